@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// GBK (code page 936) through glibc iconv. Byte counts matter wherever the system measures
+// text (widths, padding, receipts) and in exchange files; a Chinese character counts 2.
+namespace Gbk {
+
+// Encodes to GBK. Characters outside GBK become '?' and make *ok false.
+QByteArray fromUnicode(const QString &text, bool *ok = nullptr);
+
+// Decodes GBK bytes. Invalid sequences become U+FFFD and make *ok false.
+QString toUnicode(const QByteArray &bytes, bool *ok = nullptr);
+
+// Length of the text in GBK bytes (a character outside GBK counts 1, as its '?').
+int byteLength(const QString &text);
+
+// True when the bytes are valid UTF-8 (used to tell a UTF-8 file from a GBK one).
+bool isValidUtf8(const QByteArray &bytes);
+
+} // namespace Gbk
