@@ -4,9 +4,23 @@ function(tiq_library name folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
         ${folder}/*.cpp ${folder}/*.h ${folder}/*.c ${folder}/*.qrc)
-    add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    # A folder whose first unit has not arrived yet is an interface library, so that the
+    # dependency graph can be laid down once.
+    set(has_unit FALSE)
+    foreach(f ${srcs})
+        if(f MATCHES "\\.(cpp|c)$")
+            set(has_unit TRUE)
+        endif()
+    endforeach()
+    if(has_unit)
+        add_library(${name} STATIC ${srcs})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+    endif()
 endfunction()
 
 # Qt6::Test puts absolute source and build paths into every test unit, which defeats ccache
