@@ -1,0 +1,605 @@
+#include "platform/text/Currency.h"
+
+#include "platform/text/ConversionError.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+using Int128 = __int128;
+
+// An exact decimal: |value| = digits x 10^exponent, digits without leading zeros (empty: 0).
+struct Decimal {
+    bool negative = false;
+    QByteArray digits;
+    int exponent = 0;
+};
+
+bool parseDecimal(QStringView text, Decimal *out)
+{
+    text = text.trimmed();
+    Decimal d;
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        d.negative = text[i] == u'-';
+        ++i;
+    }
+    bool anyDigit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            anyDigit = true;
+            if (!(d.digits.isEmpty() && c == u'0'))
+                d.digits.append(char(c.unicode()));
+            if (point)
+                --d.exponent;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit)
+        return false;
+    if (i < text.size()) {
+        if (text[i] != u'e' && text[i] != u'E')
+            return false;
+        ++i;
+        bool ok = false;
+        const int e = text.mid(i).toInt(&ok);
+        // Exponents beyond any double are no amount; the bound also keeps the digit
+        // strings built from them small.
+        if (!ok || e > 400 || e < -400 || text[i] == u' ')
+            return false;
+        d.exponent += e;
+    }
+    if (d.digits.isEmpty()) {
+        d.exponent = 0;
+        d.negative = false;
+    }
+    *out = d;
+    return true;
+}
+
+Decimal decimalOf(Currency c)
+{
+    Decimal d;
+    d.negative = c.raw() < 0;
+    quint64 magnitude = d.negative ? quint64(0) - quint64(c.raw()) : quint64(c.raw());
+    d.digits = magnitude ? QByteArray::number(magnitude) : QByteArray();
+    d.exponent = -4;
+    return d;
+}
+
+Decimal decimalOf(double value)
+{
+    Decimal d;
+    if (!std::isfinite(value))
+        throw ConversionError(QStringLiteral("无效的数值"));
+    // The shortest text that reads back as the same double: what the user typed or stored.
+    parseDecimal(QString::number(value, 'g', QLocale::FloatingPointShortest), &d);
+    return d;
+}
+
+// The integer and fraction digits written out ("12", "05"); the integer part without leading
+// zeros (empty for 0).
+void splitDecimal(const Decimal &d, QByteArray *intPart, QByteArray *fracPart)
+{
+    intPart->clear();
+    fracPart->clear();
+    if (d.digits.isEmpty())
+        return;
+    if (d.exponent >= 0) {
+        *intPart = d.digits + QByteArray(d.exponent, '0');
+        return;
+    }
+    const int fracLen = -d.exponent;
+    if (fracLen >= d.digits.size()) {
+        *fracPart = QByteArray(fracLen - d.digits.size(), '0') + d.digits;
+    } else {
+        *intPart = d.digits.left(d.digits.size() - fracLen);
+        *fracPart = d.digits.mid(d.digits.size() - fracLen);
+    }
+}
+
+// Adds one unit in the last place of the integer digits, with carry.
+QByteArray incrementDigits(QByteArray digits)
+{
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return digits;
+        }
+        digits[i] = '0';
+    }
+    return '1' + digits;
+}
+
+// Rounds to the given number of decimals, half away from zero (the texts a shopkeeper reads).
+void roundHalfAwayFromZero(QByteArray *intPart, QByteArray *fracPart, int places)
+{
+    if (fracPart->size() <= places) {
+        *fracPart += QByteArray(places - fracPart->size(), '0');
+        return;
+    }
+    const bool up = fracPart->at(places) >= '5';
+    fracPart->truncate(places);
+    if (!up)
+        return;
+    QByteArray all = incrementDigits(*intPart + *fracPart);
+    *intPart = all.left(all.size() - places);
+    *fracPart = all.right(places);
+    if (intPart->size() == 1 && intPart->at(0) == '0')
+        intPart->clear();
+}
+
+// digits x 10^exponent as ten-thousandths, half to even; false when beyond 64 bits.
+bool toRaw(const Decimal &d, qint64 *raw)
+{
+    if (d.digits.isEmpty()) {
+        *raw = 0;
+        return true;
+    }
+    const int shift = d.exponent + 4;
+    QByteArray keep;
+    bool roundUp = false;
+    if (shift >= 0) {
+        if (d.digits.size() + shift > 19)
+            return false;
+        keep = d.digits + QByteArray(shift, '0');
+    } else {
+        const qsizetype keepLen = d.digits.size() + shift;
+        if (keepLen < 0) {
+            *raw = 0; // far below half a ten-thousandth
+            return true;
+        }
+        keep = d.digits.left(keepLen);
+        const QByteArray rest = d.digits.mid(keepLen);
+        if (rest[0] > '5') {
+            roundUp = true;
+        } else if (rest[0] == '5') {
+            const bool beyondHalf = rest.mid(1).count('0') != rest.size() - 1;
+            const bool odd = !keep.isEmpty() && ((keep.back() - '0') & 1);
+            roundUp = beyondHalf || odd;
+        }
+    }
+    if (keep.size() > 19)
+        return false;
+    Int128 v = 0;
+    for (char c : keep)
+        v = v * 10 + (c - '0');
+    if (roundUp)
+        ++v;
+    if (d.negative)
+        v = -v;
+    if (v > std::numeric_limits<qint64>::max() || v < std::numeric_limits<qint64>::min())
+        return false;
+    *raw = qint64(v);
+    return true;
+}
+
+qint64 checked(Int128 v)
+{
+    if (v > std::numeric_limits<qint64>::max() || v < std::numeric_limits<qint64>::min())
+        throw std::overflow_error("Currency overflow");
+    return qint64(v);
+}
+
+// n / d rounded half to even.
+Int128 divideHalfEven(Int128 n, Int128 d)
+{
+    if (d == 0)
+        throw std::domain_error("Currency division by zero");
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    Int128 q = n / d;
+    Int128 r = n % d;
+    if (r < 0)
+        r = -r;
+    const Int128 twice = 2 * r;
+    if (twice > d || (twice == d && (q & 1)))
+        q += n < 0 ? -1 : 1;
+    return q;
+}
+
+QString grouped(const QByteArray &digits)
+{
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        out += QLatin1Char(digits[i]);
+        const qsizetype remaining = n - 1 - i;
+        if (remaining > 0 && remaining % 3 == 0)
+            out += u',';
+    }
+    return out;
+}
+
+QString shortestText(const Decimal &d)
+{
+    QByteArray intPart;
+    QByteArray fracPart;
+    splitDecimal(d, &intPart, &fracPart);
+    while (!fracPart.isEmpty() && fracPart.back() == '0')
+        fracPart.chop(1);
+    QString out = d.negative && !(intPart.isEmpty() && fracPart.isEmpty()) ? QStringLiteral("-")
+                                                                           : QString();
+    out += intPart.isEmpty() ? QStringLiteral("0") : QString::fromLatin1(intPart);
+    if (!fracPart.isEmpty())
+        out += u'.' + QString::fromLatin1(fracPart);
+    return out;
+}
+
+// ---- display masks ------------------------------------------------------------------------
+
+QStringList splitSections(const QString &mask)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (QChar c : mask) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u';') {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    return sections;
+}
+
+struct MaskShape {
+    int intPlaces = 0;     // digit placeholders before the decimal point
+    int minInt = 0;        // integer digits always shown (from the first "0")
+    int fracPlaces = 0;    // placeholders after the point
+    int minFrac = 0;       // up to the last "0" after the point
+    bool grouping = false;
+};
+
+MaskShape shapeOf(const QString &section)
+{
+    MaskShape s;
+    QChar quote;
+    bool afterPoint = false;
+    int firstZero = -1;
+    for (QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'0' || c == u'#') {
+            if (afterPoint) {
+                ++s.fracPlaces;
+                if (c == u'0')
+                    s.minFrac = s.fracPlaces;
+            } else {
+                if (c == u'0' && firstZero < 0)
+                    firstZero = s.intPlaces;
+                ++s.intPlaces;
+            }
+        } else if (c == u'.') {
+            afterPoint = true;
+        } else if (c == u',') {
+            s.grouping = true;
+        }
+    }
+    if (firstZero >= 0)
+        s.minInt = s.intPlaces - firstZero;
+    return s;
+}
+
+QString applySection(const QString &section, const Decimal &value, bool writeSign)
+{
+    const MaskShape shape = shapeOf(section);
+    QByteArray intPart;
+    QByteArray fracPart;
+    splitDecimal(value, &intPart, &fracPart);
+    roundHalfAwayFromZero(&intPart, &fracPart, shape.fracPlaces);
+    while (fracPart.size() > shape.minFrac && fracPart.back() == '0')
+        fracPart.chop(1);
+    if (intPart.size() < shape.minInt)
+        intPart = QByteArray(shape.minInt - intPart.size(), '0') + intPart;
+    const bool zero = intPart.count('0') == intPart.size() && fracPart.count('0') == fracPart.size();
+
+    QString out;
+    if (writeSign && value.negative && !zero)
+        out += u'-';
+    const int n = int(intPart.size());
+    auto emitDigit = [&](int index) {
+        out += QLatin1Char(intPart[index]);
+        const int remaining = n - 1 - index;
+        if (shape.grouping && remaining > 0 && remaining % 3 == 0)
+            out += u',';
+    };
+    // Integer digits line up with the placeholders from the right; digits beyond the
+    // placeholders come out at the first one, or at the point when there is none.
+    int placeholder = 0;
+    auto emitLeadingDigits = [&](int upTo) {
+        for (int i = 0; i <= upTo && i < n; ++i)
+            emitDigit(i);
+    };
+    bool afterPoint = false;
+    int fracIndex = 0;
+    QChar quote;
+    for (QChar c : section) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                out += c;
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if ((c == u'0' || c == u'#') && !afterPoint) {
+            const int digit = n - (shape.intPlaces - placeholder);
+            if (placeholder == 0)
+                emitLeadingDigits(digit);
+            else if (digit >= 0)
+                emitDigit(digit);
+            ++placeholder;
+        } else if ((c == u'0' || c == u'#') && afterPoint) {
+            if (fracIndex < fracPart.size())
+                out += QLatin1Char(fracPart[fracIndex]);
+            ++fracIndex;
+        } else if (c == u'.' && !afterPoint) {
+            if (shape.intPlaces == 0)
+                emitLeadingDigits(n - 1);
+            afterPoint = true;
+            if (!fracPart.isEmpty())
+                out += u'.';
+        } else if (c == u',') {
+            // only switches grouping on
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString formatMask(const QString &mask, const Decimal &value)
+{
+    if (mask.isEmpty())
+        return shortestText(value);
+    const QStringList sections = splitSections(mask);
+    QString section = sections.value(0);
+    bool writeSign = true;
+    if (value.negative && sections.size() > 1 && !sections[1].isEmpty()) {
+        section = sections[1];
+        writeSign = false;
+    }
+    if (sections.size() > 2 && !sections[2].isEmpty()) {
+        // The zero section serves every value that shows as zero in the chosen section.
+        QByteArray intPart;
+        QByteArray fracPart;
+        splitDecimal(value, &intPart, &fracPart);
+        roundHalfAwayFromZero(&intPart, &fracPart, shapeOf(section).fracPlaces);
+        if (intPart.count('0') == intPart.size() && fracPart.count('0') == fracPart.size())
+            return applySection(sections[2], Decimal(), false);
+    }
+    return applySection(section, value, writeSign);
+}
+
+// ---- capital figures ----------------------------------------------------------------------
+
+const char16_t *const kCapitalDigits[] = {u"零", u"壹", u"贰", u"叁", u"肆",
+                                          u"伍", u"陆", u"柒", u"捌", u"玖"};
+const char16_t *const kPlaceUnits[] = {u"", u"拾", u"佰", u"仟"};
+const char16_t *const kGroupUnits[] = {u"圆", u"万", u"亿", u"万", u"亿"};
+
+QString capitalDigit(char c)
+{
+    return QString::fromUtf16(kCapitalDigits[c - '0']);
+}
+
+} // namespace
+
+Currency Currency::fromDouble(double value)
+{
+    qint64 raw = 0;
+    if (!toRaw(decimalOf(value), &raw))
+        throw ConversionError(QStringLiteral("金额超出范围"));
+    return fromRaw(raw);
+}
+
+bool Currency::tryParse(const QString &text, Currency *out)
+{
+    Decimal d;
+    qint64 raw = 0;
+    if (!parseDecimal(text, &d) || !toRaw(d, &raw))
+        return false;
+    *out = fromRaw(raw);
+    return true;
+}
+
+Currency Currency::fromString(const QString &text)
+{
+    Currency c;
+    if (!tryParse(text, &c))
+        throw ConversionError(QStringLiteral("“%1”不是有效的金额").arg(text));
+    return c;
+}
+
+Currency Currency::fromVariant(const QVariant &value)
+{
+    if (value.isNull())
+        return Currency();
+    if (value.typeId() == qMetaTypeId<Currency>())
+        return value.value<Currency>();
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::Char:
+        return fromRaw(checked(Int128(value.toLongLong()) * Scale));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(value.toDouble());
+    default:
+        break;
+    }
+    return fromString(value.toString());
+}
+
+QString Currency::toString() const
+{
+    return shortestText(decimalOf(*this));
+}
+
+QString Currency::toMoneyText() const
+{
+    QByteArray intPart;
+    QByteArray fracPart;
+    const Decimal d = decimalOf(*this);
+    splitDecimal(d, &intPart, &fracPart);
+    roundHalfAwayFromZero(&intPart, &fracPart, 2);
+    const bool zero = intPart.isEmpty() && fracPart == "00";
+    return QStringLiteral("￥") + (d.negative && !zero ? QStringLiteral("-") : QString())
+           + (intPart.isEmpty() ? QStringLiteral("0") : grouped(intPart)) + u'.'
+           + QString::fromLatin1(fracPart);
+}
+
+QString Currency::format(const QString &mask) const
+{
+    return formatMask(mask, decimalOf(*this));
+}
+
+Currency Currency::operator-() const
+{
+    return fromRaw(checked(-Int128(m_raw)));
+}
+
+Currency &Currency::operator+=(Currency other)
+{
+    m_raw = checked(Int128(m_raw) + other.m_raw);
+    return *this;
+}
+
+Currency &Currency::operator-=(Currency other)
+{
+    m_raw = checked(Int128(m_raw) - other.m_raw);
+    return *this;
+}
+
+Currency operator*(Currency a, Currency b)
+{
+    return Currency::fromRaw(
+        checked(divideHalfEven(Int128(a.m_raw) * b.m_raw, Currency::Scale)));
+}
+
+Currency operator*(Currency a, qint64 factor)
+{
+    return Currency::fromRaw(checked(Int128(a.m_raw) * factor));
+}
+
+Currency operator/(Currency a, Currency b)
+{
+    return Currency::fromRaw(
+        checked(divideHalfEven(Int128(a.m_raw) * Currency::Scale, b.m_raw)));
+}
+
+Currency operator/(Currency a, qint64 divisor)
+{
+    return Currency::fromRaw(checked(divideHalfEven(a.m_raw, divisor)));
+}
+
+QString FormatNumberMask(const QString &mask, double value)
+{
+    return formatMask(mask, decimalOf(value));
+}
+
+QString FormatNumberMask(const QString &mask, Currency value)
+{
+    return value.format(mask);
+}
+
+QString MoneyToChinese(const QString &amount)
+{
+    if (amount.isEmpty())
+        return QString();
+    QString text = amount;
+    if (text.startsWith(u'-'))
+        text.remove(0, 1);
+    const qsizetype point = text.indexOf(u'.');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!(c >= u'0' && c <= u'9') && i != point)
+            throw ConversionError(QStringLiteral("“%1”不是有效的金额").arg(amount));
+    }
+    QByteArray integer = (point < 0 ? text : text.left(point)).toLatin1();
+    QByteArray fraction = point < 0 ? QByteArray() : text.mid(point + 1, 2).toLatin1();
+    if (fraction.size() == 1)
+        fraction += '0';
+    // Leading zeros would only add a stray "零" in front.
+    while (integer.size() > 1 && integer[0] == '0')
+        integer.remove(0, 1);
+    if (integer.isEmpty())
+        integer = "0";
+    if (integer.size() > 20)
+        throw ConversionError(QStringLiteral("“%1”超出金额大写的范围").arg(amount));
+
+    const bool zeroInteger = integer == "0";
+    if (zeroInteger && (fraction.isEmpty() || fraction == "00"))
+        return QStringLiteral("人民币零圆整");
+    if (point >= 0 && fraction.isEmpty())
+        return QString();
+
+    QString result;
+    if (!zeroInteger) {
+        const int n = int(integer.size());
+        for (int p = 0; p < n; ++p) {
+            const char digit = integer[n - 1 - p];
+            QString piece;
+            if (p % 4 == 0) {
+                // A group of four zeros above the units group gets no unit of its own
+                // (100000000 is "壹亿圆整", not "壹亿万圆整").
+                bool groupZero = true;
+                for (int q = p; q < p + 4 && q < n; ++q)
+                    groupZero = groupZero && integer[n - 1 - q] == '0';
+                if (digit != '0')
+                    piece = capitalDigit(digit);
+                if (p == 0 || !groupZero)
+                    piece += QString::fromUtf16(kGroupUnits[p / 4]);
+            } else if (digit != '0') {
+                piece = capitalDigit(digit) + QString::fromUtf16(kPlaceUnits[p % 4]);
+            } else if (integer[n - p] != '0') {
+                piece = capitalDigit('0');
+            }
+            result.prepend(piece);
+        }
+    }
+    if (!fraction.isEmpty() && fraction != "00") {
+        if (fraction[0] != '0')
+            result += capitalDigit(fraction[0]) + QStringLiteral("角");
+        else if (!zeroInteger)
+            result += capitalDigit('0');
+        if (fraction[1] != '0')
+            result += capitalDigit(fraction[1]) + QStringLiteral("分");
+        return result;
+    }
+    return result + QStringLiteral("整");
+}
+
+QString MoneyToChinese(Currency amount)
+{
+    return MoneyToChinese(amount.toString());
+}

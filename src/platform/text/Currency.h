@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QtGlobal>
+
+#include <compare>
+
+class QVariant;
+
+// Money: a 64-bit count of ten-thousandths of a yuan. Sums and products are exact to 1/10000
+// (ties round half to even, so long columns of amounts do not drift); only the texts with two
+// decimals round half away from zero, as a shopkeeper rounds. Money is never added in double.
+class Currency
+{
+public:
+    static constexpr qint64 Scale = 10000;
+
+    constexpr Currency() = default;
+    // A whole number of yuan.
+    explicit constexpr Currency(int yuan) : m_raw(qint64(yuan) * Scale) {}
+
+    static constexpr Currency fromRaw(qint64 tenThousandths)
+    {
+        Currency c;
+        c.m_raw = tenThousandths;
+        return c;
+    }
+    // The double's shortest decimal form, rounded half to even to 1/10000 (so 0.1 is exactly
+    // one jiao). Throws ConversionError for NaN, infinities and amounts beyond the range.
+    static Currency fromDouble(double value);
+    // Decimal text: blanks around, an optional sign, digits with an optional ".", an optional
+    // exponent ("1e-05"). Rounded half to even to 1/10000. Anything else throws
+    // ConversionError; an empty text too.
+    static Currency fromString(const QString &text);
+    // As fromString, but answers false (and leaves *out alone) instead of throwing.
+    static bool tryParse(const QString &text, Currency *out);
+    // Database values: null -> 0, integers exact, doubles as fromDouble, texts as fromString.
+    static Currency fromVariant(const QVariant &value);
+
+    constexpr qint64 raw() const { return m_raw; }
+    double toDouble() const { return double(m_raw) / Scale; }
+    constexpr bool isZero() const { return m_raw == 0; }
+
+    // The shortest decimal form: "0", "12.05", "-35.8", "1234.5678". MoneyToChinese takes it.
+    QString toString() const;
+    // The money text "￥%.2n": currency sign, grouping commas, two decimals ("￥1,234,567.50";
+    // a negative amount "￥-5.00").
+    QString toMoneyText() const;
+    // The amount through a display mask ("￥##,##,##,###0.00", "###,###,###.00$", "#.000");
+    // see FormatNumberMask.
+    QString format(const QString &mask) const;
+
+    Currency operator-() const;
+    Currency &operator+=(Currency other);
+    Currency &operator-=(Currency other);
+    friend Currency operator+(Currency a, Currency b) { return a += b; }
+    friend Currency operator-(Currency a, Currency b) { return a -= b; }
+    // Products and quotients are rounded half to even to 1/10000. Overflow throws
+    // std::overflow_error, division by zero std::domain_error.
+    friend Currency operator*(Currency a, Currency b);
+    friend Currency operator*(Currency a, qint64 factor);
+    friend Currency operator*(qint64 factor, Currency a) { return a * factor; }
+    friend Currency operator/(Currency a, Currency b);
+    friend Currency operator/(Currency a, qint64 divisor);
+
+    friend constexpr auto operator<=>(Currency, Currency) = default;
+    friend constexpr bool operator==(Currency, Currency) = default;
+
+private:
+    qint64 m_raw = 0;
+};
+
+Q_DECLARE_METATYPE(Currency)
+
+// Formats a number through a display mask as grids and the dictionary give them: "0" a digit
+// always shown, "#" a digit shown when significant, the first "." the decimal point (left out
+// when no decimals follow), any "," means ordinary three-digit grouping of the integer part,
+// text in quotes and any other character is copied; up to three sections "positive;negative;
+// zero" (a negative section shows no sign of its own). Decimals beyond the mask round half away
+// from zero. An empty mask gives the shortest decimal form. Works on the exact decimal digits,
+// so a double is taken by its shortest decimal form (1.005 shows "1.01" with "0.00").
+QString FormatNumberMask(const QString &mask, double value);
+QString FormatNumberMask(const QString &mask, Currency value);
+
+// An amount in Chinese capital figures for bills and vouchers: "1234.56" gives
+// "壹仟贰佰叁拾肆圆伍角陆分", "0" gives "人民币零圆整". Takes the amount in its shortest decimal
+// form (digits, an optional leading "-", an optional "."): no sign is written, decimals beyond
+// the fen are cut off, "3." gives an empty text and so does an empty text. Up to 20 integer
+// digits. Any other character, or more digits, throws ConversionError.
+QString MoneyToChinese(const QString &amount);
+QString MoneyToChinese(Currency amount);

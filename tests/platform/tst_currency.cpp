@@ -1,0 +1,303 @@
+#include "platform/text/ConversionError.h"
+#include "platform/text/Currency.h"
+
+#include <QTest>
+#include <QVariant>
+
+#include <stdexcept>
+
+class TestCurrency : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fromText_data();
+    void fromText();
+    void badText_data();
+    void badText();
+    void fromDouble_data();
+    void fromDouble();
+    void fromVariant();
+    void shortestText_data();
+    void shortestText();
+    void moneyText_data();
+    void moneyText();
+    void masks_data();
+    void masks();
+    void arithmetic();
+    void longSumIsExact();
+    void overflowAndZeroDivision();
+    void moneyToChinese_data();
+    void moneyToChinese();
+    void moneyToChineseRejects_data();
+    void moneyToChineseRejects();
+};
+
+void TestCurrency::fromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("raw");
+    // Ten-thousandths, ties to the even neighbour.
+    QTest::newRow("half to even, down") << "0.00005" << qint64(0);
+    QTest::newRow("half to even, up") << "0.00015" << qint64(2);
+    QTest::newRow("half to even, stays") << "0.00025" << qint64(2);
+    QTest::newRow("beyond half") << "0.000051" << qint64(1);
+    QTest::newRow("negative tie") << "-0.00015" << qint64(-2);
+    QTest::newRow("plain") << "12.5" << qint64(125000);
+    QTest::newRow("blanks and sign") << " +3 " << qint64(30000);
+    QTest::newRow("leading point") << ".05" << qint64(500);
+    QTest::newRow("trailing point") << "7." << qint64(70000);
+    QTest::newRow("exponent") << "1.5e3" << qint64(15000000);
+    QTest::newRow("negative exponent") << "25e-5" << qint64(2);
+    QTest::newRow("largest") << "922337203685477.5807" << qint64(9223372036854775807LL);
+}
+
+void TestCurrency::fromText()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, raw);
+    QCOMPARE(Currency::fromString(text).raw(), raw);
+}
+
+void TestCurrency::badText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("word") << "abc";
+    QTest::newRow("two points") << "1.2.3";
+    QTest::newRow("grouping") << "1,000";
+    QTest::newRow("currency sign") << "￥5";
+    QTest::newRow("sign only") << "-";
+    QTest::newRow("too large") << "922337203685477.5808";
+    QTest::newRow("huge exponent") << "1e999";
+    QTest::newRow("trailing word") << "12 yuan";
+}
+
+void TestCurrency::badText()
+{
+    QFETCH(QString, text);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, Currency::fromString(text));
+    Currency untouched = Currency::fromRaw(42);
+    QVERIFY(!Currency::tryParse(text, &untouched));
+    QCOMPARE(untouched.raw(), qint64(42));
+}
+
+void TestCurrency::fromDouble_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("raw");
+    QTest::newRow("one jiao exactly") << 0.1 << qint64(1000);
+    QTest::newRow("0.1+0.2 as typed") << 0.3 << qint64(3000);
+    QTest::newRow("binary tie") << 0.125 << qint64(1250);
+    QTest::newRow("tie to even") << 0.00015 << qint64(2);
+    QTest::newRow("small exponent form") << 1e-05 << qint64(0);
+    QTest::newRow("negative") << -1234.5678 << qint64(-12345678);
+}
+
+void TestCurrency::fromDouble()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, raw);
+    QCOMPARE(Currency::fromDouble(value).raw(), raw);
+}
+
+void TestCurrency::fromVariant()
+{
+    QCOMPARE(Currency::fromVariant(QVariant()).raw(), qint64(0));
+    QCOMPARE(Currency::fromVariant(QVariant(5)).raw(), qint64(50000));
+    QCOMPARE(Currency::fromVariant(QVariant(qint64(7))).raw(), qint64(70000));
+    QCOMPARE(Currency::fromVariant(QVariant(0.1)).raw(), qint64(1000));
+    QCOMPARE(Currency::fromVariant(QVariant(QStringLiteral("12.50"))).raw(), qint64(125000));
+    QCOMPARE(Currency::fromVariant(QVariant::fromValue(Currency::fromRaw(3))).raw(), qint64(3));
+    QVERIFY_THROWS_EXCEPTION(ConversionError,
+                             Currency::fromVariant(QVariant(QStringLiteral("x"))));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, Currency::fromDouble(qQNaN()));
+}
+
+void TestCurrency::shortestText_data()
+{
+    QTest::addColumn<qint64>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0";
+    QTest::newRow("whole") << qint64(1010000) << "101";
+    QTest::newRow("fen") << qint64(120500) << "12.05";
+    QTest::newRow("negative") << qint64(-358000) << "-35.8";
+    QTest::newRow("four decimals") << qint64(12345678) << "1234.5678";
+    QTest::newRow("below one") << qint64(-5) << "-0.0005";
+    QTest::newRow("most negative") << std::numeric_limits<qint64>::min()
+                                   << "-922337203685477.5808";
+}
+
+void TestCurrency::shortestText()
+{
+    QFETCH(qint64, raw);
+    QFETCH(QString, text);
+    QCOMPARE(Currency::fromRaw(raw).toString(), text);
+}
+
+void TestCurrency::moneyText_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("text");
+    // Two decimals round half away from zero, as a shopkeeper rounds.
+    QTest::newRow("half up") << "0.125" << "￥0.13";
+    QTest::newRow("grouping") << "1234567.5" << "￥1,234,567.50";
+    QTest::newRow("zero") << "0" << "￥0.00";
+    QTest::newRow("three digits") << "100" << "￥100.00";
+    QTest::newRow("carry into grouping") << "999.995" << "￥1,000.00";
+    QTest::newRow("negative") << "-5" << "￥-5.00";
+    QTest::newRow("negative half away") << "-0.125" << "￥-0.13";
+    QTest::newRow("negative that shows zero") << "-0.004" << "￥0.00";
+}
+
+void TestCurrency::moneyText()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, text);
+    QCOMPARE(Currency::fromString(amount).toMoneyText(), text);
+}
+
+void TestCurrency::masks_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("text");
+    const QString yuan = QStringLiteral("￥##,##,##,###0.00");
+    QTest::newRow("yuan mask") << yuan << "1234567.5" << "￥1,234,567.50";
+    QTest::newRow("yuan mask zero") << yuan << "0" << "￥0.00";
+    QTest::newRow("yuan mask half up") << yuan << "0.125" << "￥0.13";
+    QTest::newRow("yuan mask negative") << yuan << "-1234.5" << "-￥1,234.50";
+    QTest::newRow("yuan mask beyond places") << yuan << "123456789012.3" << "￥123,456,789,012.30";
+    const QString dollar = QStringLiteral("###,###,###.00$");
+    QTest::newRow("dollar mask") << dollar << "1234567.891" << "1,234,567.89$";
+    QTest::newRow("dollar mask zero") << dollar << "0" << ".00$";
+    QTest::newRow("dollar mask small") << dollar << "12" << "12.00$";
+    QTest::newRow("three decimals") << "#.000" << "3.14159" << "3.142";
+    QTest::newRow("three decimals below one") << "#.000" << "0.5" << ".500";
+    QTest::newRow("three decimals whole") << "#.000" << "1234" << "1234.000";
+    QTest::newRow("optional decimals dropped") << "0.##" << "5" << "5";
+    QTest::newRow("optional decimals kept") << "0.##" << "5.1" << "5.1";
+    QTest::newRow("leading zeros") << "0000" << "7" << "0007";
+    QTest::newRow("negative section") << "#,##0;(#,##0);零" << "-1234" << "(1,234)";
+    QTest::newRow("zero section") << "#,##0;(#,##0);零" << "0.4" << "零";
+    QTest::newRow("quoted text") << "'金额:'0.00" << "3" << "金额:3.00";
+    QTest::newRow("literal between digits") << "00-00" << "1234" << "12-34";
+    QTest::newRow("empty mask") << "" << "12.50" << "12.5";
+    QTest::newRow("negative rounds to zero") << "0.00" << "-0.001" << "0.00";
+}
+
+void TestCurrency::masks()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, amount);
+    QFETCH(QString, text);
+    QCOMPARE(Currency::fromString(amount).format(mask), text);
+    // A double field through the same mask shows the same: it is taken by its shortest form.
+    QCOMPARE(FormatNumberMask(mask, amount.toDouble()), text);
+}
+
+void TestCurrency::arithmetic()
+{
+    const Currency price = Currency::fromString("12.345");
+    QCOMPARE((price * 3).toString(), QStringLiteral("37.035"));
+    QCOMPARE((price * Currency::fromString("0.5")).toString(), QStringLiteral("6.1725"));
+    // Products round half to even at the ten-thousandth.
+    QCOMPARE((Currency::fromString("0.0001") * Currency::fromString("0.5")).raw(), qint64(0));
+    QCOMPARE((Currency::fromString("0.0003") * Currency::fromString("0.5")).raw(), qint64(2));
+    QCOMPARE((Currency(10) / Currency(3)).toString(), QStringLiteral("3.3333"));
+    QCOMPARE((Currency(2) / 3).toString(), QStringLiteral("0.6667"));
+    QCOMPARE((Currency::fromRaw(5) / 2).raw(), qint64(2));
+    QCOMPARE((Currency::fromRaw(-7) / 2).raw(), qint64(-4));
+    QCOMPARE((Currency(5) - Currency::fromString("5.01")).toString(), QStringLiteral("-0.01"));
+    QVERIFY(Currency::fromString("0.1") + Currency::fromString("0.2")
+            == Currency::fromString("0.3"));
+    QVERIFY(Currency(1) < Currency::fromString("1.0001"));
+}
+
+void TestCurrency::longSumIsExact()
+{
+    // 100000 amounts of 0.01 .. 999.99 yuan: the total equals the exact total in fen.
+    Currency total;
+    qint64 fen = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const qint64 f = (qint64(i) * 7919 % 99999) + 1;
+        fen += f;
+        const QString text = QString::number(f / 100) + u'.'
+                             + QStringLiteral("%1").arg(f % 100, 2, 10, QLatin1Char('0'));
+        total += Currency::fromString(text);
+    }
+    QCOMPARE(total.raw(), fen * 100);
+}
+
+void TestCurrency::overflowAndZeroDivision()
+{
+    const Currency top = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error, top + Currency::fromRaw(1));
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error, top * 2);
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error, -Currency::fromRaw(
+                                                      std::numeric_limits<qint64>::min()));
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, Currency(1) / Currency());
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, Currency(1) / 0);
+}
+
+void TestCurrency::moneyToChinese_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << "0" << "人民币零圆整";
+    QTest::newRow("0.00") << "0.00" << "人民币零圆整";
+    QTest::newRow("0.0") << "0.0" << "人民币零圆整";
+    QTest::newRow("0.5") << "0.5" << "伍角";
+    QTest::newRow("0.05") << "0.05" << "伍分";
+    QTest::newRow("1") << "1" << "壹圆整";
+    QTest::newRow("12.5") << "12.5" << "壹拾贰圆伍角";
+    QTest::newRow("12.05") << "12.05" << "壹拾贰圆零伍分";
+    QTest::newRow("101") << "101" << "壹佰零壹圆整";
+    QTest::newRow("1004") << "1004" << "壹仟零肆圆整";
+    QTest::newRow("1010") << "1010" << "壹仟零壹拾圆整";
+    QTest::newRow("10000") << "10000" << "壹万圆整";
+    QTest::newRow("100001") << "100001" << "壹拾万零壹圆整";
+    QTest::newRow("20000.3") << "20000.3" << "贰万圆叁角";
+    QTest::newRow("1234.56") << "1234.56" << "壹仟贰佰叁拾肆圆伍角陆分";
+    QTest::newRow("30507080.9") << "30507080.9" << "叁仟零伍拾万柒仟零捌拾圆玖角";
+    QTest::newRow("40030201.25") << "40030201.25" << "肆仟零叁万零贰佰零壹圆贰角伍分";
+    QTest::newRow("-35.8") << "-35.8" << "叁拾伍圆捌角";
+    QTest::newRow("1.239 cut, not rounded") << "1.239" << "壹圆贰角叁分";
+    QTest::newRow("3.") << "3." << "";
+    QTest::newRow("empty") << "" << "";
+    // A group of four zeros gets no unit of its own.
+    QTest::newRow("100000000") << "100000000" << "壹亿圆整";
+    QTest::newRow("100010000") << "100010000" << "壹亿零壹万圆整";
+    QTest::newRow("1000000001") << "1000000001" << "壹拾亿零壹圆整";
+    QTest::newRow("20 digits") << "12345678901234567890"
+                               << "壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰亿"
+                                  "叁仟肆佰伍拾陆万柒仟捌佰玖拾圆整";
+}
+
+void TestCurrency::moneyToChinese()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, text);
+    QCOMPARE(MoneyToChinese(amount), text);
+    if (!amount.isEmpty() && !amount.endsWith(u'.') && amount.size() < 16)
+        QCOMPARE(MoneyToChinese(Currency::fromString(amount)), text);
+}
+
+void TestCurrency::moneyToChineseRejects_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("letter") << "12a";
+    QTest::newRow("inner minus") << "1-2";
+    QTest::newRow("two points") << "1.2.3";
+    QTest::newRow("grouping") << "1,234";
+    QTest::newRow("21 digits") << "123456789012345678901";
+}
+
+void TestCurrency::moneyToChineseRejects()
+{
+    QFETCH(QString, amount);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, MoneyToChinese(amount));
+}
+
+QTEST_GUILESS_MAIN(TestCurrency)
+#include "tst_currency.moc"
