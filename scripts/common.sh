@@ -5,9 +5,10 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
-build_tree() {   # build_tree <Debug|Release> <folder>
+build_tree() {   # build_tree <Debug|Release> <folder> [cmake options]
     local type=$1 dir=$2
+    shift 2
     "$ROOT/scripts/bootstrap"
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
 }
