@@ -1,0 +1,268 @@
+#include "platform/report/PreparedReport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QHash>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Report {
+
+namespace {
+
+// Text keeps this distance from its object's edges (mm).
+constexpr double PadX = 0.5;
+
+QColor fillOrNone(const QColor &c)
+{
+    return c.isValid() ? c : QColor(Qt::transparent);
+}
+
+void paintItem(QPainter &p, const PlacedItem &item)
+{
+    const double u = UnitsPerMm;
+    const Object &o = item.style;
+    const QRectF r(item.rect.x() * u, item.rect.y() * u, item.rect.width() * u,
+                   item.rect.height() * u);
+    p.save();
+    if (item.clip.isValid())
+        p.setClipRect(QRectF(item.clip.x() * u, item.clip.y() * u, item.clip.width() * u,
+                             item.clip.height() * u));
+    QPen pen(o.color);
+    pen.setWidthF(std::max(o.lineWidth, 0.05) * u);
+    pen.setCapStyle(Qt::FlatCap);
+    switch (o.kind) {
+    case ObjectKind::Line:
+        p.setPen(pen);
+        p.drawLine(r.topLeft(), r.bottomRight());
+        break;
+    case ObjectKind::Rect:
+        p.setPen(pen);
+        p.setBrush(fillOrNone(o.fill));
+        p.drawRect(r);
+        break;
+    case ObjectKind::Picture: {
+        QImage img = QImage::fromData(o.picture);
+        if (!img.isNull()) {
+            QRectF target = r;
+            if (o.keepAspect) {
+                QSizeF s = img.size().toSizeF();
+                s.scale(r.size(), Qt::KeepAspectRatio);
+                target = QRectF(r.x() + (r.width() - s.width()) / 2,
+                                r.y() + (r.height() - s.height()) / 2, s.width(), s.height());
+            }
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, img);
+        }
+        break;
+    }
+    case ObjectKind::Text: {
+        if (o.fill.isValid())
+            p.fillRect(r, o.fill);
+        if (o.frame != FrameNone) {
+            p.setPen(pen);
+            if (o.frame & FrameLeft)
+                p.drawLine(r.topLeft(), r.bottomLeft());
+            if (o.frame & FrameTop)
+                p.drawLine(r.topLeft(), r.topRight());
+            if (o.frame & FrameRight)
+                p.drawLine(r.topRight(), r.bottomRight());
+            if (o.frame & FrameBottom)
+                p.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        if (item.lines.isEmpty())
+            break;
+        const QFont font = layoutFont(o);
+        p.setFont(font);
+        p.setPen(o.color);
+        p.setClipRect(r, item.clip.isValid() ? Qt::IntersectClip : Qt::ReplaceClip);
+        const QFontMetricsF fm(font);
+        const double lineH = fm.height();
+        const double textH = lineH * item.lines.size();
+        double y = r.y();
+        if (o.valign == VAlign::Middle)
+            y += (r.height() - textH) / 2;
+        else if (o.valign == VAlign::Bottom)
+            y += r.height() - textH;
+        const double left = r.x() + PadX * u;
+        const double width = r.width() - 2 * PadX * u;
+        for (const QString &line : item.lines) {
+            double x = left;
+            const double w = fm.horizontalAdvance(line);
+            if (o.align == HAlign::Center)
+                x += (width - w) / 2;
+            else if (o.align == HAlign::Right)
+                x += width - w;
+            p.drawText(QPointF(x, y + fm.ascent()), line);
+            y += lineH;
+        }
+        break;
+    }
+    }
+    p.restore();
+}
+
+} // namespace
+
+QString resolveFontFamily(const QString &family)
+{
+    static QHash<QString, QString> cache;
+    const auto it = cache.constFind(family);
+    if (it != cache.constEnd())
+        return *it;
+    QString chosen = family;
+    if (!QFontDatabase::hasFamily(family)) {
+        const QStringList cjk = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        if (QFontDatabase::hasFamily(DefaultFontFamily))
+            chosen = DefaultFontFamily;
+        else if (!cjk.isEmpty())
+            chosen = cjk.first();
+    }
+    cache.insert(family, chosen);
+    return chosen;
+}
+
+QFont layoutFont(const Object &style)
+{
+    QFont f(resolveFontFamily(style.fontFamily));
+    // Points to hundredths of a millimetre; pixel sizes do not depend on the device.
+    f.setPixelSize(std::max(1, int(std::lround(style.fontSize * 25.4 / 72.0 * UnitsPerMm))));
+    f.setBold(style.bold);
+    f.setItalic(style.italic);
+    f.setUnderline(style.underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+
+void PreparedReport::paintPage(QPainter &painter, int index, double dpiX, double dpiY) const
+{
+    if (index < 0 || index >= pages.size())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(dpiX / 25.4 / UnitsPerMm, dpiY / 25.4 / UnitsPerMm);
+    for (const PlacedItem &item : pages.at(index).items)
+        paintItem(painter, item);
+    painter.restore();
+}
+
+QStringList PreparedReport::pageTexts(int index) const
+{
+    QStringList out;
+    if (index < 0 || index >= pages.size())
+        return out;
+    for (const PlacedItem &item : pages.at(index).items)
+        if (item.style.kind == ObjectKind::Text && !item.lines.isEmpty())
+            out << item.lines.join(QString());
+    return out;
+}
+
+QImage PreparedReport::pageImage(int index, double dpi) const
+{
+    const QSize px(int(std::ceil(pageSizeMm.width() / 25.4 * dpi)),
+                   int(std::ceil(pageSizeMm.height() / 25.4 * dpi)));
+    QImage img(px, QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    img.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(p, index, dpi, dpi);
+    p.end();
+    return img;
+}
+
+bool PreparedReport::writePdf(const QString &fileName, QString *error) const
+{
+    // Written beside the target first, so a failed export never leaves half a file behind
+    // under the chosen name.
+    const QString partial = fileName + QStringLiteral(".part");
+    bool ok = true;
+    {
+        QPdfWriter writer(partial);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("tiq2000"));
+        writer.setResolution(1200);
+        writer.setPageLayout(QPageLayout(QPageSize(pageSizeMm, QPageSize::Millimeter),
+                                         QPageLayout::Portrait, QMarginsF()));
+        QPainter p;
+        if (!p.begin(&writer)) {
+            ok = false;
+        } else {
+            for (int i = 0; i < pageCount(); ++i) {
+                if (i > 0 && !writer.newPage()) {
+                    ok = false;
+                    break;
+                }
+                paintPage(p, i, writer.resolution(), writer.resolution());
+            }
+            ok = p.end() && ok;
+        }
+    }
+    if (ok) {
+        QFile::remove(fileName);
+        ok = QFile::rename(partial, fileName);
+    }
+    if (!ok) {
+        QFile::remove(partial);
+        if (error)
+            *error = QStringLiteral("文件“%1”无法写入。").arg(QDir::toNativeSeparators(fileName));
+    }
+    return ok;
+}
+
+bool PreparedReport::writePng(const QString &fileName, double dpi, QString *error,
+                              QStringList *written) const
+{
+    const QFileInfo fi(fileName);
+    const QString base = fi.path() + QLatin1Char('/') + fi.completeBaseName();
+    for (int i = 0; i < pageCount(); ++i) {
+        const QString name = pageCount() == 1
+            ? fileName : base + QStringLiteral("-%1.png").arg(i + 1);
+        if (!pageImage(i, dpi).save(name, "PNG")) {
+            if (error)
+                *error = QStringLiteral("文件“%1”无法写入。").arg(QDir::toNativeSeparators(name));
+            return false;
+        }
+        if (written)
+            written->append(name);
+    }
+    return true;
+}
+
+bool PreparedReport::print(QPrinter &printer, QString *error) const
+{
+    printer.setFullPage(true);
+    printer.setCollateCopies(false);
+    printer.setPageLayout(QPageLayout(QPageSize(pageSizeMm, QPageSize::Millimeter),
+                                      QPageLayout::Portrait, QMarginsF()));
+    int from = 1, to = pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::max(1, printer.fromPage());
+        to = std::min(pageCount(), printer.toPage() > 0 ? printer.toPage() : pageCount());
+    }
+    QPainter p;
+    if (!p.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("无法开始打印，请检查打印机。");
+        return false;
+    }
+    for (int i = from; i <= to; ++i) {
+        if (i > from)
+            printer.newPage();
+        paintPage(p, i - 1, printer.resolution(), printer.resolution());
+    }
+    p.end();
+    return true;
+}
+
+} // namespace Report

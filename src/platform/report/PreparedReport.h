@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/report/ReportTemplate.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+class QFont;
+class QPainter;
+class QPrinter;
+
+namespace Report {
+
+// One object as placed on a page: position in mm from the page's top-left corner, the object's
+// style, and its text already resolved and broken into lines. Painting never breaks lines
+// again, so every device shows the same lines and the same pages.
+struct PlacedItem {
+    Object style;                 // the template object (its text field holds the resolved text)
+    QRectF rect;                  // mm
+    QStringList lines;            // text objects: the lines as laid out
+    QRectF clip;                  // mm; the printable area the item may not leave
+    int row = -1;                 // the line it was printed for, -1 outside the master band
+    bool pageDependent = false;   // mentions the page count: resolved once pages are known
+    QString source;               // the unresolved text of a page-dependent item
+};
+
+struct PreparedPage {
+    QList<PlacedItem> items;
+};
+
+// Pages ready to paint: what the preview shows and what goes to printer, PDF and PNG.
+class PreparedReport
+{
+public:
+    QString title;
+    QSizeF pageSizeMm;            // every page has this size (a roll: the one page's size)
+    bool roll = false;
+    QList<PreparedPage> pages;
+
+    int pageCount() const { return int(pages.size()); }
+
+    // Paints page `index` with the painter's origin at the page's top-left corner on a device
+    // of the given resolution (dots per inch).
+    void paintPage(QPainter &painter, int index, double dpiX, double dpiY) const;
+
+    // All text of a page, item by item in placing order (find, tests).
+    QStringList pageTexts(int index) const;
+
+    // The page as a picture at the given resolution, white background.
+    QImage pageImage(int index, double dpi) const;
+
+    // Writes all pages; false with a Chinese message when the file cannot be written.
+    bool writePdf(const QString &fileName, QString *error) const;
+    // One PNG per page: "name.png" for a one-page report, else "name-1.png", "name-2.png" ...
+    bool writePng(const QString &fileName, double dpi, QString *error,
+                  QStringList *written = nullptr) const;
+    // Prints the printer's page range (all when none) at the printer's resolution.
+    bool print(QPrinter &printer, QString *error) const;
+};
+
+// Text metrics in hundredths of a millimetre, the same on every device: fonts are sized in that
+// unit and hinting is off.
+inline constexpr double UnitsPerMm = 100.0;
+QFont layoutFont(const Object &style);
+
+// The family the template asks for when installed, else an installed CJK family, so that
+// Chinese never prints as boxes.
+QString resolveFontFamily(const QString &family);
+
+} // namespace Report

@@ -1,0 +1,407 @@
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportRowSource.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/text/Clock.h"
+#include "platform/text/Currency.h"
+#include "support/PdfText.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+using namespace Report;
+
+// The template engine below the shop: its file format, expressions, layout and outputs.
+class TestReportEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTripKeepsEveryField();
+    void refusesWhatIsNotATemplate_data();
+    void refusesWhatIsNotATemplate();
+    void nameWithoutExtensionGetsRmf();
+    void expressions_data();
+    void expressions();
+    void moneySumIsExact();
+    void pagesFlowWithHeadersFootersAndSummary();
+    void rollHeightFollowsContent();
+    void bandTallerThanPageIsPlacedOnce();
+    void growingTextWrapsAndStretchesItsBand();
+    void pdfAndPngCarryTheText();
+    void unwritablePdfIsReportedAndLeavesNothing();
+};
+
+namespace {
+
+Object text(const QString &name, const QString &t, double x, double y, double w, double h = 6)
+{
+    Object o;
+    o.kind = ObjectKind::Text;
+    o.name = name;
+    o.text = t;
+    o.x = x;
+    o.y = y;
+    o.width = w;
+    o.height = h;
+    return o;
+}
+
+Band band(BandKind kind, double height, const QList<Object> &objects)
+{
+    Band b;
+    b.kind = kind;
+    b.height = height;
+    b.objects = objects;
+    return b;
+}
+
+// A bill layout on A4: heading and page number on every page, one line per row, totals.
+Template billTemplate()
+{
+    Template t;
+    t.title = QStringLiteral("测试单");
+    t.bands << band(BandKind::PageHeader, 10, {text("h", "采购进货单 [var.dh]", 0, 0, 190)})
+            << band(BandKind::ReportTitle, 8, {text("p", "供货商:[var.ghsmc]", 0, 0, 190)})
+            << band(BandKind::ColumnHeader, 6, {text("c", "商品名称", 0, 0, 100)})
+            << band(BandKind::MasterData, 6,
+                    {text("n", "[row]:[line.spmc]", 0, 0, 100),
+                     text("z", "[line.zje|0.00]", 100, 0, 40)})
+            << band(BandKind::Summary, 8,
+                    {text("s", "合计:[sum(line.zje)|0.00] [sum(line.zje)|capitals]", 0, 0, 190)})
+            << band(BandKind::PageFooter, 6, {text("f", "[page]/[pages]", 0, 0, 190)});
+    return t;
+}
+
+MemoryTable lines(int count)
+{
+    MemoryTable m({"spid", "spmc", "zje"});
+    for (int i = 1; i <= count; ++i)
+        m.addRow({i, QStringLiteral("商品%1号").arg(i), QStringLiteral("%1.50").arg(i)});
+    return m;
+}
+
+QString allText(const PreparedReport &r)
+{
+    QStringList out;
+    for (int p = 0; p < r.pageCount(); ++p)
+        out << r.pageTexts(p);
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void TestReportEngine::roundTripKeepsEveryField()
+{
+    TestEnv env;
+    Template t = billTemplate();
+    t.page.paper.clear();
+    t.page.widthMm = 241.3;
+    t.page.heightMm = 139.7;
+    t.page.landscape = true;
+    t.page.leftMm = 5.125;
+    t.variables << Variable{"dh", QString()} << Variable{"bz", QStringLiteral("无")};
+    Object rich = text("state", QString(), 1, 2, 3, 4);
+    rich.fontFamily = QStringLiteral("Noto Sans CJK SC");
+    rich.fontSize = 14.5;
+    rich.bold = rich.italic = rich.underline = true;
+    rich.align = HAlign::Right;
+    rich.valign = VAlign::Bottom;
+    rich.wordWrap = rich.growToFit = true;
+    rich.format = QStringLiteral("#,##0.00");
+    rich.color = QColor("#123456");
+    rich.fill = QColor("#fedcba");
+    rich.frame = FrameLeft | FrameBottom;
+    rich.lineWidth = 0.5;
+    rich.text = QStringLiteral("  两行\n文字 <&> \"引号\"  ");
+    Object line;
+    line.kind = ObjectKind::Line;
+    line.x = 0, line.y = 5, line.width = 190, line.height = 0;
+    Object rect;
+    rect.kind = ObjectKind::Rect;
+    rect.fill = Qt::yellow;
+    rect.width = rect.height = 7;
+    Object pic;
+    pic.kind = ObjectKind::Picture;
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QBuffer buf(&pic.picture);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    pic.keepAspect = false;
+    t.bands[0].objects << rich << line << rect << pic;
+
+    Template back;
+    QString error;
+    QVERIFY2(fromXml(toXml(t), back, &error), qPrintable(error));
+    QCOMPARE(back, t);
+
+    const QString file = env.path("report/x.rmf");
+    QVERIFY(saveTemplate(file, t, &error));
+    Template fromFile;
+    QVERIFY2(loadTemplate(file, fromFile, &error), qPrintable(error));
+    QCOMPARE(fromFile, t);
+
+    // A roll keeps its width and drops nothing either.
+    t.page = PageSetup();
+    t.page.paper.clear();
+    t.page.rollWidthMm = 80;
+    QVERIFY(fromXml(toXml(t), back, &error));
+    QCOMPARE(back.page, t.page);
+}
+
+void TestReportEngine::refusesWhatIsNotATemplate_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("malformed XML") << QByteArray("<report version=\"1\"><band type=\"title\">");
+    QTest::newRow("binary") << QByteArray("TRMReport\x00\x01\x02\xff\xfe\x80zz", 16);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("other XML") << QByteArray("<html><body/></html>");
+    QTest::newRow("newer version") << QByteArray("<report version=\"2\"/>");
+    QTest::newRow("no version") << QByteArray("<report/>");
+    QTest::newRow("unknown band") << QByteArray("<report version=\"1\"><band type=\"x\"/></report>");
+    QTest::newRow("unknown object")
+        << QByteArray("<report version=\"1\"><band type=\"title\"><ellipse/></band></report>");
+    QTest::newRow("bad number") << QByteArray(
+        "<report version=\"1\"><band type=\"title\" height=\"abc\"/></report>");
+    QTest::newRow("page without size")
+        << QByteArray("<report version=\"1\"><page paper=\"\"/></report>");
+}
+
+void TestReportEngine::refusesWhatIsNotATemplate()
+{
+    QFETCH(QByteArray, content);
+    TestEnv env;
+    const QString file = env.path("bad.rmf");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+
+    Engine engine;
+    engine.setTemplate(billTemplate());
+    QVERIFY(!engine.loadFromFile(file));
+    QVERIFY2(engine.errorString().contains(file), qPrintable(engine.errorString()));
+    // The template held before is untouched.
+    QCOMPARE(engine.templ(), billTemplate());
+}
+
+void TestReportEngine::nameWithoutExtensionGetsRmf()
+{
+    TestEnv env;
+    QString error;
+    QVERIFY(saveTemplate(env.path("report/cgjh"), billTemplate(), &error));
+    QVERIFY(QFile::exists(env.path("report/cgjh.rmf")));
+    Engine engine;
+    QVERIFY2(engine.loadFromFile(env.path("report/cgjh")), qPrintable(engine.errorString()));
+    QVERIFY(!engine.loadFromFile(env.path("report/none")));
+    QVERIFY(engine.errorString().contains(QStringLiteral("none.rmf")));
+}
+
+void TestReportEngine::expressions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("variable") << "单号:[var.dh]" << "单号:CJ2605010001";
+    QTest::newRow("variable name ignores case") << "[VAR.DH]" << "CJ2605010001";
+    QTest::newRow("variable not set") << "备注:[var.bz]。" << "备注:。";
+    QTest::newRow("variable not set, formatted") << "[var.yfje|0.00]" << "";
+    QTest::newRow("template default") << "[var.sm]" << "默认";
+    QTest::newRow("same name as variable and field") << "[var.dw]/[line.dw]" << "岚拓/个";
+    QTest::newRow("first of two equal columns") << "[line.spmc]" << "雨伞";
+    QTest::newRow("field not in lines") << "[line.nothing]" << "";
+    QTest::newRow("count and row") << "[count]行,第[row]行" << "3行,第行";
+    QTest::newRow("number mask") << "[line.zje|#,##0.00]" << "1,234.50";
+    QTest::newRow("money") << "[line.zje|money]" << "￥1,234.50";
+    QTest::newRow("capitals of a variable") << "[var.sfje|capitals]" << "壹佰圆整";
+    QTest::newRow("capitals of a text") << "[var.dh|capitals]" << "CJ2605010001";
+    QTest::newRow("date and time") << "[date] [time|hh:mm]" << "2026-05-01 09:30";
+    QTest::newRow("date pattern") << "[date|yyyy年MM月dd日]" << "2026年05月01日";
+    QTest::newRow("escaped bracket") << "[[var.dh]" << "[var.dh]";
+    QTest::newRow("unknown name prints as written") << "[foo] [sum(zje)]" << "[foo] [sum(zje)]";
+    QTest::newRow("unclosed prints as written") << "合计[var.dh" << "合计[var.dh";
+    QTest::newRow("empty brackets") << "[]" << "[]";
+}
+
+void TestReportEngine::expressions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TestEnv env;
+    Clock::set(QDateTime(QDate(2026, 5, 1), QTime(9, 30, 15)));
+    Template t;
+    t.variables << Variable{"sm", QStringLiteral("默认")};
+    Engine engine;
+    engine.setTemplate(t);
+    engine.setVariable("dh", "CJ2605010001");
+    engine.setVariable("dw", QStringLiteral("岚拓"));
+    engine.setVariable("sfje", "100");
+    MemoryTable rows({"spmc", "dw", "zje", "spmc"});
+    rows.addRow({QStringLiteral("雨伞"), QStringLiteral("个"), 1234.5, QStringLiteral("错")});
+    rows.addRow({QStringLiteral("台灯"), QStringLiteral("盏"), 1, QStringLiteral("错")});
+    rows.addRow({QStringLiteral("水杯"), QStringLiteral("只"), 2, QStringLiteral("错")});
+    engine.setRowSource(&rows);
+    QCOMPARE(engine.resolveText(text), expected);
+}
+
+void TestReportEngine::moneySumIsExact()
+{
+    Engine engine;
+    MemoryTable rows({"zje"});
+    // In double these add up to 0.9999999999999999.
+    for (double v : {0.1, 0.2, 0.7})
+        rows.addRow({v});
+    engine.setRowSource(&rows);
+    QCOMPARE(engine.resolveText("[sum(line.zje)|0.00]"), QStringLiteral("1.00"));
+    QCOMPARE(engine.resolveText("[sum(line.zje)]"), QStringLiteral("1"));
+    QCOMPARE(engine.resolveText("[sum(line.zje)|capitals]"),
+             MoneyToChinese(Currency::fromString("1.00")));
+    // Text values, nulls and non-numbers in a summed column.
+    MemoryTable mixed({"zje"});
+    mixed.addRow({QStringLiteral("0.10")});
+    mixed.addRow({QVariant()});
+    mixed.addRow({QStringLiteral("无")});
+    mixed.addRow({QStringLiteral("0.90")});
+    engine.setRowSource(&mixed);
+    QCOMPARE(engine.resolveText("[sum(line.zje)|0.00]"), QStringLiteral("1.00"));
+}
+
+void TestReportEngine::pagesFlowWithHeadersFootersAndSummary()
+{
+    Engine engine;
+    engine.setTemplate(billTemplate());
+    engine.setVariable("dh", "CJ1");
+    const MemoryTable rows = lines(60);
+    engine.setRowSource(&rows);
+    const PreparedReport r = engine.prepare();
+    QVERIFY(r.pageCount() >= 2);
+    QCOMPARE(r.pageSizeMm.toSize(), QSize(210, 297));
+    const QString pages = QString::number(r.pageCount());
+    int seen = 0;
+    for (int p = 0; p < r.pageCount(); ++p) {
+        const QStringList texts = r.pageTexts(p);
+        QCOMPARE(texts.first(), QStringLiteral("采购进货单 CJ1"));
+        QVERIFY(texts.contains(QStringLiteral("%1/%2").arg(p + 1).arg(pages)));
+        QVERIFY(texts.contains(QStringLiteral("商品名称")));
+        QCOMPARE(texts.contains(QStringLiteral("供货商:")), p == 0);
+        const bool last = p == r.pageCount() - 1;
+        QCOMPARE(texts.filter(QStringLiteral("合计:")).size(), last ? 1 : 0);
+        for (const QString &s : texts)
+            if (s.contains(QStringLiteral("商品")) && s.contains(QLatin1Char(':')))
+                QCOMPARE(s, QStringLiteral("%1:商品%1号").arg(++seen));
+        // Nothing runs into the footer: every item lies inside the printable area.
+        for (const PlacedItem &item : r.pages[p].items)
+            QVERIFY(item.rect.bottom() <= 297 - 10 + 1e-6);
+    }
+    QCOMPARE(seen, 60);
+    QVERIFY(allText(r).contains(QStringLiteral("合计:1860.00 ")
+                                + MoneyToChinese(Currency::fromString("1860"))));
+}
+
+void TestReportEngine::rollHeightFollowsContent()
+{
+    Template t = billTemplate();
+    t.page = PageSetup();
+    t.page.paper.clear();
+    t.page.rollWidthMm = 80;
+    t.page.leftMm = t.page.rightMm = 2;
+    Engine engine;
+    engine.setTemplate(t);
+    const MemoryTable few = lines(5);
+    engine.setRowSource(&few);
+    const PreparedReport small = engine.prepare();
+    const MemoryTable many = lines(30);
+    engine.setRowSource(&many);
+    const PreparedReport big = engine.prepare();
+    QCOMPARE(big.pageCount(), 1);
+    QVERIFY(big.roll);
+    QCOMPARE(big.pageSizeMm.width(), 80.0);
+    // Header 10, title 8, column header 6, 30 lines of 6, summary 8, footer 6, margins 20.
+    QCOMPARE(big.pageSizeMm.height(), 10 + 8 + 6 + 30 * 6 + 8 + 6 + 20.0);
+    QCOMPARE(big.pageSizeMm.height() - small.pageSizeMm.height(), 25 * 6.0);
+    QVERIFY(big.pageTexts(0).contains(QStringLiteral("30:商品30号")));
+}
+
+void TestReportEngine::bandTallerThanPageIsPlacedOnce()
+{
+    Template t = billTemplate();
+    t.bands[3].height = 400;   // one line taller than the page
+    Engine engine;
+    engine.setTemplate(t);
+    const MemoryTable rows = lines(3);
+    engine.setRowSource(&rows);
+    const PreparedReport r = engine.prepare();
+    QCOMPARE(r.pageCount(), 4);   // one page per line, then the summary
+    for (int p = 0; p < 3; ++p)
+        QCOMPARE(r.pageTexts(p).filter(QStringLiteral("号")).size(), 1);
+}
+
+void TestReportEngine::growingTextWrapsAndStretchesItsBand()
+{
+    Template t;
+    Object o = text("yfje", "[var.yfje]", 0, 0, 60, 6);
+    o.wordWrap = o.growToFit = true;
+    Object below = text("after", "下一栏", 0, 0, 60, 6);
+    t.bands << band(BandKind::ReportTitle, 6, {o}) << band(BandKind::Summary, 6, {below});
+    Engine engine;
+    engine.setTemplate(t);
+    const QString sentence = QStringLiteral("应付:壹仟贰佰叁拾肆圆伍角陆分，实付:壹仟圆整，总欠款:234.56元。");
+    engine.setVariable("yfje", sentence);
+    const PreparedReport r = engine.prepare();
+    const PlacedItem &grown = r.pages[0].items[0];
+    QVERIFY(grown.lines.size() >= 2);
+    QCOMPARE(grown.lines.join(QString()), sentence);
+    QVERIFY(grown.rect.height() > 6);
+    // The next band starts below the grown text.
+    QVERIFY(r.pages[0].items[1].rect.top() >= grown.rect.bottom() - 1e-6);
+}
+
+void TestReportEngine::pdfAndPngCarryTheText()
+{
+    TestEnv env;
+    Engine engine;
+    engine.setTemplate(billTemplate());
+    engine.setVariable("dh", "CJ2605010001");
+    engine.setVariable("ghsmc", QStringLiteral("金水贸易公司"));
+    const MemoryTable rows = lines(3);
+    engine.setRowSource(&rows);
+    const PreparedReport r = engine.prepare();
+
+    const QString pdf = env.path("bill.pdf");
+    QString error;
+    QVERIFY2(r.writePdf(pdf, &error), qPrintable(error));
+    QVERIFY(!QFile::exists(pdf + ".part"));
+    const QString text = pdfText(pdf);
+    for (const char *part : {"采购进货单 CJ2605010001", "供货商:金水贸易公司", "1:商品1号",
+                             "3:商品3号", "3.50", "合计:7.50", "1/1"})
+        QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+    QVERIFY(text.contains(MoneyToChinese(Currency::fromString("7.5"))));
+
+    QStringList written;
+    QVERIFY(r.writePng(env.path("bill.png"), 150, &error, &written));
+    QCOMPARE(written, QStringList{env.path("bill.png")});
+    const QImage img(env.path("bill.png"));
+    QCOMPARE(img.width(), 1241);   // 210 mm at 150 dpi
+    QVERIFY(img.pixelColor(10, 10) == Qt::white);
+}
+
+void TestReportEngine::unwritablePdfIsReportedAndLeavesNothing()
+{
+    TestEnv env;
+    Engine engine;
+    engine.setTemplate(billTemplate());
+    const PreparedReport r = engine.prepare();
+    QString error;
+    const QString target = env.path("no/such/folder/bill.pdf");
+    QVERIFY(!r.writePdf(target, &error));
+    QVERIFY(error.contains(QStringLiteral("无法写入")));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!r.writePng(env.path("no/such/folder/bill.png"), 96, &error));
+    QVERIFY(error.contains(QStringLiteral("无法写入")));
+}
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"
