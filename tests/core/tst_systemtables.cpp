@@ -1,0 +1,757 @@
+#include "core/Globals.h"
+#include "core/LibraryFiles.h"
+#include "core/SystemLibrary.h"
+#include "core/SystemTables.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+QString pgDatabase;   // one database of its own per test run, emptied before each case
+QString pgSkipReason;
+
+QSqlDatabase openPg(const QString &connection, const QString &database)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+    db.setHostName(qEnvironmentVariable("TIQ_PG_HOST"));
+    db.setPort(qEnvironmentVariableIntValue("TIQ_PG_PORT"));
+    db.setUserName(qEnvironmentVariable("TIQ_PG_USER"));
+    db.setDatabaseName(database);
+    db.open();
+    return db;
+}
+
+bool run(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        qWarning() << sql << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// The shared connection on a fresh SQLite library or an emptied PostgreSQL database.
+class SharedDb
+{
+public:
+    SharedDb(const QString &engine, const TestEnv &env,
+             const QString &file = QStringLiteral("data/test.tiq"))
+        : m_engine(engine)
+    {
+        if (engine == QLatin1String("sqlite")) {
+            m_path = env.path(file);
+            QDir().mkpath(QFileInfo(m_path).path());
+            if (!CreateAccessFile(m_path, QStringLiteral("wodrel"))) {
+                m_reason = QStringLiteral("cannot create the library");
+                return;
+            }
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("ADOConnection"));
+            db.setDatabaseName(m_path);
+            m_ok = db.open();
+            CurDBFileName = m_path;
+        } else {
+            if (pgDatabase.isEmpty()) {
+                m_reason = pgSkipReason;
+                return;
+            }
+            QSqlDatabase db = openPg(QStringLiteral("ADOConnection"), pgDatabase);
+            m_ok = db.isOpen() && run(db, QStringLiteral("set client_min_messages = warning"))
+                   && run(db, QStringLiteral("drop schema public cascade"))
+                   && run(db, QStringLiteral("create schema public"))
+                   && run(db, QStringLiteral("create extension citext"));
+        }
+        if (!m_ok && m_reason.isEmpty())
+            m_reason = QStringLiteral("cannot open the shared connection");
+    }
+    ~SharedDb()
+    {
+        for (const QString &name : {QStringLiteral("ADOConnection"), QStringLiteral("ADOConnection1")}) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    bool ok() const { return m_ok; }
+    QString reason() const { return m_reason; }
+    bool pg() const { return m_engine == QLatin1String("postgres"); }
+    QString path() const { return m_path; }
+    QSqlDatabase db() const { return QSqlDatabase::database(QStringLiteral("ADOConnection")); }
+
+private:
+    QString m_engine;
+    QString m_path;
+    QString m_reason;
+    bool m_ok = false;
+};
+
+#define OPEN_SHARED(engine)                                                                 \
+    SharedDb shared(engine, env);                                                           \
+    if (!shared.ok())                                                                       \
+        QSKIP(qPrintable(shared.reason()));
+
+void addEngines()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+QStringList systemTablesIn(QSqlDatabase db)
+{
+    QStringList out;
+    for (const QString &t : db.tables(QSql::Tables)) {
+        if (t.startsWith(QLatin1String("usys_"), Qt::CaseInsensitive))
+            out << t.toUpper();
+    }
+    out.sort();
+    return out;
+}
+
+QStringList lower(QStringList names)
+{
+    for (QString &n : names)
+        n = n.toLower();
+    return names;
+}
+
+QList<QVariantList> rows(QSqlDatabase db, const QString &sql)
+{
+    QList<QVariantList> out;
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        qWarning() << sql << q.lastError().text();
+        return out;
+    }
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << (q.isNull(i) ? QVariant() : q.value(i));
+        out << row;
+    }
+    return out;
+}
+
+QStringList column(QSqlDatabase db, const QString &sql)
+{
+    QStringList out;
+    for (const QVariantList &r : rows(db, sql))
+        out << r.value(0).toString();
+    return out;
+}
+
+// A scripted answer to the open-file dialog.
+class FixedChooser : public SystemFileChooser
+{
+public:
+    explicit FixedChooser(QString file)
+        : m_file(std::move(file))
+    {
+    }
+    QString chooseOpenFile(const QString &title, const QString &filter,
+                           const QString &folder) override
+    {
+        m_title = title;
+        m_filter = filter;
+        m_folder = folder;
+        return m_file;
+    }
+    QString m_file, m_title, m_filter, m_folder;
+};
+
+} // namespace
+
+class TestSystemTables : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void constantLists();
+    void createAccessFile();
+    void fullSet_data() { addEngines(); }
+    void fullSet();
+    void fullSetRollsBackOnFailure_data() { addEngines(); }
+    void fullSetRollsBackOnFailure();
+    void firstUseCreators_data() { addEngines(); }
+    void firstUseCreators();
+    void createDictTableKeepsRows_data() { addEngines(); }
+    void createDictTableKeepsRows();
+    void upgradesOnFullSet_data() { addEngines(); }
+    void upgradesOnFullSet();
+    void upgradesOnFirstUseTables_data() { addEngines(); }
+    void upgradesOnFirstUseTables();
+    void upgradeOnReadOnlyLibrary();
+    void groupFieldAndReportTitle_data() { addEngines(); }
+    void groupFieldAndReportTitle();
+    void systemTitle_data() { addEngines(); }
+    void systemTitle();
+    void longValues_data() { addEngines(); }
+    void longValues();
+    void postgresTypes();
+    void exportNames_data();
+    void exportNames();
+    void exportExistingFile();
+    void exportChoices();
+    void roundTrip_data() { addEngines(); }
+    void roundTrip();
+    void badImport_data();
+    void badImport();
+};
+
+void TestSystemTables::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("TIQ_PG_HOST")) {
+        pgSkipReason = QStringLiteral("no PostgreSQL server (TIQ_PG_HOST unset; scripts/test "
+                                      "starts one)");
+        return;
+    }
+    const QString name = QStringLiteral("tst_systemtables_%1").arg(QCoreApplication::applicationPid());
+    {
+        QSqlDatabase admin = openPg(QStringLiteral("pgadmin"), qEnvironmentVariable("TIQ_PG_DATABASE"));
+        if (!admin.isOpen()) {
+            pgSkipReason = QStringLiteral("cannot reach PostgreSQL: ") + admin.lastError().text();
+        } else if (run(admin, QStringLiteral("create database ") + name)) {
+            pgDatabase = name;
+        } else {
+            pgSkipReason = QStringLiteral("cannot create a test database");
+        }
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
+}
+
+void TestSystemTables::cleanupTestCase()
+{
+    if (pgDatabase.isEmpty())
+        return;
+    {
+        QSqlDatabase admin = openPg(QStringLiteral("pgadmin"), qEnvironmentVariable("TIQ_PG_DATABASE"));
+        run(admin, QStringLiteral("drop database ") + pgDatabase);
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
+}
+
+void TestSystemTables::constantLists()
+{
+    QCOMPARE(SystemTableNames.size(), 20);
+    QCOMPARE(SystemTableNames.first(), QStringLiteral("USYS_SYSTEM"));
+    QCOMPARE(SystemTableNames.at(3), QStringLiteral("USYS_ORDERLIST"));
+    QCOMPARE(SystemTableNames.at(12), QStringLiteral("USYS_LOG"));
+    QCOMPARE(SystemTableNames.last(), QStringLiteral("sfz"));
+    // Every listed table but the two made elsewhere is created, and nothing else.
+    QStringList created;
+    for (const TableDef &t : SystemTableDefs())
+        created << t.name;
+    QStringList expected = SystemTableNames;
+    expected.removeAll(QStringLiteral("USYS_ORDERLIST"));
+    expected.removeAll(QStringLiteral("sfz"));
+    QStringList sortedCreated = created;
+    sortedCreated.sort();
+    expected.sort();
+    QCOMPARE(sortedCreated, expected);
+    QCOMPARE(created.mid(0, 4), (QStringList{"USYS_SYSTEM", "USYS_USERS", "USYS_DISPLIST",
+                                             "USYS_DICT"}));
+
+    QCOMPARE(SystemFunctionCaptions,
+             (QStringList{"事件提醒", "用户管理", "更改口令", "数据字典", "信息维护", "数据导出",
+                          "数据导入", "在线用户", "操作日志", "信息发布", "历史消息", "背景音乐",
+                          "设置音乐", "重新登录", "锁定应用", "系统备份", "退出应用"}));
+    QCOMPARE(ToolCommands.size(), 17);
+    QCOMPARE(ToolCommands.at(1),
+             QStringLiteral("Explorer.exe ::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
+    QCOMPARE(ToolCommands.at(9), QStringLiteral("command.com"));
+    QCOMPARE(ToolCommands.last(), QStringLiteral("Control.exe"));
+    QCOMPARE(WeekDayNames, (QStringList{"星期日", "星期一", "星期二", "星期三", "星期四",
+                                        "星期五", "星期六"}));
+}
+
+void TestSystemTables::createAccessFile()
+{
+    TestEnv env;
+    const QString path = env.path(QStringLiteral("new.tiq"));
+    QVERIFY(CreateAccessFile(path, QStringLiteral("wodrel")));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.read(16).startsWith("SQLite format 3"));
+    f.close();
+
+    // An existing file is left exactly as it was.
+    const QString other = env.path(QStringLiteral("other.tiq"));
+    QFile o(other);
+    QVERIFY(o.open(QIODevice::WriteOnly));
+    o.write("not a library");
+    o.close();
+    QVERIFY(!CreateAccessFile(other, QString()));
+    QVERIFY(!CreateAccessFile(path, QString()));
+    QVERIFY(o.open(QIODevice::ReadOnly));
+    QCOMPARE(o.readAll(), QByteArray("not a library"));
+
+    // A folder that does not exist: nothing is made.
+    QVERIFY(!CreateAccessFile(env.path(QStringLiteral("no/such/folder/x.tiq")), QString()));
+    QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("no/such/folder/x.tiq"))));
+}
+
+void TestSystemTables::fullSet()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+
+    QStringList expected = SystemTableNames;
+    expected.removeAll(QStringLiteral("USYS_ORDERLIST"));
+    expected.removeAll(QStringLiteral("sfz"));
+    expected.sort();
+    QCOMPARE(systemTablesIn(db), expected);
+
+    QCOMPARE(rows(db, QStringLiteral("select uid, ulevel, pwd, descrip, ugroup from usys_users")),
+             (QList<QVariantList>{{"admin", "0", "", "系统用户", QVariant()}}));
+    QVERIFY(!SystemTablesSql::columnsOf(db, QStringLiteral("usys_users"))
+                 .contains(QStringLiteral("state"), Qt::CaseInsensitive));
+    const QStringList systemCols = SystemTablesSql::columnsOf(db, QStringLiteral("usys_system"));
+    QVERIFY(!systemCols.contains(QStringLiteral("GroupField"), Qt::CaseInsensitive));
+    QCOMPARE(lower(systemCols),
+             lower(SystemTableDef(QStringLiteral("usys_system")).restrictedTo(FullSet).columnNames()));
+    QCOMPARE(lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict"))),
+             lower(SystemTableDef(QStringLiteral("usys_dict")).restrictedTo(FullSet).columnNames()));
+
+    // Every column is nullable: a catalogue row naming only its title goes in, and ids count.
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('商品')")));
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('仓库')")));
+    QCOMPARE(column(db, QStringLiteral("select id from usys_system order by id")),
+             (QStringList{"1", "2"}));
+    // Text compares without regard to case on both engines.
+    QCOMPARE(column(db, QStringLiteral("select uid from usys_users where uid = 'ADMIN'")),
+             QStringList{"admin"});
+}
+
+void TestSystemTables::fullSetRollsBackOnFailure()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    QVERIFY(run(db, QStringLiteral("create table usys_log (x integer)")));
+    QVERIFY_THROWS_EXCEPTION(SchemaError, CreateSystemTables(db));
+    QCOMPARE(systemTablesIn(db), QStringList{"USYS_LOG"});
+    QCOMPARE(lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_log"))), QStringList{"x"});
+}
+
+void TestSystemTables::firstUseCreators()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    const QList<QPair<QString, void (*)(QSqlDatabase)>> creators = {
+        {"USYS_USERS", CreateUsersTable},         {"USYS_DISPLIST", CreateDispListTable},
+        {"USYS_DICT", CreateDictTable},           {"USYS_DOTAB", CreateDoTabTable},
+        {"USYS_DOTAB1", CreateDoTab1Table},       {"USYS_DISPFIELD", CreateDispFieldTable},
+        {"USYS_MASTDETAIL", CreateMastDetailTable}, {"USYS_INFORM", CreateInformTable},
+        {"USYS_INFORM1", CreateInform1Table},
+    };
+    for (const auto &c : creators) {
+        c.second(db);
+        QVERIFY2(systemTablesIn(db).contains(c.first), qPrintable(c.first));
+        QCOMPARE(lower(SystemTablesSql::columnsOf(db, c.first)),
+                 lower(SystemTableDef(c.first).restrictedTo(FirstUse).columnNames()));
+    }
+    QCOMPARE(systemTablesIn(db).size(), creators.size());
+
+    const QList<QVariantList> users =
+        rows(db, QStringLiteral("select uid, ulevel, descrip, pwd from usys_users order by id"));
+    QCOMPARE(users.size(), 3);
+    const QStringList uids{"admin", "user", "guest"};
+    const QStringList levels{"0", "1", "2"};
+    const QStringList captions{"系统用户", "普通用户", "共享用户"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(users[i][0].toString(), uids[i]);
+        QCOMPARE(users[i][1].toString(), levels[i]);
+        QCOMPARE(users[i][2].toString(), captions[i]);
+    }
+    QCOMPARE(users[0][3].toString(), QString());
+    QCOMPARE(users[1][3].toString().size(), 2);
+    QCOMPARE(users[2][3], users[1][3]);
+
+    // The first-use dictionary has no footer or reminder columns.
+    const QStringList dictCols = SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict"));
+    QVERIFY(!dictCols.contains(QStringLiteral("fvtSum"), Qt::CaseInsensitive));
+    QVERIFY(!dictCols.contains(QStringLiteral("Event"), Qt::CaseInsensitive));
+
+    // A second CreateUsersTable swallows its error and adds no rows; the others raise theirs.
+    CreateUsersTable(db);
+    QCOMPARE(rows(db, QStringLiteral("select uid from usys_users")).size(), 3);
+    QVERIFY_THROWS_EXCEPTION(SchemaError, CreateDispListTable(db));
+}
+
+void TestSystemTables::createDictTableKeepsRows()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+    QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, TableName) values ('sl', '商品')")));
+    CreateDictTable(db);
+    QCOMPARE(column(db, QStringLiteral("select EField from usys_dict")), QStringList{"sl"});
+    // The full-set columns are still there.
+    QVERIFY(SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict"))
+                .contains(QStringLiteral("fvtSum"), Qt::CaseInsensitive));
+}
+
+void TestSystemTables::upgradesOnFullSet()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+    const QStringList before = lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_system")));
+    QVERIFY(UpgradeSystemTable(db));
+    QVERIFY(!UpgradeDictTable(db));
+    QCOMPARE(lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_system"))),
+             before + QStringList{"groupfield"});
+    QVERIFY(!UpgradeSystemTable(db));
+    QVERIFY(!UpgradeDictTable(db));
+}
+
+void TestSystemTables::upgradesOnFirstUseTables()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    CreateDictTable(db);
+    QVERIFY(UpgradeDictTable(db));
+    const QStringList cols = lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict")));
+    for (const char *name : {"event", "fromtablesql", "eventname", "readonly", "choosewindow"})
+        QVERIFY2(cols.contains(QLatin1String(name)), name);
+    QVERIFY(!cols.contains(QStringLiteral("intervalday")));
+    QVERIFY(!UpgradeDictTable(db));
+
+    CreateUsersTable(db);
+    UpgradeUsersTable(db);
+    QCOMPARE(column(db, QStringLiteral("select state from usys_users order by id")),
+             (QStringList{"正常", "正常", "正常"}));
+    // A user stopped since must stay stopped when the upgrade runs again.
+    QVERIFY(run(db, QStringLiteral("update usys_users set state = '停止' where uid = 'guest'")));
+    UpgradeUsersTable(db);
+    QCOMPARE(column(db, QStringLiteral("select state from usys_users order by id")),
+             (QStringList{"正常", "正常", "停止"}));
+}
+
+void TestSystemTables::upgradeOnReadOnlyLibrary()
+{
+    TestEnv env;
+    QString path;
+    {
+        OPEN_SHARED(QStringLiteral("sqlite"));
+        CreateSystemTables(shared.db());
+        path = shared.path();
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ro"));
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    QVERIFY(db.open());
+    QVERIFY_THROWS_EXCEPTION(SchemaError, UpgradeSystemTable(db));
+    QVERIFY(!UpgradeDictTable(db));   // nothing to add: nothing written, no error
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("ro"));
+}
+
+void TestSystemTables::groupFieldAndReportTitle()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('商品')")));
+    SetGroupField(QStringLiteral("1"), QStringLiteral("类别\r\n品牌"), db);
+    QCOMPARE(column(db, QStringLiteral("select GroupField from usys_system")),
+             QStringList{"类别\r\n品牌"});
+    QVERIFY(SetReportTitle(QStringLiteral("1"), QStringLiteral("商品'清单"), db));
+    QCOMPARE(column(db, QStringLiteral("select ReportTitle from usys_system")),
+             QStringList{"商品'清单"});
+    QVERIFY(run(db, QStringLiteral("drop table usys_system")));
+    QVERIFY(!SetReportTitle(QStringLiteral("1"), QStringLiteral("x"), db));
+}
+
+void TestSystemTables::systemTitle()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+    QCOMPARE(GetSystemTitle(db), QStringLiteral("岚拓礼品店管理系统2018"));
+    QVERIFY(SetSystemTitle(QStringLiteral("A'B"), db));
+    QVERIFY(SetSystemTitle(QStringLiteral("  A'B  "), db));
+    QCOMPARE(rows(db, QStringLiteral("select title from usys_setup")).size(), 1);
+    QCOMPARE(GetSystemTitle(db), QStringLiteral("A'B"));
+    QVERIFY(SetSystemTitle(QStringLiteral("   "), db));
+    QCOMPARE(GetSystemTitle(db), QString());
+
+    // A failed store keeps the old title.
+    QVERIFY(SetSystemTitle(QStringLiteral("礼品店"), db));
+    QVERIFY(run(db, QStringLiteral("drop table usys_setup")));
+    QVERIFY(run(db, QStringLiteral("create table usys_setup (title text not null, extra integer not null)")));
+    QVERIFY(run(db, QStringLiteral("insert into usys_setup values ('旧标题', 1)")));
+    QVERIFY(!SetSystemTitle(QStringLiteral("新标题"), db));
+    QCOMPARE(GetSystemTitle(db), QStringLiteral("旧标题"));
+
+    QVERIFY(run(db, QStringLiteral("drop table usys_setup")));
+    QVERIFY_THROWS_EXCEPTION(SchemaError, GetSystemTitle(db));
+}
+
+void TestSystemTables::longValues()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+    const QString kind = QString(40, QChar(0x5546));   // 40 × 商
+    const QString user = QStringLiteral("abcdefghijklmnop");
+    QSqlQuery q(db);
+    QVERIFY(q.prepare(QStringLiteral("insert into usys_log (应用名称, 类型, 用户) values (?, ?, ?)")));
+    q.addBindValue(QStringLiteral("商品"));
+    q.addBindValue(kind);
+    q.addBindValue(user);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QVERIFY(q.prepare(QStringLiteral("insert into usys_displist (Appid, UserID) values (1, ?)")));
+    q.addBindValue(user);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QCOMPARE(rows(db, QStringLiteral("select 类型, 用户 from usys_log")),
+             (QList<QVariantList>{{kind, user}}));
+    QCOMPARE(column(db, QStringLiteral("select UserID from usys_displist")), QStringList{user});
+}
+
+void TestSystemTables::postgresTypes()
+{
+    TestEnv env;
+    OPEN_SHARED(QStringLiteral("postgres"));
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+    // IsNull is a reserved word there: quoted in the definition and in statements.
+    QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, \"isnull\") values ('sl', 1)")));
+    QCOMPARE(column(db, QStringLiteral("select \"isnull\" from usys_dict")), QStringList{"1"});
+    // No blank padding: a text comes back as written.
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (RecordHints) values ('记录数')")));
+    QCOMPARE(column(db, QStringLiteral("select RecordHints from usys_system")),
+             QStringList{"记录数"});
+    // Names are lower case: the upper-case name of the definitions is the same table.
+    QCOMPARE(column(db, QStringLiteral("select count(*) from USYS_SYSTEM")), QStringList{"1"});
+}
+
+void TestSystemTables::exportNames_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("lower-case extension replaced") << "x.tiq" << "x.tqb";
+    QTest::newRow("upper-case extension kept") << "x.TIQ" << "x.TIQ.tqb";
+    QTest::newRow("first .tiq only") << "a.tiq.tiq" << "a.tiq.tqb";
+}
+
+void TestSystemTables::exportNames()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, written);
+    TestEnv env;
+    OPEN_SHARED(QStringLiteral("sqlite"));
+    CreateSystemTables(shared.db());
+    CurDBFileName = env.path(library);
+    env.msgs().expect(QStringLiteral("系统库文件\"") + written + QStringLiteral("\"导出完成!"));
+    QVERIFY(ExportSystemLibrary(true, true));
+    QVERIFY(QFileInfo::exists(env.path(written)));
+    QCOMPARE(env.msgs().messages().last().icon, Msg::Icon::Information);
+    QVERIFY(LoggedIn);
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestSystemTables::exportExistingFile()
+{
+    TestEnv env;
+    OPEN_SHARED(QStringLiteral("sqlite"));
+    CreateSystemTables(shared.db());
+    CurDBFileName = env.path(QStringLiteral("shop.tiq"));
+    QFile f(env.path(QStringLiteral("shop.tqb")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("mine");
+    f.close();
+    env.msgs().expect(QStringLiteral("导出系统库文件已经存在，请选择其他文件名!"));
+    QVERIFY(!ExportSystemLibrary(true, true));
+    QCOMPARE(env.msgs().messages().last().caption, QStringLiteral("错误"));
+    QCOMPARE(env.msgs().messages().last().icon, Msg::Icon::None);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("mine"));
+    QVERIFY(!LoggedIn);
+
+    // A folder that cannot hold the file.
+    CurDBFileName = env.path(QStringLiteral("missing/shop.tiq"));
+    env.msgs().expect(QStringLiteral("导出系统库文件创建失败!"));
+    QVERIFY(!ExportSystemLibrary(true, true));
+    QCOMPARE(env.msgs().messages().last().icon, Msg::Icon::Error);
+}
+
+void TestSystemTables::exportChoices()
+{
+    TestEnv env;
+    OPEN_SHARED(QStringLiteral("sqlite"));
+    CreateSystemTables(shared.db());
+    const struct {
+        const char *library;
+        bool catalogue;
+        bool dictionary;
+        QStringList tables;
+    } cases[] = {
+        {"dict.tiq", false, true, {"USYS_DICT"}},
+        {"cat.tiq", true, false, {"USYS_SYSTEM"}},
+        {"none.tiq", false, false, {}},
+    };
+    for (const auto &c : cases) {
+        CurDBFileName = env.path(QString::fromUtf8(c.library));
+        env.msgs().expect(QStringLiteral("导出完成!"));
+        QVERIFY(ExportSystemLibrary(c.catalogue, c.dictionary));
+        const QString file = QString(CurDBFileName).replace(QStringLiteral(".tiq"), QStringLiteral(".tqb"));
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        check.setDatabaseName(file);
+        QVERIFY(check.open());
+        QCOMPARE(systemTablesIn(check), c.tables);
+        check.close();
+        check = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+}
+
+void TestSystemTables::roundTrip()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    QString tqb;
+    {
+        OPEN_SHARED(engine);
+        QSqlDatabase db = shared.db();
+        CreateSystemTables(db);
+        UpgradeSystemTable(db);
+        for (const char *title : {"商品", "已删除", "仓库", "供应商"})
+            QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle, GroupField) values ('%1', '类别')")
+                                .arg(QString::fromUtf8(title))));
+        QVERIFY(run(db, QStringLiteral("delete from usys_system where AppTitle = '已删除'")));
+        QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, TableName, fvtSum, GridTitleCaption, \"isnull\") "
+                                       "values ('sl', '商品', 1, '数量|合计', 1)")));
+        QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, TableName) values ('dj', '商品')")));
+        QVERIFY(run(db, QStringLiteral("delete from usys_dict where EField = 'sl'")));
+        QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, TableName, fvtSum, GridTitleCaption, \"isnull\") "
+                                       "values ('sl', '商品', 1, '数量|合计', 1)")));
+        const QString library = shared.pg() ? env.path(QStringLiteral("server.tiq")) : shared.path();
+        CurDBFileName = library;
+        env.msgs().expect(QStringLiteral("导出完成!"));
+        QVERIFY(ExportSystemLibrary(true, true));
+        tqb = QString(library).replace(QStringLiteral(".tiq"), QStringLiteral(".tqb"));
+    }
+    // Load it into another, fresh database whose rights rows point at the same ids.
+    LoggedIn = false;
+    SharedDb shared(engine, env, QStringLiteral("data/other.tiq"));
+    QVERIFY(shared.ok());
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('旧应用')")));
+    QVERIFY(run(db, QStringLiteral("insert into usys_displist (Appid, UserID, browseRight) values (4, 'lisi', 1)")));
+    FixedChooser chooser(tqb);
+    env.msgs().expect(QStringLiteral("系统文件更新成功!"));
+    QVERIFY(UpdateSystemFile(true, true, chooser));
+    QCOMPARE(chooser.m_title, QStringLiteral("更新系统文件"));
+    QCOMPARE(chooser.m_filter, QStringLiteral("更新系统文件|*.tqb"));
+    QVERIFY(LoggedIn);
+
+    QCOMPARE(rows(db, QStringLiteral("select id, AppTitle, GroupField from usys_system order by id")),
+             (QList<QVariantList>{{1, "商品", "类别"}, {3, "仓库", "类别"}, {4, "供应商", "类别"}}));
+    QCOMPARE(column(db, QStringLiteral("select s.AppTitle from usys_displist d join usys_system s "
+                                       "on s.id = d.Appid where d.UserID = 'lisi'")),
+             QStringList{"供应商"});
+    QCOMPARE(rows(db, QStringLiteral("select id, EField, fvtSum, GridTitleCaption, \"isnull\" from usys_dict order by id")),
+             (QList<QVariantList>{{2, "dj", QVariant(), QVariant(), QVariant()},
+                                  {3, "sl", 1, "数量|合计", 1}}));
+    // New rows get ids after the imported ones.
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('客户')")));
+    QCOMPARE(column(db, QStringLiteral("select id from usys_system where AppTitle = '客户'")),
+             QStringList{"5"});
+}
+
+void TestSystemTables::badImport_data()
+{
+    QTest::addColumn<QString>("file");   // "" = cancelled; relative to the program folder
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("dictionaryOnly");   // content written as an SQLite catalogue only
+    QTest::newRow("cancelled") << "" << QByteArray() << false;
+    QTest::newRow("not a database") << "x.tqb" << QByteArray("plain text, no database") << false;
+    QTest::newRow("empty database") << "x.tqb" << QByteArray() << false;
+    QTest::newRow("no dictionary") << "x.tqb" << QByteArray() << true;
+    QTest::newRow("missing file") << "gone.tqb" << QByteArray() << false;
+}
+
+void TestSystemTables::badImport()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, dictionaryOnly);
+    TestEnv env;
+    OPEN_SHARED(QStringLiteral("sqlite"));
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('商品')")));
+    QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField) values ('sl')")));
+
+    QString path;
+    if (!file.isEmpty())
+        path = env.path(file);
+    if (file == QLatin1String("x.tqb")) {
+        if (content.isEmpty()) {
+            QVERIFY(CreateAccessFile(path, QString()));
+            if (dictionaryOnly) {
+                // A catalogue only: asking for the dictionary too must change nothing.
+                QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("f"));
+                f.setDatabaseName(path);
+                QVERIFY(f.open());
+                CreateExportSystemTable(f);
+                QVERIFY(run(f, QStringLiteral("insert into usys_system (AppTitle) values ('其他')")));
+                f.close();
+                f = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("f"));
+            }
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+    }
+    FixedChooser chooser(path);
+    env.msgs().expect(QStringLiteral("系统文件更新失败!"));
+    QVERIFY(!UpdateSystemFile(true, true, chooser));
+    QCOMPARE(env.msgs().messages().last().icon, Msg::Icon::Error);
+    QVERIFY(!LoggedIn);
+    QCOMPARE(column(db, QStringLiteral("select AppTitle from usys_system")), QStringList{"商品"});
+    QCOMPARE(column(db, QStringLiteral("select EField from usys_dict")), QStringList{"sl"});
+    QVERIFY(SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict"))
+                .contains(QStringLiteral("fvtSum"), Qt::CaseInsensitive));
+    if (file == QLatin1String("gone.tqb"))
+        QVERIFY(!QFileInfo::exists(path));
+}
+
+QTEST_GUILESS_MAIN(TestSystemTables)
+#include "tst_systemtables.moc"
