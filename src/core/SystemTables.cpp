@@ -1,5 +1,7 @@
 #include "core/SystemTables.h"
 
+#include "platform/text/Passwords.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -306,12 +308,6 @@ QList<TableDef> buildDefs()
 // The two-character password the first-use users "user" and "guest" start with.
 const QString FirstUseDefaultPassword = QStringLiteral("11");
 
-// Stand-in until the password scramblings arrive.
-QString EncodeFirstUsePassword(const QString &plain)
-{
-    return plain;
-}
-
 void createTable(QSqlDatabase db, const QString &name, unsigned set)
 {
     const DdlEngine engine = ddlEngineOf(db);
@@ -462,7 +458,7 @@ void CreateUsersTable(QSqlDatabase db)
 {
     try {
         const DdlEngine engine = ddlEngineOf(db);
-        const QString pwd = EncodeFirstUsePassword(FirstUseDefaultPassword);
+        const QString pwd = EncodePassword(FirstUseDefaultPassword);
         Tx tx(db);
         createTable(db, QStringLiteral("USYS_USERS"), FirstUse);
         const QString insert = usersInsert(engine);

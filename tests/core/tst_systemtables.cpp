@@ -2,6 +2,7 @@
 #include "core/LibraryFiles.h"
 #include "core/SystemLibrary.h"
 #include "core/SystemTables.h"
+#include "platform/text/Passwords.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -383,7 +384,7 @@ void TestSystemTables::firstUseCreators()
         QCOMPARE(users[i][2].toString(), captions[i]);
     }
     QCOMPARE(users[0][3].toString(), QString());
-    QCOMPARE(users[1][3].toString().size(), 2);
+    QCOMPARE(DecodePassword(users[1][3].toString()), QStringLiteral("11"));
     QCOMPARE(users[2][3], users[1][3]);
 
     // The first-use dictionary has no footer or reminder columns.
