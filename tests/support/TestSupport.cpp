@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "core/Globals.h"
+#include "platform/db/Connection.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
 
@@ -108,6 +109,7 @@ QString TestEnv::tempDir() const
 
 void resetSharedState()
 {
+    Db::closeAll();
     ResetGlobals();
     Clock::reset();
     AppPaths::resetProgramFolder();

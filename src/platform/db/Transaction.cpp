@@ -1,0 +1,53 @@
+#include "platform/db/Transaction.h"
+
+Transaction::Transaction(Db::Connection &connection)
+    : m_connection(connection)
+{
+    m_active = m_connection.beginLevel(&m_error);
+    m_level = m_connection.m_depth;
+    m_generation = m_connection.m_generation;
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool Transaction::stillOurs() const
+{
+    // The connection went to another target meanwhile: its transaction died with the old one.
+    return m_connection.m_generation == m_generation;
+}
+
+bool Transaction::commit()
+{
+    if (!m_active) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("事务没有打开");
+        return false;
+    }
+    m_active = false;
+    if (!stillOurs()) {
+        m_error = QStringLiteral("数据库连接已改变，事务已撤销");
+        return false;
+    }
+    if (m_connection.m_depth != m_level) {
+        // An inner transaction is still open: commit nothing, undo everything of ours.
+        while (m_connection.m_depth >= m_level && m_connection.m_depth > 0)
+            m_connection.rollbackLevel(nullptr);
+        m_error = QStringLiteral("内层事务没有结束，事务已撤销");
+        return false;
+    }
+    return m_connection.commitLevel(&m_error);
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (!stillOurs())
+        return;
+    while (m_connection.m_depth >= m_level && m_connection.m_depth > 0)
+        m_connection.rollbackLevel(nullptr);
+}

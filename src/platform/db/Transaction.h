@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+// One save as one transaction: everything or nothing.
+//
+//     Transaction t;                       // BEGIN IMMEDIATE on libraries
+//     if (!t.isActive()) return fail(t.error());
+//     ... every statement checked; on a failure just return ...
+//     if (!t.commit()) return fail(t.error());   // a failed commit is rolled back
+//
+// A guard that goes out of scope uncommitted rolls back. Inside a transaction that is already
+// open (another guard, or a window's beginTransaction()) it works as a savepoint and undoes
+// only its own work.
+class Transaction
+{
+public:
+    explicit Transaction(Db::Connection &connection = Db::shared());
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // Begun and neither committed nor rolled back yet.
+    bool isActive() const { return m_active; }
+    // Why the begin or the commit failed.
+    const QString &error() const { return m_error; }
+
+    bool commit();
+    void rollback();
+
+private:
+    bool stillOurs() const;
+
+    Db::Connection &m_connection;
+    quint64 m_generation = 0;
+    int m_level = 0;
+    bool m_active = false;
+    QString m_error;
+};

@@ -1,0 +1,424 @@
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Clock.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <sqlite3.h>
+
+// The shared connection on both kinds: the Jet functions, rewritten Jet SQL, text that
+// compares without regard to case, transactions, and switching targets safely.
+class TestDbConnection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void jetFunctions_data();
+    void jetFunctions();
+    void nowFollowsClock();
+    void rewrittenStatements_data() { kinds(); }
+    void rewrittenStatements();
+    void textComparesWithoutCase_data() { kinds(); }
+    void textComparesWithoutCase();
+    void droppedGuardLeavesNothing_data() { kinds(); }
+    void droppedGuardLeavesNothing();
+    void innerGuardUndoesOnlyItsWork_data() { kinds(); }
+    void innerGuardUndoesOnlyItsWork();
+    void failedCommitIsRolledBack_data() { kinds(); }
+    void failedCommitIsRolledBack();
+    void plainTransactionCalls_data() { kinds(); }
+    void plainTransactionCalls();
+    void libraryPragmas();
+    void failedOpenKeepsCurrentTarget();
+    void pluginUsesOurSqlite();
+    void networkFileSystems();
+
+private:
+    static void kinds();
+    static QVariant scalar(const QString &sql);
+    static void run(const QString &sql);
+    static int count(const QString &table);
+};
+
+void TestDbConnection::kinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+QVariant TestDbConnection::scalar(const QString &sql)
+{
+    QSqlQuery q(Db::sharedDb());
+    if (!q.exec(sql) || !q.next()) {
+        QTest::qFail(qPrintable(sql + QStringLiteral(": ") + q.lastError().text()), __FILE__,
+                     __LINE__);
+        return QStringLiteral("<error>");
+    }
+    return q.value(0);
+}
+
+void TestDbConnection::run(const QString &sql)
+{
+    QSqlQuery q(Db::sharedDb());
+    if (!q.exec(sql))
+        QTest::qFail(qPrintable(sql + QStringLiteral(": ") + q.lastError().text()), __FILE__,
+                     __LINE__);
+}
+
+int TestDbConnection::count(const QString &table)
+{
+    return scalar(QStringLiteral("select count(*) from ") + table).toInt();
+}
+
+static QString shown(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
+    }
+}
+
+void TestDbConnection::jetFunctions_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    const QList<QPair<QString, QString>> cases = {
+        {"len('中文礼品')", "4"},
+        {"len(NULL)", "NULL"},
+        {"year('2006-03-05')", "2006"},
+        {"month('2006-03-05')", "3"},
+        {"day('2006-03-05')", "5"},
+        {"year('2006-03-05 14:07:00')", "2006"},
+        {"month('2006-03-05 14:07:00')", "3"},
+        {"day('2006-03-05 14:07:00')", "5"},
+        {"year(NULL)", "NULL"},
+        {"year('')", "NULL"},
+        {"month('礼品')", "NULL"},
+        {"DateDiff(\"yyyy\",'2000-12-31','2001-01-01')", "1"},
+        {"DateDiff(\"d\",'2006-03-01','2006-03-05')", "4"},
+        {"DateDiff(\"m\",'2006-01-31','2006-02-01')", "1"},
+        {"DateDiff(\"q\",'2006-03-31','2006-04-01')", "1"},
+        {"DateDiff(\"ww\",'2006-03-04','2006-03-05')", "1"},
+        {"DateDiff(\"ww\",'2006-03-05','2006-03-11')", "0"},
+        {"DateDiff(\"w\",'2006-03-01','2006-03-15')", "2"},
+        {"DateDiff(\"h\",'2006-03-05 13:59:59','2006-03-05 14:00:00')", "1"},
+        {"DateDiff(\"n\",'2006-03-05 14:00:59','2006-03-05 14:01:00')", "1"},
+        {"DateDiff(\"s\",'2006-03-05','2006-03-05 00:01:00')", "60"},
+        {"DateDiff(\"d\",'2006-03-05',NULL)", "NULL"},
+        {"ltrim(str(2006))", "2006"},
+        {"str(2006)", " 2006"},
+        {"str(-3.5)", "-3.5"},
+        {"mid('中文礼品',2,2)", "文礼"},
+        {"mid('中文礼品',3)", "礼品"},
+        {"left('中文礼品',1)", "中"},
+        {"right('中文礼品',3)", "文礼品"},
+        {"val('12.5元')", "12.5"},
+        {"val('  -7')", "-7"},
+        {"val('元')", "0"},
+        {"iif(2 > 1, 'a', 'b')", "a"},
+        {"iif(1 > 2, 1, 2.5)", "2.5"},
+        {"format('2006-03-05 14:07:09','yyyy-mm-dd hh:nn')", "2006-03-05 14:07"},
+        {"format('2006-03-05','yyyymmdd')", "20060305"},
+        {"format('2006-03-05 14:07:09','hh:mm:ss')", "14:07:09"},
+        {"format('2006-3-5','yyyy年m月d日')", "2006年3月5日"},
+        {"format('abc','yyyy')", "NULL"},
+        {"format(1234.5,'#,##0.00')", "1,234.50"},
+        {"format(2.675,'0.00')", "2.68"},
+        {"format(0.5,'0%')", "50%"},
+        {"format(-0.001,'0.00')", "0.00"},
+        {"format(7,'000')", "007"},
+        {"round(2.675, 2)", "2.68"},
+        {"round(-2.5, 0)", "-3"},
+        {"round(1.005, 2)", "1.01"},
+    };
+    for (const char *kind : {"sqlite", "postgres"}) {
+        for (const auto &[expr, expected] : cases) {
+            QTest::addRow("%s: %s", kind, qPrintable(expr))
+                << QString::fromLatin1(kind) << expr << expected;
+        }
+    }
+}
+
+void TestDbConnection::jetFunctions()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    // One database per kind for the whole table: opening is the slow part.
+    static TestEnv *env = nullptr;
+    static QString openKind;
+    if (openKind != kind || !Db::shared().isOpen()) {
+        delete env;
+        env = new TestEnv;
+        TIQ_OPEN_FRESH(*env, kind);
+        openKind = kind;
+    }
+    const QString sql = Db::dialect().rewriteJet(QStringLiteral("select ") + expression);
+    QCOMPARE(shown(scalar(sql)), expected);
+}
+
+void TestDbConnection::nowFollowsClock()
+{
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    Clock::set(QDateTime(QDate(2006, 3, 5), QTime(14, 7)));
+    QCOMPARE(scalar(Db::dialect().rewriteJet("select Now()")).toString(),
+             QStringLiteral("2006-03-05 14:07:00"));
+    QCOMPARE(scalar(Db::dialect().rewriteJet("select month(now)")).toInt(), 3);
+    QCOMPARE(scalar("select " + Db::dialect().todayText()).toString(),
+             QStringLiteral("2006-03-05"));
+}
+
+void TestDbConnection::rewrittenStatements()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, kind);
+    const SqlDialect &d = Db::dialect();
+    run("create table t (a integer, d " + d.textType(19) + ")");
+    for (const char *day : {"2006-03-04", "2006-03-05", "2006-03-05 09:00:00", "2006-03-06"})
+        run(QStringLiteral("insert into t values (1, '%1')").arg(QLatin1String(day)));
+    QCOMPARE(scalar(d.rewriteJet("select count(*) from t where d >= #2006-03-05#")).toInt(), 3);
+
+    run(d.rewriteJet("select a into TJTmp from t"));
+    QCOMPARE(count("TJTmp"), 4);
+    run(d.rewriteJet("delete * from TJTmp"));
+    QCOMPARE(count("tjtmp"), 0);
+
+    // the dialect's concatenation of Jet str() results
+    const QString both = d.concat("ltrim(str(2006))", "ltrim(str(3))");
+    QCOMPARE(scalar("select " + both).toString(), QStringLiteral("20063"));
+}
+
+void TestDbConnection::textComparesWithoutCase()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, kind);
+    const SqlDialect &d = Db::dialect();
+    run("create table u (name " + d.textType(20) + ", memo " + d.memoType() + ")");
+    run("insert into u values ('Admin', 'Some Text')");
+    QCOMPARE(scalar("select count(*) from u where name = 'admin'").toInt(), 1);
+    QCOMPARE(scalar("select count(*) from u where memo = 'SOME TEXT'").toInt(), 1);
+
+    // A value holding an apostrophe, bound and quoted, is stored and found unchanged.
+    const QString value = QStringLiteral("O'Brien's 礼品");
+    QSqlQuery q(Db::sharedDb());
+    QVERIFY(q.prepare("insert into u (name) values (?)"));
+    q.addBindValue(value);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    run("insert into u (name) values (" + d.quoteText(value) + ")");
+    QSqlQuery find(Db::sharedDb());
+    QVERIFY(find.prepare("select name from u where name = ?"));
+    find.addBindValue(value);
+    QVERIFY(find.exec());
+    int found = 0;
+    while (find.next()) {
+        QCOMPARE(find.value(0).toString(), value);
+        ++found;
+    }
+    QCOMPARE(found, 2);
+    QCOMPARE(scalar("select count(*) from u where name = " + d.quoteText(value)).toInt(), 2);
+}
+
+void TestDbConnection::droppedGuardLeavesNothing()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, kind);
+    run("create table b (n integer)");
+    Db::Connection &c = Db::shared();
+    QVERIFY(!c.inTransaction());
+    {
+        Transaction t;
+        QVERIFY2(t.isActive(), qPrintable(t.error()));
+        QVERIFY(c.inTransaction());
+        run("insert into b values (1)");
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(count("b"), 0);
+
+    // A failure in the second of three statements leaves none of them.
+    auto save = [&]() {
+        Transaction t;
+        QSqlQuery q(Db::sharedDb());
+        for (const char *sql : {"insert into b values (1)", "insert into missing values (2)",
+                                "insert into b values (3)"}) {
+            if (!q.exec(QLatin1String(sql)))
+                return false;
+        }
+        return t.commit();
+    };
+    QVERIFY(!save());
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(count("b"), 0);
+
+    Transaction ok;
+    run("insert into b values (4)");
+    QVERIFY2(ok.commit(), qPrintable(ok.error()));
+    QVERIFY(!ok.isActive());
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(count("b"), 1);
+}
+
+void TestDbConnection::innerGuardUndoesOnlyItsWork()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, kind);
+    run("create table b (n integer)");
+    Db::Connection &c = Db::shared();
+    Transaction outer;
+    run("insert into b values (1)");
+    {
+        Transaction inner;
+        QVERIFY2(inner.isActive(), qPrintable(inner.error()));
+        run("insert into b values (2)");
+    }
+    QVERIFY(c.inTransaction());
+    QCOMPARE(count("b"), 1);
+    {
+        Transaction inner;
+        run("insert into b values (3)");
+        QVERIFY2(inner.commit(), qPrintable(inner.error()));
+    }
+    QVERIFY(c.inTransaction());
+    QVERIFY2(outer.commit(), qPrintable(outer.error()));
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(scalar("select sum(n) from b").toInt(), 4);
+}
+
+void TestDbConnection::failedCommitIsRolledBack()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, kind);
+    // A deferred foreign key fails only at the commit.
+    run("create table p (id integer primary key)");
+    run("create table ch (pid integer references p(id) deferrable initially deferred)");
+    if (kind == QLatin1String("sqlite"))
+        run("PRAGMA foreign_keys = ON");
+    Transaction t;
+    run("insert into ch values (42)");
+    QVERIFY(!t.commit());
+    QVERIFY(!t.error().isEmpty());
+    QVERIFY(!Db::shared().inTransaction());
+    QCOMPARE(count("ch"), 0);
+
+    // On PostgreSQL a failed statement aborts the transaction; its commit must not pass.
+    Transaction aborted;
+    run("insert into p values (1)");
+    QSqlQuery bad(Db::sharedDb());
+    QVERIFY(!bad.exec("insert into p values (1)"));
+    bad.finish();
+    if (kind == QLatin1String("postgres"))
+        QVERIFY(!aborted.commit());
+    else
+        QVERIFY(aborted.commit());
+    QVERIFY(!Db::shared().inTransaction());
+}
+
+void TestDbConnection::plainTransactionCalls()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, kind);
+    Db::Connection &c = Db::shared();
+    run("create table b (n integer)");
+    QString error;
+    QVERIFY2(c.beginTransaction(&error), qPrintable(error));
+    QVERIFY(c.inTransaction());
+    run("insert into b values (1)");
+    {
+        Transaction line;   // a line written inside the window's transaction
+        run("insert into b values (2)");
+        QVERIFY(line.commit());
+    }
+    QVERIFY(c.inTransaction());
+    QVERIFY(c.rollbackTransaction(&error));
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(count("b"), 0);
+    QVERIFY(c.beginTransaction(&error));
+    run("insert into b values (5)");
+    QVERIFY2(c.commitTransaction(&error), qPrintable(error));
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(count("b"), 1);
+    QVERIFY(!c.commitTransaction(&error));   // nothing open
+}
+
+void TestDbConnection::libraryPragmas()
+{
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    QCOMPARE(scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+    QCOMPARE(scalar("PRAGMA synchronous").toInt(), 2);   // FULL
+    QVERIFY(scalar("PRAGMA busy_timeout").toInt() >= 1000);
+    QCOMPARE(Db::shared().kind(), Db::Kind::Library);
+    QCOMPARE(Db::sharedDb().connectionName(), QStringLiteral("ADOConnection"));
+}
+
+void TestDbConnection::failedOpenKeepsCurrentTarget()
+{
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    run("create table keep (n integer)");
+    const QString first = Db::shared().target().file;
+
+    QString error;
+    const QString missing = env.home() + QStringLiteral("nothing.tiq");
+    QVERIFY(!Db::shared().open(Db::Target::library(missing), &error));
+    QVERIFY2(error.contains(missing), qPrintable(error));
+    QVERIFY(!QFile::exists(missing));
+
+    const QString garbage = env.home() + QStringLiteral("garbage.tiq");
+    QFile f(garbage);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    QVERIFY(!Db::shared().open(Db::Target::library(garbage), &error));
+    QVERIFY2(error.contains(garbage), qPrintable(error));
+
+    QVERIFY(!Db::shared().open(Db::Target::postgres("127.0.0.1", 1, "x", "x", ""), &error));
+    QVERIFY(!error.isEmpty());
+
+    QCOMPARE(Db::shared().target().file, first);
+    QCOMPARE(Db::shared().kind(), Db::Kind::Library);
+    QCOMPARE(count("keep"), 0);   // still the first library, functions still registered
+    QCOMPARE(scalar("select len('礼品')").toInt(), 2);
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("ADOConnection~trial")));
+}
+
+void TestDbConnection::pluginUsesOurSqlite()
+{
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    QCOMPARE(scalar("select sqlite_version()").toString(),
+             QString::fromLatin1(sqlite3_libversion()));
+    QVERIFY(Db::shared().sqliteHandle() != nullptr);
+}
+
+void TestDbConnection::networkFileSystems()
+{
+    QVERIFY(Db::isNetworkFileSystem("nfs4"));
+    QVERIFY(Db::isNetworkFileSystem("cifs"));
+    QVERIFY(Db::isNetworkFileSystem("fuse.gvfsd-fuse"));
+    QVERIFY(!Db::isNetworkFileSystem("ext4"));
+    QVERIFY(!Db::isNetworkFileSystem("tmpfs"));
+    QVERIFY(!Db::isNetworkFileSystem("overlay"));
+}
+
+QTEST_GUILESS_MAIN(TestDbConnection)
+#include "tst_dbconnection.moc"

@@ -1,0 +1,100 @@
+#include "support/TestDb.h"
+
+#include "support/TestSupport.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace TestDb {
+
+QString libraryPath(const TestEnv &env, const QString &name)
+{
+    return env.home() + name;
+}
+
+QString openFreshLibrary(const TestEnv &env, Db::Connection &connection, const QString &name)
+{
+    const QString file = libraryPath(env, name);
+    QFile::remove(file);
+    QString error;
+    if (!connection.open(Db::Target::library(file, true), &error))
+        return error;
+    return QString();
+}
+
+bool hasPostgres()
+{
+    return !qEnvironmentVariableIsEmpty("TIQ_PG_HOST");
+}
+
+QString noPostgresReason()
+{
+    return QStringLiteral("no PostgreSQL server: TIQ_PG_HOST is not set "
+                          "(scripts/test starts one when run as root)");
+}
+
+Db::Target postgresTarget(const QString &database)
+{
+    return Db::Target::postgres(
+        qEnvironmentVariable("TIQ_PG_HOST"), qEnvironmentVariable("TIQ_PG_PORT").toInt(),
+        database.isEmpty() ? qEnvironmentVariable("TIQ_PG_DATABASE", QStringLiteral("tiq"))
+                           : database,
+        qEnvironmentVariable("TIQ_PG_USER", QStringLiteral("tiq")),
+        qEnvironmentVariable("TIQ_PG_PASSWORD"));
+}
+
+QString createPostgresDatabase(QString *error)
+{
+    const QString name = QStringLiteral("t_")
+        + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    const QString admin = QStringLiteral("TestDb-admin");
+    bool ok = false;
+    {
+        const Db::Target t = postgresTarget();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin);
+        db.setHostName(t.host);
+        db.setPort(t.port);
+        db.setDatabaseName(t.database);
+        db.setUserName(t.user);
+        db.setPassword(t.password);
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("CREATE DATABASE ") + name);
+            if (!ok)
+                *error = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(admin);
+    return ok ? name : QString();
+}
+
+QString openFreshPostgres(Db::Connection &connection)
+{
+    if (!hasPostgres())
+        return QStringLiteral("SKIP:") + noPostgresReason();
+    QString error;
+    const QString name = createPostgresDatabase(&error);
+    if (name.isEmpty())
+        return error;
+    if (!connection.open(postgresTarget(name), &error))
+        return error;
+    if (!connection.setupWarning().isEmpty())
+        return connection.setupWarning();
+    return QString();
+}
+
+QString openFresh(const TestEnv &env, const QString &kind, Db::Connection &connection)
+{
+    if (kind == QLatin1String("postgres"))
+        return openFreshPostgres(connection);
+    return openFreshLibrary(env, connection);
+}
+
+} // namespace TestDb

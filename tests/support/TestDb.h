@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+class TestEnv;
+
+// Databases for tests: a fresh library file in the TestEnv folder, and fresh databases on the
+// throwaway PostgreSQL cluster that scripts/test starts (TIQ_PG_HOST and friends).
+namespace TestDb {
+
+// "<TestEnv folder>/<name>"
+QString libraryPath(const TestEnv &env, const QString &name = QStringLiteral("test.tiq"));
+
+// Creates an empty library file and opens it on the connection (the shared one by default).
+// Returns an error text, empty on success.
+QString openFreshLibrary(const TestEnv &env, Db::Connection &connection = Db::shared(),
+                         const QString &name = QStringLiteral("test.tiq"));
+
+// Whether the environment names a PostgreSQL server, and the text to skip with when not.
+bool hasPostgres();
+QString noPostgresReason();
+
+// A target on the test server for the given database (the environment's one when empty).
+Db::Target postgresTarget(const QString &database = QString());
+
+// Creates a new, empty database on the test server and returns its name, or an empty name
+// with *error set.
+QString createPostgresDatabase(QString *error);
+
+// Creates a fresh database and opens it on the connection. Returns an error text.
+QString openFreshPostgres(Db::Connection &connection = Db::shared());
+
+// Opens a fresh database of the kind: "sqlite" or "postgres". Returns an error text; the
+// text starts with "SKIP:" when the kind is not available here.
+QString openFresh(const TestEnv &env, const QString &kind,
+                  Db::Connection &connection = Db::shared());
+
+} // namespace TestDb
+
+// Skips the running test (or data row) when no PostgreSQL server is given.
+#define TIQ_REQUIRE_POSTGRES()                                                              \
+    do {                                                                                    \
+        if (!TestDb::hasPostgres())                                                         \
+            QSKIP(qPrintable(TestDb::noPostgresReason()));                                  \
+    } while (false)
+
+// Opens a fresh database of the kind in the data row, skipping when it is not available.
+#define TIQ_OPEN_FRESH(env, kind)                                                           \
+    do {                                                                                    \
+        const QString openError_ = TestDb::openFresh(env, kind);                            \
+        if (openError_.startsWith(QLatin1String("SKIP:")))                                  \
+            QSKIP(qPrintable(openError_.mid(5)));                                           \
+        QVERIFY2(openError_.isEmpty(), qPrintable(openError_));                             \
+    } while (false)
