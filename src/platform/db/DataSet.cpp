@@ -1,0 +1,1761 @@
+#include "platform/db/DataSet.h"
+
+#include "platform/db/DataSetFilter.h"
+#include "platform/text/ConversionError.h"
+#include "platform/text/Currency.h"
+
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QXmlStreamWriter>
+
+#include <sqlite3.h>
+
+#include <climits>
+
+quint64 DataSet::s_generations = 0;
+
+namespace {
+
+const QString RowidColumn = QStringLiteral("tiq_rowid");
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+struct ColumnInfo {
+    QString name;
+    QString declared;
+    QString table;
+    QString origin;
+};
+
+// Column facts of a statement without running it; false with *error when it does not compile.
+bool describeSqlite(sqlite3 *h, const QString &sql, QList<ColumnInfo> *cols, QString *error)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    if (cols) {
+        const int n = sqlite3_column_count(stmt);
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo c;
+            c.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+            c.declared = QString::fromUtf8(sqlite3_column_decltype(stmt, i));
+            c.table = QString::fromUtf8(sqlite3_column_table_name(stmt, i));
+            c.origin = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
+            cols->append(c);
+        }
+    }
+    sqlite3_finalize(stmt);
+    return true;
+}
+
+// Words outside quotes that make a statement's rows something other than table rows.
+bool looksDerived(const QString &sql)
+{
+    QString bare;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            quote = c == u'[' ? QChar(u']') : c;
+            continue;
+        }
+        bare += c;
+    }
+    static const QRegularExpression derived(
+        QStringLiteral("\\b(distinct|group\\s+by|union|intersect|except|join|"
+                       "count|sum|avg|min|max|total|group_concat)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return derived.match(bare).hasMatch();
+}
+
+QString stripSql(QString sql)
+{
+    sql = sql.trimmed();
+    while (sql.endsWith(u';'))
+        sql.chop(1), sql = sql.trimmed();
+    return sql;
+}
+
+FieldKind kindFromValue(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return FieldKind::Integer;
+    case QMetaType::Double:
+        return FieldKind::Float;
+    case QMetaType::QByteArray:
+        return FieldKind::Blob;
+    default:
+        return FieldKind::String;
+    }
+}
+
+FieldKind kindFromPgType(int oid, int *size, int length)
+{
+    *size = 0;
+    switch (oid) {
+    case 16: return FieldKind::Boolean;
+    case 20: return FieldKind::LargeInt;
+    case 21: return FieldKind::SmallInt;
+    case 23: case 26: return FieldKind::Integer;
+    case 700: case 701: return FieldKind::Float;
+    case 790: return FieldKind::Currency;
+    case 1700: return FieldKind::BCD;
+    case 1082: return FieldKind::Date;
+    case 1083: case 1266: return FieldKind::Time;
+    case 1114: case 1184: return FieldKind::DateTime;
+    case 17: return FieldKind::Blob;
+    case 25: return FieldKind::Memo;
+    case 1042: *size = qMax(0, length); return FieldKind::FixedChar;
+    case 1043: *size = qMax(0, length); return FieldKind::String;
+    default: *size = qMax(0, length); return FieldKind::String;
+    }
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.metaType() == QMetaType::fromType<Currency>()
+        || b.metaType() == QMetaType::fromType<Currency>()) {
+        try {
+            return Currency::fromVariant(a) == Currency::fromVariant(b);
+        } catch (...) {
+            return false;
+        }
+    }
+    return a == b;
+}
+
+} // namespace
+
+DataSet::DataSet(QObject *parent) : QObject(parent) {}
+
+DataSet::DataSet(const QSqlDatabase &db, QObject *parent) : QObject(parent), m_db(db) {}
+
+DataSet::~DataSet() = default;
+
+void DataSet::setDatabase(const QSqlDatabase &db)
+{
+    if (active())
+        close();
+    m_db = db;
+}
+
+void DataSet::setSql(const QString &sql)
+{
+    if (active())
+        close();
+    m_sql = sql;
+}
+
+void DataSet::setTableName(const QString &table)
+{
+    setSql(QStringLiteral("select * from ") + quoteSqlName(table));
+}
+
+void DataSet::setParam(const QString &name, const QVariant &value)
+{
+    QString n = name;
+    if (n.startsWith(u':'))
+        n.remove(0, 1);
+    m_params.insert(n, value);
+}
+
+bool DataSet::isReadOnly() const
+{
+    return m_markedReadOnly || m_derivedReadOnly;
+}
+
+void DataSet::checkActive() const
+{
+    if (!active())
+        throw DataSetError(QStringLiteral("数据集没有打开"));
+}
+
+void DataSet::checkWritable() const
+{
+    checkActive();
+    if (isReadOnly())
+        throw DataSetError(QStringLiteral("数据是只读的，不能修改"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+void DataSet::readFieldInfo()
+{
+    m_fields.clear();
+    m_table.clear();
+    m_pk.clear();
+    m_hasRowid = false;
+    m_derivedReadOnly = true;
+    const QString base = stripSql(m_sql);
+    sqlite3 *h = sqliteHandle(m_db);
+    m_sqlite = h != nullptr;
+    QList<ColumnInfo> cols;
+    if (h) {
+        QString error;
+        if (!describeSqlite(h, base, &cols, &error))
+            throw DataSetError(QStringLiteral("打开数据失败：%1").arg(error));
+        QString table;
+        bool oneTable = true;
+        for (const ColumnInfo &c : cols) {
+            if (c.table.isEmpty())
+                continue;
+            if (table.isEmpty())
+                table = c.table;
+            else if (c.table.compare(table, Qt::CaseInsensitive) != 0)
+                oneTable = false;
+        }
+        if (!table.isEmpty() && oneTable && !looksDerived(base)) {
+            m_table = table;
+            static const QRegularExpression lead(QStringLiteral("^\\s*select\\s+"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch m = lead.match(base);
+            if (m.hasMatch()) {
+                const QString withRowid = QStringLiteral("select rowid as ") + RowidColumn
+                    + QStringLiteral(", ") + base.mid(m.capturedEnd());
+                QList<ColumnInfo> probe;
+                if (describeSqlite(h, withRowid, &probe, nullptr) && !probe.isEmpty()
+                    && probe.first().table.compare(table, Qt::CaseInsensitive) == 0)
+                    m_hasRowid = true;
+            }
+            // Keys and the identity column of the base table.
+            QSqlQuery info(m_db);
+            if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteSqlName(table)))) {
+                QMap<int, QString> pk;
+                while (info.next()) {
+                    if (info.value(5).toInt() > 0)
+                        pk.insert(info.value(5).toInt(), info.value(1).toString());
+                }
+                m_pk = pk.values();
+            }
+            m_derivedReadOnly = false;
+        }
+    } else {
+        static const QRegularExpression simple(
+            QStringLiteral("^\\s*select\\s+.+?\\s+from\\s+(\"[^\"]+\"|[\\w.]+)\\s*"
+                           "(?:where\\b.*|order\\s+by\\b.*)?$"),
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = simple.match(base);
+        if (m.hasMatch() && !looksDerived(base)) {
+            QString t = m.captured(1);
+            if (t.startsWith(u'"'))
+                t = t.mid(1, t.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            m_table = t;
+            const QSqlIndex idx = m_db.primaryIndex(t);
+            for (int i = 0; i < idx.count(); ++i)
+                m_pk << idx.fieldName(i);
+            m_derivedReadOnly = false;
+        }
+    }
+    m_columnInfo.clear();
+    for (const ColumnInfo &c : cols)
+        m_columnInfo.append(ColumnFacts{c.name, c.declared, c.table, c.origin});
+}
+
+QString DataSet::baseSql() const
+{
+    const QString base = stripSql(m_sql);
+    if (!m_hasRowid)
+        return base;
+    static const QRegularExpression lead(QStringLiteral("^\\s*select\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = lead.match(base);
+    return QStringLiteral("select rowid as ") + RowidColumn + QStringLiteral(", ")
+        + base.mid(m.capturedEnd());
+}
+
+QString DataSet::effectiveSql(const QString &filterSql, const QString &orderSql) const
+{
+    const QString base = baseSql();
+    if (filterSql.isEmpty() && orderSql.isEmpty())
+        return base;
+    QString sql = QStringLiteral("select * from (") + base + QStringLiteral(") as tiq_q");
+    if (!filterSql.isEmpty())
+        sql += QStringLiteral(" where ") + filterSql;
+    if (!orderSql.isEmpty())
+        sql += QStringLiteral(" order by ") + orderSql;
+    return sql;
+}
+
+void DataSet::bindAll(QSqlQuery &q, const QVariantMap &extra) const
+{
+    const QString sql = q.lastQuery();
+    auto bindOne = [&](const QString &name, const QVariant &v) {
+        const QString ph = u':' + name;
+        if (!sql.contains(ph, Qt::CaseInsensitive))
+            return;
+        QVariant s = v;
+        switch (v.metaType().id()) {
+        case QMetaType::QDate:
+            s = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            break;
+        case QMetaType::QDateTime:
+            s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            break;
+        case QMetaType::Bool:
+            s = v.toBool() ? 1 : 0;
+            break;
+        default:
+            if (v.metaType() == QMetaType::fromType<Currency>())
+                s = v.value<Currency>().toDouble();
+        }
+        q.bindValue(ph, s);
+    };
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+        bindOne(it.key(), it.value());
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        bindOne(it.key(), it.value());
+}
+
+std::unique_ptr<QSqlQuery> DataSet::execSelect(const QString &sql, const QVariantMap &extra) const
+{
+    auto q = std::make_unique<QSqlQuery>(m_db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        throw DataSetError(QStringLiteral("打开数据失败：%1").arg(q->lastError().text()));
+    bindAll(*q, extra);
+    if (!q->exec())
+        throw DataSetError(QStringLiteral("打开数据失败：%1").arg(q->lastError().text()));
+    return q;
+}
+
+void DataSet::buildFields()
+{
+    m_fields.clear();
+    const int offset = m_hasRowid ? 1 : 0;
+    if (m_sqlite) {
+        for (int i = 0; i < m_columnInfo.size(); ++i) {
+            const auto &c = m_columnInfo.at(i);
+            auto f = std::make_unique<Field>(this, i);
+            f->m_name = c.name;
+            f->m_declared = c.declared;
+            f->m_origin = (!c.table.isEmpty() && c.table.compare(m_table, Qt::CaseInsensitive) == 0)
+                ? c.origin : QString();
+            int size = 0;
+            f->m_kind = c.declared.isEmpty() ? FieldKind::Unknown
+                                             : kindFromDeclaredType(c.declared, &size);
+            if (f->m_kind == FieldKind::Unknown && !c.declared.isEmpty())
+                f->m_kind = FieldKind::String;
+            f->m_size = size;
+            if (!f->m_origin.isEmpty())
+                f->m_primaryKey = m_pk.contains(f->m_origin, Qt::CaseInsensitive);
+            m_fields.push_back(std::move(f));
+        }
+        // An INTEGER PRIMARY KEY declared AUTOINCREMENT is the identity of the row.
+        if (!m_table.isEmpty() && m_pk.size() == 1) {
+            QSqlQuery q(m_db);
+            q.prepare(QStringLiteral("select sql from sqlite_master where type='table' and "
+                                     "name = ? collate nocase"));
+            q.addBindValue(m_table);
+            if (q.exec() && q.next()
+                && q.value(0).toString().contains(QLatin1String("autoincrement"),
+                                                  Qt::CaseInsensitive)) {
+                for (auto &f : m_fields) {
+                    if (f->m_primaryKey && f->m_kind == FieldKind::Integer)
+                        f->m_kind = FieldKind::AutoInc;
+                }
+            }
+        }
+    } else {
+        const QSqlRecord rec = m_cursor->record();
+        for (int i = offset; i < rec.count(); ++i) {
+            const QSqlField sf = rec.field(i);
+            auto f = std::make_unique<Field>(this, i - offset);
+            f->m_name = sf.name();
+            int size = 0;
+            f->m_kind = kindFromPgType(sf.typeID(), &size, sf.length());
+            f->m_size = size;
+            f->m_origin = m_table.isEmpty() ? QString() : sf.name();
+            f->m_primaryKey = m_pk.contains(sf.name(), Qt::CaseInsensitive);
+            if (sf.isAutoValue() && f->m_primaryKey)
+                f->m_kind = FieldKind::AutoInc;
+            m_fields.push_back(std::move(f));
+        }
+    }
+    for (auto &f : m_fields) {
+        if (f->m_kind == FieldKind::AutoInc)
+            f->m_readOnly = true;
+    }
+    m_dataColumns = int(m_fields.size());
+    for (const auto &def : m_calcDefs) {
+        auto f = std::make_unique<Field>(this, int(m_fields.size()));
+        f->m_name = def.first;
+        f->m_kind = def.second.first;
+        f->m_calc = def.second.second;
+        f->m_readOnly = true;
+        m_fields.push_back(std::move(f));
+    }
+}
+
+void DataSet::open()
+{
+    if (active())
+        return;
+    if (!m_db.isOpen())
+        throw DataSetError(QStringLiteral("数据库没有连接"));
+    if (m_sql.trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("没有指定查询语句"));
+    if (!runEvent(BeforeOpen))
+        return;
+    readFieldInfo();
+    SqlCondition cond;
+    QString order;
+    // The fields must be known before a filter can name them: describe first, then filter.
+    if (!m_sqlite) {
+        m_cursor = execSelect(baseSql(), {});
+        buildFields();
+    } else {
+        buildFields();
+    }
+    const FieldLookup lookup = [this](const QString &n) { return findField(n); };
+    try {
+        if (m_filtered && !m_filter.trimmed().isEmpty())
+            cond = translateFilter(m_filter, lookup);
+        if (!m_sort.trimmed().isEmpty())
+            order = translateSort(m_sort, lookup);
+        m_cursor = execSelect(effectiveSql(cond.sql, order), cond.params);
+    } catch (const DataSetError &) {
+        // A filter that no longer fits the statement must not hide the rows for good: the
+        // set opens unfiltered and the caller hears why.
+        m_cursor.reset();
+        m_fields.clear();
+        throw;
+    }
+    m_filterSql = cond.sql;
+    m_filterParams = cond.params;
+    m_orderSql = order;
+    m_rows.clear();
+    m_allFetched = false;
+    m_countCache = -1;
+    m_generation = ++s_generations;
+    if (!m_sqlite)
+        fetchAll();
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_cur = ensureRow(0) ? 0 : -1;
+    m_bof = true;
+    m_eof = m_cur < 0;
+    Q_EMIT fieldsChanged();
+    runEvent(AfterOpen);
+    notifyAll();
+    Q_EMIT stateChanged(m_state);
+    runEvent(AfterScroll);
+}
+
+void DataSet::close()
+{
+    if (!active())
+        return;
+    if (!runEvent(BeforeClose))
+        return;
+    m_cursor.reset();
+    m_rows.clear();
+    m_fields.clear();
+    m_buffer.clear();
+    m_changed.clear();
+    m_cur = -1;
+    m_bof = m_eof = true;
+    m_modified = false;
+    m_state = DataSetState::Inactive;
+    m_allFetched = true;
+    m_countCache = -1;
+    Q_EMIT fieldsChanged();
+    notifyAll();
+    Q_EMIT stateChanged(m_state);
+    runEvent(AfterClose);
+}
+
+void DataSet::reread(const QString &filterSql, const QVariantMap &filterParams,
+                     const QString &orderSql, const QVariant &keepKey)
+{
+    auto q = execSelect(effectiveSql(filterSql, orderSql), filterParams);
+    m_cursor = std::move(q);
+    m_filterSql = filterSql;
+    m_filterParams = filterParams;
+    m_orderSql = orderSql;
+    m_rows.clear();
+    m_allFetched = false;
+    m_countCache = -1;
+    if (!m_sqlite)
+        fetchAll();
+    m_cur = -1;
+    if (keepKey.isValid()) {
+        for (int r = 0; ensureRow(r); ++r) {
+            if (rowKey(r) == keepKey) {
+                m_cur = r;
+                break;
+            }
+        }
+    }
+    if (m_cur < 0)
+        m_cur = ensureRow(0) ? 0 : -1;
+    m_bof = m_cur <= 0;
+    m_eof = m_cur < 0;
+    notifyAll();
+    runEvent(AfterScroll);
+}
+
+void DataSet::requery()
+{
+    checkActive();
+    if (!checkBrowseMode())
+        return;
+    const QVariant key = m_cur >= 0 ? rowKey(m_cur) : QVariant();
+    reread(m_filterSql, m_filterParams, m_orderSql, key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fetching
+
+bool DataSet::ensureRow(int row) const
+{
+    if (row < 0)
+        return false;
+    if (row < int(m_rows.size()))
+        return true;
+    fetchMore(row + 1);
+    return row < int(m_rows.size());
+}
+
+void DataSet::fetchMore(int upTo) const
+{
+    if (m_allFetched || !m_cursor)
+        return;
+    const int offset = m_hasRowid ? 1 : 0;
+    bool retried = false;
+    while (int(m_rows.size()) < upTo) {
+        if (!m_cursor->next()) {
+            if (m_cursor->lastError().isValid() && !retried) {
+                // A rollback on the connection aborts open statements: read the rows again
+                // and go on behind the ones we have.
+                retried = true;
+                try {
+                    m_cursor = execSelect(effectiveSql(m_filterSql, m_orderSql), m_filterParams);
+                } catch (const DataSetError &) {
+                    break;
+                }
+                bool ok = true;
+                for (size_t i = 0; i < m_rows.size() && ok; ++i)
+                    ok = m_cursor->next();
+                if (ok)
+                    continue;
+            }
+            m_allFetched = true;
+            m_cursor.reset();
+            break;
+        }
+        Row r;
+        r.values.reserve(m_dataColumns);
+        for (int i = 0; i < m_dataColumns; ++i)
+            r.values.append(m_cursor->value(i + offset));
+        if (m_hasRowid)
+            r.rowid = m_cursor->value(0);
+        if (m_rows.empty()) {
+            // Expression columns have no declared type: the first row tells.
+            for (int i = 0; i < m_dataColumns; ++i) {
+                Field *f = m_fields[i].get();
+                if (f->m_kind == FieldKind::Unknown && !r.values.at(i).isNull())
+                    f->m_kind = kindFromValue(r.values.at(i));
+            }
+        }
+        m_rows.push_back(std::move(r));
+    }
+}
+
+void DataSet::fetchAll()
+{
+    fetchMore(INT_MAX);
+}
+
+int DataSet::recordCount() const
+{
+    if (!active())
+        return 0;
+    if (m_allFetched)
+        return int(m_rows.size());
+    if (m_countCache < 0) {
+        try {
+            auto q = execSelect(QStringLiteral("select count(*) from (")
+                                    + effectiveSql(m_filterSql, QString())
+                                    + QStringLiteral(") as tiq_c"),
+                                m_filterParams);
+            m_countCache = q->next() ? q->value(0).toInt() : 0;
+        } catch (const DataSetError &) {
+            const_cast<DataSet *>(this)->fetchAll();
+            return int(m_rows.size());
+        }
+    }
+    return qMax(m_countCache, int(m_rows.size()));
+}
+
+bool DataSet::isEmpty() const
+{
+    return !active() || !ensureRow(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields and values
+
+Field *DataSet::field(int index) const
+{
+    if (index < 0 || index >= int(m_fields.size()))
+        return nullptr;
+    return m_fields[index].get();
+}
+
+Field *DataSet::findField(const QString &name) const
+{
+    const QString n = name.trimmed();
+    for (const auto &f : m_fields) {
+        if (f->m_name.compare(n, Qt::CaseInsensitive) == 0)
+            return f.get();
+    }
+    return nullptr;
+}
+
+Field *DataSet::fieldByName(const QString &name) const
+{
+    Field *f = findField(name);
+    if (!f)
+        throw DataSetError(QStringLiteral("字段“%1”不存在").arg(name));
+    return f;
+}
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    Field *f = findField(name);
+    return f ? f->index() : -1;
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList out;
+    for (const auto &f : m_fields)
+        out << f->m_name;
+    return out;
+}
+
+Field *DataSet::addCalcField(const QString &name, FieldKind kind, CalcHandler handler)
+{
+    m_calcDefs.push_back({name, {kind, handler}});
+    if (!active())
+        return nullptr;
+    auto f = std::make_unique<Field>(this, int(m_fields.size()));
+    f->m_name = name;
+    f->m_kind = kind;
+    f->m_calc = std::move(handler);
+    f->m_readOnly = true;
+    m_fields.push_back(std::move(f));
+    Q_EMIT fieldsChanged();
+    return m_fields.back().get();
+}
+
+QVariant DataSet::cellValue(int row, int fieldIndex) const
+{
+    Field *f = field(fieldIndex);
+    if (!f || !active())
+        return {};
+    if (f->m_calc) {
+        if (!ensureRow(row))
+            return {};
+        try {
+            return f->m_calc(RowView(*this, row));
+        } catch (...) {
+            return {};
+        }
+    }
+    if (row == m_cur && isEditing() && fieldIndex < m_buffer.size())
+        return FieldValue::fromStorage(f->m_kind, m_buffer.at(fieldIndex));
+    if (!ensureRow(row))
+        return {};
+    return FieldValue::fromStorage(f->m_kind, m_rows[row].values.at(fieldIndex));
+}
+
+QString DataSet::cellText(int row, int fieldIndex) const
+{
+    Field *f = field(fieldIndex);
+    if (!f)
+        return {};
+    return FieldValue::displayText(f->m_kind == FieldKind::Unknown ? FieldKind::String : f->m_kind,
+                                   cellValue(row, fieldIndex), f->m_format);
+}
+
+QVariant DataSet::currentValue(int fieldIndex) const
+{
+    if (m_cur < 0)
+        return {};
+    return cellValue(m_cur, fieldIndex);
+}
+
+void DataSet::setCurrentValue(int fieldIndex, const QVariant &value)
+{
+    Field *f = field(fieldIndex);
+    if (!f)
+        throw DataSetError(QStringLiteral("字段不存在"));
+    if (f->m_calc)
+        throw DataSetError(QStringLiteral("计算字段“%1”不能修改").arg(f->m_name));
+    if (!isEditing())
+        throw DataSetError(QStringLiteral("数据集不在编辑或添加状态"));
+    QVariant v = value;
+    if (v.metaType().id() == QMetaType::QString && f->m_kind != FieldKind::String
+        && f->m_kind != FieldKind::WideString && f->m_kind != FieldKind::FixedChar
+        && f->m_kind != FieldKind::Memo && f->m_kind != FieldKind::FmtMemo
+        && f->m_kind != FieldKind::Unknown) {
+        if (v.toString().trimmed().isEmpty()) {
+            v = QVariant();
+        } else {
+            bool ok = true;
+            v = FieldValue::fromText(f->m_kind, v.toString(), &ok);
+            if (!ok)
+                throw DataSetError(QStringLiteral("“%1”不是字段“%2”的有效值")
+                                       .arg(value.toString(), f->DisplayLabel()));
+        }
+    }
+    m_buffer[fieldIndex] = v;
+    if (!m_inNewRecord) {
+        m_changed[fieldIndex] = true;
+        m_modified = true;
+    }
+    notifyRecord(m_cur);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events and notices
+
+void DataSet::abort()
+{
+    throw DataSetAbort();
+}
+
+bool DataSet::runEvent(const Event &e)
+{
+    if (!e)
+        return true;
+    try {
+        e(*this);
+    } catch (const DataSetAbort &) {
+        return false;
+    }
+    return true;
+}
+
+void DataSet::setState(DataSetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    if (m_disableCount == 0)
+        Q_EMIT stateChanged(s);
+}
+
+void DataSet::notifyAll()
+{
+    if (m_disableCount == 0)
+        Q_EMIT dataSetChanged();
+}
+
+void DataSet::notifyRecord(int row)
+{
+    if (m_disableCount == 0 && row >= 0)
+        Q_EMIT recordChanged(row);
+}
+
+void DataSet::notifyScroll()
+{
+    if (m_disableCount == 0)
+        Q_EMIT scrolled(m_cur);
+}
+
+void DataSet::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void DataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0) {
+        Q_EMIT stateChanged(m_state);
+        Q_EMIT dataSetChanged();
+        Q_EMIT scrolled(m_cur);
+    }
+}
+
+int DataSet::addUpdateRecordHook(std::function<bool()> hook)
+{
+    const int id = m_nextHookId++;
+    m_hooks.append({id, std::move(hook)});
+    return id;
+}
+
+void DataSet::removeUpdateRecordHook(int id)
+{
+    for (int i = 0; i < m_hooks.size(); ++i) {
+        if (m_hooks.at(i).first == id) {
+            m_hooks.removeAt(i);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+bool DataSet::checkBrowseMode()
+{
+    if (!isEditing())
+        return true;
+    if (m_modified)
+        return post();
+    return cancel();
+}
+
+bool DataSet::moveTo(int row, bool)
+{
+    if (!runEvent(BeforeScroll))
+        return false;
+    const bool moved = row != m_cur;
+    m_cur = row;
+    if (moved) {
+        notifyScroll();
+        runEvent(AfterScroll);
+    }
+    return true;
+}
+
+bool DataSet::first()
+{
+    checkActive();
+    if (!checkBrowseMode())
+        return false;
+    if (!ensureRow(0)) {
+        m_bof = m_eof = true;
+        return true;
+    }
+    if (!moveTo(0, false))
+        return false;
+    m_bof = true;
+    m_eof = false;
+    return true;
+}
+
+bool DataSet::last()
+{
+    checkActive();
+    if (!checkBrowseMode())
+        return false;
+    fetchAll();
+    if (m_rows.empty()) {
+        m_bof = m_eof = true;
+        return true;
+    }
+    if (!moveTo(int(m_rows.size()) - 1, true))
+        return false;
+    m_eof = true;
+    m_bof = false;
+    return true;
+}
+
+bool DataSet::next()
+{
+    checkActive();
+    if (!checkBrowseMode())
+        return false;
+    if (m_cur >= 0 && ensureRow(m_cur + 1)) {
+        if (!moveTo(m_cur + 1, true))
+            return false;
+        m_bof = m_eof = false;
+    } else {
+        m_eof = true;
+    }
+    return true;
+}
+
+bool DataSet::prior()
+{
+    checkActive();
+    if (!checkBrowseMode())
+        return false;
+    if (m_cur > 0) {
+        if (!moveTo(m_cur - 1, false))
+            return false;
+        m_bof = m_eof = false;
+    } else {
+        m_bof = true;
+    }
+    return true;
+}
+
+int DataSet::moveBy(int distance)
+{
+    checkActive();
+    if (!checkBrowseMode())
+        return 0;
+    if (m_cur < 0)
+        return 0;
+    int target = m_cur + distance;
+    if (distance > 0) {
+        if (!ensureRow(target)) {
+            fetchAll();
+            target = int(m_rows.size()) - 1;
+            m_eof = true;
+        } else {
+            m_eof = false;
+        }
+        m_bof = false;
+    } else if (distance < 0) {
+        if (target < 0) {
+            target = 0;
+            m_bof = true;
+        } else {
+            m_bof = false;
+        }
+        m_eof = false;
+    }
+    const int from = m_cur;
+    if (!moveTo(target, distance > 0))
+        return 0;
+    return target - from;
+}
+
+int DataSet::recNo() const
+{
+    return m_cur + 1;
+}
+
+bool DataSet::setRecNo(int recNo)
+{
+    checkActive();
+    if (!checkBrowseMode())
+        return false;
+    if (!ensureRow(recNo - 1))
+        return false;
+    if (!moveTo(recNo - 1, recNo - 1 > m_cur))
+        return false;
+    m_bof = recNo == 1;
+    m_eof = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+bool DataSet::append()
+{
+    checkWritable();
+    if (!checkBrowseMode())
+        return false;
+    fetchAll();
+    return beginInsert(int(m_rows.size()));
+}
+
+bool DataSet::insert()
+{
+    checkWritable();
+    if (!checkBrowseMode())
+        return false;
+    fetchAll();
+    return beginInsert(m_cur < 0 ? 0 : m_cur);
+}
+
+bool DataSet::beginInsert(int at)
+{
+    if (!runEvent(BeforeInsert))
+        return false;
+    const int returnTo = m_cur;
+    Row r;
+    for (int i = 0; i < m_dataColumns; ++i)
+        r.values.append(QVariant());
+    m_rows.insert(m_rows.begin() + at, std::move(r));
+    m_insertReturn = returnTo;
+    m_cur = at;
+    m_buffer = m_rows[at].values;
+    m_changed = QList<bool>(m_dataColumns, false);
+    m_modified = false;
+    m_state = DataSetState::Insert;
+    if (m_disableCount == 0)
+        Q_EMIT rowInserted(at);
+    m_inNewRecord = true;
+    bool ok;
+    try {
+        ok = runEvent(OnNewRecord);
+    } catch (...) {
+        m_inNewRecord = false;
+        dropInsertedRow();
+        throw;
+    }
+    m_inNewRecord = false;
+    if (m_state != DataSetState::Insert)   // OnNewRecord cancelled
+        return false;
+    if (!ok) {
+        dropInsertedRow();
+        return false;
+    }
+    m_modified = false;
+    if (m_disableCount == 0)
+        Q_EMIT stateChanged(m_state);
+    notifyScroll();
+    runEvent(AfterInsert);
+    runEvent(AfterScroll);
+    return m_state == DataSetState::Insert;
+}
+
+void DataSet::dropInsertedRow()
+{
+    const int at = m_cur;
+    m_rows.erase(m_rows.begin() + at);
+    m_buffer.clear();
+    m_modified = false;
+    m_state = DataSetState::Browse;
+    m_cur = m_insertReturn;
+    if (m_cur >= int(m_rows.size()))
+        m_cur = int(m_rows.size()) - 1;
+    if (m_disableCount == 0) {
+        Q_EMIT rowRemoved(at);
+        Q_EMIT stateChanged(m_state);
+        Q_EMIT scrolled(m_cur);
+    }
+}
+
+bool DataSet::edit()
+{
+    checkActive();
+    if (isEditing())
+        return true;
+    checkWritable();
+    if (isEmpty())
+        return insert();
+    if (!runEvent(BeforeEdit))
+        return false;
+    m_buffer = m_rows[m_cur].values;
+    m_changed = QList<bool>(m_dataColumns, false);
+    m_modified = false;
+    setState(DataSetState::Edit);
+    runEvent(AfterEdit);
+    return m_state == DataSetState::Edit;
+}
+
+bool DataSet::post()
+{
+    checkActive();
+    if (!isEditing())
+        return true;
+    for (const auto &hook : std::as_const(m_hooks)) {
+        if (!hook.second())
+            return false;
+        if (!isEditing())
+            return true;
+    }
+    if (!runEvent(BeforePost))
+        return false;
+    // Any open cursor is read to its end first: SQLite leaves it undefined whether a
+    // statement sees rows written while it runs.
+    fetchAll();
+    const int row = m_cur;
+    if (m_state == DataSetState::Insert)
+        writeInsert();
+    else
+        writeUpdate();
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_buffer.clear();
+    m_countCache = -1;
+    if (m_disableCount == 0) {
+        Q_EMIT stateChanged(m_state);
+        Q_EMIT recordChanged(row);
+        Q_EMIT dataChanged();
+    }
+    runEvent(AfterPost);
+    return true;
+}
+
+bool DataSet::cancel()
+{
+    checkActive();
+    if (!isEditing())
+        return true;
+    if (!runEvent(BeforeCancel))
+        return false;
+    if (m_state == DataSetState::Insert) {
+        dropInsertedRow();
+    } else {
+        m_buffer.clear();
+        m_modified = false;
+        m_state = DataSetState::Browse;
+        if (m_disableCount == 0) {
+            Q_EMIT stateChanged(m_state);
+            Q_EMIT recordChanged(m_cur);
+        }
+    }
+    runEvent(AfterCancel);
+    return true;
+}
+
+bool DataSet::deleteRecord()
+{
+    checkActive();
+    if (m_state == DataSetState::Insert)
+        return cancel();
+    checkWritable();
+    if (isEmpty())
+        throw DataSetError(QStringLiteral("没有可删除的记录"));
+    if (!runEvent(BeforeDelete))
+        return false;
+    fetchAll();
+    const int row = m_cur;
+    writeDelete(row);
+    if (m_state == DataSetState::Edit) {
+        m_buffer.clear();
+        m_modified = false;
+        m_state = DataSetState::Browse;
+        if (m_disableCount == 0)
+            Q_EMIT stateChanged(m_state);
+    }
+    m_rows.erase(m_rows.begin() + row);
+    m_countCache = -1;
+    if (m_cur >= int(m_rows.size()))
+        m_cur = int(m_rows.size()) - 1;
+    m_eof = m_rows.empty() || m_cur == int(m_rows.size()) - 1 ? m_rows.empty() : false;
+    m_bof = m_rows.empty();
+    if (m_disableCount == 0) {
+        Q_EMIT rowRemoved(row);
+        Q_EMIT dataChanged();
+        Q_EMIT scrolled(m_cur);
+    }
+    runEvent(AfterDelete);
+    runEvent(AfterScroll);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+QVariant DataSet::toStorage(int fieldIndex, const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    Field *f = field(fieldIndex);
+    const int type = v.metaType().id();
+    if (v.metaType() == QMetaType::fromType<Currency>()) {
+        const Currency c = v.value<Currency>();
+        if (m_sqlite)
+            return c.toDouble();
+        return c.toString();
+    }
+    if (f && f->m_kind == FieldKind::Currency && !m_sqlite && type == QMetaType::Double)
+        return Currency::fromDouble(v.toDouble()).toString();
+    if (m_sqlite) {
+        switch (type) {
+        case QMetaType::QDate:
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        case QMetaType::QTime:
+            return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+        case QMetaType::Bool:
+            return v.toBool() ? 1 : 0;
+        default:
+            break;
+        }
+    }
+    return v;
+}
+
+QString DataSet::identityWhere(int row, QVariantList &binds) const
+{
+    const Row &r = m_rows[row];
+    if (m_hasRowid && r.rowid.isValid()) {
+        binds << r.rowid;
+        return QStringLiteral("rowid = ?");
+    }
+    QStringList terms;
+    bool pkComplete = !m_pk.isEmpty();
+    QList<int> pkFields;
+    for (const QString &k : m_pk) {
+        int found = -1;
+        for (int i = 0; i < m_dataColumns; ++i) {
+            if (m_fields[i]->m_origin.compare(k, Qt::CaseInsensitive) == 0) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0)
+            pkComplete = false;
+        pkFields << found;
+    }
+    QList<int> use;
+    if (pkComplete) {
+        use = pkFields;
+    } else {
+        for (int i = 0; i < m_dataColumns; ++i) {
+            const Field *f = m_fields[i].get();
+            if (!f->m_origin.isEmpty() && !f->isBlob() && f->m_kind != FieldKind::Float)
+                use << i;
+        }
+    }
+    for (int i : use) {
+        const QVariant v = r.values.at(i);
+        const QString col = quoteSqlName(m_fields[i]->m_origin);
+        if (!v.isValid() || v.isNull()) {
+            terms << col + QStringLiteral(" is null");
+        } else {
+            terms << col + QStringLiteral(" = ?");
+            binds << v;
+        }
+    }
+    if (terms.isEmpty())
+        throw DataSetError(QStringLiteral("无法确定要修改的记录，未保存"));
+    return terms.join(QStringLiteral(" and "));
+}
+
+static void checkOneRow(QSqlDatabase db, const QString &table, const QString &where,
+                        const QVariantList &binds)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select count(*) from ") + quoteSqlName(table)
+              + QStringLiteral(" where ") + where);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec() || !q.next())
+        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().text()));
+    const int n = q.value(0).toInt();
+    if (n == 0)
+        throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
+    if (n > 1)
+        throw DataSetError(QStringLiteral("找到 %1 条相同的记录，无法确定要修改哪一条，未保存")
+                               .arg(n));
+}
+
+void DataSet::writeUpdate()
+{
+    QStringList sets;
+    QVariantList binds;
+    QList<int> changedCols;
+    for (int i = 0; i < m_dataColumns; ++i) {
+        const Field *f = m_fields[i].get();
+        if (!m_changed.value(i) || f->m_origin.isEmpty())
+            continue;
+        if (sameValue(FieldValue::fromStorage(f->m_kind, m_rows[m_cur].values.at(i)),
+                      FieldValue::fromStorage(f->m_kind, m_buffer.at(i))))
+            continue;
+        sets << quoteSqlName(f->m_origin) + QStringLiteral(" = ?");
+        binds << toStorage(i, m_buffer.at(i));
+        changedCols << i;
+    }
+    if (sets.isEmpty()) {
+        return;
+    }
+    QVariantList whereBinds;
+    const QString where = identityWhere(m_cur, whereBinds);
+    const bool byKey = (m_hasRowid && m_rows[m_cur].rowid.isValid()) || where.count(u'?') == m_pk.size();
+    if (!byKey || m_pk.isEmpty())
+        checkOneRow(m_db, m_table, where, whereBinds);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("update ") + quoteSqlName(m_table) + QStringLiteral(" set ")
+                   + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ") + where))
+        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().text()));
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    for (const QVariant &b : whereBinds)
+        q.addBindValue(b);
+    if (!q.exec())
+        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().databaseText()
+                                                          .isEmpty() ? q.lastError().text()
+                                                                     : q.lastError().databaseText()));
+    if (q.numRowsAffected() == 0)
+        throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
+    Row &r = m_rows[m_cur];
+    for (int i : changedCols)
+        r.values[i] = toStorage(i, m_buffer.at(i));
+    for (int i = 0; i < m_dataColumns; ++i) {
+        if (m_fields[i]->m_origin.isEmpty())
+            r.values[i] = m_buffer.at(i);
+    }
+    refreshRow(m_cur, r.rowid);
+}
+
+void DataSet::writeInsert()
+{
+    QStringList cols;
+    QStringList marks;
+    QVariantList binds;
+    for (int i = 0; i < m_dataColumns; ++i) {
+        const Field *f = m_fields[i].get();
+        const QVariant v = m_buffer.at(i);
+        if (f->m_origin.isEmpty() || !v.isValid() || v.isNull())
+            continue;
+        cols << quoteSqlName(f->m_origin);
+        marks << QStringLiteral("?");
+        binds << toStorage(i, v);
+    }
+    QString sql = QStringLiteral("insert into ") + quoteSqlName(m_table);
+    if (cols.isEmpty())
+        sql += QStringLiteral(" default values");
+    else
+        sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") values (")
+            + marks.join(QStringLiteral(", ")) + u')';
+    const bool returning = !m_sqlite && m_db.driverName() == QLatin1String("QPSQL");
+    if (returning)
+        sql += QStringLiteral(" returning *");
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql))
+        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().text()));
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().databaseText()
+                                                          .isEmpty() ? q.lastError().text()
+                                                                     : q.lastError().databaseText()));
+    Row &r = m_rows[m_cur];
+    for (int i = 0; i < m_dataColumns; ++i)
+        r.values[i] = toStorage(i, m_buffer.at(i));
+    for (int i = 0; i < m_dataColumns; ++i) {
+        if (!r.values[i].isValid() || r.values[i].isNull())
+            r.values[i] = QVariant();
+    }
+    if (returning && q.next()) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < m_dataColumns; ++i) {
+            const int c = rec.indexOf(m_fields[i]->m_origin);
+            if (c >= 0)
+                r.values[i] = q.value(c);
+        }
+    }
+    if (m_sqlite) {
+        r.rowid = q.lastInsertId();
+        refreshRow(m_cur, r.rowid);
+    }
+}
+
+void DataSet::refreshRow(int row, const QVariant &rowid)
+{
+    if (!m_hasRowid || !rowid.isValid())
+        return;
+    try {
+        auto q = execSelect(QStringLiteral("select * from (") + baseSql()
+                                + QStringLiteral(") as tiq_r where ") + RowidColumn
+                                + QStringLiteral(" = :tiq_rowid_value"),
+                            {{QStringLiteral("tiq_rowid_value"), rowid}});
+        if (!q->next())
+            return;
+        Row &r = m_rows[row];
+        for (int i = 0; i < m_dataColumns; ++i)
+            r.values[i] = q->value(i + 1);
+    } catch (const DataSetError &) {
+    }
+}
+
+void DataSet::writeDelete(int row)
+{
+    QVariantList binds;
+    const QString where = identityWhere(row, binds);
+    const bool byRowid = m_hasRowid && m_rows[row].rowid.isValid();
+    if (!byRowid)
+        checkOneRow(m_db, m_table, where, binds);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("delete from ") + quoteSqlName(m_table)
+                   + QStringLiteral(" where ") + where))
+        throw DataSetError(QStringLiteral("删除失败：%1").arg(q.lastError().text()));
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        throw DataSetError(QStringLiteral("删除失败：%1").arg(q.lastError().text()));
+    if (q.numRowsAffected() == 0)
+        throw DataSetError(QStringLiteral("记录已被删除，无法再删除"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bookmarks
+
+QVariant DataSet::rowKey(int row) const
+{
+    if (!ensureRow(row))
+        return {};
+    const Row &r = m_rows[row];
+    if (m_hasRowid && r.rowid.isValid())
+        return r.rowid;
+    QVariantList key;
+    bool pkOnly = !m_pk.isEmpty();
+    if (pkOnly) {
+        for (const QString &k : m_pk) {
+            const int i = fieldIndex(k);
+            if (i < 0 || i >= m_dataColumns) {
+                pkOnly = false;
+                break;
+            }
+            key << r.values.at(i);
+        }
+    }
+    if (!pkOnly) {
+        key.clear();
+        for (const QVariant &v : r.values)
+            key << v;
+    }
+    return key;
+}
+
+Bookmark DataSet::bookmark() const
+{
+    return bookmarkAt(m_cur);
+}
+
+Bookmark DataSet::bookmarkAt(int row) const
+{
+    Bookmark b;
+    if (!active() || row < 0 || !ensureRow(row))
+        return b;
+    b.generation = m_generation;
+    b.key = rowKey(row);
+    return b;
+}
+
+int DataSet::rowOfBookmark(const Bookmark &bm) const
+{
+    if (!active() || bm.generation != m_generation)
+        return -1;
+    for (int r = 0; ensureRow(r); ++r) {
+        if (rowKey(r) == bm.key)
+            return r;
+    }
+    return -1;
+}
+
+bool DataSet::bookmarkValid(const Bookmark &bm) const
+{
+    return rowOfBookmark(bm) >= 0;
+}
+
+void DataSet::gotoBookmark(const Bookmark &bm)
+{
+    checkActive();
+    if (bm.generation != m_generation)
+        throw DataSetError(QStringLiteral("书签已失效：数据已重新打开"));
+    if (!checkBrowseMode())
+        return;
+    const int row = rowOfBookmark(bm);
+    if (row < 0)
+        throw DataSetError(QStringLiteral("书签所指的记录已不存在"));
+    if (moveTo(row, row > m_cur)) {
+        m_bof = m_eof = false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filter, sort, locate
+
+void DataSet::setFilter(const QString &filter)
+{
+    if (filter == m_filter)
+        return;
+    if (active() && m_filtered) {
+        const FieldLookup lookup = [this](const QString &n) { return findField(n); };
+        const SqlCondition cond = translateFilter(filter, lookup);
+        if (!checkBrowseMode())
+            return;
+        const QVariant key = m_cur >= 0 ? rowKey(m_cur) : QVariant();
+        reread(cond.sql, cond.params, m_orderSql, key);
+    }
+    m_filter = filter;
+}
+
+void DataSet::setFiltered(bool filtered)
+{
+    if (filtered == m_filtered)
+        return;
+    if (active()) {
+        SqlCondition cond;
+        if (filtered) {
+            const FieldLookup lookup = [this](const QString &n) { return findField(n); };
+            cond = translateFilter(m_filter, lookup);
+        }
+        if (!checkBrowseMode())
+            return;
+        const QVariant key = m_cur >= 0 ? rowKey(m_cur) : QVariant();
+        reread(cond.sql, cond.params, m_orderSql, key);
+    }
+    m_filtered = filtered;
+}
+
+void DataSet::setSort(const QString &sort)
+{
+    if (active()) {
+        const FieldLookup lookup = [this](const QString &n) { return findField(n); };
+        const QString order = translateSort(sort, lookup);
+        if (!checkBrowseMode())
+            return;
+        const QVariant key = m_cur >= 0 ? rowKey(m_cur) : QVariant();
+        reread(m_filterSql, m_filterParams, order, key);
+    }
+    m_sort = sort;
+}
+
+bool DataSet::Locate(const QString &keyFields, const QVariant &values, LocateOptions options)
+{
+    checkActive();
+    QList<Field *> keys;
+    for (const QString &name : keyFields.split(u';', Qt::SkipEmptyParts))
+        keys << fieldByName(name);
+    if (keys.isEmpty())
+        throw DataSetError(QStringLiteral("没有指定查找字段"));
+    QVariantList wanted;
+    if (keys.size() == 1)
+        wanted << values;
+    else
+        wanted = values.toList();
+    if (wanted.size() != keys.size())
+        throw DataSetError(QStringLiteral("查找的值与字段个数不符"));
+    const Qt::CaseSensitivity cs =
+        (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options & LocatePartialKey;
+    auto matches = [&](int row) {
+        for (int k = 0; k < keys.size(); ++k) {
+            const QVariant have = cellValue(row, keys[k]->index());
+            const QVariant want = wanted.at(k);
+            const bool haveNull = !have.isValid() || have.isNull();
+            const bool wantNull = !want.isValid() || want.isNull();
+            if (haveNull || wantNull) {
+                if (haveNull != wantNull)
+                    return false;
+                continue;
+            }
+            if (keys[k]->isNumeric() && !partial) {
+                bool ok1 = false, ok2 = false;
+                const double a = have.toDouble(&ok1);
+                const double b = want.toDouble(&ok2);
+                if (ok1 && ok2) {
+                    if (a != b)
+                        return false;
+                    continue;
+                }
+            }
+            const QString a = FieldValue::displayText(keys[k]->kind() == FieldKind::Currency
+                                                          ? FieldKind::Float : keys[k]->kind(),
+                                                      have, QString());
+            QString b = want.toString();
+            if (want.metaType().id() == QMetaType::QDate)
+                b = want.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            if (partial ? !a.startsWith(b, cs) : a.compare(b, cs) != 0)
+                return false;
+        }
+        return true;
+    };
+    for (int r = 0; ensureRow(r); ++r) {
+        if (matches(r)) {
+            if (!checkBrowseMode())
+                return false;
+            if (r >= int(m_rows.size()) || !matches(r))
+                return Locate(keyFields, values, options);
+            if (!moveTo(r, r > m_cur))
+                return false;
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Footers
+
+QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
+{
+    Field *f = field(fieldIndex);
+    if (!f || !active())
+        return {};
+    const QString inner = effectiveSql(m_filterSql, QString());
+    if (kind == FooterKind::Count || f->m_calc || fieldIndex >= m_dataColumns) {
+        if (kind != FooterKind::Count)
+            return {};
+        return recordCount();
+    }
+    const QString col = quoteSqlName(f->m_name);
+    const bool money = f->m_kind == FieldKind::Currency || f->m_kind == FieldKind::BCD;
+    QString expr;
+    if (money) {
+        expr = m_sqlite ? QStringLiteral("sum(cast(round(%1 * 10000) as integer))").arg(col)
+                        : QStringLiteral("sum(round(%1 * 10000))").arg(col);
+    } else {
+        expr = QStringLiteral("sum(%1)").arg(col);
+    }
+    auto q = execSelect(QStringLiteral("select ") + expr + QStringLiteral(", count(") + col
+                            + QStringLiteral(") from (") + inner + QStringLiteral(") as tiq_a"),
+                        m_filterParams);
+    if (!q->next())
+        return {};
+    const QVariant sum = q->value(0);
+    const qint64 n = q->value(1).toLongLong();
+    if (money) {
+        const Currency total = Currency::fromRaw(sum.isNull() ? 0 : sum.toLongLong());
+        if (kind == FooterKind::Sum)
+            return QVariant::fromValue(total);
+        if (n == 0)
+            return {};
+        return QVariant::fromValue(total / n);
+    }
+    if (kind == FooterKind::Sum)
+        return sum.isNull() ? QVariant(0) : sum;
+    if (n == 0)
+        return {};
+    return sum.toDouble() / double(n);
+}
+
+QString DataSet::aggregateText(int fieldIndex, FooterKind kind) const
+{
+    Field *f = field(fieldIndex);
+    if (!f)
+        return {};
+    const QVariant v = aggregate(fieldIndex, kind);
+    if (!v.isValid())
+        return {};
+    if (kind == FooterKind::Count)
+        return QString::number(v.toLongLong());
+    FieldKind k = f->m_kind;
+    if (kind == FooterKind::Average && k != FieldKind::Currency && k != FieldKind::BCD)
+        k = FieldKind::Float;
+    if (k == FieldKind::BCD && v.metaType() == QMetaType::fromType<Currency>()) {
+        const Currency c = v.value<Currency>();
+        return f->m_format.isEmpty() ? c.toString() : c.format(f->m_format);
+    }
+    return FieldValue::displayText(k, v, f->m_format);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rowset XML
+
+void DataSet::saveToXml(const QString &path)
+{
+    checkActive();
+    fetchAll();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw DataSetError(QStringLiteral("无法写入文件：%1").arg(path));
+    QXmlStreamWriter w(&file);
+    w.setAutoFormatting(true);
+    w.writeStartElement(QStringLiteral("xml"));
+    w.writeNamespace(QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882"),
+                     QStringLiteral("s"));
+    w.writeNamespace(QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882"),
+                     QStringLiteral("dt"));
+    w.writeNamespace(QStringLiteral("urn:schemas-microsoft-com:rowset"), QStringLiteral("rs"));
+    w.writeNamespace(QStringLiteral("#RowsetSchema"), QStringLiteral("z"));
+    const QString s = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+    const QString dt = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+    const QString rs = QStringLiteral("urn:schemas-microsoft-com:rowset");
+    w.writeStartElement(s, QStringLiteral("Schema"));
+    w.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
+    w.writeStartElement(s, QStringLiteral("ElementType"));
+    w.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
+    w.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
+    auto xmlType = [](FieldKind k) {
+        switch (k) {
+        case FieldKind::SmallInt: return QStringLiteral("i2");
+        case FieldKind::Integer: case FieldKind::AutoInc: return QStringLiteral("int");
+        case FieldKind::Word: return QStringLiteral("ui1");
+        case FieldKind::LargeInt: return QStringLiteral("i8");
+        case FieldKind::Boolean: return QStringLiteral("boolean");
+        case FieldKind::Float: return QStringLiteral("float");
+        case FieldKind::Currency: return QStringLiteral("i8");
+        case FieldKind::BCD: return QStringLiteral("number");
+        case FieldKind::Date: return QStringLiteral("date");
+        case FieldKind::Time: return QStringLiteral("time");
+        case FieldKind::DateTime: return QStringLiteral("dateTime");
+        case FieldKind::Bytes: case FieldKind::VarBytes: case FieldKind::Blob:
+        case FieldKind::Graphic: case FieldKind::TypedBinary: return QStringLiteral("bin.hex");
+        default: return QStringLiteral("string");
+        }
+    };
+    for (int i = 0; i < m_dataColumns; ++i) {
+        const Field *f = m_fields[i].get();
+        w.writeStartElement(s, QStringLiteral("AttributeType"));
+        w.writeAttribute(QStringLiteral("name"), f->m_name);
+        w.writeAttribute(rs, QStringLiteral("number"), QString::number(i + 1));
+        w.writeAttribute(rs, QStringLiteral("nullable"), QStringLiteral("true"));
+        w.writeStartElement(s, QStringLiteral("datatype"));
+        w.writeAttribute(dt, QStringLiteral("type"), xmlType(f->m_kind));
+        if (f->m_kind == FieldKind::Currency)
+            w.writeAttribute(rs, QStringLiteral("dbtype"), QStringLiteral("currency"));
+        if (f->m_size > 0)
+            w.writeAttribute(dt, QStringLiteral("maxLength"), QString::number(f->m_size));
+        w.writeEndElement();
+        w.writeEndElement();
+    }
+    w.writeStartElement(s, QStringLiteral("extends"));
+    w.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
+    w.writeEndElement();
+    w.writeEndElement();   // ElementType
+    w.writeEndElement();   // Schema
+    w.writeStartElement(rs, QStringLiteral("data"));
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        w.writeStartElement(QStringLiteral("#RowsetSchema"), QStringLiteral("row"));
+        for (int i = 0; i < m_dataColumns; ++i) {
+            const Field *f = m_fields[i].get();
+            const QVariant v = cellValue(r, i);
+            if (!v.isValid() || v.isNull())
+                continue;
+            QString text;
+            switch (f->m_kind) {
+            case FieldKind::Date:
+                text = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+                break;
+            case FieldKind::DateTime:
+                text = v.toDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+                break;
+            case FieldKind::Boolean:
+                text = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+                break;
+            case FieldKind::Currency:
+                try {
+                    text = Currency::fromVariant(v).toString();
+                } catch (const ConversionError &) {
+                    text = v.toString();
+                }
+                break;
+            case FieldKind::Bytes: case FieldKind::VarBytes: case FieldKind::Blob:
+            case FieldKind::Graphic: case FieldKind::TypedBinary:
+                text = QString::fromLatin1(v.toByteArray().toHex());
+                break;
+            default:
+                text = v.toString();
+            }
+            w.writeAttribute(f->m_name, text);
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();   // data
+    w.writeEndElement();   // xml
+    if (w.hasError() || !file.commit())
+        throw DataSetError(QStringLiteral("无法写入文件：%1").arg(path));
+}

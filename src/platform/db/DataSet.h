@@ -1,0 +1,278 @@
+#pragma once
+
+#include "platform/db/Field.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class QSqlQuery;
+class Currency;
+
+// A failure of a data-set operation (the database refused, an unknown field, a bad filter, a
+// read-only set). The message is for the user; the set keeps its state and values.
+class DataSetError : public std::runtime_error
+{
+public:
+    explicit DataSetError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Thrown by DataSet::abort() inside an event handler: the operation stops silently.
+class DataSetAbort
+{
+};
+
+// Where a record was: valid for one opening of its set; survives filters, sorts, requeries and
+// deletions of other rows.
+struct Bookmark {
+    quint64 generation = 0;
+    QVariant key;
+    bool isNull() const { return generation == 0; }
+    friend bool operator==(const Bookmark &a, const Bookmark &b)
+    {
+        return a.generation == b.generation && a.key == b.key;
+    }
+};
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// Options of Locate.
+enum LocateOption { LocateCaseInsensitive = 0x1, LocatePartialKey = 0x2 };
+using LocateOptions = int;
+
+enum class FooterKind { Sum, Average, Count };
+
+// Rows of a query with a current record. Opening reads only the rows asked for; the count and
+// the footers come from the database. Writes go to the base table of the statement, one row
+// per post, with values bound; nothing commits by itself, so a caller's transaction holds.
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    using Event = std::function<void(DataSet &)>;
+
+    explicit DataSet(QObject *parent = nullptr);
+    explicit DataSet(const QSqlDatabase &db, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    void setDatabase(const QSqlDatabase &db);
+    QSqlDatabase database() const { return m_db; }
+
+    // The statement, with ":name" parameters. Changing it keeps the filter and the sort.
+    void setSql(const QString &sql);
+    QString sql() const { return m_sql; }
+    void setTableName(const QString &table);   // "select * from <table>"
+    void setParam(const QString &name, const QVariant &value);
+    QVariantMap params() const { return m_params; }
+    void clearParams() { m_params.clear(); }
+
+    // A set marked read-only refuses edits; joins, aggregates and sets without a base table are
+    // read-only by themselves.
+    void setReadOnly(bool readOnly) { m_markedReadOnly = readOnly; }
+    bool isReadOnly() const;
+    QString baseTable() const { return m_table; }
+
+    void open();
+    void close();
+    // Re-reads the rows, keeping the current record when it still exists.
+    void requery();
+    bool active() const { return m_state != DataSetState::Inactive; }
+    DataSetState state() const { return m_state; }
+    bool isEditing() const
+    {
+        return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    }
+    bool modified() const { return m_modified; }
+
+    // Fields
+    int fieldCount() const { return int(m_fields.size()); }
+    Field *field(int index) const;
+    Field *findField(const QString &name) const;             // no case; the first of equal names
+    Field *fieldByName(const QString &name) const;           // throws DataSetError when missing
+    int fieldIndex(const QString &name) const;               // -1 when missing
+    QStringList fieldNames() const;
+    // A calculated field, added while the set is closed (or open: it is appended).
+    Field *addCalcField(const QString &name, FieldKind kind, CalcHandler handler);
+
+    // Navigation
+    bool first();
+    bool prior();
+    bool next();
+    bool last();
+    int moveBy(int distance);
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const;
+    int recNo() const;                      // 1-based; 0 when empty
+    bool setRecNo(int recNo);
+    int recordCount() const;                // rows as filtered (from the database while lazy)
+
+    // Editing
+    bool append();
+    bool insert();
+    bool edit();
+    bool post();
+    bool cancel();
+    bool deleteRecord();
+    // Throws DataSetAbort: for event handlers that refuse.
+    [[noreturn]] static void abort();
+
+    // Events; an Abort from a Before event or OnNewRecord silently stops the operation.
+    Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    Event BeforeInsert, OnNewRecord, AfterInsert;
+    Event BeforeEdit, AfterEdit;
+    Event BeforePost, AfterPost;
+    Event BeforeCancel, AfterCancel;
+    Event BeforeDelete, AfterDelete;
+    Event BeforeScroll, AfterScroll;
+
+    // Controls: notices are held back while disabled; one refresh follows the last enable.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+    // Bound controls write their pending text through these before a post; a hook answering
+    // false stops the post (the control said why).
+    int addUpdateRecordHook(std::function<bool()> hook);
+    void removeUpdateRecordHook(int id);
+
+    // Bookmarks
+    Bookmark bookmark() const;
+    Bookmark bookmarkAt(int row) const;
+    bool bookmarkValid(const Bookmark &bm) const;
+    // Moves to the record; throws DataSetError for a bookmark of an earlier opening or of a
+    // deleted record.
+    void gotoBookmark(const Bookmark &bm);
+    int rowOfBookmark(const Bookmark &bm) const;   // -1 when not found
+
+    // Filter, sort, locate
+    QString Filter() const { return m_filter; }
+    void setFilter(const QString &filter);
+    bool Filtered() const { return m_filtered; }
+    void setFiltered(bool filtered);
+    QString Sort() const { return m_sort; }
+    void setSort(const QString &sort);
+    bool Locate(const QString &keyFields, const QVariant &values, LocateOptions options = 0);
+
+    // Row access without moving (grids, exports, footers). Rows are 0-based.
+    QVariant cellValue(int row, int fieldIndex) const;
+    QString cellText(int row, int fieldIndex) const;
+    int currentRow() const { return m_cur; }
+    int fetchedRows() const { return int(m_rows.size()); }
+    bool allFetched() const { return m_allFetched; }
+    void fetchAll();
+
+    // Footers over every row as filtered: sum and average of the non-null values (money
+    // exactly), count of all rows.
+    QVariant aggregate(int fieldIndex, FooterKind kind) const;
+    QString aggregateText(int fieldIndex, FooterKind kind) const;
+
+    // Rows as ADO rowset XML.
+    void saveToXml(const QString &path);
+
+    // Internal use by Field.
+    QVariant currentValue(int fieldIndex) const;
+    void setCurrentValue(int fieldIndex, const QVariant &value);
+
+Q_SIGNALS:
+    void dataSetChanged();              // rows or layout changed: re-read everything
+    void recordChanged(int row);        // values of one row changed
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void scrolled(int row);             // the current record moved
+    void stateChanged(DataSetState state);
+    void dataChanged();                 // a post or delete reached the database (footers)
+    void fieldsChanged();               // the fields were rebuilt (open, close)
+
+private:
+    struct Row {
+        QVariantList values;   // stored values, one per data column
+        QVariant rowid;
+    };
+
+    void checkActive() const;
+    void checkWritable() const;
+    bool ensureRow(int row) const;   // fetches until the row exists
+    void fetchMore(int upTo) const;
+    QString baseSql() const;
+    QString effectiveSql(const QString &filterSql, const QString &orderSql) const;
+    std::unique_ptr<QSqlQuery> execSelect(const QString &sql, const QVariantMap &extra) const;
+    void readFieldInfo();
+    void buildFields();
+    bool beginInsert(int at);
+    void dropInsertedRow();
+    void bindAll(QSqlQuery &q, const QVariantMap &extra) const;
+    QVariant rowKey(int row) const;
+    bool moveTo(int row, bool forward);
+    bool checkBrowseMode();
+    bool runEvent(const Event &e);
+    void setState(DataSetState s);
+    void notifyAll();
+    void notifyRecord(int row);
+    void notifyScroll();
+    QVariant toStorage(int fieldIndex, const QVariant &v) const;
+    void writeInsert();
+    void writeUpdate();
+    void writeDelete(int row);
+    QString identityWhere(int row, QVariantList &binds) const;
+    void refreshRow(int row, const QVariant &rowid);
+    void reread(const QString &filterSql, const QVariantMap &filterParams,
+                const QString &orderSql, const QVariant &keepKey);
+
+    QSqlDatabase m_db;
+    QString m_sql;
+    QString m_table;
+    QVariantMap m_params;
+    bool m_markedReadOnly = false;
+    bool m_derivedReadOnly = true;
+    bool m_hasRowid = false;
+    bool m_sqlite = false;
+    QStringList m_pk;
+    struct ColumnFacts {
+        QString name, declared, table, origin;
+    };
+    QList<ColumnFacts> m_columnInfo;
+    QList<bool> m_changed;
+    int m_dataColumns = 0;     // columns that come from the statement (calculated ones follow)
+
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<std::pair<QString, std::pair<FieldKind, CalcHandler>>> m_calcDefs;
+
+    mutable std::vector<Row> m_rows;
+    mutable std::unique_ptr<QSqlQuery> m_cursor;
+    mutable bool m_allFetched = true;
+    mutable int m_countCache = -1;
+    int m_cur = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    DataSetState m_state = DataSetState::Inactive;
+    bool m_modified = false;
+    bool m_inNewRecord = false;
+    QVariantList m_buffer;
+    int m_insertReturn = -1;
+    quint64 m_generation = 0;
+    static quint64 s_generations;
+
+    QString m_filter;
+    bool m_filtered = false;
+    QString m_filterSql;
+    QVariantMap m_filterParams;
+    QString m_sort;
+    QString m_orderSql;
+
+    int m_disableCount = 0;
+    int m_nextHookId = 1;
+    QList<QPair<int, std::function<bool()>>> m_hooks;
+};

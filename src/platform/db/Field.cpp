@@ -1,0 +1,439 @@
+#include "platform/db/Field.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/text/ConversionError.h"
+#include "platform/text/Currency.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+bool isNumericKind(FieldKind k)
+{
+    switch (k) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::Word:
+    case FieldKind::LargeInt:
+    case FieldKind::AutoInc:
+    case FieldKind::Float:
+    case FieldKind::Currency:
+    case FieldKind::BCD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBlobKind(FieldKind k)
+{
+    switch (k) {
+    case FieldKind::Blob:
+    case FieldKind::Graphic:
+    case FieldKind::TypedBinary:
+    case FieldKind::Memo:
+    case FieldKind::FmtMemo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FieldKind kindFromDeclaredType(const QString &declared, int *size)
+{
+    QString t = declared.trimmed().toUpper();
+    int n = 0;
+    static const QRegularExpression paren(QStringLiteral("\\(\\s*(\\d+)"));
+    const QRegularExpressionMatch m = paren.match(t);
+    if (m.hasMatch())
+        n = m.captured(1).toInt();
+    const int p = int(t.indexOf(u'('));
+    if (p >= 0)
+        t = t.left(p).trimmed();
+    // Collations and constraints may follow the type name.
+    t = t.section(u' ', 0, 1);
+    if (t.endsWith(QLatin1String(" COLLATE")) || t.endsWith(QLatin1String(" NOT"))
+        || t.endsWith(QLatin1String(" PRIMARY")) || t.endsWith(QLatin1String(" DEFAULT")))
+        t = t.section(u' ', 0, 0);
+    if (size)
+        *size = n;
+    static const QHash<QString, FieldKind> map = {
+        {"VARCHAR", FieldKind::String},        {"CHARACTER VARYING", FieldKind::String},
+        {"TEXT", FieldKind::String},           {"STRING", FieldKind::String},
+        {"CITEXT", FieldKind::String},         {"VARCHAR2", FieldKind::String},
+        {"NVARCHAR", FieldKind::WideString},   {"NVARCHAR2", FieldKind::WideString},
+        {"NCHAR VARYING", FieldKind::WideString},
+        {"CHAR", FieldKind::FixedChar},        {"CHARACTER", FieldKind::FixedChar},
+        {"NCHAR", FieldKind::FixedChar},       {"BPCHAR", FieldKind::FixedChar},
+        {"SMALLINT", FieldKind::SmallInt},     {"INT2", FieldKind::SmallInt},
+        {"SHORT", FieldKind::SmallInt},
+        {"INTEGER", FieldKind::Integer},       {"INT", FieldKind::Integer},
+        {"INT4", FieldKind::Integer},          {"LONG", FieldKind::Integer},
+        {"MEDIUMINT", FieldKind::Integer},
+        {"WORD", FieldKind::Word},             {"BYTE", FieldKind::Word},
+        {"TINYINT", FieldKind::Word},
+        {"BIGINT", FieldKind::LargeInt},       {"INT8", FieldKind::LargeInt},
+        {"COUNTER", FieldKind::AutoInc},       {"AUTOINCREMENT", FieldKind::AutoInc},
+        {"SERIAL", FieldKind::AutoInc},        {"IDENTITY", FieldKind::AutoInc},
+        {"BIT", FieldKind::Boolean},           {"BOOLEAN", FieldKind::Boolean},
+        {"BOOL", FieldKind::Boolean},          {"YESNO", FieldKind::Boolean},
+        {"LOGICAL", FieldKind::Boolean},
+        {"FLOAT", FieldKind::Float},           {"DOUBLE", FieldKind::Float},
+        {"DOUBLE PRECISION", FieldKind::Float}, {"REAL", FieldKind::Float},
+        {"SINGLE", FieldKind::Float},          {"FLOAT4", FieldKind::Float},
+        {"FLOAT8", FieldKind::Float},
+        {"MONEY", FieldKind::Currency},        {"CURRENCY", FieldKind::Currency},
+        {"SMALLMONEY", FieldKind::Currency},
+        {"DECIMAL", FieldKind::BCD},           {"NUMERIC", FieldKind::BCD},
+        {"NUMBER", FieldKind::BCD},
+        {"DATE", FieldKind::Date},             {"TIME", FieldKind::Time},
+        {"DATETIME", FieldKind::DateTime},     {"TIMESTAMP", FieldKind::DateTime},
+        {"SMALLDATETIME", FieldKind::DateTime},
+        {"BINARY", FieldKind::Bytes},          {"VARBINARY", FieldKind::VarBytes},
+        {"MEMO", FieldKind::Memo},             {"LONGTEXT", FieldKind::Memo},
+        {"NTEXT", FieldKind::Memo},            {"CLOB", FieldKind::Memo},
+        {"LONGCHAR", FieldKind::Memo},
+        {"FMTMEMO", FieldKind::FmtMemo},       {"RICHTEXT", FieldKind::FmtMemo},
+        {"BLOB", FieldKind::Blob},             {"LONGBINARY", FieldKind::Blob},
+        {"BYTEA", FieldKind::Blob},            {"OLEOBJECT", FieldKind::Blob},
+        {"IMAGE", FieldKind::Graphic},         {"GRAPHIC", FieldKind::Graphic},
+        {"PICTURE", FieldKind::Graphic},       {"TYPEDBINARY", FieldKind::TypedBinary},
+    };
+    auto it = map.find(t);
+    if (it == map.end())
+        it = map.find(t.section(u' ', 0, 0));
+    if (it == map.end())
+        return FieldKind::Unknown;
+    FieldKind k = it.value();
+    if (k == FieldKind::String && t == QLatin1String("TEXT") && n == 0)
+        n = 255;
+    return k;
+}
+
+QVariant RowView::value(int fieldIndex) const
+{
+    return m_ds.cellValue(m_row, fieldIndex);
+}
+
+QVariant RowView::value(const QString &fieldName) const
+{
+    const int i = m_ds.fieldIndex(fieldName);
+    return i < 0 ? QVariant() : m_ds.cellValue(m_row, i);
+}
+
+Qt::Alignment Field::Alignment() const
+{
+    if (m_alignmentSet)
+        return m_alignment;
+    return isNumericKind(m_kind) ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+QVariant Field::value() const
+{
+    return m_ds->currentValue(m_index);
+}
+
+void Field::setValue(const QVariant &value)
+{
+    m_ds->setCurrentValue(m_index, value);
+}
+
+bool Field::isNull() const
+{
+    const QVariant v = value();
+    return !v.isValid() || v.isNull();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    switch (m_kind) {
+    case FieldKind::Date:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case FieldKind::DateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case FieldKind::Time:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case FieldKind::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::Currency:
+        return Currency::fromVariant(v).toString();
+    default:
+        return v.toString();
+    }
+}
+
+void Field::setAsString(const QString &text)
+{
+    if (text.isEmpty() && m_kind != FieldKind::String && m_kind != FieldKind::WideString
+        && m_kind != FieldKind::FixedChar && m_kind != FieldKind::Memo
+        && m_kind != FieldKind::FmtMemo) {
+        setValue(QVariant());
+        return;
+    }
+    bool ok = true;
+    const QVariant v = FieldValue::fromText(m_kind, text, &ok);
+    if (!ok)
+        throw DataSetError(QStringLiteral("“%1”不是字段“%2”的有效值").arg(text, DisplayLabel()));
+    setValue(v);
+}
+
+qint64 Field::asInteger() const
+{
+    const QVariant v = value();
+    if (m_kind == FieldKind::Currency)
+        return qRound64(Currency::fromVariant(v).toDouble());
+    return v.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    return value().toDouble();
+}
+
+Currency Field::asCurrency() const
+{
+    const QVariant v = value();
+    try {
+        return Currency::fromVariant(v);
+    } catch (const ConversionError &e) {
+        throw DataSetError(e.message());
+    }
+}
+
+void Field::setAsCurrency(const Currency &v)
+{
+    setValue(QVariant::fromValue(v));
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return v.toDate();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    return v.toDateTime();
+}
+
+bool Field::asBoolean() const
+{
+    return FieldValue::fromStorage(FieldKind::Boolean, value()).toBool();
+}
+
+QByteArray Field::asBytes() const
+{
+    return value().toByteArray();
+}
+
+QString Field::displayText() const
+{
+    if (m_ds->currentRow() < 0 && !m_ds->isEditing())
+        return {};
+    if (m_calc)
+        return m_ds->cellText(m_ds->currentRow(), m_index);
+    return FieldValue::displayText(m_kind, value(), m_format);
+}
+
+void Field::loadFromFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DataSetError(QStringLiteral("无法读取文件：%1").arg(path));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw DataSetError(QStringLiteral("无法读取文件：%1").arg(path));
+    setValue(bytes);
+}
+
+void Field::saveToFile(const QString &path) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(asBytes()) < 0 || !f.commit())
+        throw DataSetError(QStringLiteral("无法写入文件：%1").arg(path));
+}
+
+namespace FieldValue {
+
+static QDateTime parseDateTime(const QString &s)
+{
+    static const QStringList formats = {
+        QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-dd hh:mm"),
+        QStringLiteral("yyyy-MM-ddThh:mm:ss"), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"),
+        QStringLiteral("yyyy/M/d h:mm:ss"),    QStringLiteral("yyyy/M/d h:mm"),
+    };
+    for (const QString &f : formats) {
+        const QDateTime d = QDateTime::fromString(s, f);
+        if (d.isValid())
+            return d;
+    }
+    const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (d.isValid())
+        return d.startOfDay();
+    const QDate d2 = QDate::fromString(s, QStringLiteral("yyyy/M/d"));
+    return d2.isValid() ? d2.startOfDay() : QDateTime();
+}
+
+QVariant fromStorage(FieldKind kind, const QVariant &stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return QVariant();
+    const int type = stored.metaType().id();
+    switch (kind) {
+    case FieldKind::Date:
+        if (type == QMetaType::QString) {
+            const QDateTime d = parseDateTime(stored.toString());
+            return d.isValid() ? QVariant(d.date()) : stored;
+        }
+        if (type == QMetaType::QDateTime)
+            return stored.toDateTime().date();
+        return stored;
+    case FieldKind::DateTime:
+        if (type == QMetaType::QString) {
+            const QDateTime d = parseDateTime(stored.toString());
+            return d.isValid() ? QVariant(d) : stored;
+        }
+        if (type == QMetaType::QDate)
+            return stored.toDate().startOfDay();
+        return stored;
+    case FieldKind::Time:
+        if (type == QMetaType::QString) {
+            const QString s = stored.toString();
+            QTime t = QTime::fromString(s, QStringLiteral("hh:mm:ss"));
+            if (!t.isValid())
+                t = QTime::fromString(s, QStringLiteral("hh:mm"));
+            return t.isValid() ? QVariant(t) : stored;
+        }
+        return stored;
+    case FieldKind::Boolean:
+        if (type == QMetaType::QString) {
+            const QString s = stored.toString().trimmed().toLower();
+            return !(s.isEmpty() || s == u"0" || s == u"false" || s == u"f" || s == u"no");
+        }
+        return stored.toBool();
+    default:
+        return stored;
+    }
+}
+
+QString displayText(FieldKind kind, const QVariant &value, const QString &mask)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    try {
+        switch (kind) {
+        case FieldKind::Currency: {
+            const Currency c = Currency::fromVariant(value);
+            return mask.isEmpty() ? c.toMoneyText() : c.format(mask);
+        }
+        case FieldKind::Float:
+        case FieldKind::BCD:
+            if (!mask.isEmpty()) {
+                if (value.metaType().id() == QMetaType::QString)
+                    return FormatNumberMask(mask, Currency::fromVariant(value));
+                return FormatNumberMask(mask, value.toDouble());
+            }
+            if (value.metaType().id() == QMetaType::Double)
+                return QString::number(value.toDouble(), 'g', 15);
+            return value.toString();
+        case FieldKind::SmallInt:
+        case FieldKind::Integer:
+        case FieldKind::Word:
+        case FieldKind::LargeInt:
+        case FieldKind::AutoInc:
+            if (!mask.isEmpty())
+                return FormatNumberMask(mask, value.toDouble());
+            return value.toString();
+        case FieldKind::Date:
+            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case FieldKind::DateTime: {
+            const QDateTime d = value.toDateTime();
+            if (d.time() == QTime(0, 0))
+                return d.toString(QStringLiteral("yyyy-MM-dd"));
+            return d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
+        case FieldKind::Time:
+            return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+        case FieldKind::Boolean:
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case FieldKind::Blob:
+        case FieldKind::Graphic:
+        case FieldKind::TypedBinary:
+        case FieldKind::Bytes:
+        case FieldKind::VarBytes:
+            return QStringLiteral("(BLOB)");
+        default:
+            return value.toString();
+        }
+    } catch (const ConversionError &) {
+        return value.toString();
+    }
+}
+
+QVariant fromText(FieldKind kind, const QString &text, bool *ok)
+{
+    *ok = true;
+    const QString t = text.trimmed();
+    switch (kind) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::Word:
+    case FieldKind::LargeInt:
+    case FieldKind::AutoInc: {
+        const qlonglong v = t.toLongLong(ok);
+        return *ok ? QVariant(v) : QVariant();
+    }
+    case FieldKind::Float:
+    case FieldKind::BCD: {
+        QString plain = t;
+        plain.remove(u',');
+        const double v = plain.toDouble(ok);
+        return *ok ? QVariant(v) : QVariant();
+    }
+    case FieldKind::Currency: {
+        QString plain = t;
+        plain.remove(u',').remove(u'￥').remove(u'¥');
+        Currency c;
+        *ok = Currency::tryParse(plain, &c);
+        return *ok ? QVariant::fromValue(c) : QVariant();
+    }
+    case FieldKind::Date: {
+        const QDateTime d = parseDateTime(t);
+        *ok = d.isValid();
+        return *ok ? QVariant(d.date()) : QVariant();
+    }
+    case FieldKind::DateTime: {
+        const QDateTime d = parseDateTime(t);
+        *ok = d.isValid();
+        return *ok ? QVariant(d) : QVariant();
+    }
+    case FieldKind::Time: {
+        QTime tm = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
+        if (!tm.isValid())
+            tm = QTime::fromString(t, QStringLiteral("h:mm"));
+        *ok = tm.isValid();
+        return *ok ? QVariant(tm) : QVariant();
+    }
+    case FieldKind::Boolean: {
+        const QString l = t.toLower();
+        if (l == u"1" || l == u"true" || l == u"是" || l == u"yes")
+            return true;
+        if (l == u"0" || l == u"false" || l == u"否" || l == u"no")
+            return false;
+        *ok = false;
+        return {};
+    }
+    default:
+        return text;
+    }
+}
+
+} // namespace FieldValue

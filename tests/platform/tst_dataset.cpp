@@ -1,0 +1,698 @@
+#include "support/TestSupport.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/text/Currency.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+void exec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+QStringList column(DataSet &ds, const QString &name)
+{
+    QStringList out;
+    const int f = ds.fieldIndex(name);
+    for (int r = 0; r < ds.recordCount(); ++r)
+        out << ds.cellValue(r, f).toString();
+    return out;
+}
+
+} // namespace
+
+class TstDataSet : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    QSqlDatabase m_db;
+
+    // Goods with a code, a name compared without case, money, a date and a flag.
+    void makeGoods()
+    {
+        exec(m_db, "create table spxx (id integer primary key autoincrement, "
+                   "spid varchar(10) collate nocase not null, "
+                   "mc varchar(20) collate nocase, dj money, rq datetime, ck varchar(4), "
+                   "sl integer, bz memo, tp blob)");
+        exec(m_db, "insert into spxx (spid, mc, dj, rq, ck, sl) values "
+                   "('A1', 'a', 1.5, '2006-03-01', '01', 3),"
+                   "('A2', 'A', 2.25, '2006-03-15 10:00:00', '02', 4),"
+                   "('B1', null, 0.1, '2006-03-31', '01', null),"
+                   "('B2', 'ab茶', 0.2, '2006-04-01', '02', 7),"
+                   "('C1', 'x''); delete from spxx; --', 10, '2005-12-31', '01', 1)");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_db = QSqlDatabase::addDatabase("QSQLITE", "ds");
+        m_db.setDatabaseName(m_env->path("t.db"));
+        QVERIFY(m_db.open());
+        makeGoods();
+    }
+    void cleanup()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("ds");
+        m_env.reset();
+    }
+
+    void fieldsAndKinds()
+    {
+        exec(m_db, "create table k (a varchar(12), b nvarchar(5), c char(3), d smallint, "
+                   "e integer, f bigint, g bit, h float, i money, j decimal(10,2), k date, "
+                   "l time, m datetime, n memo, o blob, p image, q text)");
+        DataSet ds(m_db);
+        ds.setSql("select * from k where 1=2");
+        ds.open();
+        const QList<FieldKind> want = {
+            FieldKind::String, FieldKind::WideString, FieldKind::FixedChar, FieldKind::SmallInt,
+            FieldKind::Integer, FieldKind::LargeInt, FieldKind::Boolean, FieldKind::Float,
+            FieldKind::Currency, FieldKind::BCD, FieldKind::Date, FieldKind::Time,
+            FieldKind::DateTime, FieldKind::Memo, FieldKind::Blob, FieldKind::Graphic,
+            FieldKind::String};
+        QCOMPARE(ds.fieldCount(), want.size());
+        for (int i = 0; i < want.size(); ++i)
+            QCOMPARE(ds.field(i)->kind(), want.at(i));
+        QCOMPARE(ds.field(0)->Size(), 12);
+        QVERIFY(ds.isEmpty());
+        QVERIFY(ds.bof() && ds.eof());
+
+        // Fields are known with no rows: append works at once.
+        QVERIFY(ds.append());
+        ds.fieldByName("A")->setAsString("x");
+        ds.fieldByName("i")->setAsCurrency(Currency::fromString("12.34"));
+        ds.fieldByName("k")->setAsDate(QDate(2006, 3, 5));
+        ds.fieldByName("g")->setAsBoolean(true);
+        QVERIFY(ds.post());
+        QCOMPARE(ds.recordCount(), 1);
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select a, i, k, g from k"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("x"));
+        QCOMPARE(q.value(2).toString(), QString("2006-03-05"));
+        QCOMPARE(q.value(3).toInt(), 1);
+        QCOMPARE(ds.fieldByName("i")->asCurrency(), Currency::fromString("12.34"));
+        QCOMPARE(ds.fieldByName("i")->displayText(), QString("￥12.34"));
+
+        // The auto-increment key is known as such and filled in after the insert.
+        DataSet goods(m_db);
+        goods.setTableName("spxx");
+        goods.open();
+        QCOMPARE(goods.fieldByName("ID")->kind(), FieldKind::AutoInc);
+        QVERIFY(goods.append());
+        goods.fieldByName("spid")->setAsString("N1");
+        QVERIFY(goods.post());
+        QCOMPARE(goods.fieldByName("id")->asInteger(), 6);
+    }
+
+    void duplicateNamesAndExpressions()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select a.spid, b.spid, count(*) as n from spxx a, spxx b "
+                  "where a.id = b.id group by a.spid, b.spid");
+        ds.open();
+        QCOMPARE(ds.fieldIndex("SPID"), 0);
+        QVERIFY(ds.isReadOnly());
+        QCOMPARE(ds.fieldByName("n")->kind(), FieldKind::Integer);
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.edit());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.fieldByName("nope"));
+        try {
+            ds.append();
+            QFAIL("append on a read-only set");
+        } catch (const DataSetError &e) {
+            QVERIFY(e.message().contains("只读"));
+        }
+    }
+
+    void parametersAreBound()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx where spid = :HostSpid or mc = :hostmc");
+        ds.setParam("HostSpid", "A1");
+        ds.setParam("hostmc", "x'); delete from spxx; --");
+        ds.open();
+        QCOMPARE(column(ds, "spid"), QStringList({"A1", "C1"}));
+    }
+
+    void navigation()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        QCOMPARE(ds.recNo(), 1);
+        QVERIFY(ds.bof());
+        QVERIFY(ds.prior());
+        QVERIFY(ds.bof());
+        QCOMPARE(ds.recNo(), 1);
+        QVERIFY(ds.next());
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("A2"));
+        QVERIFY(!ds.bof() && !ds.eof());
+        QCOMPARE(ds.moveBy(10), 3);
+        QVERIFY(ds.eof());
+        QCOMPARE(ds.recNo(), 5);
+        QVERIFY(ds.next());
+        QCOMPARE(ds.recNo(), 5);
+        QVERIFY(ds.setRecNo(3));
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("B1"));
+        QVERIFY(ds.fieldByName("mc")->isNull());
+        QVERIFY(ds.last());
+        QVERIFY(ds.eof());
+        QCOMPARE(ds.recordCount(), 5);
+    }
+
+    void insertContract()
+    {
+        DataSet ds(m_db);
+        ds.setTableName("spxx");
+        ds.open();
+        QStringList log;
+        ds.BeforeInsert = [&](DataSet &) { log << "BeforeInsert"; };
+        ds.OnNewRecord = [&](DataSet &d) {
+            log << "OnNewRecord";
+            d.fieldByName("ck")->setAsString("01");
+        };
+        ds.AfterInsert = [&](DataSet &) { log << "AfterInsert"; };
+        ds.AfterScroll = [&](DataSet &) { log << "AfterScroll"; };
+        ds.BeforePost = [&](DataSet &) {
+            log << "BeforePost";
+            DataSet::abort();
+        };
+        QVERIFY(ds.append());
+        QCOMPARE(log, QStringList({"BeforeInsert", "OnNewRecord", "AfterInsert", "AfterScroll"}));
+        QVERIFY(!ds.modified());   // defaults are not changes
+        QCOMPARE(ds.recordCount(), 6);
+
+        // BeforePost refuses: nothing stored, still inserting, values kept, no message.
+        ds.fieldByName("spid")->setAsString("N1");
+        QVERIFY(!ds.post());
+        QCOMPARE(ds.state(), DataSetState::Insert);
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("N1"));
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select count(*) from spxx"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 5);
+        QVERIFY(m_env->msgs().messages().isEmpty());
+
+        // ... and a refused post stops the move off the record.
+        QVERIFY(!ds.first());
+        QCOMPARE(ds.state(), DataSetState::Insert);
+        QVERIFY(ds.cancel());
+        QCOMPARE(ds.recordCount(), 5);
+
+        // Defaults only, then Next: the new record is dropped.
+        ds.BeforePost = nullptr;
+        QVERIFY(ds.first());
+        QVERIFY(ds.insert());
+        QVERIFY(ds.next());
+        QCOMPARE(ds.state(), DataSetState::Browse);
+        QCOMPARE(ds.recordCount(), 5);
+
+        // An abort in OnNewRecord is silent and leaves the set browsing where it was.
+        QVERIFY(ds.setRecNo(2));
+        ds.OnNewRecord = [](DataSet &) { DataSet::abort(); };
+        QVERIFY(!ds.insert());
+        QCOMPARE(ds.state(), DataSetState::Browse);
+        QCOMPARE(ds.recNo(), 2);
+        QCOMPARE(ds.recordCount(), 5);
+
+        // Cancel inside OnNewRecord.
+        ds.OnNewRecord = [](DataSet &d) { d.cancel(); };
+        QVERIFY(!ds.append());
+        QCOMPARE(ds.state(), DataSetState::Browse);
+        QCOMPARE(ds.recordCount(), 5);
+    }
+
+    void editContract()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        QStringList log;
+        ds.BeforeEdit = [&](DataSet &) { log << "BeforeEdit"; };
+        ds.AfterEdit = [&](DataSet &d) {
+            log << "AfterEdit";
+            d.fieldByName("ck")->setAsString("09");
+        };
+        ds.BeforePost = [&](DataSet &) { log << "BeforePost"; };
+        ds.AfterPost = [&](DataSet &) { log << "AfterPost"; };
+        ds.BeforeCancel = [&](DataSet &) { log << "BeforeCancel"; };
+        ds.AfterCancel = [&](DataSet &) { log << "AfterCancel"; };
+        QVERIFY(ds.setRecNo(2));
+        QVERIFY(ds.edit());
+        QVERIFY(ds.modified());   // a value set in AfterEdit is a change
+        QVERIFY(ds.first());      // so moving off posts it
+        QCOMPARE(log, QStringList({"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}));
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select ck from spxx where spid = 'A2'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("09"));
+
+        // An unchanged edit is cancelled by a move.
+        log.clear();
+        ds.AfterEdit = nullptr;
+        QVERIFY(ds.edit());
+        QVERIFY(ds.next());
+        QCOMPARE(log, QStringList({"BeforeEdit", "BeforeCancel", "AfterCancel"}));
+
+        // Cancel inside AfterEdit.
+        ds.AfterEdit = [](DataSet &d) { d.cancel(); };
+        QVERIFY(!ds.edit());
+        QCOMPARE(ds.state(), DataSetState::Browse);
+
+        // A BeforeEdit abort keeps browsing.
+        ds.BeforeEdit = [](DataSet &) { DataSet::abort(); };
+        QVERIFY(!ds.edit());
+        QCOMPARE(ds.state(), DataSetState::Browse);
+    }
+
+    void refusedPostKeepsEverything()
+    {
+        DataSet ds(m_db);
+        ds.setTableName("spxx");
+        ds.open();
+        QVERIFY(ds.append());
+        ds.fieldByName("mc")->setAsString("没有编号");
+        // spid is NOT NULL: the database refuses.
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.post());
+        QCOMPARE(ds.state(), DataSetState::Insert);
+        QCOMPARE(ds.fieldByName("mc")->asString(), QString("没有编号"));
+        ds.fieldByName("spid")->setAsString("N9");
+        QVERIFY(ds.post());
+        QCOMPARE(ds.state(), DataSetState::Browse);
+    }
+
+    void deleteContract()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        QStringList log;
+        ds.BeforeDelete = [&](DataSet &) { log << "BeforeDelete"; };
+        ds.AfterDelete = [&](DataSet &) { log << "AfterDelete"; };
+        ds.AfterScroll = [&](DataSet &) { log << "AfterScroll"; };
+        QVERIFY(ds.setRecNo(2));
+        log.clear();
+        QVERIFY(ds.deleteRecord());
+        QCOMPARE(log, QStringList({"BeforeDelete", "AfterDelete", "AfterScroll"}));
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("B1"));   // the next row
+        QCOMPARE(ds.recordCount(), 4);
+        ds.BeforeDelete = [](DataSet &) { DataSet::abort(); };
+        QVERIFY(!ds.deleteRecord());
+        QCOMPARE(ds.recordCount(), 4);
+    }
+
+    void rowGoneBehindOurBack()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        exec(m_db, "delete from spxx where spid = 'A1'");
+        QVERIFY(ds.edit());
+        ds.fieldByName("mc")->setAsString("新");
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.post());
+        QCOMPARE(ds.state(), DataSetState::Edit);
+        QVERIFY(ds.cancel());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.deleteRecord());
+    }
+
+    void keyedTableWithoutRowid()
+    {
+        exec(m_db, "create table kc (spid varchar(10), ck varchar(4), sl integer, "
+                   "primary key (spid, ck)) without rowid");
+        exec(m_db, "insert into kc values ('A1','01',1),('A1','02',2),('B1','01',3)");
+        DataSet ds(m_db);
+        ds.setSql("select * from kc order by spid, ck");
+        ds.open();
+        QVERIFY(!ds.isReadOnly());
+        QVERIFY(ds.Locate("spid;ck", QVariantList{"a1", "02"}, LocateCaseInsensitive));
+        QCOMPARE(ds.fieldByName("sl")->asInteger(), 2);
+        QVERIFY(ds.edit());
+        ds.fieldByName("sl")->setAsInteger(20);
+        QVERIFY(ds.post());
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select sl from kc order by spid, ck"));
+        QList<int> sl;
+        while (q.next())
+            sl << q.value(0).toInt();
+        QCOMPARE(sl, QList<int>({1, 20, 3}));
+    }
+
+    void postsStayInsideTheCallersTransaction()
+    {
+        DataSet ds(m_db);
+        ds.setTableName("spxx");
+        ds.open();
+        QVERIFY(m_db.transaction());
+        QVERIFY(ds.edit());
+        ds.fieldByName("mc")->setAsString("改");
+        QVERIFY(ds.post());
+        QVERIFY(ds.deleteRecord());
+        QVERIFY(m_db.rollback());
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select count(*), sum(mc = '改') from spxx"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 5);
+        QCOMPARE(q.value(1).toInt(), 0);
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("spids");
+        QTest::newRow("equal or null, no case") << "[mc]='a' or [mc] = null"
+                                                << QStringList{"A1", "A2", "B1"};
+        QTest::newRow("not null") << "mc <> null" << QStringList{"A1", "A2", "B2", "C1"};
+        QTest::newRow("date range") << "[rq]>=#2006-03-01# and [rq]<='2006-03-31'"
+                                    << QStringList{"A1", "A2", "B1"};
+        QTest::newRow("like star") << "[mc] like 'ab*'" << QStringList{"B2"};
+        QTest::newRow("like percent") << "mc like '%茶'" << QStringList{"B2"};
+        QTest::newRow("equal never expands") << "[mc] = 'ab*'" << QStringList{};
+        QTest::newRow("quoted number") << "sl = '3'" << QStringList{"A1"};
+        QTest::newRow("number compare") << "sl > 3 and not (ck = '02')" << QStringList{};
+        QTest::newRow("parentheses") << "(ck='01' or ck='02') and sl>=4"
+                                     << QStringList{"A2", "B2"};
+        QTest::newRow("injection stays a literal") << "mc='x''); delete from spxx; --'"
+                                                   << QStringList{"C1"};
+        QTest::newRow("injection doubled, no row") << "mc='x''''); delete from spxx; --'"
+                                                   << QStringList{};
+        QTest::newRow("money") << "dj >= 2" << QStringList{"A2", "C1"};
+        QTest::newRow("function") << "length(spid) = 2 and spid like 'c%'"
+                                  << QStringList{"C1"};
+    }
+    void filters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, spids);
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx");
+        ds.setSort("id");
+        ds.setFilter(filter);
+        ds.setFiltered(true);
+        ds.open();
+        QCOMPARE(ds.Filter(), filter);
+        QCOMPARE(column(ds, "spid"), spids);
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select count(*) from spxx"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 5);
+    }
+
+    void badFiltersKeepThePreviousOne_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("second statement") << "ck='01'; delete from spxx";
+        QTest::newRow("comment") << "ck='01' -- x";
+        QTest::newRow("unknown field") << "nope = 1";
+        QTest::newRow("open quote") << "ck = '01";
+        QTest::newRow("closing the condition") << "ck='01') or (1=1";
+        QTest::newRow("not a number") << "sl = 'abc'";
+        QTest::newRow("database refuses") << "nosuchfunction(ck) = 1";
+    }
+    void badFiltersKeepThePreviousOne()
+    {
+        QFETCH(QString, filter);
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.setFiltered(true);
+        ds.setFilter("ck = '01'");
+        ds.open();
+        QCOMPARE(ds.recordCount(), 3);
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.setFilter(filter));
+        QCOMPARE(ds.Filter(), QString("ck = '01'"));
+        QCOMPARE(column(ds, "spid"), QStringList({"A1", "B1", "C1"}));
+    }
+
+    void changingTheStatementKeepsTheFilter()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx");
+        ds.setFilter("ck='02'");
+        ds.setFiltered(true);
+        ds.open();
+        QCOMPARE(ds.recordCount(), 2);
+        ds.setSql("select spid, ck from spxx where sl is not null");
+        ds.open();
+        QCOMPARE(ds.Filter(), QString("ck='02'"));
+        QCOMPARE(ds.recordCount(), 2);
+        ds.setFiltered(false);
+        QCOMPARE(ds.recordCount(), 4);
+    }
+
+    void sorting()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx");
+        ds.open();
+        QVERIFY(ds.Locate("spid", "B1"));
+        ds.setSort("[ck] DESC, spid");
+        QCOMPARE(column(ds, "spid"), QStringList({"A2", "B2", "A1", "B1", "C1"}));
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("B1"));   // current kept
+        ds.setSort("sl asc");
+        QCOMPARE(ds.Sort(), QString("sl asc"));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.setSort("nope"));
+        QCOMPARE(ds.Sort(), QString("sl asc"));
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("B1"));
+        ds.setSort("");
+        QCOMPARE(ds.recordCount(), 5);
+    }
+
+    void locate()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        QVERIFY(!ds.Locate("mc", "AB"));
+        QVERIFY(ds.Locate("mc", "AB", LocateCaseInsensitive | LocatePartialKey));
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("B2"));
+        QVERIFY(ds.Locate("sl", 4));
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("A2"));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.Locate("nope", 1));
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("A2"));
+    }
+
+    void bookmarks()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        QList<Bookmark> picked;
+        for (int r : {0, 2, 3})
+            picked << ds.bookmarkAt(r);
+        const Bookmark other = ds.bookmarkAt(4);
+        ds.setFiltered(true);
+        ds.setFilter("ck <> '99'");
+        ds.setSort("spid desc");
+        // Delete the selection last to first.
+        for (int i = picked.size() - 1; i >= 0; --i) {
+            ds.gotoBookmark(picked.at(i));
+            QVERIFY(ds.deleteRecord());
+        }
+        QCOMPARE(ds.recordCount(), 2);
+        QVERIFY(ds.bookmarkValid(other));
+        ds.gotoBookmark(other);
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("C1"));
+        QVERIFY(!ds.bookmarkValid(picked.first()));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.gotoBookmark(picked.first()));
+        ds.close();
+        ds.open();
+        QVERIFY(!ds.bookmarkValid(other));
+        try {
+            ds.gotoBookmark(other);
+            QFAIL("an old bookmark must fail");
+        } catch (const DataSetError &e) {
+            QVERIFY(e.message().contains("书签"));
+        }
+    }
+
+    void requeryKeepsTheRecord()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by spid desc");
+        ds.open();
+        QVERIFY(ds.Locate("spid", "A2"));
+        exec(m_db, "insert into spxx (spid) values ('Z9')");
+        ds.requery();
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("A2"));
+        QCOMPARE(ds.recordCount(), 6);
+        exec(m_db, "delete from spxx where spid = 'A2'");
+        ds.requery();
+        QCOMPARE(ds.recNo(), 1);
+    }
+
+    void footers()
+    {
+        exec(m_db, "create table m (je money, f float)");
+        exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000)"
+                   " insert into m select 0.01, 0.01 from n");
+        DataSet ds(m_db);
+        ds.setTableName("m");
+        ds.open();
+        QCOMPARE(ds.aggregateText(0, FooterKind::Sum), QString("￥100.00"));
+        QCOMPARE(ds.aggregateText(0, FooterKind::Count), QString("10000"));
+
+        exec(m_db, "delete from m");
+        exec(m_db, "insert into m values (0.1, 0.1), (0.2, 0.2), (null, null)");
+        ds.requery();
+        QCOMPARE(ds.aggregateText(0, FooterKind::Sum), QString("￥0.30"));
+        QCOMPARE(ds.aggregateText(0, FooterKind::Average), QString("￥0.15"));
+        QCOMPARE(ds.aggregateText(0, FooterKind::Count), QString("3"));
+        ds.field(1)->setDisplayFormat("0.00");
+        QCOMPARE(ds.aggregateText(1, FooterKind::Sum), QString("0.30"));
+
+        // As filtered.
+        ds.setFiltered(true);
+        ds.setFilter("je > 0.15");
+        QCOMPARE(ds.aggregateText(0, FooterKind::Sum), QString("￥0.20"));
+        QCOMPARE(ds.aggregateText(0, FooterKind::Count), QString("1"));
+    }
+
+    void lazyFetch()
+    {
+        exec(m_db, "create table big (id integer primary key, je money)");
+        exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
+                   " insert into big select i, 0.01 from n");
+        DataSet ds(m_db);
+        ds.setTableName("big");
+        ds.open();
+        QVERIFY(ds.fetchedRows() < 1000);
+        QCOMPARE(ds.recordCount(), 100000);
+        QVERIFY(!ds.allFetched());
+        QCOMPARE(ds.aggregateText(1, FooterKind::Sum), QString("￥1,000.00"));
+        QVERIFY(ds.fetchedRows() < 1000);
+        QVERIFY(ds.last());
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 100000);
+        QCOMPARE(ds.recordCount(), 100000);
+    }
+
+    void calculatedFields()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.addCalcField("je", FieldKind::Float, [](const RowView &row) {
+            return row.value("sl").toDouble() * row.value("DJ").toDouble() + row.recNo();
+        });
+        ds.open();
+        const int je = ds.fieldIndex("je");
+        QVERIFY(je >= 0);
+        QVERIFY(ds.field(je)->calculated());
+        QCOMPARE(ds.cellValue(1, je).toDouble(), 4 * 2.25 + 2);
+        QCOMPARE(ds.recNo(), 1);   // painting another row never moves
+        QVERIFY(ds.edit());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.field(je)->setAsFloat(1));
+        ds.fieldByName("sl")->setAsInteger(10);
+        QCOMPARE(ds.field(je)->value().toDouble(), 10 * 1.5 + 1);
+        QVERIFY(ds.cancel());
+    }
+
+    void controlsDisabledGetNoNotices()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        QSignalSpy changed(&ds, &DataSet::dataSetChanged);
+        QSignalSpy scrolled(&ds, &DataSet::scrolled);
+        QSignalSpy record(&ds, &DataSet::recordChanged);
+        ds.DisableControls();
+        ds.DisableControls();
+        while (!ds.eof()) {
+            QVERIFY(ds.edit());
+            ds.fieldByName("sl")->setAsInteger(1);
+            QVERIFY(ds.post());
+            QVERIFY(ds.next());
+        }
+        ds.EnableControls();
+        QCOMPARE(changed.count() + scrolled.count() + record.count(), 0);
+        ds.EnableControls();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(record.count(), 0);
+    }
+
+    void updateHooksRunBeforeThePost()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        bool refuse = true;
+        QStringList log;
+        ds.addUpdateRecordHook([&] {
+            log << "hook";
+            if (refuse)
+                return false;
+            ds.fieldByName("mc")->setAsString("控件");
+            return true;
+        });
+        ds.BeforePost = [&](DataSet &) { log << "BeforePost"; };
+        QVERIFY(ds.edit());
+        ds.fieldByName("sl")->setAsInteger(5);
+        QVERIFY(!ds.post());
+        QCOMPARE(ds.state(), DataSetState::Edit);
+        refuse = false;
+        QVERIFY(ds.post());
+        QCOMPARE(log, QStringList({"hook", "hook", "BeforePost"}));
+        QCOMPARE(ds.fieldByName("mc")->asString(), QString("控件"));
+    }
+
+    void blobFiles()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        const QString in = m_env->path("in.bin");
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\x01\xff picture", 12));
+        f.close();
+        QVERIFY(ds.edit());
+        ds.fieldByName("tp")->loadFromFile(in);
+        QVERIFY(ds.post());
+        ds.close();
+        ds.open();
+        const QString out = m_env->path("out.bin");
+        ds.fieldByName("tp")->saveToFile(out);
+        QFile g(out);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        QCOMPARE(g.readAll(), QByteArray("\x00\x01\xff picture", 12));
+
+        QVERIFY(ds.edit());
+        try {
+            ds.fieldByName("tp")->loadFromFile(m_env->path("missing.jpg"));
+            QFAIL("a missing file must fail");
+        } catch (const DataSetError &e) {
+            QVERIFY(e.message().contains("missing.jpg"));
+        }
+        QCOMPARE(ds.fieldByName("tp")->asBytes().size(), 12);
+        QVERIFY_THROWS_EXCEPTION(DataSetError,
+                                 ds.fieldByName("tp")->saveToFile(m_env->path("no/such/dir/x")));
+    }
+
+    void rowsetXml()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select spid, mc, dj from spxx where spid like 'A%' order by id");
+        ds.open();
+        const QString path = m_env->path("rows.xml");
+        ds.saveToXml(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString xml = QString::fromUtf8(f.readAll());
+        QVERIFY(xml.contains("urn:schemas-microsoft-com:rowset"));
+        QVERIFY(xml.contains("<z:row spid=\"A1\" mc=\"a\" dj=\"1.5\"/>"));
+        QVERIFY(xml.contains("<z:row spid=\"A2\" mc=\"A\" dj=\"2.25\"/>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDataSet)
+#include "tst_dataset.moc"
