@@ -1,6 +1,14 @@
 #pragma once
 
+#include "core/WeekDates.h"
+#include "platform/text/Currency.h"
+
 #include <QString>
+#include <QStringList>
+
+class QFont;
+class QTableView;
+class QWidget;
 
 // Login and environment state shared by every subsystem. It keeps the names the rest of the
 // system uses; ResetGlobals() returns it to the state of a program that has just started.
@@ -21,5 +29,88 @@ extern QString CurDBFileName;  // the library file as it was opened (a relative 
 extern bool FullDesktop;       // false when an argument is "web" or "/web"
 extern bool ClosingAllWindows; // the main window is closing all its child windows
 extern TAppInfo AppInfo;
+// Of the current-application state: the department column of the application being opened
+// (GetMaxValue limits the numbering of managers to their department through it).
+extern QString CurAppDeptField;
 
 void ResetGlobals();
+
+// ---- shared routines -------------------------------------------------------------------------
+// Plain routines every subsystem calls. Lengths, widths and positions count GBK bytes: a Chinese
+// character counts 2. None of them shows a message; conversion errors are thrown as
+// ConversionError (platform/text/ConversionError.h). MoneyToChinese and the money type come
+// from platform/text/Currency.h, the week dates from core/WeekDates.h.
+
+// Field names that hold pictures ("pictuer" is spelled so in stored definitions).
+inline constexpr const char16_t *PictureFieldNames[] = {u"照片", u"图片", u"图像",
+                                                        u"pictuer", u"image", u"photo"};
+// Plain Chinese numerals of dates: "〇".."九", then "十".
+inline constexpr const char16_t *ChineseDateNumerals[] = {u"〇", u"一", u"二", u"三", u"四", u"五",
+                                                          u"六", u"七", u"八", u"九", u"十"};
+
+// Splits at the separator into the list (cleared first). A run of separators counts as one and
+// leading ones are dropped; a trailing separator gives one empty last part; the last part is
+// trimmed. "a,b,,c" -> a|b|c, "a,b," -> a|b|"", "a,," -> a, "" -> nothing.
+void SplitString(const QString &text, QChar separator, QStringList &list);
+
+// A year, year-month or full date typed in a query field as "m/d/yyyy" for a date literal:
+// "2005" -> "1/1/2005", "2005-3" -> "3/1/2005", "2005-03-09" -> "3/9/2005". A two-digit year
+// 00..20 is 20xx, 21..99 19xx. Never fails: no date gives "01/01/00".
+QString NormalizeDateText(const QString &text);
+
+// The next code after code: the trailing counting digits plus one, keeping the width
+// ("BH0099" -> "BH0100", "BH9999" -> "BH10000", "12AB" -> "13AB"); "" -> "1", "9" -> "BH0001",
+// a code without digits gets "1" appended.
+QString IncCode(const QString &code);
+
+// Zeros in front / blanks behind until the text is width bytes long; longer texts unchanged.
+QString PadLeftZero(const QString &text, int width);
+QString PadRight(const QString &text, int width);
+
+// The font description text of stored data-form layouts,
+// "<Color>|<Height>|<Name>|<Pitch>|<PixelsPerInch>|<Size>|<B><I><U><S>", e.g.
+// "0|-12|宋体|0|96|9|ynnn". The colour is the stored colour number (0x00BBGGRR).
+QString FontToStr(const QFont &font, int color = 0, int pixelsPerInch = 96);
+// Sets the font (and *color) from such a text; an empty text does nothing. A number token that
+// is no number throws ConversionError and leaves font and colour as they were.
+void StrToFont(const QString &text, QFont &font, int *color = nullptr);
+
+// Rescales the column widths to the grid's width (less 40 for the indicator and scroll bar);
+// when the grid is wider than its columns the last column gets 30 more.
+void FitGridColumns(QTableView *grid);
+
+// Every apostrophe doubled, for a text put between apostrophes in SQL.
+QString QuoteSqlText(const QString &text);
+
+// Orders controls by top, then left: negative, zero or positive.
+int CompareControlPos(const QWidget *a, const QWidget *b);
+
+// The pinyin initial of the first character ("折" -> "Z"); a one-byte text is returned as it is,
+// "" and characters outside GB2312 give "?", radicals without a reading "[".
+QString GetHanziInitial(const QString &character);
+// The items whose characters' initials match the typed abbreviation ("ZD" finds "折叠伞"); "?"
+// and " " match any character, blank items always match. Joined by carriage returns.
+QString FilterByPinyinInitials(const QStringList &items, const QString &abbreviation);
+
+// Adds the names (no folder) of the files matching the mask ("\"-paths allowed) and the
+// attribute mask (1 read-only, 2 hidden, 4 system, 16 folders; normal files always) to the
+// list; true when at least one matched.
+bool ListFiles(const QString &pathMask, int attributes, QStringList &list);
+
+// "UserName" -> the quoted user name, "&Now" -> today's date text; what a replacement put in is
+// not expanded again.
+QString ExpandFilterMacros(const QString &filter);
+
+// The day after the date (midnight).
+QDate NextDay(const QDate &date);
+QDateTime NextDay(const QDateTime &moment);
+
+// 0..99 in plain numerals (12 -> "十二", 20 -> "二十"); other numbers throw ConversionError.
+QString SmallNumberToChinese(int n);
+// Each digit ("2005" -> "二〇〇五").
+QString YearToChinese(int year);
+// "2005-03-09" -> "二〇〇五年三月九日"; a text that is no such date throws ConversionError.
+QString DateToChinese(const QString &date);
+
+// True for one of the picture field names (letter case counts).
+bool IsPictureField(const QString &fieldName);

@@ -1,0 +1,329 @@
+// Text, number and date routines of Globals (declared in Globals.h).
+#include "core/Globals.h"
+
+#include "core/PinyinTable.h"
+#include "platform/text/Clock.h"
+#include "platform/text/ConversionError.h"
+#include "platform/text/Gbk.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool allDigits(QStringView s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), isDigit);
+}
+
+// The digit string plus one, with carry ("0099" -> "0100", "99" -> "100").
+QString incrementDigits(QString digits)
+{
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (digits[i] != u'9') {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            return digits;
+        }
+        digits[i] = u'0';
+    }
+    return u'1' + digits;
+}
+
+// The characters of a text one by one (a surrogate pair is one character).
+QStringList characters(const QString &text)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+            out << text.mid(i, 2);
+            ++i;
+        } else {
+            out << text.mid(i, 1);
+        }
+    }
+    return out;
+}
+
+struct Level1Range {
+    int last;
+    char initial;
+};
+
+// GB2312 level-1 characters (zone-position numbers 1601..5589) are in pinyin order: the last
+// number of each initial.
+constexpr Level1Range kLevel1[] = {
+    {1636, 'A'}, {1832, 'B'}, {2077, 'C'}, {2273, 'D'}, {2301, 'E'}, {2432, 'F'},
+    {2593, 'G'}, {2786, 'H'}, {3105, 'J'}, {3211, 'K'}, {3471, 'L'}, {3634, 'M'},
+    {3721, 'N'}, {3729, 'O'}, {3857, 'P'}, {4026, 'Q'}, {4085, 'R'}, {4389, 'S'},
+    {4557, 'T'}, {4683, 'W'}, {4924, 'X'}, {5248, 'Y'}, {5589, 'Z'},
+};
+
+} // namespace
+
+void SplitString(const QString &text, QChar separator, QStringList &list)
+{
+    list.clear();
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    auto skipSeparators = [&] {
+        while (pos < n && text[pos] == separator)
+            ++pos;
+    };
+    skipSeparators();
+    while (true) {
+        const qsizetype next = text.indexOf(separator, pos);
+        if (next < 0)
+            break;
+        list << text.mid(pos, next - pos);
+        pos = next + 1;
+        if (pos >= n) {
+            list << QString();
+            return;
+        }
+        skipSeparators();
+    }
+    if (pos < n)
+        list << text.mid(pos).trimmed();
+}
+
+QString NormalizeDateText(const QString &text)
+{
+    static const QString bad = QStringLiteral("01/01/00");
+    QString t = text.trimmed();
+    if (t.size() == 4)
+        t += QStringLiteral("-01-01");
+    else if (t.size() >= 5 && t.size() <= 7)
+        t += QStringLiteral("-01");
+    const QStringList parts = t.split(u'-');
+    if (parts.size() != 3 || !std::all_of(parts.begin(), parts.end(), allDigits)
+        || parts[0].size() > 4 || parts[1].size() > 2 || parts[2].size() > 2)
+        return bad;
+    int year = parts[0].toInt();
+    if (parts[0].size() <= 2)
+        year += year <= 20 ? 2000 : 1900;
+    const QDate date(year, parts[1].toInt(), parts[2].toInt());
+    if (!date.isValid())
+        return bad;
+    return QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year());
+}
+
+QString IncCode(const QString &code)
+{
+    if (code.isEmpty())
+        return QStringLiteral("1");
+    if (code == u"9")
+        return QStringLiteral("BH0001");
+
+    const bool signedNumber = (code[0] == u'-' || code[0] == u'+') && allDigits(code.mid(1));
+    if (signedNumber || allDigits(code)) {
+        bool ok = false;
+        const qlonglong value = code.toLongLong(&ok);
+        QString next;
+        if (ok && value < std::numeric_limits<qlonglong>::max())
+            next = QString::number(value + 1);
+        else if (!signedNumber)
+            next = incrementDigits(code); // too long for 64 bits: count on in the text
+        if (!next.isEmpty()) {
+            const qsizetype missing = code.size() - next.size();
+            if (missing > 0)
+                next.insert(next.startsWith(u'-') ? 1 : 0, QString(missing, u'0'));
+            return next;
+        }
+    }
+
+    // The digit run that counts: the last one that follows other characters, else the one the
+    // code begins with.
+    qsizetype runStart = -1;
+    qsizetype runEnd = -1;
+    for (qsizetype i = 0; i < code.size();) {
+        if (!isDigit(code[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < code.size() && isDigit(code[j]))
+            ++j;
+        if (runStart < 0 || i > 0) {
+            runStart = i;
+            runEnd = j;
+        }
+        i = j;
+    }
+    // A code without digits starts counting behind it, so that the next call gives "…2".
+    if (runStart < 0)
+        return code + u'1';
+    return code.left(runStart) + incrementDigits(code.mid(runStart, runEnd - runStart))
+           + code.mid(runEnd);
+}
+
+QString PadLeftZero(const QString &text, int width)
+{
+    const int length = Gbk::byteLength(text);
+    return width > length ? QString(width - length, u'0') + text : text;
+}
+
+QString PadRight(const QString &text, int width)
+{
+    const int length = Gbk::byteLength(text);
+    return width > length ? text + QString(width - length, u' ') : text;
+}
+
+QString QuoteSqlText(const QString &text)
+{
+    QString out = text;
+    return out.replace(u'\'', QStringLiteral("''"));
+}
+
+QString GetHanziInitial(const QString &character)
+{
+    static const QString unknown = QStringLiteral("?");
+    if (character.isEmpty())
+        return unknown;
+    const QString first = characters(character).constFirst();
+    if (first.size() == 1 && first[0].unicode() < 0x80)
+        return first;
+    bool ok = false;
+    const QByteArray bytes = Gbk::fromUnicode(first, &ok);
+    if (!ok || bytes.size() != 2)
+        return unknown;
+    const int h = quint8(bytes[0]);
+    const int l = quint8(bytes[1]);
+    // Only GB2312 (both bytes from 0xA1) has the two orders; the other GBK characters share
+    // lead bytes with it and would read a wrong letter.
+    if (h < 0xA1 || l < 0xA1 || l > 0xFE)
+        return unknown;
+    const int q = (h - 160) * 100 + (l - 160);
+    if (q >= 1601 && q <= 5589) {
+        for (const Level1Range &r : kLevel1) {
+            if (q <= r.last)
+                return QString(QLatin1Char(r.initial));
+        }
+    }
+    const int index = h * 94 + l - 20464;
+    if (index >= 1 && index <= PinyinLevel2Count)
+        return QString(QLatin1Char(PinyinLevel2Initials[index - 1]));
+    return unknown;
+}
+
+QString FilterByPinyinInitials(const QStringList &items, const QString &abbreviation)
+{
+    QStringList accepted;
+    for (const QString &item : items) {
+        bool match = true;
+        if (!item.trimmed().isEmpty()) {
+            // Character by character, so that letters and digits in an item (a one-byte
+            // character each) keep the Chinese characters behind them in step.
+            const QStringList chars = characters(item);
+            for (qsizetype j = 0; j < abbreviation.size() && match; ++j) {
+                const QChar typed = abbreviation[j];
+                if (typed == u'?' || typed == u' ')
+                    continue;
+                match = j < chars.size()
+                        && GetHanziInitial(chars[j]).toUpper() == QString(typed.toUpper());
+            }
+        }
+        if (match)
+            accepted << item;
+    }
+    return accepted.join(QChar(13));
+}
+
+QString ExpandFilterMacros(const QString &filter)
+{
+    static const QString userWord = QStringLiteral("UserName");
+    static const QString nowWord = QStringLiteral("&Now");
+    struct Span {
+        qsizetype start;
+        qsizetype length;
+        QString replacement;
+    };
+    QList<Span> spans;
+    // Each "UserName" written so stands for one occurrence in any letter case, the first ones
+    // first. Replacements go into a copy, so a user named "UserName" or "&Now" stays as named.
+    const QString user = u'\'' + QuoteSqlText(CurUserName) + u'\'';
+    qsizetype pos = 0;
+    while (filter.indexOf(userWord, pos, Qt::CaseSensitive) >= 0) {
+        const qsizetype at = filter.indexOf(userWord, pos, Qt::CaseInsensitive);
+        spans.append({at, userWord.size(), user});
+        pos = at + userWord.size();
+    }
+    const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+    for (qsizetype at = filter.indexOf(nowWord); at >= 0;
+         at = filter.indexOf(nowWord, at + nowWord.size()))
+        spans.append({at, nowWord.size(), today});
+    std::sort(spans.begin(), spans.end(),
+              [](const Span &a, const Span &b) { return a.start < b.start; });
+    QString out;
+    qsizetype copied = 0;
+    for (const Span &s : spans) {
+        out += QStringView(filter).mid(copied, s.start - copied);
+        out += s.replacement;
+        copied = s.start + s.length;
+    }
+    out += QStringView(filter).mid(copied);
+    return out;
+}
+
+QDate NextDay(const QDate &date)
+{
+    return date.addDays(1);
+}
+
+QDateTime NextDay(const QDateTime &moment)
+{
+    return QDateTime(moment.date().addDays(1), QTime(0, 0), moment.timeSpec());
+}
+
+QString SmallNumberToChinese(int n)
+{
+    if (n < 0 || n > 99)
+        throw ConversionError(QStringLiteral("%1 不在 0 到 99 之间").arg(n));
+    const QString ten = QString::fromUtf16(ChineseDateNumerals[10]);
+    auto digit = [](int d) { return QString::fromUtf16(ChineseDateNumerals[d]); };
+    if (n < 10)
+        return digit(n);
+    QString out = n >= 20 ? digit(n / 10) + ten : ten;
+    if (n % 10)
+        out += digit(n % 10);
+    return out;
+}
+
+QString YearToChinese(int year)
+{
+    if (year < 0)
+        throw ConversionError(QStringLiteral("%1 不是有效的年份").arg(year));
+    QString out;
+    for (QChar c : QString::number(year))
+        out += QString::fromUtf16(ChineseDateNumerals[c.unicode() - u'0']);
+    return out;
+}
+
+QString DateToChinese(const QString &date)
+{
+    const bool form = date.size() == 10 && date[4] == u'-' && date[7] == u'-'
+                      && allDigits(QStringView(date).mid(0, 4))
+                      && allDigits(QStringView(date).mid(5, 2))
+                      && allDigits(QStringView(date).mid(8, 2));
+    if (!form || !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+        throw ConversionError(QStringLiteral("“%1”不是有效的日期").arg(date));
+    return YearToChinese(date.left(4).toInt()) + QStringLiteral("年")
+           + SmallNumberToChinese(date.mid(5, 2).toInt()) + QStringLiteral("月")
+           + SmallNumberToChinese(date.mid(8, 2).toInt()) + QStringLiteral("日");
+}
+
+bool IsPictureField(const QString &fieldName)
+{
+    for (const char16_t *name : PictureFieldNames) {
+        if (fieldName == QStringView(name))
+            return true;
+    }
+    return false;
+}
