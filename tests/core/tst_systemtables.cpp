@@ -208,6 +208,8 @@ private Q_SLOTS:
     void roundTrip();
     void badImport_data();
     void badImport();
+    void importFailingPartWay_data() { addEngines(); }
+    void importFailingPartWay();
 };
 
 void TestSystemTables::initTestCase()
@@ -637,6 +639,12 @@ void TestSystemTables::exportChoices()
         check = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
+
+    // A copy that fails leaves no half-written file that would block the next export.
+    QVERIFY(run(shared.db(), QStringLiteral("drop table usys_dict")));
+    CurDBFileName = env.path(QStringLiteral("broken.tiq"));
+    QVERIFY_THROWS_EXCEPTION(SchemaError, ExportSystemLibrary(true, true));
+    QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("broken.tqb"))));
 }
 
 void TestSystemTables::roundTrip()
@@ -752,6 +760,40 @@ void TestSystemTables::badImport()
                 .contains(QStringLiteral("fvtSum"), Qt::CaseInsensitive));
     if (file == QLatin1String("gone.tqb"))
         QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestSystemTables::importFailingPartWay()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    OPEN_SHARED(engine);
+    QSqlDatabase db = shared.db();
+    CreateSystemTables(db);
+    UpgradeSystemTable(db);
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle, GroupField) values ('商品', '类别')")));
+    QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField) values ('sl')")));
+
+    // A good catalogue, then a dictionary whose ids collide: the catalogue is replaced first
+    // and must come back when the dictionary fails.
+    const QString path = env.path(QStringLiteral("bad.tqb"));
+    QVERIFY(CreateAccessFile(path, QString()));
+    {
+        QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("f"));
+        f.setDatabaseName(path);
+        QVERIFY(f.open());
+        CreateExportSystemTable(f);
+        QVERIFY(run(f, QStringLiteral("insert into usys_system (id, AppTitle) values (7, '其他')")));
+        QVERIFY(run(f, QStringLiteral("create table usys_dict (id integer, EField text)")));
+        QVERIFY(run(f, QStringLiteral("insert into usys_dict values (1, 'a'), (1, 'b')")));
+        f.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("f"));
+    FixedChooser chooser(path);
+    env.msgs().expect(QStringLiteral("系统文件更新失败!"));
+    QVERIFY(!UpdateSystemFile(true, true, chooser));
+    QCOMPARE(rows(db, QStringLiteral("select id, AppTitle, GroupField from usys_system")),
+             (QList<QVariantList>{{1, "商品", "类别"}}));
+    QCOMPARE(column(db, QStringLiteral("select EField from usys_dict")), QStringList{"sl"});
 }
 
 QTEST_GUILESS_MAIN(TestSystemTables)
