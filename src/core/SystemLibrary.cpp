@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
 #include "core/SystemTables.h"
+#include "platform/db/Transaction.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/Msg.h"
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString SecondConnectionName = QStringLiteral("ADOConnection1");
 const QString LibraryPassword = QStringLiteral("wodrel");
 const QString CatalogueTable = QStringLiteral("USYS_SYSTEM");
 const QString DictionaryTable = QStringLiteral("USYS_DICT");
@@ -44,62 +44,36 @@ TableDef systemLibraryDef(const QString &table)
     return SystemTableDef(table).restrictedTo(SystemLibrary | AddedByUpgrade);
 }
 
-void createSystemLibraryTable(QSqlDatabase db, const QString &table)
+void createSystemLibraryTable(Db::Connection &c, const QString &table)
 {
-    const DdlEngine engine = ddlEngineOf(db);
-    SystemTablesSql::exec(db, QStringLiteral("drop table if exists ") + ddlName(table, engine));
-    for (const QString &sql : createTableStatements(systemLibraryDef(table), engine))
-        SystemTablesSql::exec(db, sql);
+    const SqlDialect &d = c.dialect();
+    SystemTablesSql::exec(c, QStringLiteral("drop table if exists ") + d.quoteName(table));
+    for (const QString &sql : createTableStatements(systemLibraryDef(table), d))
+        SystemTablesSql::exec(c, sql);
 }
 
-// Points the second connection at an SQLite file. A ".tqb" keeps the ordinary rollback
-// journal: it is a file to be carried elsewhere, not a library in use.
-QSqlDatabase connectSecond(const QString &path, bool readOnly)
+void copyTable(Db::Connection &from, Db::Connection &to, const QString &table)
 {
-    {
-        QSqlDatabase old = QSqlDatabase::database(SecondConnectionName, false);
-        if (old.isValid()) {
-            old.close();
-            if (old.driverName() != QLatin1String("QSQLITE")) {
-                old = QSqlDatabase();
-                QSqlDatabase::removeDatabase(SecondConnectionName);
-            }
-        }
-    }
-    QSqlDatabase db = QSqlDatabase::contains(SecondConnectionName)
-                          ? QSqlDatabase::database(SecondConnectionName, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                      SecondConnectionName);
-    db.setDatabaseName(path);
-    db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString());
-    if (!db.open())
-        throw SchemaError(db.lastError().text());
-    return db;
-}
-
-void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table)
-{
-    QSqlQuery source(from);
+    QSqlQuery source(from.db());
     source.setForwardOnly(true);
-    if (!source.exec(QStringLiteral("select * from ") + ddlName(table, ddlEngineOf(from))))
+    if (!source.exec(QStringLiteral("select * from ") + from.dialect().quoteName(table)))
         throw SchemaError(source.lastError().text());
     CopyRows(source, to, table, true);
 }
 
 // After ids were written explicitly PostgreSQL's identity would hand them out again.
-void moveIdentityPastIds(QSqlDatabase db, const QString &table)
+void moveIdentityPastIds(Db::Connection &c, const QString &table)
 {
-    if (ddlEngineOf(db) != DdlEngine::PostgreSQL)
+    if (c.kind() != Db::Kind::PostgreSql)
         return;
-    const QString name = ddlName(table, DdlEngine::PostgreSQL);
-    SystemTablesSql::exec(db, QStringLiteral("select setval(pg_get_serial_sequence('")
-                                  + table.toLower() + QStringLiteral("', 'id'), "
-                                                                     "coalesce((select max(id) from ")
-                                  + name + QStringLiteral("), 0) + 1, false)"));
+    const QString name = c.dialect().quoteName(table);
+    SystemTablesSql::exec(c, QStringLiteral("select setval(pg_get_serial_sequence('") + name
+                                 + QStringLiteral("', 'id'), coalesce((select max(id) from ")
+                                 + name + QStringLiteral("), 0) + 1, false)"));
 }
 
-// The file holds the table as a system library writes it (its key columns can be read).
-bool holdsSystemTable(QSqlDatabase file, const QString &table)
+// The file holds the table as a system library writes it.
+bool holdsSystemTable(Db::Connection &file, const QString &table)
 {
     try {
         const QStringList cols = SystemTablesSql::columnsOf(file, table);
@@ -111,33 +85,24 @@ bool holdsSystemTable(QSqlDatabase file, const QString &table)
     }
 }
 
-class Transaction
+// The guard of the database layer, raising its failures.
+class Tx
 {
 public:
-    explicit Transaction(QSqlDatabase db)
-        : m_db(db)
+    explicit Tx(Db::Connection &c)
+        : m_tx(c)
     {
-        if (!m_db.transaction())
-            throw SchemaError(m_db.lastError().text());
-    }
-    ~Transaction()
-    {
-        if (!m_done)
-            m_db.rollback();
+        if (!m_tx.isActive())
+            throw SchemaError(m_tx.error());
     }
     void commit()
     {
-        m_done = true;
-        if (!m_db.commit()) {
-            const QString message = m_db.lastError().text();
-            m_db.rollback();
-            throw SchemaError(message);
-        }
+        if (!m_tx.commit())
+            throw SchemaError(m_tx.error());
     }
 
 private:
-    QSqlDatabase m_db;
-    bool m_done = false;
+    Transaction m_tx;
 };
 
 } // namespace
@@ -148,9 +113,9 @@ SystemFileChooser &SystemFileChooser::dialogs()
     return chooser;
 }
 
-int CopyRows(QSqlQuery &source, QSqlDatabase target, const QString &targetTable, bool withIds)
+int CopyRows(QSqlQuery &source, Db::Connection &target, const QString &targetTable, bool withIds)
 {
-    const DdlEngine engine = ddlEngineOf(target);
+    const SqlDialect &d = target.dialect();
     const QStringList targetColumns = SystemTablesSql::columnsOf(target, targetTable);
     const QSqlRecord sourceRecord = source.record();
     QStringList names;
@@ -160,7 +125,7 @@ int CopyRows(QSqlQuery &source, QSqlDatabase target, const QString &targetTable,
             continue;
         for (int i = 0; i < sourceRecord.count(); ++i) {
             if (sourceRecord.fieldName(i).compare(c, Qt::CaseInsensitive) == 0) {
-                names << ddlName(c, engine);
+                names << d.quoteName(c);
                 sourceIndexes << i;
                 break;
             }
@@ -168,11 +133,11 @@ int CopyRows(QSqlQuery &source, QSqlDatabase target, const QString &targetTable,
     }
     if (names.isEmpty())
         return 0;
-    QSqlQuery insert(target);
+    QSqlQuery insert(target.db());
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
-    if (!insert.prepare(QStringLiteral("insert into ") + ddlName(targetTable, engine)
+    if (!insert.prepare(QStringLiteral("insert into ") + d.quoteName(targetTable)
                         + QStringLiteral(" (") + names.join(QStringLiteral(", "))
                         + QStringLiteral(") values (") + marks.join(QStringLiteral(", "))
                         + QLatin1Char(')')))
@@ -190,12 +155,12 @@ int CopyRows(QSqlQuery &source, QSqlDatabase target, const QString &targetTable,
     return rows;
 }
 
-void CreateExportSystemTable(QSqlDatabase connection)
+void CreateExportSystemTable(Db::Connection &connection)
 {
     createSystemLibraryTable(connection, CatalogueTable);
 }
 
-void CreateExportDictTable(QSqlDatabase connection)
+void CreateExportDictTable(Db::Connection &connection)
 {
     createSystemLibraryTable(connection, DictionaryTable);
 }
@@ -218,9 +183,15 @@ bool ExportSystemLibrary(bool withCatalogue, bool withDictionary)
         return false;
     }
     try {
-        QSqlDatabase file = connectSecond(path, false);
-        QSqlDatabase library = SystemTablesConnection();
-        Transaction tx(file);
+        Db::Connection &file = Db::second();
+        QString error;
+        if (!file.open(Db::Target::library(path), &error))
+            throw SchemaError(error);
+        // A ".tqb" is a file to be carried elsewhere while the program may keep it open: no
+        // write-ahead log beside it that a copy would leave behind.
+        SystemTablesSql::exec(file, QStringLiteral("pragma journal_mode = delete"));
+        Db::Connection &library = Db::shared();
+        Tx tx(file);
         if (withCatalogue) {
             CreateExportSystemTable(file);
             copyTable(library, file, CatalogueTable);
@@ -232,7 +203,7 @@ bool ExportSystemLibrary(bool withCatalogue, bool withDictionary)
         tx.commit();
     } catch (const SchemaError &) {
         // A half-written file would only be refused as "already there" next time.
-        QSqlDatabase::database(SecondConnectionName, false).close();
+        Db::second().close();
         QFile::remove(path);
         throw;
     }
@@ -258,15 +229,21 @@ bool UpdateSystemFile(bool withCatalogue, bool withDictionary, SystemFileChooser
     if (withDictionary)
         tables << DictionaryTable;
     try {
-        QSqlDatabase file = connectSecond(AppPaths::fromWindows(chosen), true);
+        Db::Connection &file = Db::second();
+        Db::Target target = Db::Target::library(AppPaths::fromWindows(chosen));
+        target.readOnly = true;
+        if (!file.open(target)) {
+            Msg::error(failed);
+            return false;
+        }
         for (const QString &table : tables) {
             if (!holdsSystemTable(file, table)) {
                 Msg::error(failed);
                 return false;
             }
         }
-        QSqlDatabase library = SystemTablesConnection();
-        Transaction tx(library);
+        Db::Connection &library = Db::shared();
+        Tx tx(library);
         for (const QString &table : tables) {
             createSystemLibraryTable(library, table);
             copyTable(file, library, table);

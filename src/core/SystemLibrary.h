@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSqlDatabase>
+#include "platform/db/Connection.h"
+
 #include <QString>
 
 class QSqlQuery;
@@ -27,12 +28,12 @@ public:
 // Appends every row of an executed query to the target table, column by column of the same
 // name (compared without regard to case); columns only one side has are left out. The id
 // column is copied only when asked. Returns the number of rows; raises SchemaError.
-int CopyRows(QSqlQuery &source, QSqlDatabase target, const QString &targetTable,
+int CopyRows(QSqlQuery &source, Db::Connection &target, const QString &targetTable,
              bool withIds = false);
 
 // Drops and creates usys_system / usys_dict with the system-library columns on that connection.
-void CreateExportSystemTable(QSqlDatabase connection);
-void CreateExportDictTable(QSqlDatabase connection);
+void CreateExportSystemTable(Db::Connection &connection);
+void CreateExportDictTable(Db::Connection &connection);
 
 // Writes the ".tqb" file beside the open library (CurDBFileName with its first ".tiq"
 // removed). Messages for an existing or uncreatable file; a failed copy removes the file again

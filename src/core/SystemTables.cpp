@@ -1,5 +1,6 @@
 #include "core/SystemTables.h"
 
+#include "platform/db/Transaction.h"
 #include "platform/text/Passwords.h"
 
 #include <QSqlError>
@@ -308,61 +309,62 @@ QList<TableDef> buildDefs()
 // The two-character password the first-use users "user" and "guest" start with.
 const QString FirstUseDefaultPassword = QStringLiteral("11");
 
-void createTable(QSqlDatabase db, const QString &name, unsigned set)
+const SqlDialect &dialectOf(Db::Connection &c)
 {
-    const DdlEngine engine = ddlEngineOf(db);
-    for (const QString &sql : createTableStatements(SystemTableDef(name).restrictedTo(set), engine))
-        SystemTablesSql::exec(db, sql);
+    if (!c.isOpen())
+        throw SchemaError(QStringLiteral("数据库没有连接"));
+    return c.dialect();
 }
 
-QString usersInsert(DdlEngine engine)
+void createTable(Db::Connection &c, const QString &name, unsigned set)
 {
-    return QStringLiteral("insert into ") + ddlName(QStringLiteral("USYS_USERS"), engine)
+    for (const QString &sql : createTableStatements(SystemTableDef(name).restrictedTo(set),
+                                                    dialectOf(c)))
+        SystemTablesSql::exec(c, sql);
+}
+
+QString usersInsert(const SqlDialect &d)
+{
+    return QStringLiteral("insert into ") + d.quoteName(QStringLiteral("USYS_USERS"))
            + QStringLiteral(" (uid, ulevel, pwd, descrip) values (?, ?, ?, ?)");
 }
 
-// A transaction on the connection that is rolled back unless committed.
+// The guard of the database layer, raising its failures.
 class Tx
 {
 public:
-    explicit Tx(QSqlDatabase db)
-        : m_db(db)
+    explicit Tx(Db::Connection &c)
+        : m_tx(c)
     {
-        if (!m_db.transaction())
-            throw SchemaError(m_db.lastError().text());
-    }
-    ~Tx()
-    {
-        if (!m_done)
-            m_db.rollback();
+        if (!m_tx.isActive())
+            throw SchemaError(m_tx.error());
     }
     void commit()
     {
-        if (!m_db.commit()) {
-            const QString message = m_db.lastError().text();
-            m_db.rollback();
-            m_done = true;
-            throw SchemaError(message);
-        }
-        m_done = true;
+        if (!m_tx.commit())
+            throw SchemaError(m_tx.error());
     }
 
 private:
-    QSqlDatabase m_db;
-    bool m_done = false;
+    Transaction m_tx;
 };
 
-// Adds the columns of the upgrade set that the table lacks, each by its own statement.
-bool addMissingColumns(QSqlDatabase db, const QString &tableName)
+QString addColumnSql(const SqlDialect &d, const QString &tableName, const ColumnDef &column)
 {
-    const DdlEngine engine = ddlEngineOf(db);
-    const QStringList existing = SystemTablesSql::columnsOf(db, tableName);
+    return QStringLiteral("alter table ") + d.quoteName(tableName) + QStringLiteral(" add ")
+           + columnDefinition(column, d);
+}
+
+// Adds the columns of the upgrade set that the table lacks, each by its own statement.
+bool addMissingColumns(Db::Connection &c, const QString &tableName)
+{
+    const SqlDialect &d = dialectOf(c);
+    const QStringList existing = SystemTablesSql::columnsOf(c, tableName);
     bool added = false;
-    for (const ColumnDef &c : SystemTableDef(tableName).restrictedTo(AddedByUpgrade).columns) {
-        if (existing.contains(c.name, Qt::CaseInsensitive))
+    for (const ColumnDef &col : SystemTableDef(tableName).restrictedTo(AddedByUpgrade).columns) {
+        if (existing.contains(col.name, Qt::CaseInsensitive))
             continue;
-        SystemTablesSql::exec(db, QStringLiteral("alter table ") + ddlName(tableName, engine)
-                                      + QStringLiteral(" add ") + columnDefinition(c, engine));
+        SystemTablesSql::exec(c, addColumnSql(d, tableName, col));
         added = true;
     }
     return added;
@@ -393,16 +395,11 @@ const TableDef &SystemTableDef(const QString &name)
     throw SchemaError(QStringLiteral("不是系统表: ") + name);
 }
 
-QSqlDatabase SystemTablesConnection()
-{
-    return QSqlDatabase::database(QStringLiteral("ADOConnection"), false);
-}
-
 namespace SystemTablesSql {
 
-void exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
+void exec(Db::Connection &c, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(db);
+    QSqlQuery q(c.db());
     bool ok = false;
     if (values.isEmpty()) {
         ok = q.exec(sql);
@@ -418,10 +415,10 @@ void exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
         throw SchemaError(q.lastError().text());
 }
 
-QStringList columnsOf(QSqlDatabase db, const QString &table)
+QStringList columnsOf(Db::Connection &c, const QString &table)
 {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select * from ") + ddlName(table, ddlEngineOf(db))
+    QSqlQuery q(c.db());
+    if (!q.exec(QStringLiteral("select * from ") + dialectOf(c).quoteName(table)
                 + QStringLiteral(" where 1 = 0")))
         throw SchemaError(q.lastError().text());
     QStringList out;
@@ -431,22 +428,22 @@ QStringList columnsOf(QSqlDatabase db, const QString &table)
     return out;
 }
 
-bool tableExists(QSqlDatabase db, const QString &table)
+bool tableExists(Db::Connection &c, const QString &table)
 {
-    return db.tables(QSql::Tables).contains(table, Qt::CaseInsensitive);
+    return c.db().tables(QSql::Tables).contains(table, Qt::CaseInsensitive);
 }
 
 } // namespace SystemTablesSql
 
-void CreateSystemTables(QSqlDatabase db)
+void CreateSystemTables(Db::Connection &c)
 {
-    const DdlEngine engine = ddlEngineOf(db);
-    Tx tx(db);
+    const SqlDialect &d = dialectOf(c);
+    Tx tx(c);
     for (const TableDef &t : SystemTableDefs()) {
-        for (const QString &sql : createTableStatements(t.restrictedTo(FullSet), engine))
-            SystemTablesSql::exec(db, sql);
+        for (const QString &sql : createTableStatements(t.restrictedTo(FullSet), d))
+            SystemTablesSql::exec(c, sql);
         if (t.name == QLatin1String("USYS_USERS")) {
-            SystemTablesSql::exec(db, usersInsert(engine),
+            SystemTablesSql::exec(c, usersInsert(d),
                                   {QStringLiteral("admin"), QStringLiteral("0"), QString(""),
                                    QStringLiteral("系统用户")});
         }
@@ -454,122 +451,118 @@ void CreateSystemTables(QSqlDatabase db)
     tx.commit();
 }
 
-void CreateUsersTable(QSqlDatabase db)
+void CreateUsersTable(Db::Connection &c)
 {
     try {
-        const DdlEngine engine = ddlEngineOf(db);
+        const SqlDialect &d = dialectOf(c);
         const QString pwd = EncodePassword(FirstUseDefaultPassword);
-        Tx tx(db);
-        createTable(db, QStringLiteral("USYS_USERS"), FirstUse);
-        const QString insert = usersInsert(engine);
-        SystemTablesSql::exec(db, insert, {QStringLiteral("admin"), QStringLiteral("0"),
-                                           QString(""), QStringLiteral("系统用户")});
-        SystemTablesSql::exec(db, insert, {QStringLiteral("user"), QStringLiteral("1"), pwd,
-                                           QStringLiteral("普通用户")});
-        SystemTablesSql::exec(db, insert, {QStringLiteral("guest"), QStringLiteral("2"), pwd,
-                                           QStringLiteral("共享用户")});
+        Tx tx(c);
+        createTable(c, QStringLiteral("USYS_USERS"), FirstUse);
+        const QString insert = usersInsert(d);
+        SystemTablesSql::exec(c, insert, {QStringLiteral("admin"), QStringLiteral("0"),
+                                          QString(""), QStringLiteral("系统用户")});
+        SystemTablesSql::exec(c, insert, {QStringLiteral("user"), QStringLiteral("1"), pwd,
+                                          QStringLiteral("普通用户")});
+        SystemTablesSql::exec(c, insert, {QStringLiteral("guest"), QStringLiteral("2"), pwd,
+                                          QStringLiteral("共享用户")});
         tx.commit();
     } catch (const SchemaError &) {
         // The caller opens the table again and reports what went wrong there.
     }
 }
 
-void CreateDispListTable(QSqlDatabase db)
+void CreateDispListTable(Db::Connection &c)
 {
-    createTable(db, QStringLiteral("USYS_DISPLIST"), FirstUse);
+    createTable(c, QStringLiteral("USYS_DISPLIST"), FirstUse);
 }
 
-void CreateDictTable(QSqlDatabase db)
+void CreateDictTable(Db::Connection &c)
 {
     // Callers get here when they could not open the dictionary; that may be a busy or locked
     // file, so an existing dictionary is never dropped to make a new one.
-    if (SystemTablesSql::tableExists(db, QStringLiteral("USYS_DICT")))
+    if (SystemTablesSql::tableExists(c, QStringLiteral("USYS_DICT")))
         return;
-    createTable(db, QStringLiteral("USYS_DICT"), FirstUse);
+    createTable(c, QStringLiteral("USYS_DICT"), FirstUse);
 }
 
-void CreateDoTabTable(QSqlDatabase db)
+void CreateDoTabTable(Db::Connection &c)
 {
-    createTable(db, QStringLiteral("USYS_DOTAB"), FirstUse);
+    createTable(c, QStringLiteral("USYS_DOTAB"), FirstUse);
 }
 
-void CreateDoTab1Table(QSqlDatabase db)
+void CreateDoTab1Table(Db::Connection &c)
 {
-    createTable(db, QStringLiteral("USYS_DOTAB1"), FirstUse);
+    createTable(c, QStringLiteral("USYS_DOTAB1"), FirstUse);
 }
 
-void CreateDispFieldTable(QSqlDatabase db)
+void CreateDispFieldTable(Db::Connection &c)
 {
-    createTable(db, QStringLiteral("USYS_DISPFIELD"), FirstUse);
+    createTable(c, QStringLiteral("USYS_DISPFIELD"), FirstUse);
 }
 
-void CreateMastDetailTable(QSqlDatabase db)
+void CreateMastDetailTable(Db::Connection &c)
 {
-    createTable(db, QStringLiteral("USYS_MASTDETAIL"), FirstUse);
+    createTable(c, QStringLiteral("USYS_MASTDETAIL"), FirstUse);
 }
 
-void CreateInformTable(QSqlDatabase db)
+void CreateInformTable(Db::Connection &c)
 {
-    createTable(db, QStringLiteral("USYS_INFORM"), FirstUse);
+    createTable(c, QStringLiteral("USYS_INFORM"), FirstUse);
 }
 
-void CreateInform1Table(QSqlDatabase db)
+void CreateInform1Table(Db::Connection &c)
 {
-    createTable(db, QStringLiteral("USYS_INFORM1"), FirstUse);
+    createTable(c, QStringLiteral("USYS_INFORM1"), FirstUse);
 }
 
-bool UpgradeSystemTable(QSqlDatabase db)
+bool UpgradeSystemTable(Db::Connection &c)
 {
-    return addMissingColumns(db, QStringLiteral("USYS_SYSTEM"));
+    return addMissingColumns(c, QStringLiteral("USYS_SYSTEM"));
 }
 
-bool UpgradeDictTable(QSqlDatabase db)
+bool UpgradeDictTable(Db::Connection &c)
 {
-    return addMissingColumns(db, QStringLiteral("USYS_DICT"));
+    return addMissingColumns(c, QStringLiteral("USYS_DICT"));
 }
 
-void UpgradeUsersTable(QSqlDatabase db)
+void UpgradeUsersTable(Db::Connection &c)
 {
-    const DdlEngine engine = ddlEngineOf(db);
+    const SqlDialect &d = dialectOf(c);
     // Column and its first value together: a column left without values would lock every
-    // user out, and users already stopped must stay stopped on a second call.
-    Tx tx(db);
-    if (!addMissingColumns(db, QStringLiteral("USYS_USERS")))
+    // user out, and users stopped since must stay stopped when this runs again.
+    Tx tx(c);
+    if (!addMissingColumns(c, QStringLiteral("USYS_USERS")))
         return;
-    SystemTablesSql::exec(db, QStringLiteral("update ") + ddlName(QStringLiteral("USYS_USERS"), engine)
-                                  + QStringLiteral(" set state = ?"),
+    SystemTablesSql::exec(c, QStringLiteral("update ") + d.quoteName(QStringLiteral("USYS_USERS"))
+                                 + QStringLiteral(" set state = ?"),
                           {QStringLiteral("正常")});
     tx.commit();
 }
 
-void SetGroupField(const QString &id, const QString &groupFields, QSqlDatabase db)
+void SetGroupField(const QString &id, const QString &groupFields, Db::Connection &c)
 {
     const QString update = QStringLiteral("update usys_system set GroupField = ? where id = ?");
     try {
-        SystemTablesSql::exec(db, update, {groupFields, idValue(id)});
+        SystemTablesSql::exec(c, update, {groupFields, idValue(id)});
         return;
     } catch (const SchemaError &) {
     }
     try {
-        const DdlEngine engine = ddlEngineOf(db);
-        SystemTablesSql::exec(db, QStringLiteral("alter table ")
-                                      + ddlName(QStringLiteral("USYS_SYSTEM"), engine)
-                                      + QStringLiteral(" add ")
-                                      + columnDefinition(*SystemTableDef(QStringLiteral("USYS_SYSTEM"))
-                                                              .column(QStringLiteral("GroupField")),
-                                                         engine));
+        const TableDef &t = SystemTableDef(QStringLiteral("USYS_SYSTEM"));
+        SystemTablesSql::exec(c, addColumnSql(dialectOf(c), t.name,
+                                              *t.column(QStringLiteral("GroupField"))));
     } catch (const SchemaError &) {
     }
     try {
-        SystemTablesSql::exec(db, update, {groupFields, idValue(id)});
+        SystemTablesSql::exec(c, update, {groupFields, idValue(id)});
     } catch (const SchemaError &) {
     }
 }
 
-bool SetReportTitle(const QString &id, const QString &title, QSqlDatabase db)
+bool SetReportTitle(const QString &id, const QString &title, Db::Connection &c)
 {
     try {
-        SystemTablesSql::exec(db, QStringLiteral("update usys_system set ReportTitle = ? where id = ?"),
+        SystemTablesSql::exec(c, QStringLiteral("update usys_system set ReportTitle = ? where id = ?"),
                               {title, idValue(id)});
         return true;
     } catch (const SchemaError &) {
@@ -577,12 +570,12 @@ bool SetReportTitle(const QString &id, const QString &title, QSqlDatabase db)
     }
 }
 
-bool SetSystemTitle(const QString &title, QSqlDatabase db)
+bool SetSystemTitle(const QString &title, Db::Connection &c)
 {
     try {
-        Tx tx(db);
-        SystemTablesSql::exec(db, QStringLiteral("delete from usys_setup"));
-        SystemTablesSql::exec(db, QStringLiteral("insert into usys_setup (title) values (?)"),
+        Tx tx(c);
+        SystemTablesSql::exec(c, QStringLiteral("delete from usys_setup"));
+        SystemTablesSql::exec(c, QStringLiteral("insert into usys_setup (title) values (?)"),
                               {title});
         tx.commit();
         return true;
@@ -591,9 +584,9 @@ bool SetSystemTitle(const QString &title, QSqlDatabase db)
     }
 }
 
-QString GetSystemTitle(QSqlDatabase db)
+QString GetSystemTitle(Db::Connection &c)
 {
-    QSqlQuery q(db);
+    QSqlQuery q(c.db());
     if (!q.exec(QStringLiteral("select * from usys_setup")))
         throw SchemaError(q.lastError().text());
     if (!q.next())

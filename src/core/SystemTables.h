@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/TableSchema.h"
+#include "platform/db/Connection.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -37,51 +37,48 @@ const QList<TableDef> &SystemTableDefs();
 // One of them by name (case-blind); raises SchemaError for a name that is not a system table.
 const TableDef &SystemTableDef(const QString &name);
 
-// The shared connection of the data module.
-QSqlDatabase SystemTablesConnection();
-
 // All 18 tables of a new library and the single user admin, in one transaction: a failure
 // leaves none of them behind and is raised.
-void CreateSystemTables(QSqlDatabase db = SystemTablesConnection());
+void CreateSystemTables(Db::Connection &c = Db::shared());
 
 // First-use creators. CreateUsersTable ignores its errors (the caller opens the table again
 // and reports that); the others raise theirs.
-void CreateUsersTable(QSqlDatabase db = SystemTablesConnection());
-void CreateDispListTable(QSqlDatabase db = SystemTablesConnection());
+void CreateUsersTable(Db::Connection &c = Db::shared());
+void CreateDispListTable(Db::Connection &c = Db::shared());
 // Creates the dictionary when the database has none; an existing one, readable or not, is
 // never dropped.
-void CreateDictTable(QSqlDatabase db = SystemTablesConnection());
-void CreateDoTabTable(QSqlDatabase db = SystemTablesConnection());
-void CreateDoTab1Table(QSqlDatabase db = SystemTablesConnection());
-void CreateDispFieldTable(QSqlDatabase db = SystemTablesConnection());
-void CreateMastDetailTable(QSqlDatabase db = SystemTablesConnection());
-void CreateInformTable(QSqlDatabase db = SystemTablesConnection());
-void CreateInform1Table(QSqlDatabase db = SystemTablesConnection());
+void CreateDictTable(Db::Connection &c = Db::shared());
+void CreateDoTabTable(Db::Connection &c = Db::shared());
+void CreateDoTab1Table(Db::Connection &c = Db::shared());
+void CreateDispFieldTable(Db::Connection &c = Db::shared());
+void CreateMastDetailTable(Db::Connection &c = Db::shared());
+void CreateInformTable(Db::Connection &c = Db::shared());
+void CreateInform1Table(Db::Connection &c = Db::shared());
 
 // Add the newer columns a table lacks; true when at least one was added.
-bool UpgradeSystemTable(QSqlDatabase db = SystemTablesConnection());
-bool UpgradeDictTable(QSqlDatabase db = SystemTablesConnection());
+bool UpgradeSystemTable(Db::Connection &c = Db::shared());
+bool UpgradeDictTable(Db::Connection &c = Db::shared());
 // Adds usys_users.state and marks every user "正常" when the column was missing.
-void UpgradeUsersTable(QSqlDatabase db = SystemTablesConnection());
+void UpgradeUsersTable(Db::Connection &c = Db::shared());
 
 // Stores the class-tree fields of a catalogue row, adding the column when it is missing.
 void SetGroupField(const QString &id, const QString &groupFields,
-                   QSqlDatabase db = SystemTablesConnection());
+                   Db::Connection &c = Db::shared());
 // Stores the printed title of a catalogue row; false on any error.
 bool SetReportTitle(const QString &id, const QString &title,
-                    QSqlDatabase db = SystemTablesConnection());
+                    Db::Connection &c = Db::shared());
 
 // Makes the title the only row of usys_setup; false (and the old title kept) on failure.
-bool SetSystemTitle(const QString &title, QSqlDatabase db = SystemTablesConnection());
+bool SetSystemTitle(const QString &title, Db::Connection &c = Db::shared());
 // The stored title trimmed (possibly empty), or DefaultSystemTitle when usys_setup has no row.
-QString GetSystemTitle(QSqlDatabase db = SystemTablesConnection());
+QString GetSystemTitle(Db::Connection &c = Db::shared());
 
 // Small helpers shared with the system-library file.
 namespace SystemTablesSql {
 // Runs a statement, raising SchemaError with the engine's message on failure.
-void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+void exec(Db::Connection &c, const QString &sql, const QVariantList &values = {});
 // Names of the columns of a table as the engine reports them; raises when it cannot be read.
-QStringList columnsOf(QSqlDatabase db, const QString &table);
+QStringList columnsOf(Db::Connection &c, const QString &table);
 // The table is in the database's catalogue (compared without regard to case).
-bool tableExists(QSqlDatabase db, const QString &table);
+bool tableExists(Db::Connection &c, const QString &table);
 } // namespace SystemTablesSql

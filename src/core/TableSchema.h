@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-class QSqlDatabase;
+class SqlDialect;
 
 // A table described once, independent of the engine, so that the same definition creates it on
 // a library (SQLite) and on the server (PostgreSQL), and so that windows and the dictionary can
@@ -51,11 +51,7 @@ struct TableDef {
     QStringList columnNames() const;
 };
 
-// Engines the definitions are written for.
-enum class DdlEngine { SQLite, PostgreSQL };
-
-// Failure of a statement, with the engine's message; also raised for a connection that
-// no definition can be written for.
+// Failure of a statement, with the engine's message.
 class SchemaError : public std::runtime_error
 {
 public:
@@ -66,16 +62,10 @@ private:
     QString m_message;
 };
 
-// The engine of an open connection. Raises SchemaError for other drivers.
-DdlEngine ddlEngineOf(const QSqlDatabase &db);
-
-// A table or column name as statements write it on that engine: PostgreSQL folds names to
-// lower case (a quoted upper-case name would be a second table), and names such as IsNull are
-// reserved words there, so every name is quoted.
-QString ddlName(const QString &name, DdlEngine engine);
-
-// "name type" as it stands in a create or an "alter table ... add" statement.
-QString columnDefinition(const ColumnDef &column, DdlEngine engine);
+// "name type" as it stands in a create or an "alter table ... add" statement. Names are
+// quoted by the dialect (PostgreSQL folds them to lower case, and IsNull is a reserved word
+// there).
+QString columnDefinition(const ColumnDef &column, const SqlDialect &dialect);
 
 // The create-table statement followed by one create-index statement per index.
-QStringList createTableStatements(const TableDef &table, DdlEngine engine);
+QStringList createTableStatements(const TableDef &table, const SqlDialect &dialect);

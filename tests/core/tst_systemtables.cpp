@@ -3,9 +3,9 @@
 #include "core/SystemLibrary.h"
 #include "core/SystemTables.h"
 #include "platform/text/Passwords.h"
+#include "support/TestDb.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,20 +16,6 @@
 
 namespace {
 
-QString pgDatabase;   // one database of its own per test run, emptied before each case
-QString pgSkipReason;
-
-QSqlDatabase openPg(const QString &connection, const QString &database)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-    db.setHostName(qEnvironmentVariable("TIQ_PG_HOST"));
-    db.setPort(qEnvironmentVariableIntValue("TIQ_PG_PORT"));
-    db.setUserName(qEnvironmentVariable("TIQ_PG_USER"));
-    db.setDatabaseName(database);
-    db.open();
-    return db;
-}
-
 bool run(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
@@ -39,65 +25,6 @@ bool run(QSqlDatabase db, const QString &sql)
     }
     return true;
 }
-
-// The shared connection on a fresh SQLite library or an emptied PostgreSQL database.
-class SharedDb
-{
-public:
-    SharedDb(const QString &engine, const TestEnv &env,
-             const QString &file = QStringLiteral("data/test.tiq"))
-        : m_engine(engine)
-    {
-        if (engine == QLatin1String("sqlite")) {
-            m_path = env.path(file);
-            QDir().mkpath(QFileInfo(m_path).path());
-            if (!CreateAccessFile(m_path, QStringLiteral("wodrel"))) {
-                m_reason = QStringLiteral("cannot create the library");
-                return;
-            }
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("ADOConnection"));
-            db.setDatabaseName(m_path);
-            m_ok = db.open();
-            CurDBFileName = m_path;
-        } else {
-            if (pgDatabase.isEmpty()) {
-                m_reason = pgSkipReason;
-                return;
-            }
-            QSqlDatabase db = openPg(QStringLiteral("ADOConnection"), pgDatabase);
-            m_ok = db.isOpen() && run(db, QStringLiteral("set client_min_messages = warning"))
-                   && run(db, QStringLiteral("drop schema public cascade"))
-                   && run(db, QStringLiteral("create schema public"))
-                   && run(db, QStringLiteral("create extension citext"));
-        }
-        if (!m_ok && m_reason.isEmpty())
-            m_reason = QStringLiteral("cannot open the shared connection");
-    }
-    ~SharedDb()
-    {
-        for (const QString &name : {QStringLiteral("ADOConnection"), QStringLiteral("ADOConnection1")}) {
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
-    }
-    bool ok() const { return m_ok; }
-    QString reason() const { return m_reason; }
-    bool pg() const { return m_engine == QLatin1String("postgres"); }
-    QString path() const { return m_path; }
-    QSqlDatabase db() const { return QSqlDatabase::database(QStringLiteral("ADOConnection")); }
-
-private:
-    QString m_engine;
-    QString m_path;
-    QString m_reason;
-    bool m_ok = false;
-};
-
-#define OPEN_SHARED(engine)                                                                 \
-    SharedDb shared(engine, env);                                                           \
-    if (!shared.ok())                                                                       \
-        QSKIP(qPrintable(shared.reason()));
 
 void addEngines()
 {
@@ -175,9 +102,6 @@ class TestSystemTables : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-
     void constantLists();
     void createAccessFile();
     void fullSet_data() { addEngines(); }
@@ -211,40 +135,6 @@ private Q_SLOTS:
     void importFailingPartWay_data() { addEngines(); }
     void importFailingPartWay();
 };
-
-void TestSystemTables::initTestCase()
-{
-    if (qEnvironmentVariableIsEmpty("TIQ_PG_HOST")) {
-        pgSkipReason = QStringLiteral("no PostgreSQL server (TIQ_PG_HOST unset; scripts/test "
-                                      "starts one)");
-        return;
-    }
-    const QString name = QStringLiteral("tst_systemtables_%1").arg(QCoreApplication::applicationPid());
-    {
-        QSqlDatabase admin = openPg(QStringLiteral("pgadmin"), qEnvironmentVariable("TIQ_PG_DATABASE"));
-        if (!admin.isOpen()) {
-            pgSkipReason = QStringLiteral("cannot reach PostgreSQL: ") + admin.lastError().text();
-        } else if (run(admin, QStringLiteral("create database ") + name)) {
-            pgDatabase = name;
-        } else {
-            pgSkipReason = QStringLiteral("cannot create a test database");
-        }
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
-}
-
-void TestSystemTables::cleanupTestCase()
-{
-    if (pgDatabase.isEmpty())
-        return;
-    {
-        QSqlDatabase admin = openPg(QStringLiteral("pgadmin"), qEnvironmentVariable("TIQ_PG_DATABASE"));
-        run(admin, QStringLiteral("drop database ") + pgDatabase);
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("pgadmin"));
-}
 
 void TestSystemTables::constantLists()
 {
@@ -310,9 +200,9 @@ void TestSystemTables::fullSet()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
 
     QStringList expected = SystemTableNames;
     expected.removeAll(QStringLiteral("USYS_ORDERLIST"));
@@ -322,13 +212,13 @@ void TestSystemTables::fullSet()
 
     QCOMPARE(rows(db, QStringLiteral("select uid, ulevel, pwd, descrip, ugroup from usys_users")),
              (QList<QVariantList>{{"admin", "0", "", "系统用户", QVariant()}}));
-    QVERIFY(!SystemTablesSql::columnsOf(db, QStringLiteral("usys_users"))
+    QVERIFY(!SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_users"))
                  .contains(QStringLiteral("state"), Qt::CaseInsensitive));
-    const QStringList systemCols = SystemTablesSql::columnsOf(db, QStringLiteral("usys_system"));
+    const QStringList systemCols = SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_system"));
     QVERIFY(!systemCols.contains(QStringLiteral("GroupField"), Qt::CaseInsensitive));
     QCOMPARE(lower(systemCols),
              lower(SystemTableDef(QStringLiteral("usys_system")).restrictedTo(FullSet).columnNames()));
-    QCOMPARE(lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict"))),
+    QCOMPARE(lower(SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_dict"))),
              lower(SystemTableDef(QStringLiteral("usys_dict")).restrictedTo(FullSet).columnNames()));
 
     // Every column is nullable: a catalogue row naming only its title goes in, and ids count.
@@ -345,21 +235,21 @@ void TestSystemTables::fullSetRollsBackOnFailure()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
     QVERIFY(run(db, QStringLiteral("create table usys_log (x integer)")));
-    QVERIFY_THROWS_EXCEPTION(SchemaError, CreateSystemTables(db));
+    QVERIFY_THROWS_EXCEPTION(SchemaError, CreateSystemTables());
     QCOMPARE(systemTablesIn(db), QStringList{"USYS_LOG"});
-    QCOMPARE(lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_log"))), QStringList{"x"});
+    QCOMPARE(lower(SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_log"))), QStringList{"x"});
 }
 
 void TestSystemTables::firstUseCreators()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
-    const QList<QPair<QString, void (*)(QSqlDatabase)>> creators = {
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    const QList<QPair<QString, void (*)(Db::Connection &)>> creators = {
         {"USYS_USERS", CreateUsersTable},         {"USYS_DISPLIST", CreateDispListTable},
         {"USYS_DICT", CreateDictTable},           {"USYS_DOTAB", CreateDoTabTable},
         {"USYS_DOTAB1", CreateDoTab1Table},       {"USYS_DISPFIELD", CreateDispFieldTable},
@@ -367,9 +257,9 @@ void TestSystemTables::firstUseCreators()
         {"USYS_INFORM1", CreateInform1Table},
     };
     for (const auto &c : creators) {
-        c.second(db);
+        c.second(Db::shared());
         QVERIFY2(systemTablesIn(db).contains(c.first), qPrintable(c.first));
-        QCOMPARE(lower(SystemTablesSql::columnsOf(db, c.first)),
+        QCOMPARE(lower(SystemTablesSql::columnsOf(Db::shared(), c.first)),
                  lower(SystemTableDef(c.first).restrictedTo(FirstUse).columnNames()));
     }
     QCOMPARE(systemTablesIn(db).size(), creators.size());
@@ -390,28 +280,28 @@ void TestSystemTables::firstUseCreators()
     QCOMPARE(users[2][3], users[1][3]);
 
     // The first-use dictionary has no footer or reminder columns.
-    const QStringList dictCols = SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict"));
+    const QStringList dictCols = SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_dict"));
     QVERIFY(!dictCols.contains(QStringLiteral("fvtSum"), Qt::CaseInsensitive));
     QVERIFY(!dictCols.contains(QStringLiteral("Event"), Qt::CaseInsensitive));
 
     // A second CreateUsersTable swallows its error and adds no rows; the others raise theirs.
-    CreateUsersTable(db);
+    CreateUsersTable();
     QCOMPARE(rows(db, QStringLiteral("select uid from usys_users")).size(), 3);
-    QVERIFY_THROWS_EXCEPTION(SchemaError, CreateDispListTable(db));
+    QVERIFY_THROWS_EXCEPTION(SchemaError, CreateDispListTable());
 }
 
 void TestSystemTables::createDictTableKeepsRows()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
     QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, TableName) values ('sl', '商品')")));
-    CreateDictTable(db);
+    CreateDictTable();
     QCOMPARE(column(db, QStringLiteral("select EField from usys_dict")), QStringList{"sl"});
     // The full-set columns are still there.
-    QVERIFY(SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict"))
+    QVERIFY(SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_dict"))
                 .contains(QStringLiteral("fvtSum"), Qt::CaseInsensitive));
 }
 
@@ -419,39 +309,39 @@ void TestSystemTables::upgradesOnFullSet()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
-    const QStringList before = lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_system")));
-    QVERIFY(UpgradeSystemTable(db));
-    QVERIFY(!UpgradeDictTable(db));
-    QCOMPARE(lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_system"))),
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
+    const QStringList before = lower(SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_system")));
+    QVERIFY(UpgradeSystemTable());
+    QVERIFY(!UpgradeDictTable());
+    QCOMPARE(lower(SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_system"))),
              before + QStringList{"groupfield"});
-    QVERIFY(!UpgradeSystemTable(db));
-    QVERIFY(!UpgradeDictTable(db));
+    QVERIFY(!UpgradeSystemTable());
+    QVERIFY(!UpgradeDictTable());
 }
 
 void TestSystemTables::upgradesOnFirstUseTables()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
-    CreateDictTable(db);
-    QVERIFY(UpgradeDictTable(db));
-    const QStringList cols = lower(SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict")));
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    CreateDictTable();
+    QVERIFY(UpgradeDictTable());
+    const QStringList cols = lower(SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_dict")));
     for (const char *name : {"event", "fromtablesql", "eventname", "readonly", "choosewindow"})
         QVERIFY2(cols.contains(QLatin1String(name)), name);
     QVERIFY(!cols.contains(QStringLiteral("intervalday")));
-    QVERIFY(!UpgradeDictTable(db));
+    QVERIFY(!UpgradeDictTable());
 
-    CreateUsersTable(db);
-    UpgradeUsersTable(db);
+    CreateUsersTable();
+    UpgradeUsersTable();
     QCOMPARE(column(db, QStringLiteral("select state from usys_users order by id")),
              (QStringList{"正常", "正常", "正常"}));
     // A user stopped since must stay stopped when the upgrade runs again.
     QVERIFY(run(db, QStringLiteral("update usys_users set state = '停止' where uid = 'guest'")));
-    UpgradeUsersTable(db);
+    UpgradeUsersTable();
     QCOMPARE(column(db, QStringLiteral("select state from usys_users order by id")),
              (QStringList{"正常", "正常", "停止"}));
 }
@@ -459,75 +349,69 @@ void TestSystemTables::upgradesOnFirstUseTables()
 void TestSystemTables::upgradeOnReadOnlyLibrary()
 {
     TestEnv env;
-    QString path;
-    {
-        OPEN_SHARED(QStringLiteral("sqlite"));
-        CreateSystemTables(shared.db());
-        path = shared.path();
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ro"));
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    QVERIFY(db.open());
-    QVERIFY_THROWS_EXCEPTION(SchemaError, UpgradeSystemTable(db));
-    QVERIFY(!UpgradeDictTable(db));   // nothing to add: nothing written, no error
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("ro"));
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    CreateSystemTables();
+    Db::Target target = Db::Target::library(TestDb::libraryPath(env));
+    target.readOnly = true;
+    Db::shared().close();
+    QVERIFY(Db::shared().open(target));
+    QVERIFY_THROWS_EXCEPTION(SchemaError, UpgradeSystemTable());
+    QVERIFY(!UpgradeDictTable());   // nothing to add: nothing written, no error
+    QVERIFY_THROWS_EXCEPTION(SchemaError, UpgradeUsersTable());
 }
 
 void TestSystemTables::groupFieldAndReportTitle()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
     QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('商品')")));
-    SetGroupField(QStringLiteral("1"), QStringLiteral("类别\r\n品牌"), db);
+    SetGroupField(QStringLiteral("1"), QStringLiteral("类别\r\n品牌"));
     QCOMPARE(column(db, QStringLiteral("select GroupField from usys_system")),
              QStringList{"类别\r\n品牌"});
-    QVERIFY(SetReportTitle(QStringLiteral("1"), QStringLiteral("商品'清单"), db));
+    QVERIFY(SetReportTitle(QStringLiteral("1"), QStringLiteral("商品'清单")));
     QCOMPARE(column(db, QStringLiteral("select ReportTitle from usys_system")),
              QStringList{"商品'清单"});
     QVERIFY(run(db, QStringLiteral("drop table usys_system")));
-    QVERIFY(!SetReportTitle(QStringLiteral("1"), QStringLiteral("x"), db));
+    QVERIFY(!SetReportTitle(QStringLiteral("1"), QStringLiteral("x")));
 }
 
 void TestSystemTables::systemTitle()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
-    QCOMPARE(GetSystemTitle(db), QStringLiteral("岚拓礼品店管理系统2018"));
-    QVERIFY(SetSystemTitle(QStringLiteral("A'B"), db));
-    QVERIFY(SetSystemTitle(QStringLiteral("  A'B  "), db));
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
+    QCOMPARE(GetSystemTitle(), QStringLiteral("岚拓礼品店管理系统2018"));
+    QVERIFY(SetSystemTitle(QStringLiteral("A'B")));
+    QVERIFY(SetSystemTitle(QStringLiteral("  A'B  ")));
     QCOMPARE(rows(db, QStringLiteral("select title from usys_setup")).size(), 1);
-    QCOMPARE(GetSystemTitle(db), QStringLiteral("A'B"));
-    QVERIFY(SetSystemTitle(QStringLiteral("   "), db));
-    QCOMPARE(GetSystemTitle(db), QString());
+    QCOMPARE(GetSystemTitle(), QStringLiteral("A'B"));
+    QVERIFY(SetSystemTitle(QStringLiteral("   ")));
+    QCOMPARE(GetSystemTitle(), QString());
 
     // A failed store keeps the old title.
-    QVERIFY(SetSystemTitle(QStringLiteral("礼品店"), db));
+    QVERIFY(SetSystemTitle(QStringLiteral("礼品店")));
     QVERIFY(run(db, QStringLiteral("drop table usys_setup")));
     QVERIFY(run(db, QStringLiteral("create table usys_setup (title text not null, extra integer not null)")));
     QVERIFY(run(db, QStringLiteral("insert into usys_setup values ('旧标题', 1)")));
-    QVERIFY(!SetSystemTitle(QStringLiteral("新标题"), db));
-    QCOMPARE(GetSystemTitle(db), QStringLiteral("旧标题"));
+    QVERIFY(!SetSystemTitle(QStringLiteral("新标题")));
+    QCOMPARE(GetSystemTitle(), QStringLiteral("旧标题"));
 
     QVERIFY(run(db, QStringLiteral("drop table usys_setup")));
-    QVERIFY_THROWS_EXCEPTION(SchemaError, GetSystemTitle(db));
+    QVERIFY_THROWS_EXCEPTION(SchemaError, GetSystemTitle());
 }
 
 void TestSystemTables::longValues()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
     const QString kind = QString(40, QChar(0x5546));   // 40 × 商
     const QString user = QStringLiteral("abcdefghijklmnop");
     QSqlQuery q(db);
@@ -547,9 +431,9 @@ void TestSystemTables::longValues()
 void TestSystemTables::postgresTypes()
 {
     TestEnv env;
-    OPEN_SHARED(QStringLiteral("postgres"));
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
+    TIQ_OPEN_FRESH(env, QStringLiteral("postgres"));
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
     // IsNull is a reserved word there: quoted in the definition and in statements.
     QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, \"isnull\") values ('sl', 1)")));
     QCOMPARE(column(db, QStringLiteral("select \"isnull\" from usys_dict")), QStringList{"1"});
@@ -575,8 +459,8 @@ void TestSystemTables::exportNames()
     QFETCH(QString, library);
     QFETCH(QString, written);
     TestEnv env;
-    OPEN_SHARED(QStringLiteral("sqlite"));
-    CreateSystemTables(shared.db());
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    CreateSystemTables();
     CurDBFileName = env.path(library);
     env.msgs().expect(QStringLiteral("系统库文件\"") + written + QStringLiteral("\"导出完成!"));
     QVERIFY(ExportSystemLibrary(true, true));
@@ -589,8 +473,8 @@ void TestSystemTables::exportNames()
 void TestSystemTables::exportExistingFile()
 {
     TestEnv env;
-    OPEN_SHARED(QStringLiteral("sqlite"));
-    CreateSystemTables(shared.db());
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    CreateSystemTables();
     CurDBFileName = env.path(QStringLiteral("shop.tiq"));
     QFile f(env.path(QStringLiteral("shop.tqb")));
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -614,8 +498,8 @@ void TestSystemTables::exportExistingFile()
 void TestSystemTables::exportChoices()
 {
     TestEnv env;
-    OPEN_SHARED(QStringLiteral("sqlite"));
-    CreateSystemTables(shared.db());
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    CreateSystemTables();
     const struct {
         const char *library;
         bool catalogue;
@@ -641,7 +525,7 @@ void TestSystemTables::exportChoices()
     }
 
     // A copy that fails leaves no half-written file that would block the next export.
-    QVERIFY(run(shared.db(), QStringLiteral("drop table usys_dict")));
+    QVERIFY(run(Db::sharedDb(), QStringLiteral("drop table usys_dict")));
     CurDBFileName = env.path(QStringLiteral("broken.tiq"));
     QVERIFY_THROWS_EXCEPTION(SchemaError, ExportSystemLibrary(true, true));
     QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("broken.tqb"))));
@@ -653,10 +537,10 @@ void TestSystemTables::roundTrip()
     TestEnv env;
     QString tqb;
     {
-        OPEN_SHARED(engine);
-        QSqlDatabase db = shared.db();
-        CreateSystemTables(db);
-        UpgradeSystemTable(db);
+        TIQ_OPEN_FRESH(env, engine);
+        QSqlDatabase db = Db::sharedDb();
+        CreateSystemTables();
+        UpgradeSystemTable();
         for (const char *title : {"商品", "已删除", "仓库", "供应商"})
             QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle, GroupField) values ('%1', '类别')")
                                 .arg(QString::fromUtf8(title))));
@@ -667,7 +551,9 @@ void TestSystemTables::roundTrip()
         QVERIFY(run(db, QStringLiteral("delete from usys_dict where EField = 'sl'")));
         QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, TableName, fvtSum, GridTitleCaption, \"isnull\") "
                                        "values ('sl', '商品', 1, '数量|合计', 1)")));
-        const QString library = shared.pg() ? env.path(QStringLiteral("server.tiq")) : shared.path();
+        const QString library = engine == QLatin1String("postgres")
+                                    ? env.path(QStringLiteral("server.tiq"))
+                                    : TestDb::libraryPath(env);
         CurDBFileName = library;
         env.msgs().expect(QStringLiteral("导出完成!"));
         QVERIFY(ExportSystemLibrary(true, true));
@@ -675,10 +561,13 @@ void TestSystemTables::roundTrip()
     }
     // Load it into another, fresh database whose rights rows point at the same ids.
     LoggedIn = false;
-    SharedDb shared(engine, env, QStringLiteral("data/other.tiq"));
-    QVERIFY(shared.ok());
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
+    const QString openError = engine == QLatin1String("postgres")
+                                  ? TestDb::openFreshPostgres()
+                                  : TestDb::openFreshLibrary(env, Db::shared(),
+                                                             QStringLiteral("other.tiq"));
+    QVERIFY2(openError.isEmpty(), qPrintable(openError));
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
     QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('旧应用')")));
     QVERIFY(run(db, QStringLiteral("insert into usys_displist (Appid, UserID, browseRight) values (4, 'lisi', 1)")));
     FixedChooser chooser(tqb);
@@ -720,9 +609,9 @@ void TestSystemTables::badImport()
     QFETCH(QByteArray, content);
     QFETCH(bool, dictionaryOnly);
     TestEnv env;
-    OPEN_SHARED(QStringLiteral("sqlite"));
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
     QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('商品')")));
     QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField) values ('sl')")));
 
@@ -734,14 +623,10 @@ void TestSystemTables::badImport()
             QVERIFY(CreateAccessFile(path, QString()));
             if (dictionaryOnly) {
                 // A catalogue only: asking for the dictionary too must change nothing.
-                QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("f"));
-                f.setDatabaseName(path);
-                QVERIFY(f.open());
+                Db::Connection f(QStringLiteral("f"));
+                QVERIFY(f.open(Db::Target::library(path)));
                 CreateExportSystemTable(f);
-                QVERIFY(run(f, QStringLiteral("insert into usys_system (AppTitle) values ('其他')")));
-                f.close();
-                f = QSqlDatabase();
-                QSqlDatabase::removeDatabase(QStringLiteral("f"));
+                QVERIFY(run(f.db(), QStringLiteral("insert into usys_system (AppTitle) values ('其他')")));
             }
         } else {
             QFile f(path);
@@ -756,7 +641,7 @@ void TestSystemTables::badImport()
     QVERIFY(!LoggedIn);
     QCOMPARE(column(db, QStringLiteral("select AppTitle from usys_system")), QStringList{"商品"});
     QCOMPARE(column(db, QStringLiteral("select EField from usys_dict")), QStringList{"sl"});
-    QVERIFY(SystemTablesSql::columnsOf(db, QStringLiteral("usys_dict"))
+    QVERIFY(SystemTablesSql::columnsOf(Db::shared(), QStringLiteral("usys_dict"))
                 .contains(QStringLiteral("fvtSum"), Qt::CaseInsensitive));
     if (file == QLatin1String("gone.tqb"))
         QVERIFY(!QFileInfo::exists(path));
@@ -766,10 +651,10 @@ void TestSystemTables::importFailingPartWay()
 {
     QFETCH(QString, engine);
     TestEnv env;
-    OPEN_SHARED(engine);
-    QSqlDatabase db = shared.db();
-    CreateSystemTables(db);
-    UpgradeSystemTable(db);
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
+    UpgradeSystemTable();
     QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle, GroupField) values ('商品', '类别')")));
     QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField) values ('sl')")));
 
@@ -778,16 +663,13 @@ void TestSystemTables::importFailingPartWay()
     const QString path = env.path(QStringLiteral("bad.tqb"));
     QVERIFY(CreateAccessFile(path, QString()));
     {
-        QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("f"));
-        f.setDatabaseName(path);
-        QVERIFY(f.open());
+        Db::Connection f(QStringLiteral("f"));
+        QVERIFY(f.open(Db::Target::library(path)));
         CreateExportSystemTable(f);
-        QVERIFY(run(f, QStringLiteral("insert into usys_system (id, AppTitle) values (7, '其他')")));
-        QVERIFY(run(f, QStringLiteral("create table usys_dict (id integer, EField text)")));
-        QVERIFY(run(f, QStringLiteral("insert into usys_dict values (1, 'a'), (1, 'b')")));
-        f.close();
+        QVERIFY(run(f.db(), QStringLiteral("insert into usys_system (id, AppTitle) values (7, '其他')")));
+        QVERIFY(run(f.db(), QStringLiteral("create table usys_dict (id integer, EField text)")));
+        QVERIFY(run(f.db(), QStringLiteral("insert into usys_dict values (1, 'a'), (1, 'b')")));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("f"));
     FixedChooser chooser(path);
     env.msgs().expect(QStringLiteral("系统文件更新失败!"));
     QVERIFY(!UpdateSystemFile(true, true, chooser));
