@@ -26,6 +26,13 @@ bool run(QSqlDatabase db, const QString &sql)
     return true;
 }
 
+// The statement is refused (without the warning run() gives).
+bool refused(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    return !q.exec(sql);
+}
+
 void addEngines()
 {
     QTest::addColumn<QString>("engine");
@@ -134,6 +141,9 @@ private Q_SLOTS:
     void badImport();
     void importFailingPartWay_data() { addEngines(); }
     void importFailingPartWay();
+    void importOlderFile();
+    void keysAndRequiredColumns_data() { addEngines(); }
+    void keysAndRequiredColumns();
 };
 
 void TestSystemTables::constantLists()
@@ -435,8 +445,9 @@ void TestSystemTables::postgresTypes()
     QSqlDatabase db = Db::sharedDb();
     CreateSystemTables();
     // IsNull is a reserved word there: quoted in the definition and in statements.
-    QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, \"isnull\") values ('sl', 1)")));
-    QCOMPARE(column(db, QStringLiteral("select \"isnull\" from usys_dict")), QStringList{"1"});
+    const QString isNull = Db::dialect().quoteName(QStringLiteral("IsNull"));
+    QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, %1) values ('sl', 1)").arg(isNull)));
+    QCOMPARE(column(db, QStringLiteral("select %1 from usys_dict").arg(isNull)), QStringList{"1"});
     // No blank padding: a text comes back as written.
     QVERIFY(run(db, QStringLiteral("insert into usys_system (RecordHints) values ('记录数')")));
     QCOMPARE(column(db, QStringLiteral("select RecordHints from usys_system")),
@@ -676,6 +687,66 @@ void TestSystemTables::importFailingPartWay()
     QCOMPARE(rows(db, QStringLiteral("select id, AppTitle, GroupField from usys_system")),
              (QList<QVariantList>{{1, "商品", "类别"}}));
     QCOMPARE(column(db, QStringLiteral("select EField from usys_dict")), QStringList{"sl"});
+}
+
+void TestSystemTables::importOlderFile()
+{
+    // A file written without the footer, title and class-tree columns still loads; the
+    // columns it lacks stay empty.
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
+    const QString path = env.path(QStringLiteral("old.tqb"));
+    QVERIFY(CreateAccessFile(path, QString()));
+    {
+        Db::Connection f(QStringLiteral("f"));
+        QVERIFY(f.open(Db::Target::library(path)));
+        QVERIFY(run(f.db(), QStringLiteral("create table USYS_SYSTEM (id integer primary key, AppTitle text, Flag text)")));
+        QVERIFY(run(f.db(), QStringLiteral("insert into USYS_SYSTEM values (2, '商品', '0')")));
+        QVERIFY(run(f.db(), QStringLiteral("create table USYS_DICT (id integer primary key, EField text, TableName text)")));
+        QVERIFY(run(f.db(), QStringLiteral("insert into USYS_DICT values (5, 'sl', '商品')")));
+    }
+    FixedChooser chooser(path);
+    env.msgs().expect(QStringLiteral("系统文件更新成功!"));
+    QVERIFY(UpdateSystemFile(true, true, chooser));
+    QCOMPARE(rows(db, QStringLiteral("select id, AppTitle, Flag, GroupField from usys_system")),
+             (QList<QVariantList>{{2, "商品", "0", QVariant()}}));
+    QCOMPARE(rows(db, QStringLiteral("select id, EField, fvtSum from usys_dict")),
+             (QList<QVariantList>{{5, "sl", QVariant()}}));
+}
+
+void TestSystemTables::keysAndRequiredColumns()
+{
+    // What the shop tables need of the same definitions: required columns and indexes.
+    QFETCH(QString, engine);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    TableDef t;
+    t.name = QStringLiteral("CKXX");
+    ColumnDef id;
+    id.name = QStringLiteral("id");
+    id.type = ColumnType::Identity;
+    ColumnDef code;
+    code.name = QStringLiteral("ckbh");
+    code.width = 10;
+    code.notNull = true;
+    ColumnDef name;
+    name.name = QStringLiteral("ckmc");
+    name.width = 40;
+    t.columns = {id, code, name};
+    t.indexes = {{QStringLiteral("ckxx_ckbh"), {QStringLiteral("ckbh")}, true}};
+    for (const QString &sql : createTableStatements(t, Db::dialect()))
+        QVERIFY(run(db, sql));
+    QVERIFY(run(db, QStringLiteral("insert into ckxx (ckbh, ckmc) values ('01', '总仓')")));
+    QVERIFY(refused(db, QStringLiteral("insert into ckxx (ckbh, ckmc) values ('01', '分仓')")));
+    QVERIFY(refused(db, QStringLiteral("insert into ckxx (ckmc) values ('无编号')")));
+    QCOMPARE(rows(db, QStringLiteral("select id, ckbh, ckmc from ckxx")),
+             (QList<QVariantList>{{1, "01", "总仓"}}));
+    QCOMPARE(t.restrictedTo(FullSet).columnNames(), (QStringList{"id", "ckbh", "ckmc"}));
+    QVERIFY(t.column(QStringLiteral("CKMC")));
+    QCOMPARE(t.column(QStringLiteral("CKMC"))->width, 40);
 }
 
 QTEST_GUILESS_MAIN(TestSystemTables)
