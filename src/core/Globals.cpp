@@ -11,6 +11,7 @@ QString CurDBFileName;
 bool FullDesktop = true;
 bool ClosingAllWindows = false;
 TAppInfo AppInfo;
+QString CurAppDeptField;
 
 void ResetGlobals()
 {
@@ -25,4 +26,5 @@ void ResetGlobals()
     FullDesktop = true;
     ClosingAllWindows = false;
     AppInfo = TAppInfo();
+    CurAppDeptField.clear();
 }

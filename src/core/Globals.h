@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QFont;
+class QVariant;
 class QTableView;
 class QWidget;
 
@@ -114,3 +115,28 @@ QString DateToChinese(const QString &date);
 
 // True for one of the picture field names (letter case counts).
 bool IsPictureField(const QString &fieldName);
+
+// ---- on the shared connection ------------------------------------------------------------------
+// Names come from definitions and are quoted by the dialect; values are bound. Database errors
+// are thrown as DbError (platform/db/DbError.h), except by the two drop routines.
+
+// True when NO row of the table holds the value in the column (the value is still free): the
+// unique-field check before a post. The four-argument forms are the names other units use; the
+// connection text is not looked at, the shared connection is used.
+bool RecordExists(const QString &table, const QString &column, const QVariant &value);
+bool RecordExists(const QString &ignored, const QString &table, const QString &column,
+                  const QVariant &value);
+bool NoRecordMatches(const QString &connectionText, const QString &table, const QString &column,
+                     const QVariant &value);
+
+// The largest value of the column as text ("" when no row matches), for IncCode. With a key
+// column and key value only rows with that key count (and the extra condition, SQL text, when
+// given); otherwise levels 0 and 1 count only their department's rows when the current
+// application names a department column (CurAppDeptField).
+QString GetMaxValue(const QString &keyColumn, const QString &table, const QString &column,
+                    const QString &keyValue, const QString &extraCondition = QString());
+
+// "drop table"; errors (no such table) are ignored. The numbered form drops prefix0 ..
+// prefix<count-1>.
+void DropTable(const QString &tableName);
+void DropNumberedTables(const QString &prefix, int count);
