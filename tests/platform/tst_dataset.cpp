@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/JetFunctions.h"
 #include "platform/text/Currency.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -43,13 +45,15 @@ private:
         exec(m_db, "create table spxx (id integer primary key autoincrement, "
                    "spid varchar(10) collate nocase not null, "
                    "mc varchar(20) collate nocase, dj money, rq datetime, ck varchar(4), "
-                   "sl integer, bz memo, tp blob)");
+                   "sl integer, bz memo, tp blob, 生日 varchar(10))");
         exec(m_db, "insert into spxx (spid, mc, dj, rq, ck, sl) values "
                    "('A1', 'a', 1.5, '2006-03-01', '01', 3),"
                    "('A2', 'A', 2.25, '2006-03-15 10:00:00', '02', 4),"
                    "('B1', null, 0.1, '2006-03-31', '01', null),"
                    "('B2', 'ab茶', 0.2, '2006-04-01', '02', 7),"
                    "('C1', 'x''); delete from spxx; --', 10, '2005-12-31', '01', 1)");
+        exec(m_db, "update spxx set 生日 = case spid when 'A1' then '1980-05-01' "
+                   "when 'A2' then '2020-01-01' end");
     }
 
 private Q_SLOTS:
@@ -59,6 +63,8 @@ private Q_SLOTS:
         m_db = QSqlDatabase::addDatabase("QSQLITE", "ds");
         m_db.setDatabaseName(m_env->path("t.db"));
         QVERIFY(m_db.open());
+        QVERIFY(JetFunctions::registerOn(
+            *static_cast<sqlite3 *const *>(m_db.driver()->handle().constData())));
         makeGoods();
     }
     void cleanup()
@@ -82,7 +88,7 @@ private Q_SLOTS:
             FieldKind::Integer, FieldKind::LargeInt, FieldKind::Boolean, FieldKind::Float,
             FieldKind::Currency, FieldKind::BCD, FieldKind::Date, FieldKind::Time,
             FieldKind::DateTime, FieldKind::Memo, FieldKind::Blob, FieldKind::Graphic,
-            FieldKind::String};
+            FieldKind::Memo};
         QCOMPARE(ds.fieldCount(), want.size());
         for (int i = 0; i < want.size(); ++i)
             QCOMPARE(ds.field(i)->kind(), want.at(i));
@@ -389,6 +395,8 @@ private Q_SLOTS:
         QTest::newRow("injection doubled, no row") << "mc='x''''); delete from spxx; --'"
                                                    << QStringList{};
         QTest::newRow("money") << "dj >= 2" << QStringList{"A2", "C1"};
+        QTest::newRow("dialect function") << "DateDiff(\"yyyy\",[生日],Now())>=18"
+                                          << QStringList{"A1"};
         QTest::newRow("function") << "length(spid) = 2 and spid like 'c%'"
                                   << QStringList{"C1"};
     }

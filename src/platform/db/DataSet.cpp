@@ -272,6 +272,8 @@ void DataSet::readFieldInfo()
             QString t = m.captured(1);
             if (t.startsWith(u'"'))
                 t = t.mid(1, t.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            else if (m_db.driverName() == QLatin1String("QPSQL"))
+                t = t.toLower();   // unquoted names fold to lower case there
             m_table = t;
             const QSqlIndex idx = m_db.primaryIndex(t);
             for (int i = 0; i < idx.count(); ++i)

@@ -105,8 +105,9 @@ FieldKind kindFromDeclaredType(const QString &declared, int *size)
     if (it == map.end())
         return FieldKind::Unknown;
     FieldKind k = it.value();
+    // Libraries declare memo columns as plain "text" and short texts with their length.
     if (k == FieldKind::String && t == QLatin1String("TEXT") && n == 0)
-        n = 255;
+        k = FieldKind::Memo;
     return k;
 }
 
