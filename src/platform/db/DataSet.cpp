@@ -1645,8 +1645,11 @@ QString DataSet::aggregateText(int fieldIndex, FooterKind kind) const
     if (kind == FooterKind::Count)
         return QString::number(v.toLongLong());
     FieldKind k = f->m_kind;
-    if (kind == FooterKind::Average && k != FieldKind::Currency && k != FieldKind::BCD)
-        k = FieldKind::Float;
+    if (kind == FooterKind::Average && k != FieldKind::Currency && k != FieldKind::BCD) {
+        // An average of whole numbers is shown with two decimals unless the column says.
+        return FormatNumberMask(f->m_format.isEmpty() ? QStringLiteral("0.00") : f->m_format,
+                                v.toDouble());
+    }
     if (k == FieldKind::BCD && v.metaType() == QMetaType::fromType<Currency>()) {
         const Currency c = v.value<Currency>();
         return f->m_format.isEmpty() ? c.toString() : c.format(f->m_format);

@@ -1,0 +1,1274 @@
+#include "platform/ui/DataGrid.h"
+
+#include "platform/settings/ProfileFile.h"
+#include "platform/text/Currency.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/Msg.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+// ---------------------------------------------------------------------------------------------
+// Model: grid columns over the rows of the set
+
+class GridModel : public QAbstractTableModel
+{
+public:
+    explicit GridModel(DataGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void rowInserted(int row)
+    {
+        beginInsertRows({}, row, row);
+        endInsertRows();
+    }
+    void rowRemoved(int row)
+    {
+        beginRemoveRows({}, row, row);
+        endRemoveRows();
+    }
+    void rowChanged(int row)
+    {
+        if (row < 0 || m_grid->columnCount() == 0)
+            return;
+        Q_EMIT dataChanged(index(row, 0), index(row, m_grid->columnCount() - 1));
+        Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid())
+            return 0;
+        DataSet *ds = m_grid->dataSet();
+        return ds && ds->active() ? ds->recordCount() : 0;
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_grid->columnCount();
+    }
+
+    QVariant data(const QModelIndex &idx, int role) const override
+    {
+        DataSet *ds = m_grid->dataSet();
+        if (!ds || !idx.isValid())
+            return {};
+        Field *f = m_grid->columnField(idx.column());
+        if (!f)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            if (f->kind() == FieldKind::Graphic)
+                return {};
+            return ds->cellText(idx.row(), f->index());
+        case Qt::EditRole: {
+            const QVariant v = ds->cellValue(idx.row(), f->index());
+            if (v.isNull())
+                return QString();
+            if (f->kind() == FieldKind::Currency)
+                return Currency::fromVariant(v).toString();
+            if (v.metaType().id() == QMetaType::QDate)
+                return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            if (v.metaType().id() == QMetaType::QDateTime)
+                return ds->cellText(idx.row(), f->index());
+            return v.toString();
+        }
+        case Qt::TextAlignmentRole: {
+            const GridColumn &c = m_grid->column(idx.column());
+            const Qt::Alignment a = c.alignment ? c.alignment : f->Alignment();
+            return int((a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        }
+        default:
+            return {};
+        }
+    }
+
+    bool setData(const QModelIndex &idx, const QVariant &value, int role) override
+    {
+        DataSet *ds = m_grid->dataSet();
+        Field *f = m_grid->columnField(idx.column());
+        if (!ds || !f || role != Qt::EditRole)
+            return false;
+        try {
+            if (ds->currentRow() != idx.row() && !ds->setRecNo(idx.row() + 1))
+                return false;
+            if (!ds->edit())
+                return false;
+            const QString text = value.toString();
+            if (data(idx, Qt::EditRole).toString() == text && !ds->modified())
+                return true;
+            f->setAsString(text);
+        } catch (const DataSetError &e) {
+            Msg::error(e.message());
+            return false;
+        }
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &idx) const override
+    {
+        Qt::ItemFlags fl = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        if (!idx.isValid())
+            return fl;
+        if (m_dragRows)
+            fl |= Qt::ItemIsDragEnabled;
+        DataSet *ds = m_grid->dataSet();
+        Field *f = m_grid->columnField(idx.column());
+        if (ds && f && !m_grid->m_readOnly && !m_grid->column(idx.column()).readOnly
+            && !f->ReadOnly() && !f->calculated() && !f->isBlob() && !ds->isReadOnly())
+            fl |= Qt::ItemIsEditable;
+        return fl;
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal) {
+            if (role == Qt::DisplayRole && section < m_grid->columnCount())
+                return m_grid->column(section).title;
+            return {};
+        }
+        if (role == Qt::DisplayRole) {
+            DataSet *ds = m_grid->dataSet();
+            if (!ds || section != ds->currentRow() || !m_grid->m_indicator)
+                return QString();
+            switch (ds->state()) {
+            case DataSetState::Edit: return QStringLiteral("✎");
+            case DataSetState::Insert: return QStringLiteral("✱");
+            default: return QStringLiteral("▶");
+            }
+        }
+        return {};
+    }
+
+    QStringList mimeTypes() const override { return {QStringLiteral("text/plain")}; }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override
+    {
+        QList<int> rows;
+        for (const QModelIndex &i : indexes) {
+            if (!rows.contains(i.row()))
+                rows << i.row();
+        }
+        std::sort(rows.begin(), rows.end());
+        QStringList lines;
+        const QList<int> cols = m_grid->visibleColumns();
+        for (int r : rows) {
+            QStringList cells;
+            for (int c : cols)
+                cells << m_grid->cellText(r, c);
+            lines << cells.join(u'\t');
+        }
+        auto *mime = new QMimeData;
+        mime->setText(lines.join(u'\n'));
+        return mime;
+    }
+
+    bool m_dragRows = false;
+
+private:
+    DataGrid *m_grid;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Titles: two levels, markers, the fixed colour
+
+class GridHeader : public QHeaderView
+{
+public:
+    GridHeader(DataGrid *grid, QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
+    {
+        setSectionsClickable(true);
+        setSectionsMovable(true);
+        setHighlightSections(false);
+    }
+
+    Qt::KeyboardModifiers lastModifiers = Qt::NoModifier;
+
+    int levelHeight() const
+    {
+        return QFontMetrics(m_grid->m_titleFont).height() + 6;
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        s.setHeight(levelHeight() * m_grid->titleLevelCount());
+        return s;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        lastModifiers = e->modifiers();
+        QHeaderView::mousePressEvent(e);
+    }
+
+    void paintSection(QPainter *p, const QRect &rect, int logical) const override
+    {
+        if (logical < 0 || logical >= m_grid->columnCount())
+            return;
+        const GridColumn &col = m_grid->column(logical);
+        const int levels = m_grid->titleLevelCount();
+        const QStringList parts = m_grid->titleLevels(logical);
+        const int lh = rect.height() / qMax(1, levels);
+        p->save();
+        p->setClipRect(rect);
+        p->fillRect(rect, GridColors::Fixed);
+        p->setFont(m_grid->m_titleFont);
+        const QColor fg = m_grid->m_titleColor.isValid() ? m_grid->m_titleColor
+                                                         : palette().color(QPalette::WindowText);
+        p->setPen(fg);
+        const QColor line = palette().color(QPalette::Mid);
+        QRect leaf = rect;
+        if (levels == 2 && parts.size() == 2) {
+            // The top band spans the neighbours with the same top text.
+            int first = visualIndex(logical), last = first;
+            while (first > 0) {
+                const int l = logicalIndex(first - 1);
+                if (isSectionHidden(l) || m_grid->titleLevels(l).value(0) != parts.at(0)
+                    || m_grid->titleLevels(l).size() != 2)
+                    break;
+                --first;
+            }
+            while (last < count() - 1) {
+                const int l = logicalIndex(last + 1);
+                if (isSectionHidden(l) || m_grid->titleLevels(l).value(0) != parts.at(0)
+                    || m_grid->titleLevels(l).size() != 2)
+                    break;
+                ++last;
+            }
+            const int x0 = sectionViewportPosition(logicalIndex(first));
+            const int x1 = sectionViewportPosition(logicalIndex(last))
+                + sectionSize(logicalIndex(last));
+            const QRect band(x0, rect.top(), x1 - x0, lh);
+            p->drawText(band.adjusted(2, 0, -2, 0), Qt::AlignCenter, parts.at(0));
+            p->setPen(line);
+            p->drawLine(rect.left(), rect.top() + lh - 1, rect.right(), rect.top() + lh - 1);
+            if (visualIndex(logical) == last)
+                p->drawLine(rect.right(), rect.top(), rect.right(), rect.top() + lh);
+            p->setPen(fg);
+            leaf = QRect(rect.left(), rect.top() + lh, rect.width(), rect.height() - lh);
+        }
+        const QString text = parts.isEmpty() ? QString() : parts.last();
+        int markerSpace = col.marker == SortMarker::None ? 0 : 12;
+        Qt::Alignment align = Qt::AlignVCenter
+            | ((col.titleCentered || levels == 2) ? Qt::AlignHCenter : Qt::AlignLeft);
+        p->drawText(leaf.adjusted(3, 0, -3 - markerSpace, 0), int(align) | Qt::TextWordWrap,
+                    text);
+        if (col.marker != SortMarker::None) {
+            const int cx = leaf.right() - 8, cy = leaf.center().y();
+            QPolygon tri;
+            if (col.marker == SortMarker::Up)
+                tri << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2) << QPoint(cx, cy - 3);
+            else
+                tri << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 3);
+            p->setBrush(fg);
+            p->setPen(Qt::NoPen);
+            p->drawPolygon(tri);
+        }
+        p->setPen(line);
+        p->drawLine(leaf.right(), leaf.top(), leaf.right(), leaf.bottom());
+        p->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+        p->restore();
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Footer rows under the columns, kept in step with scrolling, sizes and moves
+
+class GridFooter : public QWidget
+{
+public:
+    explicit GridFooter(DataGrid *grid) : QWidget(grid), m_grid(grid) {}
+
+    int rowHeight() const { return fontMetrics().height() + 6; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), GridColors::Fixed);
+        QTableView *v = m_grid->m_view;
+        QHeaderView *h = v->horizontalHeader();
+        const int x0 = v->frameWidth() + (v->verticalHeader()->isHidden()
+                                              ? 0 : v->verticalHeader()->width());
+        const int rh = rowHeight();
+        const QColor line = palette().color(QPalette::Mid);
+        auto paintColumn = [&](int c, int x) {
+            const int w = h->sectionSize(c);
+            const Field *f = m_grid->columnField(c);
+            const GridColumn &col = m_grid->column(c);
+            Qt::Alignment a = col.alignment ? col.alignment
+                                            : (f ? f->Alignment() : Qt::AlignLeft);
+            for (int r = 0; r < m_grid->m_footerRows; ++r) {
+                const QRect cell(x, r * rh, w, rh);
+                p.fillRect(cell, GridColors::Fixed);
+                const FooterCell fc = col.footers.value(r);
+                const QString text = m_grid->footerText(c, r);
+                p.setPen(palette().color(QPalette::WindowText));
+                if (m_grid->m_redFooters && fc.type != FooterCell::Static
+                    && (text.startsWith(u'-') || text.startsWith(QStringLiteral("￥-"))))
+                    p.setPen(Qt::red);
+                const Qt::Alignment align = fc.type == FooterCell::Static
+                    ? Qt::AlignLeft : (a & Qt::AlignHorizontal_Mask);
+                p.drawText(cell.adjusted(3, 0, -3, 0), int(align | Qt::AlignVCenter), text);
+                p.setPen(line);
+                p.drawRect(cell.adjusted(0, 0, -1, -1));
+            }
+        };
+        p.setClipRect(QRect(x0, 0, width() - x0, height()));
+        for (int vis = 0; vis < h->count(); ++vis) {
+            const int c = h->logicalIndex(vis);
+            if (h->isSectionHidden(c))
+                continue;
+            paintColumn(c, x0 + h->sectionViewportPosition(c));
+        }
+        // Frozen columns stay where they are.
+        if (m_grid->m_frozen > 0) {
+            int x = x0;
+            for (int vis = 0; vis < h->count() && vis < m_grid->m_frozen; ++vis) {
+                const int c = h->logicalIndex(vis);
+                if (h->isSectionHidden(c))
+                    continue;
+                paintColumn(c, x);
+                x += h->sectionSize(c);
+            }
+        }
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Cells: stripes, cream read-only columns, hooks, pictures, pick lists
+
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit GridDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &idx) const override
+    {
+        const int row = idx.row(), c = idx.column();
+        const GridColumn &col = m_grid->column(c);
+        QColor bg = option.palette.color(QPalette::Base);
+        if (m_grid->m_striped && (row + 1) % 2 == 0)
+            bg = GridColors::Stripe;
+        if (col.readOnly)
+            bg = GridColors::ReadOnly;
+        if (col.color.isValid())
+            bg = col.color;
+        QColor fg = col.fontColor.isValid() ? col.fontColor
+            : (m_grid->m_contentColor.isValid() ? m_grid->m_contentColor
+                                                : option.palette.color(QPalette::Text));
+        QFont font = option.font;
+        if (m_grid->m_colorHook)
+            m_grid->m_colorHook(row, c, bg, fg, font);
+        if (option.state & QStyle::State_Selected) {
+            bg = option.palette.color(QPalette::Highlight);
+            fg = option.palette.color(QPalette::HighlightedText);
+        }
+        p->save();
+        p->fillRect(option.rect, bg);
+        bool drawn = m_grid->m_drawHook && m_grid->m_drawHook(p, option.rect, row, c);
+        if (!drawn) {
+            Field *f = m_grid->columnField(c);
+            if (f && (f->kind() == FieldKind::Graphic || f->kind() == FieldKind::Blob)) {
+                const QByteArray bytes = m_grid->dataSet()->cellValue(row, f->index())
+                                             .toByteArray();
+                QImage img;
+                if (!bytes.isEmpty() && img.loadFromData(bytes))
+                    p->drawImage(option.rect.adjusted(1, 1, -1, -1), img);
+                else if (!bytes.isEmpty())
+                    drawText(p, option.rect, QStringLiteral("(BLOB)"), idx, font, fg);
+            } else {
+                drawText(p, option.rect, idx.data(Qt::DisplayRole).toString(), idx, font, fg);
+            }
+        }
+        const QColor line = option.palette.color(QPalette::Mid);
+        p->setPen(line);
+        const DataGrid::GridLines gl = m_grid->m_gridLines;
+        if (gl == DataGrid::GridLines::Rows)
+            p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        if (gl == DataGrid::GridLines::Columns)
+            p->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(fg, 1, Qt::DotLine));
+            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+        p->restore();
+    }
+
+    void drawText(QPainter *p, const QRect &rect, const QString &text, const QModelIndex &idx,
+                  const QFont &font, const QColor &fg) const
+    {
+        p->setFont(font);
+        p->setPen(fg);
+        const int align = idx.data(Qt::TextAlignmentRole).toInt();
+        const QRect r = rect.adjusted(3, 1, -3, -1);
+        if (m_grid->m_fitRows) {
+            p->drawText(r, align | Qt::TextWordWrap, text);
+        } else {
+            const QString one = QString(text).replace(u'\n', u' ');
+            p->drawText(r, align, QFontMetrics(font).elidedText(one, Qt::ElideRight, r.width()));
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &idx) const override
+    {
+        if (!m_grid->m_fitRows)
+            return QStyledItemDelegate::sizeHint(option, idx);
+        const int w = m_grid->m_view->columnWidth(idx.column()) - 6;
+        const QRect r = QFontMetrics(option.font).boundingRect(
+            QRect(0, 0, qMax(10, w), 10000), Qt::TextWordWrap,
+            idx.data(Qt::DisplayRole).toString());
+        return QSize(w, r.height() + 4);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &idx) const override
+    {
+        const GridColumn &col = m_grid->column(idx.column());
+        if (!col.pickList.isEmpty()) {
+            auto *box = new QComboBox(parent);
+            box->setEditable(true);
+            box->addItems(col.pickList);
+            box->setMaxVisibleItems(qMax(1, col.dropDownRows));
+            if (col.dropDownWidth > 0)
+                box->view()->setMinimumWidth(col.dropDownWidth);
+            return box;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, idx);
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &idx) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            box->setCurrentText(idx.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, idx);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &idx) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            model->setData(idx, box->currentText(), Qt::EditRole);
+            return;
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            model->setData(idx, line->text(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, idx);
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+{
+    m_titleFont = font();
+    m_view = new QTableView(this);
+    m_model = new GridModel(this);
+    m_header = new GridHeader(this, m_view);
+    m_view->setHorizontalHeader(m_header);
+    m_view->setModel(m_model);
+    m_delegate = new GridDelegate(this);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_view->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
+    m_view->verticalHeader()->setMinimumSectionSize(QFontMetrics(font()).height() + 4);
+    m_view->verticalHeader()->setFixedWidth(14);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: #E0EEE0; border: none; "
+                       "padding: 0px; }"));
+    m_view->setStyleSheet(QStringLiteral("QTableCornerButton::section { background-color: "
+                                         "#E0EEE0; }"));
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+
+    m_footer = new GridFooter(this);
+    m_footer->hide();
+
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (logical >= 0 && logical < m_columns.size() && m_columns.at(logical).titleButton)
+            Q_EMIT titleClicked(logical, m_header->lastModifiers);
+    });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!m_syncing && logical < m_columns.size() && size > 0)
+            m_columns[logical].width = size;
+        placeFrozen();
+        m_footer->update();
+        if (m_fitRows)
+            fitVisibleRows();
+    });
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] {
+        m_footer->update();
+        placeFrozen();
+    });
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
+            qOverload<>(&QWidget::update));
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_fitRows)
+            fitVisibleRows();
+    });
+    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        Q_EMIT cellDoubleClicked(i.row(), i.column());
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_syncing || !current.isValid())
+                    return;
+                DataSet *ds = dataSet();
+                if (!ds || !ds->active() || ds->currentRow() == current.row())
+                    return;
+                try {
+                    if (!ds->setRecNo(current.row() + 1))
+                        syncCurrentFromDataSet();
+                } catch (const DataSetError &e) {
+                    Msg::error(e.message());
+                    syncCurrentFromDataSet();
+                }
+            });
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { onViewSelectionChanged(); });
+}
+
+DataGrid::~DataGrid() = default;
+
+QAbstractItemModel *DataGrid::model() const
+{
+    return m_model;
+}
+
+DataSet *DataGrid::dataSet() const
+{
+    return m_source ? m_source->dataSet() : nullptr;
+}
+
+void DataGrid::setDataSource(DataSource *source)
+{
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (source) {
+        connect(source, &DataSource::dataSetSwitched, this, [this] { rebuild(); });
+        connect(source, &DataSource::fieldsChanged, this, [this] { rebuild(); });
+        connect(source, &DataSource::dataSetChanged, this, [this] {
+            m_footersValid = false;
+            m_model->reset();
+            applyColumnSizes();
+            reapplySelection();
+            syncCurrentFromDataSet();
+            m_footer->update();
+            if (m_fitRows)
+                fitVisibleRows();
+        });
+        connect(source, &DataSource::recordChanged, this,
+                [this](int row) { m_model->rowChanged(row); });
+        connect(source, &DataSource::rowInserted, this,
+                [this](int row) { m_model->rowInserted(row); });
+        connect(source, &DataSource::rowRemoved, this, [this](int row) {
+            m_model->rowRemoved(row);
+            m_footersValid = false;
+        });
+        connect(source, &DataSource::scrolled, this, [this] { syncCurrentFromDataSet(); });
+        connect(source, &DataSource::stateChanged, this, [this] {
+            DataSet *ds = dataSet();
+            if (ds && ds->currentRow() >= 0)
+                Q_EMIT m_model->headerDataChanged(Qt::Vertical, 0,
+                                                  qMax(0, m_model->rowCount() - 1));
+        });
+        connect(source, &DataSource::dataChanged, this, [this] {
+            m_footersValid = false;
+            m_footer->update();
+        });
+    }
+    rebuild();
+}
+
+void DataGrid::rebuild()
+{
+    DataSet *ds = dataSet();
+    if (m_columns.isEmpty() && ds && ds->active())
+        buildDefaultColumns();
+    m_footersValid = false;
+    m_model->reset();
+    applyColumnSizes();
+    syncCurrentFromDataSet();
+    placeFooter();
+}
+
+int DataGrid::findColumn(const QString &fieldName) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+GridColumn &DataGrid::addColumn(const QString &fieldName, const QString &title)
+{
+    GridColumn c;
+    c.fieldName = fieldName;
+    DataSet *ds = dataSet();
+    Field *f = ds ? ds->findField(fieldName) : nullptr;
+    c.title = title.isEmpty() ? (f ? f->DisplayLabel() : fieldName) : title;
+    if (f) {
+        const int chars = f->Size() > 0 ? qMin(f->Size(), 20) : 10;
+        c.width = qBound(40, chars * QFontMetrics(font()).averageCharWidth() + 12, 150);
+        c.titleButton = !f->isBlob();
+    }
+    c.footers.resize(m_footerRows);
+    m_columns.append(c);
+    columnsChanged();
+    return m_columns.last();
+}
+
+void DataGrid::clearColumns()
+{
+    m_columns.clear();
+    columnsChanged();
+}
+
+void DataGrid::buildDefaultColumns()
+{
+    m_columns.clear();
+    DataSet *ds = dataSet();
+    if (!ds)
+        return;
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        Field *f = ds->field(i);
+        if (f->Visible())
+            addColumn(f->fieldName());
+    }
+}
+
+void DataGrid::columnsChanged()
+{
+    for (GridColumn &c : m_columns)
+        c.footers.resize(m_footerRows);
+    m_footersValid = false;
+    m_model->reset();
+    m_header->reset();
+    applyColumnSizes();
+    m_view->horizontalHeader()->updateGeometry();
+    placeFooter();
+}
+
+void DataGrid::applyColumnSizes()
+{
+    m_syncing = true;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        m_view->setColumnWidth(i, m_columns.at(i).width);
+        m_view->setColumnHidden(i, !m_columns.at(i).visible);
+        if (m_frozenView) {
+            m_frozenView->setColumnWidth(i, m_columns.at(i).width);
+            m_frozenView->setColumnHidden(i, i >= m_frozen || !m_columns.at(i).visible);
+        }
+    }
+    m_syncing = false;
+    placeFrozen();
+}
+
+Field *DataGrid::columnField(int i) const
+{
+    DataSet *ds = dataSet();
+    if (!ds || i < 0 || i >= m_columns.size())
+        return nullptr;
+    return ds->findField(m_columns.at(i).fieldName);
+}
+
+QString DataGrid::cellText(int row, int column) const
+{
+    return m_model->data(m_model->index(row, column), Qt::DisplayRole).toString();
+}
+
+QList<int> DataGrid::visibleColumns() const
+{
+    QList<int> out;
+    for (int vis = 0; vis < m_header->count(); ++vis) {
+        const int c = m_header->logicalIndex(vis);
+        if (c >= 0 && c < m_columns.size() && m_columns.at(c).visible)
+            out << c;
+    }
+    return out;
+}
+
+QStringList DataGrid::titleLevels(int column) const
+{
+    const QString t = m_columns.value(column).title;
+    const int bar = int(t.indexOf(u'|'));
+    if (bar < 0)
+        return {t};
+    return {t.left(bar), t.mid(bar + 1)};
+}
+
+int DataGrid::titleLevelCount() const
+{
+    for (const GridColumn &c : m_columns) {
+        if (c.visible && c.title.contains(u'|'))
+            return 2;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Footers
+
+void DataGrid::setFooterRowCount(int rows)
+{
+    m_footerRows = qMax(0, rows);
+    for (GridColumn &c : m_columns)
+        c.footers.resize(m_footerRows);
+    m_footersValid = false;
+    placeFooter();
+}
+
+void DataGrid::setFooter(int column, int row, FooterCell::Type type, const QString &text)
+{
+    if (row >= m_footerRows)
+        setFooterRowCount(row + 1);
+    FooterCell &fc = m_columns[column].footers[row];
+    fc.type = type;
+    fc.text = text;
+    fc.textSet = false;
+    m_footersValid = false;
+    m_footer->update();
+}
+
+QString DataGrid::computeFooter(int column, int row) const
+{
+    const FooterCell fc = m_columns.at(column).footers.value(row);
+    DataSet *ds = dataSet();
+    Field *f = columnField(column);
+    try {
+        switch (fc.type) {
+        case FooterCell::Static:
+            return fc.text;
+        case FooterCell::Sum:
+            return f && ds ? ds->aggregateText(f->index(), FooterKind::Sum) : QString();
+        case FooterCell::Average:
+            return f && ds ? ds->aggregateText(f->index(), FooterKind::Average) : QString();
+        case FooterCell::Count:
+            return ds && ds->active() ? QString::number(ds->recordCount()) : QString();
+        case FooterCell::None:
+            return fc.text;
+        }
+    } catch (const DataSetError &) {
+    }
+    return {};
+}
+
+void DataGrid::refreshFooters()
+{
+    m_footerCache.clear();
+    for (int c = 0; c < m_columns.size(); ++c) {
+        QStringList texts;
+        for (int r = 0; r < m_footerRows; ++r) {
+            FooterCell &fc = m_columns[c].footers[r];
+            if (fc.textSet && (fc.type == FooterCell::Static || fc.type == FooterCell::None)) {
+                texts << fc.text;
+                continue;
+            }
+            fc.textSet = false;
+            texts << computeFooter(c, r);
+        }
+        m_footerCache << texts;
+    }
+    m_footersValid = true;
+    m_footer->update();
+}
+
+QString DataGrid::footerText(int column, int row) const
+{
+    if (!m_footersValid)
+        const_cast<DataGrid *>(this)->refreshFooters();
+    return m_footerCache.value(column).value(row);
+}
+
+void DataGrid::setFooterText(int column, int row, const QString &text)
+{
+    if (!m_footersValid)
+        refreshFooters();
+    if (column < 0 || column >= m_columns.size() || row < 0 || row >= m_footerRows)
+        return;
+    FooterCell &fc = m_columns[column].footers[row];
+    fc.textSet = true;
+    if (fc.type == FooterCell::Static || fc.type == FooterCell::None)
+        fc.text = text;
+    m_footerCache[column][row] = text;
+    m_footer->update();
+}
+
+void DataGrid::setRedNegativeFooters(bool red)
+{
+    m_redFooters = red;
+    m_footer->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Markers, selection, look
+
+void DataGrid::setSortMarker(int column, SortMarker marker)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_columns[column].marker = marker;
+    m_header->viewport()->update();
+}
+
+void DataGrid::setSelectionKind(SelectionKind kind)
+{
+    m_selectionKind = kind;
+    switch (kind) {
+    case SelectionKind::Row:
+        m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+        break;
+    case SelectionKind::MultiRow:
+        m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        break;
+    case SelectionKind::Block:
+        m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
+        m_view->setSelectionMode(QAbstractItemView::ContiguousSelection);
+        break;
+    }
+    clearSelection();
+}
+
+void DataGrid::onViewSelectionChanged()
+{
+    if (m_syncing)
+        return;
+    DataSet *ds = dataSet();
+    if (!ds || !ds->active())
+        return;
+    QList<int> rows;
+    for (const QModelIndex &i : m_view->selectionModel()->selectedIndexes()) {
+        if (!rows.contains(i.row()))
+            rows << i.row();
+    }
+    // Keep the order of earlier selections; new rows go behind in row order.
+    QList<Bookmark> kept;
+    for (const Bookmark &b : std::as_const(m_selected)) {
+        const int r = ds->rowOfBookmark(b);
+        if (rows.removeAll(r) > 0)
+            kept << b;
+    }
+    std::sort(rows.begin(), rows.end());
+    for (int r : rows)
+        kept << ds->bookmarkAt(r);
+    m_selected = kept;
+    Q_EMIT selectionChanged();
+}
+
+QList<Bookmark> DataGrid::selectedBookmarks() const
+{
+    return m_selected;
+}
+
+void DataGrid::selectRow(int row, bool add)
+{
+    DataSet *ds = dataSet();
+    if (!ds || row < 0 || row >= m_model->rowCount())
+        return;
+    const auto flags = (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect)
+        | QItemSelectionModel::Rows;
+    m_view->selectionModel()->select(m_model->index(row, 0), flags);
+}
+
+void DataGrid::selectAll()
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->active())
+        return;
+    ds->fetchAll();
+    m_syncing = true;
+    m_view->selectAll();
+    m_syncing = false;
+    m_selected.clear();
+    for (int r = 0; r < ds->recordCount(); ++r)
+        m_selected << ds->bookmarkAt(r);
+    Q_EMIT selectionChanged();
+}
+
+void DataGrid::clearSelection()
+{
+    m_syncing = true;
+    m_view->clearSelection();
+    m_syncing = false;
+    m_selected.clear();
+    Q_EMIT selectionChanged();
+}
+
+bool DataGrid::selectedBlock(int *top, int *left, int *bottom, int *right) const
+{
+    if (m_selectionKind != SelectionKind::Block)
+        return false;
+    const QItemSelection sel = m_view->selectionModel()->selection();
+    if (sel.isEmpty())
+        return false;
+    const QItemSelectionRange r = sel.first();
+    *top = r.top();
+    *left = r.left();
+    *bottom = r.bottom();
+    *right = r.right();
+    return true;
+}
+
+void DataGrid::reapplySelection()
+{
+    DataSet *ds = dataSet();
+    m_syncing = true;
+    m_view->clearSelection();
+    QList<Bookmark> kept;
+    if (ds && ds->active()) {
+        for (const Bookmark &b : std::as_const(m_selected)) {
+            const int r = ds->rowOfBookmark(b);
+            if (r < 0)
+                continue;
+            kept << b;
+            m_view->selectionModel()->select(m_model->index(r, 0),
+                                             QItemSelectionModel::Select
+                                                 | QItemSelectionModel::Rows);
+        }
+    }
+    m_selected = kept;
+    m_syncing = false;
+}
+
+void DataGrid::syncCurrentFromDataSet()
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->active() || ds->currentRow() < 0)
+        return;
+    const int col = qMax(0, m_view->currentIndex().column());
+    const QModelIndex idx = m_model->index(ds->currentRow(), col);
+    if (!idx.isValid())
+        return;
+    m_syncing = true;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+    if (m_selectionKind == SelectionKind::Row) {
+        flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    m_view->selectionModel()->setCurrentIndex(idx, flags);
+    if (m_selectionKind == SelectionKind::Row) {
+        m_selected.clear();
+        m_selected << ds->bookmark();
+    }
+    m_syncing = false;
+    Q_EMIT m_model->headerDataChanged(Qt::Vertical, 0, qMax(0, m_model->rowCount() - 1));
+}
+
+void DataGrid::setStriped(bool striped)
+{
+    m_striped = striped;
+    m_view->viewport()->update();
+}
+
+void DataGrid::setIndicator(bool shown)
+{
+    m_indicator = shown;
+    m_view->verticalHeader()->setVisible(shown);
+    placeFooter();
+}
+
+void DataGrid::setFrozenColumns(int count)
+{
+    m_frozen = qMax(0, count);
+    if (m_frozen > 0 && !m_frozenView) {
+        m_frozenView = new QTableView(m_view);
+        m_frozenHeader = new GridHeader(this, m_frozenView);
+        m_frozenHeader->setSectionsMovable(false);
+        m_frozenView->setHorizontalHeader(m_frozenHeader);
+        m_frozenView->setModel(m_model);
+        m_frozenView->setItemDelegate(m_delegate);
+        m_frozenView->setSelectionModel(m_view->selectionModel());
+        m_frozenView->setSelectionBehavior(m_view->selectionBehavior());
+        m_frozenView->setSelectionMode(m_view->selectionMode());
+        m_frozenView->verticalHeader()->hide();
+        m_frozenView->setFocusPolicy(Qt::NoFocus);
+        m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozenView->setFrameShape(QFrame::NoFrame);
+        m_frozenView->setShowGrid(m_view->showGrid());
+        m_frozenView->verticalHeader()->setDefaultSectionSize(
+            m_view->verticalHeader()->defaultSectionSize());
+        m_frozenView->setStyleSheet(QStringLiteral("QTableView { border: none; "
+                                                   "border-right: 1px solid gray; }"));
+        connect(m_frozenView->verticalScrollBar(), &QScrollBar::valueChanged,
+                m_view->verticalScrollBar(), &QScrollBar::setValue);
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged,
+                m_frozenView->verticalScrollBar(), &QScrollBar::setValue);
+        connect(m_frozenHeader, &QHeaderView::sectionClicked, this, [this](int logical) {
+            if (logical >= 0 && logical < m_columns.size() && m_columns.at(logical).titleButton)
+                Q_EMIT titleClicked(logical, m_frozenHeader->lastModifiers);
+        });
+    }
+    if (m_frozenView)
+        m_frozenView->setVisible(m_frozen > 0);
+    applyColumnSizes();
+}
+
+void DataGrid::placeFrozen()
+{
+    if (!m_frozenView || m_frozen == 0)
+        return;
+    int w = 0;
+    for (int vis = 0; vis < m_header->count() && vis < m_frozen; ++vis) {
+        const int c = m_header->logicalIndex(vis);
+        if (!m_header->isSectionHidden(c))
+            w += m_header->sectionSize(c);
+    }
+    const int x = m_view->frameWidth()
+        + (m_view->verticalHeader()->isHidden() ? 0 : m_view->verticalHeader()->width());
+    m_frozenHeader->setFixedHeight(m_header->height());
+    m_frozenView->setGeometry(x, m_view->frameWidth(), w,
+                              m_view->viewport()->height() + m_header->height());
+    m_frozenView->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+}
+
+void DataGrid::setGridLines(GridLines lines)
+{
+    m_gridLines = lines;
+    m_view->setShowGrid(lines == GridLines::Both);
+    if (m_frozenView)
+        m_frozenView->setShowGrid(lines == GridLines::Both);
+    m_view->viewport()->update();
+}
+
+void DataGrid::setTitleFont(const QFont &font)
+{
+    m_titleFont = font;
+    m_header->updateGeometry();
+    m_header->viewport()->update();
+    placeFooter();
+}
+
+void DataGrid::setTitleColor(const QColor &color)
+{
+    m_titleColor = color;
+    m_header->viewport()->update();
+}
+
+void DataGrid::setContentFont(const QFont &font)
+{
+    m_view->setFont(font);
+    m_view->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    if (m_frozenView) {
+        m_frozenView->setFont(font);
+        m_frozenView->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    }
+}
+
+void DataGrid::setContentColor(const QColor &color)
+{
+    m_contentColor = color;
+    m_view->viewport()->update();
+}
+
+void DataGrid::setRowsFitText(bool fit)
+{
+    m_fitRows = fit;
+    m_view->setWordWrap(fit);
+    if (fit)
+        fitVisibleRows();
+}
+
+void DataGrid::fitVisibleRows()
+{
+    // Only the rows on screen: measuring every row would read the whole table.
+    const int first = m_view->rowAt(0);
+    if (first < 0)
+        return;
+    int last = m_view->rowAt(m_view->viewport()->height() - 1);
+    if (last < 0)
+        last = m_model->rowCount() - 1;
+    for (int r = first; r <= last; ++r)
+        m_view->resizeRowToContents(r);
+}
+
+void DataGrid::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+}
+
+void DataGrid::setDragRowsEnabled(bool enabled)
+{
+    m_model->m_dragRows = enabled;
+    m_view->setDragEnabled(enabled);
+    m_view->setDragDropMode(enabled ? QAbstractItemView::DragOnly
+                                    : QAbstractItemView::NoDragDrop);
+}
+
+void DataGrid::placeFooter()
+{
+    const int fh = m_footerRows > 0 ? m_footer->rowHeight() * m_footerRows : 0;
+    m_view->setGeometry(0, 0, width(), height() - fh);
+    m_footer->setGeometry(0, height() - fh, width(), fh);
+    m_footer->setVisible(fh > 0);
+    m_footer->update();
+    placeFrozen();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    placeFooter();
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        // Keys reach the view only while no cell editor has them.
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && m_enterHook) {
+            if (m_enterHook())
+                return true;
+        }
+        if (k->key() == Qt::Key_F && (k->modifiers() & Qt::ControlModifier)) {
+            if (!m_findBox) {
+                m_findBox = new QLineEdit(this);
+                m_findBox->setPlaceholderText(QStringLiteral("查找"));
+                connect(m_findBox, &QLineEdit::returnPressed, this,
+                        [this] { findText(m_findBox->text()); });
+                m_findBox->installEventFilter(this);
+            }
+            m_findBox->setGeometry(2, height() - m_findBox->sizeHint().height() - 2, 200,
+                                   m_findBox->sizeHint().height());
+            m_findBox->show();
+            m_findBox->raise();
+            m_findBox->setFocus();
+            m_findBox->selectAll();
+            return true;
+        }
+    }
+    if (watched == m_findBox && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_findBox->hide();
+        m_view->setFocus();
+        return true;
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        placeFrozen();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool DataGrid::findText(const QString &text)
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->active() || text.isEmpty())
+        return false;
+    const QList<int> cols = visibleColumns();
+    const int start = ds->currentRow();
+    ds->fetchAll();
+    const int n = ds->recordCount();
+    auto rowHas = [&](int r) {
+        for (int c : cols) {
+            if (cellText(r, c).contains(text, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+    for (int step = 1; step <= n; ++step) {
+        const int r = (start + step) % n;
+        if (rowHas(r)) {
+            try {
+                return ds->setRecNo(r + 1);
+            } catch (const DataSetError &e) {
+                Msg::error(e.message());
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout in a settings section: <prefix>Columns lists the fields in display order; each
+// column has "<prefix><field>" = width,visible,drop-down rows,drop-down width.
+
+void DataGrid::saveLayout(ProfileFile &file, const QString &section, const QString &prefix) const
+{
+    QStringList order;
+    for (int vis = 0; vis < m_header->count(); ++vis) {
+        const int c = m_header->logicalIndex(vis);
+        if (c < 0 || c >= m_columns.size())
+            continue;
+        const GridColumn &col = m_columns.at(c);
+        order << col.fieldName;
+        const int w = m_header->isSectionHidden(c) ? col.width : m_header->sectionSize(c);
+        file.writeString(section, prefix + col.fieldName,
+                         QStringLiteral("%1,%2,%3,%4")
+                             .arg(w)
+                             .arg(col.visible ? 1 : 0)
+                             .arg(col.dropDownRows)
+                             .arg(col.dropDownWidth));
+    }
+    file.writeString(section, prefix + QStringLiteral("Columns"), order.join(u','));
+}
+
+void DataGrid::restoreLayout(const ProfileFile &file, const QString &section,
+                             const QString &prefix)
+{
+    const QStringList order = file.readString(section, prefix + QStringLiteral("Columns"), {})
+                                  .split(u',', Qt::SkipEmptyParts);
+    if (order.isEmpty())
+        return;
+    QList<GridColumn> arranged;
+    QList<GridColumn> rest = m_columns;
+    for (const QString &name : order) {
+        for (int i = 0; i < rest.size(); ++i) {
+            if (rest.at(i).fieldName.compare(name, Qt::CaseInsensitive) == 0) {
+                arranged << rest.takeAt(i);
+                break;
+            }
+        }
+    }
+    arranged << rest;
+    for (GridColumn &c : arranged) {
+        const QStringList v = file.readString(section, prefix + c.fieldName, {}).split(u',');
+        if (v.size() < 2)
+            continue;
+        bool ok = false;
+        const int w = v.at(0).toInt(&ok);
+        if (ok && w > 0)
+            c.width = w;
+        c.visible = v.at(1).trimmed() != u"0";
+        if (v.size() > 2 && v.at(2).toInt() > 0)
+            c.dropDownRows = v.at(2).toInt();
+        if (v.size() > 3)
+            c.dropDownWidth = qMax(0, v.at(3).toInt());
+    }
+    m_columns = arranged;
+    columnsChanged();
+}

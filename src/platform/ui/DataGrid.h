@@ -1,0 +1,215 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class DataSource;
+class ProfileFile;
+class QAbstractItemModel;
+class QPainter;
+class QTableView;
+class GridModel;
+class GridHeader;
+class GridFooter;
+class GridDelegate;
+class QLineEdit;
+
+// Grid colours (Windows values $BBGGRR as the windows give them).
+namespace GridColors {
+inline const QColor Fixed = QColor(0xE0, 0xEE, 0xE0);      // $E0EEE0 titles, footers, status
+inline const QColor Stripe = QColor(0xF6, 0xF6, 0xF6);     // $F6F6F6 even record numbers
+inline const QColor ReadOnly = QColor(0xFF, 0xFB, 0xF0);   // $F0FBFF cream
+} // namespace GridColors
+
+enum class SortMarker { None, Up, Down };
+
+struct FooterCell {
+    enum Type { None, Sum, Average, Count, Static };
+    Type type = None;
+    QString text;   // the static text, or the text code set
+    bool textSet = false;
+};
+
+struct GridColumn {
+    QString fieldName;
+    QString title;                 // "a|b": two levels, "a" spanning its neighbours with "a"
+    int width = 80;
+    bool visible = true;
+    Qt::Alignment alignment;       // none set: the field's
+    bool titleCentered = false;
+    bool titleButton = true;       // a click sorts (the window decides)
+    bool readOnly = false;
+    QColor color;                  // background; read-only columns are cream
+    QColor fontColor;
+    QStringList pickList;
+    int dropDownRows = 7;
+    int dropDownWidth = 0;
+    SortMarker marker = SortMarker::None;
+    QList<FooterCell> footers;     // one per footer row
+};
+
+// The data grid: titles of one or two levels with sort markers, footer rows with sums over
+// all rows, stripes, a record indicator, frozen leading columns, several selection kinds,
+// editing, and a layout kept in a settings file.
+class DataGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class SelectionKind { Row, MultiRow, Block };
+    enum class GridLines { Both, Rows, Columns, None };
+
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const { return m_source; }
+    DataSet *dataSet() const;
+
+    // Columns
+    int columnCount() const { return int(m_columns.size()); }
+    GridColumn &column(int i) { return m_columns[i]; }
+    const GridColumn &column(int i) const { return m_columns.at(i); }
+    int findColumn(const QString &fieldName) const;
+    GridColumn &addColumn(const QString &fieldName, const QString &title = QString());
+    void clearColumns();
+    // One column per visible field of the set, titled by its label.
+    void buildDefaultColumns();
+    // Call after changing columns directly.
+    void columnsChanged();
+    Field *columnField(int i) const;
+
+    // Footers
+    int footerRowCount() const { return m_footerRows; }
+    void setFooterRowCount(int rows);
+    void setFooter(int column, int row, FooterCell::Type type, const QString &text = QString());
+    QString footerText(int column, int row) const;
+    void setFooterText(int column, int row, const QString &text);
+    void refreshFooters();
+    bool redNegativeFooters() const { return m_redFooters; }
+    void setRedNegativeFooters(bool red);
+
+    // Markers and title clicks
+    void setSortMarker(int column, SortMarker marker);
+    SortMarker sortMarker(int column) const { return m_columns.at(column).marker; }
+
+    // Selection
+    void setSelectionKind(SelectionKind kind);
+    SelectionKind selectionKind() const { return m_selectionKind; }
+    QList<Bookmark> selectedBookmarks() const;   // in the order the rows were selected
+    void selectAll();
+    void clearSelection();
+    void selectRow(int row, bool add);
+    // The block selection (rows and columns, inclusive); empty when none.
+    bool selectedBlock(int *top, int *left, int *bottom, int *right) const;
+
+    // Look
+    void setStriped(bool striped);
+    bool striped() const { return m_striped; }
+    void setIndicator(bool shown);
+    void setFrozenColumns(int count);
+    int frozenColumns() const { return m_frozen; }
+    void setGridLines(GridLines lines);
+    GridLines gridLines() const { return m_gridLines; }
+    void setTitleFont(const QFont &font);
+    QFont titleFont() const { return m_titleFont; }
+    void setTitleColor(const QColor &color);
+    QColor titleColor() const { return m_titleColor; }
+    void setContentFont(const QFont &font);
+    void setContentColor(const QColor &color);
+    QColor contentColor() const { return m_contentColor; }
+    void setRowsFitText(bool fit);
+    bool rowsFitText() const { return m_fitRows; }
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    void setDragRowsEnabled(bool enabled);
+
+    // Hooks: the colour of a cell; a drawing of its own (answer true when drawn); Enter.
+    using CellColorHook = std::function<void(int row, int column, QColor &background,
+                                             QColor &foreground, QFont &font)>;
+    using DrawCellHook = std::function<bool(QPainter *painter, const QRect &rect, int row,
+                                            int column)>;
+    void setCellColorHook(CellColorHook hook) { m_colorHook = std::move(hook); }
+    void setDrawCellHook(DrawCellHook hook) { m_drawHook = std::move(hook); }
+    void setEnterKeyHook(std::function<bool()> hook) { m_enterHook = std::move(hook); }
+    const CellColorHook &cellColorHook() const { return m_colorHook; }
+    const DrawCellHook &drawCellHook() const { return m_drawHook; }
+
+    // Ctrl+F: finds the text in the visible columns from the next row on (no case, part).
+    bool findText(const QString &text);
+
+    // Layout (order, widths, visibility, drop-down sizes; not the markers).
+    void saveLayout(ProfileFile &file, const QString &section,
+                    const QString &prefix = QStringLiteral("Grid_")) const;
+    void restoreLayout(const ProfileFile &file, const QString &section,
+                       const QString &prefix = QStringLiteral("Grid_"));
+
+    QTableView *view() const { return m_view; }
+    QAbstractItemModel *model() const;
+    // The text a cell shows (display format applied); rows 0-based, grid columns.
+    QString cellText(int row, int column) const;
+    // Titles of the visible columns as one line ("a|b" kept), for exports and printing.
+    QList<int> visibleColumns() const;
+    QStringList titleLevels(int column) const;
+    int titleLevelCount() const;
+
+Q_SIGNALS:
+    void titleClicked(int column, Qt::KeyboardModifiers modifiers);
+    void cellDoubleClicked(int row, int column);
+    void selectionChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class GridModel;
+    friend class GridHeader;
+    friend class GridFooter;
+    friend class GridDelegate;
+    void rebuild();
+    void placeFooter();
+    void placeFrozen();
+    void syncCurrentFromDataSet();
+    void onViewSelectionChanged();
+    void reapplySelection();
+    void fitVisibleRows();
+    void applyColumnSizes();
+    QString computeFooter(int column, int row) const;
+
+    DataSource *m_source = nullptr;
+    QList<GridColumn> m_columns;
+    QTableView *m_view = nullptr;
+    QTableView *m_frozenView = nullptr;
+    GridModel *m_model = nullptr;
+    GridHeader *m_header = nullptr;
+    GridHeader *m_frozenHeader = nullptr;
+    GridFooter *m_footer = nullptr;
+    GridDelegate *m_delegate = nullptr;
+    QLineEdit *m_findBox = nullptr;
+    int m_footerRows = 0;
+    QList<QStringList> m_footerCache;   // per column, per row
+    bool m_footersValid = false;
+    bool m_redFooters = false;
+    SelectionKind m_selectionKind = SelectionKind::Row;
+    QList<Bookmark> m_selected;
+    bool m_striped = false;
+    bool m_indicator = true;
+    int m_frozen = 0;
+    GridLines m_gridLines = GridLines::Both;
+    QFont m_titleFont;
+    QColor m_titleColor;
+    QColor m_contentColor;
+    bool m_fitRows = false;
+    bool m_readOnly = false;
+    bool m_syncing = false;
+    CellColorHook m_colorHook;
+    DrawCellHook m_drawHook;
+    std::function<bool()> m_enterHook;
+};

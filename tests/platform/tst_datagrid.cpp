@@ -1,0 +1,313 @@
+#include "support/TestSupport.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/settings/ProfileFile.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/MoneyEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+void exec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+} // namespace
+
+class TstDataGrid : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    QSqlDatabase m_db;
+
+    // A grid over goods with the columns the shop windows build.
+    struct Fixture {
+        DataSet ds;
+        DataSource src;
+        DataGrid grid;
+        explicit Fixture(QSqlDatabase db) : ds(db)
+        {
+            ds.setSql("select * from spxx order by spid");
+            ds.open();
+            src.setDataSet(&ds);
+            grid.setDataSource(&src);
+            grid.resize(640, 300);
+        }
+    };
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_db = QSqlDatabase::addDatabase("QSQLITE", "grid");
+        m_db.setDatabaseName(m_env->path("g.db"));
+        QVERIFY(m_db.open());
+        exec(m_db, "create table spxx (spid varchar(10) collate nocase, "
+                   "mc varchar(20) collate nocase, sl integer, dj money, je money, bz text)");
+        exec(m_db, "insert into spxx values ('A1', '茶杯', 3, 1.5, 4.5, '白色'),"
+                   "('A2', '茶壶', 1, 12.25, 12.25, null), ('B1', '果盘', null, 0.1, null, null),"
+                   "('B2', '花瓶', 7, 0.2, 1.4, '长的说明文字'), ('C1', '相框', 2, 10, 20, null)");
+    }
+    void cleanup()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("grid");
+        m_env.reset();
+    }
+
+    void columnsFootersAndScreenshot()
+    {
+        Fixture f(m_db);
+        DataGrid &g = f.grid;
+        QCOMPARE(g.columnCount(), 6);   // one per field at first
+        g.clearColumns();
+        g.addColumn("spid", "商品编号");
+        g.addColumn("mc", "商品|名称");
+        g.addColumn("sl", "商品|数量");
+        g.addColumn("dj", "金额|单价").readOnly = true;
+        g.addColumn("je", "金额|金额");
+        g.setFooterRowCount(3);
+        g.setFooter(0, 0, FooterCell::Static, "合计");
+        g.setFooter(0, 1, FooterCell::Static, "平均");
+        g.setFooter(0, 2, FooterCell::Static, "记数");
+        for (int c : {2, 4}) {
+            g.setFooter(c, 0, FooterCell::Sum);
+            g.setFooter(c, 1, FooterCell::Average);
+        }
+        g.setFooter(1, 2, FooterCell::Count);
+        g.setSortMarker(0, SortMarker::Up);
+        g.setSortMarker(4, SortMarker::Down);
+        g.setStriped(true);
+        g.setFrozenColumns(1);
+        QCOMPARE(g.titleLevelCount(), 2);
+
+        QCOMPARE(g.footerText(0, 0), QString("合计"));
+        QCOMPARE(g.footerText(4, 0), QString("￥38.15"));
+        QCOMPARE(g.footerText(4, 1), QString("￥9.54"));   // over the non-null values
+        QCOMPARE(g.footerText(2, 0), QString("13"));
+        QCOMPARE(g.footerText(1, 2), QString("5"));       // every row
+        QCOMPARE(g.cellText(1, 3), QString("￥12.25"));
+
+        // Refreshed after a filter, a post and a delete.
+        f.ds.setFiltered(true);
+        f.ds.setFilter("spid like 'A*'");
+        QCOMPARE(g.footerText(4, 0), QString("￥16.75"));
+        QCOMPARE(g.footerText(1, 2), QString("2"));
+        QVERIFY(f.ds.edit());
+        f.ds.fieldByName("je")->setAsString("1");
+        QVERIFY(f.ds.post());
+        QCOMPARE(g.footerText(4, 0), QString("￥13.25"));
+        QVERIFY(f.ds.deleteRecord());
+        QCOMPARE(g.footerText(4, 0), QString("￥12.25"));
+        f.ds.setFiltered(false);
+        QCOMPARE(g.footerText(1, 2), QString("4"));
+
+        // Code reads and sets a footer text.
+        g.setFooterText(3, 0, "应付");
+        QCOMPARE(g.footerText(3, 0), QString("应付"));
+
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QVERIFY(g.grab().save(screenshotPath("datagrid.png")));
+    }
+
+    void titleClicksCarryModifiers()
+    {
+        Fixture f(m_db);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        QSignalSpy clicks(&f.grid, &DataGrid::titleClicked);
+        QHeaderView *h = f.grid.view()->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(2) + 5, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(clicks.at(0).at(0).toInt(), 2);
+        QCOMPARE(clicks.at(0).at(1).value<Qt::KeyboardModifiers>(), Qt::ShiftModifier);
+        // Blob and memo columns have no title button.
+        QVERIFY(!f.grid.column(f.grid.findColumn("bz")).titleButton);
+    }
+
+    void currentRecordFollowsTheGridAndBack()
+    {
+        Fixture f(m_db);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        QTableView *v = f.grid.view();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                          v->visualRect(f.grid.model()->index(3, 0)).center());
+        QCOMPARE(f.ds.recNo(), 4);
+        QVERIFY(f.ds.first());
+        QCOMPARE(v->currentIndex().row(), 0);
+        QCOMPARE(f.grid.model()->headerData(0, Qt::Vertical).toString(), QString("▶"));
+    }
+
+    void selectionKeepsItsOrderAndSurvivesDeletes()
+    {
+        Fixture f(m_db);
+        f.grid.setSelectionKind(DataGrid::SelectionKind::MultiRow);
+        f.grid.selectRow(3, true);
+        f.grid.selectRow(0, true);
+        f.grid.selectRow(2, true);
+        QList<Bookmark> sel = f.grid.selectedBookmarks();
+        QCOMPARE(sel.size(), 3);
+        QCOMPARE(f.ds.rowOfBookmark(sel.at(0)), 3);
+        QCOMPARE(f.ds.rowOfBookmark(sel.at(1)), 0);
+        // Delete them last to first, as the windows do.
+        for (int i = sel.size() - 1; i >= 0; --i) {
+            f.ds.gotoBookmark(sel.at(i));
+            QVERIFY(f.ds.deleteRecord());
+        }
+        QCOMPARE(f.ds.recordCount(), 2);
+        QCOMPARE(f.grid.model()->rowCount(), 2);
+        f.grid.selectAll();
+        QCOMPARE(f.grid.selectedBookmarks().size(), 2);
+    }
+
+    void editingInCells()
+    {
+        Fixture f(m_db);
+        QAbstractItemModel *m = f.grid.model();
+        const int sl = f.grid.findColumn("sl");
+        QVERIFY(m->flags(m->index(1, sl)) & Qt::ItemIsEditable);
+        QVERIFY(m->setData(m->index(1, sl), "9"));
+        QCOMPARE(f.ds.state(), DataSetState::Edit);
+        QCOMPARE(f.ds.recNo(), 2);
+        m_env->msgs().expect("不是字段");
+        QVERIFY(!m->setData(m->index(1, sl), "九"));
+        QCOMPARE(f.ds.fieldByName("sl")->asInteger(), 9);
+        QVERIFY(f.ds.post());
+        f.grid.column(sl).readOnly = true;
+        f.grid.setReadOnly(true);
+        QVERIFY(!(m->flags(m->index(1, sl)) & Qt::ItemIsEditable));
+    }
+
+    void layoutIsKeptInASection()
+    {
+        ProfileFile ini(m_env->path("tiq.ini"));
+        {
+            Fixture f(m_db);
+            f.grid.column(1).width = 123;
+            f.grid.column(2).visible = false;
+            f.grid.column(3).dropDownRows = 12;
+            f.grid.setSortMarker(0, SortMarker::Down);
+            f.grid.columnsChanged();
+            f.grid.view()->horizontalHeader()->moveSection(4, 0);
+            f.grid.saveLayout(ini, "商品", "DBGrid1_");
+        }
+        QVERIFY(ini.readString("商品", "DBGrid1_Columns", "").startsWith("je,spid"));
+        Fixture f(m_db);
+        f.grid.restoreLayout(ini, "商品", "DBGrid1_");
+        QCOMPARE(f.grid.column(0).fieldName, QString("je"));
+        QCOMPARE(f.grid.column(2).width, 123);
+        QVERIFY(!f.grid.column(3).visible);
+        QCOMPARE(f.grid.column(4).dropDownRows, 12);
+        QCOMPARE(f.grid.column(1).marker, SortMarker::None);   // markers are not kept
+        QCOMPARE(f.grid.visibleColumns(), QList<int>({0, 1, 2, 4, 5}));
+    }
+
+    void bigTableOpensWithOneScreen()
+    {
+        exec(m_db, "create table big (id integer primary key, je money)");
+        exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
+                   " insert into big select i, 0.01 from n");
+        DataSet ds(m_db);
+        ds.setTableName("big");
+        ds.open();
+        DataSource src(&ds);
+        DataGrid g;
+        g.setDataSource(&src);
+        g.setFooter(1, 0, FooterCell::Sum);
+        g.resize(400, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QCOMPARE(g.model()->rowCount(), 100000);
+        QCOMPARE(g.footerText(1, 0), QString("￥1,000.00"));
+        QVERIFY(ds.fetchedRows() < 1000);
+    }
+
+    void findWithCtrlF()
+    {
+        Fixture f(m_db);
+        QVERIFY(f.grid.findText("花"));
+        QCOMPARE(f.ds.fieldByName("spid")->asString(), QString("B2"));
+        QVERIFY(!f.grid.findText("不存在"));
+    }
+
+    void moneyEdit()
+    {
+        QWidget w;
+        auto *lay = new QVBoxLayout(&w);
+        auto *money = new MoneyEdit(&w);
+        auto *next = new QLineEdit(&w);
+        lay->addWidget(money);
+        lay->addWidget(next);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy typed(money, &MoneyEdit::keyTyped);
+        next->setFocus();
+        QTRY_VERIFY(next->hasFocus());
+        money->setValue(Currency::fromString("1234.5"));
+        QCOMPARE(money->text(), QString("￥1,234.50"));
+        const Currency outside = money->value();
+        money->setFocus();
+        QTRY_VERIFY(money->hasFocus());
+        QCOMPARE(money->text(), QString("1234.5"));
+        QCOMPARE(money->value(), outside);   // the same amount with the caret inside
+
+        money->clear();
+        QTest::keyClicks(money, "12.34");
+        QTest::keyClick(money, Qt::Key_5);
+        QCOMPARE(money->text(), QString("12.34"));   // a third decimal is refused
+        money->clear();
+        QTest::keyClicks(money, "1.2.");
+        QTest::keyClicks(money, "a-");
+        QCOMPARE(money->text(), QString("1.2"));     // a second "." and letters too
+        QVERIFY(typed.count() >= 4);
+
+        // Pasted text: money text is an amount, anything else is refused.
+        money->clear();
+        QApplication::clipboard()->setText("abc");
+        money->paste();
+        QCOMPARE(money->text(), QString());
+        QApplication::clipboard()->setText("￥1,234.50");
+        money->paste();
+        QCOMPARE(money->value(), Currency::fromString("1234.5"));
+
+        // Leaving an empty box shows nought; Enter moves on.
+        money->clear();
+        QTest::keyClick(money, Qt::Key_Return);
+        QTRY_VERIFY(next->hasFocus());
+        QCOMPARE(money->text(), QString("￥0.00"));
+        QVERIFY(money->value().isZero());
+        money->setFocus();
+        QTRY_VERIFY(money->hasFocus());
+        QCOMPARE(money->text(), QString());   // "0" becomes empty on entry
+        QVERIFY(w.grab().save(screenshotPath("moneyedit.png")));
+
+        money->setEnterMovesFocus(false);
+        QTest::keyClick(money, Qt::Key_Return);
+        QVERIFY(money->hasFocus());
+        money->setReadOnly(true);
+        money->setValue(Currency::fromString("5"));
+        QCOMPARE(money->text(), QString("￥5.00"));
+    }
+};
+
+QTEST_MAIN(TstDataGrid)
+#include "tst_datagrid.moc"
