@@ -3,7 +3,6 @@
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
 #include "core/SystemTables.h"
-#include "platform/db/Transaction.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/Msg.h"
 
@@ -84,26 +83,6 @@ bool holdsSystemTable(Db::Connection &file, const QString &table)
         return false;
     }
 }
-
-// The guard of the database layer, raising its failures.
-class Tx
-{
-public:
-    explicit Tx(Db::Connection &c)
-        : m_tx(c)
-    {
-        if (!m_tx.isActive())
-            throw SchemaError(m_tx.error());
-    }
-    void commit()
-    {
-        if (!m_tx.commit())
-            throw SchemaError(m_tx.error());
-    }
-
-private:
-    Transaction m_tx;
-};
 
 } // namespace
 
@@ -191,7 +170,7 @@ bool ExportSystemLibrary(bool withCatalogue, bool withDictionary)
         // write-ahead log beside it that a copy would leave behind.
         SystemTablesSql::exec(file, QStringLiteral("pragma journal_mode = delete"));
         Db::Connection &library = Db::shared();
-        Tx tx(file);
+        SystemTablesSql::Tx tx(file);
         if (withCatalogue) {
             CreateExportSystemTable(file);
             copyTable(library, file, CatalogueTable);
@@ -243,7 +222,7 @@ bool UpdateSystemFile(bool withCatalogue, bool withDictionary, SystemFileChooser
             }
         }
         Db::Connection &library = Db::shared();
-        Tx tx(library);
+        SystemTablesSql::Tx tx(library);
         for (const QString &table : tables) {
             createSystemLibraryTable(library, table);
             copyTable(file, library, table);

@@ -1,6 +1,5 @@
 #include "core/SystemTables.h"
 
-#include "platform/db/Transaction.h"
 #include "platform/text/Passwords.h"
 
 #include <QSqlError>
@@ -329,26 +328,6 @@ QString usersInsert(const SqlDialect &d)
            + QStringLiteral(" (uid, ulevel, pwd, descrip) values (?, ?, ?, ?)");
 }
 
-// The guard of the database layer, raising its failures.
-class Tx
-{
-public:
-    explicit Tx(Db::Connection &c)
-        : m_tx(c)
-    {
-        if (!m_tx.isActive())
-            throw SchemaError(m_tx.error());
-    }
-    void commit()
-    {
-        if (!m_tx.commit())
-            throw SchemaError(m_tx.error());
-    }
-
-private:
-    Transaction m_tx;
-};
-
 QString addColumnSql(const SqlDialect &d, const QString &tableName, const ColumnDef &column)
 {
     return QStringLiteral("alter table ") + d.quoteName(tableName) + QStringLiteral(" add ")
@@ -438,7 +417,7 @@ bool tableExists(Db::Connection &c, const QString &table)
 void CreateSystemTables(Db::Connection &c)
 {
     const SqlDialect &d = dialectOf(c);
-    Tx tx(c);
+    SystemTablesSql::Tx tx(c);
     for (const TableDef &t : SystemTableDefs()) {
         for (const QString &sql : createTableStatements(t.restrictedTo(FullSet), d))
             SystemTablesSql::exec(c, sql);
@@ -456,7 +435,7 @@ void CreateUsersTable(Db::Connection &c)
     try {
         const SqlDialect &d = dialectOf(c);
         const QString pwd = EncodePassword(FirstUseDefaultPassword);
-        Tx tx(c);
+        SystemTablesSql::Tx tx(c);
         createTable(c, QStringLiteral("USYS_USERS"), FirstUse);
         const QString insert = usersInsert(d);
         SystemTablesSql::exec(c, insert, {QStringLiteral("admin"), QStringLiteral("0"),
@@ -530,7 +509,7 @@ void UpgradeUsersTable(Db::Connection &c)
     const SqlDialect &d = dialectOf(c);
     // Column and its first value together: a column left without values would lock every
     // user out, and users stopped since must stay stopped when this runs again.
-    Tx tx(c);
+    SystemTablesSql::Tx tx(c);
     if (!addMissingColumns(c, QStringLiteral("USYS_USERS")))
         return;
     SystemTablesSql::exec(c, QStringLiteral("update ") + d.quoteName(QStringLiteral("USYS_USERS"))
@@ -573,7 +552,7 @@ bool SetReportTitle(const QString &id, const QString &title, Db::Connection &c)
 bool SetSystemTitle(const QString &title, Db::Connection &c)
 {
     try {
-        Tx tx(c);
+        SystemTablesSql::Tx tx(c);
         SystemTablesSql::exec(c, QStringLiteral("delete from usys_setup"));
         SystemTablesSql::exec(c, QStringLiteral("insert into usys_setup (title) values (?)"),
                               {title});

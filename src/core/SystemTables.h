@@ -2,6 +2,7 @@
 
 #include "core/TableSchema.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 #include <QString>
 #include <QStringList>
@@ -81,4 +82,24 @@ void exec(Db::Connection &c, const QString &sql, const QVariantList &values = {}
 QStringList columnsOf(Db::Connection &c, const QString &table);
 // The table is in the database's catalogue (compared without regard to case).
 bool tableExists(Db::Connection &c, const QString &table);
+
+// The database layer's transaction guard, raising its failures as SchemaError.
+class Tx
+{
+public:
+    explicit Tx(Db::Connection &c)
+        : m_tx(c)
+    {
+        if (!m_tx.isActive())
+            throw SchemaError(m_tx.error());
+    }
+    void commit()
+    {
+        if (!m_tx.commit())
+            throw SchemaError(m_tx.error());
+    }
+
+private:
+    Transaction m_tx;
+};
 } // namespace SystemTablesSql
