@@ -344,8 +344,11 @@ void TestReportEngine::growingTextWrapsAndStretchesItsBand()
     Template t;
     Object o = text("yfje", "[var.yfje]", 0, 0, 60, 6);
     o.wordWrap = o.growToFit = true;
+    Object beside = text("beside", "右侧", 60, 0, 30, 6);
+    Object under = text("under", "签收", 0, 6, 60, 6);
     Object below = text("after", "下一栏", 0, 0, 60, 6);
-    t.bands << band(BandKind::ReportTitle, 6, {o}) << band(BandKind::Summary, 6, {below});
+    t.bands << band(BandKind::ReportTitle, 12, {o, beside, under})
+            << band(BandKind::Summary, 6, {below});
     Engine engine;
     engine.setTemplate(t);
     const QString sentence = QStringLiteral("应付:壹仟贰佰叁拾肆圆伍角陆分，实付:壹仟圆整，总欠款:234.56元。");
@@ -355,8 +358,11 @@ void TestReportEngine::growingTextWrapsAndStretchesItsBand()
     QVERIFY(grown.lines.size() >= 2);
     QCOMPARE(grown.lines.join(QString()), sentence);
     QVERIFY(grown.rect.height() > 6);
-    // The next band starts below the grown text.
-    QVERIFY(r.pages[0].items[1].rect.top() >= grown.rect.bottom() - 1e-6);
+    // What lies beside it stays; what lies under it, and the next band, move down.
+    const QList<PlacedItem> &items = r.pages[0].items;
+    QCOMPARE(items[1].rect.top(), 10.0);
+    QCOMPARE(items[2].rect.top(), grown.rect.bottom());
+    QCOMPARE(items[3].rect.top(), items[2].rect.bottom());
 }
 
 void TestReportEngine::pdfAndPngCarryTheText()

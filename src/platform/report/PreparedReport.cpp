@@ -239,17 +239,29 @@ bool PreparedReport::writePng(const QString &fileName, double dpi, QString *erro
     return true;
 }
 
-bool PreparedReport::print(QPrinter &printer, QString *error) const
+void PreparedReport::setupPrinter(QPrinter &printer) const
 {
     printer.setFullPage(true);
     printer.setCollateCopies(false);
     printer.setPageLayout(QPageLayout(QPageSize(pageSizeMm, QPageSize::Millimeter),
                                       QPageLayout::Portrait, QMarginsF()));
+}
+
+bool PreparedReport::print(QPrinter &printer, QString *error) const
+{
+    printer.setFullPage(true);
     int from = 1, to = pageCount();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = std::max(1, printer.fromPage());
         to = std::min(pageCount(), printer.toPage() > 0 ? printer.toPage() : pageCount());
     }
+    // A paper chosen in the page setup that is smaller than the page gets the page shrunk to
+    // fit; the layout itself stays as prepared.
+    const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    double scale = 1.0;
+    if (!paper.isEmpty() && !pageSizeMm.isEmpty())
+        scale = std::min({1.0, paper.width() / pageSizeMm.width(),
+                          paper.height() / pageSizeMm.height()});
     QPainter p;
     if (!p.begin(&printer)) {
         if (error)
@@ -259,7 +271,7 @@ bool PreparedReport::print(QPrinter &printer, QString *error) const
     for (int i = from; i <= to; ++i) {
         if (i > from)
             printer.newPage();
-        paintPage(p, i - 1, printer.resolution(), printer.resolution());
+        paintPage(p, i - 1, printer.resolution() * scale, printer.resolution() * scale);
     }
     p.end();
     return true;

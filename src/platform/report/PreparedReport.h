@@ -58,7 +58,9 @@ public:
     // One PNG per page: "name.png" for a one-page report, else "name-1.png", "name-2.png" ...
     bool writePng(const QString &fileName, double dpi, QString *error,
                   QStringList *written = nullptr) const;
-    // Prints the printer's page range (all when none) at the printer's resolution.
+    // Gives the printer the report's page size, no margins and no collation.
+    void setupPrinter(QPrinter &printer) const;
+    // Prints the printer's page range (all when none) on its current paper.
     bool print(QPrinter &printer, QString *error) const;
 };
 

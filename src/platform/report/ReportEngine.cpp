@@ -322,9 +322,22 @@ PreparedReport Engine::prepare() const
                         item.rect.setHeight(needed);
                 }
             }
-            bi.height = std::max(bi.height, item.rect.bottom());
             bi.items.append(item);
         }
+        // What lies below a grown text moves down by its growth, so a wrapped remark never
+        // runs over the signature line under it.
+        for (PlacedItem &item : bi.items) {
+            double shift = 0;
+            for (const PlacedItem &grown : std::as_const(bi.items)) {
+                const double growth = grown.rect.height() - grown.style.height;
+                if (growth > 0 && &grown != &item
+                    && grown.style.y + grown.style.height <= item.style.y + 1e-6)
+                    shift += growth;
+            }
+            item.rect.translate(0, shift);
+        }
+        for (const PlacedItem &item : std::as_const(bi.items))
+            bi.height = std::max(bi.height, item.rect.bottom());
         return bi;
     };
 
