@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/report/PreparedReport.h"
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace Report {
+class RowSource;
+}
+
+// How a window words the message for a missing template.
+enum class MissingTemplateMessage {
+    RelativeName,   // "report\cgjh.rmf文件不存在！"
+    FullPath,       // the real path + "文件不存在！"
+};
+
+// Which company variables a window fills from gsxx.
+enum class CompanyVariables {
+    Issuer,                // jhdw, dwmc, dwdh, dwdz
+    IssuerAndShortName,    // those and gsjc
+    ShortName,             // gsjc alone
+    IssuerShortName,       // jhdw alone (the short name)
+    None,
+};
+
+// One print of a bill: what the printing window hands to the print steps.
+struct BillPrintJob {
+    QString templateName;                     // "cgjh.rmf", under report/ beside the program
+    MissingTemplateMessage missing = MissingTemplateMessage::RelativeName;
+    CompanyVariables company = CompanyVariables::Issuer;
+    std::optional<QString> state;             // the bill-state text; none: the print sets none
+    const Report::RowSource *lines = nullptr; // none: no lines bound (vouchers)
+    QList<QPair<QString, QString>> variables; // the window's own, set in this order
+    QSqlDatabase db;                          // where gsxx is read; invalid: the shared one
+};
+
+// Creates the company table when reading it failed. The shop state installs its
+// EnsureCompanyTable here at start-up; without one a missing table leaves the company lines
+// empty.
+void SetEnsureCompanyTableHook(std::function<void(QSqlDatabase &)> hook);
+
+// The print steps up to the prepared pages: template read from disk (every time, so an edited
+// template shows at once), variables, company lines, state text, lines. A missing template or
+// one that cannot be read shows its message and gives nothing; nothing is ever written.
+std::optional<Report::PreparedReport> PrepareBill(const BillPrintJob &job);
+
+// PrepareBill, then the preview from which the user prints, saves or exports. False when
+// nothing was shown.
+bool PrintBill(const BillPrintJob &job);
