@@ -1,3 +1,5 @@
+#include "platform/db/DataSet.h"
+#include "platform/report/ReportDataSetRows.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRowSource.h"
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QTest>
 
 // The print steps every printing window runs, over the nine shipped templates.
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void unreadableTemplate();
     void templateIsReadAgainAtEveryPrint();
     void linesPrintInTheirOrderAndFirstOfTwoColumns();
+    void dataSetLinesKeepTheWindowsRecord();
     void longBillFlowsOverPages();
     void receiptIsOneRollPage();
     void centsAddUpExactly();
@@ -414,6 +418,43 @@ void TestBillPrint::linesPrintInTheirOrderAndFirstOfTwoColumns()
     QCOMPARE(names, (QStringList{"丙", "乙", "甲"}));
 }
 
+void TestBillPrint::dataSetLinesKeepTheWindowsRecord()
+{
+    Shop shop;
+    QSqlQuery q(shop.db);
+    QVERIFY(q.exec("create table spxx (id integer primary key, spmc text, dw text)"));
+    QVERIFY(q.exec("create table jhsp (id integer primary key, jhid text, spid integer, "
+                   "sl integer, dj real, zje real)"));
+    QVERIFY(q.exec(QStringLiteral("insert into spxx values (1,'甲','个'),(2,'乙','只'),(3,'丙','把')")));
+    QVERIFY(q.exec(QStringLiteral("insert into jhsp values (1,'CJ1',1,1,35,35),"
+                                  "(2,'CJ1',2,1,91.6,91.6),(3,'CJ1',3,1,49,49)")));
+    // The purchase window's lines query: spmc and spid twice.
+    DataSet lines(shop.db);
+    lines.setSql("select *,spmc,spxx.id as spid from jhsp,spxx where jhid='CJ1' "
+                 "and jhsp.spid=spxx.id");
+    lines.open();
+    lines.setSort("zje DESC");   // a click on the amount column's title
+    QVERIFY(lines.setRecNo(2));
+    QSignalSpy scrolls(&lines, &DataSet::scrolled);
+    const Report::DataSetRows rows(lines);
+    BillPrintJob job;
+    job.templateName = "cgjh.rmf";
+    job.lines = &rows;
+    job.db = shop.db;
+    const auto r = PrepareBill(job);
+    QVERIFY(r);
+    QCOMPARE(lines.recNo(), 2);
+    QCOMPARE(lines.state(), DataSetState::Browse);
+    QCOMPARE(scrolls.count(), 0);
+    QStringList names;
+    for (const QString &s : r->pageTexts(0))
+        if (QStringList{"甲", "乙", "丙"}.contains(s))
+            names << s;
+    QCOMPARE(names, (QStringList{"乙", "丙", "甲"}));
+    QVERIFY(r->pageTexts(0).contains("91.60"));
+    QVERIFY(r->pageTexts(0).contains("175.60"));
+}
+
 void TestBillPrint::longBillFlowsOverPages()
 {
     Shop shop;
@@ -465,6 +506,7 @@ void TestBillPrint::receiptIsOneRollPage()
     QCOMPARE(r->pageSizeMm.width(), 80.0);
     QVERIFY(r->pageSizeMm.height() > 30 * 5);
     QVERIFY(r->pageTexts(0).contains(QStringLiteral("金额合计:45.00")));
+    QVERIFY(r->pageImage(0, 150).save(screenshotPath("bill-posxs.png")));
     const QString pdf = shop.env.path("receipt.pdf");
     QString error;
     QVERIFY(r->writePdf(pdf, &error));

@@ -47,6 +47,8 @@ QString plainText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return QString();
+    if (v.typeId() == qMetaTypeId<Currency>())
+        return v.value<Currency>().toString();
     switch (v.typeId()) {
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));

@@ -1,0 +1,119 @@
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRowSource.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace Report;
+
+// The preview window over prepared pages: zoom, pages, find, export, printer set-up.
+class TestReportPreview : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensAtRealSizeOnTheFirstPage();
+    void findMovesToTheHit();
+    void exportsAndSaysWhenItCannot();
+    void printerGetsThePageAndNoCollation();
+};
+
+namespace {
+
+PreparedReport purchaseBill(int lineCount, const QString &templateName = "cgjh.rmf")
+{
+    Engine engine;
+    const QString file = qEnvironmentVariable("TIQ_SOURCE_DIR") + "/resources/report/"
+                       + templateName;
+    if (!engine.loadFromFile(file))
+        qFatal("%s", qPrintable(engine.errorString()));
+    engine.setVariable("dh", "CJ260501010001");
+    engine.setVariable("ghsmc", QStringLiteral("金水贸易公司"));
+    engine.setVariable("dwmc", QStringLiteral("岚拓礼品有限公司"));
+    engine.findObject("state")->text = QStringLiteral("[未审核]");
+    static MemoryTable rows({"spid", "spmc", "sl", "dj", "zje"});
+    rows.clear();
+    for (int i = 1; i <= lineCount; ++i)
+        rows.addRow({i, QStringLiteral("商品%1").arg(i), 1, 2.5, 2.5});
+    engine.setRowSource(&rows);
+    return engine.prepare();
+}
+
+} // namespace
+
+void TestReportPreview::opensAtRealSizeOnTheFirstPage()
+{
+    TestEnv env;
+    const PreparedReport r = purchaseBill(60);
+    QVERIFY(r.pageCount() >= 2);
+    ReportPreview preview(r);
+    preview.resize(1000, 800);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.zoom(), 1.0);
+    QCOMPARE(preview.currentPage(), 0);
+    QCOMPARE(preview.findChild<QComboBox *>()->currentText(), QStringLiteral("100%"));
+    QVERIFY(preview.findChild<QLabel *>() != nullptr);
+    preview.setCurrentPage(99);
+    QCOMPARE(preview.currentPage(), r.pageCount() - 1);
+    QCOMPARE(preview.findChild<QSpinBox *>()->value(), r.pageCount());
+    preview.setCurrentPage(-3);
+    QCOMPARE(preview.currentPage(), 0);
+    preview.setZoom(0.75);
+    QCOMPARE(preview.findChild<QComboBox *>()->currentText(), QStringLiteral("75%"));
+    QVERIFY(preview.grab().save(screenshotPath("report-preview.png")));
+}
+
+void TestReportPreview::findMovesToTheHit()
+{
+    TestEnv env;
+    const PreparedReport r = purchaseBill(60);
+    ReportPreview preview(r);
+    QVERIFY(preview.findNext(QStringLiteral("商品60")));
+    QCOMPARE(preview.currentPage(), r.pageCount() - 1);
+    // Again: round the report back to the one hit.
+    QVERIFY(preview.findNext(QStringLiteral("商品60")));
+    QCOMPARE(preview.currentPage(), r.pageCount() - 1);
+    QVERIFY(!preview.findNext(QStringLiteral("不存在的文字")));
+    QVERIFY(!preview.findNext(QString()));
+}
+
+void TestReportPreview::exportsAndSaysWhenItCannot()
+{
+    TestEnv env;
+    const PreparedReport r = purchaseBill(60);
+    ReportPreview preview(r);
+    QVERIFY(preview.exportTo(env.path("bill.pdf")));
+    QVERIFY(QFile::exists(env.path("bill.pdf")));
+    QVERIFY(preview.exportTo(env.path("bill.png")));
+    QVERIFY(QFile::exists(env.path("bill-1.png")));
+    QVERIFY(QFile::exists(env.path("bill-%1.png").arg(r.pageCount())));
+
+    env.msgs().expect(QStringLiteral("无法写入"));
+    QVERIFY(!preview.exportTo(env.path("missing/folder/bill.pdf")));
+    env.msgs().expect(QStringLiteral("无法写入"));
+    QVERIFY(!preview.exportTo(env.path("missing/folder/bill.png")));
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(env.msgs().messages().first().icon, Msg::Icon::Error);
+}
+
+void TestReportPreview::printerGetsThePageAndNoCollation()
+{
+    TestEnv env;
+    ReportPreview receipt(purchaseBill(30, "posxs.rmf"));
+    QPrinter &printer = receipt.printer();
+    QVERIFY(!printer.collateCopies());
+    const QSizeF size = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    QCOMPARE(qRound(size.width()), 80);
+    QCOMPARE(size.height(), receipt.report().pageSizeMm.height());
+}
+
+QTEST_MAIN(TestReportPreview)
+#include "tst_reportpreview.moc"
