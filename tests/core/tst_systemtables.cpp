@@ -586,6 +586,7 @@ void TestSystemTables::roundTrip()
     QVERIFY(UpdateSystemFile(true, true, chooser));
     QCOMPARE(chooser.m_title, QStringLiteral("更新系统文件"));
     QCOMPARE(chooser.m_filter, QStringLiteral("更新系统文件|*.tqb"));
+    QCOMPARE(chooser.m_folder, env.home());
     QVERIFY(LoggedIn);
 
     QCOMPARE(rows(db, QStringLiteral("select id, AppTitle, GroupField from usys_system order by id")),
