@@ -36,6 +36,7 @@ private Q_SLOTS:
     void libraryPragmas();
     void failedOpenKeepsCurrentTarget();
     void pluginUsesOurSqlite();
+    void postgresWithoutPrivilege();
     void networkFileSystems();
 
 private:
@@ -408,6 +409,34 @@ void TestDbConnection::pluginUsesOurSqlite()
     QCOMPARE(scalar("select sqlite_version()").toString(),
              QString::fromLatin1(sqlite3_libversion()));
     QVERIFY(Db::shared().sqliteHandle() != nullptr);
+}
+
+void TestDbConnection::postgresWithoutPrivilege()
+{
+    TIQ_REQUIRE_POSTGRES();
+    TestEnv env;
+    QString error;
+    const QString database = TestDb::createPostgresDatabase(&error);
+    QVERIFY2(!database.isEmpty(), qPrintable(error));
+    // A clerk who may connect but create nothing (PostgreSQL 15: no CREATE on public).
+    const QString role = "clerk_" + database;
+    QVERIFY2(Db::shared().open(TestDb::postgresTarget(database), &error), qPrintable(error));
+    run("DROP EXTENSION IF EXISTS citext");
+    run("CREATE ROLE " + role + " LOGIN");
+    run("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
+    run("REVOKE CREATE ON DATABASE " + database + " FROM PUBLIC");
+    // the functions were made by the owner's connection: drop one so the clerk misses it
+    run("DROP FUNCTION len(text), len(double precision)");
+    Db::shared().close();
+
+    Db::Target clerk = TestDb::postgresTarget(database);
+    clerk.user = role;
+    QVERIFY2(Db::shared().open(clerk, &error), qPrintable(error));
+    const QString warning = Db::shared().setupWarning();
+    QVERIFY2(warning.contains(QLatin1String("citext")), qPrintable(warning));
+    QVERIFY2(warning.contains(QLatin1String("len")), qPrintable(warning));
+    QCOMPARE(scalar("select 1").toInt(), 1);   // still usable
+    QCOMPARE(scalar("select year('2006-03-05')").toInt(), 2006);
 }
 
 void TestDbConnection::networkFileSystems()

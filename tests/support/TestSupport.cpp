@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "core/DataModule.h"
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/AppPaths.h"
@@ -73,6 +74,9 @@ TestEnv::TestEnv()
 {
     m_oldHome = qgetenv("TIQ2000_HOME");
     m_oldTmp = qgetenv("TMPDIR");
+    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+    QDir().mkpath(m_dir.path() + QStringLiteral("/config"));
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
     QDir().mkpath(m_dir.path() + QStringLiteral("/tmp"));
     qputenv("TIQ2000_HOME", m_dir.path().toUtf8());
     qputenv("TMPDIR", (m_dir.path() + QStringLiteral("/tmp")).toUtf8());
@@ -89,6 +93,10 @@ TestEnv::~TestEnv()
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", m_oldTmp);
+    if (m_oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
     resetSharedState();
 }
 
@@ -110,6 +118,7 @@ QString TestEnv::tempDir() const
 void resetSharedState()
 {
     Db::closeAll();
+    ResetDatabaseFlags();
     ResetGlobals();
     Clock::reset();
     AppPaths::resetProgramFolder();

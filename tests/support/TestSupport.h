@@ -40,7 +40,8 @@ private:
     Msg::Sink *m_previous = nullptr;
 };
 
-// A fresh program folder for one test: TIQ2000_HOME and TMPDIR point into a temporary folder,
+// A fresh program folder for one test: TIQ2000_HOME, TMPDIR and XDG_CONFIG_HOME (where the
+// registry stand-in lives) point into a temporary folder,
 // the shared state is reset and messages are recorded. Everything is undone when it dies.
 class TestEnv
 {
@@ -57,6 +58,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
     QByteArray m_oldTmp;
+    QByteArray m_oldConfig;
     MsgRecorder m_msgs;
 };
 

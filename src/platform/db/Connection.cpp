@@ -311,6 +311,30 @@ sqlite3 *Connection::sqliteHandle() const
     return m_kind == Kind::Library ? handleOf(db()) : nullptr;
 }
 
+bool Connection::tableNames(QStringList *names, QString *error) const
+{
+    names->clear();
+    if (!isOpen()) {
+        if (error)
+            *error = QStringLiteral("数据库没有连接");
+        return false;
+    }
+    const QString sql = dialect().tableListSql();
+    if (sql.isEmpty()) {
+        *names = db().tables(QSql::Tables);
+        return true;
+    }
+    QSqlQuery q(db());
+    if (!q.exec(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        names->append(q.value(0).toString().trimmed());
+    return true;
+}
+
 bool Connection::execRaw(const QString &sql, QString *error)
 {
     return exec(db(), sql, error);

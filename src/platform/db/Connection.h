@@ -4,11 +4,27 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+
+#include <stdexcept>
 
 struct sqlite3;
 class Transaction;
 
 namespace Db {
+
+// A database failure that routines without a result of their own raise; the handler that
+// started the action shows message().
+class Error : public std::runtime_error
+{
+public:
+    explicit Error(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
 
 // Where a connection should go.
 struct Target {
@@ -69,6 +85,11 @@ public:
     bool beginTransaction(QString *error = nullptr);
     bool commitTransaction(QString *error = nullptr);
     bool rollbackTransaction(QString *error = nullptr);
+
+    // The tables of the open database, without the engine's own (sqlite_sequence ...).
+    // Unlike QSqlDatabase::tables() it reports a failure (a locked file) instead of an
+    // empty list.
+    bool tableNames(QStringList *names, QString *error = nullptr) const;
 
     // The SQLite handle of a library connection, else nullptr.
     sqlite3 *sqliteHandle() const;
