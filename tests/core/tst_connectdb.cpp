@@ -5,6 +5,7 @@
 #include "core/setpwd.h"
 #include "platform/settings/Registry.h"
 #include "platform/text/Passwords.h"
+#include "platform/ui/OdbcChooser.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void accessFileGoesToTheLoader();
     void failedConnectionChangesNothing();
     void failedShareKeepsTheDialogOpen();
+    void odbcChooser();
     void passwordPrompt();
     void screenshots();
 
@@ -309,6 +312,26 @@ void TestConnectdb::failedShareKeepsTheDialogOpen()
     QVERIFY(!loaderCalled);
     QVERIFY(!dlg.connected());
     QCOMPARE(dbIni("ServerId"), QStringLiteral("<none>"));
+}
+
+void TestConnectdb::odbcChooser()
+{
+    TestEnv env;
+    OdbcChooser chooser;
+    QCOMPARE(chooser.windowTitle(), QStringLiteral("选择数据源"));
+    // a listed source fills the string field
+    auto *item = new QListWidgetItem(QStringLiteral("Shop — PostgreSQL Unicode"));
+    item->setData(Qt::UserRole, QStringLiteral("Shop"));
+    chooser.sources()->addItem(item);
+    chooser.sources()->setCurrentItem(item);
+    QCOMPARE(chooser.connectionString(), QStringLiteral("DSN=Shop"));
+    chooser.connectionEdit()->setText(QStringLiteral("  Accounts "));
+    QCOMPARE(chooser.connectionString(), QStringLiteral("DSN=Accounts"));
+    chooser.connectionEdit()->setText(QStringLiteral("Driver={SQLite3};Database=/x.db;"));
+    QCOMPARE(chooser.connectionString(), QStringLiteral("Driver={SQLite3};Database=/x.db;"));
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    QVERIFY(chooser.grab().save(screenshotPath(QStringLiteral("OdbcChooser.png"))));
 }
 
 void TestConnectdb::passwordPrompt()

@@ -120,6 +120,7 @@ void TestSqlDialect::jetDates_data()
     QTest::newRow("slashes") << "2006/03/05" << "2006-03-05";
     QTest::newRow("us") << "3/5/2006" << "2006-03-05";
     QTest::newRow("with seconds") << "2006-03-05 14:07:09" << "2006-03-05 14:07:09";
+    QTest::newRow("fraction of a second") << "2006-03-05 14:07:09.5" << "2006-03-05 14:07:09";
     QTest::newRow("not a date") << "2006-02-30" << "";
     QTest::newRow("text") << "abc" << "";
     QTest::newRow("empty") << "" << "";

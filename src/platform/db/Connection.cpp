@@ -186,7 +186,10 @@ void setUpPostgres(QSqlDatabase db, QString *warning)
 }
 
 // Opens the target under the given Qt connection name; on failure the name is removed.
-bool openAs(const QString &name, const Target &t, QString *error, QString *warning)
+// The PostgreSQL set-up belongs to the database, not to the connection: `setUpServer` false
+// skips it when the trial connection has just done it.
+bool openAs(const QString &name, const Target &t, QString *error, QString *warning,
+            bool setUpServer = true)
 {
     dropQt(name);
     QString err;
@@ -233,7 +236,7 @@ bool openAs(const QString &name, const Target &t, QString *error, QString *warni
             } else if (t.kind == Kind::Library) {
                 ok = setUpLibrary(db, t, &err);
             } else {
-                if (t.kind == Kind::PostgreSql)
+                if (t.kind == Kind::PostgreSql && setUpServer)
                     setUpPostgres(db, warning);
                 ok = true;
             }
@@ -284,7 +287,7 @@ bool Connection::open(const Target &target, QString *error)
     // while the trial still holds it, then the trial goes.
     close();
     QString ignored;
-    const bool ok = openAs(m_name, target, error, &ignored);
+    const bool ok = openAs(m_name, target, error, &ignored, false);
     dropQt(trial);
     if (!ok)
         return false;
@@ -385,7 +388,8 @@ bool Connection::commitLevel(QString *error)
         return false;
     }
     if (m_depth > 1) {
-        const QString sql = dialect().releaseSavepointSql(QStringLiteral("tiq_sp%1").arg(m_depth - 1));
+        const QString sp = QStringLiteral("tiq_sp%1").arg(m_depth - 1);
+        const QString sql = dialect().releaseSavepointSql(sp);
         if (!sql.isEmpty() && !execRaw(sql, error)) {
             rollbackLevel(nullptr);
             return false;

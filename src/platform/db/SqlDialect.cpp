@@ -20,7 +20,8 @@ QString kindName(Kind kind)
 QString jetDateToIso(const QString &body)
 {
     static const QRegularExpression iso(QStringLiteral(
-        R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+        R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2}))"
+        R"((?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?\s*$)"));
     static const QRegularExpression us(QStringLiteral(
         R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
     int y = 0, m = 0, d = 0;
