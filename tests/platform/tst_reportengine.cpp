@@ -33,6 +33,7 @@ private Q_SLOTS:
     void growingTextWrapsAndStretchesItsBand();
     void pdfAndPngCarryTheText();
     void unwritablePdfIsReportedAndLeavesNothing();
+    void readmeExampleLoads();
 };
 
 namespace {
@@ -407,6 +408,30 @@ void TestReportEngine::unwritablePdfIsReportedAndLeavesNothing()
     QVERIFY(!QFile::exists(target));
     QVERIFY(!r.writePng(env.path("no/such/folder/bill.png"), 96, &error));
     QVERIFY(error.contains(QStringLiteral("无法写入")));
+}
+
+void TestReportEngine::readmeExampleLoads()
+{
+    QFile readme(qEnvironmentVariable("TIQ_SOURCE_DIR") + "/README.md");
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype from = text.indexOf("```xml\n");
+    QVERIFY(from >= 0);
+    const qsizetype to = text.indexOf("```", from + 7);
+    const QByteArray xml = text.mid(from + 7, to - from - 7).toUtf8();
+    Template t;
+    QString error;
+    QVERIFY2(fromXml(xml, t, &error), qPrintable(error));
+    QCOMPARE(t.bands.size(), 4);
+    QVERIFY(t.findObject("state"));
+    Engine engine;
+    engine.setTemplate(t);
+    MemoryTable rows({"spmc", "zje"});
+    rows.addRow({QStringLiteral("雨伞"), 12.5});
+    engine.setRowSource(&rows);
+    const PreparedReport r = engine.prepare();
+    QVERIFY(r.pageTexts(0).contains(QStringLiteral("合计:12.50 ")
+                                    + MoneyToChinese(Currency::fromString("12.5"))));
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -18,9 +18,6 @@ namespace Report {
 
 namespace {
 
-// Text keeps this distance from its object's edges (mm).
-constexpr double PadX = 0.5;
-
 QColor fillOrNone(const QColor &c)
 {
     return c.isValid() ? c : QColor(Qt::transparent);
@@ -92,8 +89,8 @@ void paintItem(QPainter &p, const PlacedItem &item)
             y += (r.height() - textH) / 2;
         else if (o.valign == VAlign::Bottom)
             y += r.height() - textH;
-        const double left = r.x() + PadX * u;
-        const double width = r.width() - 2 * PadX * u;
+        const double left = r.x() + TextPadMm * u;
+        const double width = r.width() - 2 * TextPadMm * u;
         for (const QString &line : item.lines) {
             double x = left;
             const double w = fm.horizontalAdvance(line);

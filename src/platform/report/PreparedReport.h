@@ -67,6 +67,8 @@ public:
 // Text metrics in hundredths of a millimetre, the same on every device: fonts are sized in that
 // unit and hinting is off.
 inline constexpr double UnitsPerMm = 100.0;
+// Text keeps this distance from the left and right edges of its object (mm).
+inline constexpr double TextPadMm = 0.5;
 QFont layoutFont(const Object &style);
 
 // The family the template asks for when installed, else an installed CJK family, so that

@@ -20,7 +20,6 @@ namespace {
 
 // Vertical room a growing text keeps above and below its lines (mm).
 constexpr double PadY = 0.3;
-constexpr double PadX = 0.5;
 // What [pages] measures as while the page count is not known yet.
 const QString PagesPlaceholder = QStringLiteral("999");
 
@@ -107,7 +106,7 @@ QStringList breakLines(const QString &text, const QFont &font, double widthMm, b
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     const QStringList paragraphs = t.split(QLatin1Char('\n'));
-    const double width = std::max(1.0, (widthMm - 2 * PadX) * UnitsPerMm);
+    const double width = std::max(1.0, (widthMm - 2 * TextPadMm) * UnitsPerMm);
     for (const QString &par : paragraphs) {
         if (!wrap || par.isEmpty()) {
             out << par;
