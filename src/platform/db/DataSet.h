@@ -96,6 +96,12 @@ public:
         return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
     }
     bool modified() const { return m_modified; }
+    // A bound control holds typed text not yet written: moving off posts instead of cancels.
+    void markModified()
+    {
+        if (isEditing())
+            m_modified = true;
+    }
 
     // Fields
     int fieldCount() const { return int(m_fields.size()); }

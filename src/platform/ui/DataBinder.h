@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class DataSet;
+class DataSource;
+class QButtonGroup;
+class QWidget;
+
+// Ties controls to fields of the current record: line edits (money boxes too), combo boxes,
+// radio groups, check boxes, memo and rich edits, and picture labels. Typing starts editing;
+// what a control holds is written to its field before a post. A read-only field gives a
+// read-only cream control.
+class DataBinder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataBinder(QObject *parent = nullptr);
+    ~DataBinder() override;
+
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const { return m_source; }
+
+    // QLineEdit, MoneyEdit, QComboBox, QCheckBox, QPlainTextEdit, QTextEdit or QLabel.
+    void bind(QWidget *control, const QString &fieldName);
+    // A radio group: the button with id i stands for values[i].
+    void bind(QButtonGroup *group, const QString &fieldName, const QStringList &values);
+    void unbindAll();
+
+    // Shows the current record in every control (pending text is dropped).
+    void load();
+    // Writes pending control text to the fields; false (after a message, with the focus on
+    // the control) when a value does not convert.
+    bool writePending();
+
+private:
+    struct Binding {
+        QPointer<QWidget> control;
+        QPointer<QButtonGroup> group;
+        QString field;
+        QStringList values;
+        bool dirty = false;
+    };
+    void loadOne(Binding &b);
+    bool writeOne(Binding &b);
+    void userChanged(Binding *b);
+    void attachHook();
+    Binding *findBinding(QObject *control);
+
+    DataSource *m_source = nullptr;
+    QPointer<DataSet> m_hooked;
+    int m_hookId = 0;
+    QList<Binding *> m_bindings;
+    bool m_loading = false;
+};

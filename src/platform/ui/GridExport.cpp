@@ -1,0 +1,302 @@
+#include "platform/ui/GridExport.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/settings/AppPaths.h"
+#include "platform/text/Currency.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Msg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+namespace {
+
+struct Cell {
+    QString text;
+    bool numeric = false;
+    double number = 0;
+    bool money = false;
+};
+
+struct Table {
+    QStringList titles;
+    QList<bool> rightAligned;
+    QList<QList<Cell>> rows;
+};
+
+Table collect(DataGrid &grid, bool allRows)
+{
+    Table t;
+    DataSet *ds = grid.dataSet();
+    QList<int> cols = grid.visibleColumns();
+    QList<int> rows;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!allRows && grid.selectedBlock(&top, &left, &bottom, &right)
+        && (bottom > top || right > left)) {
+        QList<int> inBlock;
+        for (int c : cols) {
+            if (c >= left && c <= right)
+                inBlock << c;
+        }
+        cols = inBlock;
+        for (int r = top; r <= bottom; ++r)
+            rows << r;
+    } else if (!allRows && grid.selectedBookmarks().size() > 1 && ds) {
+        for (const Bookmark &b : grid.selectedBookmarks()) {
+            const int r = ds->rowOfBookmark(b);
+            if (r >= 0)
+                rows << r;
+        }
+        std::sort(rows.begin(), rows.end());
+    } else if (ds && ds->active()) {
+        ds->fetchAll();
+        for (int r = 0; r < ds->recordCount(); ++r)
+            rows << r;
+    }
+    for (int c : cols) {
+        t.titles << grid.column(c).title.replace(u'|', u'-');
+        const Field *f = grid.columnField(c);
+        t.rightAligned << (f && f->isNumeric());
+    }
+    for (int r : rows) {
+        QList<Cell> line;
+        for (int c : cols) {
+            Cell cell;
+            cell.text = grid.cellText(r, c);
+            const Field *f = grid.columnField(c);
+            if (f && f->isNumeric() && ds) {
+                const QVariant v = ds->cellValue(r, f->index());
+                if (!v.isNull()) {
+                    cell.numeric = true;
+                    cell.money = f->kind() == FieldKind::Currency;
+                    try {
+                        cell.number = cell.money ? Currency::fromVariant(v).toDouble()
+                                                 : v.toDouble();
+                    } catch (...) {
+                        cell.numeric = false;
+                    }
+                }
+            }
+            line << cell;
+        }
+        t.rows << line;
+    }
+    return t;
+}
+
+[[noreturn]] void cannotWrite(const QString &path)
+{
+    throw DataSetError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        cannotWrite(path);
+}
+
+QString csvField(const QString &s)
+{
+    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
+        return s;
+    QString q = s;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QByteArray delimited(const Table &t, bool csv)
+{
+    QStringList lines;
+    auto line = [&](const QStringList &cells) {
+        QStringList out;
+        for (const QString &c : cells)
+            out << (csv ? csvField(c) : QString(c).replace(u'\t', u' ').replace(u'\n', u' '));
+        lines << out.join(csv ? QStringLiteral(",") : QStringLiteral("\t"));
+    };
+    line(t.titles);
+    for (const auto &row : t.rows) {
+        QStringList cells;
+        for (const Cell &c : row)
+            cells << c.text;
+        line(cells);
+    }
+    return Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+QByteArray html(const Table &t)
+{
+    QString s = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
+                               "content=\"text/html; charset=utf-8\">\n</head>\n<body>\n"
+                               "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
+    for (const QString &title : t.titles)
+        s += QStringLiteral("<th>") + title.toHtmlEscaped() + QStringLiteral("</th>");
+    s += QStringLiteral("</tr>\n");
+    for (const auto &row : t.rows) {
+        s += QStringLiteral("<tr>");
+        for (int i = 0; i < row.size(); ++i) {
+            s += t.rightAligned.value(i) ? QStringLiteral("<td align=\"right\">")
+                                         : QStringLiteral("<td>");
+            s += row.at(i).text.isEmpty() ? QStringLiteral("&nbsp;")
+                                          : row.at(i).text.toHtmlEscaped();
+            s += QStringLiteral("</td>");
+        }
+        s += QStringLiteral("</tr>\n");
+    }
+    s += QStringLiteral("</table>\n</body>\n</html>\n");
+    return s.toUtf8();
+}
+
+QString rtfText(const QString &s)
+{
+    QString out;
+    for (const QChar c : s) {
+        const ushort u = c.unicode();
+        if (c == u'\\' || c == u'{' || c == u'}')
+            out += u'\\' + QString(c);
+        else if (c == u'\n')
+            out += QStringLiteral("\\line ");
+        else if (u < 0x80)
+            out += c;
+        else
+            out += QStringLiteral("\\u%1?").arg(qint16(u));
+    }
+    return out;
+}
+
+QByteArray rtf(const Table &t)
+{
+    QString s = QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+                               "SimSun;}}\\uc1\\f0\\fs20\n");
+    const int n = int(t.titles.size());
+    auto row = [&](const QStringList &cells, bool bold) {
+        s += QStringLiteral("\\trowd\\trgaph60");
+        for (int i = 0; i < n; ++i)
+            s += QStringLiteral("\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
+                                "\\cellx%1").arg((i + 1) * 1800);
+        s += u'\n';
+        for (int i = 0; i < n; ++i) {
+            s += QStringLiteral("\\pard\\intbl");
+            if (!bold && t.rightAligned.value(i))
+                s += QStringLiteral("\\qr");
+            s += bold ? QStringLiteral("\\b ") : QStringLiteral(" ");
+            s += rtfText(cells.value(i));
+            s += bold ? QStringLiteral("\\b0\\cell\n") : QStringLiteral("\\cell\n");
+        }
+        s += QStringLiteral("\\row\n");
+    };
+    row(t.titles, true);
+    for (const auto &r : t.rows) {
+        QStringList cells;
+        for (const Cell &c : r)
+            cells << c.text;
+        row(cells, false);
+    }
+    s += QStringLiteral("}\n");
+    return s.toLatin1();
+}
+
+void xlsx(const Table &t, const QString &path)
+{
+    // Written beside the target and renamed, so a failure leaves the old file alone.
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        cannotWrite(path);
+    QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
+    if (!tmp.open())
+        cannotWrite(path);
+    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
+    tmp.close();
+    lxw_workbook *wb = workbook_new(tmpName.constData());
+    if (!wb)
+        cannotWrite(path);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format *money = workbook_add_format(wb);
+    format_set_num_format(money, "#,##0.00");
+    for (int c = 0; c < t.titles.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), t.titles.at(c).toUtf8().constData(), bold);
+    for (int r = 0; r < t.rows.size(); ++r) {
+        const auto &row = t.rows.at(r);
+        for (int c = 0; c < row.size(); ++c) {
+            const Cell &cell = row.at(c);
+            const lxw_row_t xr = lxw_row_t(r + 1);
+            if (cell.numeric)
+                worksheet_write_number(ws, xr, lxw_col_t(c), cell.number,
+                                       cell.money ? money : nullptr);
+            else if (!cell.text.isEmpty())
+                worksheet_write_string(ws, xr, lxw_col_t(c), cell.text.toUtf8().constData(),
+                                       nullptr);
+        }
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        cannotWrite(path);
+    QFile::remove(path);
+    if (!QFile::rename(tmp.fileName(), path))
+        cannotWrite(path);
+    tmp.setAutoRemove(false);
+}
+
+} // namespace
+
+namespace GridExport {
+
+bool formatFromExtension(const QString &extension, Format *format)
+{
+    const QString e = extension.toLower().remove(u'.');
+    if (e == u"txt")
+        *format = Format::Text;
+    else if (e == u"htm" || e == u"html")
+        *format = Format::Html;
+    else if (e == u"rtf")
+        *format = Format::Rtf;
+    else if (e == u"csv")
+        *format = Format::Csv;
+    else if (e == u"xls" || e == u"xlsx")
+        *format = Format::Xlsx;
+    else
+        return false;
+    return true;
+}
+
+void exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows)
+{
+    const Table t = collect(grid, allRows);
+    switch (format) {
+    case Format::Text: writeBytes(path, delimited(t, false)); break;
+    case Format::Csv: writeBytes(path, delimited(t, true)); break;
+    case Format::Html: writeBytes(path, html(t)); break;
+    case Format::Rtf: writeBytes(path, rtf(t)); break;
+    case Format::Xlsx: xlsx(t, path); break;
+    }
+}
+
+} // namespace GridExport
+
+bool GridExportToExcel(DataGrid &grid, QWidget *parent, const SaveFileChooser &chooser)
+{
+    const QString folder = AppPaths::programFolder();
+    QString name = chooser ? chooser(parent, folder)
+                           : QFileDialog::getSaveFileName(parent, QString(), folder,
+                                                          QStringLiteral("*.xlsx"), nullptr,
+                                                          QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty())
+        return false;
+    if (!name.right(5).toUpper().endsWith(QLatin1String(".XLSX")))
+        name += QStringLiteral(".xlsx");
+    try {
+        GridExport::exportGrid(grid, GridExport::Format::Xlsx, name, true);
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+        return false;
+    }
+    return true;
+}

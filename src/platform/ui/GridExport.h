@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class DataGrid;
+class QWidget;
+
+// Exports of a grid: the visible columns with their titles and display texts. The rows are
+// the selection when more than one row or a block is selected, else every record. Text and
+// CSV files are GBK; HTML declares UTF-8; XLSX keeps numbers as numbers. A file that cannot be
+// written throws DataSetError naming it and leaves no partial file; an empty grid still gives
+// the title row.
+namespace GridExport {
+
+enum class Format { Text, Html, Rtf, Csv, Xlsx };
+
+// "txt", "htm"/"html", "rtf", "csv", "xls"/"xlsx" (no case); false for anything else.
+bool formatFromExtension(const QString &extension, Format *format);
+
+void exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows = false);
+
+} // namespace GridExport
+
+// The shop's "export the grid to Excel": a save dialog on the program folder with "*.xlsx" as
+// its only filter and no overwrite question; ".xlsx" appended when the name lacks it; the whole
+// grid replaces the file. Answers whether a file was written (false after a cancel, and after
+// the error message when writing failed). The chooser stands in for the dialog in tests.
+using SaveFileChooser = std::function<QString(QWidget *parent, const QString &folder)>;
+bool GridExportToExcel(DataGrid &grid, QWidget *parent = nullptr,
+                       const SaveFileChooser &chooser = {});

@@ -1,0 +1,410 @@
+#include "support/TestSupport.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/DataBinder.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataNavigator.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/GridExport.h"
+#include "platform/ui/GridPrinter.h"
+#include "platform/ui/MoneyEdit.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+void exec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstGridTools : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    QSqlDatabase m_db;
+
+    struct Fixture {
+        DataSet ds;
+        DataSource src;
+        DataGrid grid;
+        explicit Fixture(QSqlDatabase db, const QString &sql = "select * from spxx order by spid")
+            : ds(db)
+        {
+            ds.setSql(sql);
+            ds.open();
+            src.setDataSet(&ds);
+            grid.setDataSource(&src);
+            grid.clearColumns();
+            grid.addColumn("spid", "编号");
+            grid.addColumn("mc", "商品|名称");
+            grid.addColumn("sl", "商品|数量");
+            grid.addColumn("dj", "单价");
+            grid.addColumn("bz", "备注");
+            grid.resize(600, 300);
+        }
+    };
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_db = QSqlDatabase::addDatabase("QSQLITE", "tools");
+        m_db.setDatabaseName(m_env->path("t.db"));
+        QVERIFY(m_db.open());
+        exec(m_db, "create table spxx (spid varchar(10) collate nocase not null, "
+                   "mc varchar(20) collate nocase, sl integer, dj money, bz varchar(40), "
+                   "flag integer, lb varchar(4), kind bit, ro varchar(8))");
+        exec(m_db, "insert into spxx values ('A1', '茶杯', 3, 1234.5, '红, 大', 1, '一', 1, 'x'),"
+                   "('A2', '茶壶', 1, 12.25, '说\"好\"的', 0, '二', 0, 'y'),"
+                   "('B1', '果盘', null, 0.1, null, 0, null, 0, 'z')");
+    }
+    void cleanup()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("tools");
+        m_env.reset();
+    }
+
+    void exportsOfTheSelection_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("text") << int(GridExport::Format::Text) << "txt";
+        QTest::newRow("csv") << int(GridExport::Format::Csv) << "csv";
+        QTest::newRow("html") << int(GridExport::Format::Html) << "htm";
+        QTest::newRow("rtf") << int(GridExport::Format::Rtf) << "rtf";
+        QTest::newRow("xlsx") << int(GridExport::Format::Xlsx) << "xlsx";
+    }
+    void exportsOfTheSelection()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, ext);
+        Fixture f(m_db);
+        f.grid.setSelectionKind(DataGrid::SelectionKind::MultiRow);
+        f.grid.selectRow(2, true);
+        f.grid.selectRow(0, true);
+        const QString path = m_env->path("out." + ext);
+        GridExport::exportGrid(f.grid, GridExport::Format(format), path);
+        const QByteArray bytes = readAll(path);
+        QVERIFY(!bytes.isEmpty());
+        switch (GridExport::Format(format)) {
+        case GridExport::Format::Text: {
+            bool ok = false;
+            const QStringList lines = Gbk::toUnicode(bytes, &ok).split("\r\n", Qt::SkipEmptyParts);
+            QVERIFY(ok);
+            QCOMPARE(lines, QStringList({"编号\t商品-名称\t商品-数量\t单价\t备注",
+                                         "A1\t茶杯\t3\t￥1,234.50\t红, 大",
+                                         "B1\t果盘\t\t￥0.10\t"}));
+            QVERIFY(!Gbk::isValidUtf8(bytes));
+            break;
+        }
+        case GridExport::Format::Csv: {
+            const QStringList lines = Gbk::toUnicode(bytes).split("\r\n", Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(lines.at(1), QString("A1,茶杯,3,\"￥1,234.50\",\"红, 大\""));
+            break;
+        }
+        case GridExport::Format::Html: {
+            const QString html = QString::fromUtf8(bytes);
+            QVERIFY(html.contains("charset=utf-8"));
+            QCOMPARE(html.count("<tr>"), 3);
+            QVERIFY(html.contains("<td>果盘</td>"));
+            break;
+        }
+        case GridExport::Format::Rtf:
+            QVERIFY(bytes.startsWith("{\\rtf1"));
+            QCOMPARE(bytes.count("\\row"), 3);
+            QVERIFY(bytes.contains(QString("\\u%1?").arg(qint16(QChar(u'茶').unicode())).toLatin1()));
+            break;
+        case GridExport::Format::Xlsx: {
+            QProcess unzip;
+            unzip.start("/usr/bin/python3",
+                        {"-c", "import sys,zipfile;sys.stdout.buffer.write(zipfile.ZipFile("
+                               "sys.argv[1]).read('xl/worksheets/sheet1.xml'))",
+                         path});
+            QVERIFY(unzip.waitForFinished());
+            const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+            // Numbers as numbers: no string type on the quantity and price cells.
+            QVERIFY2(sheet.contains(QRegularExpression("<c r=\"C2\"[^>]*><v>3</v>")),
+                     qPrintable(sheet));
+            QVERIFY(sheet.contains(QRegularExpression("<c r=\"D2\"[^>]*><v>1234.5</v>")));
+            QVERIFY(sheet.contains(QRegularExpression("<c r=\"A3\" t=\"s\"")));
+            QVERIFY(!sheet.contains("r=\"A4\""));
+            break;
+        }
+        }
+    }
+
+    void exportFailuresAndEmptyGrids()
+    {
+        Fixture f(m_db, "select * from spxx where 1=2");
+        const QString path = m_env->path("empty.csv");
+        GridExport::exportGrid(f.grid, GridExport::Format::Csv, path);
+        QCOMPARE(Gbk::toUnicode(readAll(path)), QString("编号,商品-名称,商品-数量,单价,备注\r\n"));
+        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, m_env->path("empty.xlsx"));
+        QVERIFY(QFile::exists(m_env->path("empty.xlsx")));
+
+        for (auto fmt : {GridExport::Format::Text, GridExport::Format::Xlsx}) {
+            const QString bad = m_env->path("no/such/folder/out.x");
+            try {
+                GridExport::exportGrid(f.grid, fmt, bad);
+                QFAIL("an unwritable file must fail");
+            } catch (const DataSetError &e) {
+                QVERIFY(e.message().contains("out.x"));
+            }
+        }
+        QCOMPARE(QDir(m_env->home()).entryList({".export*"}, QDir::Files | QDir::Hidden).size(),
+                 0);
+    }
+
+    void shopExcelExport()
+    {
+        Fixture f(m_db);
+        f.grid.setSelectionKind(DataGrid::SelectionKind::MultiRow);
+        f.grid.selectRow(0, true);
+        f.grid.selectRow(1, true);
+        QString offered;
+        auto chooser = [&](QWidget *, const QString &folder) {
+            offered = folder;
+            return m_env->path("库存");
+        };
+        QVERIFY(GridExportToExcel(f.grid, nullptr, chooser));
+        QCOMPARE(offered, m_env->home());
+        QVERIFY(QFile::exists(m_env->path("库存.xlsx")));
+        // The whole grid, replacing the file without a question.
+        QProcess unzip;
+        unzip.start("/usr/bin/python3",
+                    {"-c", "import sys,zipfile;sys.stdout.buffer.write(zipfile.ZipFile("
+                           "sys.argv[1]).read('xl/worksheets/sheet1.xml'))",
+                     m_env->path("库存.xlsx")});
+        QVERIFY(unzip.waitForFinished());
+        QVERIFY(QString::fromUtf8(unzip.readAllStandardOutput()).contains("r=\"A4\""));
+        QVERIFY(GridExportToExcel(f.grid, nullptr, [&](QWidget *, const QString &) {
+            return m_env->path("库存.XLSX");
+        }));
+        QVERIFY(!QFile::exists(m_env->path("库存.XLSX.xlsx")));
+        QVERIFY(!GridExportToExcel(f.grid, nullptr,
+                                   [](QWidget *, const QString &) { return QString(); }));
+    }
+
+    void printing()
+    {
+        exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 120)"
+                   " insert into spxx (spid, mc, sl, dj) select 'X' || i, '商品' || i, i, 1 from n");
+        Fixture f(m_db);
+        f.grid.setFooterRowCount(1);
+        f.grid.setFooter(0, 0, FooterCell::Static, "合计");
+        f.grid.setFooter(3, 0, FooterCell::Sum);
+        f.grid.column(4).width = 2000;   // wider than the paper: scaled, never cut
+        GridPrinter printer(f.grid);
+        printer.PageHeader.center = "商品清单";
+        printer.PageHeader.right = "第&[page]页";
+        printer.BeforeGridText = "<p><b>打印前的说明</b></p>";
+        printer.AfterGridText = "打印后的说明";
+
+        const QString pdf = m_env->path("grid.pdf");
+        QPrinter pr(QPrinter::HighResolution);
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(pdf);
+        printer.print(&pr);
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY(text.waitForFinished());
+        const QByteArray printed = text.readAllStandardOutput();
+        QFile::remove(screenshotPath("gridprint.pdf"));
+        QFile::copy(pdf, screenshotPath("gridprint.pdf"));
+        const QStringList pages = QString::fromUtf8(printed).split(u'\f');
+        QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+        // pdftotext drops the blanks between Chinese characters.
+        const QRegularExpression page1("第\\s*1\\s*页"), page2("第\\s*2\\s*页");
+        QVERIFY(pages.at(0).contains("打印前的说明"));
+        QCOMPARE(pages.at(0).count(page1), 2);   // header right and footer centre
+        QCOMPARE(pages.at(1).count(page2), 2);
+        QVERIFY(pages.at(1).contains("编号"));       // titles on every page
+        QVERIFY(pages.at(1).contains("名称"));
+        QString last = pages.at(pages.size() - 1).trimmed().isEmpty() ? pages.at(pages.size() - 2)
+                                                                       : pages.last();
+        QVERIFY(last.contains("合计"));
+        QVERIFY(last.contains("￥1,366.85"));
+        QVERIFY(last.contains("打印后的说明"));
+
+        // The first page as a picture.
+        QImage page(794, 1123, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        page.setDotsPerMeterX(3780);
+        page.setDotsPerMeterY(3780);
+        QPainter p(&page);
+        printer.paintPage(p, QSizeF(794, 1123), 96, 1);
+        p.end();
+        QVERIFY(page.save(screenshotPath("gridprint-page1.png")));
+    }
+
+    void printingWithoutAPrinterSaysSo()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("a printer is installed here");
+        Fixture f(m_db);
+        GridPrinter printer(f.grid);
+        m_env->msgs().expect("没有安装打印机");
+        QVERIFY(!printer.printWithDialog());
+        QVERIFY(m_env->msgs().pending().isEmpty());
+    }
+
+    void navigator()
+    {
+        Fixture f(m_db);
+        DataNavigator nav;
+        nav.setDataSource(&f.src);
+        nav.setHints({"第一条", "上一条", "下一条", "最后一条", "增加", "删除", "编辑", "确认",
+                      "取消"});
+        QCOMPARE(nav.hints().at(7), QString("确认"));
+        auto on = [&](DataNavigator::Button b) { return nav.action(b)->isEnabled(); };
+        // Browsing at the first record.
+        QVERIFY(!on(DataNavigator::First) && !on(DataNavigator::Prior));
+        QVERIFY(on(DataNavigator::Next) && on(DataNavigator::Last));
+        QVERIFY(on(DataNavigator::Insert) && on(DataNavigator::Delete) && on(DataNavigator::Edit));
+        QVERIFY(!on(DataNavigator::Post) && !on(DataNavigator::Cancel));
+        // At EOF.
+        nav.click(DataNavigator::Last);
+        QVERIFY(f.ds.eof());
+        QVERIFY(on(DataNavigator::First) && !on(DataNavigator::Next) && !on(DataNavigator::Last));
+        // Editing.
+        nav.click(DataNavigator::Edit);
+        QCOMPARE(f.ds.state(), DataSetState::Edit);
+        QVERIFY(on(DataNavigator::Post) && on(DataNavigator::Cancel));
+        QVERIFY(!on(DataNavigator::Edit) && !on(DataNavigator::Refresh));
+        nav.click(DataNavigator::Cancel);
+        QVERIFY(!on(DataNavigator::Post));
+        // Its own delete question, when asked for.
+        nav.setConfirmDelete(true);
+        m_env->msgs().expect("删除", Msg::No);
+        nav.click(DataNavigator::Delete);
+        QCOMPARE(f.ds.recordCount(), 3);
+        nav.setVisibleButtons({DataNavigator::First, DataNavigator::Prior, DataNavigator::Next,
+                               DataNavigator::Last, DataNavigator::Post, DataNavigator::Cancel});
+        QVERIFY(!nav.action(DataNavigator::Insert)->isVisible());
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        QVERIFY(nav.grab().save(screenshotPath("navigator.png")));
+        // A read-only set offers no editing.
+        f.ds.setReadOnly(true);
+        f.ds.requery();
+        QVERIFY(!on(DataNavigator::Edit) && !on(DataNavigator::Insert));
+    }
+
+    void binder()
+    {
+        Fixture f(m_db);
+        f.ds.fieldByName("ro")->setReadOnly(true);
+        QWidget form;
+        auto *lay = new QFormLayout(&form);
+        auto *mc = new QLineEdit;
+        auto *sl = new QLineEdit;
+        auto *dj = new MoneyEdit;
+        auto *lb = new QComboBox;
+        lb->addItems({"一", "二", "三"});
+        auto *kind = new QCheckBox("标志");
+        auto *bz = new QPlainTextEdit;
+        auto *ro = new QLineEdit;
+        auto *r0 = new QRadioButton("否"), *r1 = new QRadioButton("是");
+        QButtonGroup flag;
+        flag.addButton(r0, 0);
+        flag.addButton(r1, 1);
+        for (QWidget *w : std::initializer_list<QWidget *>{mc, sl, dj, lb, kind, bz, ro, r0, r1})
+            lay->addRow(w);
+        DataBinder binder;
+        binder.setDataSource(&f.src);
+        binder.bind(mc, "mc");
+        binder.bind(sl, "sl");
+        binder.bind(dj, "dj");
+        binder.bind(lb, "lb");
+        binder.bind(kind, "kind");
+        binder.bind(bz, "bz");
+        binder.bind(ro, "ro");
+        binder.bind(&flag, "flag", {"0", "1"});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QCOMPARE(mc->text(), QString("茶杯"));
+        QCOMPARE(dj->text(), QString("￥1,234.50"));
+        QCOMPARE(lb->currentText(), QString("一"));
+        QVERIFY(kind->isChecked());
+        QVERIFY(r1->isChecked());
+        QVERIFY(ro->isReadOnly());
+        QVERIFY(ro->styleSheet().contains("#fffbf0", Qt::CaseInsensitive));
+
+        // Typing starts editing; the text reaches the field at the post.
+        mc->setFocus();
+        mc->end(false);
+        QTest::sendKeyEvent(QTest::Click, mc, Qt::Key_unknown, QString("大"), Qt::NoModifier);
+        QCOMPARE(f.ds.state(), DataSetState::Edit);
+        QCOMPARE(f.ds.fieldByName("mc")->asString(), QString("茶杯"));
+        r0->click();
+        kind->click();
+        QVERIFY(f.ds.post());
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select mc, flag, kind from spxx where spid = 'A1'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("茶杯大"));
+        QCOMPARE(q.value(1).toInt(), 0);
+        QCOMPARE(q.value(2).toInt(), 0);
+
+        // A value that does not convert: a message, the field unchanged, the focus kept.
+        sl->setFocus();
+        QTest::keyClicks(sl, "x");
+        m_env->msgs().expect("不是字段");
+        QVERIFY(!f.ds.post());
+        QCOMPARE(f.ds.state(), DataSetState::Edit);
+        QCOMPARE(f.ds.fieldByName("sl")->asInteger(), 3);
+        QTRY_VERIFY(sl->hasFocus());
+        QVERIFY(f.ds.cancel());
+        QCOMPARE(sl->text(), QString("3"));
+
+        // The money box posts its amount; moving shows the next record.
+        dj->setFocus();
+        QTRY_VERIFY(dj->hasFocus());
+        dj->selectAll();
+        QTest::keyClicks(dj, "99.5");
+        QVERIFY(f.ds.next());
+        QCOMPARE(mc->text(), QString("茶壶"));
+        QVERIFY(q.exec("select dj from spxx where spid = 'A1'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), 99.5);
+    }
+};
+
+QTEST_MAIN(TstGridTools)
+#include "tst_gridtools.moc"
