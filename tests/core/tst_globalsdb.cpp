@@ -16,8 +16,9 @@ class TestGlobalsDb : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
-    void cleanup();
+    void cleanupTestCase();
 
     void maxValue_data();
     void maxValue();
@@ -35,14 +36,20 @@ private:
     bool tableThere(const QString &table);
 
     std::unique_ptr<TestEnv> m_env;
+    QString m_openKind; // the kind whose goods fixture is open and unchanged
 };
 
-void TestGlobalsDb::init()
+void TestGlobalsDb::initTestCase()
 {
     m_env = std::make_unique<TestEnv>();
 }
 
-void TestGlobalsDb::cleanup()
+void TestGlobalsDb::init()
+{
+    ResetGlobals();
+}
+
+void TestGlobalsDb::cleanupTestCase()
 {
     m_env.reset();
 }
@@ -70,10 +77,18 @@ bool TestGlobalsDb::tableThere(const QString &table)
 }
 
 // Goods of two departments, one of them with an apostrophe in its name, under Chinese names.
+// The read-only tests share one fixture per kind; the others get a fresh one.
 void TestGlobalsDb::openGoods()
 {
     QFETCH(QString, kind);
+    const bool readOnly = QTest::currentTestFunction() == QByteArray("maxValue")
+                          || QTest::currentTestFunction() == QByteArray("recordExists");
+    if (readOnly && m_openKind == kind && Db::shared().isOpen())
+        return;
+    m_openKind.clear();
     TIQ_OPEN_FRESH(*m_env, kind);
+    if (readOnly)
+        m_openKind = kind;
     const SqlDialect &d = Db::dialect();
     QVERIFY(exec("create table " + d.quoteName("商品") + " (" + d.quoteName("编号") + " "
                  + d.textType(20) + ", lb " + d.textType(10) + ", " + d.quoteName("部门") + " "

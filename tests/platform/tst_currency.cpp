@@ -24,6 +24,7 @@ private Q_SLOTS:
     void moneyText();
     void masks_data();
     void masks();
+    void doubleMasks();
     void arithmetic();
     void longSumIsExact();
     void overflowAndZeroDivision();
@@ -194,6 +195,16 @@ void TestCurrency::masks()
     QCOMPARE(Currency::fromString(amount).format(mask), text);
     // A double field through the same mask shows the same: it is taken by its shortest form.
     QCOMPARE(FormatNumberMask(mask, amount.toDouble()), text);
+}
+
+void TestCurrency::doubleMasks()
+{
+    // Doubles beyond the money range and values a calculation left undefined still show.
+    QCOMPARE(FormatNumberMask("#,##0", 1e20), QStringLiteral("100,000,000,000,000,000,000"));
+    QCOMPARE(FormatNumberMask("0.00", 1.005), QStringLiteral("1.01"));
+    QCOMPARE(FormatNumberMask("0.000", 1e-7), QStringLiteral("0.000"));
+    QCOMPARE(FormatNumberMask("0.00", qQNaN()), QStringLiteral("NAN"));
+    QCOMPARE(FormatNumberMask("0.00", -qInf()), QStringLiteral("-INF"));
 }
 
 void TestCurrency::arithmetic()

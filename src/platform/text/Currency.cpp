@@ -524,6 +524,11 @@ Currency operator/(Currency a, qint64 divisor)
 
 QString FormatNumberMask(const QString &mask, double value)
 {
+    // A display must not fail on a value a calculation left behind.
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     return formatMask(mask, decimalOf(value));
 }
 

@@ -78,8 +78,9 @@ Q_DECLARE_METATYPE(Currency)
 // when no decimals follow), any "," means ordinary three-digit grouping of the integer part,
 // text in quotes and any other character is copied; up to three sections "positive;negative;
 // zero" (a negative section shows no sign of its own). Decimals beyond the mask round half away
-// from zero. An empty mask gives the shortest decimal form. Works on the exact decimal digits,
-// so a double is taken by its shortest decimal form (1.005 shows "1.01" with "0.00").
+// from zero. An empty mask gives the shortest decimal form; there is no exponent form ("E+").
+// Works on the exact decimal digits, so a double is taken by its shortest decimal form (1.005
+// shows "1.01" with "0.00"); NaN and infinities show "NAN", "INF", "-INF".
 QString FormatNumberMask(const QString &mask, double value);
 QString FormatNumberMask(const QString &mask, Currency value);
 
