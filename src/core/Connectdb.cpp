@@ -132,6 +132,12 @@ bool MountServerShare(const QString &server, const QString &path, const QString 
     return true;
 }
 
+QString OracleConnectionString(const ConnectionChoice &c)
+{
+    return QStringLiteral("DSN=") + odbcValue(c.database.trimmed()) + QStringLiteral(";UID=")
+        + odbcValue(c.userName) + QStringLiteral(";PWD=") + odbcValue(c.password);
+}
+
 void SaveConnectionSettings(const ConnectionChoice &c)
 {
     const QString scrambled = EncodePassword(c.password);
@@ -169,11 +175,7 @@ bool ConnectDatabase(const ConnectionChoice &c, QString *error)
     }
     case OracleIndex:
         ok = Db::shared().open(
-            Db::Target::odbcSource(QStringLiteral("DSN=") + odbcValue(c.database.trimmed())
-                                       + QStringLiteral(";UID=") + odbcValue(c.userName)
-                                       + QStringLiteral(";PWD=") + odbcValue(c.password),
-                                   Db::Kind::Oracle),
-            error);
+            Db::Target::odbcSource(OracleConnectionString(c), Db::Kind::Oracle), error);
         break;
     case AccessIndex:
     case DbaseIndex: {

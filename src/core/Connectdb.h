@@ -28,6 +28,10 @@ struct ConnectionChoice {
 // and the registry copy) and IsOracle / IsSQLServer follow the driver index.
 bool ConnectDatabase(const ConnectionChoice &choice, QString *error);
 
+// The ODBC string of an Oracle choice: "DSN=" database ";UID=" user ";PWD=" password, each value
+// in braces when it holds ";" or braces, so that typed text never adds a keyword.
+QString OracleConnectionString(const ConnectionChoice &choice);
+
 // The [DATABASE] keys of "ini\tiq2000.ini" and the write-only registry copy under
 // "Software/TIQ2000/SQLSERVER" (index 0) or ".../Access" (every other index).
 void SaveConnectionSettings(const ConnectionChoice &choice);

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void otherSourceThroughOdbc();
     void accessFileGoesToTheLoader();
     void failedConnectionChangesNothing();
+    void oracleString();
     void failedShareKeepsTheDialogOpen();
     void odbcChooser();
     void passwordPrompt();
@@ -285,6 +286,33 @@ void TestConnectdb::failedConnectionChangesNothing()
     QCOMPARE(dbIni("SERVERNAME"), QStringLiteral("<none>"));
     QVERIFY(!QFile::exists(Registry::fileName())
             || Registry::currentUser()->allKeys().isEmpty());
+}
+
+void TestConnectdb::oracleString()
+{
+    ConnectionChoice c;
+    c.driverIndex = 1;
+    c.database = QStringLiteral(" ORCL ");
+    c.userName = QStringLiteral("scott");
+    c.password = QStringLiteral("tiger");
+    QCOMPARE(OracleConnectionString(c), QStringLiteral("DSN=ORCL;UID=scott;PWD=tiger"));
+    c.password = QStringLiteral("p;DSN=other}");
+    QCOMPARE(OracleConnectionString(c),
+             QStringLiteral("DSN=ORCL;UID=scott;PWD={p;DSN=other}}}"));
+
+    // an Oracle source that is not there: the driver manager's message, nothing changed
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    NoSystemTables = true;
+    TfrmConnectdb dlg(nullptr, QString());
+    dlg.Driver->setCurrentIndex(1);
+    dlg.edtdatabase->setText(QStringLiteral("NoSuchSource"));
+    env.msgs().expect(QStringLiteral("ODBC"));
+    dlg.btnOkClick();
+    QVERIFY(!dlg.connected());
+    QVERIFY(!IsOracle);
+    QCOMPARE(Db::shared().kind(), Db::Kind::Library);
+    QVERIFY(env.msgs().pending().isEmpty());
 }
 
 void TestConnectdb::failedShareKeepsTheDialogOpen()

@@ -358,6 +358,22 @@ void TestDbConnection::plainTransactionCalls()
     QVERIFY(!c.inTransaction());
     QCOMPARE(count("b"), 1);
     QVERIFY(!c.commitTransaction(&error));   // nothing open
+
+    if (kind == QLatin1String("sqlite")) {
+        // a transaction begun by a plain statement: a guard inside it is a savepoint
+        run("BEGIN");
+        QVERIFY(c.inTransaction());
+        {
+            Transaction inner;
+            QVERIFY2(inner.isActive(), qPrintable(inner.error()));
+            run("insert into b values (6)");
+        }
+        QVERIFY(c.inTransaction());
+        run("insert into b values (7)");
+        run("COMMIT");
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(scalar("select sum(n) from b").toInt(), 12);
+    }
 }
 
 void TestDbConnection::libraryPragmas()

@@ -345,9 +345,14 @@ bool Connection::execRaw(const QString &sql, QString *error)
 
 void Connection::syncDepth()
 {
-    // SQLite ends a transaction by itself after some errors (disk full, interrupted).
-    if (sqlite3 *h = sqliteHandle(); h && sqlite3_get_autocommit(h))
-        m_depth = 0;
+    // SQLite ends a transaction by itself after some errors (disk full, interrupted), and
+    // one begun with a plain "BEGIN" statement counts as the outer level.
+    if (sqlite3 *h = sqliteHandle()) {
+        if (sqlite3_get_autocommit(h))
+            m_depth = 0;
+        else if (m_depth == 0)
+            m_depth = 1;
+    }
 }
 
 bool Connection::inTransaction() const

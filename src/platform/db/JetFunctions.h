@@ -15,6 +15,7 @@ struct sqlite3;
 namespace JetFunctions {
 
 // Registers them on an SQLite connection. Each connection needs its own registration.
+// format() with two arguments is then Jet's; SQLite's own is still there as printf().
 bool registerOn(sqlite3 *db, QString *error = nullptr);
 
 // The statements that create them on a PostgreSQL database (schema of the connection), with
