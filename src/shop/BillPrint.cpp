@@ -78,7 +78,8 @@ void SetEnsureCompanyTableHook(std::function<void(QSqlDatabase &)> hook)
 
 std::optional<Report::PreparedReport> PrepareBill(const BillPrintJob &job)
 {
-    const QString relative = QStringLiteral("report\\") + job.templateName;
+    const QString relative = QStringLiteral("report\\")
+                           + Report::withTemplateExtension(job.templateName);
     const QString file = AppPaths::path(relative);
     if (!QFileInfo(file).isFile()) {
         const QString shown = job.missing == MissingTemplateMessage::RelativeName

@@ -325,18 +325,21 @@ void TestBillPrint::missingTemplate_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("fullPath");
-    QTest::newRow("relative") << "cgth.rmf" << false;
-    QTest::newRow("full path") << "xsdd.rmf" << true;
+    QTest::addColumn<QString>("file");
+    QTest::newRow("relative") << "cgth.rmf" << false << "cgth.rmf";
+    QTest::newRow("full path") << "xsdd.rmf" << true << "xsdd.rmf";
+    QTest::newRow("name without extension") << "dbd" << false << "dbd.rmf";
 }
 
 void TestBillPrint::missingTemplate()
 {
     QFETCH(QString, name);
     QFETCH(bool, fullPath);
+    QFETCH(QString, file);
     Shop shop;
-    QVERIFY(QFile::remove(shop.env.path("report/" + name)));
-    const QString message = (fullPath ? QDir::toNativeSeparators(shop.env.path("report/" + name))
-                                      : QString("report\\" + name))
+    QVERIFY(QFile::remove(shop.env.path("report/" + file)));
+    const QString message = (fullPath ? QDir::toNativeSeparators(shop.env.path("report/" + file))
+                                      : QString("report\\" + file))
                           + QStringLiteral("文件不存在！");
     shop.env.msgs().expect(message);
     BillPrintJob job;

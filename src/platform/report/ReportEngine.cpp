@@ -6,6 +6,7 @@
 #include "platform/text/Currency.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPageSize>
 #include <QTextLayout>
 #include <QTextOption>
@@ -283,6 +284,8 @@ QString Engine::resolveText(const QString &text, const QString &format, int row,
 
 PreparedReport Engine::prepare() const
 {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        qFatal("The bill-template engine measures text with fonts: it needs a QGuiApplication");
     const PageSetup &setup = m_template.page;
     PreparedReport out;
     out.title = m_template.title;

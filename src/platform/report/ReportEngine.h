@@ -49,6 +49,7 @@ public:
     // The moment [date] and [time] print; the caller's clock (default: the system's).
     void setPrintTime(const QDateTime &when) { m_printTime = when; }
 
+    // Lays the pages out. Text is measured with real fonts, so a QGuiApplication must exist.
     PreparedReport prepare() const;
 
     // One text resolved outside a layout (the designer's sample, tests).
