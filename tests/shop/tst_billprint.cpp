@@ -272,6 +272,7 @@ void TestBillPrint::eachTemplateRendersToPdf()
         QVERIFY2(text.contains(squeeze(part)), qPrintable(part + " missing in:\n" + text));
     if (state.isEmpty())
         QVERIFY(!text.contains(QStringLiteral("审核]")));
+    QVERIFY(r.pageImage(0, 100).save(screenshotPath("bill-" + name + ".png")));
 }
 
 void TestBillPrint::companyTableEmptyOrAbsent()
