@@ -385,6 +385,15 @@ void TestDbConnection::libraryPragmas()
     QVERIFY(scalar("PRAGMA busy_timeout").toInt() >= 1000);
     QCOMPARE(Db::shared().kind(), Db::Kind::Library);
     QCOMPARE(Db::sharedDb().connectionName(), QStringLiteral("ADOConnection"));
+
+    // A misspelt quoted column is an error, never the text of its name.
+    run("create table names (spmc text)");
+    run("insert into names values ('spmc')");
+    QSqlQuery q(Db::sharedDb());
+    QVERIFY(!q.exec(QStringLiteral("select count(*) from names where \"spmcx\" = 'spmcx'")));
+    QVERIFY(q.exec(QStringLiteral("select count(*) from names where \"spmc\" = 'spmc'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 void TestDbConnection::failedOpenKeepsCurrentTarget()

@@ -121,6 +121,11 @@ bool setUpLibrary(QSqlDatabase db, const Target &t, QString *error)
     }
     if (!JetFunctions::registerOn(h, error))
         return false;
+    // Jet-style "strings" are rewritten to quoted text before they reach the library, so a
+    // double-quoted word is always a name here. Without this, SQLite would take a misspelt
+    // column for a text literal and answer quietly with wrong rows.
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     QVariant mode;
     // The first statement also tells whether the file is a database at all.
     if (!exec(db, QStringLiteral("select count(*) from sqlite_master"), error))
