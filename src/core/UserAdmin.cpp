@@ -1,0 +1,213 @@
+#include "core/UserAdmin.h"
+
+#include "core/Globals.h"
+#include "core/SystemTables.h"
+#include "core/UserSql.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Passwords.h"
+
+#include <QSqlRecord>
+
+using UserSql::run;
+
+const QStringList UserLevelCaptions = {QStringLiteral("系统用户"), QStringLiteral("管理用户"),
+                                       QStringLiteral("部门用户"), QStringLiteral("普通用户")};
+const QStringList UserStates = {QStringLiteral("正常"), QStringLiteral("停止")};
+
+namespace {
+
+void begin(Transaction &t)
+{
+    if (!t.isActive())
+        throw DbError(t.error());
+}
+
+void commit(Transaction &t)
+{
+    if (!t.commit())
+        throw DbError(t.error());
+}
+
+bool hasTable(const QString &name)
+{
+    return SystemTablesSql::tableExists(Db::shared(), name);
+}
+
+QString levelCaption(int level)
+{
+    return level >= 0 && level < UserLevelCaptions.size() ? UserLevelCaptions.at(level) : QString();
+}
+
+} // namespace
+
+bool UserNameTaken(const QString &name, const QVariant &excludeId)
+{
+    QString sql = QStringLiteral("Select * from usys_users where uid=:uid");
+    UserSql::Binds binds{{QStringLiteral(":uid"), name}};
+    if (excludeId.isValid()) {
+        sql += QStringLiteral("\n and id <>:hostid");
+        binds.append({QStringLiteral(":hostid"), excludeId});
+    }
+    return run(sql, binds).next();
+}
+
+void AddUser(const UserRecord &user)
+{
+    run(QStringLiteral("insert into  usys_users(uid,pwd,uLevel,state,descrip,ugroup) "
+                       "values(:uid,:upassword,:uLevel,:state,:descrip,:UGroup)"),
+        {{QStringLiteral(":uid"), user.name},
+         {QStringLiteral(":upassword"), EncodePassword(user.password)},
+         {QStringLiteral(":uLevel"), QString::number(user.level)},
+         {QStringLiteral(":state"), user.state.trimmed()},
+         {QStringLiteral(":descrip"), levelCaption(user.level)},
+         {QStringLiteral(":UGroup"), user.group.trimmed()}});
+}
+
+void ModifyUser(const QVariant &id, const QString &oldName, const UserRecord &user,
+                bool keepPassword)
+{
+    Transaction t;
+    begin(t);
+    QString sql = QStringLiteral("update usys_users set ");
+    UserSql::Binds binds;
+    if (!keepPassword) {
+        sql += QStringLiteral("pwd=:hostpass, \n");
+        binds.append({QStringLiteral(":hostpass"), EncodePassword(user.password)});
+    }
+    sql += QStringLiteral("uid=:uid, \nuLevel=:Ulevel, \nuGroup=:uGroup, \nstate=:state, \n"
+                          "descrip=:descrip \n where ID=:id");
+    binds << UserSql::Binds{{QStringLiteral(":uid"), user.name},
+                            {QStringLiteral(":Ulevel"), QString::number(user.level)},
+                            {QStringLiteral(":uGroup"), user.group.trimmed()},
+                            {QStringLiteral(":state"), user.state.trimmed()},
+                            {QStringLiteral(":descrip"), levelCaption(user.level)},
+                            {QStringLiteral(":id"), id}};
+    run(sql, binds);
+    if (user.name != oldName)
+        RenameUserRights(oldName, user.name);
+    commit(t);
+}
+
+void RenameUserRights(const QString &oldName, const QString &newName)
+{
+    if (hasTable(QStringLiteral("USYS_DISPLIST")))
+        run(QStringLiteral("Update usys_displist set UserID =:HostUID\n where UserID= :OLDUID"),
+            {{QStringLiteral(":HostUID"), newName}, {QStringLiteral(":OLDUID"), oldName}});
+    if (hasTable(QStringLiteral("USYS_DISPFIELD")))
+        run(QStringLiteral("Update usys_dispfield set Uid =:HostUID\n where Uid= :OLDUID"),
+            {{QStringLiteral(":HostUID"), newName}, {QStringLiteral(":OLDUID"), oldName}});
+}
+
+void DeleteUserRights(const QString &name)
+{
+    if (hasTable(QStringLiteral("USYS_DISPLIST")))
+        run(QStringLiteral("delete from usys_displist where UserID=:uid"),
+            {{QStringLiteral(":uid"), name}});
+    if (hasTable(QStringLiteral("USYS_DISPFIELD")))
+        run(QStringLiteral("delete from usys_dispfield where Uid=:uid"),
+            {{QStringLiteral(":uid"), name}});
+}
+
+QStringList DepartmentNames()
+{
+    QSqlQuery q = run(QStringLiteral("select GroupName from usys_usergroup"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+bool IsSharedApp(const QString &title)
+{
+    try {
+        QSqlQuery q = run(QStringLiteral("SELECT shareflag FROM  usys_system  where "
+                                         "AppTitle=:hostApptitle"),
+                          {{QStringLiteral(":hostApptitle"), title}});
+        return q.next() && UserSql::flag(q.value(0));
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+TAppRights ReadRightsRow(const QString &user, const QVariant &appId, bool shared)
+{
+    TAppRights rights = TAppRights::all(shared);
+    QSqlQuery q = run(QStringLiteral("SELECT * FROM  usys_displist \nwhere appid =:appid and "
+                                     "UserID=:UserID"),
+                      {{QStringLiteral(":appid"), appId}, {QStringLiteral(":UserID"), user}});
+    if (q.next()) {
+        const QSqlRecord r = q.record();
+        auto value = [&](const char *name) {
+            return UserSql::flag(q.value(r.indexOf(QString::fromLatin1(name))));
+        };
+        rights.browseRight = value("browseRight");
+        rights.updateRight = value("updateRight");
+        rights.addRight = value("addRight");
+        rights.deleteRight = value("deleteRight");
+        rights.printRight = value("printRight");
+        rights.exportRight = value("exportRight");
+    }
+    return rights;
+}
+
+QList<ModuleRights> ReadModuleRights(const QString &user)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT distinct apptitle,ID  FROM  usys_system  where "
+                                     "Flag<>'' "));
+    QList<ModuleRights> modules;
+    while (q.next()) {
+        ModuleRights m;
+        m.title = q.value(0).toString();
+        m.id = q.value(1);
+        modules << m;
+    }
+    for (ModuleRights &m : modules) {
+        m.shared = IsSharedApp(m.title);
+        m.rights = ReadRightsRow(user, m.id, m.shared);
+    }
+    return modules;
+}
+
+void WriteUserRights(const QString &user, const QList<ModuleRights> &modules)
+{
+    Transaction t;
+    begin(t);
+    run(QStringLiteral("delete FROM  usys_dispList where userid=:hostuserid"),
+        {{QStringLiteral(":hostuserid"), user}});
+    auto bit = [](bool b) { return QVariant(b ? 1 : 0); };
+    for (const ModuleRights &m : modules) {
+        const TAppRights &r = m.rights;
+        if (!m.shared && r == TAppRights())
+            continue;
+        run(QStringLiteral("insert into  usys_dispList (Appid,browseRight,updateRight,addright,"
+                           "exportright,printright,deleteright,UserId)\n"
+                           " Values(:appid,:R,:w,:a,:e,:p,:d,:UserID)"),
+            {{QStringLiteral(":appid"), m.id},
+             {QStringLiteral(":R"), bit(r.browseRight)},
+             {QStringLiteral(":w"), bit(r.updateRight)},
+             {QStringLiteral(":a"), bit(r.addRight)},
+             {QStringLiteral(":e"), bit(r.exportRight)},
+             {QStringLiteral(":p"), bit(r.printRight)},
+             {QStringLiteral(":d"), bit(r.deleteRight)},
+             {QStringLiteral(":UserID"), user}});
+    }
+    commit(t);
+}
+
+QStringList GrantList(const QStringList &users, const QStringList &departments)
+{
+    QStringList lines;
+    for (const QString &u : users)
+        lines << PadRight(u, 16);
+    lines << QString();
+    for (const QString &d : departments)
+        lines << PadRight(d, 16);
+    return lines;
+}
+
+bool GrantListHas(const QStringList &lines, const QString &caption)
+{
+    return lines.contains(caption, Qt::CaseInsensitive);
+}

@@ -1,0 +1,215 @@
+#include "core/UserLogin.h"
+
+#include "core/Globals.h"
+#include "core/SystemTables.h"
+#include "core/UserSql.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/text/Clock.h"
+#include "platform/text/Passwords.h"
+
+#include <QSqlRecord>
+#include <QSysInfo>
+
+using UserSql::run;
+
+namespace {
+
+struct LoginRow {
+    QString uid;
+    QString level;
+    QString group;
+};
+
+// The rows the statement finds; the stored password is compared here again because text
+// columns compare without regard to case and a password must be typed in its own case.
+QList<LoginRow> findLogin(const QString &userId, const QString &password)
+{
+    QSqlQuery q;
+    if (!password.isEmpty()) {
+        q = run(QStringLiteral("SELECT UId,ULevel,UGroup,pwd from  usys_Users where (UId =:UserId) "
+                               "and (pwd =:Password or pwd =:Password1)\n and state=:hoststate"),
+                {{QStringLiteral(":UserId"), userId},
+                 {QStringLiteral(":Password"), XorPassword(password)},
+                 {QStringLiteral(":Password1"), EncodePassword(password)},
+                 {QStringLiteral(":hoststate"), ActiveUserState}});
+    } else {
+        q = run(QStringLiteral("SELECT UId,ULevel,UGroup,pwd from  usys_Users where UId =:UserId "
+                               "and (pwd is null or pwd= '')\n and state=:hoststate"),
+                {{QStringLiteral(":UserId"), userId},
+                 {QStringLiteral(":hoststate"), ActiveUserState}});
+    }
+    QList<LoginRow> rows;
+    while (q.next()) {
+        const QString stored = q.value(3).toString();
+        if (!password.isEmpty() && stored != XorPassword(password)
+            && stored != EncodePassword(password))
+            continue;
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    }
+    return rows;
+}
+
+QString nowText()
+{
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+} // namespace
+
+bool CheckLogin(const QString &UserId, const QString &Password)
+{
+    QList<LoginRow> rows;
+    try {
+        rows = findLogin(UserId, Password);
+    } catch (const DbError &) {
+        // A library made before users could be stopped has no state column: add it (every
+        // user active) and ask once more. Any other failure is the caller's to show.
+        if (!UserSql::upgradeUsersIfStateMissing())
+            throw;
+        rows = findLogin(UserId, Password);
+    }
+    for (const LoginRow &row : std::as_const(rows)) {
+        if (row.uid.trimmed() != UserId)
+            continue;
+        CurUserLevel = row.level.trimmed().toInt();
+        CurUserName = row.uid.trimmed();
+        CurUserGroup = row.group.trimmed();
+        return true;
+    }
+    return false;
+}
+
+bool UserExists(const QString &UserId)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT count(*) FROM  usys_Users \nwhere uId =:userID"),
+                      {{QStringLiteral(":userID"), UserId}});
+    return q.next() && q.value(0).toInt() > 0;
+}
+
+void GetActiveUsers(QString &Names)
+{
+    const QString sql = QStringLiteral("Select *  from  usys_users \nwhere state=:hoststate");
+    const UserSql::Binds binds{{QStringLiteral(":hoststate"), ActiveUserState}};
+    QSqlQuery q;
+    try {
+        q = run(sql, binds);
+    } catch (const DbError &) {
+        UserSql::upgradeUsersIfStateMissing();
+        q = run(sql, binds);
+    }
+    const int uid = q.record().indexOf(QStringLiteral("uid"));
+    QStringList names;
+    while (q.next())
+        names << q.value(uid).toString().trimmed();
+    Names = names.join(QStringLiteral("\r\n"));
+}
+
+QString LocalComputerName()
+{
+    return QSysInfo::machineHostName().left(15);
+}
+
+void SetOnline()
+{
+    try {
+        const QString computer = LocalComputerName();
+        const QString where = QStringLiteral("where 用户 =:UserName and 计算机名称=:computer");
+        const UserSql::Binds who{{QStringLiteral(":UserName"), CurUserName},
+                                 {QStringLiteral(":computer"), computer}};
+        QSqlQuery q = run(QStringLiteral("select 登录次数 from usys_online ") + where, who);
+        int count = 0;
+        const bool found = q.next();
+        if (found)
+            count = q.value(0).toInt();
+        q.finish();
+        if (!found) {
+            run(QStringLiteral("insert into usys_online(用户,在线情况,登录时间,登录次数,计算机名称)\n"
+                               "values (:UserName,:online,:loginDate,:count,:computer)"),
+                {{QStringLiteral(":UserName"), CurUserName},
+                 {QStringLiteral(":online"), 1},
+                 {QStringLiteral(":loginDate"), nowText()},
+                 {QStringLiteral(":count"), 0},
+                 {QStringLiteral(":computer"), computer}});
+        }
+        UserSql::Binds binds{{QStringLiteral(":online"), 1},
+                             {QStringLiteral(":loginCount"), count + 1},
+                             {QStringLiteral(":CDate"), nowText()}};
+        binds << who;
+        run(QStringLiteral("Update usys_online  set 在线情况 = :online,\n"
+                           "登录次数=:loginCount,登录时间=:CDate\n")
+                + where,
+            binds);
+    } catch (const std::exception &) {
+        // Only a record of who is online: the login goes on without it.
+    }
+}
+
+void SetOffline()
+{
+    run(QStringLiteral("Update usys_online set 在线情况 =:state,最后一次在线时间=:LastDate\n"
+                       "where 用户 =:UserName and 计算机名称=:computer "),
+        {{QStringLiteral(":state"), 0},
+         {QStringLiteral(":LastDate"), nowText()},
+         {QStringLiteral(":UserName"), CurUserName},
+         {QStringLiteral(":computer"), LocalComputerName()}});
+}
+
+void StorePassword(const QString &UserId, const QString &NewPassword)
+{
+    run(QStringLiteral("update usys_users  set pwd=:hostPwd where uid =:hostUId "),
+        {{QStringLiteral(":hostPwd"), XorPassword(NewPassword)},
+         {QStringLiteral(":hostUId"), UserId}});
+}
+
+void ReadUserRights(const QString &UserId, const QVariant &AppId, bool Shared,
+                    TAppRights &Rights)
+{
+    try {
+        QSqlQuery q = run(QStringLiteral("select * from  usys_dispList where UserId=:UserID and "
+                                         "AppId=:AppID"),
+                          {{QStringLiteral(":UserID"), UserId},
+                           {QStringLiteral(":AppID"), AppId}});
+        if (q.next()) {
+            const QSqlRecord r = q.record();
+            auto value = [&](const char *name) {
+                return UserSql::flag(q.value(r.indexOf(QString::fromLatin1(name))));
+            };
+            Rights.addRight = value("addright");
+            Rights.deleteRight = value("deleteright");
+            Rights.browseRight = value("browseRight");
+            Rights.updateRight = value("updateRight");
+            Rights.printRight = value("printright");
+            Rights.exportRight = value("exportright");
+        } else if (Shared) {
+            Rights = TAppRights::all(true);
+        }
+    } catch (const DbError &) {
+        // No rights table yet: make it, and grant nothing on this call.
+        try {
+            if (!SystemTablesSql::tableExists(Db::shared(), QStringLiteral("USYS_DISPLIST")))
+                CreateDispListTable();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+bool ReadUpdateRight(const QString &UserId, const QString &AppTitle, const QVariant &AppNumber,
+                     bool &IsOwner)
+{
+    QSqlQuery owner = run(QStringLiteral("select AppTitle,UserName from usys_system  where "
+                                         "apptitle=:HostTitle and Owner=:HostOwner "),
+                          {{QStringLiteral(":HostTitle"), AppTitle},
+                           {QStringLiteral(":HostOwner"), UserId}});
+    if (owner.next()) {
+        IsOwner = true;
+        return true;
+    }
+    IsOwner = false;
+    QSqlQuery q = run(QStringLiteral("select * from usys_displist where appId=:Appid and "
+                                     "UserId=:HostID "),
+                      {{QStringLiteral(":Appid"), AppNumber}, {QStringLiteral(":HostID"), UserId}});
+    if (!q.next())
+        return false;
+    return UserSql::flag(q.value(q.record().indexOf(QStringLiteral("updateRight"))));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Who may work with the system: the check of a name and password against usys_users, the
+// list of active users, the record of logins in usys_online and the lookup of one user's
+// rights on one application. The windows (login, change password) call these.
+//
+// Stored passwords come in two forms (platform/text/Passwords.h): form B written by the
+// change-password dialog, form A by the user administration; the login takes either.
+
+// One user's rights on one application.
+struct TAppRights {
+    bool addRight = false;
+    bool deleteRight = false;
+    bool browseRight = false;
+    bool updateRight = false;
+    bool printRight = false;
+    bool exportRight = false;
+
+    static TAppRights all(bool value)
+    {
+        return {value, value, value, value, value, value};
+    }
+    friend bool operator==(const TAppRights &, const TAppRights &) = default;
+};
+
+// The state every user must have to log in or be listed.
+inline const QString ActiveUserState = QStringLiteral("正常");
+
+// True when an active user of exactly that name (letter case and blanks count) has that
+// password in either stored form; then CurUserName, CurUserLevel and CurUserGroup hold him.
+// Otherwise false and the login state unchanged. A users table without the state column is
+// upgraded and asked again; other database errors are raised as DbError.
+bool CheckLogin(const QString &UserId, const QString &Password);
+
+// A row with that uid exists, in any state. Raises DbError.
+bool UserExists(const QString &UserId);
+
+// The uids of the active users, trimmed, one a line (CR LF between them). Adds the state
+// column first when it is missing. Raises DbError or SchemaError.
+void GetActiveUsers(QString &Names);
+
+// This computer's name, at most 15 characters; empty when it cannot be read.
+QString LocalComputerName();
+
+// Records the login of CurUserName on this computer. Never raises: a login goes on without it.
+void SetOnline();
+// Records the logout of CurUserName on this computer. Raises DbError.
+void SetOffline();
+
+// Stores a new password of the user in form B. Raises DbError.
+void StorePassword(const QString &UserId, const QString &NewPassword);
+
+// The rights of the user on the application. Without a rights row a shared application gives
+// all six, a private one leaves Rights as the caller set it. A missing rights table is created
+// and leaves Rights unchanged.
+void ReadUserRights(const QString &UserId, const QVariant &AppId, bool Shared,
+                    TAppRights &Rights);
+// May the user change the records of the application: its owner always (IsOwner true), else
+// the update right of his rights row (false without one). Raises DbError.
+bool ReadUpdateRight(const QString &UserId, const QString &AppTitle, const QVariant &AppNumber,
+                     bool &IsOwner);
