@@ -181,6 +181,7 @@ void TfrmLogin::buildUnlock()
     btnPass->hide();
     btnTools->hide();
     GroupBox1->setTitle(QStringLiteral("只能由") + CurUserName + QStringLiteral("来解除锁定"));
+    Label1->setBuddy(UName);
     Label2->setBuddy(Password);
 }
 
