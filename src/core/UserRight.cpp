@@ -107,7 +107,7 @@ TfrmUserRight::TfrmUserRight(const QString &userId, QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(ScrollBox1, 1);
     layout->addLayout(buttons);
-    resize(590, 400);
+    resize(610, 400);
 
     connect(btnSave, &QPushButton::clicked, this, &TfrmUserRight::btnSaveClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TfrmUserRight::BitBtn2Click);
@@ -205,7 +205,7 @@ void TfrmUserRight::btnSaveClick()
 
 void TfrmUserRight::BitBtn2Click()
 {
-    const bool all = BitBtn2->text() == QLatin1String("全选");
+    const bool all = BitBtn2->text() == QStringLiteral("全选");
     for (TFormFrame *row : rows())
         row->setAllChecked(all);
     BitBtn2->setText(all ? QStringLiteral("全清") : QStringLiteral("全选"));

@@ -447,6 +447,9 @@ void DataSet::open()
             cond = translateFilter(m_filter, lookup);
         if (!m_sort.trimmed().isEmpty())
             order = translateSort(m_sort, lookup);
+        // The describing cursor goes first: on PostgreSQL a cursor freed after the next one
+        // has run takes that one's pending rows with it.
+        m_cursor.reset();
         m_cursor = execSelect(effectiveSql(cond.sql, order), cond.params);
     } catch (const DataSetError &) {
         // A filter that no longer fits the statement must not hide the rows for good: the
