@@ -1,0 +1,232 @@
+// The record set over a generated 100,000-row goods table, each figure beside plain SQLite doing
+// the same work ("sqlite_ms") and as a ratio ("ratio" = DataSet time / SQLite time).
+// Run from the build folder: bench/bench_dataset
+#include "platform/db/DataSet.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <climits>
+#include <functional>
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Screen = 40;   // rows of a grid on screen
+constexpr int Columns = 6;
+
+struct Shop {
+    QTemporaryDir dir;
+    QString file;
+    QSqlDatabase db;
+    sqlite3 *plain = nullptr;
+
+    Shop()
+    {
+        file = dir.filePath(QStringLiteral("bench.tiq"));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("create table spxx (id integer primary key, spid varchar(10), "
+                              "mc varchar(20) collate nocase, sl integer, je money, "
+                              "rq varchar(19))"));
+        q.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                              "where i < %1) insert into spxx select i, 'SP' || i, "
+                              "'商品' || (i * 7919 % %1), i % 50, (i % 1000) / 10.0, "
+                              "'2006-03-' || (10 + i % 20) from n").arg(Rows));
+        sqlite3_open_v2(file.toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~Shop()
+    {
+        sqlite3_close(plain);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    }
+
+    // Steps a statement through at most `limit` rows, reading every column as text.
+    int plainRows(const char *sql, int limit = INT_MAX)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(plain, sql, -1, &st, nullptr);
+        int n = 0;
+        while (n < limit && sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            ++n;
+        }
+        sqlite3_finalize(st);
+        return n;
+    }
+};
+
+Shop &shop()
+{
+    static Shop s;
+    return s;
+}
+
+void readScreen(DataSet &ds, int first)
+{
+    for (int r = first; r < first + Screen && r < ds.recordCount(); ++r) {
+        for (int c = 0; c < Columns; ++c)
+            benchmark::DoNotOptimize(ds.cellText(r, c));
+    }
+}
+
+// Runs ours under the framework's clock and the plain work as often afterwards, and reports
+// both.
+void compare(benchmark::State &state, const std::function<void()> &ours,
+             const std::function<void()> &plain)
+{
+    QElapsedTimer t;
+    qint64 oursNs = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        t.start();
+        ours();
+        oursNs += t.nsecsElapsed();
+        ++n;
+    }
+    t.start();
+    for (int64_t i = 0; i < n; ++i)
+        plain();
+    const double plainNs = double(t.nsecsElapsed()) / double(qMax<int64_t>(1, n));
+    state.counters["sqlite_ms"] = plainNs / 1e6;
+    state.counters["ratio"] = (double(oursNs) / double(qMax<int64_t>(1, n))) / plainNs;
+}
+
+void BM_OpenFirstScreen(benchmark::State &state)
+{
+    Shop &s = shop();
+    compare(
+        state,
+        [&] {
+            DataSet ds(s.db);
+            ds.setTableName(QStringLiteral("spxx"));
+            ds.open();
+            benchmark::DoNotOptimize(ds.recordCount());
+            readScreen(ds, 0);
+        },
+        [&] {
+            s.plainRows("select count(*) from spxx");
+            s.plainRows("select * from spxx", Screen);
+        });
+}
+BENCHMARK(BM_OpenFirstScreen)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollToTheEnd(benchmark::State &state)
+{
+    Shop &s = shop();
+    compare(
+        state,
+        [&] {
+            DataSet ds(s.db);
+            ds.setTableName(QStringLiteral("spxx"));
+            ds.open();
+            for (int r = 0; r < ds.recordCount(); r += Screen)
+                readScreen(ds, r);
+        },
+        [&] { s.plainRows("select * from spxx"); });
+}
+BENCHMARK(BM_ScrollToTheEnd)->Unit(benchmark::kMillisecond);
+
+void BM_Last(benchmark::State &state)
+{
+    Shop &s = shop();
+    compare(
+        state,
+        [&] {
+            DataSet ds(s.db);
+            ds.setTableName(QStringLiteral("spxx"));
+            ds.open();
+            ds.last();
+        },
+        [&] { s.plainRows("select * from spxx"); });
+}
+BENCHMARK(BM_Last)->Unit(benchmark::kMillisecond);
+
+void BM_FilterSetAndCleared(benchmark::State &state)
+{
+    Shop &s = shop();
+    DataSet ds(s.db);
+    ds.setTableName(QStringLiteral("spxx"));
+    ds.open();
+    compare(
+        state,
+        [&] {
+            ds.setFilter(QStringLiteral("[je] > 50 and mc like '商品1*'"));
+            ds.setFiltered(true);
+            benchmark::DoNotOptimize(ds.recordCount());
+            readScreen(ds, 0);
+            ds.setFiltered(false);
+            readScreen(ds, 0);
+        },
+        [&] {
+            s.plainRows("select count(*) from spxx where je > 50 and mc like '商品1%'");
+            s.plainRows("select * from spxx where je > 50 and mc like '商品1%'", Screen);
+            s.plainRows("select * from spxx", Screen);
+        });
+}
+BENCHMARK(BM_FilterSetAndCleared)->Unit(benchmark::kMillisecond);
+
+void BM_Sort(benchmark::State &state)
+{
+    Shop &s = shop();
+    DataSet ds(s.db);
+    ds.setTableName(QStringLiteral("spxx"));
+    ds.open();
+    bool down = false;
+    compare(
+        state,
+        [&] {
+            ds.setSort(down ? QStringLiteral("mc DESC") : QStringLiteral("mc"));
+            down = !down;
+            readScreen(ds, 0);
+        },
+        [&] { s.plainRows("select * from spxx order by mc", Screen); });
+}
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
+
+void BM_Footers(benchmark::State &state)
+{
+    Shop &s = shop();
+    DataSet ds(s.db);
+    ds.setTableName(QStringLiteral("spxx"));
+    ds.open();
+    const int je = ds.fieldIndex(QStringLiteral("je"));
+    const int sl = ds.fieldIndex(QStringLiteral("sl"));
+    compare(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(ds.aggregateText(je, FooterKind::Sum));
+            benchmark::DoNotOptimize(ds.aggregateText(je, FooterKind::Average));
+            benchmark::DoNotOptimize(ds.aggregateText(sl, FooterKind::Sum));
+            benchmark::DoNotOptimize(ds.aggregateText(sl, FooterKind::Count));
+        },
+        [&] {
+            s.plainRows("select sum(je), count(je) from spxx");
+            s.plainRows("select sum(je), count(je) from spxx");
+            s.plainRows("select sum(sl), count(sl) from spxx");
+            s.plainRows("select count(*) from spxx");
+        });
+}
+BENCHMARK(BM_Footers)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
