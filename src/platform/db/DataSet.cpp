@@ -344,7 +344,9 @@ void DataSet::bindAll(QSqlQuery &q, const QVariantMap &extra) const
 std::unique_ptr<QSqlQuery> DataSet::execSelect(const QString &sql, const QVariantMap &extra) const
 {
     auto q = std::make_unique<QSqlQuery>(m_db);
-    q->setForwardOnly(true);
+    // Servers deliver a forward-only result row by row on the connection, and any other
+    // statement in between loses it: there the whole result is read at once.
+    q->setForwardOnly(sqliteHandle(m_db) != nullptr);
     if (!q->prepare(sql))
         throw DataSetError(QStringLiteral("打开数据失败：%1").arg(q->lastError().text()));
     bindAll(*q, extra);
@@ -405,6 +407,21 @@ void DataSet::buildFields()
                 f->m_kind = FieldKind::AutoInc;
             m_fields.push_back(std::move(f));
         }
+        if (!m_table.isEmpty() && m_db.driverName() == QLatin1String("QPSQL")) {
+            QSqlQuery q(m_db);
+            q.prepare(QStringLiteral("select column_name from information_schema.columns where "
+                                     "table_name = ? and table_schema = current_schema() and "
+                                     "(is_identity = 'YES' or column_default like 'nextval(%')"));
+            q.addBindValue(m_table);
+            if (q.exec()) {
+                while (q.next()) {
+                    for (auto &f : m_fields) {
+                        if (f->m_origin == q.value(0).toString())
+                            f->m_kind = FieldKind::AutoInc;
+                    }
+                }
+            }
+        }
     }
     for (auto &f : m_fields) {
         if (f->m_kind == FieldKind::AutoInc)
@@ -438,6 +455,7 @@ void DataSet::open()
     if (!m_sqlite) {
         m_cursor = execSelect(baseSql(), {});
         buildFields();
+        m_cursor.reset();
     } else {
         buildFields();
     }
@@ -446,7 +464,7 @@ void DataSet::open()
         if (m_filtered && !m_filter.trimmed().isEmpty())
             cond = translateFilter(m_filter, lookup);
         if (!m_sort.trimmed().isEmpty())
-            order = translateSort(m_sort, lookup);
+            order = translateSort(m_sort, lookup, m_db.driverName() == QLatin1String("QPSQL"));
         // The describing cursor goes first: on PostgreSQL a cursor freed after the next one
         // has run takes that one's pending rows with it.
         m_cursor.reset();
@@ -1518,7 +1536,7 @@ void DataSet::setSort(const QString &sort)
 {
     if (active()) {
         const FieldLookup lookup = [this](const QString &n) { return findField(n); };
-        const QString order = translateSort(sort, lookup);
+        const QString order = translateSort(sort, lookup, m_db.driverName() == QLatin1String("QPSQL"));
         if (!checkBrowseMode())
             return;
         const QVariant key = m_cur >= 0 ? rowKey(m_cur) : QVariant();

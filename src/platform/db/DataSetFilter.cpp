@@ -452,7 +452,7 @@ SqlCondition translateFilter(const QString &filter, const FieldLookup &lookup,
     return p.run();
 }
 
-QString translateSort(const QString &sort, const FieldLookup &lookup)
+QString translateSort(const QString &sort, const FieldLookup &lookup, bool nullsSmallest)
 {
     QStringList parts;
     for (QString item : sort.split(u',', Qt::SkipEmptyParts)) {
@@ -474,7 +474,12 @@ QString translateSort(const QString &sort, const FieldLookup &lookup)
             throw DataSetError(QStringLiteral("排序字段“%1”不存在").arg(item));
         if (f->calculated())
             throw DataSetError(QStringLiteral("计算字段“%1”不能排序").arg(item));
-        parts << quoteSqlName(f->fieldName()) + (dir == u"DESC" ? QStringLiteral(" DESC") : QString());
+        QString term = quoteSqlName(f->fieldName());
+        if (dir == u"DESC")
+            term += nullsSmallest ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" DESC");
+        else if (nullsSmallest)
+            term += QStringLiteral(" NULLS FIRST");
+        parts << term;
     }
     return parts.join(QStringLiteral(", "));
 }

@@ -26,5 +26,6 @@ SqlCondition translateFilter(const QString &filter, const FieldLookup &lookup,
                              const QString &paramPrefix = QStringLiteral("tiqf"));
 
 // "F", "[F]", "F ASC", "F DESC", comma lists -> an ORDER BY list. Throws DataSetError for an
-// unknown field. An empty text gives an empty list.
-QString translateSort(const QString &sort, const FieldLookup &lookup);
+// unknown field. An empty text gives an empty list. With nullsSmallest the order says where
+// NULL goes, so that a server sorts as a library does (NULL before every value).
+QString translateSort(const QString &sort, const FieldLookup &lookup, bool nullsSmallest = false);

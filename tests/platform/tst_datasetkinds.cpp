@@ -1,0 +1,144 @@
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Currency.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+// The record set on the shared connection of both kinds: a library and the PostgreSQL server.
+class TstDataSetKinds : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+
+    static void kinds()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgres") << QStringLiteral("postgres");
+    }
+    static void run(const QString &sql)
+    {
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec(sql))
+            QFAIL(qPrintable(sql + ": " + q.lastError().text()));
+    }
+    static int count(const QString &where)
+    {
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec("select count(*) from spxx where " + where) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
+    void makeGoods()
+    {
+        const SqlDialect &d = Db::dialect();
+        run(QString("create table spxx (id %1, spid %2 not null, mc %3, dj numeric(19,4), "
+                    "sl integer, rq %4)")
+                .arg(d.identityColumn(), d.textType(10), d.textType(20), d.textType(19)));
+        run("insert into spxx (spid, mc, dj, sl, rq) values "
+            "('A1', 'a', 0.1, 3, '2006-03-01'), ('A2', 'A', 0.2, 4, '2006-03-15 10:00:00'),"
+            "('B1', null, 1.5, null, '2006-03-31'), ('B2', 'ab', 2.25, 7, '2006-04-01')");
+    }
+
+private Q_SLOTS:
+    void init() { m_env = std::make_unique<TestEnv>(); }
+    void cleanup()
+    {
+        Db::closeAll();
+        m_env.reset();
+    }
+
+    void roundTrip_data() { kinds(); }
+    void roundTrip()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        makeGoods();
+        DataSet ds(Db::sharedDb());
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        QVERIFY(!ds.isReadOnly());
+        QCOMPARE(ds.fieldByName("ID")->kind(), FieldKind::AutoInc);
+        QCOMPARE(ds.fieldByName("spid")->kind(), FieldKind::String);
+        QCOMPARE(ds.fieldByName("sl")->kind(), FieldKind::Integer);
+        QCOMPARE(ds.fieldByName("dj")->kind(), FieldKind::BCD);
+        QCOMPARE(ds.recordCount(), 4);
+
+        // Filters and sorts compare text without case, as the database does.
+        ds.setFiltered(true);
+        ds.setFilter("[MC]='a' or [mc] = null");
+        QCOMPARE(ds.recordCount(), 3);
+        ds.setFilter("rq >= #2006-03-01# and rq <= '2006-03-31' and mc like 'a*'");
+        QCOMPARE(ds.recordCount(), 2);
+        ds.setFilter("sl = '4'");
+        QCOMPARE(ds.recordCount(), 1);
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.setFilter("sl = 1; drop table spxx"));
+        QCOMPARE(ds.Filter(), QString("sl = '4'"));
+        ds.setFiltered(false);
+        ds.setSort("mc desc, spid");
+        QCOMPARE(ds.cellValue(0, ds.fieldIndex("spid")).toString(), QString("B2"));
+        QCOMPARE(ds.aggregateText(ds.fieldIndex("dj"), FooterKind::Sum), QString("4.05"));
+        QCOMPARE(ds.aggregateText(ds.fieldIndex("sl"), FooterKind::Count), QString("4"));
+
+        // Insert, edit and delete, one row each, the key filled in by the database.
+        QVERIFY(ds.append());
+        ds.fieldByName("spid")->setAsString("N1");
+        ds.fieldByName("dj")->setAsCurrency(Currency::fromString("0.3"));
+        QVERIFY(ds.post());
+        QVERIFY(ds.fieldByName("id")->asInteger() > 4);
+        const Bookmark added = ds.bookmark();
+        QVERIFY(ds.Locate("spid", "a2", LocateCaseInsensitive));
+        QVERIFY(ds.edit());
+        ds.fieldByName("mc")->setAsString("改");
+        QVERIFY(ds.post());
+        QCOMPARE(count("mc = '改'"), 1);
+        QVERIFY(ds.deleteRecord());
+        QCOMPARE(count("1=1"), 4);
+        ds.gotoBookmark(added);
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("N1"));
+
+        // A refused post keeps the insert and its values.
+        QVERIFY(ds.append());
+        ds.fieldByName("mc")->setAsString("无编号");
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.post());
+        QCOMPARE(ds.state(), DataSetState::Insert);
+        QCOMPARE(ds.fieldByName("mc")->asString(), QString("无编号"));
+        QVERIFY(ds.cancel());
+
+        // Inside the caller's transaction: nothing commits by itself.
+        {
+            Transaction tx;
+            QVERIFY(ds.first());
+            QVERIFY(ds.deleteRecord());
+        }
+        QCOMPARE(count("1=1"), 4);
+    }
+
+    void joinsAreReadOnly_data() { kinds(); }
+    void joinsAreReadOnly()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        makeGoods();
+        DataSet ds(Db::sharedDb());
+        ds.setSql("select a.spid, b.mc from spxx a join spxx b on a.id = b.id");
+        ds.open();
+        QVERIFY(ds.isReadOnly());
+        try {
+            ds.edit();
+            QFAIL("a join must refuse edits");
+        } catch (const DataSetError &e) {
+            QVERIFY(e.message().contains("只读"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDataSetKinds)
+#include "tst_datasetkinds.moc"
