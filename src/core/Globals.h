@@ -34,6 +34,57 @@ extern TAppInfo AppInfo;
 // (GetMaxValue limits the numbering of managers to their department through it).
 extern QString CurAppDeptField;
 
+// The rest of the current-application state: the usys_system row being opened, copied here by
+// the module opener and read by the grid window, the data form and the dictionary routines.
+extern QString CurAppTitle;
+extern QString CurAppID;
+extern int CurAppNumber;
+extern QString CurAppFirstTable;
+extern QString CurAppFieldList;
+extern QString CurAppFilter;
+extern QString CurAppFilterText;
+extern bool CurAppFlag;            // Flag "0": a data window
+extern QString CurAppDDLSQL;
+extern QString CurAppDDLHint;
+extern QString CurAppQueryField;
+extern bool CurAppQueryMode;
+extern bool CurAppUpdateMode;
+extern QString CurRecordHints;
+extern QString CurAppRecordHints;
+extern QString CurAppGroupHints;
+extern QString CurAppReportTitle;
+extern int CurAppPageCount;
+extern QString CurAppPageCaption;
+extern QString CurAppPageField;
+extern QString CurAppExeFileName;
+extern QString CurAppOwner;
+extern QString CurAppDatabaseAlias;
+extern QString CurAppCreatePerson;
+extern QString CurAppCreateDate;
+extern QString CurAppDescription;
+extern QString CurAppDeptFieldName;
+extern bool CurAppShareFlag;
+extern bool CurAppExtTable;
+extern bool CurAppShortCut;
+extern int CurAppFormStyle;
+
+// The titles of the applications the navigator lists for the logged-in user (while nobody is
+// logged in: the shared ones): the rights list of the dispatcher, openers and reminders.
+extern QStringList SharedAppList;
+
+// Left by the choice lookup of the last field (GetFieldChoiceList): the condition of its
+// code-table list after AddDeptFilter, and its read-only and list-window flags.
+extern QString CurFilterSQL;
+extern bool CurFieldReadOnly;
+extern bool CurFieldChooseGrid;
+
+// Left by the user-application windows: the dictionary title of the value list last opened for
+// maintenance, whether class-tree nodes show record counts, and how a date field is split in a
+// class tree (0 by day, 1 by year, 2 by month).
+extern QString CodeTableName;
+extern bool ShowNodeCounts;
+extern quint8 CurGroupYMD;
+
 void ResetGlobals();
 
 // ---- shared routines -------------------------------------------------------------------------
