@@ -1,0 +1,296 @@
+#include "core/AppCatalog.h"
+
+#include "core/CoreSql.h"
+#include "core/DataModule.h"
+#include "core/Globals.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Clock.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QSqlQuery>
+
+using CoreSql::run;
+
+namespace {
+
+int maxIdOf(const QString &table)
+{
+    QSqlQuery q = run(QStringLiteral("select max(id) from ") + table);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+// Runs the statements of one change as one transaction (a savepoint inside the caller's).
+class Change
+{
+public:
+    Change()
+    {
+        if (!m_tx.isActive())
+            throw DbError(m_tx.error());
+    }
+    void commit()
+    {
+        if (!m_tx.commit())
+            throw DbError(m_tx.error());
+    }
+
+private:
+    Transaction m_tx;
+};
+
+} // namespace
+
+// ---- operation log ----------------------------------------------------------------------------
+
+void WriteLog(const QString &Type, const QString &App)
+{
+    try {
+        Db::Connection &c = Db::shared();
+        if (!c.isOpen())
+            return;
+        const SqlDialect &d = c.dialect();
+        const QDateTime now = Clock::now();
+        const QString sql = QStringLiteral("insert into usys_log(") + d.quoteName(QStringLiteral("应用名称"))
+            + QLatin1Char(',') + d.quoteName(QStringLiteral("类型")) + QLatin1Char(',')
+            + d.quoteName(QStringLiteral("用户")) + QLatin1Char(',')
+            + d.quoteName(QStringLiteral("日期")) + QLatin1Char(',')
+            + d.quoteName(QStringLiteral("时间"))
+            + QStringLiteral(")\n Values(:HostApp,:HostType,:HostUser,:HostDate,:HostTime)");
+        const CoreSql::Binds binds = {
+            {QStringLiteral(":HostApp"), App.isEmpty() ? GetLocalIP() : App},
+            {QStringLiteral(":HostType"), Type},
+            {QStringLiteral(":HostUser"), CurUserName},
+            {QStringLiteral(":HostDate"), now.date().toString(QStringLiteral("yyyy-MM-dd"))},
+            {QStringLiteral(":HostTime"), now.time().toString(QStringLiteral("hh:mm:ss"))},
+        };
+        if (c.inTransaction()) {
+            // A failed statement would abort the caller's whole transaction on PostgreSQL.
+            Transaction t(c);
+            if (!t.isActive())
+                return;
+            run(sql, binds);
+            t.commit();
+        } else {
+            run(sql, binds);
+        }
+    } catch (...) {
+        // A log row may be lost; the action it records must not fail for it.
+    }
+}
+
+QString GetLocalIP()
+{
+    QString address;
+    const QList<QHostAddress> all = QNetworkInterface::allAddresses();
+    for (const QHostAddress &a : all) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            address = a.toString();
+    }
+    return address;
+}
+
+// ---- small shared routines --------------------------------------------------------------------
+
+bool DeleteFiles(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return false;
+    return QDir(folder).removeRecursively();
+}
+
+QString LookupListValue(const NameValueList &editor, const QString &key)
+{
+    const QString value = editor.value(key);
+    return value.isEmpty() ? key : value;
+}
+
+// ---- catalogue --------------------------------------------------------------------------------
+
+bool AppTitleExists(const QString &Owner)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT AppTitle,owner FROM  usys_system where "
+                                     "AppTitle=:HostTitle  and owner=:HostOwner"),
+                      {{QStringLiteral(":HostTitle"), CurAppTitle},
+                       {QStringLiteral(":HostOwner"), Owner}});
+    return q.next();
+}
+
+int GetMaxSystemId()
+{
+    return maxIdOf(QStringLiteral("usys_system"));
+}
+
+int GetMaxId()
+{
+    return GetMaxSystemId() + 1;
+}
+
+int GetMaxInformId()
+{
+    return maxIdOf(QStringLiteral("usys_inform")) + 1;
+}
+
+QString NextChildCode()
+{
+    // As text "A100000" sorts below "A99999": the longest code is the greatest.
+    QSqlQuery q = run(QStringLiteral("select child from usys_system"));
+    QString greatest;
+    while (q.next()) {
+        const QString code = q.value(0).toString().trimmed();
+        if (code.size() > greatest.size()
+            || (code.size() == greatest.size() && code > greatest))
+            greatest = code;
+    }
+    const QString next = IncCode(greatest);
+    return next == u"10" ? QStringLiteral("A00001") : next;
+}
+
+int AddTreeNode(const QString &ParentCode)
+{
+    const QString code = NextChildCode();
+    const CoreSql::Binds values = {
+        {QStringLiteral(":HostParendid"), ParentCode},
+        {QStringLiteral(":hostcurrentid"), code},
+        {QStringLiteral(":hostdesc"), QStringLiteral("新目录")},
+    };
+    Change change;
+    int id = 0;
+    if (Db::dialect().programSuppliesIdentity()) {
+        id = GetMaxId();
+        CoreSql::Binds binds = values;
+        binds.append({QStringLiteral(":Hostid"), id});
+        binds.append({QStringLiteral(":hostdispid"), id});
+        run(QStringLiteral("insert into  usys_system(id,Parent,child,Apptitle,dispid) "
+                           "values(:Hostid,:HostParendid,:hostcurrentid,:hostdesc,:hostdispid)"),
+            binds);
+    } else {
+        // Ids are never reused: after the last rows were deleted max(id) + 1 is not the id the
+        // database gives, so the id is taken from the insert itself.
+        const QString insert = QStringLiteral("insert into  usys_system(Parent,child,Apptitle) "
+                                              "values(:HostParendid,:hostcurrentid,:hostdesc)");
+        if (Db::shared().kind() == Db::Kind::PostgreSql) {
+            QSqlQuery q = run(insert + QStringLiteral(" returning id"), values);
+            if (!q.next())
+                throw DbError(QStringLiteral("新目录的编号没有返回"));
+            id = q.value(0).toInt();
+        } else {
+            QSqlQuery q = run(insert, values);
+            id = q.lastInsertId().toInt();
+        }
+        run(QStringLiteral("Update usys_system set dispid=:hostdispid where id=:HostIndex"),
+            {{QStringLiteral(":hostdispid"), id}, {QStringLiteral(":HostIndex"), id}});
+    }
+    change.commit();
+    return id;
+}
+
+void DeleteTreeNode(int Id)
+{
+    run(QStringLiteral("delete from usys_system where id=:HostIndex"),
+        {{QStringLiteral(":HostIndex"), Id}});
+}
+
+void RenameTreeNode(int Id, const QString &Caption)
+{
+    run(QStringLiteral("Update usys_system set  Apptitle=:hostcaption where id=:HostIndex"),
+        {{QStringLiteral(":hostcaption"), Caption}, {QStringLiteral(":HostIndex"), Id}});
+}
+
+void MoveTreeNode(int NewParentId, int NodeId)
+{
+    QSqlQuery q = run(QStringLiteral("select child from usys_system where id=:HostIndex"),
+                      {{QStringLiteral(":HostIndex"), NewParentId}});
+    // Without its target the node would hang under no parent and vanish from the tree.
+    if (!q.next())
+        throw DbError(QStringLiteral("目标节点不存在，无法移动"));
+    const QString parentCode = q.value(0).toString();
+    run(QStringLiteral("Update usys_system set  Parent=:hostparentid where id=:HostIndex"),
+        {{QStringLiteral(":hostparentid"), parentCode}, {QStringLiteral(":HostIndex"), NodeId}});
+}
+
+void RenameTableName(const QString &Table, const QString &OldTitle, const QString &NewTitle)
+{
+    run(QStringLiteral("Update ") + CoreSql::quotedName(Table)
+            + QStringLiteral(" Set TableName =:HostNewTitle\n where TableName= :HostOldTitle"),
+        {{QStringLiteral(":HostNewTitle"), NewTitle}, {QStringLiteral(":HostOldTitle"), OldTitle}});
+}
+
+void RenameAppName(const QString &Table, const QString &OldTitle, const QString &NewTitle)
+{
+    run(QStringLiteral("Update ") + CoreSql::quotedName(Table)
+            + QStringLiteral(" Set AppName =:HostNewTitle\n where AppName= :HostOldTitle"),
+        {{QStringLiteral(":HostNewTitle"), NewTitle}, {QStringLiteral(":HostOldTitle"), OldTitle}});
+}
+
+QString OwnerAppFilter(const QString &Owner)
+{
+    QSqlQuery q = run(QStringLiteral("Select AppTitle from  usys_system\n where Owner =:HostOwner"),
+                      {{QStringLiteral(":HostOwner"), Owner}});
+    QStringList parts;
+    while (q.next())
+        parts.append(QStringLiteral("AppName='") + QuoteSqlText(q.value(0).toString())
+                     + QLatin1Char('\''));
+    return parts.join(QStringLiteral(" or "));
+}
+
+void GetAppTables(QString &Alias, QString &Table)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT firsttable,Databasalias,ExtTable FROM  usys_system "
+                                     "where AppTitle=:HostTitle"),
+                      {{QStringLiteral(":HostTitle"), CurAppTitle}});
+    QString firstTable;
+    QString alias;
+    bool extTable = false;
+    while (q.next()) {
+        if (!q.value(0).toString().trimmed().isEmpty()) {
+            firstTable = q.value(0).toString();
+            alias = q.value(1).toString();
+            extTable = CoreSql::flagValue(q.value(2));
+            break;
+        }
+    }
+    if (IsSQLServer)
+        Alias = QStringLiteral("Control");
+    else if (IsJetDB && !extTable)
+        Alias.clear();
+    else
+        Alias = alias;
+    Table = firstTable;
+}
+
+int CountMasterDetail(const QString &Id)
+{
+    QSqlQuery q = run(QStringLiteral("Select Count(*) from  usys_mastdetail where id=:hostID "),
+                      {{QStringLiteral(":hostID"), Id.trimmed().toInt()}});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void GetFirstTable(const QString &Title, QString &Table)
+{
+    try {
+        QSqlQuery q = run(QStringLiteral("select FirstTable from usys_system  where "
+                                         "apptitle=:Hostid"),
+                          {{QStringLiteral(":Hostid"), Title}});
+        if (q.next())
+            Table = q.value(0).toString();
+    } catch (const DbError &) {
+    }
+}
+
+void LoadSharedApps()
+{
+    SharedAppList.clear();
+    try {
+        QSqlQuery q = run(QStringLiteral("Select AppTitle from   usys_system where "
+                                         "ShareFlag=:hostShareFlag1 or ShareFlag=:hostShareFlag2"),
+                          {{QStringLiteral(":hostShareFlag1"), 1},
+                           {QStringLiteral(":hostShareFlag2"), -1}});
+        while (q.next())
+            SharedAppList.append(q.value(0).toString().trimmed());
+    } catch (const DbError &) {
+    }
+}

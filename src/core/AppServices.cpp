@@ -1,0 +1,66 @@
+#include "core/AppServices.h"
+
+#include "platform/ui/Msg.h"
+
+namespace {
+
+AppServices::AppPropertyFn appProperty;
+AppServices::CodeListEditorFn codeListEditor;
+AppServices::WindowFn dictionary;
+AppServices::WindowFn templateDefinition;
+
+void missing(const QString &window)
+{
+    Msg::warning(QStringLiteral("“%1”窗口尚未安装，无法打开。").arg(window));
+}
+
+} // namespace
+
+void ShowAppProperty(const QString &title, int id, bool rightsEditable)
+{
+    if (appProperty)
+        appProperty(title, id, rightsEditable);
+    else
+        missing(QStringLiteral("应用窗体属性"));
+}
+
+int ShowCodeListEditor()
+{
+    if (codeListEditor)
+        return codeListEditor();
+    missing(QStringLiteral("基本信息维护"));
+    return 0;
+}
+
+void ShowDictionary()
+{
+    if (dictionary)
+        dictionary();
+    else
+        missing(QStringLiteral("数据字典"));
+}
+
+void ShowTemplateDefinition()
+{
+    if (templateDefinition)
+        templateDefinition();
+    else
+        missing(QStringLiteral("模板定义--WORD模板"));
+}
+
+namespace AppServices {
+
+void setAppProperty(AppPropertyFn fn) { appProperty = std::move(fn); }
+void setCodeListEditor(CodeListEditorFn fn) { codeListEditor = std::move(fn); }
+void setDictionary(WindowFn fn) { dictionary = std::move(fn); }
+void setTemplateDefinition(WindowFn fn) { templateDefinition = std::move(fn); }
+
+void clear()
+{
+    appProperty = nullptr;
+    codeListEditor = nullptr;
+    dictionary = nullptr;
+    templateDefinition = nullptr;
+}
+
+} // namespace AppServices

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Windows of the user-application subsystem that the core and the main window open. That
+// subsystem sits above the core, so it fills these entries at start-up; an entry nobody filled
+// says so in a message and does nothing else.
+
+// The application-properties dialog for the application (rights editable or not); it reads the
+// current-application state the caller set.
+void ShowAppProperty(const QString &title, int id, bool rightsEditable);
+// The value-list editor; its modal result (0 when it is not there).
+int ShowCodeListEditor();
+// The data-dictionary window.
+void ShowDictionary();
+// The Word/Excel template definition window.
+void ShowTemplateDefinition();
+
+namespace AppServices {
+
+using AppPropertyFn = std::function<void(const QString &title, int id, bool rightsEditable)>;
+using CodeListEditorFn = std::function<int()>;
+using WindowFn = std::function<void()>;
+
+// Fill (or, with an empty function, empty) the entries.
+void setAppProperty(AppPropertyFn fn);
+void setCodeListEditor(CodeListEditorFn fn);
+void setDictionary(WindowFn fn);
+void setTemplateDefinition(WindowFn fn);
+
+// Empties every entry (tests).
+void clear();
+
+} // namespace AppServices
