@@ -29,6 +29,8 @@ private Q_SLOTS:
 
     void presetName_data();
     void presetName();
+    void missingUsersTable_data() { kinds(); }
+    void missingUsersTable();
     void loginSucceeds_data() { kinds(); }
     void loginSucceeds();
     void failureTextFollowsTheNameBox_data();
@@ -129,6 +131,21 @@ void TestLoginDialogs::presetName()
     }
     QVERIFY(dialog.btnTools->isHidden());
     QCOMPARE(dialog.windowTitle(), QString("用户登录"));
+}
+
+// A library without a users table gets one with its first users when the login opens.
+void TestLoginDialogs::missingUsersTable()
+{
+    QFETCH(QString, kind);
+    OPEN_USERS(kind);
+    QVERIFY(exec("drop table usys_users"));
+    TfrmLogin dialog;
+    QCOMPARE(dialog.ComboUser->count(), 3);
+    QCOMPARE(dialog.ComboUser->itemText(0), QString("admin"));
+    dialog.ComboUser->setCurrentIndex(0);
+    dialog.btnOkClick();
+    QVERIFY(dialog.loginResult());
+    QCOMPARE(CurUserLevel, 0);
 }
 
 void TestLoginDialogs::loginSucceeds()

@@ -66,7 +66,8 @@ bool TestUserLogin::seedUsers()
 {
     return addUser("anna", EncodePassword("Abc123"), "1")
            && addUser("bert", XorPassword("xyz"), "2", "正常", "销售部 ")
-           && addUser("carl", EncodePassword("pw"), "3", "停止");
+           && addUser("carl", EncodePassword("pw"), "3", "停止")
+           && addUser("emil", XorPassword("AV"), "3");
 }
 
 void TestUserLogin::checkLogin_data()
@@ -89,6 +90,10 @@ void TestUserLogin::checkLogin_data()
         row("empty password of a user who has one") << "anna" << "" << false << 0 << "";
         row("form B password, department trimmed") << "bert" << "xyz" << true << 2 << "销售部";
         row("wrong password") << "bert" << "xyz1" << false << 0 << "";
+        // Stored and typed forms differ only in letter case here ("jz", "JZ"), which the
+        // column itself ignores.
+        row("form B password in the wrong case") << "emil" << "av" << false << 0 << "";
+        row("form B password in its case") << "emil" << "AV" << true << 3 << "";
         row("stopped user") << "carl" << "pw" << false << 0 << "";
         row("unknown user") << "dora" << "" << false << 0 << "";
     }
@@ -123,7 +128,7 @@ void TestUserLogin::activeUsers()
     QVERIFY(addUser("  dora  ", "", "3"));
     QString names;
     GetActiveUsers(names);
-    QCOMPARE(names, QString("admin\r\nanna\r\nbert\r\ndora"));
+    QCOMPARE(names, QString("admin\r\nanna\r\nbert\r\nemil\r\ndora"));
     QVERIFY(UserExists("carl"));   // stopped users exist all the same
     QVERIFY(!UserExists("nobody"));
 }
