@@ -1,5 +1,6 @@
 #include "core/Password.h"
 
+#include "core/AppCatalog.h"
 #include "core/UserLogin.h"
 #include "core/UserSql.h"
 #include "platform/ui/Msg.h"
@@ -19,7 +20,7 @@ constexpr int PasswordWidth = 8;
 
 void logPasswordChange(const QString &result)
 {
-    Q_UNUSED(result);
+    WriteLog(QStringLiteral("更改密码"), result);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/UserLogin.h"
 
+#include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/SystemTables.h"
 #include "core/UserSql.h"
@@ -212,4 +213,18 @@ bool ReadUpdateRight(const QString &UserId, const QString &AppTitle, const QVari
     if (!q.next())
         return false;
     return UserSql::flag(q.value(q.record().indexOf(QStringLiteral("updateRight"))));
+}
+
+void GetUserRights(const QString &AppId, TAppRights &Rights)
+{
+    ReadUserRights(CurUserName, AppId, CurAppShareFlag, Rights);
+}
+
+bool GetUpdateRight(bool &IsOwner)
+{
+    if (NoSystemTables) {
+        IsOwner = true;
+        return true;
+    }
+    return ReadUpdateRight(CurUserName, CurAppTitle, CurAppNumber, IsOwner);
 }

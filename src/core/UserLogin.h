@@ -53,6 +53,16 @@ void SetOffline();
 // Stores a new password of the user in form B. Raises DbError.
 void StorePassword(const QString &UserId, const QString &NewPassword);
 
+// The current user's rights on the application (usys_system.id). Without a rights row the
+// current application's sharing (CurAppShareFlag) grants all six, else Rights stays as the
+// caller set it; a missing rights table is created and grants nothing.
+void GetUserRights(const QString &AppId, TAppRights &Rights);
+// May the current user change the records of the current application (CurAppTitle,
+// CurAppNumber): on a plain database always, its owner always (IsOwner true), else the update
+// right of his rights row. The main window's own test of the current application is this one.
+// Raises DbError.
+bool GetUpdateRight(bool &IsOwner);
+
 // The rights of the user on the application. Without a rights row a shared application gives
 // all six, a private one leaves Rights as the caller set it. A missing rights table is created
 // and leaves Rights unchanged.

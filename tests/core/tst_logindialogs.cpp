@@ -343,6 +343,8 @@ void TestLoginDialogs::changePassword()
     m_env->msgs().expect("密码不正确，请重新输入密码。");
     dialog.btnOkClick();
     QCOMPARE(m_env->msgs().messages().last().caption, QString("应用已琐定"));
+    QCOMPARE(scalar("select 应用名称 from usys_log where 类型 = '更改密码'").toString(),
+             QString("失败"));
     QVERIFY(dialog.isVisible());
 
     dialog.OldPassword->setText("Abc123");
@@ -361,6 +363,10 @@ void TestLoginDialogs::changePassword()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(scalar("select pwd from usys_users where uid = 'anna'").toString(),
              XorPassword("Neu9"));
+    QCOMPARE(scalar("select count(*) from usys_log where 类型 = '更改密码'").toInt(), 2);
+    QCOMPARE(scalar("select 应用名称 from usys_log where 类型 = '更改密码' order by 编号 desc")
+                 .toString(),
+             QString("成功"));
     QVERIFY(m_env->msgs().pending().isEmpty());
 }
 

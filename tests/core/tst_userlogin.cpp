@@ -1,3 +1,4 @@
+#include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/SystemTables.h"
 #include "core/UserLogin.h"
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void missingRightsTable();
     void updateRight_data() { kinds(); }
     void updateRight();
+    void currentApplication_data() { kinds(); }
+    void currentApplication();
 
 private:
     void kinds();
@@ -245,6 +248,40 @@ void TestUserLogin::updateRight()
     owner = true;
     QVERIFY(!ReadUpdateRight("dora", "别人的表", other, owner));
     QVERIFY(!owner);
+}
+
+// The routines the grid window and the data form call: the current user on the current
+// application.
+void TestUserLogin::currentApplication()
+{
+    OPEN_USERS();
+    const int shop = addApp("商品目录", true, "0", "anna");
+    CurUserName = "bert";
+    CurAppTitle = "商品目录";
+    CurAppNumber = shop;
+    CurAppShareFlag = true;
+    TAppRights r;
+    GetUserRights(QString::number(shop), r);
+    QCOMPARE(r, TAppRights::all(true));
+    CurAppShareFlag = false;
+    r = TAppRights();
+    GetUserRights(QString::number(shop), r);
+    QCOMPARE(r, TAppRights());
+
+    bool owner = true;
+    QVERIFY(!GetUpdateRight(owner));
+    QVERIFY(!owner);
+    CurUserName = "anna";
+    QVERIFY(GetUpdateRight(owner));
+    QVERIFY(owner);
+
+    // A plain database has no catalogue to ask: everybody may change its tables.
+    CurUserName = "bert";
+    NoSystemTables = true;
+    Db::closeAll();
+    owner = false;
+    QVERIFY(GetUpdateRight(owner));
+    QVERIFY(owner);
 }
 
 QTEST_GUILESS_MAIN(TestUserLogin)
