@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QPainter>
+#include <QSet>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -239,6 +242,44 @@ private Q_SLOTS:
         QCOMPARE(g.model()->rowCount(), 100000);
         QCOMPARE(g.footerText(1, 0), QString("￥1,000.00"));
         QVERIFY(ds.fetchedRows() < 1000);
+    }
+
+    void hooksPickListsAndEnter()
+    {
+        Fixture f(m_db);
+        QSet<QPair<int, int>> coloured, drawn;
+        f.grid.setCellColorHook([&](int row, int col, QColor &bg, QColor &, QFont &font) {
+            coloured.insert({row, col});
+            if (row == 1)
+                bg = Qt::yellow;
+            font.setUnderline(col == 1);
+        });
+        f.grid.setDrawCellHook([&](QPainter *p, const QRect &r, int row, int col) {
+            drawn.insert({row, col});
+            if (col != 2)
+                return false;
+            p->fillRect(r, Qt::blue);
+            return true;
+        });
+        int enters = 0;
+        f.grid.setEnterKeyHook([&] {
+            ++enters;
+            return true;
+        });
+        f.grid.column(1).pickList = QStringList{"茶杯", "茶壶"};
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        QTRY_VERIFY(coloured.contains({4, 5}));
+        QVERIFY(drawn.contains({0, 2}));
+        QTableView *v = f.grid.view();
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_Return);
+        QCOMPARE(enters, 1);
+        v->edit(f.grid.model()->index(0, 1));
+        auto *box = v->findChild<QComboBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->currentText(), QString("茶杯"));
     }
 
     void findWithCtrlF()

@@ -121,6 +121,39 @@ private Q_SLOTS:
         QCOMPARE(count("1=1"), 4);
     }
 
+    // Two equal rows in a table without a key: a library tells them apart by rowid; on the
+    // server the identity is all the values, which matches both, so nothing is written.
+    void equalRowsWithoutAKey_data() { kinds(); }
+    void equalRowsWithoutAKey()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        run("create table spxx (spid varchar(10), sl integer)");
+        run("insert into spxx values ('A1', 1), ('A1', 1)");
+        DataSet ds(Db::sharedDb());
+        ds.setSql("select * from spxx");
+        ds.open();
+        QVERIFY(ds.edit());
+        ds.fieldByName("sl")->setAsInteger(5);
+        if (kind == "sqlite") {
+            QVERIFY(ds.post());
+            QCOMPARE(count("sl = 5"), 1);
+            QVERIFY(ds.deleteRecord());
+            QCOMPARE(count("1=1"), 1);
+        } else {
+            try {
+                ds.post();
+                QFAIL("an update that would change two rows must be refused");
+            } catch (const DataSetError &e) {
+                QVERIFY(e.message().contains("2"));
+            }
+            QCOMPARE(ds.state(), DataSetState::Edit);
+            QVERIFY(ds.cancel());
+            QVERIFY_THROWS_EXCEPTION(DataSetError, ds.deleteRecord());
+            QCOMPARE(count("sl = 1"), 2);
+        }
+    }
+
     void joinsAreReadOnly_data() { kinds(); }
     void joinsAreReadOnly()
     {
