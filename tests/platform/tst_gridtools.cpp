@@ -325,6 +325,33 @@ private Q_SLOTS:
         QVERIFY(!on(DataNavigator::Edit) && !on(DataNavigator::Insert));
     }
 
+    void switchingTheDataSet()
+    {
+        Fixture f(m_db);
+        DataNavigator nav;
+        nav.setDataSource(&f.src);
+        QLineEdit spid;
+        DataBinder binder;
+        binder.setDataSource(&f.src);
+        binder.bind(&spid, "spid");
+        DataSet other(m_db);
+        other.setSql("select * from spxx where spid = 'B1'");
+        other.setReadOnly(true);
+        other.open();
+        f.src.setDataSet(&other);
+        QCOMPARE(f.grid.model()->rowCount(), 1);
+        QCOMPARE(spid.text(), QString("B1"));
+        QVERIFY(spid.isReadOnly());
+        QVERIFY(!nav.action(DataNavigator::Edit)->isEnabled());
+        // A disabled source passes nothing on; enabling it refreshes once.
+        f.src.setEnabled(false);
+        QVERIFY(other.setRecNo(1));
+        f.src.setDataSet(&f.ds);
+        f.src.setEnabled(true);
+        QCOMPARE(f.grid.model()->rowCount(), 3);
+        QCOMPARE(spid.text(), QString("A1"));
+    }
+
     void binder()
     {
         Fixture f(m_db);
