@@ -57,6 +57,7 @@ TfrmAddModiUser::TfrmAddModiUser(int mode, const UserRow &row, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    setMinimumWidth(300);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmAddModiUser::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -154,8 +154,12 @@ TAppRights ReadRightsRow(const QString &user, const QVariant &appId, bool shared
 
 QList<ModuleRights> ReadModuleRights(const QString &user)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT distinct apptitle,ID  FROM  usys_system  where "
-                                     "Flag<>'' "));
+    // Oracle stores the empty text as null, so there only the null test tells directories.
+    QSqlQuery q = run(Db::shared().kind() == Db::Kind::Oracle
+                          ? QStringLiteral("SELECT distinct apptitle,ID  FROM  usys_system  where "
+                                           "Flag <> '' or flag is not null ")
+                          : QStringLiteral("SELECT distinct apptitle,ID  FROM  usys_system  where "
+                                           "Flag<>'' "));
     QList<ModuleRights> modules;
     while (q.next()) {
         ModuleRights m;

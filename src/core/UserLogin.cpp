@@ -83,7 +83,11 @@ bool CheckLogin(const QString &UserId, const QString &Password)
 
 bool UserExists(const QString &UserId)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT count(*) FROM  usys_Users \nwhere uId =:userID"),
+    // Oracle takes a bare uid for its own user id.
+    const QString column = Db::shared().kind() == Db::Kind::Oracle ? QStringLiteral("\"uid\"")
+                                                                   : QStringLiteral("uId");
+    QSqlQuery q = run(QStringLiteral("SELECT count(*) FROM  usys_Users \nwhere ") + column
+                          + QStringLiteral(" =:userID"),
                       {{QStringLiteral(":userID"), UserId}});
     return q.next() && q.value(0).toInt() > 0;
 }
