@@ -1,5 +1,6 @@
 #include "core/Login.h"
 
+#include "core/CoreSql.h"
 #include "core/Globals.h"
 #include "core/Password.h"
 #include "core/ProgramSettings.h"
@@ -130,10 +131,10 @@ void TfrmLogin::buildNormal()
     m_failures = 0;
     try {
         try {
-            UserSql::run(QStringLiteral("select * from usys_users where 1=0"));
+            CoreSql::run(QStringLiteral("select * from usys_users where 1=0"));
         } catch (const DbError &) {
             CreateUsersTable();
-            UserSql::run(QStringLiteral("select * from usys_users where 1=0"));
+            CoreSql::run(QStringLiteral("select * from usys_users where 1=0"));
         }
     } catch (const std::exception &e) {
         UserSql::showError(UserSql::errorText(e));

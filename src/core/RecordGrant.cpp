@@ -1,5 +1,6 @@
 #include "core/RecordGrant.h"
 
+#include "core/CoreSql.h"
 #include "core/UserAdmin.h"
 #include "core/UserSql.h"
 
@@ -20,7 +21,7 @@ constexpr int RowHeight = 20;
 
 QStringList readColumn(const QString &sql)
 {
-    QSqlQuery q = UserSql::run(sql);
+    QSqlQuery q = CoreSql::run(sql);
     QStringList values;
     while (q.next())
         values << q.value(0).toString();

@@ -1,8 +1,8 @@
 #include "core/UserAdmin.h"
 
+#include "core/CoreSql.h"
 #include "core/Globals.h"
 #include "core/SystemTables.h"
-#include "core/UserSql.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
@@ -10,7 +10,7 @@
 
 #include <QSqlRecord>
 
-using UserSql::run;
+using CoreSql::run;
 
 const QStringList UserLevelCaptions = {QStringLiteral("系统用户"), QStringLiteral("管理用户"),
                                        QStringLiteral("部门用户"), QStringLiteral("普通用户")};
@@ -45,7 +45,7 @@ QString levelCaption(int level)
 bool UserNameTaken(const QString &name, const QVariant &excludeId)
 {
     QString sql = QStringLiteral("Select * from usys_users where uid=:uid");
-    UserSql::Binds binds{{QStringLiteral(":uid"), name}};
+    CoreSql::Binds binds{{QStringLiteral(":uid"), name}};
     if (excludeId.isValid()) {
         sql += QStringLiteral("\n and id <>:hostid");
         binds.append({QStringLiteral(":hostid"), excludeId});
@@ -71,14 +71,14 @@ void ModifyUser(const QVariant &id, const QString &oldName, const UserRecord &us
     Transaction t;
     begin(t);
     QString sql = QStringLiteral("update usys_users set ");
-    UserSql::Binds binds;
+    CoreSql::Binds binds;
     if (!keepPassword) {
         sql += QStringLiteral("pwd=:hostpass, \n");
         binds.append({QStringLiteral(":hostpass"), EncodePassword(user.password)});
     }
     sql += QStringLiteral("uid=:uid, \nuLevel=:Ulevel, \nuGroup=:uGroup, \nstate=:state, \n"
                           "descrip=:descrip \n where ID=:id");
-    binds << UserSql::Binds{{QStringLiteral(":uid"), user.name},
+    binds << CoreSql::Binds{{QStringLiteral(":uid"), user.name},
                             {QStringLiteral(":Ulevel"), QString::number(user.level)},
                             {QStringLiteral(":uGroup"), user.group.trimmed()},
                             {QStringLiteral(":state"), user.state.trimmed()},
@@ -125,7 +125,7 @@ bool IsSharedApp(const QString &title)
         QSqlQuery q = run(QStringLiteral("SELECT shareflag FROM  usys_system  where "
                                          "AppTitle=:hostApptitle"),
                           {{QStringLiteral(":hostApptitle"), title}});
-        return q.next() && UserSql::flag(q.value(0));
+        return q.next() && CoreSql::flagValue(q.value(0));
     } catch (const std::exception &) {
         return false;
     }
@@ -140,7 +140,7 @@ TAppRights ReadRightsRow(const QString &user, const QVariant &appId, bool shared
     if (q.next()) {
         const QSqlRecord r = q.record();
         auto value = [&](const char *name) {
-            return UserSql::flag(q.value(r.indexOf(QString::fromLatin1(name))));
+            return CoreSql::flagValue(q.value(r.indexOf(QString::fromLatin1(name))));
         };
         rights.browseRight = value("browseRight");
         rights.updateRight = value("updateRight");

@@ -1,5 +1,6 @@
 #include "core/UserLogin.h"
 
+#include "core/CoreSql.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/SystemTables.h"
@@ -12,7 +13,7 @@
 #include <QSqlRecord>
 #include <QSysInfo>
 
-using UserSql::run;
+using CoreSql::run;
 
 namespace {
 
@@ -95,7 +96,7 @@ bool UserExists(const QString &UserId)
 void GetActiveUsers(QString &Names)
 {
     const QString sql = QStringLiteral("Select *  from  usys_users \nwhere state=:hoststate");
-    const UserSql::Binds binds{{QStringLiteral(":hoststate"), ActiveUserState}};
+    const CoreSql::Binds binds{{QStringLiteral(":hoststate"), ActiveUserState}};
     QSqlQuery q;
     try {
         q = run(sql, binds);
@@ -120,7 +121,7 @@ void SetOnline()
     try {
         const QString computer = LocalComputerName();
         const QString where = QStringLiteral("where 用户 =:UserName and 计算机名称=:computer");
-        const UserSql::Binds who{{QStringLiteral(":UserName"), CurUserName},
+        const CoreSql::Binds who{{QStringLiteral(":UserName"), CurUserName},
                                  {QStringLiteral(":computer"), computer}};
         QSqlQuery q = run(QStringLiteral("select 登录次数 from usys_online ") + where, who);
         int count = 0;
@@ -137,7 +138,7 @@ void SetOnline()
                  {QStringLiteral(":count"), 0},
                  {QStringLiteral(":computer"), computer}});
         }
-        UserSql::Binds binds{{QStringLiteral(":online"), 1},
+        CoreSql::Binds binds{{QStringLiteral(":online"), 1},
                              {QStringLiteral(":loginCount"), count + 1},
                              {QStringLiteral(":CDate"), nowText()}};
         binds << who;
@@ -178,7 +179,7 @@ void ReadUserRights(const QString &UserId, const QVariant &AppId, bool Shared,
         if (q.next()) {
             const QSqlRecord r = q.record();
             auto value = [&](const char *name) {
-                return UserSql::flag(q.value(r.indexOf(QString::fromLatin1(name))));
+                return CoreSql::flagValue(q.value(r.indexOf(QString::fromLatin1(name))));
             };
             Rights.addRight = value("addright");
             Rights.deleteRight = value("deleteright");
@@ -216,7 +217,7 @@ bool ReadUpdateRight(const QString &UserId, const QString &AppTitle, const QVari
                       {{QStringLiteral(":Appid"), AppNumber}, {QStringLiteral(":HostID"), UserId}});
     if (!q.next())
         return false;
-    return UserSql::flag(q.value(q.record().indexOf(QStringLiteral("updateRight"))));
+    return CoreSql::flagValue(q.value(q.record().indexOf(QStringLiteral("updateRight"))));
 }
 
 void GetUserRights(const QString &AppId, TAppRights &Rights)

@@ -6,37 +6,8 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/Msg.h"
 
-#include <QSqlError>
 
 namespace UserSql {
-
-QSqlQuery run(const QString &sql, const Binds &binds)
-{
-    QSqlDatabase db = Db::sharedDb();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有连接"));
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DbError(query.lastError().text());
-    for (const auto &b : binds)
-        query.bindValue(b.first, b.second);
-    if (!query.exec())
-        throw DbError(query.lastError().text());
-    return query;
-}
-
-bool flag(const QVariant &value)
-{
-    if (value.isNull())
-        return false;
-    const QString text = value.toString().trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    return ok && n != 0;
-}
 
 bool upgradeUsersIfStateMissing()
 {

@@ -1,21 +1,11 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
-#include <QSqlQuery>
 #include <QString>
-#include <QVariant>
 
-// Statements of the login and user administration on the shared connection. Values are bound
-// by name; a refused statement is raised as DbError with the driver's message.
+#include <exception>
+
+// What the login and user administration share besides the core statement helpers (CoreSql).
 namespace UserSql {
-
-using Binds = QList<QPair<QString, QVariant>>;
-
-QSqlQuery run(const QString &sql, const Binds &binds = {});
-
-// A flag column read as a Boolean: 1/0, '1'/'0', true/false; null is false.
-bool flag(const QVariant &value);
 
 // The test of the users table for its state column; when it is missing the upgrade adds it.
 // Answers whether it added the column.
