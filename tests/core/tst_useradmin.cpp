@@ -53,6 +53,7 @@ private Q_SLOTS:
     void saveRights();
     void failedRightsSaveKeepsTheOldRights_data() { kinds(); }
     void failedRightsSaveKeepsTheOldRights();
+    void departments_data() { kinds(); }
     void departments();
     void recordGrantList();
     void recordGrantLayout();
@@ -426,7 +427,8 @@ void TestUserAdmin::failedRightsSaveKeepsTheOldRights()
 
 void TestUserAdmin::departments()
 {
-    OPEN_USERS("sqlite");
+    QFETCH(QString, kind);
+    OPEN_USERS(kind);
     {
         TfrmUserGroup dialog;
         dialog.show();
@@ -440,13 +442,12 @@ void TestUserAdmin::departments()
     QCOMPARE(DepartmentNames().size(), 3);
 
     // A row that cannot be saved keeps the window open and says why.
-    QVERIFY(exec("create trigger no_x before insert on usys_usergroup "
-                 "when new.GroupName = 'X' begin select raise(abort, 'refused'); end"));
+    QVERIFY(forbid("usys_usergroup", "GroupName", "'X'"));
     TfrmUserGroup dialog;
     dialog.show();
     dialog.btnAddClick();
     dialog.Table1->fieldByName("GroupName")->setValue("X");
-    m_env->msgs().expect("refused");
+    m_env->msgs().expect("错误如下：");
     dialog.close();
     QVERIFY(dialog.isVisible());
     dialog.Table1->cancel();
