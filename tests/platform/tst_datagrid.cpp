@@ -146,6 +146,26 @@ private Q_SLOTS:
         QVERIFY(!f.grid.column(f.grid.findColumn("bz")).titleButton);
     }
 
+    void shopTitleClickSorts()
+    {
+        Fixture f(m_db);
+        const int mc = f.grid.findColumn("mc");
+        SortByTitleClick(f.grid, mc);
+        QCOMPARE(f.ds.Sort(), QString("mc"));
+        QCOMPARE(f.grid.sortMarker(mc), SortMarker::Up);
+        SortByTitleClick(f.grid, mc);
+        QCOMPARE(f.ds.Sort(), QString("mc DESC"));
+        QCOMPARE(f.grid.sortMarker(mc), SortMarker::Down);
+        SortByTitleClick(f.grid, 0);
+        QCOMPARE(f.grid.sortMarker(mc), SortMarker::None);
+        QCOMPARE(f.grid.cellText(0, 0), QString("A1"));
+        // A column whose field is gone: nothing changes.
+        f.grid.addColumn("nope");
+        SortByTitleClick(f.grid, f.grid.findColumn("nope"));
+        QCOMPARE(f.ds.Sort(), QString("spid"));
+        QCOMPARE(f.grid.sortMarker(0), SortMarker::Up);
+    }
+
     void currentRecordFollowsTheGridAndBack()
     {
         Fixture f(m_db);

@@ -1272,3 +1272,20 @@ void DataGrid::restoreLayout(const ProfileFile &file, const QString &section,
     m_columns = arranged;
     columnsChanged();
 }
+
+void SortByTitleClick(DataGrid &grid, int column)
+{
+    DataSet *ds = grid.dataSet();
+    if (!ds || !ds->active() || column < 0 || column >= grid.columnCount())
+        return;
+    const QString field = grid.column(column).fieldName;
+    const bool descending = grid.sortMarker(column) == SortMarker::Up;
+    try {
+        ds->setSort(descending ? field + QStringLiteral(" DESC") : field);
+    } catch (const DataSetError &) {
+        return;
+    }
+    for (int c = 0; c < grid.columnCount(); ++c)
+        grid.setSortMarker(c, SortMarker::None);
+    grid.setSortMarker(column, descending ? SortMarker::Down : SortMarker::Up);
+}

@@ -213,3 +213,8 @@ private:
     DrawCellHook m_drawHook;
     std::function<bool()> m_enterHook;
 };
+
+// The shop windows' title click: sorts the grid's own set in memory by the column's field, the
+// other way round when its marker shows ascending; the marker follows and the other columns
+// lose theirs. Errors are ignored: order and markers then stay.
+void SortByTitleClick(DataGrid &grid, int column);
