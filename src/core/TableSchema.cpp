@@ -44,6 +44,7 @@ QString columnDefinition(const ColumnDef &column, const SqlDialect &dialect)
     case ColumnType::Identity: type = dialect.identityColumn(); break;
     case ColumnType::Integer: type = dialect.integerType(); break;
     case ColumnType::Float: type = dialect.floatType(); break;
+    case ColumnType::Money: type = dialect.moneyType(); break;
     // Widths are not enforced on either engine, so nothing another window writes is refused
     // or cut for its length; they stay in the definition for display and the dictionary.
     case ColumnType::Text: type = dialect.textType(column.width > 0 ? column.width : 255); break;
@@ -53,8 +54,13 @@ QString columnDefinition(const ColumnDef &column, const SqlDialect &dialect)
     case ColumnType::Image: type = dialect.blobType(); break;
     }
     QString def = dialect.quoteName(column.name) + QLatin1Char(' ') + type;
-    if (column.notNull && column.type != ColumnType::Identity)
+    if (column.type == ColumnType::Identity)
+        return def;
+    // SQLite lets a key other than an integer one hold nulls unless told otherwise.
+    if (column.notNull || column.primaryKey)
         def += QStringLiteral(" NOT NULL");
+    if (column.primaryKey)
+        def += QStringLiteral(" PRIMARY KEY");
     return def;
 }
 
@@ -66,14 +72,24 @@ QStringList createTableStatements(const TableDef &table, const SqlDialect &diale
     QStringList out;
     out << QStringLiteral("create table ") + dialect.quoteName(table.name) + QStringLiteral(" (")
                + defs.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const IndexDef &index : table.indexes) {
-        QStringList cols;
-        for (const QString &c : index.columns)
-            cols << dialect.quoteName(c);
-        out << QStringLiteral("create ") + (index.unique ? QStringLiteral("unique ") : QString())
-                   + QStringLiteral("index ") + dialect.quoteName(index.name)
-                   + QStringLiteral(" on ") + dialect.quoteName(table.name) + QStringLiteral(" (")
-                   + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (const ColumnDef &c : table.columns) {
+        if (c.type == ColumnType::Identity && c.firstId != 1)
+            out << dialect.identityStartSql(table.name, c.name, c.firstId);
     }
+    for (const IndexDef &index : table.indexes)
+        out << createIndexStatement(table, index, dialect);
     return out;
+}
+
+QString createIndexStatement(const TableDef &table, const IndexDef &index,
+                             const SqlDialect &dialect, bool ifNotExists)
+{
+    QStringList cols;
+    for (const QString &c : index.columns)
+        cols << dialect.quoteName(c);
+    return QStringLiteral("create ") + (index.unique ? QStringLiteral("unique ") : QString())
+           + QStringLiteral("index ") + (ifNotExists ? QStringLiteral("if not exists ") : QString())
+           + dialect.quoteName(index.name) + QStringLiteral(" on ")
+           + dialect.quoteName(table.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
+           + QLatin1Char(')');
 }

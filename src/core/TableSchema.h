@@ -16,6 +16,7 @@ enum class ColumnType {
     Identity,   // row number given by the database; always the table's key
     Integer,
     Float,
+    Money,      // amounts and rates: yuan with four decimals (Currency)
     Text,       // short text; the width is kept for display and the dictionary
     Memo,       // long text
     Flag,       // a Boolean, stored as the integers 0 and 1 on every engine
@@ -28,6 +29,10 @@ struct ColumnDef {
     ColumnType type = ColumnType::Text;
     int width = 0;
     bool notNull = false;
+    // The table's key (an Identity column always is one).
+    bool primaryKey = false;
+    // Identity columns: the first value handed out.
+    qint64 firstId = 1;
     // Which of the owner's statement sets carry the column (bits the owner defines);
     // every set by default.
     unsigned sets = ~0u;
@@ -67,5 +72,11 @@ private:
 // there).
 QString columnDefinition(const ColumnDef &column, const SqlDialect &dialect);
 
-// The create-table statement followed by one create-index statement per index.
+// The create-table statement, what sets the identity's first value, and one create-index
+// statement per index.
 QStringList createTableStatements(const TableDef &table, const SqlDialect &dialect);
+
+// "create [unique] index ..." for one index of the table; with ifNotExists an index of that
+// name already there is left as it is.
+QString createIndexStatement(const TableDef &table, const IndexDef &index,
+                             const SqlDialect &dialect, bool ifNotExists = false);

@@ -69,6 +69,10 @@ public:
         return QStringLiteral("select name from sqlite_master where type = 'table' "
                               "and substr(name, 1, 7) <> 'sqlite_' order by name");
     }
+    QString indexListSql() const override
+    {
+        return QStringLiteral("select name from sqlite_master where type = 'index'");
+    }
     QString textType(int length) const override
     {
         return QStringLiteral("varchar(%1) COLLATE NOCASE").arg(length);
@@ -79,6 +83,15 @@ public:
         return QStringLiteral("integer PRIMARY KEY AUTOINCREMENT");
     }
     QString blobType() const override { return QStringLiteral("blob"); }
+    // Stored as a double through Currency, so amounts read back as the four-decimal value.
+    QString moneyType() const override { return QStringLiteral("real"); }
+    QStringList identityStartSql(const QString &table, const QString &,
+                                 qint64 first) const override
+    {
+        // AUTOINCREMENT continues after the sequence row's value.
+        return {QStringLiteral("insert into sqlite_sequence (name, seq) values (%1, %2)")
+                    .arg(quoteText(table)).arg(first - 1)};
+    }
 
 protected:
     QString jetFunctionName(const QString &lowerName) const override
@@ -113,6 +126,11 @@ public:
                               "where table_schema = current_schema() "
                               "and table_type = 'BASE TABLE' order by table_name");
     }
+    QString indexListSql() const override
+    {
+        return QStringLiteral("select indexname from pg_indexes "
+                              "where schemaname = current_schema()");
+    }
     QString textType(int) const override { return QStringLiteral("citext"); }
     QString memoType() const override { return QStringLiteral("citext"); }
     QString identityColumn() const override
@@ -121,6 +139,14 @@ public:
     }
     QString floatType() const override { return QStringLiteral("double precision"); }
     QString blobType() const override { return QStringLiteral("bytea"); }
+    // Exact, so that sums and round(dzl*dj,1) work on the decimal value.
+    QString moneyType() const override { return QStringLiteral("numeric(19,4)"); }
+    QStringList identityStartSql(const QString &table, const QString &column,
+                                 qint64 first) const override
+    {
+        return {QStringLiteral("alter table %1 alter column %2 restart with %3")
+                    .arg(quoteName(table), quoteName(column)).arg(first)};
+    }
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
 
 protected:
@@ -158,6 +184,7 @@ public:
             + QLatin1Char(']');
     }
     QString tableListSql() const override { return QString(); }
+    QString indexListSql() const override { return QStringLiteral("select name from sys.indexes"); }
     QString textType(int length) const override
     {
         return QStringLiteral("nvarchar(%1)").arg(length);
@@ -168,6 +195,12 @@ public:
         return QStringLiteral("int IDENTITY(1,1) PRIMARY KEY");
     }
     QString blobType() const override { return QStringLiteral("image"); }
+    QStringList identityStartSql(const QString &table, const QString &,
+                                 qint64 first) const override
+    {
+        return {QStringLiteral("DBCC CHECKIDENT (%1, RESEED, %2)")
+                    .arg(quoteText(table)).arg(first - 1)};
+    }
     QString beginSql() const override { return QString(); }
     QString savepointSql(const QString &name) const override
     {
@@ -201,6 +234,10 @@ public:
         return SqlDialect::quoteName(name.toUpper());
     }
     QString tableListSql() const override { return QStringLiteral("select TName from tab"); }
+    QString indexListSql() const override
+    {
+        return QStringLiteral("select index_name from user_indexes");
+    }
     bool programSuppliesIdentity() const override { return true; }
     QString textType(int length) const override
     {
@@ -209,6 +246,7 @@ public:
     QString memoType() const override { return QStringLiteral("clob"); }
     QString identityColumn() const override { return QStringLiteral("integer PRIMARY KEY"); }
     QString flagType() const override { return QStringLiteral("char(1)"); }
+    QString moneyType() const override { return QStringLiteral("number(19,4)"); }
     QString blobType() const override { return QStringLiteral("blob"); }
     QString beginSql() const override { return QString(); }
     QString releaseSavepointSql(const QString &) const override { return QString(); }
@@ -380,6 +418,12 @@ QString SqlDialect::nextIdSql(const QString &table, const QString &column) const
 {
     return QStringLiteral("select coalesce(max(%1), 0) + 1 from %2")
         .arg(quoteName(column), quoteName(table));
+}
+
+QStringList SqlDialect::identityStartSql(const QString &, const QString &, qint64) const
+{
+    // Oracle: the program supplies id = largest + 1, which no sequence can steer.
+    return {};
 }
 
 QString SqlDialect::savepointSql(const QString &name) const

@@ -59,6 +59,8 @@ public:
     // A statement whose first column lists the user tables, or empty when the driver's own
     // table list (QSqlDatabase::tables) is the list.
     virtual QString tableListSql() const = 0;
+    // A statement whose first column lists the index names of the user tables.
+    virtual QString indexListSql() const = 0;
 
     // Whether the program supplies id = largest id + 1 on insert (Oracle), and the statement
     // that gives that next value.
@@ -72,8 +74,14 @@ public:
     virtual QString integerType() const { return QStringLiteral("integer"); }
     virtual QString flagType() const { return QStringLiteral("integer"); }  // 0/1
     virtual QString floatType() const { return QStringLiteral("float"); }
+    // Money and rates: yuan with four decimals, as Currency holds them.
+    virtual QString moneyType() const { return QStringLiteral("decimal(19,4)"); }
     virtual QString blobType() const = 0;
     virtual QString dateTimeType() const { return textType(19); }   // dates are text
+    // Statements run right after a table's creation so that its identity column hands out
+    // `first` as its next value; empty where the kind cannot do it.
+    virtual QStringList identityStartSql(const QString &table, const QString &column,
+                                         qint64 first) const;
 
     // Transactions (the Transaction guard uses these).
     virtual QString beginSql() const = 0;   // empty: the driver's own transaction()

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/TableSchema.h"
+#include "platform/db/Connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The shop's tables (goods, stock, bills and their lines, journals, partners, members, value
+// lists, regions) described once for every engine, with the indexes the bills and queries
+// select by, and the rows a new shop starts with. The default library, a server database made
+// by the connection dialog and the test shops are all made from here.
+
+// The shop tables in creation order.
+const QList<TableDef> &ShopTableDefs();
+// One of them by name (case-blind); raises SchemaError for any other name.
+const TableDef &ShopTableDef(const QString &name);
+
+// One group of shop functions in the catalogue: a directory row and its function rows
+// (`Flag` "3", `AppTitle` the window caption the dispatcher runs).
+struct ShopFunctionGroup {
+    QString title;
+    QStringList functions;
+    bool shared = true;   // ShareFlag of the rows: every user may open them
+};
+const QList<ShopFunctionGroup> &ShopFunctionGroups();
+
+// Region rows of `sfz`: code ("110000") and name.
+struct ProvinceRow {
+    QString code;
+    QString name;
+};
+const QList<ProvinceRow> &ProvinceRows();
+
+// Seed rows the sales, point-of-sale and movement windows rely on.
+inline const QString DefaultWarehouseName = QStringLiteral("主仓库");
+inline const QString WalkInCustomerName = QStringLiteral("散客");
+inline const QString DefaultPaymentKind = QStringLiteral("现金");
+
+// Brings the open database up to the shop schema in one transaction: creates each missing
+// table with its indexes and seed rows, adds the missing plain indexes of tables already there
+// and, when the database has the catalogue (usys_system), the shop functions it lacks. Nothing
+// that exists is dropped or altered. Raises SchemaError with the database's message and the
+// failing statement; the database is then as it was.
+void ApplyShopSchema(Db::Connection &c = Db::shared());
+
+// The user tables of the open database as the engine names them (PostgreSQL: lower case).
+QStringList DatabaseTableNames(Db::Connection &c);
