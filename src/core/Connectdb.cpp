@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ProgramSettings.h"
+#include "core/ShopSchema.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/Registry.h"
@@ -350,10 +351,12 @@ bool TfrmConnectdb::connectChoice(const ConnectionChoice &c)
         Msg::warning(Db::shared().setupWarning());
     if (c.driverIndex == PostgreSqlIndex && chkDB->isVisibleTo(this) && chkDB->isChecked()) {
         // The system tables of a new server database; a database that has them already is
-        // left alone. The connection stays whatever happens here.
+        // left alone. Then the shop's tables, seeds and functions that are missing, so that
+        // the database is a working shop at once. The connection stays whatever happens here.
         try {
             if (TableMissing())
                 CreateSystemTables(Db::shared());
+            ApplyShopSchema(Db::shared());
         } catch (const SchemaError &e) {
             Msg::error(e.message());
         } catch (const Db::Error &e) {

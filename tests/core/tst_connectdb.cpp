@@ -190,6 +190,13 @@ void TestConnectdb::serverConnectionCreatesSystemTables()
         dlg.btnOkClick();
         QVERIFY(dlg.connected());
         QVERIFY(!TableMissing());
+        // The shop comes with it, once.
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY(q.exec("select count(*) from usys_system where Flag = '3'") && q.next());
+        QCOMPARE(q.value(0).toInt(), 32);
+        QVERIFY(q.exec("select ckmc from ckxx") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("主仓库"));
+        QVERIFY(!q.next());
     }
 }
 
