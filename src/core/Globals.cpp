@@ -1,5 +1,15 @@
 #include "core/Globals.h"
 
+#include <QList>
+
+namespace {
+QList<void (*)()> &stateResets()
+{
+    static QList<void (*)()> resets;
+    return resets;
+}
+} // namespace
+
 QString CurUserName;
 int CurUserLevel = 3;
 QString CurUserGroup;
@@ -103,4 +113,12 @@ void ResetGlobals()
     CodeTableName.clear();
     ShowNodeCounts = false;
     CurGroupYMD = 0;
+    for (void (*reset)() : stateResets())
+        reset();
+}
+
+void RegisterStateReset(void (*reset)())
+{
+    if (!stateResets().contains(reset))
+        stateResets().append(reset);
 }

@@ -86,6 +86,9 @@ extern bool ShowNodeCounts;
 extern quint8 CurGroupYMD;
 
 void ResetGlobals();
+// The shared state of the subsystems above core (the shop state ...) registers its reset here,
+// so that ResetGlobals returns all of it to a fresh start.
+void RegisterStateReset(void (*reset)());
 
 // ---- shared routines -------------------------------------------------------------------------
 // Plain routines every subsystem calls. Lengths, widths and positions count GBK bytes: a Chinese

@@ -1,5 +1,7 @@
 #include "shop/BillPrint.h"
 
+#include "shop/Globalsjxc.h"
+
 #include "platform/db/Connection.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPreview.h"
@@ -13,10 +15,15 @@
 
 namespace {
 
-std::function<void(QSqlDatabase &)> &ensureCompanyTable()
+// The dialect of the connection the company lines are read from.
+const SqlDialect &dialectOf(const QSqlDatabase &db)
 {
-    static std::function<void(QSqlDatabase &)> hook;
-    return hook;
+    for (Db::Connection *c : {&Db::shared(), &Db::second(), &Db::access()}) {
+        if (c->name() == db.connectionName())
+            return c->dialect();
+    }
+    return SqlDialect::forKind(db.driverName() == QLatin1String("QPSQL") ? Db::Kind::PostgreSql
+                                                                       : Db::Kind::Library);
 }
 
 QString trimmedField(const QSqlQuery &q, const char *name)
@@ -34,13 +41,12 @@ void setCompanyVariables(Report::Engine &engine, CompanyVariables which, QSqlDat
     try {
         if (!db.isValid())
             db = Db::sharedDb();
+        // Made first rather than after a failed read, which would abort an open server
+        // transaction.
+        EnsureCompanyTable(db, dialectOf(db));
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("select * from gsxx"))) {
-            if (ensureCompanyTable())
-                ensureCompanyTable()(db);
-            if (!q.exec(QStringLiteral("select * from gsxx")))
-                return;
-        }
+        if (!q.exec(QStringLiteral("select * from gsxx")))
+            return;
         const bool found = q.next();
         auto value = [&](const char *column) {
             return found ? trimmedField(q, column) : QString();
@@ -70,11 +76,6 @@ void setCompanyVariables(Report::Engine &engine, CompanyVariables which, QSqlDat
 }
 
 } // namespace
-
-void SetEnsureCompanyTableHook(std::function<void(QSqlDatabase &)> hook)
-{
-    ensureCompanyTable() = std::move(hook);
-}
 
 std::optional<Report::PreparedReport> PrepareBill(const BillPrintJob &job)
 {

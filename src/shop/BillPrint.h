@@ -7,7 +7,6 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace Report {
@@ -39,11 +38,6 @@ struct BillPrintJob {
     QList<QPair<QString, QString>> variables; // the window's own, set in this order
     QSqlDatabase db;                          // where gsxx is read; invalid: the shared one
 };
-
-// Creates the company table when reading it failed. The shop state installs its
-// EnsureCompanyTable here at start-up; without one a missing table leaves the company lines
-// empty.
-void SetEnsureCompanyTableHook(std::function<void(QSqlDatabase &)> hook);
 
 // The print steps up to the prepared pages: template read from disk (every time, so an edited
 // template shows at once), variables, company lines, state text, lines. A missing template or

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void shortestText();
     void moneyText_data();
     void moneyText();
+    void parseMoneyText_data();
+    void parseMoneyText();
     void masks_data();
     void masks();
     void doubleMasks();
@@ -156,6 +158,40 @@ void TestCurrency::moneyText()
     QFETCH(QString, amount);
     QFETCH(QString, text);
     QCOMPARE(Currency::fromString(amount).toMoneyText(), text);
+}
+
+void TestCurrency::parseMoneyText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("raw");
+    QTest::newRow("grouped") << QStringLiteral("￥1,234.56") << true << qint64(12345600);
+    QTest::newRow("minus before sign") << QStringLiteral("-￥1,234.56") << true << qint64(-12345600);
+    QTest::newRow("minus after sign") << QStringLiteral("￥-5.00") << true << qint64(-50000);
+    QTest::newRow("half-width sign") << QStringLiteral("¥0.35") << true << qint64(3500);
+    // A box still holding what was typed: no sign to skip, the digits count.
+    QTest::newRow("typed digits") << QStringLiteral("100") << true << qint64(1000000);
+    QTest::newRow("one digit") << QStringLiteral("7") << true << qint64(70000);
+    QTest::newRow("exact cents") << QStringLiteral("￥0.07") << true << qint64(700);
+    QTest::newRow("empty") << QString() << false << qint64(0);
+    QTest::newRow("sign only") << QStringLiteral("￥") << false << qint64(0);
+    QTest::newRow("letters") << QStringLiteral("abc") << false << qint64(0);
+    QTest::newRow("letters after sign") << QStringLiteral("￥12元") << false << qint64(0);
+}
+
+void TestCurrency::parseMoneyText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qint64, raw);
+    if (!valid) {
+        QVERIFY_THROWS_EXCEPTION(ConversionError, ParseMoneyText(text));
+        return;
+    }
+    QCOMPARE(ParseMoneyText(text).raw(), raw);
+    // What the boxes show reads back to the same amount.
+    const Currency value = Currency::fromRaw(raw);
+    QCOMPARE(ParseMoneyText(value.toMoneyText()), value);
 }
 
 void TestCurrency::masks_data()

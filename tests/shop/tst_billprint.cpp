@@ -81,7 +81,6 @@ struct Shop {
     ~Shop()
     {
         Report::setPreviewSink(nullptr);
-        SetEnsureCompanyTableHook(nullptr);
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection);
@@ -277,29 +276,18 @@ void TestBillPrint::eachTemplateRendersToPdf()
 
 void TestBillPrint::companyTableEmptyOrAbsent()
 {
+    // A missing company table is made before it is read; an empty one prints no company.
     for (const bool table : {true, false}) {
         Shop shop(table, false);
-        bool created = false;
-        SetEnsureCompanyTableHook([&](QSqlDatabase &db) {
-            created = true;
-            Shop::createCompanyTable(db);
-        });
         BillPrintJob job;
         job.templateName = "cgjh.rmf";
         job.db = shop.db;
         const auto r = PrepareBill(job);
         QVERIFY(r);
-        QCOMPARE(created, !table);
         QVERIFY(shop.db.tables().contains("gsxx"));
         QVERIFY(!allText(*r).contains(QStringLiteral("岚拓")));
         QVERIFY(allText(*r).contains(QStringLiteral("采购进货单")));
     }
-    // Without the hook a missing table leaves the company lines empty and still prints.
-    Shop shop(false, false);
-    BillPrintJob job;
-    job.templateName = "cgjh.rmf";
-    job.db = shop.db;
-    QVERIFY(PrepareBill(job));
 }
 
 void TestBillPrint::templateWithoutStatePrints()

@@ -608,3 +608,19 @@ QString MoneyToChinese(Currency amount)
 {
     return MoneyToChinese(amount.toString());
 }
+
+Currency ParseMoneyText(const QString &text)
+{
+    QStringView rest = QStringView(text).trimmed();
+    const bool negative = rest.startsWith(u'-');
+    if (negative)
+        rest = rest.mid(1);
+    if (rest.startsWith(u'\uFFE5') || rest.startsWith(u'\u00A5'))
+        rest = rest.mid(1);
+    QString number = rest.toString();
+    number.remove(u',');
+    Currency value;
+    if (number.trimmed().isEmpty() || !Currency::tryParse(number, &value))
+        throw ConversionError(QStringLiteral("“%1”不是有效的金额").arg(text));
+    return negative ? -value : value;
+}

@@ -91,3 +91,8 @@ QString FormatNumberMask(const QString &mask, Currency value);
 // digits. Any other character, or more digits, throws ConversionError.
 QString MoneyToChinese(const QString &amount);
 QString MoneyToChinese(Currency amount);
+
+// Reads back an amount as money boxes and grids show it: an optional "-", an optional currency
+// sign ("￥" or "¥"), then the number with or without grouping commas ("-￥1,234.56", "￥-5.00",
+// "100"). Exact, as Currency. An empty text or one that is no number throws ConversionError.
+Currency ParseMoneyText(const QString &text);

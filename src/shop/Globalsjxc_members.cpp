@@ -1,0 +1,167 @@
+#include "shop/Globalsjxc.h"
+
+#include "shop/Globalsjxc_p.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Clock.h"
+
+#include <tuple>
+
+using namespace Jxc;
+
+namespace {
+
+QVariant text(const QString &value) { return QVariant(value); }
+
+// Goods on offer now: the flag set and the end not before the present moment. A date-only end
+// compares below every moment of its day, so such an offer stops when its day begins.
+const QString OnOffer = QStringLiteral("tjsp<>0 and jzrq>=:hostnow");
+
+QPair<QString, QVariant> nowBind()
+{
+    return qMakePair(QStringLiteral(":hostnow"), QVariant(momentText(Clock::now())));
+}
+
+// Writes a line's price (or only its rate) with the amounts that follow from them.
+void setLine(Db::Connection &c, const QVariant &lineId, Currency price, int qty, Currency rate,
+             bool writePrice)
+{
+    const Currency amount = price * qty;
+    Binds binds{{":dzl", money(rate)},
+                {":zje", money(amount)},
+                {":zhje", money(amount * rate)},
+                {":id", lineId}};
+    QString sql = QStringLiteral("update lsxssp set dzl=:dzl, zje=:zje, zhje=:zhje");
+    if (writePrice) {
+        sql += QStringLiteral(", dj=:dj");
+        binds << qMakePair(QStringLiteral(":dj"), money(price));
+    }
+    run(c, sql + QStringLiteral(" where id=:id"), binds);
+}
+
+Currency rateOf(const QVariant &value)
+{
+    return value.isNull() ? Currency(1) : Currency::fromVariant(value);
+}
+
+} // namespace
+
+Currency GetMemberBalanceById(int memberId, Db::Connection &c)
+{
+    return Currency::fromVariant(
+        scalar(c, QStringLiteral("select knje from hygl where id=:hykhid"), {{":hykhid", memberId}}));
+}
+
+Currency GetMemberBalance(const QString &cardNo, Db::Connection &c)
+{
+    return Currency::fromVariant(
+        scalar(c, QStringLiteral("select knje from hygl where hykh=:hykh"), {{":hykh", text(cardNo)}}));
+}
+
+void AddMemberBalance(const QString &cardNo, Currency amount, Db::Connection &c)
+{
+    run(c, QStringLiteral("update hygl set knje=coalesce(knje, 0)+:je where hykh=:hykh"),
+        {{":je", money(amount)}, {":hykh", text(cardNo)}});
+}
+
+void DeleteMember(const QString &cardNo, int memberId, Db::Connection &c)
+{
+    // Inside the caller's transaction this is a savepoint: its own two deletes, or none.
+    Transaction t(c);
+    if (!t.isActive())
+        throw DbError(t.error());
+    run(c, QStringLiteral("delete from hygl where id=:id"), {{":id", memberId}});
+    run(c, QStringLiteral("delete from hyxf where hykh=:hykh"), {{":hykh", text(cardNo)}});
+    if (!t.commit())
+        throw DbError(t.error());
+}
+
+QString GetMemberName(const QString &cardNo, Db::Connection &c)
+{
+    return scalar(c, QStringLiteral("select hyxm from hygl where hykh=:hykh"),
+                  {{":hykh", text(cardNo)}})
+        .toString();
+}
+
+bool IsMemberPointsEnabled(Db::Connection &c)
+{
+    QSqlQuery q = run(c, QStringLiteral("select jfyn from hyjf"));
+    if (!q.next())
+        return false;
+    const QVariant v = q.value(0);
+    return !v.isNull() && v.toString().trimmed() != QLatin1String("0")
+           && v.toString().compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
+int CheckMemberCard(const QString &cardNo, const QString &password, Db::Connection &c)
+{
+    QSqlQuery q = run(c, QStringLiteral("select id, zt from hygl"
+                                        " where hykh=:hykh and (mm=:pwd or mm is null)"),
+                      {{":hykh", text(cardNo)}, {":pwd", text(password)}});
+    if (!q.next())
+        return 0;
+    if (q.value(1).toString() == QStringLiteral("停用"))
+        return 9999;
+    return q.value(0).toInt();
+}
+
+bool GetSpecialPrice(const QString &spid, Db::Connection &c)
+{
+    try {
+        QSqlQuery q = run(c, QStringLiteral("select tj, hytj from spxx where id=:spid and ") + OnOffer,
+                          {{":spid", text(spid)}, nowBind()});
+        if (!q.next())
+            return false;
+        const QVariant price = q.value(CurMemberId != 0 ? 1 : 0);
+        if (q.next())
+            return false;
+        SpecialPrice = Currency::fromVariant(price);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ApplySaleDiscount(const QString &saleId, Currency rate, Db::Connection &c)
+{
+    QSqlQuery q = run(c, QStringLiteral("select id, dj, sl from lsxssp where xsid=:xsid"
+                                        " and spid not in (select id from spxx where ")
+                             + OnOffer + QLatin1Char(')'),
+                      {{":xsid", text(saleId)}, nowBind()});
+    QList<std::tuple<QVariant, Currency, int>> lines;
+    while (q.next())
+        lines.append({q.value(0), Currency::fromVariant(q.value(1)), q.value(2).toInt()});
+    for (const auto &[id, price, qty] : lines)
+        setLine(c, id, price, qty, rate, false);
+    ApplySpecialPrices(saleId, c);
+}
+
+void ApplySpecialPrices(const QString &saleId, Db::Connection &c)
+{
+    QSqlQuery q = run(c, QStringLiteral("select l.id, l.sl, l.dzl, s.tj, s.hytj from lsxssp l"
+                                        " join spxx s on s.id = l.spid"
+                                        " where l.xsid=:xsid and s.")
+                             + QString(OnOffer).replace(QStringLiteral(" and "),
+                                                        QStringLiteral(" and s.")),
+                      {{":xsid", text(saleId)}, nowBind()});
+    struct Line {
+        QVariant id;
+        int qty;
+        QVariant rate;
+        QVariant price;
+    };
+    QList<Line> lines;
+    while (q.next())
+        lines.append({q.value(0), q.value(1).toInt(), q.value(2),
+                      q.value(CurMemberId != 0 ? 4 : 3)});
+    for (const Line &l : lines) {
+        // A line whose special price cannot be read keeps its price.
+        if (l.price.isNull())
+            continue;
+        try {
+            setLine(c, l.id, Currency::fromVariant(l.price), l.qty, rateOf(l.rate), true);
+        } catch (const std::exception &) {
+        }
+    }
+}
