@@ -35,6 +35,9 @@ using Binds = QList<QPair<QString, QVariant>>;
 QString exec(const QString &sql, const Binds &binds = {})
 {
     QSqlQuery q(Db::sharedDb());
+    // PostgreSQL prepares no DDL.
+    if (binds.isEmpty())
+        return q.exec(sql) ? QString() : q.lastError().text() + QStringLiteral("\n") + sql;
     if (!q.prepare(sql))
         return q.lastError().text() + QStringLiteral("\n") + sql;
     for (const auto &b : binds)
