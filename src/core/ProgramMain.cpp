@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
 #include "platform/settings/AppPaths.h"
+#include "platform/ui/TiqApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,7 +80,7 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     std::unique_ptr<QApplication> ownApp;
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app) {
-        ownApp = std::make_unique<QApplication>(argc, argv);
+        ownApp = std::make_unique<TiqApplication>(argc, argv);
         app = ownApp.get();
     }
     QStringList arguments = QCoreApplication::arguments();

@@ -1,10 +1,48 @@
 #pragma once
 
+#include "platform/settings/ProfileFile.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QString>
 
+#include <memory>
+
+class DataSet;
+class OutlookBar;
+class OutlookButton;
+class OutlookHeader;
+class QAction;
+class QAudioOutput;
+class QColorDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
 class QMdiArea;
+class QMediaPlayer;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
 
-// The main window: an MDI frame that hosts every child window of the system.
+// The main window: an MDI frame with the resource pane (navigation bar and trees) on the left,
+// the menus, tool bars and status bar, and the life of a session: opening the library at start,
+// the login, re-login and locking, and closing.
+//
+// The window's parts live in several files: main.cpp (creation, actions, menus, status bar,
+// layout), main_session.cpp (activation, login, lock, reset, closing, opening a library),
+// main_navigator.cpp (menus and navigation bar from the catalogue), main_panes.cpp (panes,
+// bar styles, the system group), main_modules.cpp (what a menu item or bar button opens).
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -12,12 +50,205 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    QMdiArea *mdiArea() const { return m_mdiArea; }
+    QMdiArea *mdiArea() const { return MdiClient; }
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    const QHash<QString, QAction *> &actions() const { return m_actions; }
+    QLabel *statusPanel(int index) const { return m_panels.value(index); }
+
+    // ---- session (main_session.cpp) ------------------------------------------------------------
+    void FormActivate();
+    void ReLoginExecute();
+    void lockExecute();
+    void ResetWorkspace();
+    void UpdateRecordActions();
+    void UpdateAdminActions();
+    void UpdateEditActions();
+    bool FormCloseQuery();
+    void FormClose();
+    void CloseAppExecute();
+    void OpenLibrary(const QString &FileName);
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+
+    // ---- layout and panes (main.cpp, main_panes.cpp) ------------------------------------------
+    void FormResize();
+    void btnSizeClick();
+    void btnSize1Click();
+    void Splitter1Moved();
+    void ResourceListExecute();
+    void SetOutlookPreset(int preset);
+    void BuildSystemGroup();
+    void HintHandler();
+    QMediaPlayer *mediaPlayer();
+
+    // ---- navigator (main_navigator.cpp) -------------------------------------------------------
+    void BuildMenus();
+    void BuildMenuLevel(const QString &parent);
+    void CollectUserApps(const QString &parent);
+    void CopyMenuItems(QMenu *source, QMenuBar *into);
+    void RefreshMenuStyle();
+    int AddProgramIcon(const QString &fileName);
+    int GetIconIndex(const QString &title, int defaultIndex);
+    void SetIconIndex(const QString &title, int index);
+    void BuildIconMenus();
+    void ClearIconMenus();
+    void ShowOutlookBackground(bool on);
+    void CloseAllChildren();
+    void btnTreeClick();
+    void UserMenuExecute();
+    void mxOutlookBarProContextPopup(OutlookHeader *header, OutlookButton *button,
+                                     const QPoint &globalPos, bool *handled);
+    void IconMenu1Click(int tag);
+    void IconMenu2Click(int tag);
+    void Outlook1Click(int tag);
+    void mnuBKClick();
+    void mnuOpenPictClick();
+    // The rights row of the logged-in user for the application: browse and update replaced
+    // when there is a row, else left as the caller set them.
+    void GetUserRights(const QVariant &appId, bool &browse, bool &update);
+
+    // ---- opening (main_modules.cpp) ------------------------------------------------------------
+    void MenuItemClick(QAction *item);
+    void OutLookItemClick(OutlookButton *button);
+
+    // ---- state ------------------------------------------------------------------------------
+    bool WorkspaceOpen = false;
+    bool ConnectionReady = false;
+    bool InitialOpenDone = false;
+    bool MainClosing = false;
+    int ResourcePaneWidth = 180;
+    QString BrowserStatusText;
+    QString LibraryHint;
+    int OpenFileKind = -1;
+    bool MusicStopped = true;
+    bool SoundPaused = false;
+    bool TreeEdited = false;
+    int SkinID = 0;   // the skin applied at creation
+    OutlookHeader *PopupHeader = nullptr;
+    OutlookButton *PopupButton = nullptr;
+
+    // The two settings files the window keeps open.
+    std::unique_ptr<ProfileFile> TiqIni;       // ini\tiq.ini
+    std::unique_ptr<ProfileFile> ProgramIni2;  // ini\tiq2000.ini
+
+    // Icon lists, by the indices the menus and the bar use.
+    QList<QIcon> ImageList1;   // menu items
+    QList<QIcon> ImageList2;   // bar buttons
+    QList<QIcon> ImageList3;   // program icons
+    QList<QIcon> ImageList4;   // bar headers
+
+    // ---- controls ---------------------------------------------------------------------------
+    QWidget *ClientHost = nullptr;   // the frame's central widget
+    QSplitter *Splitter1 = nullptr;
+    QWidget *ScrollBox1 = nullptr;   // the resource pane
+    QFrame *Panel1 = nullptr;        // the pane's header
+    QLabel *Panel1Caption = nullptr;
+    QToolButton *btnTree = nullptr;
+    QStackedWidget *PaneStack = nullptr;
+    OutlookBar *mxOutlookBarPro = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    QTreeWidget *TreeView2 = nullptr;
+    QTreeWidget *TreeView3 = nullptr;
+    QToolButton *btnSize = nullptr;
+    QToolButton *btnSize1 = nullptr;
+    QWidget *ClientArea = nullptr;
+    QMdiArea *MdiClient = nullptr;
+    QWidget *WebPanel = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *Image2 = nullptr;
+    QFrame *Panel_DB = nullptr;
+    QGroupBox *RadioGroup1 = nullptr;
+    QList<QRadioButton *> RadioGroup1Items;
+    QPushButton *btnDBOpen = nullptr;
+    QPushButton *btnDBCancel = nullptr;
+    QFrame *Panel_wait = nullptr;
+    QLabel *Panel_wait_caption = nullptr;
+    QLabel *Image0 = nullptr;
+    QLabel *Image01 = nullptr;
+    QLabel *Image = nullptr;
+    QMediaPlayer *MediaPlayer1 = nullptr;
+    QAudioOutput *AudioOutput1 = nullptr;
+    QColorDialog *ColorDialog1 = nullptr;
+    DataSet *Table1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+    QMenuBar *MainMenu1 = nullptr;   // the application menu, rebuilt at every build
+    QMenu *MainMenu2 = nullptr;      // the fixed "文件(&F)" menu
+    QMenu *MainMenu3 = nullptr;      // the help menu
+    QMenuBar *ActionMainMenuBar1 = nullptr;
+    QToolBar *ActionMainMenuBarHost = nullptr;
+    QToolBar *ActionToolBar1 = nullptr;
+    QToolBar *ActionToolBar2 = nullptr;
+    QToolBar *CoolBar2 = nullptr;
+    QToolButton *btnWindowList = nullptr;
+    QToolButton *btnMenu = nullptr;
+    QToolButton *btnDict = nullptr;
+    QToolButton *btnOpen = nullptr;
+    QToolButton *ToolButtonNew = nullptr;
+    QToolButton *ToolButton5 = nullptr;
+    QMenu *PopupMenuSys = nullptr;
+    QAction *mnuSys = nullptr;
+    QAction *mnuTool = nullptr;
+    QAction *mnuTree = nullptr;
+    QMenu *barStyle = nullptr;
+    QList<QAction *> StyleItems;   // the style menu's items and the copied "显示风格" ones
+    QAction *mnuBK = nullptr;
+    QMenu *IconMenu1 = nullptr;
+    QMenu *IconMenu2 = nullptr;
+    QMenu *OpenPopupMenu = nullptr;
+    QMenu *RecentMenu = nullptr;   // "历史打开"
+    QMenu *popMenu = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QMdiArea *m_mdiArea = nullptr;
+    void FormCreate();
+    void createActions();
+    void createMenus();
+    void createPanes();
+    void createStatusBar();
+    void createPanels();
+    void applyBackground();
+    QAction *makeAction(const QString &name, const QString &caption, QObject *owner = nullptr);
+    void setEnabled(const QString &name, bool on);
+    void setPaneWidth(int width);
+    int paneWidth() const;
+    void placeSizeButtons();
+    void centrePanel(QWidget *panel, int offset);
+    void showWindowMenu(bool on);
+    void openStartupLibrary();
+    void addBarButton(const QString &title, int imageIndex, int tag);
+    void addMenuItem(const QString &child, const QString &parent, const QString &title,
+                     int image, bool isDirectory, bool clickable);
+
+    QHash<QString, QAction *> m_actions;
+    int m_paneWidth = 1;             // the resource pane's width as last set or dragged
+    QString m_hint;                  // the current status tip
+    bool m_windowMenuShown = false;  // MainMenu1 is the window's menu
+    QList<QLabel *> m_panels;
+    QSet<QString> m_walked;          // codes already walked in this build
+    bool m_activating = false;
+    bool m_activationQueued = false;
+    bool m_closeAsked = false;
+    QHash<QString, QMenu *> m_menuByName;
+    QHash<QString, QAction *> m_itemByName;
 };
 
 extern TfrmMain *frmMain;
 
+// The version compiled into the program (the about box shows it).
+extern QString ProgramVersion;
+
 inline const QString SystemTitle = QStringLiteral("岚拓礼品店管理系统2018");
+
+// The application's exception handler: every exception that reaches the event loop is shown,
+// and the program goes on.
+void ApplicationExceptionHandler(const QString &message);
+
+// The built-in icons of the window, by list and index.
+QList<QIcon> MainImageList(int list);

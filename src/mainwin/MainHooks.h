@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+// The calls of the main window into work that lives elsewhere: one entry each. Entries for
+// windows that do not exist yet do nothing; tests replace the modal ones (the login dialog,
+// the exit window, the end of the program). reset() restores every default.
+namespace MainHooks {
+
+// Login dialog (also the unlock dialog while ScreenLocked); true when a user logged in.
+extern std::function<bool()> login;
+// How the program ends when the default library is missing.
+extern std::function<void()> quit;
+// The exit window of a library with a user; true when the user confirmed.
+extern std::function<bool()> confirmExit;
+// Later windows: reminders, home page, tip of the day, server connection, data-table tree.
+extern std::function<void()> showReminders;
+extern std::function<void()> requestHomePage;
+extern std::function<void()> showTipOfTheDay;
+extern std::function<bool()> connectServer;
+extern std::function<void()> buildDataTableTree;
+
+void reset();
+
+} // namespace MainHooks
+
+// Core routines the window calls (operation log, online list, catalogue and dictionary).
+namespace MainCore {
+void writeLog(const QString &type, const QString &app);
+void setOnline();
+void setOffline();
+void loadSharedApps();
+bool deleteFiles(const QString &folder);
+bool loadEventReminders();
+bool hasCodeTables(const QString &title);
+bool hasValueLists(const QString &title);
+bool countCountFields(const QString &title);
+// Replaces browse, update and the rest from the user's rights row; without a row the values
+// stay as the caller set them.
+void readUserRights(const QString &user, const QVariant &appId, bool &browse, bool &update);
+QStringList &sharedAppList();
+} // namespace MainCore

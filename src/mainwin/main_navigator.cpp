@@ -1,0 +1,511 @@
+// The navigator: the application menu and the navigation bar built from the catalogue
+// (usys_system) for the logged-in user, the list of his applications, icons and bar styles.
+#include "mainwin/main.h"
+
+#include "core/Globals.h"
+#include "core/ProgramSettings.h"
+#include "mainwin/MainHooks.h"
+#include "mainwin/MainLogic.h"
+#include "platform/db/Connection.h"
+#include "platform/settings/AppPaths.h"
+#include "platform/ui/OutlookBar.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+struct CatalogRow {
+    QVariant id;
+    QString parent;
+    QString child;
+    QString title;
+    QString firstTable;
+    QString flag;
+    QString owner;
+    bool shared = false;
+    QString exeFileName;
+};
+
+QString text(const QSqlQuery &q, const QSqlRecord &r, const char *name)
+{
+    const int i = r.indexOf(QString::fromLatin1(name));
+    return i < 0 ? QString() : q.value(i).toString();
+}
+
+// The children of one parent in display order, read in one go so that the walk below can
+// run its own queries.
+QList<CatalogRow> childrenOf(const QString &parent)
+{
+    QSqlQuery q(Db::sharedDb());
+    q.prepare(QStringLiteral("Select * from   usys_system where Parent=:hostid order by dispid"));
+    q.bindValue(QStringLiteral(":hostid"), parent);
+    if (!q.exec())
+        throw Db::Error(q.lastError().text());
+    QList<CatalogRow> rows;
+    const QSqlRecord r = q.record();
+    while (q.next()) {
+        CatalogRow row;
+        row.id = q.value(r.indexOf(QStringLiteral("id")));
+        row.parent = text(q, r, "parent");
+        row.child = text(q, r, "child");
+        row.title = text(q, r, "AppTitle").trimmed();
+        row.firstTable = text(q, r, "FirstTable").trimmed();
+        row.flag = text(q, r, "Flag").trimmed();
+        row.owner = text(q, r, "Owner").trimmed();
+        // A null share flag shares nothing.
+        const QVariant share = q.value(r.indexOf(QStringLiteral("ShareFlag")));
+        row.shared = !share.isNull() && share.toInt() != 0;
+        row.exeFileName = text(q, r, "ExeFileName");
+        rows << row;
+    }
+    return rows;
+}
+
+template <typename F>
+bool orFalse(F &&f)
+{
+    try {
+        return f();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+void TfrmMain::GetUserRights(const QVariant &appId, bool &browse, bool &update)
+{
+    MainCore::readUserRights(CurUserName, appId, browse, update);
+}
+
+void TfrmMain::BuildMenus()
+{
+    // 1.
+    TreeView1->clear();
+    m_walked.clear();
+    // 2. The reduced desktop has no menu and no bar, only the list.
+    if (!FullDesktop) {
+        CollectUserApps(QStringLiteral("0"));
+        return;
+    }
+    // 3.
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setNativeMenuBar(false);
+    setMenuBar(MainMenu1);   // frees the previous one
+    m_menuByName.clear();
+    m_itemByName.clear();
+    showWindowMenu(false);
+    // 4., 5.
+    SetOutlookPreset(2);
+    mxOutlookBarPro->clear();
+    // 6.
+    CopyMenuItems(MainMenu2, MainMenu1);
+    // 7.
+    QCoreApplication::processEvents();
+    BuildMenuLevel(QStringLiteral("0"));
+    QCoreApplication::processEvents();
+    // 8.
+    try {
+        mxOutlookBarPro->setActiveHeader(0);
+        mxOutlookBarPro->activeHeader()->setOpen(true);
+    } catch (...) {
+    }
+    // 9.
+    PaneStack->setCurrentWidget(mxOutlookBarPro);
+    RefreshMenuStyle();
+}
+
+void TfrmMain::addMenuItem(const QString &child, const QString &parent, const QString &title,
+                           int image, bool isDirectory, bool clickable)
+{
+    const QString parentName = QStringLiteral("Menu") + parent;
+    QMenu *parentMenu = m_menuByName.value(parentName);
+    if (!parentMenu) {
+        // A module with children of its own gets a sub-menu for them.
+        if (QAction *item = m_itemByName.value(parentName)) {
+            parentMenu = new QMenu(item->text(), MainMenu1);
+            item->setMenu(parentMenu);
+            m_menuByName.insert(parentName, parentMenu);
+        }
+    }
+    const QString name = QStringLiteral("Menu") + child;
+    const QIcon icon = ImageList1.value(image);
+    if (isDirectory) {
+        auto *menu = new QMenu(title, parentMenu ? static_cast<QWidget *>(parentMenu) : MainMenu1);
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name);
+        menu->setIcon(icon);
+        if (parentMenu)
+            parentMenu->addMenu(menu);
+        else
+            MainMenu1->addMenu(menu);
+        m_menuByName.insert(name, menu);
+        return;
+    }
+    auto *item = new QAction(icon, title, parentMenu ? static_cast<QObject *>(parentMenu)
+                                                     : MainMenu1);
+    item->setObjectName(name);
+    if (clickable)
+        connect(item, &QAction::triggered, this, [this, item] { MenuItemClick(item); });
+    if (parentMenu)
+        parentMenu->addAction(item);
+    else
+        MainMenu1->addAction(item);
+    m_itemByName.insert(name, item);
+}
+
+void TfrmMain::addBarButton(const QString &title, int imageIndex, int tag)
+{
+    OutlookHeader *h = mxOutlookBarPro->headers().isEmpty()
+                           ? nullptr
+                           : mxOutlookBarPro->headers().last();
+    if (!h) {
+        h = mxOutlookBarPro->addHeader(QStringLiteral("分组目录"), imageIndex);
+        h->setOpen(true);
+    }
+    h->addButton(title, imageIndex, tag);
+}
+
+void TfrmMain::BuildMenuLevel(const QString &parent)
+{
+    // A catalogue whose codes lead back to an ancestor would be walked without end.
+    if (m_walked.contains(parent))
+        return;
+    m_walked.insert(parent);
+    const QList<CatalogRow> rows = childrenOf(parent);
+    int n = 0;
+    for (const CatalogRow &row : rows) {
+        const NodeKind kind = NodeKindOf(row.flag, row.firstTable);
+        if (kind == NodeKind::Directory) {
+            OutlookHeader *h = mxOutlookBarPro->addHeader(row.title, GetIconIndex(row.title, n));
+            h->setOpen(mxOutlookBarPro->headerCount() == 1);
+            addMenuItem(row.child, row.parent.trimmed(), row.title, 0, true, false);
+            ++n;
+        } else {
+            bool browse = row.shared;
+            bool update = row.shared;
+            GetUserRights(row.id, browse, update);
+            if (ModuleVisible(CurUserLevel, row.owner, CurUserName, browse, update)) {
+                int image = -1;
+                switch (kind) {
+                case NodeKind::External:
+                    image = ExternalModuleImage(row.exeFileName);
+                    if (image < 0)
+                        image = AddProgramIcon(row.exeFileName);
+                    break;
+                case NodeKind::Function: image = 2; break;
+                case NodeKind::NoTable: image = 0; break;
+                case NodeKind::TableWindow: image = 3; break;
+                case NodeKind::DataWindow: image = 1; break;
+                default: break;
+                }
+                addMenuItem(row.child, row.parent, row.title, image, false, true);
+                addBarButton(row.title, GetIconIndex(row.title, n),
+                             kind == NodeKind::External ? -1 : 0);
+                MainCore::sharedAppList() << row.title;
+                if (kind == NodeKind::DataWindow) {
+                    QAction *item = m_itemByName.value(QStringLiteral("Menu") + row.child);
+                    auto *sub = new QMenu(row.title, MainMenu1);
+                    item->disconnect(this);
+                    item->setIcon(ImageList1.value(0));
+                    item->setMenu(sub);
+                    m_menuByName.insert(QStringLiteral("Menu") + row.child, sub);
+                    auto add = [&](const QString &caption, int img) {
+                        QAction *a = sub->addAction(ImageList1.value(img), caption);
+                        connect(a, &QAction::triggered, this, [this, a] { MenuItemClick(a); });
+                    };
+                    add(row.title, 3);
+                    add(row.title, 1);
+                    if (orFalse([&] { return MainCore::hasCodeTables(row.title); }))
+                        add(row.title + QStringLiteral("代码表"), 7);
+                    if (orFalse([&] { return MainCore::hasValueLists(row.title); }))
+                        add(row.title + QStringLiteral("列表"), 6);
+                    if (orFalse([&] { return MainCore::countCountFields(row.title); }))
+                        add(row.title + QStringLiteral("统计"), 5);
+                }
+            }
+        }
+        try {
+            BuildMenuLevel(row.child);
+        } catch (...) {
+            // A broken branch costs only itself.
+        }
+    }
+}
+
+void TfrmMain::CollectUserApps(const QString &parent)
+{
+    if (m_walked.contains(parent))
+        return;
+    m_walked.insert(parent);
+    const QList<CatalogRow> rows = childrenOf(parent);
+    for (const CatalogRow &row : rows) {
+        bool browse = row.shared;
+        bool update = row.shared;
+        GetUserRights(row.id, browse, update);
+        if (ModuleVisible(CurUserLevel, row.owner, CurUserName, browse, update))
+            MainCore::sharedAppList() << row.title;
+        try {
+            CollectUserApps(row.child);
+        } catch (...) {
+        }
+    }
+}
+
+namespace {
+
+int copiedTag(const QString &caption)
+{
+    if (caption == QLatin1String("Outlook风格"))
+        return 3;
+    if (caption == QLatin1String("2000风格"))
+        return 9;
+    if (caption == QLatin1String("XP风格"))
+        return 10;
+    return 0;
+}
+
+void copyInto(QMenu *source, QMenu *target, QMenuBar *bar, QObject *owner)
+{
+    for (QAction *item : source->actions()) {
+        if (item->isSeparator()) {
+            if (target)
+                target->addSeparator();
+            else
+                bar->addSeparator();
+            continue;
+        }
+        const QString name = item->objectName() + QLatin1Char('1');
+        if (QMenu *sub = item->menu()) {
+            auto *copy = new QMenu(item->text(), target ? static_cast<QWidget *>(target) : bar);
+            copy->setObjectName(name);
+            copy->menuAction()->setObjectName(name);
+            copy->setIcon(item->icon());
+            if (target)
+                target->addMenu(copy);
+            else
+                bar->addMenu(copy);
+            copyInto(sub, copy, bar, owner);
+            continue;
+        }
+        auto *copy = new QAction(item->icon(), item->text(),
+                                 target ? static_cast<QObject *>(target) : bar);
+        copy->setObjectName(name);
+        copy->setData(copiedTag(item->text()));
+        QObject::connect(copy, &QAction::triggered, item, &QAction::trigger);
+        if (target)
+            target->addAction(copy);
+        else
+            bar->addAction(copy);
+    }
+}
+
+} // namespace
+
+void TfrmMain::CopyMenuItems(QMenu *source, QMenuBar *into)
+{
+    copyInto(source, nullptr, into, this);
+}
+
+void TfrmMain::RefreshMenuStyle()
+{
+    const QList<QAction *> top = MainMenu1->actions();
+    QStringList captions;
+    for (const QAction *a : top)
+        captions << a->text();
+    const QStringList hot = MenuHotKeyCaptions(captions);
+    for (int i = 1; i < top.size(); ++i)
+        top[i]->setText(hot.at(i));
+    if (top.size() > 2) {
+        ActionMainMenuBarHost->setVisible(false);
+        showWindowMenu(true);
+    }
+    CopyMenuItems(MainMenu3, MainMenu1);
+    if (!FullDesktop)
+        showWindowMenu(false);
+}
+
+int TfrmMain::AddProgramIcon(const QString &fileName)
+{
+    const QIcon icon = QFileIconProvider().icon(QFileInfo(AppPaths::path(fileName)));
+    ImageList3 << icon;
+    ImageList1 << icon;
+    return int(ImageList1.size()) - 1;
+}
+
+int TfrmMain::GetIconIndex(const QString &title, int defaultIndex)
+{
+    QSqlQuery q(Db::sharedDb());
+    q.prepare(QStringLiteral("Select * from   usys_system  where Apptitle=:Apptitle  "));
+    q.bindValue(QStringLiteral(":Apptitle"), title);
+    if (!q.exec())
+        return 1;
+    if (!q.next())
+        return defaultIndex;
+    const int column = q.record().indexOf(QStringLiteral("IconIndex"));
+    if (column < 0)
+        return 1;
+    const QVariant v = q.value(column);
+    // No icon chosen yet: the place of the row decides.
+    if (v.isNull())
+        return defaultIndex;
+    bool ok = false;
+    const int index = v.toInt(&ok);
+    return ok ? index : 1;
+}
+
+void TfrmMain::SetIconIndex(const QString &title, int index)
+{
+    QSqlQuery q(Db::sharedDb());
+    q.prepare(QStringLiteral("update usys_system  set IconIndex=:Index where Apptitle=:Apptitle "));
+    q.bindValue(QStringLiteral(":Index"), index);
+    q.bindValue(QStringLiteral(":Apptitle"), title);
+    if (!q.exec())
+        throw Db::Error(q.lastError().text());
+}
+
+void TfrmMain::BuildIconMenus()
+{
+    ClearIconMenus();
+    for (int i = 0; i < ImageList2.size(); ++i) {
+        QAction *a = IconMenu2->addAction(ImageList2.at(i), QString::number(i));
+        a->setObjectName(QStringLiteral("iconmenux%1").arg(i));
+        a->setData(i);
+        connect(a, &QAction::triggered, this, [this, i] { IconMenu2Click(i); });
+    }
+    for (int i = 0; i < ImageList4.size(); ++i) {
+        QAction *a = IconMenu1->addAction(ImageList4.at(i), QString::number(i));
+        a->setData(i);
+        connect(a, &QAction::triggered, this, [this, i] { IconMenu1Click(i); });
+    }
+}
+
+void TfrmMain::ClearIconMenus()
+{
+    IconMenu1->clear();
+    IconMenu2->clear();
+}
+
+void TfrmMain::mxOutlookBarProContextPopup(OutlookHeader *header, OutlookButton *button,
+                                           const QPoint &globalPos, bool *handled)
+{
+    if (button) {
+        PopupButton = button;
+        IconMenu2->popup(globalPos);
+    } else {
+        PopupHeader = header;
+        IconMenu1->popup(globalPos);
+    }
+    *handled = true;
+}
+
+void TfrmMain::IconMenu2Click(int tag)
+{
+    if (!PopupButton)
+        return;
+    PopupButton->setImageIndex(tag);
+    SetIconIndex(PopupButton->caption(), tag);
+}
+
+void TfrmMain::IconMenu1Click(int tag)
+{
+    if (!PopupHeader)
+        return;
+    PopupHeader->setImageIndex(tag);
+    SetIconIndex(PopupHeader->caption(), tag);
+}
+
+void TfrmMain::Outlook1Click(int tag)
+{
+    for (QAction *a : std::as_const(StyleItems))
+        a->setChecked(false);
+    PaneStack->setCurrentWidget(mxOutlookBarPro);
+    SetOutlookPreset(tag);
+    iniWrite(*ProgramIni2, Ini::OutlookStyle, tag);
+}
+
+void TfrmMain::ShowOutlookBackground(bool on)
+{
+    mxOutlookBarPro->setBackgroundStyle(on ? OutlookBar::TiledBitmap : OutlookBar::Solid);
+    for (OutlookHeader *h : mxOutlookBarPro->headers()) {
+        h->backgroundAlpha = on ? 255 : 150;
+        h->backgroundTransparent = true;
+        h->backgroundColor = VclColor(on ? 0x800000 : 0xFFFFFF);
+        h->refreshLook();
+    }
+}
+
+void TfrmMain::mnuBKClick()
+{
+    ShowOutlookBackground(mnuBK->isChecked());
+}
+
+void TfrmMain::mnuOpenPictClick()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString(), AppDir,
+                                                      QStringLiteral("*.bmp (*.bmp)"));
+    if (file.isEmpty())
+        return;
+    QPixmap pm;
+    if (pm.load(file))
+        mxOutlookBarPro->setBackgroundBitmap(pm);
+}
+
+void TfrmMain::CloseAllChildren()
+{
+    MdiClient->closeAllSubWindows();
+    ActionToolBar2->setVisible(false);
+}
+
+void TfrmMain::btnTreeClick()
+{
+    if (PaneStack->currentWidget() == TreeView3) {
+        OpenPopupMenu->popup(QCursor::pos());
+        return;
+    }
+    try {
+        QAction *tree = action(QStringLiteral("usys_DataTable"));
+        tree->setChecked(!tree->isChecked());
+        if (tree->isChecked()) {
+            PaneStack->setCurrentWidget(TreeView1);
+            TreeEdited = false;
+        } else {
+            PaneStack->setCurrentWidget(mxOutlookBarPro);
+            QCoreApplication::processEvents();
+            if (TreeEdited)
+                BuildMenus();
+            TreeEdited = false;
+        }
+    } catch (...) {
+    }
+}
+
+void TfrmMain::UserMenuExecute()
+{
+    if (m_windowMenuShown) {
+        if (CurUserLevel != 0)
+            return;
+        showWindowMenu(false);
+        ActionMainMenuBarHost->setVisible(true);
+    } else if (LoggedIn) {
+        showWindowMenu(true);
+        ActionMainMenuBarHost->setVisible(false);
+    } else {
+        ActionMainMenuBarHost->setVisible(true);
+    }
+}

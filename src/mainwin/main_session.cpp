@@ -1,0 +1,438 @@
+// The session of the main window: the first activation, opening a library, login and re-login,
+// locking, the reset to no database, closing, and the recent-files keys.
+#include "mainwin/main.h"
+
+#include "core/DataModule.h"
+#include "core/Globals.h"
+#include "core/LibraryFiles.h"
+#include "core/ProgramSettings.h"
+#include "core/SystemTables.h"
+#include "mainwin/MainHooks.h"
+#include "mainwin/MainLogic.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/settings/AppPaths.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/Msg.h"
+#include "platform/ui/OutlookBar.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+const QString LibraryPassword = QStringLiteral("wodrel");
+const QString OpenFailed = QStringLiteral("打开资源库文件失败!");
+
+// Sets a flag for the length of a scope, whatever leaves it.
+struct FlagScope {
+    bool &flag;
+    explicit FlagScope(bool &f) : flag(f) { flag = true; }
+    ~FlagScope() { flag = false; }
+};
+
+QStringList programArguments()
+{
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+    return args;
+}
+
+template <typename F>
+void ignoringErrors(F &&f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void TfrmMain::FormActivate()
+{
+    if (m_activating)
+        return;
+    FlagScope busy(m_activating);
+    ProfileFile &ini = *ProgramIni2;
+
+    // 1. The desktop entry, once.
+    if (!iniReadBool(ini, Ini::Link, false)) {
+        CreateDesktopShortcut(SystemTitle, QCoreApplication::applicationFilePath());
+        iniWriteBool(ini, Ini::Link, true);
+    }
+    // 2. The user's locale is left alone: the program keeps "yyyy-mm-dd".
+    // 3. The address bar comes with the web panel.
+
+    if (LoggedIn || InitialOpenDone)
+        return;
+
+    // 4.
+    QCoreApplication::processEvents();
+    if ((iniReadBool(ini, Ini::WebOpen, true) || !FullDesktop)
+        && MdiClient->subWindowList().isEmpty()) {
+        MainHooks::requestHomePage();
+        ToolButton5->setVisible(iniReadBool(ini, Ini::Favorites, false));
+    }
+
+    // 5.
+    CurUserLevel = 3;
+    Timer1->stop();
+    ConnectionReady = true;
+    const bool startOpen = iniReadBool(ini, Ini::StartOpen, true);
+
+    if ((IsSQLServer || IsOracle) && startOpen) {
+        // 6. Server start.
+        if (IsSQLServer && !MainHooks::connectServer())
+            ConnectionReady = false;
+        if (ConnectionReady) {
+            NoSystemTables = TableMissing();
+            LoggedIn = true;
+            action(QStringLiteral("StatList"))->setVisible(true);
+            action(QStringLiteral("SelectItem"))->setVisible(true);
+            btnTree->setVisible(true);
+            if (NoSystemTables) {
+                ResourceListExecute();
+                MainHooks::buildDataTableTree();
+                PaneStack->setCurrentWidget(TreeView2);
+                btnTree->setVisible(false);
+                mnuTree->setVisible(false);
+                action(QStringLiteral("StatList"))->setVisible(false);
+                action(QStringLiteral("SelectItem"))->setVisible(false);
+                setEnabled(QStringLiteral("CreateLib"), false);
+                setEnabled(QStringLiteral("CloseProject"), true);
+            } else {
+                ReLoginExecute();
+                InitialOpenDone = true;
+            }
+        }
+    } else if (startOpen) {
+        // 7. Library start. It is tried once: a library that fails to open would otherwise be
+        // tried again at every activation, and each error box activates the window anew.
+        InitialOpenDone = true;
+        try {
+            openStartupLibrary();
+        } catch (const Db::Error &e) {
+            ApplicationExceptionHandler(e.message());
+        } catch (const std::exception &e) {
+            ApplicationExceptionHandler(QString::fromUtf8(e.what()));
+        }
+    }
+
+    // 8.
+    if (IsSQLServer)
+        CurDBFileName = QStringLiteral("vazudez");
+    if (LoggedIn) {
+        LibraryHint = QStringLiteral("数据库文件：") + CurDBFileName;
+        m_panels[5]->setText(u' ' + WeekDayNames.value(Clock::today().dayOfWeek() % 7));
+        MusicStopped = true;
+        const QString music = iniRead(ini, Ini::Music, QString());
+        if (!music.isEmpty() && QFileInfo(AppPaths::path(music)).isFile()) {
+            ignoringErrors([&] {
+                mediaPlayer()->setSource(QUrl::fromLocalFile(AppPaths::path(music)));
+                if (iniReadBool(ini, Ini::StartMusic, true)) {
+                    mediaPlayer()->play();
+                    MusicStopped = false;
+                }
+            });
+        }
+        btnTree->setVisible(false);
+        mnuTree->setVisible(false);
+        QCoreApplication::processEvents();
+    }
+
+    // 9.
+    placeSizeButtons();
+
+    // 10.
+    if (!LoggedIn) {
+        ignoringErrors([] { MainCore::loadSharedApps(); });
+        CurUserLevel = 3;
+        if (!IsSQLServer) {
+            Panel_DB->show();
+            centrePanel(Panel_DB, 30);
+        }
+    }
+
+    // 11. Tip of the day.
+    if (iniReadBool(ini, Ini::Everyday, true) && LoggedIn) {
+        QSqlQuery q(Db::sharedDb());
+        if (q.exec(QStringLiteral("select * from usys_everyday"))) {
+            const bool any = q.next();
+            q.finish();
+            if (any)
+                MainHooks::showTipOfTheDay();
+        } else {
+            iniWriteBool(ini, Ini::Everyday, false);
+        }
+    }
+}
+
+void TfrmMain::openStartupLibrary()
+{
+    const QString library = StartupLibrary(programArguments(), AppDir);
+    if (library.isEmpty()) {
+        Msg::show(QStringLiteral("【data\\vazudez.tiq】数据库文件没有发现，请确认该文件是否存在!"),
+                  QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+        MainHooks::quit();
+        return;
+    }
+    OpenLibrary(library);
+}
+
+void TfrmMain::OpenLibrary(const QString &FileName)
+{
+    Panel_DB->hide();
+    m_panels[1]->setText(QStringLiteral("正在连接系统，请稍等!"));
+    Db::Connection &c = Db::shared();
+    c.close();
+    // Names relative to the program folder are found there, wherever the program was started.
+    if (!c.open(Db::Target::library(AppPaths::path(FileName)))) {
+        Msg::show(OpenFailed, QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+        return;
+    }
+    CurDBFileName = FileName;
+    try {
+        ReLoginExecute();
+    } catch (...) {
+        m_panels[1]->setText(OpenFailed);
+        Msg::show(OpenFailed, QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+        c.close();
+        setWindowTitle(SystemTitle);
+        return;
+    }
+    if (!c.isOpen())
+        return;
+    if (!LoggedIn)
+        ignoringErrors([] { MainCore::loadSharedApps(); });
+    QString title;
+    try {
+        title = GetSystemTitle();
+    } catch (...) {
+        title = SystemTitle;
+    }
+    if (title.isEmpty()) {
+        title = QFileInfo(AppPaths::fromWindows(FileName)).fileName();
+        const qsizetype ext = title.indexOf(QLatin1String(".TIQ"), 0, Qt::CaseInsensitive);
+        if (ext >= 0)
+            title.remove(ext, 4);
+    }
+    setWindowTitle(title);
+    m_panels[4]->setText(title);
+}
+
+void TfrmMain::ReLoginExecute()
+{
+    // 1.
+    ScrollBox1->setVisible(false);
+    mxOutlookBarPro->clear();
+    btnSize->setVisible(false);
+    MainCore::sharedAppList().clear();
+    Timer2->stop();
+    // 2. The previous user leaves.
+    if (!action(QStringLiteral("CreateLib"))->isEnabled())
+        MainCore::setOffline();
+    // 3.
+    ClosingAllWindows = true;
+    CloseAllChildren();
+    ClosingAllWindows = false;
+
+    // 4.
+    if (MainHooks::login()) {
+        Table1->close();
+        Table1->setDatabase(Db::sharedDb());
+        Table1->setTableName(QStringLiteral("usys_system"));
+        Table1->open();
+        Panel_wait_caption->setText(QStringLiteral("正在装入资源，请稍等..."));
+        Panel_wait->show();
+        centrePanel(Panel_wait, 0);
+        QCoreApplication::processEvents();
+        setEnabled(QStringLiteral("OpenDB"), true);
+        PaneStack->setCurrentWidget(TreeView1);
+        ignoringErrors([this] { BuildMenus(); });
+        setEnabled(QStringLiteral("OpenDB"), false);
+        btnSize->setVisible(true);
+
+        LoggedIn = true;
+        Timer1->start();
+        Timer2->start();
+        MainCore::writeLog(QStringLiteral("进入"), QString());
+        MainCore::setOnline();
+        Timer2->setInterval(1000);
+
+        Panel_wait->hide();
+        setEnabled(QStringLiteral("OpenDB"), false);
+        setEnabled(QStringLiteral("CreateLib"), false);
+        setEnabled(QStringLiteral("CloseProject"), true);
+        WorkspaceOpen = true;
+        UpdateRecordActions();
+        UpdateAdminActions();
+        if (FullDesktop) {
+            if (iniReadBool(*ProgramIni2, Ini::OutlookVisible, true))
+                btnSize1Click();
+            else
+                btnSizeClick();
+        }
+        m_panels[1]->setText(QStringLiteral("欢迎使用本系统!"));
+    } else {
+        CurDBFileName.clear();
+        ResetWorkspace();
+        CurUserLevel = 3;
+    }
+    // 5.
+    if (!LoggedIn)
+        ignoringErrors([] { MainCore::loadSharedApps(); });
+    // 6.
+    if (FullDesktop) {
+        ignoringErrors([this] {
+            if (CurUserLevel == 0)
+                BuildIconMenus();
+            else
+                ClearIconMenus();
+        });
+    }
+    // 7.
+    if (LoggedIn) {
+        m_panels[2]->setText(QStringLiteral("     ") + CurUserName);
+        if (iniReadBool(*ProgramIni2, Ini::Event, true) && MainCore::loadEventReminders())
+            MainHooks::showReminders();
+    }
+    // 8.
+    mnuTree->setVisible(false);
+}
+
+void TfrmMain::lockExecute()
+{
+    if (CurUserName.isEmpty() || ScreenLocked)
+        return;
+    FlagScope locked(ScreenLocked);
+    MainHooks::login();
+}
+
+void TfrmMain::ResetWorkspace()
+{
+    TreeView1->clear();
+    TreeView2->clear();
+    m_panels[2]->setText(QStringLiteral("     用户未登录"));
+    LoggedIn = false;
+    Timer1->stop();
+    Timer2->stop();
+    CurUserName.clear();
+    btnSizeClick();
+    mxOutlookBarPro->clear();
+    MainCore::sharedAppList().clear();
+    ignoringErrors([] { MainCore::loadSharedApps(); });
+    setEnabled(QStringLiteral("OpenDB"), !IsSQLServer);
+    setEnabled(QStringLiteral("CreateLib"), true);
+    setEnabled(QStringLiteral("CloseProject"), false);
+    WorkspaceOpen = false;
+    UpdateRecordActions();
+    UpdateAdminActions();
+    UpdateEditActions();
+    // The two are disabled after the update: nobody is there to lock or log in again.
+    setEnabled(QStringLiteral("lock"), false);
+    setEnabled(QStringLiteral("ReLogin"), false);
+    setWindowTitle(SystemTitle);
+    ActionToolBar2->setVisible(false);
+    ActionMainMenuBarHost->setVisible(true);
+    showWindowMenu(false);
+    CurUserLevel = 3;
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    MainClosing = false;
+    const bool libraryUser = !IsSQLServer && action(QStringLiteral("Backupdb"))->isEnabled();
+    bool confirmed;
+    if (libraryUser && MainHooks::confirmExit) {
+        confirmed = MainHooks::confirmExit();
+    } else {
+        confirmed = Msg::show(QStringLiteral("您确认要退出吗?"), QStringLiteral("退出提示 "),
+                              Msg::Icon::Question, Msg::Yes | Msg::No)
+                    == Msg::Yes;
+    }
+    MainClosing = confirmed;
+    return confirmed;
+}
+
+void TfrmMain::FormClose()
+{
+    // 1.
+    iniWriteBool(*ProgramIni2, Ini::OutlookVisible, !btnSize->isHidden());
+    // A user of a library leaves the online list; a plain database has no users.
+    const bool libraryUser = LoggedIn && WorkspaceOpen && !NoSystemTables;
+    if (libraryUser)
+        ignoringErrors([] { MainCore::setOffline(); });
+    // Only an open resource library is compacted, never a loaded plain database.
+    const bool compact = !IsSQLServer && libraryUser && Db::shared().kind() == Db::Kind::Library
+                         && !CurDBFileName.isEmpty();
+    // 2.
+    ignoringErrors([] {
+        Db::shared().close();
+        const QString temp = AppDir + QStringLiteral("temp");
+        if (QFileInfo(temp).isDir())
+            MainCore::deleteFiles(temp);
+    });
+    // 3.
+    if (compact)
+        CompactDatabase(CurDBFileName, LibraryPassword);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TfrmMain::CloseAppExecute()
+{
+    close();
+}
+
+void TfrmMain::showWindowMenu(bool on)
+{
+    m_windowMenuShown = on;
+    MainMenu1->setVisible(on);
+}
+
+// ---- recent files -------------------------------------------------------------------------------
+
+void TfrmMain::LoadRecentFiles()
+{
+    QStringList existing;
+    for (const QAction *a : RecentMenu->actions())
+        existing << a->text();
+    for (const QString &caption : RecentFileCaptions(*ProgramIni2, existing)) {
+        // Opening the file comes with the data-source commands.
+        RecentMenu->addAction(caption);
+    }
+}
+
+void TfrmMain::SaveRecentFiles()
+{
+    QStringList captions;
+    for (const QAction *a : RecentMenu->actions())
+        captions << a->text();
+    SaveRecentFileCaptions(*ProgramIni2, captions, AppDir);
+}

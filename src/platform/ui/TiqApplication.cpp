@@ -1,0 +1,45 @@
+#include "platform/ui/TiqApplication.h"
+
+#include "platform/db/Connection.h"
+
+#include <exception>
+
+namespace {
+TiqApplication::ExceptionHandler &handler()
+{
+    static TiqApplication::ExceptionHandler h;
+    return h;
+}
+} // namespace
+
+TiqApplication::TiqApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TiqApplication::notify(QObject *receiver, QEvent *event)
+{
+    QString message;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Db::Error &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("未知错误");
+    }
+    if (handler())
+        handler()(message);
+    return false;
+}
+
+void TiqApplication::setExceptionHandler(ExceptionHandler h)
+{
+    handler() = std::move(h);
+}
+
+const TiqApplication::ExceptionHandler &TiqApplication::exceptionHandler()
+{
+    return handler();
+}
