@@ -1,8 +1,9 @@
 #include "core/LibraryFiles.h"
 
+#include "core/ProgramMain.h"
+
 #include "platform/settings/AppPaths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,8 +42,8 @@ bool CreateAccessFile(const QString &FileName, const QString &Password)
 bool CompactDatabase(const QString &FileName, const QString &Password)
 {
     Q_UNUSED(Password)
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1 && args.at(1) == QLatin1String("{debug}"))
+    const QStringList args = ProgramArguments();
+    if (!args.isEmpty() && args.first() == QLatin1String("{debug}"))
         return false;
     const QString path = AppPaths::path(FileName);
     if (!QFileInfo(path).isFile())

@@ -247,6 +247,11 @@ void TfrmLogin::reject()
 void TfrmLogin::endProgram()
 {
     done(QDialog::Rejected);
+    QuitProgram();
+}
+
+void QuitProgram()
+{
     if (quitHook()) {
         quitHook()();
         return;

@@ -66,3 +66,5 @@ bool ShowLoginDialog();
 // tests put a recorder here. An empty hook restores the default.
 using QuitHook = std::function<void()>;
 void SetLoginQuitHook(QuitHook hook);
+// Ends the program as the login does: through the hook when one is set.
+void QuitProgram();

@@ -33,7 +33,28 @@ void installChineseTranslations(QApplication &app)
         QCoreApplication::installTranslator(qt);
 }
 
+std::optional<QStringList> &argumentOverride()
+{
+    static std::optional<QStringList> args;
+    return args;
+}
+
 } // namespace
+
+QStringList ProgramArguments()
+{
+    if (argumentOverride())
+        return *argumentOverride();
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+    return args;
+}
+
+void SetProgramArguments(const std::optional<QStringList> &arguments)
+{
+    argumentOverride() = arguments;
+}
 
 SplashChoice ReadSplashChoice(const ProfileFile &ini, const QStringList &arguments)
 {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ProfileFile;
 class QLockFile;
@@ -35,6 +36,11 @@ SplashChoice ReadSplashChoice(const ProfileFile &ini, const QStringList &argumen
 // over. The returned lock (null when Mutex is off) must live as long as the program.
 bool AcquireSingleInstance(const ProfileFile &ini, std::unique_ptr<QLockFile> *lock);
 QString SingleInstanceLockPath();
+
+// The program's arguments without the program's own name. Tests set them (an empty optional
+// returns to the real ones).
+QStringList ProgramArguments();
+void SetProgramArguments(const std::optional<QStringList> &arguments);
 
 // The program's main routine. Uses the running QApplication when there is one (tests).
 int ProgramMain(int &argc, char **argv, const ProgramParts &parts);

@@ -1,12 +1,15 @@
 #include "mainwin/MainHooks.h"
 
+#include "core/Globals.h"
+#include "core/Login.h"
+#include "core/UserLogin.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
 namespace MainHooks {
 
 std::function<bool()> login;
-std::function<void()> quit;
 std::function<bool()> confirmExit;
 std::function<void()> showReminders;
 std::function<void()> requestHomePage;
@@ -16,9 +19,7 @@ std::function<void()> buildDataTableTree;
 
 void reset()
 {
-    // No login dialog in this build yet: nobody logs in.
-    login = [] { return false; };
-    quit = [] { QCoreApplication::exit(0); };
+    login = [] { return ShowLoginDialog(); };
     confirmExit = nullptr;
     showReminders = [] {};
     requestHomePage = [] {};
@@ -33,12 +34,18 @@ const bool initialised = (reset(), true);
 
 } // namespace MainHooks
 
-// Stand-ins until the operation log, the online list and the catalogue routines are built.
+// The log, the shared list and the dictionary lookups stand in until the catalogue work is in.
 namespace MainCore {
 
 void writeLog(const QString &, const QString &) {}
-void setOnline() {}
-void setOffline() {}
+void setOnline()
+{
+    SetOnline();
+}
+void setOffline()
+{
+    SetOffline();
+}
 void loadSharedApps() {}
 bool deleteFiles(const QString &folder)
 {
@@ -60,7 +67,17 @@ bool countCountFields(const QString &)
 {
     return false;
 }
-void readUserRights(const QString &, const QVariant &, bool &, bool &) {}
+void readUserRights(const QString &user, const QVariant &appId, bool &browse, bool &update)
+{
+    // Unlike the other callers of the rights read, a shared application without a rights row
+    // keeps the caller's values here.
+    TAppRights rights;
+    rights.browseRight = browse;
+    rights.updateRight = update;
+    ReadUserRights(user, appId, false, rights);
+    browse = rights.browseRight;
+    update = rights.updateRight;
+}
 QStringList &sharedAppList()
 {
     static QStringList list;

@@ -13,8 +13,6 @@ namespace MainHooks {
 
 // Login dialog (also the unlock dialog while ScreenLocked); true when a user logged in.
 extern std::function<bool()> login;
-// How the program ends when the default library is missing.
-extern std::function<void()> quit;
 // The exit window of a library with a user; true when the user confirmed.
 extern std::function<bool()> confirmExit;
 // Later windows: reminders, home page, tip of the day, server connection, data-table tree.

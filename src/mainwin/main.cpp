@@ -4,6 +4,7 @@
 
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
 #include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
@@ -346,7 +347,7 @@ void TfrmMain::createMenus()
         b->setObjectName(name);
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        CoolBar2->addWidget(b);
+        m_toolActions.insert(b, CoolBar2->addWidget(b));
         return b;
     };
     btnOpen = tool(QStringLiteral("btnOpen"), action(QStringLiteral("OpenDB")));
@@ -357,8 +358,8 @@ void TfrmMain::createMenus()
     ToolButton5 = new QToolButton(CoolBar2);
     ToolButton5->setObjectName(QStringLiteral("ToolButton5"));
     ToolButton5->setText(QStringLiteral("收藏夹"));
-    CoolBar2->addWidget(ToolButton5);
-    ToolButton5->setVisible(false);
+    m_toolActions.insert(ToolButton5, CoolBar2->addWidget(ToolButton5));
+    setToolVisible(ToolButton5, false);
     addToolBar(Qt::TopToolBarArea, CoolBar2);
 
     // Pop-up menus.
@@ -479,13 +480,15 @@ void TfrmMain::createPanes()
     auto *clientLayout = new QVBoxLayout(ClientArea);
     clientLayout->setContentsMargins(0, 0, 0, 0);
     clientLayout->setSpacing(0);
-    WebPanel = new QWidget(ClientArea);
-    WebPanel->setObjectName(QStringLiteral("WebPanel"));
-    WebPanel->setAutoFillBackground(true);
-    clientLayout->addWidget(WebPanel, 1);
     MdiClient = new QMdiArea(ClientArea);
     MdiClient->setObjectName(QStringLiteral("MdiClient"));
     clientLayout->addWidget(MdiClient, 1);
+    // The web page lies behind the child windows and fills the client area.
+    WebPanel = new QWidget(MdiClient->viewport());
+    WebPanel->setObjectName(QStringLiteral("WebPanel"));
+    WebPanel->setAutoFillBackground(true);
+    WebPanel->lower();
+    MdiClient->viewport()->installEventFilter(this);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     connect(Splitter1, &QSplitter::splitterMoved, this, &TfrmMain::Splitter1Moved);
@@ -613,9 +616,7 @@ void TfrmMain::FormCreate()
     ColorDialog1->setCurrentColor(VclColor(0xCC5E2E));
     CurUserLevel = 3;
     OpenFileKind = -1;
-    QStringList args = QCoreApplication::arguments();
-    if (!args.isEmpty())
-        args.removeFirst();
+    const QStringList args = ProgramArguments();
     FullDesktop = FullDesktopFromArguments(args);
 
     // 2. Program folder and the two settings files.
@@ -651,8 +652,8 @@ void TfrmMain::FormCreate()
 
     // 4. Reduced desktop.
     if (!FullDesktop) {
-        btnWindowList->setVisible(false);
-        btnMenu->setVisible(false);
+        setToolVisible(btnWindowList, false);
+        setToolVisible(btnMenu, false);
         setEnabled(QStringLiteral("ResourceList"), false);
         setEnabled(QStringLiteral("UserMenu"), false);
         mnuTool->setChecked(iniReadBool(ini, Ini::Tools, true));
@@ -664,7 +665,10 @@ void TfrmMain::FormCreate()
     btnWindowList->setEnabled(FullDesktop);
     btnMenu->setEnabled(FullDesktop);
     btnDict->setEnabled(FullDesktop);
-    Splitter1->handle(1)->setVisible(FullDesktop);
+    // Without the full desktop the pane keeps its width: no handle to drag.
+    if (!FullDesktop)
+        Splitter1->setHandleWidth(0);
+    Splitter1->handle(1)->setEnabled(FullDesktop);
     setEnabled(QStringLiteral("CreateLib"), true);
     setEnabled(QStringLiteral("ADOConnectDB"), true);
     setEnabled(QStringLiteral("OpenADOConnectDB"), true);
@@ -744,6 +748,15 @@ QMediaPlayer *TfrmMain::mediaPlayer()
         MediaPlayer1->setAudioOutput(AudioOutput1);
     }
     return MediaPlayer1;
+}
+
+void TfrmMain::setToolVisible(QWidget *tool, bool on)
+{
+    // A widget on a tool bar is shown and hidden through its place on the bar.
+    if (QAction *a = m_toolActions.value(tool))
+        a->setVisible(on);
+    else
+        tool->setVisible(on);
 }
 
 void TfrmMain::applyBackground()
@@ -891,6 +904,10 @@ bool TfrmMain::event(QEvent *e)
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *e)
 {
+    if (watched == MdiClient->viewport() && e->type() == QEvent::Resize) {
+        WebPanel->setGeometry(MdiClient->viewport()->rect());
+        WebPanel->lower();
+    }
     if (e->type() == QEvent::MouseButtonRelease) {
         const QPoint pos = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();
         if (watched == Image) {

@@ -216,6 +216,7 @@ private:
     void applyBackground();
     QAction *makeAction(const QString &name, const QString &caption, QObject *owner = nullptr);
     void setEnabled(const QString &name, bool on);
+    void setToolVisible(QWidget *tool, bool on);
     void setPaneWidth(int width);
     int paneWidth() const;
     void placeSizeButtons();
@@ -227,6 +228,7 @@ private:
                      int image, bool isDirectory, bool clickable);
 
     QHash<QString, QAction *> m_actions;
+    QHash<QWidget *, QAction *> m_toolActions;
     int m_paneWidth = 1;             // the resource pane's width as last set or dragged
     QString m_hint;                  // the current status tip
     bool m_windowMenuShown = false;  // MainMenu1 is the window's menu

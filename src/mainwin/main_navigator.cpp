@@ -144,7 +144,8 @@ void TfrmMain::addMenuItem(const QString &child, const QString &parent, const QS
         }
     }
     const QString name = QStringLiteral("Menu") + child;
-    const QIcon icon = ImageList1.value(image);
+    // The menu bar itself shows an icon instead of the caption: pictures only inside menus.
+    const QIcon icon = parentMenu ? ImageList1.value(image) : QIcon();
     if (isDirectory) {
         auto *menu = new QMenu(title, parentMenu ? static_cast<QWidget *>(parentMenu) : MainMenu1);
         menu->setObjectName(name);
@@ -222,7 +223,8 @@ void TfrmMain::BuildMenuLevel(const QString &parent)
                     QAction *item = m_itemByName.value(QStringLiteral("Menu") + row.child);
                     auto *sub = new QMenu(row.title, MainMenu1);
                     item->disconnect(this);
-                    item->setIcon(ImageList1.value(0));
+                    if (item->parent() != MainMenu1)
+                        item->setIcon(ImageList1.value(0));
                     item->setMenu(sub);
                     m_menuByName.insert(QStringLiteral("Menu") + row.child, sub);
                     auto add = [&](const QString &caption, int img) {

@@ -5,6 +5,8 @@
 #include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
+#include "core/Login.h"
+#include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
 #include "mainwin/MainHooks.h"
@@ -47,14 +49,6 @@ struct FlagScope {
     ~FlagScope() { flag = false; }
 };
 
-QStringList programArguments()
-{
-    QStringList args = QCoreApplication::arguments();
-    if (!args.isEmpty())
-        args.removeFirst();
-    return args;
-}
-
 template <typename F>
 void ignoringErrors(F &&f)
 {
@@ -89,7 +83,7 @@ void TfrmMain::FormActivate()
     if ((iniReadBool(ini, Ini::WebOpen, true) || !FullDesktop)
         && MdiClient->subWindowList().isEmpty()) {
         MainHooks::requestHomePage();
-        ToolButton5->setVisible(iniReadBool(ini, Ini::Favorites, false));
+        setToolVisible(ToolButton5, iniReadBool(ini, Ini::Favorites, false));
     }
 
     // 5.
@@ -187,11 +181,11 @@ void TfrmMain::FormActivate()
 
 void TfrmMain::openStartupLibrary()
 {
-    const QString library = StartupLibrary(programArguments(), AppDir);
+    const QString library = StartupLibrary(ProgramArguments(), AppDir);
     if (library.isEmpty()) {
         Msg::show(QStringLiteral("【data\\vazudez.tiq】数据库文件没有发现，请确认该文件是否存在!"),
                   QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
-        MainHooks::quit();
+        QuitProgram();
         return;
     }
     OpenLibrary(library);
@@ -202,6 +196,7 @@ void TfrmMain::OpenLibrary(const QString &FileName)
     Panel_DB->hide();
     m_panels[1]->setText(QStringLiteral("正在连接系统，请稍等!"));
     Db::Connection &c = Db::shared();
+    Table1->close();
     c.close();
     // Names relative to the program folder are found there, wherever the program was started.
     if (!c.open(Db::Target::library(AppPaths::path(FileName)))) {
@@ -214,6 +209,7 @@ void TfrmMain::OpenLibrary(const QString &FileName)
     } catch (...) {
         m_panels[1]->setText(OpenFailed);
         Msg::show(OpenFailed, QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+        Table1->close();
         c.close();
         setWindowTitle(SystemTitle);
         return;
@@ -384,7 +380,8 @@ void TfrmMain::FormClose()
     const bool compact = !IsSQLServer && libraryUser && Db::shared().kind() == Db::Kind::Library
                          && !CurDBFileName.isEmpty();
     // 2.
-    ignoringErrors([] {
+    ignoringErrors([this] {
+        Table1->close();
         Db::shared().close();
         const QString temp = AppDir + QStringLiteral("temp");
         if (QFileInfo(temp).isDir())

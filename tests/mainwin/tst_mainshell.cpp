@@ -1,3 +1,4 @@
+#include "mainwin/MainHooks.h"
 #include "mainwin/main.h"
 #include "mainwin/splash.h"
 #include "support/TestSupport.h"
@@ -23,9 +24,7 @@ void TestMainShell::frameWithTitle()
     QCOMPARE(frmMain, &w);
     QCOMPARE(w.windowTitle(), QStringLiteral("岚拓礼品店管理系统2018"));
     QVERIFY(w.mdiArea());
-    const auto *title = w.findChild<QLabel *>("StatusTitle");
-    QVERIFY(title);
-    QCOMPARE(title->text(), w.windowTitle());
+    QCOMPARE(w.statusPanel(4)->text(), w.windowTitle());
     QCOMPARE(w.size(), QSize(1018, 780));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

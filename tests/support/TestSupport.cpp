@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/ProgramMain.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
@@ -122,6 +123,7 @@ void resetSharedState()
     ResetGlobals();
     Clock::reset();
     AppPaths::resetProgramFolder();
+    SetProgramArguments(std::nullopt);
 }
 
 QString screenshotPath(const QString &name)

@@ -1,0 +1,223 @@
+#include "core/ProgramSettings.h"
+#include "mainwin/MainLogic.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestMainLogic : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reducedDesktop_data();
+    void reducedDesktop();
+    void skinIndex_data();
+    void skinIndex();
+    void startupLibrary();
+    void exceptionText();
+    void recentFilesLoad();
+    void recentFilesSave();
+    void externalImages_data();
+    void externalImages();
+    void hotKeys();
+    void nodeKinds_data();
+    void nodeKinds();
+    void visibility_data();
+    void visibility();
+    void vclColors();
+};
+
+void TestMainLogic::reducedDesktop_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("none") << QStringList() << true;
+    QTest::newRow("/WEB capitals") << QStringList{"/WEB"} << false;
+    QTest::newRow("web second") << QStringList{"s", "web"} << false;
+    QTest::newRow("other") << QStringList{"webx", "x.tiq"} << true;
+}
+
+void TestMainLogic::reducedDesktop()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, full);
+    QCOMPARE(FullDesktopFromArguments(args), full);
+}
+
+void TestMainLogic::skinIndex_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("skin");
+    QTest::newRow("11") << 11 << 0;
+    QTest::newRow("10") << 10 << 10;
+    QTest::newRow("-1") << -1 << 0;
+    QTest::newRow("default 1") << 1 << 1;
+    QTest::newRow("0") << 0 << 0;
+}
+
+void TestMainLogic::skinIndex()
+{
+    QFETCH(int, id);
+    QFETCH(int, skin);
+    QCOMPARE(SkinIndex(id), skin);
+}
+
+void TestMainLogic::startupLibrary()
+{
+    TestEnv env;
+    const QString home = env.home();
+    // Nothing there.
+    QCOMPARE(StartupLibrary({}, home), QString());
+    // Only the short name.
+    QFile(home + "vazudez.tiq").open(QIODevice::WriteOnly);
+    QCOMPARE(StartupLibrary({}, home), QStringLiteral("vazudez.tiq"));
+    // The folder's one wins, looked up in the program folder whatever the working folder.
+    QDir().mkpath(home + "data");
+    QFile(home + "data/vazudez.tiq").open(QIODevice::WriteOnly);
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(QDir::tempPath());
+    QCOMPARE(StartupLibrary({}, home), DefaultLibraryName);
+    QDir::setCurrent(old);
+    // An argument with the library extension in any letter case is taken as given.
+    QCOMPARE(StartupLibrary({"/elsewhere/x.TiQ"}, home), QStringLiteral("/elsewhere/x.TiQ"));
+    QCOMPARE(StartupLibrary({"x.tiq"}, home), QStringLiteral("x.tiq"));
+    // Another extension falls back to the default.
+    QCOMPARE(StartupLibrary({"/elsewhere/x.txt"}, home), DefaultLibraryName);
+}
+
+void TestMainLogic::exceptionText()
+{
+    QCOMPARE(ExceptionText(DBaseDriverMessage).section(u'\n', 0, 0),
+             QStringLiteral("打开DBF数据库发生错误，请安装更高版本的驱动程序(VFP)。"));
+    QVERIFY(!ExceptionText(DBaseDriverMessage).contains("http"));
+    QCOMPARE(ExceptionText("disk full"), QStringLiteral("错误如下：\n\ndisk full"));
+}
+
+void TestMainLogic::recentFilesLoad()
+{
+    TestEnv env;
+    ProfileFile ini(env.path("ini\\tiq2000.ini"));
+    for (int i = 0; i <= 20; ++i)
+        ini.writeString("OpenFile", QStringLiteral("RecentFile%1").arg(i),
+                        QStringLiteral("f%1.tiq").arg(i));
+    ini.writeString("OpenFile", "RecentFile1", "");          // empty: skipped
+    ini.writeString("OpenFile", "RecentFile2", "a&b.tiq");   // "&" removed
+    ini.writeString("OpenFile", "RecentFile3", "a&b.tiq");   // the same again: skipped
+    const QStringList captions = RecentFileCaptions(ini, {"1. f5.tiq"});
+    QCOMPARE(captions.first(), QStringLiteral("1. f0.tiq"));
+    QCOMPARE(captions.at(1), QStringLiteral("2. ab.tiq"));
+    QCOMPARE(captions.at(2), QStringLiteral("4. f4.tiq"));   // f5 is shown already
+    QCOMPARE(captions.at(3), QStringLiteral("6. f6.tiq"));
+    QCOMPARE(captions.last(), QStringLiteral("19. f19.tiq")); // key 20 is never read
+    QCOMPARE(captions.size(), 17);
+}
+
+void TestMainLogic::recentFilesSave()
+{
+    TestEnv env;
+    ProfileFile ini(env.path("ini\\tiq2000.ini"));
+    SaveRecentFileCaptions(ini, {"1. /prog/data/a.tiq", "2. /other/b.tiq ", "3. c.tiq"},
+                           "/prog/");
+    QCOMPARE(ini.readString("OpenFile", "RecentFile0", "?"), QStringLiteral("data/a.tiq"));
+    QCOMPARE(ini.readString("OpenFile", "RecentFile1", "?"), QStringLiteral("/other/b.tiq"));
+    QCOMPARE(ini.readString("OpenFile", "RecentFile2", "?"), QStringLiteral("c.tiq"));
+    QVERIFY(!ini.valueExists("OpenFile", "RecentFile3"));
+}
+
+void TestMainLogic::externalImages_data()
+{
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<int>("image");
+    QTest::newRow("http") << "http://shop.example/x" << 8;
+    QTest::newRow("www") << "www.example.com" << 8;
+    QTest::newRow("htm") << "c:/pages/a.HTM" << 8;
+    QTest::newRow("html") << "page.html " << 8;
+    QTest::newRow("mht") << "page.Mht" << 8;
+    QTest::newRow("missing") << "/no/such/program" << 9;
+    QTest::newRow("empty") << "" << 9;
+    QTest::newRow("existing") << "/bin/sh" << -1;
+}
+
+void TestMainLogic::externalImages()
+{
+    QFETCH(QString, exe);
+    QFETCH(int, image);
+    QCOMPARE(ExternalModuleImage(exe), image);
+}
+
+void TestMainLogic::hotKeys()
+{
+    const QStringList three = MenuHotKeyCaptions({"文件(&F)", "a", "b"});
+    QCOMPARE(three, (QStringList{"文件(&F)", "a(&V)", "b(&W)"}));
+
+    QStringList thirty{"文件(&F)"};
+    for (int i = 1; i < 30; ++i)
+        thirty << QStringLiteral("m%1").arg(i);
+    const QStringList hot = MenuHotKeyCaptions(thirty);
+    QCOMPARE(hot.at(0), QStringLiteral("文件(&F)"));
+    QStringList keys;
+    for (int i = 1; i < 30; ++i)
+        keys << hot.at(i).mid(hot.at(i).indexOf("(&") + 2).chopped(1);
+    const QStringList expected = QStringLiteral("A B C D G I J K L M N O P Q R S T U V W X Y Z [ \\ "
+                                                "1 2 3 4").split(u' ');
+    QCOMPARE(keys, expected);
+}
+
+void TestMainLogic::nodeKinds_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("directory") << "" << "" << int(NodeKind::Directory);
+    QTest::newRow("external") << "2" << "" << int(NodeKind::External);
+    QTest::newRow("function") << "3" << "t" << int(NodeKind::Function);
+    QTest::newRow("no table") << "1" << "" << int(NodeKind::NoTable);
+    QTest::newRow("table") << "1" << "t" << int(NodeKind::TableWindow);
+    QTest::newRow("data window") << "0" << "t" << int(NodeKind::DataWindow);
+    QTest::newRow("other") << "7" << "t" << int(NodeKind::Other);
+}
+
+void TestMainLogic::nodeKinds()
+{
+    QFETCH(QString, flag);
+    QFETCH(QString, table);
+    QFETCH(int, kind);
+    QCOMPARE(int(NodeKindOf(flag, table)), kind);
+}
+
+void TestMainLogic::visibility_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("browse");
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("admin") << 0 << "x" << false << false << true;
+    QTest::newRow("owner other case") << 3 << "ZHANG" << false << false << true;
+    QTest::newRow("browse only") << 3 << "x" << true << false << true;
+    QTest::newRow("update only") << 3 << "x" << false << true << true;
+    QTest::newRow("neither") << 1 << "x" << false << false << false;
+    QTest::newRow("no owner") << 3 << "" << false << false << false;
+}
+
+void TestMainLogic::visibility()
+{
+    QFETCH(int, level);
+    QFETCH(QString, owner);
+    QFETCH(bool, browse);
+    QFETCH(bool, update);
+    QFETCH(bool, visible);
+    QCOMPARE(ModuleVisible(level, owner, "zhang", browse, update), visible);
+}
+
+void TestMainLogic::vclColors()
+{
+    QCOMPARE(VclColor(0xCC5E2E), QColor(0x2E, 0x5E, 0xCC));
+    QCOMPARE(VclColor(0x800000), QColor(0, 0, 0x80));
+    QVERIFY(VclColor(Ini::clBtnFace).isValid());
+}
+
+QTEST_MAIN(TestMainLogic)
+#include "tst_mainlogic.moc"

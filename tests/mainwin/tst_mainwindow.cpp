@@ -1,0 +1,804 @@
+#include "core/DataModule.h"
+#include "core/Globals.h"
+#include "core/Login.h"
+#include "core/ProgramMain.h"
+#include "mainwin/MainHooks.h"
+#include "mainwin/MainLogic.h"
+#include "mainwin/main.h"
+#include "platform/db/Connection.h"
+#include "platform/settings/ProfileFile.h"
+#include "platform/ui/OutlookBar.h"
+#include "support/TestSupport.h"
+#include "support/UserFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace {
+
+struct Row {
+    QString parent;
+    QString child;
+    QString title;
+    QString flag;
+    QString table;
+    QVariant shared = 1;
+    QString owner;
+    int disp = 0;
+    QString exe;
+};
+
+int addRow(const Row &r)
+{
+    if (!UserFixture::exec("insert into usys_system (parent, child, AppTitle, Flag, FirstTable, "
+                           "ShareFlag, Owner, dispID, ExeFileName) values (?,?,?,?,?,?,?,?,?)",
+                           {r.parent, r.child, r.title, r.flag, r.table, r.shared, r.owner,
+                            r.disp, r.exe}))
+        return 0;
+    return UserFixture::scalar("select max(id) from usys_system").toInt();
+}
+
+// A shop catalogue: two directories with a data window, a table window, a shop function and
+// a web address.
+QList<Row> shopRows()
+{
+    return {
+        {"0", "A00001", "商品管理", "", "", 1, "", 1, ""},
+        {"A00001", "A00002", " 商品资料 ", "0", "spxx", 1, "", 1, ""},
+        {"A00001", "A00003", "库存查询", "1", "kc", 1, "", 2, ""},
+        {"0", "A00004", "系统", "", "", 1, "", 2, ""},
+        {"A00004", "A00005", "采购进货", "3", "", 1, "", 1, ""},
+        {"A00004", "A00006", "网站", "2", "", 1, "", 2, "http://shop.example"},
+    };
+}
+
+// Makes the library file with the system tables and the rows, and leaves it closed.
+bool makeLibrary(const QString &file, const QList<Row> &rows, bool freePages = false)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!Db::shared().open(Db::Target::library(file, true)))
+        return false;
+    bool ok = UserFixture::createTables();
+    for (const Row &r : rows)
+        ok = ok && addRow(r) > 0;
+    ok = ok && UserFixture::addUser("zhang", "x", "3");
+    if (freePages) {
+        // Deleted rows leave free pages that only a compaction gives back.
+        ok = ok && UserFixture::exec("create table junk (t text)");
+        for (int i = 0; i < 50 && ok; ++i)
+            ok = UserFixture::exec("insert into junk values (?)", {QString(4000, u'x')});
+        ok = ok && UserFixture::exec("delete from junk");
+    }
+    Db::shared().close();
+    return ok;
+}
+
+int freePages(const QString &file)
+{
+    const QString name = QUuid::createUuid().toString();
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec("pragma freelist_count") && q.next())
+                n = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return n;
+}
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return UserFixture::scalar(sql, values).toInt();
+}
+
+QStringList buttonCaptions(const OutlookHeader *h)
+{
+    QStringList out;
+    for (const OutlookButton *b : h->buttons())
+        out << b->caption();
+    return out;
+}
+
+QStringList headerCaptions(const OutlookBar *bar)
+{
+    QStringList out;
+    for (const OutlookHeader *h : bar->headers())
+        out << h->caption();
+    return out;
+}
+
+// One test's program folder with its default library, a login that lets the given user in,
+// and a recorder in place of the program's end.
+struct Session {
+    TestEnv env;
+    QString library;
+    int logins = 0;
+    int quits = 0;
+    QString user = "admin";
+    int level = 0;
+    bool loginOk = true;
+
+    Session()
+    {
+        library = env.path("data\\vazudez.tiq");
+        MainHooks::reset();
+        MainHooks::login = [this] {
+            ++logins;
+            if (!loginOk)
+                return false;
+            CurUserName = user;
+            CurUserLevel = level;
+            return true;
+        };
+        SetLoginQuitHook([this] { ++quits; });
+        // No desktop entry from the tests.
+        ini().writeBool("Control", "Link", true);
+    }
+    ~Session()
+    {
+        SetLoginQuitHook(nullptr);
+        MainHooks::reset();
+    }
+    ProfileFile ini() { return ProfileFile(env.path("ini\\tiq2000.ini")); }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void creation();
+    void cannotCreateIni();
+    void reducedDesktop();
+    void loginSucceeds();
+    void loginLimitReached();
+    void noDefaultLibrary();
+    void startOpenOff();
+    void openingRaisesOnce();
+    void enabling_data();
+    void enabling();
+    void closeWithLibraryUser_data();
+    void closeWithLibraryUser();
+    void closeInServerMode();
+    void closeWithPlainDatabase();
+    void lock();
+    void exceptions();
+    void visibility();
+    void headers();
+    void robustness();
+    void dataWindowItem();
+    void icons();
+    void panes();
+    void treeButtonRebuildsAfterEdit();
+    void systemGroup();
+};
+
+void TestMainWindow::creation()
+{
+    Session s;
+    s.ini().writeInteger("tiqlpxs", "SkinID", 11);
+    s.ini().writeString("Control", "InfoPlat", "我的资源");
+    TfrmMain w;
+    QCOMPARE(frmMain, &w);
+    QCOMPARE(w.windowTitle(), QStringLiteral("岚拓礼品店管理系统2018"));
+    QCOMPARE(w.statusPanel(4)->text(), w.windowTitle());
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("请选择要打开的资源库!"));
+    QCOMPARE(w.statusPanel(6)->text(), QStringLiteral("    "));
+    const int widths[] = {20, 360, 120, 120, 248, 65, 50};
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(w.statusPanel(i)->width(), widths[i]);
+    QCOMPARE(w.Image0->toolTip(), QStringLiteral("当前用户"));
+    QCOMPARE(w.Image01->toolTip(), QStringLiteral("浏览器"));
+    QCOMPARE(w.SkinID, 0);
+    QCOMPARE(w.Panel1Caption->text(), QStringLiteral("我的资源"));
+    QCOMPARE(CurUserLevel, 3);
+    QCOMPARE(CurUserName, QStringLiteral("系统管理员"));
+    QCOMPARE(w.OpenFileKind, -1);
+    QCOMPARE(w.ResourcePaneWidth, 180);
+    QVERIFY(w.ActionToolBar1->isHidden());
+    QVERIFY(w.Splitter1->handleWidth() > 0);
+    QVERIFY(w.action("OpenDB")->isEnabled());
+    QVERIFY(w.action("CreateLib")->isEnabled());
+    QCOMPARE(w.size(), QSize(1018, 780));
+    // Every action of the enabling table exists under its name.
+    for (ActionGroup g : {ActionGroup::Record, ActionGroup::Workspace, ActionGroup::Admin,
+                          ActionGroup::Backup, ActionGroup::Level0, ActionGroup::Edit})
+        for (const QString &n : ActionsOf(g))
+            QVERIFY2(w.action(n), qPrintable(n));
+    QCOMPARE(w.action("lock")->text(), QStringLiteral("锁定应用(&L)..."));
+    QCOMPARE(w.action("ReLogin")->text(), QStringLiteral("重新登录"));
+    QCOMPARE(w.action("CloseApp")->text(), QStringLiteral("退出"));
+    QCOMPARE(w.ImageList2.size() > 33, true);
+}
+
+void TestMainWindow::cannotCreateIni()
+{
+    Session s;
+    // A file where the folder should be.
+    QDir(s.env.home() + "ini").removeRecursively();
+    QFile f(s.env.home() + "ini");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    try {
+        TfrmMain w;
+        QFAIL("created without its settings folder");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot create ini"));
+    }
+}
+
+void TestMainWindow::reducedDesktop()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    s.ini().writeBool("Control", "tools", false);
+    SetProgramArguments(QStringList{"/WEB"});
+    TfrmMain w;
+    QVERIFY(!FullDesktop);
+    QVERIFY(w.btnWindowList->isHidden());
+    QVERIFY(w.btnMenu->isHidden());
+    QCOMPARE(w.Splitter1->handleWidth(), 0);
+    QVERIFY(!w.Splitter1->handle(1)->isEnabled());
+    QVERIFY(w.CoolBar2->isHidden());
+    QVERIFY(!w.ActionMainMenuBarHost->isHidden());
+    QVERIFY(!w.action("ResourceList")->isEnabled());
+    QVERIFY(!w.mnuTool->isChecked());
+    QVERIFY(w.mnuSys->isChecked());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    // No menu and no bar; the list holds the visible directories too.
+    QCOMPARE(w.mxOutlookBarPro->headerCount(), 0);
+    QVERIFY(w.MainMenu1->isHidden());
+    QCOMPARE(MainCore::sharedAppList(),
+             (QStringList{"商品管理", "商品资料", "库存查询", "系统", "采购进货", "网站"}));
+    QVERIFY(w.grab().save(screenshotPath("main_reduced.png")));
+}
+
+void TestMainWindow::loginSucceeds()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    TfrmMain w;
+    QString waitText;
+    bool waitShown = false;
+    MainHooks::login = [&] {
+        CurUserName = "admin";
+        CurUserLevel = 0;
+        QTimer::singleShot(0, &w, [&] {
+            waitText = w.Panel_wait_caption->text();
+            waitShown = !w.Panel_wait->isHidden();
+        });
+        ++s.logins;
+        return true;
+    };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    w.FormActivate();
+    QCOMPARE(s.logins, 1);
+    QVERIFY(waitShown);
+    QCOMPARE(waitText, QStringLiteral("正在装入资源，请稍等..."));
+    QVERIFY(w.Panel_wait->isHidden());
+    QVERIFY(LoggedIn);
+    QVERIFY(w.WorkspaceOpen);
+    QCOMPARE(CurDBFileName, DefaultLibraryName);
+    QCOMPARE(w.statusPanel(2)->text(), QStringLiteral("     admin"));
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("欢迎使用本系统!"));
+    QCOMPARE(w.LibraryHint, QStringLiteral("数据库文件：data\\vazudez.tiq"));
+    QVERIFY(w.statusPanel(5)->text().startsWith(u' '));
+    QCOMPARE(count("select count(*) from usys_online where 用户=? and 在线情况=1", {"admin"}), 1);
+    QVERIFY(!w.action("CreateLib")->isEnabled());
+    QVERIFY(!w.action("OpenDB")->isEnabled());
+    QVERIFY(w.action("CloseProject")->isEnabled());
+    QVERIFY(w.action("lock")->isEnabled());
+    QVERIFY(w.Panel_DB->isHidden());
+    // Menus: the copied file menu, the two directories and the help menu.
+    const QList<QAction *> top = w.MainMenu1->actions();
+    QCOMPARE(top.size(), 4);
+    QCOMPARE(top.at(0)->text(), QStringLiteral("文件(&F)"));
+    // Three items when the hot keys are given: V and W.
+    QCOMPARE(top.at(1)->text(), QStringLiteral("商品管理(&V)"));
+    QCOMPARE(top.at(2)->text(), QStringLiteral("系统(&W)"));
+    QCOMPARE(top.at(3)->text(), QStringLiteral("帮助(&H)"));
+    QVERIFY(!w.MainMenu1->isHidden());
+    QVERIFY(w.ActionMainMenuBarHost->isHidden());
+    QCOMPARE(headerCaptions(w.mxOutlookBarPro), (QStringList{"商品管理", "系统"}));
+    QVERIFY(w.mxOutlookBarPro->header(0)->isOpen());
+    QVERIFY(!w.mxOutlookBarPro->header(1)->isOpen());
+    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(1)), (QStringList{"采购进货", "网站"}));
+    QCOMPARE(w.mxOutlookBarPro->header(1)->buttons().at(1)->Tag, -1);
+    QCOMPARE(MainCore::sharedAppList(), (QStringList{"商品资料", "库存查询", "采购进货", "网站"}));
+    QVERIFY(w.findChild<QAction *>("MenuA00006"));
+    QVERIFY(!w.btnSize->isHidden());
+    QCOMPARE(w.IconMenu2->actions().size(), w.ImageList2.size());
+    QVERIFY(w.grab().save(screenshotPath("main_window.png")));
+}
+
+void TestMainWindow::loginLimitReached()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    s.loginOk = false;
+    TfrmMain w;
+    w.FormActivate();
+    QCOMPARE(s.logins, 1);
+    QVERIFY(!LoggedIn);
+    QCOMPARE(w.statusPanel(2)->text(), QStringLiteral("     用户未登录"));
+    QCOMPARE(CurDBFileName, QString());
+    QCOMPARE(CurUserLevel, 3);
+    QCOMPARE(CurUserName, QString());
+    QVERIFY(!w.action("lock")->isEnabled());
+    QVERIFY(!w.action("ReLogin")->isEnabled());
+    QVERIFY(!w.action("CloseProject")->isEnabled());
+    w.FormActivate();
+    QCOMPARE(s.logins, 1);
+}
+
+void TestMainWindow::noDefaultLibrary()
+{
+    Session s;
+    s.env.msgs().expect("【data\\vazudez.tiq】数据库文件没有发现，请确认该文件是否存在!");
+    TfrmMain w;
+    w.FormActivate();
+    QCOMPARE(s.quits, 1);
+    QCOMPARE(s.env.msgs().messages().size(), 1);
+    QCOMPARE(s.env.msgs().messages().first().caption, QStringLiteral("系统提示"));
+    QCOMPARE(s.env.msgs().messages().first().icon, Msg::Icon::Error);
+    QCOMPARE(s.logins, 0);
+}
+
+void TestMainWindow::startOpenOff()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    s.ini().writeBool("Control", "StartOpen", false);
+    TfrmMain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QCOMPARE(s.logins, 0);
+    QVERIFY(!Db::shared().isOpen());
+    QVERIFY(!w.Panel_DB->isHidden());
+    QVERIFY(w.Panel_DB->geometry().intersects(w.ClientHost->rect()));
+    QCOMPARE(w.RadioGroup1Items.size(), 6);
+    QVERIFY(w.grab().save(screenshotPath("main_no_database.png")));
+}
+
+void TestMainWindow::openingRaisesOnce()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    MainHooks::login = [&]() -> bool {
+        ++s.logins;
+        throw std::runtime_error("broken");
+    };
+    s.env.msgs().expect("打开资源库文件失败!");
+    TfrmMain w;
+    w.FormActivate();
+    w.FormActivate();
+    QCOMPARE(s.logins, 1);
+    QCOMPARE(s.env.msgs().messages().size(), 1);
+    QCOMPARE(w.windowTitle(), SystemTitle);
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("打开资源库文件失败!"));
+    QVERIFY(!w.Panel_DB->isHidden());
+}
+
+void TestMainWindow::enabling_data()
+{
+    QTest::addColumn<bool>("workspace");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("edit");
+    // Expected: record and workspace actions, administration, backup, level-0 node actions,
+    // edit-mode actions.
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<bool>("nodes");
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("no database") << false << 3 << false << false
+                                 << false << false << false << false << false;
+    QTest::newRow("plain database") << false << 3 << false << false
+                                    << false << false << false << false << false;
+    QTest::newRow("level 0") << true << 0 << false << false
+                             << true << true << true << true << false;
+    QTest::newRow("level 3") << true << 3 << false << false
+                             << true << false << true << false << false;
+    QTest::newRow("server mode") << true << 0 << true << false
+                                 << true << true << false << true << false;
+    QTest::newRow("edit on") << true << 3 << false << true
+                             << true << false << true << false << true;
+    QTest::newRow("edit off") << true << 3 << false << false
+                              << true << false << true << false << false;
+}
+
+void TestMainWindow::enabling()
+{
+    QFETCH(bool, workspace);
+    QFETCH(int, level);
+    QFETCH(bool, server);
+    QFETCH(bool, edit);
+    QFETCH(bool, record);
+    QFETCH(bool, admin);
+    QFETCH(bool, backup);
+    QFETCH(bool, nodes);
+    QFETCH(bool, editing);
+    Session s;
+    TfrmMain w;
+    if (QByteArray(QTest::currentDataTag()) == "plain database") {
+        LoggedIn = true;
+        NoSystemTables = true;
+    }
+    w.WorkspaceOpen = workspace;
+    CurUserLevel = level;
+    IsSQLServer = server;
+    w.action("EditMode")->setChecked(edit);   // runs UpdateEditActions
+    w.UpdateRecordActions();
+    w.UpdateAdminActions();
+    auto check = [&](ActionGroup g, bool expected) {
+        for (const QString &n : ActionsOf(g))
+            QVERIFY2(w.action(n)->isEnabled() == expected, qPrintable(n));
+    };
+    check(ActionGroup::Record, record);
+    check(ActionGroup::Workspace, record);
+    check(ActionGroup::Admin, admin);
+    check(ActionGroup::Backup, backup);
+    check(ActionGroup::Level0, nodes);
+    check(ActionGroup::Edit, editing);
+    QCOMPARE(w.action("Relation")->isVisible(), level == 0);
+}
+
+void TestMainWindow::closeWithLibraryUser_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("compacted");
+    QTest::newRow("plain start") << QStringList() << true;
+    QTest::newRow("{debug}") << QStringList{"{debug}"} << false;
+}
+
+void TestMainWindow::closeWithLibraryUser()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, compacted);
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows(), true));
+    const int before = freePages(s.library);
+    QVERIFY(before > 0);
+    SetProgramArguments(args);
+    QVERIFY(QDir().mkpath(s.env.home() + "temp/sub"));
+    QFile(s.env.home() + "temp/sub/a.doc").open(QIODevice::WriteOnly);
+    TfrmMain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    // Refused first: the window stays and nothing is touched.
+    s.env.msgs().expect("您确认要退出吗?", Msg::No);
+    QVERIFY(!w.close());
+    QVERIFY(Db::shared().isOpen());
+    s.env.msgs().expect("您确认要退出吗?", Msg::Yes);
+    QVERIFY(w.close());
+    QCOMPARE(s.env.msgs().messages().size(), 2);
+    QCOMPARE(s.env.msgs().messages().last().caption, QStringLiteral("退出提示 "));
+    QCOMPARE(s.ini().readString("Outlook", "visible", "?"), QStringLiteral("1"));
+    QVERIFY(!QFileInfo::exists(s.env.home() + "temp"));
+    QVERIFY(!Db::shared().isOpen());
+    QCOMPARE(freePages(s.library) == 0, compacted);
+    // The rows are intact and the logout is recorded, without a log row of leaving.
+    QVERIFY(Db::shared().open(Db::Target::library(s.library)));
+    QCOMPARE(count("select count(*) from usys_system"), shopRows().size());
+    QCOMPARE(count("select count(*) from usys_online where 用户=? and 在线情况=0", {"admin"}), 1);
+    QCOMPARE(count("select count(*) from usys_log where 类型=?", {"退出"}), 0);
+}
+
+void TestMainWindow::closeInServerMode()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows(), true));
+    const int before = freePages(s.library);
+    TfrmMain w;
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    IsSQLServer = true;
+    s.env.msgs().expect("您确认要退出吗?", Msg::Yes);
+    QVERIFY(w.close());
+    QCOMPARE(s.env.msgs().messages().last().caption, QStringLiteral("退出提示 "));
+    QCOMPARE(freePages(s.library), before);
+}
+
+void TestMainWindow::closeWithPlainDatabase()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows(), true));
+    const QString plain = s.env.path("plain.tiq");
+    QVERIFY(makeLibrary(plain, {}, true));
+    const int libraryBefore = freePages(s.library);
+    const int plainBefore = freePages(plain);
+    TfrmMain w;
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    // A plain database loaded in place of the library.
+    Db::shared().close();
+    QVERIFY(Db::shared().open(Db::Target::library(plain)));
+    w.ResetWorkspace();
+    LoggedIn = true;
+    NoSystemTables = true;
+    CurDBFileName = DefaultLibraryName;
+    s.env.msgs().expect("您确认要退出吗?", Msg::Yes);
+    QVERIFY(w.close());
+    QCOMPARE(freePages(plain), plainBefore);
+    QCOMPARE(freePages(s.library), libraryBefore);
+    QCOMPARE(CurDBFileName, DefaultLibraryName);
+}
+
+void TestMainWindow::lock()
+{
+    Session s;
+    TfrmMain w;
+    bool lockedInside = false;
+    MainHooks::login = [&] {
+        ++s.logins;
+        lockedInside = ScreenLocked;
+        return true;
+    };
+    CurUserName.clear();
+    w.lockExecute();
+    QCOMPARE(s.logins, 0);
+    CurUserName = "admin";
+    ScreenLocked = true;
+    w.lockExecute();
+    QCOMPARE(s.logins, 0);
+    ScreenLocked = false;
+    w.lockExecute();
+    QCOMPARE(s.logins, 1);
+    QVERIFY(lockedInside);
+    QVERIFY(!ScreenLocked);
+    // A dialog that fails still unlocks.
+    MainHooks::login = []() -> bool { throw std::runtime_error("x"); };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, w.lockExecute());
+    QVERIFY(!ScreenLocked);
+}
+
+void TestMainWindow::exceptions()
+{
+    Session s;
+    s.env.msgs().expect("打开DBF数据库发生错误，请安装更高版本的驱动程序(VFP)。");
+    s.env.msgs().expect("错误如下：\n\n表不存在");
+    ApplicationExceptionHandler(DBaseDriverMessage);
+    ApplicationExceptionHandler("表不存在");
+    for (const Msg::Record &m : s.env.msgs().messages()) {
+        QCOMPARE(m.caption, QStringLiteral("错误提示"));
+        QCOMPARE(m.icon, Msg::Icon::Error);
+    }
+    QVERIFY(s.env.msgs().pending().isEmpty());
+}
+
+void TestMainWindow::visibility()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, {}));
+    QVERIFY(Db::shared().open(Db::Target::library(s.library)));
+    addRow({"0", "A00001", "目录", "", "", 0, "", 1, ""});
+    const int browseOnly = addRow({"A00001", "A00002", "私有浏览", "1", "t", 0, "", 1, ""});
+    const int addDelete = addRow({"A00001", "A00003", "私有增删", "1", "t", 0, "", 2, ""});
+    const int denied = addRow({"A00001", "A00004", "共享拒绝", "1", "t", 1, "", 3, ""});
+    addRow({"A00001", "A00005", "共享", "1", "t", 1, "", 4, ""});
+    addRow({"A00001", "A00006", "他的", "1", "t", 0, "ZHANG", 5, ""});
+    addRow({"A00001", "A00007", "别人的", "1", "t", 0, "li", 6, ""});
+    addRow({"A00001", "A00008", "空共享", "1", "t", QVariant(), "", 7, ""});
+    // Rights: add, delete, browse, update, print, export.
+    QVERIFY(UserFixture::addRights("zhang", browseOnly, {false, false, true, false, false, false}));
+    QVERIFY(UserFixture::addRights("zhang", addDelete, {true, true, false, false, false, false}));
+    QVERIFY(UserFixture::addRights("zhang", denied, {false, false, false, false, true, true}));
+    Db::shared().close();
+
+    s.user = "zhang";
+    s.level = 3;
+    TfrmMain w;
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    QCOMPARE(MainCore::sharedAppList(), (QStringList{"私有浏览", "共享", "他的"}));
+    QCOMPARE(headerCaptions(w.mxOutlookBarPro), QStringList{"目录"});
+    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(0)),
+             (QStringList{"私有浏览", "共享", "他的"}));
+    QVERIFY(w.IconMenu2->actions().isEmpty());
+
+    s.user = "admin";
+    s.level = 0;
+    w.ReLoginExecute();
+    QCOMPARE(MainCore::sharedAppList().size(), 7);
+    QVERIFY(!w.IconMenu2->actions().isEmpty());
+}
+
+void TestMainWindow::headers()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, {
+                                       {"0", "A00001", "首个模块", "1", "t", 1, "", 1, ""},
+                                       {"0", "A00002", "目录", "", "", 1, "", 2, ""},
+                                       {"A00002", "A00003", "子目录", "", "", 1, "", 1, ""},
+                                       {"A00003", "A00004", "子模块", "1", "t", 1, "", 1, ""},
+                                       {"A00002", "A00005", "其后模块", "1", "t", 1, "", 2, ""},
+                                   }));
+    TfrmMain w;
+    w.FormActivate();
+    QCOMPARE(headerCaptions(w.mxOutlookBarPro), (QStringList{"分组目录", "目录", "子目录"}));
+    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(0)), QStringList{"首个模块"});
+    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(1)), QStringList());
+    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(2)), (QStringList{"子模块", "其后模块"}));
+    // Menus follow the tree: the nested directory under its parent.
+    auto *dir = w.findChild<QMenu *>("MenuA00002");
+    QVERIFY(dir);
+    QVERIFY(dir->findChild<QMenu *>("MenuA00003"));
+}
+
+void TestMainWindow::robustness()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, {
+                                       {"0", "A00001", "甲", "", "", 1, "", 1, ""},
+                                       {"A00001", "A00002", "乙", "1", "t", 1, "", 1, ""},
+                                       // leads back to 甲
+                                       {"A00002", "A00001", "丙", "1", "t", 1, "", 1, ""},
+                                       {"A00001", "A00003", "丁", "1", "t", QVariant(), "", 2,
+                                        ""},
+                                       {"0", "A00004", "戊", "1", "t", 1, "", 2, ""},
+                                   }));
+    s.user = "zhang";
+    s.level = 3;
+    TfrmMain w;
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    QCOMPARE(MainCore::sharedAppList(), (QStringList{"乙", "丙", "戊"}));
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("欢迎使用本系统!"));
+}
+
+void TestMainWindow::dataWindowItem()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    TfrmMain w;
+    w.FormActivate();
+    auto *item = w.findChild<QAction *>("MenuA00002");
+    QVERIFY(item);
+    QVERIFY(item->menu());
+    const QList<QAction *> subs = item->menu()->actions();
+    QVERIFY(subs.size() >= 2);
+    QCOMPARE(subs.at(0)->text(), QStringLiteral("商品资料"));
+    QCOMPARE(subs.at(1)->text(), QStringLiteral("商品资料"));
+}
+
+void TestMainWindow::icons()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    TfrmMain w;
+    w.FormActivate();
+    QCOMPARE(w.GetIconIndex("没有这行", 7), 7);
+    QCOMPARE(w.GetIconIndex("库存查询", 4), 4);   // nothing chosen yet
+    // A chosen icon persists and the next build shows it.
+    OutlookButton *b = w.mxOutlookBarPro->header(0)->buttons().at(1);
+    QCOMPARE(b->caption(), QStringLiteral("库存查询"));
+    bool handled = false;
+    w.mxOutlookBarProContextPopup(b->header(), b, QPoint(10, 10), &handled);
+    QVERIFY(handled);
+    w.IconMenu2->hide();
+    w.IconMenu2Click(12);
+    QCOMPARE(b->imageIndex(), 12);
+    QCOMPARE(count("select IconIndex from usys_system where AppTitle=?", {"库存查询"}), 12);
+    w.BuildMenus();
+    QCOMPARE(w.mxOutlookBarPro->header(0)->buttons().at(1)->imageIndex(), 12);
+    QCOMPARE(w.GetIconIndex("库存查询", 4), 12);
+    // Without the column the answer is 1.
+    QVERIFY(UserFixture::exec("alter table usys_system drop column IconIndex"));
+    QCOMPARE(w.GetIconIndex("库存查询", 4), 1);
+}
+
+void TestMainWindow::panes()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    TfrmMain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QCOMPARE(w.Splitter1->sizes().first(), 180);
+    QVERIFY(w.btnSize1->isHidden());
+    w.Splitter1->setSizes({250, 600});
+    w.Splitter1Moved();
+    QCOMPARE(w.btnSize->x(), 248);
+    w.btnSizeClick();
+    QVERIFY(w.Splitter1->sizes().first() <= 1);
+    QVERIFY(w.btnSize->isHidden());
+    QVERIFY(!w.btnSize1->isHidden());
+    w.btnSize1Click();
+    QCOMPARE(w.Splitter1->sizes().first(), 250);
+    w.Splitter1->setSizes({9, 600});
+    w.Splitter1Moved();
+    w.btnSizeClick();
+    QCOMPARE(w.ResourcePaneWidth, 9);
+    w.btnSize1Click();
+    QCOMPARE(w.Splitter1->sizes().first(), 180);
+    // The window list toggles the same way.
+    w.ResourceListExecute();
+    QVERIFY(w.Splitter1->sizes().first() <= 1);
+    w.ResourceListExecute();
+    QCOMPARE(w.Splitter1->sizes().first(), 180);
+    // The pane's state is kept for the next start.
+    w.btnSizeClick();
+    s.env.msgs().expect("您确认要退出吗?", Msg::Yes);
+    QVERIFY(w.close());
+    QCOMPARE(s.ini().readString("Outlook", "visible", "?"), QStringLiteral("0"));
+}
+
+void TestMainWindow::treeButtonRebuildsAfterEdit()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    TfrmMain w;
+    w.FormActivate();
+    QMenuBar *built = w.MainMenu1;
+    w.btnTreeClick();
+    QCOMPARE(w.PaneStack->currentWidget(), static_cast<QWidget *>(w.TreeView1));
+    w.btnTreeClick();
+    QCOMPARE(w.PaneStack->currentWidget(), static_cast<QWidget *>(w.mxOutlookBarPro));
+    QCOMPARE(w.MainMenu1, built);
+    w.btnTreeClick();
+    w.TreeEdited = true;
+    w.btnTreeClick();
+    QVERIFY(w.MainMenu1 != built);
+    QVERIFY(!w.TreeEdited);
+    // The style menu sends the tree back and stores the style.
+    w.Outlook1Click(9);
+    QCOMPARE(w.mxOutlookBarPro->preset(), 9);
+    QCOMPARE(s.ini().readInteger("Outlook", "style", -1), 9);
+}
+
+void TestMainWindow::systemGroup()
+{
+    Session s;
+    TfrmMain w;
+    w.BuildSystemGroup();
+    OutlookHeader *h = w.mxOutlookBarPro->headers().last();
+    QCOMPARE(h->caption(), QStringLiteral("系统管理"));
+    QVERIFY(!h->isOpen());
+    // No reminder fields: the reminders button is left out.
+    QCOMPARE(h->buttons().size(), 16);
+    QCOMPARE(h->buttons().first()->caption(), QStringLiteral("用户管理"));
+    QCOMPARE(h->buttons().first()->imageIndex(), 30);
+    QCOMPARE(h->buttons().last()->caption(), QStringLiteral("退出应用"));
+    IsSQLServer = true;
+    w.BuildSystemGroup();
+    h = w.mxOutlookBarPro->headers().last();
+    QCOMPARE(h->buttons().size(), 15);
+    QVERIFY(!buttonCaptions(h).contains("重新登录"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
