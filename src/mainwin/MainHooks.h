@@ -25,20 +25,3 @@ extern std::function<void()> buildDataTableTree;
 void reset();
 
 } // namespace MainHooks
-
-// Core routines the window calls (operation log, online list, catalogue and dictionary).
-namespace MainCore {
-void writeLog(const QString &type, const QString &app);
-void setOnline();
-void setOffline();
-void loadSharedApps();
-bool deleteFiles(const QString &folder);
-bool loadEventReminders();
-bool hasCodeTables(const QString &title);
-bool hasValueLists(const QString &title);
-bool countCountFields(const QString &title);
-// Replaces browse, update and the rest from the user's rights row; without a row the values
-// stay as the caller set them.
-void readUserRights(const QString &user, const QVariant &appId, bool &browse, bool &update);
-QStringList &sharedAppList();
-} // namespace MainCore

@@ -679,7 +679,7 @@ void TfrmMain::FormCreate()
 
     // 7.
     ScreenLocked = false;
-    MainCore::sharedAppList().clear();
+    SharedAppList.clear();
     IsSQLServer = false;
     ResourcePaneWidth = 180;
     setPaneWidth(1);

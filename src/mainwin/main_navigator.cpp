@@ -2,8 +2,10 @@
 // (usys_system) for the logged-in user, the list of his applications, icons and bar styles.
 #include "mainwin/main.h"
 
+#include "core/DictLookup.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
+#include "core/UserLogin.h"
 #include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/Connection.h"
@@ -89,7 +91,14 @@ bool orFalse(F &&f)
 
 void TfrmMain::GetUserRights(const QVariant &appId, bool &browse, bool &update)
 {
-    MainCore::readUserRights(CurUserName, appId, browse, update);
+    // Unlike the login's rights read, a shared application without a rights row keeps the
+    // caller's values here.
+    TAppRights rights;
+    rights.browseRight = browse;
+    rights.updateRight = update;
+    ReadUserRights(CurUserName, appId, false, rights);
+    browse = rights.browseRight;
+    update = rights.updateRight;
 }
 
 void TfrmMain::BuildMenus()
@@ -218,7 +227,7 @@ void TfrmMain::BuildMenuLevel(const QString &parent)
                 addMenuItem(row.child, row.parent, row.title, image, false, true);
                 addBarButton(row.title, GetIconIndex(row.title, n),
                              kind == NodeKind::External ? -1 : 0);
-                MainCore::sharedAppList() << row.title;
+                SharedAppList << row.title;
                 if (kind == NodeKind::DataWindow) {
                     QAction *item = m_itemByName.value(QStringLiteral("Menu") + row.child);
                     auto *sub = new QMenu(row.title, MainMenu1);
@@ -233,11 +242,11 @@ void TfrmMain::BuildMenuLevel(const QString &parent)
                     };
                     add(row.title, 3);
                     add(row.title, 1);
-                    if (orFalse([&] { return MainCore::hasCodeTables(row.title); }))
+                    if (orFalse([&] { return HasCodeTables(row.title); }))
                         add(row.title + QStringLiteral("代码表"), 7);
-                    if (orFalse([&] { return MainCore::hasValueLists(row.title); }))
+                    if (orFalse([&] { return HasValueLists(row.title); }))
                         add(row.title + QStringLiteral("列表"), 6);
-                    if (orFalse([&] { return MainCore::countCountFields(row.title); }))
+                    if (orFalse([&] { return CountCountFields(row.title); }))
                         add(row.title + QStringLiteral("统计"), 5);
                 }
             }
@@ -261,7 +270,7 @@ void TfrmMain::CollectUserApps(const QString &parent)
         bool update = row.shared;
         GetUserRights(row.id, browse, update);
         if (ModuleVisible(CurUserLevel, row.owner, CurUserName, browse, update))
-            MainCore::sharedAppList() << row.title;
+            SharedAppList << row.title;
         try {
             CollectUserApps(row.child);
         } catch (...) {

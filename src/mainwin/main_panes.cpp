@@ -3,6 +3,7 @@
 #include "mainwin/main.h"
 
 #include "core/DataModule.h"
+#include "core/DictLookup.h"
 #include "core/SystemTables.h"
 #include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
@@ -80,7 +81,7 @@ void TfrmMain::BuildSystemGroup()
 {
     OutlookHeader *h = mxOutlookBarPro->addHeader(QStringLiteral("系统管理"), 1);
     h->setOpen(false);
-    const bool reminders = MainCore::loadEventReminders();
+    const bool reminders = LoadEventReminders();
     for (int i = 0; i < 17; ++i) {
         if (i == 0 && !reminders)
             continue;

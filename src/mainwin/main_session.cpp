@@ -2,13 +2,16 @@
 // locking, the reset to no database, closing, and the recent-files keys.
 #include "mainwin/main.h"
 
+#include "core/AppCatalog.h"
 #include "core/DataModule.h"
+#include "core/DictLookup.h"
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
 #include "core/Login.h"
 #include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
+#include "core/UserLogin.h"
 #include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/Connection.h"
@@ -157,7 +160,7 @@ void TfrmMain::FormActivate()
 
     // 10.
     if (!LoggedIn) {
-        ignoringErrors([] { MainCore::loadSharedApps(); });
+        ignoringErrors([] { LoadSharedApps(); });
         CurUserLevel = 3;
         if (!IsSQLServer) {
             Panel_DB->show();
@@ -217,7 +220,7 @@ void TfrmMain::OpenLibrary(const QString &FileName)
     if (!c.isOpen())
         return;
     if (!LoggedIn)
-        ignoringErrors([] { MainCore::loadSharedApps(); });
+        ignoringErrors([] { LoadSharedApps(); });
     QString title;
     try {
         title = GetSystemTitle();
@@ -240,11 +243,11 @@ void TfrmMain::ReLoginExecute()
     ScrollBox1->setVisible(false);
     mxOutlookBarPro->clear();
     btnSize->setVisible(false);
-    MainCore::sharedAppList().clear();
+    SharedAppList.clear();
     Timer2->stop();
     // 2. The previous user leaves.
     if (!action(QStringLiteral("CreateLib"))->isEnabled())
-        MainCore::setOffline();
+        SetOffline();
     // 3.
     ClosingAllWindows = true;
     CloseAllChildren();
@@ -269,8 +272,8 @@ void TfrmMain::ReLoginExecute()
         LoggedIn = true;
         Timer1->start();
         Timer2->start();
-        MainCore::writeLog(QStringLiteral("进入"), QString());
-        MainCore::setOnline();
+        WriteLog(QStringLiteral("进入"), QString());
+        SetOnline();
         Timer2->setInterval(1000);
 
         Panel_wait->hide();
@@ -294,7 +297,7 @@ void TfrmMain::ReLoginExecute()
     }
     // 5.
     if (!LoggedIn)
-        ignoringErrors([] { MainCore::loadSharedApps(); });
+        ignoringErrors([] { LoadSharedApps(); });
     // 6.
     if (FullDesktop) {
         ignoringErrors([this] {
@@ -307,7 +310,7 @@ void TfrmMain::ReLoginExecute()
     // 7.
     if (LoggedIn) {
         m_panels[2]->setText(QStringLiteral("     ") + CurUserName);
-        if (iniReadBool(*ProgramIni2, Ini::Event, true) && MainCore::loadEventReminders())
+        if (iniReadBool(*ProgramIni2, Ini::Event, true) && LoadEventReminders())
             MainHooks::showReminders();
     }
     // 8.
@@ -333,8 +336,8 @@ void TfrmMain::ResetWorkspace()
     CurUserName.clear();
     btnSizeClick();
     mxOutlookBarPro->clear();
-    MainCore::sharedAppList().clear();
-    ignoringErrors([] { MainCore::loadSharedApps(); });
+    SharedAppList.clear();
+    ignoringErrors([] { LoadSharedApps(); });
     setEnabled(QStringLiteral("OpenDB"), !IsSQLServer);
     setEnabled(QStringLiteral("CreateLib"), true);
     setEnabled(QStringLiteral("CloseProject"), false);
@@ -375,7 +378,7 @@ void TfrmMain::FormClose()
     // A user of a library leaves the online list; a plain database has no users.
     const bool libraryUser = LoggedIn && WorkspaceOpen && !NoSystemTables;
     if (libraryUser)
-        ignoringErrors([] { MainCore::setOffline(); });
+        ignoringErrors([] { SetOffline(); });
     // Only an open resource library is compacted, never a loaded plain database.
     const bool compact = !IsSQLServer && libraryUser && Db::shared().kind() == Db::Kind::Library
                          && !CurDBFileName.isEmpty();
@@ -385,7 +388,7 @@ void TfrmMain::FormClose()
         Db::shared().close();
         const QString temp = AppDir + QStringLiteral("temp");
         if (QFileInfo(temp).isDir())
-            MainCore::deleteFiles(temp);
+            DeleteFiles(temp);
     });
     // 3.
     if (compact)

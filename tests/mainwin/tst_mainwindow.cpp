@@ -275,7 +275,7 @@ void TestMainWindow::reducedDesktop()
     // No menu and no bar; the list holds the visible directories too.
     QCOMPARE(w.mxOutlookBarPro->headerCount(), 0);
     QVERIFY(w.MainMenu1->isHidden());
-    QCOMPARE(MainCore::sharedAppList(),
+    QCOMPARE(SharedAppList,
              (QStringList{"商品管理", "商品资料", "库存查询", "系统", "采购进货", "网站"}));
     QVERIFY(w.grab().save(screenshotPath("main_reduced.png")));
 }
@@ -313,6 +313,8 @@ void TestMainWindow::loginSucceeds()
     QCOMPARE(w.LibraryHint, QStringLiteral("数据库文件：data\\vazudez.tiq"));
     QVERIFY(w.statusPanel(5)->text().startsWith(u' '));
     QCOMPARE(count("select count(*) from usys_online where 用户=? and 在线情况=1", {"admin"}), 1);
+    QCOMPARE(count("select count(*) from usys_log"), 1);
+    QCOMPARE(count("select count(*) from usys_log where 类型=? and 用户=?", {"进入", "admin"}), 1);
     QVERIFY(!w.action("CreateLib")->isEnabled());
     QVERIFY(!w.action("OpenDB")->isEnabled());
     QVERIFY(w.action("CloseProject")->isEnabled());
@@ -333,7 +335,7 @@ void TestMainWindow::loginSucceeds()
     QVERIFY(!w.mxOutlookBarPro->header(1)->isOpen());
     QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(1)), (QStringList{"采购进货", "网站"}));
     QCOMPARE(w.mxOutlookBarPro->header(1)->buttons().at(1)->Tag, -1);
-    QCOMPARE(MainCore::sharedAppList(), (QStringList{"商品资料", "库存查询", "采购进货", "网站"}));
+    QCOMPARE(SharedAppList, (QStringList{"商品资料", "库存查询", "采购进货", "网站"}));
     QVERIFY(w.findChild<QAction *>("MenuA00006"));
     QVERIFY(!w.btnSize->isHidden());
     QCOMPARE(w.IconMenu2->actions().size(), w.ImageList2.size());
@@ -514,7 +516,7 @@ void TestMainWindow::closeWithLibraryUser()
     QVERIFY(Db::shared().open(Db::Target::library(s.library)));
     QCOMPARE(count("select count(*) from usys_system"), shopRows().size());
     QCOMPARE(count("select count(*) from usys_online where 用户=? and 在线情况=0", {"admin"}), 1);
-    QCOMPARE(count("select count(*) from usys_log where 类型=?", {"退出"}), 0);
+    QCOMPARE(count("select count(*) from usys_log"), 1);   // only the login's
 }
 
 void TestMainWindow::closeInServerMode()
@@ -623,7 +625,7 @@ void TestMainWindow::visibility()
     TfrmMain w;
     w.FormActivate();
     QVERIFY(LoggedIn);
-    QCOMPARE(MainCore::sharedAppList(), (QStringList{"私有浏览", "共享", "他的"}));
+    QCOMPARE(SharedAppList, (QStringList{"私有浏览", "共享", "他的"}));
     QCOMPARE(headerCaptions(w.mxOutlookBarPro), QStringList{"目录"});
     QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(0)),
              (QStringList{"私有浏览", "共享", "他的"}));
@@ -632,7 +634,7 @@ void TestMainWindow::visibility()
     s.user = "admin";
     s.level = 0;
     w.ReLoginExecute();
-    QCOMPARE(MainCore::sharedAppList().size(), 7);
+    QCOMPARE(SharedAppList.size(), 7);
     QVERIFY(!w.IconMenu2->actions().isEmpty());
 }
 
@@ -675,7 +677,7 @@ void TestMainWindow::robustness()
     TfrmMain w;
     w.FormActivate();
     QVERIFY(LoggedIn);
-    QCOMPARE(MainCore::sharedAppList(), (QStringList{"乙", "丙", "戊"}));
+    QCOMPARE(SharedAppList, (QStringList{"乙", "丙", "戊"}));
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("欢迎使用本系统!"));
 }
 
