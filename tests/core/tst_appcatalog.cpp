@@ -29,22 +29,7 @@
 
 namespace {
 
-bool exec(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q(Db::sharedDb());
-    bool ok;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);   // PostgreSQL prepares no DDL
-    } else {
-        ok = q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = ok && q.exec();
-    }
-    if (!ok)
-        qWarning() << sql << q.lastError().text();
-    return ok;
-}
+using TestDb::exec;
 
 // The rows of a statement, columns joined with "|".
 QStringList rowsOf(const QString &sql)

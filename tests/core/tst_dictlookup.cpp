@@ -23,22 +23,7 @@ namespace {
 
 using Row = QList<QPair<QString, QVariant>>;
 
-bool exec(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q(Db::sharedDb());
-    bool ok;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);   // PostgreSQL prepares no DDL
-    } else {
-        ok = q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = ok && q.exec();
-    }
-    if (!ok)
-        qWarning() << sql << q.lastError().text();
-    return ok;
-}
+using TestDb::exec;
 
 // One dictionary row; TableName and EField first.
 bool addDict(const QVariant &title, const QString &field, const Row &more = {})

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QAtomicInt>
+#include <QDebug>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlError>
@@ -95,6 +96,35 @@ QString openFresh(const TestEnv &env, const QString &kind, Db::Connection &conne
     if (kind == QLatin1String("postgres"))
         return openFreshPostgres(connection);
     return openFreshLibrary(env, connection);
+}
+
+bool exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(Db::sharedDb());
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = ok && q.exec();
+    }
+    if (!ok)
+        qWarning() << sql << q.lastError().text();
+    return ok;
+}
+
+QVariant scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(Db::sharedDb());
+    if (!q.prepare(sql))
+        return QVariant();
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return QVariant();
+    return q.value(0);
 }
 
 } // namespace TestDb

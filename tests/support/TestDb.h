@@ -3,6 +3,8 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 
 class TestEnv;
 
@@ -36,6 +38,13 @@ QString openFreshPostgres(Db::Connection &connection = Db::shared());
 // text starts with "SKIP:" when the kind is not available here.
 QString openFresh(const TestEnv &env, const QString &kind,
                   Db::Connection &connection = Db::shared());
+
+// Runs a statement on the shared connection with positional values; false (and a warning naming
+// the statement) when it fails. Statements without values run unprepared: PostgreSQL cannot
+// prepare DDL.
+bool exec(const QString &sql, const QVariantList &values = {});
+// The first column of the first row, or an invalid value.
+QVariant scalar(const QString &sql, const QVariantList &values = {});
 
 } // namespace TestDb
 

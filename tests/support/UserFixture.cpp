@@ -1,4 +1,5 @@
 #include "support/UserFixture.h"
+#include "support/TestDb.h"
 
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
@@ -24,38 +25,12 @@ bool createTables(bool withState)
 
 bool exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(Db::sharedDb());
-    // PostgreSQL cannot prepare DDL: statements without values run directly.
-    if (values.isEmpty()) {
-        if (!q.exec(sql)) {
-            qWarning() << sql << q.lastError().text();
-            return false;
-        }
-        return true;
-    }
-    if (!q.prepare(sql)) {
-        qWarning() << sql << q.lastError().text();
-        return false;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qWarning() << sql << q.lastError().text();
-        return false;
-    }
-    return true;
+    return TestDb::exec(sql, values);
 }
 
 QVariant scalar(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(Db::sharedDb());
-    if (!q.prepare(sql))
-        return QVariant();
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return QVariant();
-    return q.value(0);
+    return TestDb::scalar(sql, values);
 }
 
 bool addUser(const QString &uid, const QString &storedPwd, const QString &level,
