@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QSqlError>
@@ -137,30 +138,33 @@ QStringList expectedKeys(const TableDef &t)
     return out;
 }
 
-// The engine's type of each column, named by the model's kind.
-QString typeKind(Db::Connection &c, const QString &table, const QString &columnName)
+// The engine's type of each column of the table (lower-case names), as expectedTypeKind
+// names them.
+QHash<QString, QString> typesOf(Db::Connection &c, const QString &table)
 {
-    if (isPostgres(c)) {
-        QSqlQuery q(c.db());
-        q.prepare(QStringLiteral("select udt_name, numeric_precision, numeric_scale "
-                                 "from information_schema.columns where table_schema = "
-                                 "current_schema() and table_name = ? and column_name = ?"));
-        q.addBindValue(table.toLower());
-        q.addBindValue(columnName.toLower());
-        if (!q.exec() || !q.next())
-            return QStringLiteral("?");
-        const QString udt = q.value(0).toString();
-        if (udt == QLatin1String("numeric"))
-            return QStringLiteral("numeric(%1,%2)").arg(q.value(1).toInt()).arg(q.value(2).toInt());
-        return udt;
-    }
+    QHash<QString, QString> out;
     QSqlQuery q(c.db());
-    q.exec(QStringLiteral("pragma table_info(\"%1\")").arg(table));
-    while (q.next()) {
-        if (q.value(1).toString().compare(columnName, Qt::CaseInsensitive) == 0)
-            return q.value(2).toString().section(u'(', 0, 0).toLower();
+    if (isPostgres(c)) {
+        q.prepare(QStringLiteral("select column_name, udt_name, numeric_precision, "
+                                 "numeric_scale from information_schema.columns "
+                                 "where table_schema = current_schema() and table_name = ?"));
+        q.addBindValue(table.toLower());
+        q.exec();
+        while (q.next()) {
+            const QString udt = q.value(1).toString();
+            out.insert(q.value(0).toString(),
+                       udt == QLatin1String("numeric")
+                           ? QStringLiteral("numeric(%1,%2)").arg(q.value(2).toInt())
+                                 .arg(q.value(3).toInt())
+                           : udt);
+        }
+        return out;
     }
-    return QStringLiteral("?");
+    q.exec(QStringLiteral("pragma table_info(\"%1\")").arg(table));
+    while (q.next())
+        out.insert(q.value(1).toString().toLower(),
+                   q.value(2).toString().section(u'(', 0, 0).toLower());
+    return out;
 }
 
 QString expectedTypeKind(Db::Connection &c, ColumnType type)
@@ -342,10 +346,11 @@ void TestShopSchema::tablesColumnsAndKeys()
     for (const TableDef &t : ShopTableDefs()) {
         QCOMPARE(lower(SystemTablesSql::columnsOf(c, t.name)), lower(t.columnNames()));
         QCOMPARE(keysOf(c, t.name), expectedKeys(t));
+        const QHash<QString, QString> types = typesOf(c, t.name);
         for (const ColumnDef &col : t.columns) {
-            const QString where = t.name + QLatin1Char('.') + col.name;
-            QVERIFY2(typeKind(c, t.name, col.name) == expectedTypeKind(c, col.type),
-                     qPrintable(where + " is " + typeKind(c, t.name, col.name)));
+            const QString type = types.value(col.name.toLower());
+            QVERIFY2(type == expectedTypeKind(c, col.type),
+                     qPrintable(t.name + QLatin1Char('.') + col.name + " is " + type));
         }
     }
 }

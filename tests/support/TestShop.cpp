@@ -171,6 +171,12 @@ QString generated(Db::Connection &c, const Size &size)
 {
     if (size.goods <= 0)
         return QString();
+    // A million lines with their indexes: keep the pages in memory instead of re-reading
+    // them from the journal.
+    if (c.kind() == Db::Kind::Library) {
+        QSqlQuery pragma(c.db());
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+    }
     const int lines = qMax(0, size.salesLines);
     const int perBill = 10;
     const QDate first(2025, 1, 1);
