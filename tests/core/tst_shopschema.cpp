@@ -690,6 +690,15 @@ void TestShopSchema::generatedLibrary()
     // The library the build placed beside the program.
     const QString built = qEnvironmentVariable("TIQ_BUILD_DIR") + "/data/vazudez.tiq";
     QVERIFY2(QFileInfo::exists(built), qPrintable(built));
+    {
+        Db::Connection b(QStringLiteral("built"));
+        Db::Target t = Db::Target::library(built);
+        t.readOnly = true;
+        QVERIFY(b.open(t));
+        QCOMPARE(scalar(b, "pragma integrity_check").toString(), QStringLiteral("ok"));
+        QVERIFY(scalar(b, "select count(*) from usys_users").toInt() > 0);
+        b.close();
+    }
 
     // What the generator makes now, checked as a whole against the schema.
     TestEnv env;
