@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "platform/text/Currency.h"
+
+#include <QDate>
+#include <QString>
+
+// Booking of a purchase bill ("CJ" numbers): the lines live in jhsp from the moment the line
+// dialog confirms them; the save books header, journals, stock, cost and the supplier's balance
+// in one transaction. Both work on the connection given and never touch a widget.
+
+// What the bill window hands to the save.
+struct PurchaseBill {
+    QString billNo;
+    QDate date;
+    int warehouseId = 0;
+    QString warehouseName;     // as shown, into the journals
+    int supplierId = 0;
+    QString supplierName;      // as shown in the supplier box
+    int handlerId = 0;
+    QString handlerName;       // as shown in the handler box
+    QString operatorName;      // CurUserName
+    Currency due;              // the lines' total as the window showed it
+    Currency paid;
+    bool discount = false;     // an underpayment is granted as a discount (else it is owed)
+    QString sourceNo;          // 原始单号
+};
+
+struct PurchaseBooking {
+    bool ok = false;
+    QString error;             // why nothing was written
+    int lines = 0;
+    Currency difference;       // due − paid
+    Currency discountGranted;  // the discount written (0 unless granted)
+};
+
+// Books the bill or writes nothing. The number is checked again inside the transaction, so a
+// number another window has saved meanwhile is refused; the lines are read inside it too, and
+// a total that no longer matches them is refused as well.
+PurchaseBooking BookPurchaseBill(const PurchaseBill &bill, Db::Connection &c = Db::shared());
+
+struct PurchaseLineWrite {
+    bool ok = false;
+    QString billNo;            // the number the line went to (may be the next one)
+    QString error;
+};
+
+// Writes (or rewrites) the bill's line of the goods. For the bill's first line the number is
+// checked under the write lock: when a header or another window's line already holds it, the
+// line goes to the next free number, which the caller then shows.
+PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const QString &spid,
+                                    int quantity, Currency price,
+                                    Db::Connection &c = Db::shared());
+
+// The operation-log text of a booked bill.
+QString PurchaseLogText(const QString &billNo, int lines, Currency paid);
+// The print remark after a save: what is owed, or what was granted.
+QString PurchaseRemark(Currency difference, Currency discount);

@@ -1,0 +1,344 @@
+#include "shop/cgjh_booking.h"
+
+#include "platform/db/Connection.h"
+#include "platform/text/Currency.h"
+#include "shop/Globalsjxc.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+const QDate Day(2007, 1, 5);
+
+void addKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+Currency money(const QString &sql, const QVariantList &values = {})
+{
+    return Currency::fromVariant(TestDb::scalar(sql, values));
+}
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return TestDb::scalar(sql, values).toInt();
+}
+
+// Every row the booking may touch, as text, to show that a refused save wrote nothing.
+QString snapshot()
+{
+    QString s;
+    const char *queries[] = {
+        "select id, ghs, ck, yfje, sfje, yhje from jhd order by id",
+        "select jhid, spid, sl, dj, zje from jhsp order by jhid, spid",
+        "select did, je from xjyh order by did, je",
+        "select djh, spid, sl from tempxsph order by djh, spid",
+        "select spid, cg from tempspbd order by spid, cg",
+        "select spid, ck, sl, cbj from kc order by spid, ck",
+        "select id, kc from spxx order by id",
+        "select id, lwje from ghsxx order by id",
+    };
+    for (const char *sql : queries) {
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec(QString::fromUtf8(sql)))
+            return QStringLiteral("failed: ") + QString::fromUtf8(sql);
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                s += v.isNull() ? QStringLiteral("null") : v.toString();
+                s += QLatin1Char('|');
+            }
+            s += QLatin1Char('\n');
+        }
+        s += QStringLiteral("--\n");
+    }
+    return s;
+}
+
+struct LineSpec {
+    QString spid;
+    int qty;
+    const char *price;
+};
+
+// Writes the lines through the line write, as the line dialog does.
+bool writeLines(const QString &billNo, const QList<LineSpec> &lines)
+{
+    bool first = true;
+    for (const LineSpec &l : lines) {
+        const PurchaseLineWrite w =
+            WritePurchaseLine(billNo, first, l.spid, l.qty, Currency::fromString(QString::fromUtf8(l.price)));
+        if (!w.ok || w.billNo != billNo) {
+            qWarning("line write: %s (%s)", qPrintable(w.error), qPrintable(w.billNo));
+            return false;
+        }
+        first = false;
+    }
+    return true;
+}
+
+PurchaseBill bill(const QString &no, const char *due, const char *paid, bool discount = false)
+{
+    PurchaseBill b;
+    b.billNo = no;
+    b.date = Day;
+    b.warehouseId = TestShop::MainWarehouse;
+    b.warehouseName = QStringLiteral("主仓库");
+    b.supplierId = TestShop::Supplier;
+    b.supplierName = QStringLiteral("华美礼品厂");
+    b.handlerId = TestShop::Employee;
+    b.handlerName = QStringLiteral("张三");
+    b.operatorName = QStringLiteral("admin");
+    b.due = Currency::fromString(QString::fromUtf8(due));
+    b.paid = Currency::fromString(QString::fromUtf8(paid));
+    b.discount = discount;
+    b.sourceNo = QStringLiteral(" YS-1 ");
+    return b;
+}
+
+} // namespace
+
+class TestCgjh : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void booking_data() { addKinds(); }
+    void booking();
+    void stockCostAndTotals_data() { addKinds(); }
+    void stockCostAndTotals();
+    void refusedSaveWritesNothing_data() { addKinds(); }
+    void refusedSaveWritesNothing();
+    void lineWrite_data() { addKinds(); }
+    void lineWrite();
+    void texts();
+};
+
+// The bills of the shop's purchase cases, booked one after the other on one shop: each is
+// checked by what it changed.
+void TestCgjh::booking()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    BillDate = QDateTime(Day, QTime(10, 0));
+
+    struct Case {
+        const char *name;
+        QList<LineSpec> lines;
+        const char *due;
+        const char *paid;
+        bool discount;
+        const char *headerDue, *headerDiscount;
+        const char *balanceChange;   // of the supplier
+        bool cashRow;
+        const char *remark;
+    };
+    const QList<LineSpec> twoLines{{TestShop::MusicBox, 10, "12.00"}, {TestShop::TeddyBear, 5, "8.00"}};
+    const Case cases[] = {
+        {"paid in full", twoLines, "160", "160", false, "160", "0", "0", true, ""},
+        {"owed", twoLines, "160", "100", false, "160", "0", "-60", true, "此单欠款:60元"},
+        {"discount", twoLines, "160", "100", true, "100", "60", "0", true, "此单优惠:60元"},
+        {"settle later", twoLines, "160", "0", false, "160", "0", "-160", false, "此单欠款:160元"},
+        {"overpaid", {{TestShop::MusicBox, 10, "10.00"}}, "100", "120", false, "100", "0", "20",
+         true, "此单欠款:-20元"},
+    };
+    int serial = 1;
+    for (const Case &k : cases) {
+        const QString no = QStringLiteral("CJ0701050100%1").arg(serial++, 2, 10, QLatin1Char('0'));
+        QVERIFY2(writeLines(no, k.lines), k.name);
+        const Currency balance = money("select lwje from ghsxx where id=?", {TestShop::Supplier});
+        const int cashRows = count("select count(*) from xjyh");
+        QMap<QString, int> stock, total;
+        for (const LineSpec &l : k.lines) {
+            stock[l.spid] = count("select sl from kc where spid=? and ck=?", {l.spid, TestShop::MainWarehouse});
+            total[l.spid] = count("select kc from spxx where id=?", {l.spid});
+        }
+
+        const PurchaseBooking r = BookPurchaseBill(bill(no, k.due, k.paid, k.discount));
+        QVERIFY2(r.ok, qPrintable(QString::fromUtf8(k.name) + QStringLiteral(": ") + r.error));
+        QCOMPARE(r.lines, int(k.lines.size()));
+        QCOMPARE(PurchaseRemark(r.difference, r.discountGranted), QString::fromUtf8(k.remark));
+
+        QSqlQuery h(Db::sharedDb());
+        QVERIFY(h.prepare(QStringLiteral("select yfje, sfje, yhje, ghs, ck, jbr, czy, bid, jhrq from jhd where id=?")));
+        h.addBindValue(no);
+        QVERIFY(h.exec() && h.next());
+        QCOMPARE(Currency::fromVariant(h.value(0)), Currency::fromString(QString::fromUtf8(k.headerDue)));
+        QCOMPARE(Currency::fromVariant(h.value(1)), Currency::fromString(QString::fromUtf8(k.paid)));
+        QCOMPARE(Currency::fromVariant(h.value(2)), Currency::fromString(QString::fromUtf8(k.headerDiscount)));
+        QCOMPARE(h.value(3).toInt(), TestShop::Supplier);
+        QCOMPARE(h.value(4).toInt(), TestShop::MainWarehouse);
+        QCOMPARE(h.value(5).toInt(), TestShop::Employee);
+        QCOMPARE(h.value(6).toString(), QStringLiteral("admin"));
+        QCOMPARE(h.value(7).toString(), QStringLiteral("YS-1"));
+        QCOMPARE(h.value(8).toDate(), Day);
+
+        QCOMPARE(money("select lwje from ghsxx where id=?", {TestShop::Supplier}) - balance,
+                 Currency::fromString(QString::fromUtf8(k.balanceChange)));
+        QCOMPARE(count("select count(*) from xjyh") - cashRows, k.cashRow ? 1 : 0);
+        if (k.cashRow) {
+            QCOMPARE(money("select je from xjyh where did=?", {no}), -Currency::fromString(QString::fromUtf8(k.paid)));
+            QCOMPARE(TestDb::scalar("select dlx || '/' || kmmc || '/' || gkmc || '/' || ckmc from xjyh where did=?", {no}).toString(),
+                     QStringLiteral("采购进货/现金/华美礼品厂/主仓库"));
+        }
+        QCOMPARE(count("select count(*) from tempxsph where djh=? and bz='cj' and lr=0 and ywf='华美礼品厂' and jbr='张三'", {no}),
+                 int(k.lines.size()));
+        for (const LineSpec &l : k.lines) {
+            QCOMPARE(count("select sl from tempxsph where djh=? and spid=?", {no, l.spid}), l.qty);
+            QCOMPARE(count("select count(*) from tempspbd where spid=? and cg=? and ct=0 and xs=0", {l.spid, l.qty}) > 0, true);
+            QCOMPARE(count("select sl from kc where spid=? and ck=?", {l.spid, TestShop::MainWarehouse}),
+                     stock[l.spid] + l.qty);
+            QCOMPARE(count("select kc from spxx where id=?", {l.spid}), total[l.spid] + l.qty);
+        }
+    }
+    QCOMPARE(count("select count(*) from tempspbd where rq is not null and cg>0"), 9);
+}
+
+void TestCgjh::stockCostAndTotals()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    BillDate = QDateTime(Day, QTime(10, 0));
+    QVERIFY(TestDb::exec("update spxx set kc=null where id in (?, ?)", {TestShop::Necklace, TestShop::OldCard}));
+
+    // First receipt into the second warehouse creates the row at the line's price; the second
+    // averages onto it.
+    PurchaseBill b = bill(QStringLiteral("CJ070105010001"), "100", "100");
+    b.warehouseId = TestShop::SecondWarehouse;
+    b.warehouseName = QStringLiteral("分店仓库");
+    QVERIFY(writeLines(b.billNo, {{TestShop::Necklace, 10, "10.00"}}));
+    PurchaseBooking r = BookPurchaseBill(b);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(count("select sl from kc where spid=? and ck=?", {TestShop::Necklace, TestShop::SecondWarehouse}), 10);
+    QCOMPARE(money("select cbj from kc where spid=? and ck=?", {TestShop::Necklace, TestShop::SecondWarehouse}),
+             Currency(10));
+    // The empty total became the quantity; another goods' empty total stays empty.
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::Necklace}), 10);
+    QVERIFY(TestDb::scalar("select kc from spxx where id=?", {TestShop::OldCard}).isNull());
+
+    b.billNo = QStringLiteral("CJ070105010002");
+    b.due = Currency(120);
+    b.paid = Currency(120);
+    QVERIFY(writeLines(b.billNo, {{TestShop::Necklace, 10, "12.00"}}));
+    r = BookPurchaseBill(b);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(count("select sl from kc where spid=? and ck=?", {TestShop::Necklace, TestShop::SecondWarehouse}), 20);
+    QCOMPARE(money("select cbj from kc where spid=? and ck=?", {TestShop::Necklace, TestShop::SecondWarehouse}),
+             Currency(11));
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::Necklace}), 20);
+    QCOMPARE(count("select count(*) from kc where spid=?", {TestShop::Necklace}), 1);
+}
+
+void TestCgjh::refusedSaveWritesNothing()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    BillDate = QDateTime(Day, QTime(10, 0));
+    const QString no = QStringLiteral("CJ070105010001");
+    QVERIFY(writeLines(no, {{TestShop::MusicBox, 10, "12.00"}, {TestShop::TeddyBear, 5, "8.00"}}));
+
+    struct Case {
+        const char *name;
+        std::function<bool()> arrange;
+        std::function<bool()> restore;
+        PurchaseBill bill;
+        const char *error;   // part of the message
+    };
+    PurchaseBill unknownSupplier = bill(no, "160", "160");
+    unknownSupplier.supplierId = 999;
+    const Case cases[] = {
+        // Stock step fails after header, cash row and journals were written.
+        {"stock step fails", [] { return TestDb::exec("alter table kc rename to kc_away"); },
+         [] { return TestDb::exec("alter table kc_away rename to kc"); }, bill(no, "160", "160"), ""},
+        {"number already saved",
+         [&] { return TestDb::exec("insert into jhd(id, ghs, ck, yfje, sfje) values(?, 2, 1, 5, 5)", {no}); },
+         [&] { return TestDb::exec("delete from jhd where id=?", {no}); }, bill(no, "160", "160"),
+         "已被其他单据使用"},
+        {"lines changed meanwhile", [] { return true; }, [] { return true; }, bill(no, "150", "150"),
+         "已被修改"},
+        {"unknown supplier", [] { return true; }, [] { return true; }, unknownSupplier, "供货商不存在"},
+        {"no lines", [] { return true; }, [] { return true; },
+         bill(QStringLiteral("CJ070105010009"), "0", "0"), "没有商品"},
+    };
+    for (const Case &k : cases) {
+        QVERIFY2(k.arrange(), k.name);
+        const QString before = snapshot();
+        const PurchaseBooking r = BookPurchaseBill(k.bill);
+        const QString after = snapshot();
+        QVERIFY2(k.restore(), k.name);
+        QVERIFY2(!r.ok, k.name);
+        QVERIFY2(!r.error.isEmpty() && r.error.contains(QString::fromUtf8(k.error)),
+                 qPrintable(QString::fromUtf8(k.name) + QStringLiteral(": ") + r.error));
+        QCOMPARE(after, before);
+    }
+    // Still bookable once the fault is gone.
+    const PurchaseBooking r = BookPurchaseBill(bill(no, "160", "160"));
+    QVERIFY2(r.ok, qPrintable(r.error));
+}
+
+void TestCgjh::lineWrite()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    BillDate = QDateTime(Day, QTime(10, 0));
+    const QString no = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+    QCOMPARE(no, QStringLiteral("CJ070105010001"));
+
+    // The same goods confirmed twice: one line, quantity and price replaced.
+    PurchaseLineWrite w = WritePurchaseLine(no, true, TestShop::MusicBox, 3, Currency(5));
+    QVERIFY2(w.ok && w.billNo == no, qPrintable(w.error));
+    w = WritePurchaseLine(no, false, TestShop::MusicBox, 7, Currency::fromString(QStringLiteral("6.5")));
+    QVERIFY2(w.ok && w.billNo == no, qPrintable(w.error));
+    QCOMPARE(count("select count(*) from jhsp where jhid=?", {no}), 1);
+    QCOMPARE(count("select sl from jhsp where jhid=?", {no}), 7);
+    QCOMPARE(money("select zje from jhsp where jhid=?", {no}), Currency::fromString(QStringLiteral("45.5")));
+
+    // A second window drew the same number before the first wrote a line: its first line
+    // moves to the next number.
+    w = WritePurchaseLine(no, true, TestShop::TeddyBear, 2, Currency(30));
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(w.billNo, QStringLiteral("CJ070105010002"));
+    QCOMPARE(count("select count(*) from jhsp where jhid=?", {no}), 1);
+    QCOMPARE(count("select sl from jhsp where jhid=? and spid=?", {w.billNo, TestShop::TeddyBear}), 2);
+
+    // A number already saved as a header moves too.
+    QVERIFY(TestDb::exec("insert into jhd(id, ghs, ck, jhrq, yfje, sfje) values('CJ070105010003', 1, 1, '2007-01-05', 0, 0)"));
+    w = WritePurchaseLine(QStringLiteral("CJ070105010003"), true, TestShop::Necklace, 1, Currency(1));
+    QVERIFY2(w.ok, qPrintable(w.error));
+    QCOMPARE(w.billNo, QStringLiteral("CJ070105010004"));
+
+    // Quantities of 0 or below are refused and write nothing.
+    const QString before = snapshot();
+    for (int q : {0, -3}) {
+        w = WritePurchaseLine(no, false, TestShop::TeddyBear, q, Currency(1));
+        QVERIFY(!w.ok);
+        QCOMPARE(w.error, QStringLiteral("数量不能为0，请确认!"));
+    }
+    QCOMPARE(snapshot(), before);
+}
+
+void TestCgjh::texts()
+{
+    QCOMPARE(PurchaseLogText(QStringLiteral("CJ070105010001"), 2, Currency(160)),
+             QStringLiteral("增加进货单:CJ070105010001,共2商品。金额:160元。"));
+    QCOMPARE(PurchaseLogText(QStringLiteral("CJ070105010001"), 2, Currency()),
+             QStringLiteral("增加进货单:CJ070105010001,共2商品。"));
+    QCOMPARE(PurchaseLogText(QStringLiteral("CJ070105010001"), 1, Currency::fromString(QStringLiteral("10.5"))),
+             QStringLiteral("增加进货单:CJ070105010001,共1商品。金额:10.5元。"));
+    QCOMPARE(PurchaseRemark(Currency(), Currency()), QString());
+}
+
+QTEST_MAIN(TestCgjh)
+#include "tst_cgjh.moc"
