@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/LibraryFiles.h"
 #include "core/Login.h"
 #include "core/ProgramMain.h"
 #include "mainwin/MainHooks.h"
@@ -22,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -187,10 +189,12 @@ private Q_SLOTS:
     void closeWithPlainDatabase();
     void lock();
     void exceptions();
+    void hints();
     void visibility();
     void headers();
     void robustness();
     void dataWindowItem();
+    void desktopShortcut();
     void icons();
     void panes();
     void treeButtonRebuildsAfterEdit();
@@ -601,6 +605,23 @@ void TestMainWindow::exceptions()
     QVERIFY(s.env.msgs().pending().isEmpty());
 }
 
+void TestMainWindow::hints()
+{
+    Session s;
+    TfrmMain w;
+    w.LibraryHint = "数据库文件：data\\vazudez.tiq";
+    QStatusTipEvent tip("打开|打开一个资源库文件");
+    QCoreApplication::sendEvent(&w, &tip);
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("打开一个资源库文件"));
+    QCOMPARE(w.Image->toolTip(), w.LibraryHint);
+    QStatusTipEvent none("");
+    QCoreApplication::sendEvent(&w, &none);
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("就绪"));
+    w.BrowserStatusText = "完成";
+    QCoreApplication::sendEvent(&w, &tip);
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("完成"));
+}
+
 void TestMainWindow::visibility()
 {
     Session s;
@@ -685,15 +706,60 @@ void TestMainWindow::dataWindowItem()
 {
     Session s;
     QVERIFY(makeLibrary(s.library, shopRows()));
+    // The dictionary gives 商品资料 a code table, a value list and a statistics field; 库存查询
+    // is a table window and gets no sub-menu.
+    QVERIFY(Db::shared().open(Db::Target::library(s.library)));
+    QVERIFY(UserFixture::exec("insert into usys_dict (TableName, EField, FromTable, Range, "
+                              "CountFlag) values (?,?,?,?,?)",
+                              {"商品资料", "lbmc", "lb", "", 0}));
+    QVERIFY(UserFixture::exec("insert into usys_dict (TableName, EField, FromTable, Range, "
+                              "CountFlag) values (?,?,?,?,?)",
+                              {"商品资料", "dw", "", "个,件,箱", 1}));
+    Db::shared().close();
     TfrmMain w;
     w.FormActivate();
     auto *item = w.findChild<QAction *>("MenuA00002");
     QVERIFY(item);
     QVERIFY(item->menu());
-    const QList<QAction *> subs = item->menu()->actions();
-    QVERIFY(subs.size() >= 2);
-    QCOMPARE(subs.at(0)->text(), QStringLiteral("商品资料"));
-    QCOMPARE(subs.at(1)->text(), QStringLiteral("商品资料"));
+    QStringList subs;
+    for (const QAction *a : item->menu()->actions())
+        subs << a->text();
+    QCOMPARE(subs, (QStringList{"商品资料", "商品资料", "商品资料代码表", "商品资料列表",
+                                "商品资料统计"}));
+    auto *table = w.findChild<QAction *>("MenuA00003");
+    QVERIFY(table);
+    QVERIFY(!table->menu());
+}
+
+void TestMainWindow::desktopShortcut()
+{
+    TestEnv env;
+    const QString desktop = env.path("Desktop");
+    QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs");
+    QVERIFY(QDir().mkpath(QFileInfo(dirs).absolutePath()));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write(QStringLiteral("XDG_DESKTOP_DIR=\"%1\"\n").arg(desktop).toUtf8());
+    dirs.close();
+    QVERIFY(CreateDesktopShortcut(SystemTitle, "/opt/shop/tiq2000"));
+    QFile entry(desktop + "/" + SystemTitle + ".desktop");
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    QVERIFY(text.contains("Exec=\"/opt/shop/tiq2000\""));
+    QVERIFY(text.contains("Path=/opt/shop\n"));
+    QVERIFY(text.contains("Name=" + SystemTitle + "\n"));
+    QVERIFY(entry.permissions() & QFile::ExeOwner);
+    // The first activation makes it once and remembers that.
+    ProfileFile ini(env.path("ini\\tiq2000.ini"));
+    ini.writeBool("Control", "StartOpen", false);
+    QVERIFY(QFile::remove(entry.fileName()));
+    MainHooks::reset();
+    TfrmMain w;
+    w.FormActivate();
+    QVERIFY(QFileInfo::exists(entry.fileName()));
+    QCOMPARE(ini.readString("Control", "Link", "?"), QStringLiteral("1"));
+    QVERIFY(QFile::remove(entry.fileName()));
+    w.FormActivate();
+    QVERIFY(!QFileInfo::exists(entry.fileName()));
 }
 
 void TestMainWindow::icons()
@@ -800,6 +866,22 @@ void TestMainWindow::systemGroup()
     h = w.mxOutlookBarPro->headers().last();
     QCOMPARE(h->buttons().size(), 15);
     QVERIFY(!buttonCaptions(h).contains("重新登录"));
+
+    // With reminder fields of a listed application: all 17 outside server mode.
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    QVERIFY(Db::shared().open(Db::Target::library(s.library)));
+    QVERIFY(UserFixture::exec("insert into usys_dict (TableName, EField, Event) values (?,?,?)",
+                              {"库存查询", "scrq", 1}));
+    SharedAppList = QStringList{"库存查询"};
+    IsSQLServer = false;
+    w.BuildSystemGroup();
+    h = w.mxOutlookBarPro->headers().last();
+    QCOMPARE(h->buttons().size(), 17);
+    QCOMPARE(h->buttons().first()->caption(), QStringLiteral("事件提醒"));
+    QCOMPARE(h->buttons().first()->imageIndex(), 18);
+    IsSQLServer = true;
+    w.BuildSystemGroup();
+    QCOMPARE(w.mxOutlookBarPro->headers().last()->buttons().size(), 16);
 }
 
 QTEST_MAIN(TestMainWindow)
