@@ -4,6 +4,7 @@
 #include "platform/text/Currency.h"
 
 #include <QDate>
+#include <QSqlQuery>
 #include <QString>
 
 // Booking of a purchase bill ("CJ" numbers): the lines live in jhsp from the moment the line
@@ -57,3 +58,17 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
 QString PurchaseLogText(const QString &billNo, int lines, Currency paid);
 // The print remark after a save: what is owed, or what was granted.
 QString PurchaseRemark(Currency difference, Currency discount);
+
+// The supplier account strip: "应付金额：…元", "实付金额：…元" and the difference line over the
+// supplier's purchase and purchase-return bills less its payments.
+struct SupplierAccountTexts {
+    QString due;
+    QString paid;
+    QString difference;
+};
+SupplierAccountTexts SupplierAccount(int supplierId, Db::Connection &c = Db::shared());
+
+// The supplier list for the typed text: name or pinyin initials containing it, literally
+// (% and _ are plain characters) and case-blind; every supplier for an empty text.
+// Columns id, ghsmc, lxr, lxdh, lxdz, jm, mrghs.
+QSqlQuery SearchSuppliers(const QString &text, Db::Connection &c = Db::shared());

@@ -120,6 +120,8 @@ private Q_SLOTS:
     void lineWrite_data() { addKinds(); }
     void lineWrite();
     void texts();
+    void supplierAccountAndSearch_data() { addKinds(); }
+    void supplierAccountAndSearch();
 };
 
 // The bills of the shop's purchase cases, booked one after the other on one shop: each is
@@ -338,6 +340,55 @@ void TestCgjh::texts()
     QCOMPARE(PurchaseLogText(QStringLiteral("CJ070105010001"), 1, Currency::fromString(QStringLiteral("10.5"))),
              QStringLiteral("增加进货单:CJ070105010001,共1商品。金额:10.5元。"));
     QCOMPARE(PurchaseRemark(Currency(), Currency()), QString());
+}
+
+void TestCgjh::supplierAccountAndSearch()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    const int s = TestShop::SecondSupplier;
+    const auto strip = [&]() -> QString {
+        const SupplierAccountTexts t = SupplierAccount(s);
+        return t.due + QLatin1Char('/') + t.paid + QLatin1Char('/') + t.difference;
+    };
+    QVERIFY(TestDb::exec("delete from ghsfk where ghs=?", {s}));
+    QCOMPARE(strip(), QStringLiteral("应付金额：0.00元/实付金额：0.00元/相差金额：0.00元"));
+    // A purchase and a return with the same sums both count.
+    QVERIFY(TestDb::exec("insert into jhd(id, ghs, ck, yfje, sfje) values('CJ070105010001', ?, 1, 160, 100)", {s}));
+    QVERIFY(TestDb::exec("insert into thd(id, ghs, ck, yfje, sfje) values('TH070105010001', ?, 1, 160, 100)", {s}));
+    QCOMPARE(strip(), QStringLiteral("应付金额：320元/实付金额：200元/欠款金额：120元"));
+    QVERIFY(TestDb::exec("insert into ghsfk(id, ghs, fkje) values('FK070105010001', ?, 140)", {s}));
+    QCOMPARE(SupplierAccount(s).difference, QStringLiteral("预存金额：20元"));
+
+    // Typed text is matched literally.
+    QVERIFY(TestDb::exec("insert into ghsxx(ghsmc, jm, lwje) values('O''Brien Gifts', 'OBG', 0)"));
+    QVERIFY(TestDb::exec("insert into ghsxx(ghsmc, jm, lwje) values('50% Off', 'OFF', 0)"));
+    QVERIFY(TestDb::exec("insert into ghsxx(ghsmc, jm, lwje) values('500 Things', 'OT', 0)"));
+    struct Case {
+        const char *typed;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"O'Brien", {"O'Brien Gifts"}},
+        {"o'brien", {"O'Brien Gifts"}},
+        {"50%", {"50% Off"}},
+        {"obg", {"O'Brien Gifts"}},
+        {"_", {}},
+        {"华美", {"华美礼品厂"}},
+    };
+    for (const Case &k : cases) {
+        QSqlQuery q = SearchSuppliers(QString::fromUtf8(k.typed));
+        QStringList names;
+        while (q.next())
+            names << q.value(1).toString();
+        QCOMPARE(names, k.names);
+    }
+    QSqlQuery all = SearchSuppliers(QString());
+    int n = 0;
+    while (all.next())
+        ++n;
+    QCOMPARE(n, count("select count(*) from ghsxx"));
 }
 
 QTEST_MAIN(TestCgjh)

@@ -1,0 +1,80 @@
+#include "shop/cgjh_booking.h"
+
+#include "platform/db/DbError.h"
+
+#include <QSqlError>
+#include <QVariant>
+
+namespace {
+
+QSqlQuery prepared(Db::Connection &c, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(c.db());
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    return q;
+}
+
+QString amountLabel(const QString &caption, const QVariant &sum)
+{
+    return caption + (sum.isNull() ? QStringLiteral("0.00") : Currency::fromVariant(sum).toString())
+           + QStringLiteral("元");
+}
+
+} // namespace
+
+SupplierAccountTexts SupplierAccount(int supplierId, Db::Connection &c)
+{
+    // union all: a purchase and a return of equal sums are two rows, not one.
+    QSqlQuery q = prepared(
+        c,
+        QStringLiteral(
+            "select sum(yfje1), sum(sfje1), sum(qk1) from ("
+            "select sum(yfje) as yfje1, sum(sfje) as sfje1, sum(yfje)-sum(sfje) as qk1"
+            " from jhd where ghs=?"
+            " union all select sum(yfje) as yfje1, sum(sfje) as sfje1,"
+            " sum(yfje)-sum(sfje) as qk1 from thd where ghs=?) t"),
+        {supplierId, supplierId});
+    SupplierAccountTexts r;
+    QVariant due, paid, owed;
+    if (q.next()) {
+        due = q.value(0);
+        paid = q.value(1);
+        owed = q.value(2);
+    }
+    r.due = amountLabel(QStringLiteral("应付金额："), due);
+    r.paid = amountLabel(QStringLiteral("实付金额："), paid);
+    Currency d = Currency::fromVariant(owed);
+    QSqlQuery p = prepared(c, QStringLiteral("select sum(fkje) from ghsfk where ghs=?"), {supplierId});
+    if (p.next())
+        d -= Currency::fromVariant(p.value(0));
+    if (d.isZero())
+        r.difference = QStringLiteral("相差金额：0.00元");
+    else if (d > Currency())
+        r.difference = QStringLiteral("欠款金额：") + d.toString() + QStringLiteral("元");
+    else
+        r.difference = QStringLiteral("预存金额：") + (-d).toString() + QStringLiteral("元");
+    return r;
+}
+
+QSqlQuery SearchSuppliers(const QString &text, Db::Connection &c)
+{
+    const QString select =
+        QStringLiteral("select id, ghsmc, lxr, lxdh, lxdz, jm, mrghs from ghsxx");
+    if (text.isEmpty())
+        return prepared(c, select + QStringLiteral(" order by id"), {});
+    QString pattern = text.toLower();
+    pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
+    pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+    return prepared(c,
+                    select
+                        + QStringLiteral(" where lower(ghsmc) like ? escape '!'"
+                                         " or lower(jm) like ? escape '!' order by id"),
+                    {pattern, pattern});
+}
