@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "core/DataModule.h"
+#include "core/ClassTree.h"
 #include "core/Globals.h"
 #include "core/ProgramMain.h"
 #include "platform/db/Connection.h"
@@ -121,6 +122,7 @@ void resetSharedState()
     Db::closeAll();
     ResetDatabaseFlags();
     ResetGlobals();
+    ResetClassTreeState();
     Clock::reset();
     AppPaths::resetProgramFolder();
     SetProgramArguments(std::nullopt);

@@ -1,0 +1,871 @@
+#include "core/ClassTree.h"
+
+#include "core/DataModule.h"
+#include "core/DictLookup.h"
+#include "core/DictSql.h"
+#include "core/Globals.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataSource.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+#include <functional>
+
+using DictSql::Rows;
+
+bool ClassTreeByDate = false;
+bool IsDesktopTableFile = false;
+
+void ResetClassTreeState()
+{
+    ClassTreeByDate = false;
+    IsDesktopTableFile = false;
+}
+
+namespace {
+
+const QString PickerLine = QStringLiteral("列表选择...");
+
+// ---- shared pieces --------------------------------------------------------------------------
+
+// The wait cursor for as long as a builder works.
+class WaitCursor
+{
+public:
+    WaitCursor()
+    {
+        QCoreApplication::processEvents();
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// The tree does not repaint while it is filled.
+class UpdatesOff
+{
+public:
+    explicit UpdatesOff(QWidget *w) : m_w(w), m_was(w->updatesEnabled()) { w->setUpdatesEnabled(false); }
+    ~UpdatesOff()
+    {
+        if (m_w)
+            m_w->setUpdatesEnabled(m_was);
+    }
+    UpdatesOff(const UpdatesOff &) = delete;
+    UpdatesOff &operator=(const UpdatesOff &) = delete;
+
+private:
+    QPointer<QWidget> m_w;
+    bool m_was;
+};
+
+void ensureGroupHints()
+{
+    if (CurAppGroupHints.isEmpty())
+        CurAppGroupHints = QStringLiteral("全部");
+}
+
+// The value list of a field of the current application, one trimmed entry a line, without the
+// picker line.
+QStringList valueListOf(const QString &field)
+{
+    TFieldChoice choice;
+    QString text;
+    bool opened = false;
+    GetFieldChoiceList(CurAppTitle, field, choice, text, opened);
+    QStringList out;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    for (const QString &line : text.split(lineBreak)) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && t != PickerLine)
+            out << t;
+    }
+    return out;
+}
+
+QString withCount(const QString &caption, qint64 n)
+{
+    return caption + u'(' + QString::number(n) + u')';
+}
+
+// A field as it stands in a comparison: bare when it is a plain name (as stored conditions
+// write dates), else quoted.
+QString plainOrQuoted(const QString &field)
+{
+    static const QRegularExpression plain(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]*$"));
+    const QString f = field.trimmed();
+    return plain.match(f).hasMatch() ? f : DictSql::nameRef(f);
+}
+
+// Date functions take text on the server; its date columns may be timestamps.
+QString dateArg(const QString &field)
+{
+    const QString f = plainOrQuoted(field);
+    if (Db::shared().kind() == Db::Kind::PostgreSql)
+        return QStringLiteral("cast(") + f + QStringLiteral(" as text)");
+    return f;
+}
+
+QString whereOf(const QStringList &conditions)
+{
+    QStringList parts;
+    for (const QString &c : conditions) {
+        if (!c.trimmed().isEmpty())
+            parts << c.trimmed();
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral("where ") + parts.join(QStringLiteral(" and "));
+}
+
+QString equals(const QString &field, const QVariant &value)
+{
+    if (value.isNull())
+        return DictSql::nameRef(field) + QStringLiteral(" is null");
+    return DictSql::nameRef(field) + u'=' + DictSql::textLiteral(value.toString());
+}
+
+// Group values compare as text columns do: without regard to case.
+QString groupKey(const QVariant &v)
+{
+    return v.toString().toLower();
+}
+
+} // namespace
+
+// ---- builders ----------------------------------------------------------------------------------
+
+ClassNode ClassTreeNodes(const QString &table, const QString &f1, const QString &f2,
+                         const QString &f3)
+{
+    static const QStringList unfiltered = {QStringLiteral("固定资产类别"), QStringLiteral("使用部门"),
+                                           QStringLiteral("部门信息")};
+    QString appFilter;
+    if (!CurAppFilter.trimmed().isEmpty() && !unfiltered.contains(table))
+        appFilter = DictSql::nativeFilter(CurAppFilter);
+
+    QStringList valueList;
+    if (!NoSystemTables)
+        valueList = valueListOf(f1);
+
+    const QString t = table == QStringLiteral("思想政治建设") ? QStringLiteral("思想政治建设分类")
+                                                             : table;
+    const QString where = whereOf({appFilter});
+
+    // One grouped statement per level gives the values and their counts at once; a count per
+    // node would read the table once for every node.
+    const auto level = [&](const QStringList &fields) {
+        QStringList refs;
+        for (const QString &f : fields)
+            refs << DictSql::nameRef(f);
+        const QString list = refs.join(u',');
+        return DictSql::queryEitherForm(
+            [&](const QString &tbl) {
+                return QStringLiteral("select ") + list + QStringLiteral(", count(*) from ") + tbl
+                       + u' ' + where + QStringLiteral(" group by ") + list
+                       + QStringLiteral(" order by ") + list;
+            },
+            t);
+    };
+
+    const Rows rows1 = level({f1});
+    qint64 total = 0;
+    for (const QVariantList &r : rows1)
+        total += r.value(1).toLongLong();
+
+    ClassNode root;
+    root.caption = ShowNodeCounts ? withCount(CurAppGroupHints, total) : CurAppGroupHints;
+
+    for (const QVariantList &r : rows1)
+        valueList.removeAll(r.value(0).toString().trimmed());
+
+    Rows rows2, rows3;
+    if (!f2.trimmed().isEmpty()) {
+        rows2 = level({f1, f2});
+        if (!f3.trimmed().isEmpty())
+            rows3 = level({f1, f2, f3});
+    }
+    QHash<QString, QList<const QVariantList *>> byParent2, byParent3;
+    for (const QVariantList &r : rows2)
+        byParent2[groupKey(r.value(0))].append(&r);
+    for (const QVariantList &r : rows3)
+        byParent3[groupKey(r.value(0)) + QChar(0) + groupKey(r.value(1))].append(&r);
+
+    QString lastCondition;
+    const auto node = [&](const QVariantList &r, int depth, const QStringList &conds) {
+        ClassNode n;
+        n.caption = r.value(depth).toString().trimmed();
+        n.image = 4;
+        n.selectedImage = 11;
+        if (ShowNodeCounts) {
+            lastCondition = whereOf(QStringList{appFilter} + conds);
+            n.caption = withCount(n.caption, r.value(depth + 1).toLongLong());
+        }
+        return n;
+    };
+    for (const QVariantList &r1 : rows1) {
+        if (r1.value(0).toString().trimmed().isEmpty())
+            continue;
+        const QStringList c1 = {equals(f1, r1.value(0))};
+        ClassNode n1 = node(r1, 0, c1);
+        for (const QVariantList *r2 : byParent2.value(groupKey(r1.value(0)))) {
+            if (r2->value(1).toString().trimmed().isEmpty())
+                continue;
+            const QStringList c2 = c1 + QStringList{equals(f2, r2->value(1))};
+            ClassNode n2 = node(*r2, 1, c2);
+            const QString key = groupKey(r2->value(0)) + QChar(0) + groupKey(r2->value(1));
+            for (const QVariantList *r3 : byParent3.value(key)) {
+                if (r3->value(2).toString().trimmed().isEmpty())
+                    continue;
+                n2.children << node(*r3, 2, c2 + QStringList{equals(f3, r3->value(2))});
+            }
+            n1.children << n2;
+        }
+        root.children << n1;
+    }
+    if (!lastCondition.isEmpty())
+        CurFilterSQL = lastCondition;
+
+    for (const QString &entry : valueList) {
+        ClassNode n;
+        n.caption = ShowNodeCounts ? entry + QStringLiteral("(0)") : entry;
+        n.image = 0;
+        n.selectedImage = 3;
+        root.children << n;
+    }
+    return root;
+}
+
+void BuildClassTree(QTreeWidget *tree, const QString &table, const QString &f1,
+                    const QString &f2, const QString &f3)
+{
+    WaitCursor wait;
+    ensureGroupHints();
+    const ClassNode root = ClassTreeNodes(table, f1, f2, f3);
+    FillClassTree(tree, {root});
+}
+
+QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &captions,
+                                     int *tag)
+{
+    ensureGroupHints();
+    ClassTreeByDate = false;
+    const bool withRoot = captions.size() >= 2;
+    if (tag)
+        *tag = withRoot ? 1 : 2;
+    const QString bracketed = u'[' + table + u']';
+    QList<ClassNode> fieldNodes;
+    for (const QString &caption : captions) {
+        const QString f = GetFieldName(CurAppTitle, caption);
+        if (!TableHasColumn(f, bracketed))
+            continue;
+        if (CurUserLevel != 0 && CurUserLevel != 1 && f == CurAppDeptField.trimmed())
+            continue;
+        ClassNode fieldNode;
+        fieldNode.caption = caption;
+
+        const QStringList r = valueListOf(f);
+        const QString filter = CurAppFilter.trimmed();
+        CurFilterSQL = filter.isEmpty() ? QString()
+                                        : QStringLiteral("where ") + DictSql::nativeFilter(filter);
+        QStringList d;
+        bool dateField = false;
+        try {
+            dateField = IsDateField(f, bracketed);
+        } catch (const DbError &) {
+            dateField = false;
+        }
+        if (dateField) {
+            if (r.isEmpty()) {
+                ClassTreeByDate = true;
+                try {
+                    if (CurGroupYMD == 0)
+                        GetDistinctDays(f, bracketed, d);
+                    else if (CurGroupYMD == 1)
+                        GetDistinctYears(f, bracketed, d);
+                    else
+                        GetDistinctMonths(f, bracketed, d);
+                } catch (const DbError &) {
+                    d.clear();
+                }
+            }
+        } else {
+            const QString ref = DictSql::nameRef(f);
+            const std::optional<Rows> rows = DictSql::tryQuery(
+                QStringLiteral("select distinct ") + ref + QStringLiteral(" from ")
+                + DictSql::nameRef(table) + u' ' + CurFilterSQL + QStringLiteral(" order by ")
+                + ref);
+            if (rows) {
+                for (const QVariantList &row : *rows) {
+                    const QString v = row.value(0).toString().trimmed();
+                    if (!v.isEmpty() && !d.contains(v))
+                        d << v;
+                }
+            }
+        }
+        for (const QString &entry : r) {
+            ClassNode n;
+            n.caption = entry;
+            if (d.removeAll(entry) > 0) {
+                n.image = 4;
+                n.selectedImage = 11;
+            } else {
+                n.image = 12;
+                n.selectedImage = 12;
+            }
+            fieldNode.children << n;
+        }
+        for (const QString &v : d) {
+            ClassNode n;
+            n.caption = v;
+            n.image = 4;
+            n.selectedImage = 11;
+            fieldNode.children << n;
+        }
+        fieldNodes << fieldNode;
+    }
+    if (!withRoot)
+        return fieldNodes;
+    ClassNode root;
+    root.caption = CurAppGroupHints;
+    root.children = fieldNodes;
+    return {root};
+}
+
+void BuildFieldValueTree(QTreeWidget *tree, const QString &table, const QStringList &captions)
+{
+    WaitCursor wait;
+    int tag = 2;
+    const QList<ClassNode> nodes = FieldValueTreeNodes(table, captions, &tag);
+    tree->setProperty("Tag", tag);
+    FillClassTree(tree, nodes);
+}
+
+ClassNode ValueTreeNodes(const QString &table, const QString &field)
+{
+    const QStringList r = valueListOf(field);
+    ensureGroupHints();
+    const QString filter = DictSql::nativeFilter(CurAppFilter);
+    const QString where = whereOf({filter});
+    const QString ref = DictSql::nameRef(field);
+    Rows rows;
+    if (r.isEmpty() || ShowNodeCounts) {
+        rows = DictSql::queryEitherForm(
+            [&](const QString &tbl) {
+                return QStringLiteral("select ") + ref + QStringLiteral(", count(*) from ") + tbl
+                       + u' ' + where + QStringLiteral(" group by ") + ref
+                       + QStringLiteral(" order by ") + ref;
+            },
+            table);
+    }
+    ClassNode root;
+    root.caption = CurAppGroupHints;
+    if (!r.isEmpty()) {
+        // Entries of the value list count their records like table values do.
+        QHash<QString, qint64> counts;
+        for (const QVariantList &row : rows)
+            counts[row.value(0).toString().trimmed().toLower()] += row.value(1).toLongLong();
+        for (const QString &entry : r) {
+            ClassNode n;
+            n.caption = ShowNodeCounts ? withCount(entry, counts.value(entry.toLower())) : entry;
+            n.image = 4;
+            n.selectedImage = 11;
+            root.children << n;
+        }
+        return root;
+    }
+    qint64 total = 0;
+    for (const QVariantList &row : rows)
+        total += row.value(1).toLongLong();
+    if (ShowNodeCounts)
+        root.caption = withCount(root.caption, total);
+    for (const QVariantList &row : rows) {
+        ClassNode n;
+        n.caption = row.value(0).toString().trimmed();
+        if (ShowNodeCounts)
+            n.caption = withCount(n.caption, row.value(1).toLongLong());
+        root.children << n;
+    }
+    return root;
+}
+
+void BuildValueTree(QTreeWidget *tree, const QString &table, const QString &field)
+{
+    WaitCursor wait;
+    const ClassNode root = ValueTreeNodes(table, field);
+    FillClassTree(tree, {root});
+}
+
+// ---- the tree widget ---------------------------------------------------------------------------
+
+namespace {
+
+// Keeps the picked nodes of a tree in the order they were picked: Qt reports the selection in
+// tree order, but the first picked value is the one a new record is preset from.
+class SelectionOrder : public QObject
+{
+public:
+    explicit SelectionOrder(QTreeWidget *tree) : QObject(tree), m_tree(tree)
+    {
+        setObjectName(QStringLiteral("tiqSelectionOrder"));
+        connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] { update(); });
+    }
+    void update()
+    {
+        const QList<QTreeWidgetItem *> now = m_tree->selectedItems();
+        QList<QTreeWidgetItem *> kept;
+        for (QTreeWidgetItem *i : std::as_const(m_order)) {
+            if (now.contains(i))
+                kept << i;
+        }
+        for (QTreeWidgetItem *i : now) {
+            if (!kept.contains(i))
+                kept << i;
+        }
+        m_order = kept;
+    }
+    void clear() { m_order.clear(); }
+    QList<QTreeWidgetItem *> order()
+    {
+        update();
+        return m_order;
+    }
+
+private:
+    QTreeWidget *m_tree;
+    QList<QTreeWidgetItem *> m_order;
+};
+
+SelectionOrder *selectionOrder(QTreeWidget *tree)
+{
+    if (auto *s = tree->findChild<SelectionOrder *>(QStringLiteral("tiqSelectionOrder"),
+                                                    Qt::FindDirectChildrenOnly))
+        return s;
+    return new SelectionOrder(tree);
+}
+
+QTreeWidgetItem *makeItem(const ClassNode &node)
+{
+    auto *item = new QTreeWidgetItem(QStringList{node.caption});
+    item->setData(0, TreeImageRole, node.image);
+    item->setData(0, TreeSelectedImageRole, node.selectedImage);
+    for (const ClassNode &child : node.children)
+        item->addChild(makeItem(child));
+    return item;
+}
+
+int depthOf(const QTreeWidgetItem *item)
+{
+    int d = 0;
+    for (const QTreeWidgetItem *p = item ? item->parent() : nullptr; p; p = p->parent())
+        ++d;
+    return d;
+}
+
+} // namespace
+
+void FillClassTree(QTreeWidget *tree, const QList<ClassNode> &topNodes)
+{
+    SelectionOrder *order = selectionOrder(tree);
+    UpdatesOff off(tree);
+    tree->clear();
+    order->clear();
+    QList<QTreeWidgetItem *> items;
+    for (const ClassNode &n : topNodes)
+        items << makeItem(n);
+    tree->addTopLevelItems(items);
+}
+
+QList<QTreeWidgetItem *> SelectedNodesInOrder(QTreeWidget *tree)
+{
+    return selectionOrder(tree)->order();
+}
+
+// ---- filter ----------------------------------------------------------------------------------
+
+namespace {
+
+bool isNumber(const QString &v)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?\\d+(\\.\\d+)?$"));
+    return number.match(v.trimmed()).hasMatch();
+}
+
+struct FieldTerms {
+    QString field;
+    QStringList terms;
+};
+
+} // namespace
+
+QString TreeFilterOf(int tag, int focusedLevel, const QList<TreePick> &picks,
+                     const DataSet *dataSet)
+{
+    if (focusedLevel == 0)
+        return QString();
+    try {
+        QList<FieldTerms> fields;
+        QHash<QString, bool> hasValueList;
+        for (const TreePick &pick : picks) {
+            if (tag == 1 && pick.level == 1)
+                continue;
+            if (!pick.hasParent)
+                return QString();   // the root or a field node: nothing to filter by
+            const QString f = GetFieldName(CurAppTitle, pick.parentCaption).trimmed();
+            const Field *field = dataSet ? dataSet->findField(f) : nullptr;
+            if (f.isEmpty() || !field)
+                return QString();
+            const QString v = pick.caption;
+            auto it = std::find_if(fields.begin(), fields.end(),
+                                   [&](const FieldTerms &t) { return t.field == f; });
+            const bool first = it == fields.end();
+            QString term;
+            const FieldKind kind = field->kind();
+            if (kind == FieldKind::Date || kind == FieldKind::DateTime) {
+                if (!hasValueList.contains(f))
+                    hasValueList.insert(f, !valueListOf(f).isEmpty());
+                if (hasValueList.value(f))
+                    term = AgeCondition(f, v);
+                else if (CurGroupYMD == 0)
+                    term = DateCondition(f, v);
+                else
+                    term = DateRangeCondition(f, v);
+                if (term.isEmpty())
+                    return QString();
+            } else {
+                const QString name = IsDesktopTableFile ? f : DictSql::nameRef(f);
+                const bool bare = (isNumericKind(kind) || kind == FieldKind::Boolean)
+                                  && isNumber(v);
+                term = name + (first ? QStringLiteral("=") : QStringLiteral(" = "))
+                       + (bare ? v.trimmed() : DictSql::textLiteral(v));
+            }
+            if (first)
+                fields.append({f, {term}});
+            else
+                it->terms << term;
+        }
+        if (fields.isEmpty())
+            return QString();
+        if (fields.size() == 1)
+            return fields.first().terms.join(QStringLiteral(" or "));
+        QStringList groups;
+        for (const FieldTerms &t : fields)
+            groups << u'(' + t.terms.join(QStringLiteral(" or ")) + u')';
+        return groups.join(QStringLiteral(" and "));
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet)
+{
+    QTreeWidgetItem *focused = tree->currentItem();
+    if (!focused)
+        return QString();
+    QList<TreePick> picks;
+    for (QTreeWidgetItem *item : SelectedNodesInOrder(tree)) {
+        TreePick p;
+        p.caption = item->text(0);
+        p.level = depthOf(item);
+        p.hasParent = item->parent() != nullptr;
+        if (p.hasParent)
+            p.parentCaption = item->parent()->text(0);
+        picks << p;
+    }
+    return TreeFilterOf(tree->property("Tag").toInt(), depthOf(focused), picks, dataSet);
+}
+
+// ---- conditions --------------------------------------------------------------------------------
+
+namespace {
+
+// "(F>='from' and F<'to')": the upper end is left out, so rows of the last day with a time of
+// day are in.
+QString halfOpen(const QString &field, const QDate &from, const QDate &to)
+{
+    const QString f = plainOrQuoted(field);
+    const SqlDialect &d = Db::dialect();
+    return u'(' + f + QStringLiteral(">=") + d.dateLiteral(from) + QStringLiteral(" and ") + f
+           + u'<' + d.dateLiteral(to) + u')';
+}
+
+} // namespace
+
+QString DateRangeCondition(const QString &field, const QString &yearOrMonth)
+{
+    const QString t = yearOrMonth.trimmed();
+    static const QRegularExpression month(QStringLiteral("^(\\d{4})-(\\d{1,2})$"));
+    static const QRegularExpression year(QStringLiteral("^\\d{4}$"));
+    if (const QRegularExpressionMatch m = month.match(t); m.hasMatch()) {
+        const QDate from(m.captured(1).toInt(), m.captured(2).toInt(), 1);
+        if (!from.isValid())
+            return QString();
+        return halfOpen(field, from, from.addMonths(1));
+    }
+    if (year.match(t).hasMatch()) {
+        const QDate from(t.toInt(), 1, 1);
+        return halfOpen(field, from, from.addYears(1));
+    }
+    return QString();
+}
+
+QString DateCondition(const QString &field, const QString &day)
+{
+    const QDate d = QDate::fromString(day.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return QString();
+    return halfOpen(field, d, d.addDays(1));
+}
+
+QString AgeCondition(const QString &field, const QString &caption)
+{
+    const auto number = [](QString s) {
+        bool ok = false;
+        const int n = s.trimmed().toInt(&ok);
+        return ok ? n : 0;
+    };
+    const auto cutAt = [](const QString &s, const QStringList &suffixes) {
+        for (const QString &suffix : suffixes) {
+            const int p = int(s.indexOf(suffix));
+            if (p >= 0)
+                return s.left(p);
+        }
+        return s;
+    };
+    enum { Range, AtMost, AtLeast } mode = Range;
+    int a = 0, b = 0;
+    const int dash = int(caption.indexOf(u'-'));
+    if (dash >= 0) {
+        a = number(caption.left(dash));
+        b = number(cutAt(caption.mid(dash + 1), {QStringLiteral("岁"), QStringLiteral("年")}));
+    } else if (caption.contains(QStringLiteral("以下"))) {
+        mode = AtMost;
+        a = number(cutAt(caption, {QStringLiteral("岁以下"), QStringLiteral("年以下"),
+                                   QStringLiteral("以下")}));
+    } else if (caption.contains(QStringLiteral("以上"))) {
+        mode = AtLeast;
+        a = number(cutAt(caption, {QStringLiteral("岁以上"), QStringLiteral("年以上"),
+                                   QStringLiteral("以上")}));
+    } else {
+        a = number(caption);
+    }
+    const QString e = QStringLiteral(" DateDiff('yyyy', ") + dateArg(field) + QStringLiteral(", ")
+                      + Db::dialect().nowText() + u')';
+    switch (mode) {
+    case AtMost:
+        return e + QStringLiteral("<=") + QString::number(a);
+    case AtLeast:
+        return e + QStringLiteral(">=") + QString::number(a);
+    case Range:
+        break;
+    }
+    return e + QStringLiteral(">=") + QString::number(a) + QStringLiteral(" and ") + e
+           + QStringLiteral("<=") + QString::number(b);
+}
+
+// ---- lists and counts ------------------------------------------------------------------------
+
+namespace {
+
+// The distinct dates of a column under CurFilterSQL as parts (year; year, month; ...).
+Rows dateParts(const QString &field, const QString &table, int parts)
+{
+    static const char *const fn[] = {"year", "month", "day"};
+    const QString arg = dateArg(field);
+    QStringList cols;
+    for (int i = 0; i < parts; ++i)
+        cols << QString::fromLatin1(fn[i]) + u'(' + arg + u')';
+    const QString list = cols.join(u',');
+    QStringList order;
+    for (int i = 1; i <= parts; ++i)
+        order << QString::number(i);
+    return DictSql::query(QStringLiteral("select distinct ") + list + QStringLiteral(" from ")
+                          + DictSql::tableRef(table) + u' ' + CurFilterSQL.trimmed()
+                          + QStringLiteral(" order by ") + order.join(u','));
+}
+
+QString twoDigits(const QVariant &v)
+{
+    return QStringLiteral("%1").arg(v.toInt(), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+void GetDistinctYears(const QString &field, const QString &table, QStringList &list)
+{
+    list.clear();
+    for (const QVariantList &r : dateParts(field, table, 1)) {
+        if (!r.value(0).isNull())
+            list << QString::number(r.value(0).toInt());
+    }
+}
+
+void GetDistinctMonths(const QString &field, const QString &table, QStringList &list)
+{
+    for (const QVariantList &r : dateParts(field, table, 2)) {
+        if (!r.value(0).isNull())
+            list << QString::number(r.value(0).toInt()) + u'-' + twoDigits(r.value(1));
+    }
+}
+
+void GetDistinctDays(const QString &field, const QString &table, QStringList &list)
+{
+    for (const QVariantList &r : dateParts(field, table, 3)) {
+        if (!r.value(0).isNull())
+            list << QString::number(r.value(0).toInt()) + u'-' + twoDigits(r.value(1)) + u'-'
+                        + twoDigits(r.value(2));
+    }
+}
+
+int MonthDays(int year, int month)
+{
+    const QDate first(year, month, 1);
+    return first.isValid() ? int(first.daysTo(first.addMonths(1))) : 0;
+}
+
+int CountRows(const QString &table, const QString &, const QString &where)
+{
+    const Rows rows = DictSql::queryEitherForm(
+        [&](const QString &t) {
+            return QStringLiteral("select count(*) from ") + t + QStringLiteral(" t ")
+                   + where.trimmed();
+        },
+        table);
+    return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+}
+
+void GetDistinctValues(const QString &table, const QString &field, QStringList &list)
+{
+    const QString ref = DictSql::nameRef(field);
+    const Rows rows = DictSql::queryEitherForm(
+        [&](const QString &t) { return QStringLiteral("select distinct ") + ref
+                                       + QStringLiteral(" from ") + t; },
+        table);
+    for (const QVariantList &r : rows)
+        list << r.value(0).toString();
+}
+
+// ---- small routines --------------------------------------------------------------------------
+
+int YearsSince(const QDate &date)
+{
+    const QDate today = Clock::today();
+    int years = today.year() - date.year();
+    if (today.month() < date.month()
+        || (today.month() == date.month() && today.day() < date.day()))
+        --years;
+    return years;
+}
+
+QString StripCaptionSuffix(const QString &caption)
+{
+    if (!ShowNodeCounts)
+        return caption;
+    static const QRegularExpression count(QStringLiteral("\\(\\d+\\)$"));
+    QString out = caption;
+    return out.remove(count);
+}
+
+void GetGroupText(const QString &title, QStringList &list)
+{
+    list.clear();
+    const Rows rows = DictSql::query(
+        QStringLiteral("Select grouptext from usys_system where apptitle=:HostTitle"),
+        {{QStringLiteral(":HostTitle"), title}});
+    if (rows.isEmpty())
+        return;
+    const QString text = rows.first().value(0).toString().trimmed();
+    if (text.isEmpty())
+        return;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    list = text.split(lineBreak);
+}
+
+void SetGroupText(const QString &title, const QString &text)
+{
+    DictSql::query(QStringLiteral("update usys_system set grouptext=:HostGroup "
+                                  "where apptitle=:HostTitle"),
+                   {{QStringLiteral(":HostGroup"), text.isEmpty() ? QStringLiteral(" ") : text},
+                    {QStringLiteral(":HostTitle"), title}});
+}
+
+namespace {
+
+FieldKind columnKind(const QString &field, const QString &table)
+{
+    const QString t = DictSql::tableRef(table);
+    const auto probe = [&](const QString &column) {
+        return QStringLiteral("select ") + column + QStringLiteral(" from ") + t
+               + QStringLiteral(" where 1=0");
+    };
+    try {
+        return DictSql::probeKind(probe(DictSql::nameRef(field)));
+    } catch (const DbError &) {
+        return DictSql::probeKind(probe(field));
+    }
+}
+
+} // namespace
+
+bool IsDateField(const QString &field, const QString &table)
+{
+    const FieldKind k = columnKind(field, table);
+    return k == FieldKind::Date || k == FieldKind::DateTime;
+}
+
+bool TableHasColumn(const QString &field, const QString &table)
+{
+    try {
+        columnKind(field, table);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+bool DataSetHasField(const QString &field, const DataSource *source)
+{
+    const DataSet *ds = source ? source->dataSet() : nullptr;
+    return ds && ds->findField(field) != nullptr;
+}
+
+bool GetFromTables(const QString &title)
+{
+    for (const QString &f : CodeTableFields(title)) {
+        if (!f.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool GetRangeList(const QString &title)
+{
+    return HasValueLists(title);
+}
+
+void SplitNameValue(const QString &condition, QString &name, QString &value)
+{
+    const int eq = int(condition.indexOf(u'='));
+    name = (eq < 0 ? condition : condition.left(eq)).trimmed();
+    if (name.startsWith(u'['))
+        name.remove(0, 1);
+    if (name.endsWith(u']') && name.indexOf(u']') == name.size() - 1)
+        name.chop(1);
+    value = eq < 0 ? QString() : condition.mid(eq + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'')) {
+        value = value.mid(1, value.size() - 2);
+        value.replace(QStringLiteral("''"), QStringLiteral("'"));
+    }
+}

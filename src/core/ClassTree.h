@@ -1,0 +1,133 @@
+#pragma once
+
+#include <Qt>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class DataSet;
+class DataSource;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// Class trees: beside the records of an application, a tree whose nodes are the values the
+// records hold in their classification fields, and the condition that narrows the records to
+// the nodes a user picked. The routines run their statements on the shared connection; the
+// conditions they write are SQL of the open database (never to be rewritten again), and the
+// stored application filter (CurAppFilter) is rewritten for it where they use it.
+//
+// A tree's "Tag" property says how it was built: 0 a value hierarchy (BuildClassTree), 1 a field
+// tree with a root, 2 a field tree of one field without root. Node images are indexes into the
+// owning window's image list, kept as item data: root and field nodes 0/0, values with records
+// 4/11, value-list entries without records 12/12 in a field tree and 0/3 in a value hierarchy.
+
+inline constexpr int TreeImageRole = Qt::UserRole + 1;
+inline constexpr int TreeSelectedImageRole = Qt::UserRole + 2;
+
+// The field tree holds a date field split by year, month or day (the windows then offer their
+// "按年", "按月" and "按日期" items).
+extern bool ClassTreeByDate;
+// A Paradox or dBase file was reopened from the recent-files menu: its conditions name fields
+// without brackets.
+extern bool IsDesktopTableFile;
+// Back to the state of a program that has just started.
+void ResetClassTreeState();
+
+// A node of a tree before it is shown.
+struct ClassNode {
+    QString caption;
+    int image = 0;
+    int selectedImage = 0;
+    QList<ClassNode> children;
+};
+
+// ---- builders ---------------------------------------------------------------------------------
+
+// The value hierarchy of up to three fields (F2 and F3 may be empty) under a root captioned
+// CurAppGroupHints, with "(n)" counts while ShowNodeCounts is set. Value-list entries of F1
+// without records follow the values. A failure of the first query is raised as DbError.
+ClassNode ClassTreeNodes(const QString &table, const QString &f1, const QString &f2,
+                         const QString &f3);
+void BuildClassTree(QTreeWidget *tree, const QString &table, const QString &f1,
+                    const QString &f2, const QString &f3);
+
+// One branch per classification field (captions); sets *tag to 1 (root) or 2 (one field, no
+// root) and ClassTreeByDate. A field whose values cannot be read keeps an empty branch.
+QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &captions,
+                                     int *tag);
+void BuildFieldValueTree(QTreeWidget *tree, const QString &table, const QStringList &captions);
+
+// A root and the values of one field (its value list when it has one).
+ClassNode ValueTreeNodes(const QString &table, const QString &field);
+void BuildValueTree(QTreeWidget *tree, const QString &table, const QString &field);
+
+// Puts the nodes into the tree (emptied first) with their images.
+void FillClassTree(QTreeWidget *tree, const QList<ClassNode> &topNodes);
+
+// The nodes picked in the tree in the order they were picked (Ctrl+click order).
+QList<QTreeWidgetItem *> SelectedNodesInOrder(QTreeWidget *tree);
+
+// ---- the filter of picked nodes ----------------------------------------------------------------
+
+// A picked node: its caption, its parent's caption (empty for a top node) and its depth.
+struct TreePick {
+    QString caption;
+    QString parentCaption;
+    int level = 0;
+    bool hasParent = false;
+};
+
+// The condition of the picks of a field tree with the given tag, when the focused node has the
+// given depth: values of one field or-ed, fields and-ed as "(C1) and (C2)"; one value alone is
+// the bare "[F]='v'". Empty on any error (a field the data set lacks, a bad date).
+QString TreeFilterOf(int tag, int focusedLevel, const QList<TreePick> &picks,
+                     const DataSet *dataSet);
+QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet);
+
+// ---- conditions ------------------------------------------------------------------------------
+
+// A year "yyyy" or month "yyyy-mm": from its first day up to, not including, the first day of
+// the next one. Empty for a text that is neither.
+QString DateRangeCondition(const QString &field, const QString &yearOrMonth);
+// A day "yyyy-mm-dd", date-time rows of that day included. Empty for a text that is no day.
+QString DateCondition(const QString &field, const QString &day);
+// An age band of a date field's value list: "30岁以下", "60年以上", "20-30岁", on the years
+// DateDiff counts between the field's date and now. A bound that is no number counts as 0.
+QString AgeCondition(const QString &field, const QString &caption);
+
+// ---- lists and counts -----------------------------------------------------------------------
+
+// The distinct years "yyyy", months "yyyy-mm" and days "yyyy-mm-dd" of a date column under the
+// WHERE text CurFilterSQL; the table as written in SQL ("[T]" allowed). Years clear the list
+// first, months and days append. Raise DbError.
+void GetDistinctYears(const QString &field, const QString &table, QStringList &list);
+void GetDistinctMonths(const QString &field, const QString &table, QStringList &list);
+void GetDistinctDays(const QString &field, const QString &table, QStringList &list);
+int MonthDays(int year, int month);
+// The number of rows of the table under the WHERE text ("where ..." or empty). Raises.
+int CountRows(const QString &table, const QString &field, const QString &where);
+// Appends every distinct value of the field as text, empty ones included. Raises.
+void GetDistinctValues(const QString &table, const QString &field, QStringList &list);
+
+// ---- small routines --------------------------------------------------------------------------
+
+// Completed years since the date (周岁), by Clock.
+int YearsSince(const QDate &date);
+// The caption without a trailing count "(digits)" while ShowNodeCounts is set.
+QString StripCaptionSuffix(const QString &caption);
+// The captions of an application's classification fields (usys_system.grouptext), one a line;
+// an empty text is stored as one blank. Raise DbError.
+void GetGroupText(const QString &title, QStringList &list);
+void SetGroupText(const QString &title, const QString &text);
+// Whether the column of the table (as written in SQL) is a date or date-time column; raises
+// when it cannot be selected. TableHasColumn answers false instead.
+bool IsDateField(const QString &field, const QString &table);
+bool TableHasColumn(const QString &field, const QString &table);
+bool DataSetHasField(const QString &field, const DataSource *source);
+// Whether the application has a field with a code table / a value list. Raise DbError.
+bool GetFromTables(const QString &title);
+bool GetRangeList(const QString &title);
+// "[部门]='销售部'" -> 部门 and 销售部; "[f]=5" -> f and 5. Quotes are removed only when
+// present, doubled apostrophes inside undoubled.
+void SplitNameValue(const QString &condition, QString &name, QString &value);

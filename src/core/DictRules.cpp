@@ -1,0 +1,278 @@
+#include "core/DictRules.h"
+
+#include "core/DictSql.h"
+#include "core/Globals.h"
+#include "core/ProgramSettings.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+#include "platform/settings/ProfileFile.h"
+
+using DictSql::Binds;
+using DictSql::Rows;
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// Rows of the title together with the rows common to every application. Jet kept a blank
+// TableName as NULL, so both NULL and the empty text mark a common row.
+QString titleOrCommon()
+{
+    return QStringLiteral("((TableName is null) or (TableName='') or (TableName=:Tablestr))");
+}
+
+QString col(const char *name)
+{
+    // Some flag columns are key words (IsNull) and the server folds names: let the dialect
+    // write them.
+    return Db::dialect().quoteName(QString::fromLatin1(name));
+}
+
+QString text(const QVariant &v)
+{
+    return v.toString().trimmed();
+}
+
+// The names of the rows that belong to the list, one per line.
+QString namesInList(const Rows &rows, const QString &fieldList)
+{
+    QStringList names;
+    for (const QVariantList &r : rows) {
+        const QString n = text(r.value(0));
+        if (FieldInList(n, fieldList))
+            names << n;
+    }
+    return names.join(CrLf);
+}
+
+bool isExpression(const QString &d)
+{
+    return d.contains(u'+') || d.contains(u'-') || d.contains(u'*') || d.contains(u'/');
+}
+
+// Splits at the word "and" outside quoted values; at most three parts, the last one keeping
+// whatever follows.
+QStringList splitAtAnd(const QString &condition)
+{
+    QStringList parts;
+    int start = 0;
+    bool quoted = false;
+    for (int i = 0; i < condition.size() && parts.size() < 2; ++i) {
+        const QChar c = condition.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || i + 3 > condition.size())
+            continue;
+        if (condition.mid(i, 3).compare(QLatin1String("and"), Qt::CaseInsensitive) != 0)
+            continue;
+        const auto wordChar = [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; };
+        if (i > 0 && wordChar(condition.at(i - 1)))
+            continue;
+        if (i + 3 < condition.size() && wordChar(condition.at(i + 3)))
+            continue;
+        parts << condition.mid(start, i - start);
+        start = i + 3;
+        i += 2;
+    }
+    parts << condition.mid(start);
+    return parts;
+}
+
+} // namespace
+
+bool FieldInList(const QString &fieldName, const QString &fieldList)
+{
+    const QString n = fieldName.trimmed();
+    if (n.isEmpty())
+        return false;
+    const QStringList elements = fieldList.split(u',');
+    for (QString e : elements) {
+        e.remove(u'"');
+        if (e.trimmed() == n)
+            return true;
+    }
+    return false;
+}
+
+bool GetDictFields(const QString &title)
+{
+    return !DictSql::query(QStringLiteral("Select EField from usys_dict where TableName=:Tablestr"),
+                           {{QStringLiteral(":Tablestr"), title}})
+                .isEmpty();
+}
+
+bool IsDictField(const QString &title, const QString &field)
+{
+    return !DictSql::query(QStringLiteral("Select EField from usys_dict "
+                                          "where TableName=:AppTitle and EField=:FieldName"),
+                           {{QStringLiteral(":AppTitle"), title},
+                            {QStringLiteral(":FieldName"), field}})
+                .isEmpty();
+}
+
+void GetRequiredFields(const QString &title, const QString &fieldList, QString &captions,
+                       QString &names)
+{
+    const Rows rows = DictSql::query(QStringLiteral("Select EField,CField from usys_dict where ")
+                                         + titleOrCommon() + QStringLiteral(" and ")
+                                         + col("IsNull") + QStringLiteral("<>0"),
+                                     {{QStringLiteral(":Tablestr"), title}});
+    // The windows pair the two lists by position, so a caption goes in exactly when its name
+    // does.
+    QStringList nameLines, captionLines;
+    for (const QVariantList &r : rows) {
+        const QString n = text(r.value(0));
+        if (!FieldInList(n, fieldList))
+            continue;
+        const QString c = text(r.value(1));
+        nameLines << n;
+        captionLines << (c.isEmpty() ? n : c);
+    }
+    names = nameLines.join(CrLf);
+    captions = captionLines.join(CrLf);
+}
+
+void GetUniqueFields(const QString &title, const QString &fieldList, QString &names)
+{
+    const Rows rows = DictSql::query(QStringLiteral("Select EField from usys_dict where ")
+                                         + titleOrCommon() + QStringLiteral(" and ")
+                                         + col("isUnique") + Db::dialect().boolTest(),
+                                     {{QStringLiteral(":Tablestr"), title}});
+    names = namesInList(rows, fieldList);
+}
+
+void GetAutoAddFields(const QString &title, const QString &fieldList, QString &names)
+{
+    const Rows rows = DictSql::query(QStringLiteral("Select EField from usys_dict where ")
+                                         + titleOrCommon() + QStringLiteral(" and ")
+                                         + col("AutoAdd") + Db::dialect().boolTest(),
+                                     {{QStringLiteral(":Tablestr"), title}});
+    names = namesInList(rows, fieldList);
+}
+
+namespace {
+
+Rows defaultRows(const QString &title)
+{
+    // Oracle reads the empty text as NULL; there one apostrophe stands for "no default".
+    const QString none = Db::shared().kind() == Db::Kind::Oracle ? QStringLiteral("'")
+                                                                 : QString(QLatin1String(""));
+    return DictSql::query(QStringLiteral("Select EField,") + col("DefaultValue")
+                              + QStringLiteral(" from usys_dict where ") + titleOrCommon()
+                              + QStringLiteral(" and ") + col("DefaultValue")
+                              + QStringLiteral(" is not null and ") + col("DefaultValue")
+                              + QStringLiteral("<>:Default"),
+                          {{QStringLiteral(":Tablestr"), title},
+                           {QStringLiteral(":Default"), none}});
+}
+
+} // namespace
+
+void GetDefaultValues(const QString &title, const QString &fieldList, QString &lines)
+{
+    QStringList out;
+    for (const QVariantList &r : defaultRows(title)) {
+        const QString n = text(r.value(0));
+        const QString d = text(r.value(1));
+        if (d.isEmpty() || isExpression(d) || d == QStringLiteral("序号"))
+            continue;
+        if (!FieldInList(n, fieldList))
+            continue;
+        QString value = d;
+        if (d.toUpper() == QLatin1String("USERID"))
+            value = CurUserName;
+        else if (d.toUpper() == QLatin1String("DEPTID"))
+            value = CurUserGroup;
+        out << n << value;
+    }
+    lines = out.join(CrLf);
+}
+
+void GetSerialDefaults(const QString &title, const QString &, QStringList &fields)
+{
+    try {
+        ProfileFile ini = ShopIni();
+        for (const QVariantList &r : defaultRows(title)) {
+            const QString n = text(r.value(0));
+            const QString d = text(r.value(1));
+            if (n.isEmpty() || !(isExpression(d) || d == QStringLiteral("序号")))
+                continue;
+            ini.writeString(CurAppTitle, n, n + u':' + d);
+            fields << n;
+        }
+    } catch (...) {
+        // A window without these defaults still opens; the fields are then simply empty.
+    }
+}
+
+void BuildKeyWhere(const QString &condition, DataSet &dataSet)
+{
+    try {
+        for (const QString &part : splitAtAnd(condition)) {
+            const int eq = int(part.indexOf(u'='));
+            if (part.trimmed().isEmpty() || eq < 0)
+                continue;
+            QString name = part.left(eq).trimmed();
+            if (name.startsWith(u'['))
+                name.remove(0, 1);
+            if (name.endsWith(u']'))
+                name.chop(1);
+            QString value = part.mid(eq + 1).trimmed();
+            if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'')) {
+                value = value.mid(1, value.size() - 2);
+                value.replace(QLatin1String("''"), QLatin1String("'"));
+            } else if (value.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
+                continue;
+            }
+            if (Field *f = dataSet.findField(name.trimmed()))
+                f->setAsString(value);
+        }
+    } catch (...) {
+        // A record the filter cannot preset is still added, only without those values.
+    }
+}
+
+void ImportDictFields(const QString &, const QString &table)
+{
+    DataSet ds(Db::sharedDb());
+    ds.setSql(QStringLiteral("select * from ") + DictSql::nameRef(table)
+              + QStringLiteral(" where 1=0"));
+    try {
+        ds.open();
+    } catch (const DataSetError &e) {
+        throw DbError(e.message());
+    }
+    QStringList textFields;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const FieldKind k = ds.field(i)->kind();
+        if (k == FieldKind::String || k == FieldKind::WideString)
+            textFields << ds.field(i)->fieldName();
+    }
+    ds.close();
+
+    const QStringList flags = {QStringLiteral("IsNull"),   QStringLiteral("AutoAdd"),
+                               QStringLiteral("isUnique"), QStringLiteral("readonly"),
+                               QStringLiteral("DocFile"),  QStringLiteral("ChooseInput"),
+                               QStringLiteral("Radio"),    QStringLiteral("CountFlag")};
+    QString sql = QStringLiteral("insert into usys_dict (TableName, EField, IsDefine");
+    for (const QString &f : flags)
+        sql += QStringLiteral(", ") + Db::dialect().quoteName(f);
+    sql += QStringLiteral(") values (:HostTable, :HostField, 1");
+    for (int i = 0; i < flags.size(); ++i)
+        sql += QStringLiteral(", 0");
+    sql += u')';
+
+    // All rows or none: a half-imported dictionary would hide the fields still missing.
+    Transaction tx;
+    if (!tx.isActive())
+        throw DbError(tx.error());
+    for (const QString &f : textFields)
+        DictSql::query(sql, {{QStringLiteral(":HostTable"), table},
+                             {QStringLiteral(":HostField"), f}});
+    if (!tx.commit())
+        throw DbError(tx.error());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class DataSet;
+
+// What the data dictionary (usys_dict) says about the fields of an application before a record
+// is saved: which have rows, which are required, unique or numbered, and what a new record
+// starts with. Rows whose TableName is NULL or empty hold for every application. Statements run
+// on the shared connection; database errors are raised as DbError unless a routine says
+// otherwise. Lists of lines are joined with CR LF, with nothing after the last line.
+
+// Whether the name is one whole element of a window's field list ("姓名,性别"): elements are
+// split at "," and compared without surrounding blanks and double quotes. "名" is not in
+// "姓名,性别"; a list of "*" names nothing.
+bool FieldInList(const QString &fieldName, const QString &fieldList);
+
+// The application has dictionary rows / a row for that field.
+bool GetDictFields(const QString &title);
+bool IsDictField(const QString &title, const QString &field);
+
+// The required fields of the list and, line for line, their captions (the field name where a
+// row has no caption).
+void GetRequiredFields(const QString &title, const QString &fieldList, QString &captions,
+                       QString &names);
+// The fields of the list that must be unique / that number themselves.
+void GetUniqueFields(const QString &title, const QString &fieldList, QString &names);
+void GetAutoAddFields(const QString &title, const QString &fieldList, QString &names);
+
+// Plain defaults of the fields of the list as alternating name and value lines. "USERID" (any
+// case) gives the logged-in user, "DEPTID" his department. Defaults that are expressions
+// ("date+7") or "序号" are left to GetSerialDefaults.
+void GetDefaultValues(const QString &title, const QString &fieldList, QString &lines);
+
+// Hands the expression and sequence-number defaults to the windows that set up new records:
+// writes "<field>=<field>:<default>" into the current application's section of "ini\tiq.ini"
+// and appends each field to the list. Errors are ignored.
+void GetSerialDefaults(const QString &title, const QString &unused, QStringList &fields);
+
+// Presets the current record of the data set from a filter condition: up to three parts
+// joined by the word "and", each "[field]='value'" or "[field]=value". A value null is
+// skipped, so are parts that name no field of the set. Errors are ignored.
+void BuildKeyWhere(const QString &condition, DataSet &dataSet);
+
+// Appends a value-list dictionary row (every flag 0) for each text column of the table.
+void ImportDictFields(const QString &unused, const QString &table);
