@@ -52,14 +52,13 @@ bool isExpression(const QString &d)
     return d.contains(u'+') || d.contains(u'-') || d.contains(u'*') || d.contains(u'/');
 }
 
-// Splits at the word "and" outside quoted values; at most three parts, the last one keeping
-// whatever follows.
+// Splits at the word "and" outside quoted values; the first three parts.
 QStringList splitAtAnd(const QString &condition)
 {
     QStringList parts;
     int start = 0;
     bool quoted = false;
-    for (int i = 0; i < condition.size() && parts.size() < 2; ++i) {
+    for (int i = 0; i < condition.size() && parts.size() < 3; ++i) {
         const QChar c = condition.at(i);
         if (c == u'\'') {
             quoted = !quoted;
@@ -78,7 +77,8 @@ QStringList splitAtAnd(const QString &condition)
         start = i + 3;
         i += 2;
     }
-    parts << condition.mid(start);
+    if (parts.size() < 3)
+        parts << condition.mid(start);
     return parts;
 }
 
@@ -119,7 +119,7 @@ void GetRequiredFields(const QString &title, const QString &fieldList, QString &
 {
     const Rows rows = DictSql::query(QStringLiteral("Select EField,CField from usys_dict where ")
                                          + titleOrCommon() + QStringLiteral(" and ")
-                                         + col("IsNull") + QStringLiteral("<>0"),
+                                         + col("IsNull") + QStringLiteral("<>0 order by id"),
                                      {{QStringLiteral(":Tablestr"), title}});
     // The windows pair the two lists by position, so a caption goes in exactly when its name
     // does.
@@ -140,7 +140,8 @@ void GetUniqueFields(const QString &title, const QString &fieldList, QString &na
 {
     const Rows rows = DictSql::query(QStringLiteral("Select EField from usys_dict where ")
                                          + titleOrCommon() + QStringLiteral(" and ")
-                                         + col("isUnique") + Db::dialect().boolTest(),
+                                         + col("isUnique") + Db::dialect().boolTest()
+                                         + QStringLiteral(" order by id"),
                                      {{QStringLiteral(":Tablestr"), title}});
     names = namesInList(rows, fieldList);
 }
@@ -149,7 +150,8 @@ void GetAutoAddFields(const QString &title, const QString &fieldList, QString &n
 {
     const Rows rows = DictSql::query(QStringLiteral("Select EField from usys_dict where ")
                                          + titleOrCommon() + QStringLiteral(" and ")
-                                         + col("AutoAdd") + Db::dialect().boolTest(),
+                                         + col("AutoAdd") + Db::dialect().boolTest()
+                                         + QStringLiteral(" order by id"),
                                      {{QStringLiteral(":Tablestr"), title}});
     names = namesInList(rows, fieldList);
 }
@@ -165,7 +167,7 @@ Rows defaultRows(const QString &title)
                               + QStringLiteral(" from usys_dict where ") + titleOrCommon()
                               + QStringLiteral(" and ") + col("DefaultValue")
                               + QStringLiteral(" is not null and ") + col("DefaultValue")
-                              + QStringLiteral("<>:Default"),
+                              + QStringLiteral("<>:Default order by id"),
                           {{QStringLiteral(":Tablestr"), title},
                            {QStringLiteral(":Default"), none}});
 }
