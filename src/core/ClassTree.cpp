@@ -172,7 +172,7 @@ ClassNode ClassTreeNodes(const QString &table, const QString &f1, const QString 
             refs << DictSql::nameRef(f);
         const QString list = refs.join(u',');
         return DictSql::queryEitherForm(
-            [&](const QString &tbl) {
+            [&](const QString &tbl) -> QString {
                 return QStringLiteral("select ") + list + QStringLiteral(", count(*) from ") + tbl
                        + u' ' + where + QStringLiteral(" group by ") + list
                        + QStringLiteral(" order by ") + list;
@@ -363,7 +363,7 @@ ClassNode ValueTreeNodes(const QString &table, const QString &field)
     Rows rows;
     if (r.isEmpty() || ShowNodeCounts) {
         rows = DictSql::queryEitherForm(
-            [&](const QString &tbl) {
+            [&](const QString &tbl) -> QString {
                 return QStringLiteral("select ") + ref + QStringLiteral(", count(*) from ") + tbl
                        + u' ' + where + QStringLiteral(" group by ") + ref
                        + QStringLiteral(" order by ") + ref;
@@ -648,8 +648,10 @@ QString AgeCondition(const QString &field, const QString &caption)
     int a = 0, b = 0;
     const int dash = int(caption.indexOf(u'-'));
     if (dash >= 0) {
-        a = number(caption.left(dash));
-        b = number(cutAt(caption.mid(dash + 1), {QStringLiteral("岁"), QStringLiteral("年")}));
+        bool aOk = false;
+        a = caption.left(dash).trimmed().toInt(&aOk);
+        if (aOk)
+            b = number(cutAt(caption.mid(dash + 1), {QStringLiteral("岁"), QStringLiteral("年")}));
     } else if (caption.contains(QStringLiteral("以下"))) {
         mode = AtMost;
         a = number(cutAt(caption, {QStringLiteral("岁以下"), QStringLiteral("年以下"),
@@ -738,7 +740,7 @@ int MonthDays(int year, int month)
 int CountRows(const QString &table, const QString &, const QString &where)
 {
     const Rows rows = DictSql::queryEitherForm(
-        [&](const QString &t) {
+        [&](const QString &t) -> QString {
             return QStringLiteral("select count(*) from ") + t + QStringLiteral(" t ")
                    + where.trimmed();
         },
@@ -750,7 +752,7 @@ void GetDistinctValues(const QString &table, const QString &field, QStringList &
 {
     const QString ref = DictSql::nameRef(field);
     const Rows rows = DictSql::queryEitherForm(
-        [&](const QString &t) { return QStringLiteral("select distinct ") + ref
+        [&](const QString &t) -> QString { return QStringLiteral("select distinct ") + ref
                                        + QStringLiteral(" from ") + t; },
         table);
     for (const QVariantList &r : rows)
@@ -806,7 +808,7 @@ namespace {
 FieldKind columnKind(const QString &field, const QString &table)
 {
     const QString t = DictSql::tableRef(table);
-    const auto probe = [&](const QString &column) {
+    const auto probe = [&](const QString &column) -> QString {
         return QStringLiteral("select ") + column + QStringLiteral(" from ") + t
                + QStringLiteral(" where 1=0");
     };

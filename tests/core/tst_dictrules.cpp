@@ -70,10 +70,15 @@ void TestDictRules::kinds()
 bool TestDictRules::exec(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(Db::sharedDb());
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < values.size(); ++i)
-        q.addBindValue(values.at(i));
-    ok = ok && q.exec();
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);   // the server prepares no DDL
+    } else {
+        ok = q.prepare(sql);
+        for (int i = 0; ok && i < values.size(); ++i)
+            q.addBindValue(values.at(i));
+        ok = ok && q.exec();
+    }
     if (!ok)
         qWarning() << sql << q.lastError().text();
     return ok;
@@ -265,7 +270,9 @@ void TestDictRules::importDictFields()
         for (int i = 3; i <= 10; ++i)
             QCOMPARE(q.value(i).toInt(), 0);
     }
-    QCOMPARE(fields, QStringList({"名称", "型号"}));
+    // The server keeps long and short texts in one type: there the memo is a text column too.
+    QCOMPARE(fields, kind == "sqlite" ? QStringList({"名称", "型号"})
+                                      : QStringList({"名称", "型号", "说明"}));
 
     // A table that is not there reaches the caller and adds nothing.
     QVERIFY_THROWS_EXCEPTION(std::exception, ImportDictFields(QString(), "无此表"));
