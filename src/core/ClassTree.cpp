@@ -152,6 +152,7 @@ ClassNode ClassTreeNodes(const QString &table, const QString &f1, const QString 
 {
     static const QStringList unfiltered = {QStringLiteral("固定资产类别"), QStringLiteral("使用部门"),
                                            QStringLiteral("部门信息")};
+    ensureGroupHints();
     QString appFilter;
     if (!CurAppFilter.trimmed().isEmpty() && !unfiltered.contains(table))
         appFilter = DictSql::nativeFilter(CurAppFilter);
@@ -252,7 +253,6 @@ void BuildClassTree(QTreeWidget *tree, const QString &table, const QString &f1,
                     const QString &f2, const QString &f3)
 {
     WaitCursor wait;
-    ensureGroupHints();
     const ClassNode root = ClassTreeNodes(table, f1, f2, f3);
     FillClassTree(tree, {root});
 }

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/DataSource.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -417,6 +418,14 @@ void TestClassTree::fieldTree()
     root = tree.topLevelItem(0);
     QCOMPARE(captions(root), QStringList({"职称"}));
     QCOMPARE(captions(root->child(0)), QStringList({"会计", "助理", "工程师"}));
+
+    // The grid window's menu items for value lists and code tables.
+    QVERIFY(GetRangeList(App));
+    QVERIFY(!GetFromTables(App));
+    QVERIFY(exec("insert into usys_dict (TableName, EField, FromTable) values (?, ?, ?)",
+                 {App, "职称", "职称表"}));
+    QVERIFY(GetFromTables(App));
+    QVERIFY(!GetRangeList("别的应用"));
 }
 
 void TestClassTree::fieldTreeByDate_data()
@@ -470,6 +479,10 @@ void TestClassTree::oneFieldTreeAndPickOrder()
 
     tree.setCurrentItem(field);
     QCOMPARE(BuildTreeFilter(&tree, &ds), QString());
+    DataSource source(&ds);
+    QVERIFY(DataSetHasField("部门", &source));
+    QVERIFY(!DataSetHasField("无此字段", &source));
+    QVERIFY(!DataSetHasField("部门", nullptr));
 
     // Picked last-to-first: the filter keeps the picking order.
     tree.setCurrentItem(field->child(2), 0, QItemSelectionModel::ClearAndSelect);
@@ -538,6 +551,12 @@ void TestClassTree::valueTree()
     // A field with a value list shows its entries, counted.
     BuildValueTree(&tree, "员工", "类别");
     QCOMPARE(dump(tree), QString("全部 0/0\n  正式(4) 4/11\n  临时(2) 4/11\n  实习(0) 4/11\n"));
+
+    QStringList values = {"已有"};
+    QVERIFY(exec("insert into 员工 (姓名, 部门) values ('无部门', '')"));
+    GetDistinctValues("员工", "部门", values);
+    values.sort();
+    QCOMPARE(values, QStringList({"", "已有", "技术部", "财务'部", "销售部"}));
 
     // A table whose name needs quoting is read in the second, quoted form.
     QVERIFY(exec("create table " + Db::dialect().quoteName("老 员工") + " (部门 "
