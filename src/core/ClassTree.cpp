@@ -59,7 +59,10 @@ public:
 class UpdatesOff
 {
 public:
-    explicit UpdatesOff(QWidget *w) : m_w(w), m_was(w->updatesEnabled()) { w->setUpdatesEnabled(false); }
+    explicit UpdatesOff(QWidget *w) : m_w(w), m_was(w->updatesEnabled())
+    {
+        w->setUpdatesEnabled(false);
+    }
     ~UpdatesOff()
     {
         if (m_w)
@@ -127,7 +130,9 @@ QString whereOf(const QStringList &conditions)
         if (!c.trimmed().isEmpty())
             parts << c.trimmed();
     }
-    return parts.isEmpty() ? QString() : QStringLiteral("where ") + parts.join(QStringLiteral(" and "));
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral("where ") + parts.join(QStringLiteral(" and "));
 }
 
 QString equals(const QString &field, const QVariant &value)

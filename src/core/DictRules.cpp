@@ -100,8 +100,9 @@ bool FieldInList(const QString &fieldName, const QString &fieldList)
 
 bool GetDictFields(const QString &title)
 {
-    return !DictSql::query(QStringLiteral("Select EField from usys_dict where TableName=:Tablestr"),
-                           {{QStringLiteral(":Tablestr"), title}})
+    return !DictSql::query(
+                QStringLiteral("Select EField from usys_dict where TableName=:Tablestr"),
+                {{QStringLiteral(":Tablestr"), title}})
                 .isEmpty();
 }
 

@@ -174,7 +174,7 @@ void TestClassTree::fillStaff(const QString &kind)
     CurAppTitle = App;
 }
 
-// ---- small routines -----------------------------------------------------------------------------
+// ---- small routines ----------------------------------------------------------------------------
 
 void TestClassTree::yearsSince_data()
 {
@@ -247,7 +247,7 @@ void TestClassTree::groupText()
     QCOMPARE(list, QStringList({"所在部门", "职称"}));
 }
 
-// ---- conditions ----------------------------------------------------------------------------------
+// ---- conditions --------------------------------------------------------------------------------
 
 void TestClassTree::conditionTexts()
 {
@@ -285,7 +285,8 @@ void TestClassTree::conditionsSelectRows()
         }
         return q.value(0).toInt();
     };
-    QCOMPARE(count(DateRangeCondition("入职", "2005-02")), 2);   // 00:00 on the 1st, 23:59 on the 28th
+    // 00:00 on the 1st and 23:59 on the 28th
+    QCOMPARE(count(DateRangeCondition("入职", "2005-02")), 2);
     QCOMPARE(count(DateRangeCondition("入职", "2004-02")), 1);   // the 29th
     QCOMPARE(count(DateRangeCondition("入职", "2005")), 4);
     QCOMPARE(count(DateCondition("入职", "2005-12-31")), 2);     // not the next day's midnight
