@@ -91,7 +91,6 @@ private Q_SLOTS:
 
 private:
     void kinds();
-    bool exec(const QString &sql, const QVariantList &values = {});
     void fillStaff(const QString &kind);
 
     std::unique_ptr<TestEnv> m_env;
@@ -114,23 +113,6 @@ void TestClassTree::kinds()
     QTest::newRow("server") << "postgres";
 }
 
-bool TestClassTree::exec(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(Db::sharedDb());
-    bool ok;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        for (int i = 0; ok && i < values.size(); ++i)
-            q.addBindValue(values.at(i));
-        ok = ok && q.exec();
-    }
-    if (!ok)
-        qWarning() << sql << q.lastError().text();
-    return ok;
-}
-
 // Six employees of three departments (one with an apostrophe), dates on the edges of months and
 // years at 00:00 and 23:59, birthdays counted back from today, and a dictionary with a value
 // list for the class (one entry without records) and age bands for the birthday.
@@ -139,9 +121,9 @@ void TestClassTree::fillStaff(const QString &kind)
     CreateSystemTables();
     const SqlDialect &d = Db::dialect();
     const QString date = kind == "sqlite" ? "datetime" : "timestamp";
-    QVERIFY(exec("create table 员工 (姓名 " + d.textType(20) + ", 部门 " + d.textType(20)
-                 + ", 类别 " + d.textType(10) + ", 职称 " + d.textType(10) + ", 入职 " + date
-                 + ", 出生 " + date + ", 工资 integer)"));
+    QVERIFY(TestDb::exec("create table 员工 (姓名 " + d.textType(20) + ", 部门 " + d.textType(20)
+                         + ", 类别 " + d.textType(10) + ", 职称 " + d.textType(10) + ", 入职 " + date
+                         + ", 出生 " + date + ", 工资 integer)"));
     const QDate today = QDate::currentDate();
     const auto born = [&](int years) {
         return today.addYears(-years).addDays(-10).toString("yyyy-MM-dd");
@@ -155,7 +137,7 @@ void TestClassTree::fillStaff(const QString &kind)
         {"钱七", "销售部", "临时", "助理", "2005-12-31 00:00:00", born(31), 3500},
     };
     for (const QVariantList &r : rows)
-        QVERIFY(exec("insert into 员工 values (?, ?, ?, ?, ?, ?, ?)", r));
+        QVERIFY(TestDb::exec("insert into 员工 values (?, ?, ?, ?, ?, ?, ?)", r));
     const QList<QVariantList> dict = {
         {"姓名", "姓名", QVariant(), QString()},
         {"部门", "所在部门", QVariant(), QString()},
@@ -166,11 +148,11 @@ void TestClassTree::fillStaff(const QString &kind)
         {"工资", "工资", QVariant(), QString()},
     };
     for (const QVariantList &r : dict)
-        QVERIFY(exec("insert into usys_dict (TableName, EField, CField, IsDefine, Range) "
-                     "values (?, ?, ?, ?, ?)",
-                     {App, r.at(0), r.at(1),
-                      r.at(2).isValid() ? r.at(2) : QVariant(QMetaType::fromType<int>()),
-                      r.at(3)}));
+        QVERIFY(TestDb::exec("insert into usys_dict (TableName, EField, CField, IsDefine, Range) "
+                             "values (?, ?, ?, ?, ?)",
+                             {App, r.at(0), r.at(1),
+                              r.at(2).isValid() ? r.at(2) : QVariant(QMetaType::fromType<int>()),
+                              r.at(3)}));
     CurAppTitle = App;
 }
 
@@ -233,7 +215,7 @@ void TestClassTree::groupText()
     QFETCH(QString, kind);
     TIQ_OPEN_FRESH(*m_env, kind);
     CreateSystemTables();
-    QVERIFY(exec("insert into usys_system (AppTitle) values (?)", {App}));
+    QVERIFY(TestDb::exec("insert into usys_system (AppTitle) values (?)", {App}));
     SetGroupText(App, "");
     QSqlQuery q(Db::sharedDb());
     QVERIFY(q.exec("select grouptext from usys_system"));
@@ -423,8 +405,8 @@ void TestClassTree::fieldTree()
     // The grid window's menu items for value lists and code tables.
     QVERIFY(GetRangeList(App));
     QVERIFY(!GetFromTables(App));
-    QVERIFY(exec("insert into usys_dict (TableName, EField, FromTable) values (?, ?, ?)",
-                 {App, "职称", "职称表"}));
+    QVERIFY(TestDb::exec("insert into usys_dict (TableName, EField, FromTable) values (?, ?, ?)",
+                         {App, "职称", "职称表"}));
     QVERIFY(GetFromTables(App));
     QVERIFY(!GetRangeList("别的应用"));
 }
@@ -554,15 +536,15 @@ void TestClassTree::valueTree()
     QCOMPARE(dump(tree), QString("全部 0/0\n  正式(4) 4/11\n  临时(2) 4/11\n  实习(0) 4/11\n"));
 
     QStringList values = {"已有"};
-    QVERIFY(exec("insert into 员工 (姓名, 部门) values ('无部门', '')"));
+    QVERIFY(TestDb::exec("insert into 员工 (姓名, 部门) values ('无部门', '')"));
     GetDistinctValues("员工", "部门", values);
     values.sort();
     QCOMPARE(values, QStringList({"", "已有", "技术部", "财务'部", "销售部"}));
 
     // A table whose name needs quoting is read in the second, quoted form.
-    QVERIFY(exec("create table " + Db::dialect().quoteName("老 员工") + " (部门 "
-                 + Db::dialect().textType(20) + ")"));
-    QVERIFY(exec("insert into " + Db::dialect().quoteName("老 员工") + " values ('后勤部')"));
+    QVERIFY(TestDb::exec("create table " + Db::dialect().quoteName("老 员工") + " (部门 "
+                         + Db::dialect().textType(20) + ")"));
+    QVERIFY(TestDb::exec("insert into " + Db::dialect().quoteName("老 员工") + " values ('后勤部')"));
     BuildValueTree(&tree, "老 员工", "部门");
     QCOMPARE(dump(tree), QString("全部(1) 0/0\n  后勤部(1) 0/0\n"));
     QVERIFY_THROWS_EXCEPTION(std::exception, BuildValueTree(&tree, "无此表", "部门"));
@@ -580,7 +562,7 @@ void TestClassTree::probesKeepTransaction()
     QVERIFY(IsDateField("入职", "员工"));
     QVERIFY(!IsDateField("工资", "员工"));
     QVERIFY_THROWS_EXCEPTION(std::exception, IsDateField("无此列", "员工"));
-    QVERIFY(exec("insert into 员工 (姓名) values ('新人')"));
+    QVERIFY(TestDb::exec("insert into 员工 (姓名) values ('新人')"));
     QVERIFY(Db::shared().commitTransaction());
     QCOMPARE(CountRows("员工", "姓名", "where 姓名='新人'"), 1);
 }

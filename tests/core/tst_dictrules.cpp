@@ -43,7 +43,6 @@ private Q_SLOTS:
 private:
     void kinds();
     void fillDictionary();
-    bool exec(const QString &sql, const QVariantList &values = {});
     void dictRow(const QVariant &table, const QString &field, const QString &caption,
                  int required, int unique, int autoAdd, const QVariant &defaultValue);
 
@@ -67,30 +66,14 @@ void TestDictRules::kinds()
     QTest::newRow("server") << "postgres";
 }
 
-bool TestDictRules::exec(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(Db::sharedDb());
-    bool ok;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);   // the server prepares no DDL
-    } else {
-        ok = q.prepare(sql);
-        for (int i = 0; ok && i < values.size(); ++i)
-            q.addBindValue(values.at(i));
-        ok = ok && q.exec();
-    }
-    if (!ok)
-        qWarning() << sql << q.lastError().text();
-    return ok;
-}
-
 void TestDictRules::dictRow(const QVariant &table, const QString &field, const QString &caption,
                             int required, int unique, int autoAdd, const QVariant &defaultValue)
 {
     const SqlDialect &d = Db::dialect();
-    QVERIFY(exec("insert into usys_dict (TableName, EField, CField, " + d.quoteName("IsNull")
-                     + ", isUnique, AutoAdd, DefaultValue) values (?, ?, ?, ?, ?, ?, ?)",
-                 {table, field, caption, required, unique, autoAdd, defaultValue}));
+    QVERIFY(TestDb::exec("insert into usys_dict (TableName, EField, CField, "
+                             + d.quoteName("IsNull")
+                             + ", isUnique, AutoAdd, DefaultValue) values (?, ?, ?, ?, ?, ?, ?)",
+                         {table, field, caption, required, unique, autoAdd, defaultValue}));
 }
 
 // An application whose title holds an apostrophe; common rows stored with a NULL and with an
@@ -237,8 +220,8 @@ void TestDictRules::keyWhere()
     QFETCH(QString, condition);
     QFETCH(QStringList, expected);
     QCOMPARE(TestDb::openFreshLibrary(*m_env), QString());
-    QVERIFY(exec("create table 设备 (类别 varchar(20), 状态 varchar(10), brand varchar(10), "
-                 "note varchar(20))"));
+    QVERIFY(TestDb::exec("create table 设备 (类别 varchar(20), 状态 varchar(10), brand varchar(10), "
+                         "note varchar(20))"));
     DataSet ds(Db::sharedDb());
     ds.setSql("select * from 设备");
     ds.open();
@@ -255,8 +238,9 @@ void TestDictRules::importDictFields()
     TIQ_OPEN_FRESH(*m_env, kind);
     CreateSystemTables();
     const SqlDialect &d = Db::dialect();
-    QVERIFY(exec("create table 资产 (名称 " + d.textType(20) + ", 数量 integer, 单价 "
-                 + d.floatType() + ", 型号 " + d.textType(30) + ", 说明 " + d.memoType() + ")"));
+    QVERIFY(TestDb::exec("create table 资产 (名称 " + d.textType(20) + ", 数量 integer, 单价 "
+                         + d.floatType() + ", 型号 " + d.textType(30) + ", 说明 "
+                         + d.memoType() + ")"));
     ImportDictFields(QString(), "资产");
     QSqlQuery q(Db::sharedDb());
     QVERIFY(q.exec("select TableName, EField, IsDefine, " + d.quoteName("IsNull")
