@@ -45,8 +45,9 @@ QString odbcValue(QString v)
     return v;
 }
 
-// "host:port" -> host and port; a bare host keeps the driver's port.
-void splitServer(const QString &server, QString *host, int *port)
+} // namespace
+
+void SplitServerName(const QString &server, QString *host, int *port)
 {
     const QString s = server.trimmed();
     const int colon = s.lastIndexOf(QLatin1Char(':'));
@@ -60,6 +61,8 @@ void splitServer(const QString &server, QString *host, int *port)
         *port = -1;
     }
 }
+
+namespace {
 
 // For a file or folder on a server share: the local name after mounting it.
 bool localPathOf(const ConnectionChoice &c, QString *path, QString *error)
@@ -168,7 +171,7 @@ bool ConnectDatabase(const ConnectionChoice &c, QString *error)
     case PostgreSqlIndex: {
         QString host;
         int port = -1;
-        splitServer(c.server, &host, &port);
+        SplitServerName(c.server, &host, &port);
         ok = Db::shared().open(
             Db::Target::postgres(host, port, c.database.trimmed(), c.userName, c.password),
             error);

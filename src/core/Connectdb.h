@@ -48,6 +48,9 @@ void SetDbaseFolderOpener(PlainDatabaseOpener opener);
 bool MountServerShare(const QString &server, const QString &path, const QString &user,
                       const QString &password, QString *localPath, QString *error);
 
+// "host:port" -> host and port; a bare host keeps the driver's port (-1).
+void SplitServerName(const QString &server, QString *host, int *port);
+
 // The first command-line argument, lower-cased ("sqlserver" offers the system tables).
 QString ProgramFirstArgument();
 

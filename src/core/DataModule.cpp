@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 
+#include "core/PlainDatabases.h"
 #include "core/SystemTables.h"
 
 #include <QSqlError>
@@ -23,6 +24,7 @@ TDModule::TDModule(QObject *parent)
     , AccessConnection(Db::access())
 {
     DModule = this;
+    RegisterPlainDatabaseOpeners();
 }
 
 TDModule::~TDModule()

@@ -1,17 +1,28 @@
 #include "core/LibraryFiles.h"
 
+#include "core/DataModule.h"
+#include "core/Globals.h"
 #include "core/ProgramMain.h"
-
+#include "core/SystemTables.h"
+#include "platform/db/Connection.h"
 #include "platform/settings/AppPaths.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/Msg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextStream>
+#include <QThread>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 bool CreateAccessFile(const QString &FileName, const QString &Password)
 {
@@ -90,4 +101,221 @@ bool CreateDesktopShortcut(const QString &Title, const QString &Target)
     return QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                            | QFile::ReadGroup | QFile::ExeGroup
                                            | QFile::ReadOther | QFile::ExeOther);
+}
+
+namespace {
+
+// Libraries are not encrypted; the fixed password of the old files is handed on unused.
+const QString LibraryPassword = QStringLiteral("wodrel");
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+void removeDatabaseFiles(const QString &file)
+{
+    QFile::remove(file);
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Creates the file with its system tables on a connection of its own.
+bool makeLibrary(const QString &file)
+{
+    if (!CreateAccessFile(file, LibraryPassword))
+        return false;
+    bool ok = false;
+    {
+        Db::Connection c(QStringLiteral("CreateLibrary"));
+        if (c.open(Db::Target::library(file))) {
+            try {
+                CreateSystemTables(c);
+                ok = true;
+            } catch (const std::exception &) {
+                ok = false;
+            }
+        }
+        c.close();
+    }
+    if (!ok)
+        removeDatabaseFiles(file);
+    return ok;
+}
+
+} // namespace
+
+bool CreateLibrary(const NewLibraryChooser &chooseFile)
+{
+    QString name;
+    if (chooseFile) {
+        name = chooseFile();
+    } else {
+        QFileDialog dlg(dialogParent(), QStringLiteral("新建资源库"), AppPaths::programFolder(),
+                        QStringLiteral("系统库文件 (*.tiq)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            name = dlg.selectedFiles().constFirst();
+    }
+    if (name.trimmed().isEmpty())
+        return false;
+    if (QFileInfo(name).suffix().toUpper() != QLatin1String("TIQ"))
+        name += QStringLiteral(".tiq");
+    const QString file = LibraryFilePath(name);
+    if (QFileInfo::exists(file)) {
+        Msg::show(QStringLiteral("数据库资源文件已经存在，请选择其他文件名!"), QStringLiteral("错误"),
+                  Msg::Icon::Error, Msg::Ok);
+        return false;
+    }
+    QString error;
+    if (!makeLibrary(file) || !Db::shared().open(Db::Target::library(file), &error)) {
+        removeDatabaseFiles(file);
+        Msg::error(QStringLiteral("数据库资源库文件文件创建失败!"));
+        return false;
+    }
+    ResetDatabaseFlags();
+    CurDBFileName = name;
+    Msg::info(QStringLiteral("数据库资源库文件\"") + QFileInfo(file).fileName()
+              + QStringLiteral("\"创建完成，欢迎使用!"));
+    LoggedIn = true;
+    return true;
+}
+
+void MakeTempFileName(QString &FileName)
+{
+    QTemporaryFile f(QDir::tempPath() + QStringLiteral("/~SMXXXXXX"));
+    f.setAutoRemove(true);
+    FileName = f.open() ? f.fileName() : QString();
+    // The file goes with `f`; only its name is wanted.
+}
+
+QString LibraryFilePath(const QString &name)
+{
+    return name.isEmpty() ? QString() : AppPaths::path(name);
+}
+
+QString BackupFileName(const QString &libraryFile, const QDateTime &moment)
+{
+    const QFileInfo info(AppPaths::fromWindows(libraryFile));
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return info.completeBaseName() + moment.toString(QStringLiteral("yyMMddHHmm")) + ext;
+}
+
+bool CopyLibraryOnline(const QString &source, const QString &target, QString *error)
+{
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        *error = QStringLiteral("数据库文件不存在：") + source;
+        return false;
+    }
+    const QFileInfo targetInfo(target);
+    const QString part = targetInfo.absoluteDir().filePath(
+        QStringLiteral("~") + targetInfo.fileName() + QLatin1Char('.')
+        + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part"));
+
+    sqlite3 *src = nullptr;
+    sqlite3 *dst = nullptr;
+    QString err;
+    auto fail = [&](const QString &message) {
+        if (err.isEmpty())
+            err = message;
+        return false;
+    };
+    bool ok = sqlite3_open_v2(QFile::encodeName(source).constData(), &src,
+                              SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        || fail(QString::fromUtf8(src ? sqlite3_errmsg(src) : "out of memory"));
+    ok = ok
+        && (sqlite3_open_v2(QFile::encodeName(part).constData(), &dst,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
+            || fail(QString::fromUtf8(dst ? sqlite3_errmsg(dst) : "out of memory")));
+    if (ok) {
+        sqlite3_busy_timeout(src, 5000);
+        sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
+        if (!b) {
+            ok = fail(QString::fromUtf8(sqlite3_errmsg(dst)));
+        } else {
+            int rc;
+            int waits = 0;
+            while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                if (++waits > 100)
+                    break;
+                QThread::msleep(50);
+            }
+            const int finish = sqlite3_backup_finish(b);
+            if (rc != SQLITE_DONE || finish != SQLITE_OK)
+                ok = fail(QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finish)));
+        }
+    }
+    if (ok) {
+        // The copy stands alone: no journal beside it once it is closed.
+        sqlite3_exec(dst, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        QString answer;
+        if (sqlite3_prepare_v2(dst, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            answer = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (answer != QLatin1String("ok"))
+            ok = fail(QStringLiteral("备份文件检查未通过：") + answer);
+    }
+    if (src)
+        sqlite3_close(src);
+    if (dst && sqlite3_close(dst) != SQLITE_OK)
+        ok = fail(QStringLiteral("备份文件无法关闭"));
+    if (ok && !QFile::rename(part, target))
+        ok = fail(QStringLiteral("无法写入 ") + target);
+    if (!ok) {
+        removeDatabaseFiles(part);
+        *error = err;
+    }
+    return ok;
+}
+
+namespace {
+
+// Steps shared by both backups once the target is known.
+void backupTo(const QString &target)
+{
+    const QString shown = QDir::toNativeSeparators(target);
+    if (QFileInfo::exists(target)) {
+        Msg::info(QStringLiteral("数据库文件") + shown + QStringLiteral("已经存在！"));
+        return;
+    }
+    QString error;
+    if (CopyLibraryOnline(LibraryFilePath(CurDBFileName), target, &error))
+        Msg::info(QStringLiteral("数据库文件") + shown + QStringLiteral("备份成功！"));
+    else
+        Msg::error(QStringLiteral("数据库文件") + shown + QStringLiteral("备份失败！\n") + error);
+}
+
+} // namespace
+
+void BackupDatabase(const BackupChooser &chooseFile)
+{
+    const QString proposed = BackupFileName(CurDBFileName, Clock::now());
+    QString chosen;
+    if (chooseFile) {
+        chosen = chooseFile(proposed);
+    } else {
+        QFileDialog dlg(dialogParent(), QStringLiteral("库文件备份"),
+                        QDir(AppPaths::programFolder()).filePath(proposed),
+                        QStringLiteral("库文件 (*.tiq)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        // An existing file is answered by our own message, which copies nothing.
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            chosen = dlg.selectedFiles().constFirst();
+    }
+    if (chosen.isEmpty())
+        return;
+    backupTo(chosen);
+}
+
+void BackupToFolder()
+{
+    const QString folder = AppPaths::path(QStringLiteral("backup"));
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw LibraryFileError(QStringLiteral("Cannot create backup"));
+    backupTo(QDir(folder).filePath(BackupFileName(CurDBFileName, Clock::now())));
 }

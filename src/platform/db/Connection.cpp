@@ -220,7 +220,7 @@ bool openAs(const QString &name, const Target &t, QString *error, QString *warni
             db.setDatabaseName(t.database);
             db.setUserName(t.user);
             db.setPassword(t.password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(t.connectTimeout));
             break;
         case Kind::Odbc:
         case Kind::Oracle:

@@ -38,6 +38,7 @@ struct Target {
     QString odbc;          // Odbc, Oracle: a connection string ("DSN=..;UID=..") or a DSN
     bool readOnly = false; // Library: open read-only
     bool create = false;   // Library: create the file when it does not exist
+    int connectTimeout = 10; // PostgreSql: seconds to wait for the server
 
     static Target library(const QString &file, bool create = false);
     static Target postgres(const QString &host, int port, const QString &database,

@@ -281,6 +281,10 @@ void DataSet::readFieldInfo()
             m_derivedReadOnly = false;
         }
     }
+    // A database opened read-only (a loaded plain database) takes no edits at all: the set
+    // says so before SQLite would refuse the statement.
+    if (m_db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
+        m_derivedReadOnly = true;
     m_columnInfo.clear();
     for (const ColumnInfo &c : cols)
         m_columnInfo.append(ColumnFacts{c.name, c.declared, c.table, c.origin});

@@ -1,0 +1,192 @@
+#include "platform/office/DbfReader.h"
+
+#include "platform/office/PlainDbText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <shapefil.h>
+
+#include <memory>
+
+namespace PlainDb {
+
+QStringList filesOfFolder(const QString &folder, const QString &suffix);
+
+namespace {
+
+struct DbfCloser {
+    void operator()(DBFInfo *h) const { DBFClose(h); }
+};
+using DbfPtr = std::unique_ptr<DBFInfo, DbfCloser>;
+
+// What shapelib does not check: a header that fits the file, and records that are all there.
+QString checkHeader(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("文件无法读取");
+    const qint64 size = f.size();
+    if (size == 0)
+        return QStringLiteral("文件是空的");
+    const QByteArray h = f.read(32);
+    if (h.size() < 32)
+        return QStringLiteral("文件不完整");
+    static const QByteArray versions = QByteArray::fromHex("0203043031324363838b8ecbf5fb");
+    const auto u8 = [&h](int i) { return quint32(static_cast<unsigned char>(h.at(i))); };
+    const quint32 records = u8(4) | u8(5) << 8 | u8(6) << 16 | u8(7) << 24;
+    const quint32 headerLength = u8(8) | u8(9) << 8;
+    const quint32 recordLength = u8(10) | u8(11) << 8;
+    const int month = int(u8(2));
+    const int day = int(u8(3));
+    if (!versions.contains(h.at(0)) || headerLength < 33 || recordLength == 0 || month > 12
+        || day > 31)
+        return QStringLiteral("不是 dBase 数据表");
+    if (quint64(size) < quint64(headerLength) + quint64(records) * recordLength)
+        return QStringLiteral("文件不完整（应有 %1 条记录）").arg(records);
+    return QString();
+}
+
+QVariant numberOf(const QByteArray &text, bool integer)
+{
+    const QByteArray t = text.trimmed();
+    if (t.isEmpty() || t.startsWith('*'))
+        return QVariant();
+    bool ok = false;
+    if (integer) {
+        const qint64 n = t.toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    const double d = t.toDouble(&ok);
+    return ok ? QVariant(d) : QVariant();
+}
+
+} // namespace
+
+DbfReader::DbfReader(const QString &folder)
+    : m_folder(folder)
+{
+}
+
+bool DbfReader::open(QString *error)
+{
+    m_files.clear();
+    m_tables.clear();
+    if (!QFileInfo(m_folder).isDir()) {
+        *error = fileError(m_folder, QStringLiteral("文件夹不存在"));
+        return false;
+    }
+    const QStringList files = filesOfFolder(m_folder, QStringLiteral("dbf"));
+    if (files.isEmpty()) {
+        *error = fileError(m_folder, QStringLiteral("文件夹中没有 dBase 数据表（*.dbf）"));
+        return false;
+    }
+    for (const QString &file : files) {
+        const QString reason = checkHeader(file);
+        DbfPtr h(reason.isEmpty() ? DBFOpen(QFile::encodeName(file).constData(), "rb")
+                                  : nullptr);
+        if (!h) {
+            *error = fileError(file, reason.isEmpty() ? QStringLiteral("不是 dBase 数据表")
+                                                      : reason);
+            m_tables.clear();
+            return false;
+        }
+        const char *cp = DBFGetCodePage(h.get());
+        const TextDecoder names(dbaseCodePage(cp ? QByteArray(cp) : QByteArray()));
+        Table t;
+        t.name = QFileInfo(file).completeBaseName();
+        const int n = DBFGetFieldCount(h.get());
+        for (int i = 0; i < n; ++i) {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+            int width = 0;
+            int decimals = 0;
+            DBFGetFieldInfo(h.get(), i, name, &width, &decimals);
+            const char native = DBFGetNativeFieldType(h.get(), i);
+            Column c;
+            c.name = names.decode(QByteArray(name)).trimmed();
+            switch (native) {
+            case 'C': c.kind = ColumnKind::Text; c.length = width; break;
+            case 'N':
+            case 'F':
+                c.kind = decimals == 0 && width <= 18 ? ColumnKind::Integer : ColumnKind::Float;
+                break;
+            case 'D': c.kind = ColumnKind::DateTime; break;
+            case 'L': c.kind = ColumnKind::Bit; break;
+            default: c.kind = ColumnKind::Unreadable; break;   // memo, general, binary ...
+            }
+            t.columns.append(c);
+        }
+        m_files.append(file);
+        m_tables.append(t);
+    }
+    return true;
+}
+
+bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
+{
+    if (table < 0 || table >= m_files.size()) {
+        *error = fileError(m_folder, QStringLiteral("没有这个数据表"));
+        return false;
+    }
+    const QString file = m_files.at(table);
+    DbfPtr h(DBFOpen(QFile::encodeName(file).constData(), "rb"));
+    if (!h) {
+        *error = fileError(file, QStringLiteral("文件无法读取"));
+        return false;
+    }
+    const char *cp = DBFGetCodePage(h.get());
+    const TextDecoder text(dbaseCodePage(cp ? QByteArray(cp) : QByteArray()));
+    const Table &t = m_tables.at(table);
+    const int records = DBFGetRecordCount(h.get());
+    Row row;
+    for (int r = 0; r < records; ++r) {
+        if (DBFIsRecordDeleted(h.get(), r))
+            continue;
+        row.clear();
+        for (int c = 0; c < t.columns.size(); ++c) {
+            const ColumnKind kind = t.columns.at(c).kind;
+            if (kind == ColumnKind::Unreadable || DBFIsAttributeNULL(h.get(), r, c)) {
+                row.append(QVariant());
+                continue;
+            }
+            const char *raw = DBFReadStringAttribute(h.get(), r, c);
+            const QByteArray value = raw ? QByteArray(raw) : QByteArray();
+            switch (kind) {
+            case ColumnKind::Text: {
+                QString s = text.decode(value);
+                while (s.endsWith(u' '))
+                    s.chop(1);
+                row.append(s.isEmpty() ? QVariant() : QVariant(s));
+                break;
+            }
+            case ColumnKind::Integer: row.append(numberOf(value, true)); break;
+            case ColumnKind::Float: row.append(numberOf(value, false)); break;
+            case ColumnKind::DateTime: {
+                const QDate d = QDate::fromString(QString::fromLatin1(value.trimmed()),
+                                                  QStringLiteral("yyyyMMdd"));
+                row.append(d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
+                break;
+            }
+            case ColumnKind::Bit: {
+                const char ch = value.trimmed().isEmpty() ? '?' : value.trimmed().at(0);
+                if (QByteArray("TtYy").contains(ch))
+                    row.append(true);
+                else if (QByteArray("FfNn").contains(ch))
+                    row.append(false);
+                else
+                    row.append(QVariant());
+                break;
+            }
+            default: row.append(QVariant()); break;
+            }
+        }
+        if (!sink(row))
+            return false;
+    }
+    return true;
+}
+
+} // namespace PlainDb

@@ -1,0 +1,74 @@
+#include "platform/office/PlainDbReader.h"
+
+#include "platform/office/DbfReader.h"
+#include "platform/office/MdbReader.h"
+#include "platform/office/ParadoxReader.h"
+#include "platform/office/XlsReader.h"
+#include "platform/office/XlsxReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace PlainDb {
+
+QString fileError(const QString &file, const QString &reason)
+{
+    return QStringLiteral("无法打开文件【%1】：%2").arg(QDir::toNativeSeparators(file), reason);
+}
+
+// The files of the folder with the suffix, in any letter case, sorted by name.
+QStringList filesOfFolder(const QString &folder, const QString &suffix)
+{
+    QStringList out;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &f : entries) {
+        if (f.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
+            out.append(f.absoluteFilePath());
+    }
+    return out;
+}
+
+namespace {
+
+class RefusingReader : public Reader
+{
+public:
+    RefusingReader(const QString &file, const QString &reason)
+        : m_file(file), m_reason(reason) {}
+    bool open(QString *error) override
+    {
+        *error = fileError(m_file, m_reason);
+        return false;
+    }
+    const QList<Table> &tables() const override { return m_tables; }
+    bool readRows(int, const RowSink &, QString *error) override { return open(error); }
+
+private:
+    QString m_file;
+    QString m_reason;
+    QList<Table> m_tables;
+};
+
+} // namespace
+
+std::unique_ptr<Reader> makeReader(SourceKind kind, const QString &path)
+{
+    switch (kind) {
+    case SourceKind::Access: return std::make_unique<MdbReader>(path);
+    case SourceKind::Dbase: return std::make_unique<DbfReader>(path);
+    case SourceKind::Paradox: return std::make_unique<ParadoxReader>(path);
+    case SourceKind::Excel: {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("xls"))
+            return std::make_unique<XlsReader>(path);
+        if (suffix == QLatin1String("xlsx"))
+            return std::make_unique<XlsxReader>(path);
+        return std::make_unique<RefusingReader>(
+            path, QStringLiteral("只能读取 Excel 工作簿（*.xls、*.xlsx）"));
+    }
+    }
+    return std::make_unique<RefusingReader>(path, QStringLiteral("不支持的文件类型"));
+}
+
+} // namespace PlainDb

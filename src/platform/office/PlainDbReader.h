@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+// Plain databases (Access files, Excel workbooks, dBase and Paradox folders) are read through
+// one interface and copied into a temporary library by the loader (PlainDbLoader.h), where the
+// rest of the system browses them with SQL.
+namespace PlainDb {
+
+// What a column holds; the loader declares it with a type the record-set layer understands.
+enum class ColumnKind {
+    Text,       // VARCHAR(length)
+    Memo,       // TEXT
+    Integer,    // INTEGER
+    Float,      // FLOAT
+    Money,      // MONEY
+    Bit,        // BIT
+    DateTime,   // DATETIME, stored as 'yyyy-mm-dd hh:nn:ss' text
+    Blob,       // BLOB
+    Unreadable, // a kind the reader cannot decode: the column stays, empty
+};
+
+struct Column {
+    QString name;
+    ColumnKind kind = ColumnKind::Text;
+    int length = 0;   // Text: its width in characters
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+};
+
+// One value per column; a null QVariant for an empty cell. Text as QString, Integer as qint64,
+// Float and Money as double, Bit as bool, DateTime as QDateTime, Blob as QByteArray.
+using Row = QVariantList;
+// Takes one row; false stops the reading (the reader then answers false without an error).
+using RowSink = std::function<bool(const Row &row)>;
+
+class Reader
+{
+public:
+    virtual ~Reader() = default;
+
+    // Opens the file or folder and learns its tables. On failure *error names the file and
+    // the reason.
+    virtual bool open(QString *error) = 0;
+    virtual const QList<Table> &tables() const = 0;
+    // Hands every row of the table to the sink, in file order.
+    virtual bool readRows(int table, const RowSink &sink, QString *error) = 0;
+};
+
+// The kinds of plain database, numbered as the open command numbers them.
+enum class SourceKind { Access = 2, Dbase = 3, Paradox = 4, Excel = 5 };
+
+// A reader for the file (Access, Excel) or folder (dBase, Paradox) of that kind. An Excel
+// file is told apart by its extension (.xls or .xlsx); any other extension gets a reader that
+// fails to open with a message saying so.
+std::unique_ptr<Reader> makeReader(SourceKind kind, const QString &path);
+
+// "无法打开文件【<file>】：<reason>"
+QString fileError(const QString &file, const QString &reason);
+
+} // namespace PlainDb

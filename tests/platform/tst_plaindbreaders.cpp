@@ -1,0 +1,435 @@
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/office/MdbReader.h"
+#include "platform/office/PlainDbLoader.h"
+#include "platform/office/PlainDbReader.h"
+#include "support/PlainDbFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace PlainDb;
+
+Q_DECLARE_METATYPE(PlainDb::SourceKind)
+
+namespace {
+
+struct ReadTable {
+    Table table;
+    QList<Row> rows;
+};
+
+// Opens a reader and reads every table, failing the test on an error.
+QList<ReadTable> readAll(SourceKind kind, const QString &path)
+{
+    QList<ReadTable> out;
+    const auto reader = makeReader(kind, path);
+    QString error;
+    if (!reader->open(&error)) {
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return out;
+    }
+    for (int t = 0; t < reader->tables().size(); ++t) {
+        ReadTable rt;
+        rt.table = reader->tables().at(t);
+        if (!reader->readRows(t, [&rt](const Row &r) { rt.rows << r; return true; }, &error))
+            QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        out << rt;
+    }
+    return out;
+}
+
+QStringList columnNames(const Table &t)
+{
+    QStringList names;
+    for (const Column &c : t.columns)
+        names << c.name;
+    return names;
+}
+
+// A reader whose tables and rows the test states, to drive the loader alone.
+class ListReader : public Reader
+{
+public:
+    QList<Table> list;
+    QList<QList<Row>> rows;
+    int failAtTable = -1;   // readRows of this table fails after its first row
+    bool open(QString *) override { return true; }
+    const QList<Table> &tables() const override { return list; }
+    bool readRows(int t, const RowSink &sink, QString *error) override
+    {
+        for (const Row &r : rows.value(t)) {
+            if (!sink(r))
+                return false;
+            if (t == failAtTable) {
+                *error = fileError(QStringLiteral("list"), QStringLiteral("坏记录"));
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+class TestPlainDbReaders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void workbooks_data();
+    void workbooks();
+    void dbaseFolder();
+    void paradoxFolder();
+    void brokenSources_data();
+    void brokenSources();
+    void accessBytesNeverCrash();
+    void loaderNamesTypesAndValues();
+    void loaderFailureLeavesNoFile();
+    void loadedCopyIsReadOnly();
+};
+
+void TestPlainDbReaders::workbooks_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    QTest::newRow("xls") << QStringLiteral("xls");
+}
+
+void TestPlainDbReaders::workbooks()
+{
+    QFETCH(QString, suffix);
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("goods.") + suffix);
+    const QString made = suffix == QLatin1String("xls") ? PlainDbFixtures::makeXls(file)
+                                                        : PlainDbFixtures::makeXlsx(file);
+    if (made.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(made.mid(5)));
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.size(), 2);
+    QCOMPARE(tables.at(0).table.name, QStringLiteral("Sheet1$"));
+    QCOMPARE(tables.at(1).table.name, QStringLiteral("商品$"));
+    for (const ReadTable &t : tables) {
+        QCOMPARE(columnNames(t.table), QStringList({QStringLiteral("名称"), QStringLiteral("数量"),
+                                                    QStringLiteral("日期"), QStringLiteral("备注")}));
+        QCOMPARE(t.table.columns.at(0).kind, ColumnKind::Text);
+        QCOMPARE(t.table.columns.at(1).kind, ColumnKind::Float);
+        QCOMPARE(t.table.columns.at(2).kind, ColumnKind::DateTime);
+        QCOMPARE(t.table.columns.at(3).kind, ColumnKind::Text);
+        QCOMPARE(t.rows.size(), 3);
+        for (int r = 0; r < 3; ++r) {
+            const PlainDbFixtures::GoodsRow &g = PlainDbFixtures::goods().at(r);
+            const Row &row = t.rows.at(r);
+            QCOMPARE(row.at(0).toString(), g.name);
+            QCOMPARE(row.at(1).toDouble(), g.quantity);
+            QCOMPARE(row.at(2).toDateTime(), QDateTime(g.date, QTime(0, 0)));
+            QCOMPARE(row.value(3).isNull(), g.note.isEmpty());
+            QCOMPARE(row.value(3).toString(), g.note);
+        }
+    }
+}
+
+void TestPlainDbReaders::dbaseFolder()
+{
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("dbf"));
+    QCOMPARE(PlainDbFixtures::makeDbfFolder(folder, true), QString());
+    const QList<ReadTable> tables = readAll(SourceKind::Dbase, folder);
+    QCOMPARE(tables.size(), 1);
+    const ReadTable &t = tables.first();
+    QCOMPARE(t.table.name, QStringLiteral("goods"));
+    QCOMPARE(columnNames(t.table), QStringList({QStringLiteral("MC"), QStringLiteral("SL"),
+                                                QStringLiteral("JS"), QStringLiteral("RQ"),
+                                                QStringLiteral("ZT"), QStringLiteral("BZ")}));
+    const QList<ColumnKind> kinds = {ColumnKind::Text, ColumnKind::Float, ColumnKind::Integer,
+                                     ColumnKind::DateTime, ColumnKind::Bit,
+                                     ColumnKind::Unreadable};
+    for (int i = 0; i < kinds.size(); ++i)
+        QCOMPARE(t.table.columns.at(i).kind, kinds.at(i));
+    QCOMPARE(t.table.columns.at(0).length, 20);
+    // The deleted row is absent; GBK text reads back as Chinese.
+    QCOMPARE(t.rows.size(), 3);
+    for (int r = 0; r < 3; ++r) {
+        const PlainDbFixtures::GoodsRow &g = PlainDbFixtures::goods().at(r);
+        const Row &row = t.rows.at(r);
+        QCOMPARE(row.at(0).toString(), g.name);
+        QCOMPARE(row.at(1).toDouble(), g.quantity);
+        QCOMPARE(row.at(2).toLongLong(), qint64(g.quantity));
+        QCOMPARE(row.at(3).toDateTime(), QDateTime(g.date, QTime(0, 0)));
+        QCOMPARE(row.at(4).toBool(), r == 0);
+        QVERIFY(row.at(5).isNull());
+    }
+}
+
+void TestPlainDbReaders::paradoxFolder()
+{
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("px"));
+    QCOMPARE(PlainDbFixtures::makeParadoxFolder(folder), QString());
+    const QList<ReadTable> tables = readAll(SourceKind::Paradox, folder);
+    QCOMPARE(tables.size(), 1);
+    const ReadTable &t = tables.first();
+    QCOMPARE(t.table.name, QStringLiteral("goods"));
+    QCOMPARE(columnNames(t.table), QStringList({QStringLiteral("名称"), QStringLiteral("数量"),
+                                                QStringLiteral("件数"), QStringLiteral("日期"),
+                                                QStringLiteral("在售")}));
+    QCOMPARE(t.table.columns.at(0).kind, ColumnKind::Text);
+    QCOMPARE(t.table.columns.at(1).kind, ColumnKind::Float);
+    QCOMPARE(t.table.columns.at(2).kind, ColumnKind::Integer);
+    QCOMPARE(t.table.columns.at(3).kind, ColumnKind::DateTime);
+    QCOMPARE(t.table.columns.at(4).kind, ColumnKind::Bit);
+    QCOMPARE(t.rows.size(), 3);
+    for (int r = 0; r < 3; ++r) {
+        const PlainDbFixtures::GoodsRow &g = PlainDbFixtures::goods().at(r);
+        const Row &row = t.rows.at(r);
+        QCOMPARE(row.at(0).toString(), g.name);
+        QCOMPARE(row.at(1).toDouble(), g.quantity);
+        QCOMPARE(row.at(2).toLongLong(), qint64(g.quantity));
+        QCOMPARE(row.at(3).toDateTime(), QDateTime(g.date, QTime(0, 0)));
+        QCOMPARE(row.at(4).toBool(), g.name != QLatin1String("Apple"));
+    }
+}
+
+void TestPlainDbReaders::brokenSources_data()
+{
+    // How the source is spoilt: "missing", "empty", "text", "half" (a real file cut in two),
+    // "emptyFolder", "foreignInFolder", "index" (a Paradox header of another file type).
+    QTest::addColumn<SourceKind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    const SourceKind xl = SourceKind::Excel;
+    QTest::newRow("xlsx missing") << xl << "a.xlsx" << "missing" << "文件不存在";
+    QTest::newRow("xlsx empty") << xl << "a.xlsx" << "empty" << "文件是空的";
+    QTest::newRow("xlsx text") << xl << "a.xlsx" << "text" << "不是 Excel 工作簿";
+    QTest::newRow("xlsx half") << xl << "a.xlsx" << "half" << "不是 Excel 工作簿";
+    QTest::newRow("xls text") << xl << "a.xls" << "text" << "不是 Excel 97-2003 工作簿";
+    QTest::newRow("csv") << xl << "a.csv" << "text" << "只能读取 Excel 工作簿";
+    QTest::newRow("dbf none") << SourceKind::Dbase << "" << "emptyFolder" << "没有 dBase";
+    QTest::newRow("dbf text") << SourceKind::Dbase << "a.dbf" << "text" << "不是 dBase 数据表";
+    QTest::newRow("dbf half") << SourceKind::Dbase << "goods.dbf" << "half" << "文件不完整";
+    QTest::newRow("dbf empty") << SourceKind::Dbase << "a.dbf" << "empty" << "文件是空的";
+    QTest::newRow("db none") << SourceKind::Paradox << "" << "emptyFolder" << "没有 Paradox";
+    QTest::newRow("db text") << SourceKind::Paradox << "a.db" << "text" << "不是 Paradox";
+    QTest::newRow("db half") << SourceKind::Paradox << "goods.db" << "half" << "文件不完整";
+    QTest::newRow("mdb missing") << SourceKind::Access << "a.mdb" << "missing" << "文件不存在";
+    QTest::newRow("mdb empty") << SourceKind::Access << "a.mdb" << "empty" << "文件是空的";
+    QTest::newRow("mdb text") << SourceKind::Access << "a.mdb" << "text"
+                              << "不是 Access 数据库文件";
+}
+
+void TestPlainDbReaders::brokenSources()
+{
+    QFETCH(SourceKind, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const bool folderKind = kind == SourceKind::Dbase || kind == SourceKind::Paradox;
+    const QString folder = env.path(QStringLiteral("src"));
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(name);
+    if (damage == QLatin1String("half")) {
+        QString made;
+        if (kind == SourceKind::Excel)
+            made = PlainDbFixtures::makeXlsx(file);
+        else if (kind == SourceKind::Dbase)
+            made = PlainDbFixtures::makeDbfFolder(folder);
+        else
+            made = PlainDbFixtures::makeParadoxFolder(folder);
+        QCOMPARE(made, QString());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (damage != QLatin1String("missing") && damage != QLatin1String("emptyFolder")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (damage == QLatin1String("text"))
+            f.write(QByteArray("名称,数量\n苹果,12\n这不是数据库文件。\n").repeated(80));
+    }
+    const QString source = folderKind ? folder : file;
+    const auto reader = makeReader(kind, source);
+    QString error;
+    QVERIFY(!reader->open(&error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    // The message names the file (or the folder when it has no table at all).
+    QVERIFY2(error.contains(QDir::toNativeSeparators(damage == QLatin1String("emptyFolder")
+                                                         ? folder : file)),
+             qPrintable(error));
+
+    // Through the loader: the same message and no file left.
+    const QString target = env.path(QStringLiteral("temp/copy.sqlite"));
+    LoadResult result;
+    QString loadError;
+    QVERIFY(!load(*makeReader(kind, source), target, &result, &loadError));
+    QCOMPARE(loadError, error);
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestPlainDbReaders::accessBytesNeverCrash()
+{
+    // Random bytes are refused before libmdb sees them; with a Jet signature in front they
+    // reach libmdb, which must answer with a failure, not a crash.
+    QRandomGenerator rng(20080305);
+    for (int round = 0; round < 6; ++round) {
+        QByteArray bytes(4096 * 6, Qt::Uninitialized);
+        for (char &b : bytes)
+            b = char(rng.bounded(256));
+        const bool signed_ = round % 2 == 1;
+        if (signed_)
+            bytes.replace(0, 20, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20));
+        MdbReader reader(QStringLiteral("random.mdb"), bytes);
+        QString error;
+        QVERIFY(!reader.open(&error));
+        QVERIFY2(error.contains(QStringLiteral("random.mdb")), qPrintable(error));
+        if (!signed_)
+            QVERIFY2(error.contains(QStringLiteral("不是 Access 数据库文件")), qPrintable(error));
+    }
+    QCOMPARE(MdbReader::checkSignature(QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20)
+                                           .append(QByteArray(12, '\1')),
+                                       4096 * 3),
+             QString());
+    QCOMPARE(MdbReader::checkSignature(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20)
+                                           .append(QByteArray(12, '\1')),
+                                       4096 + 100),
+             QStringLiteral("文件不完整"));
+}
+
+void TestPlainDbReaders::loaderNamesTypesAndValues()
+{
+    TestEnv env;
+    ListReader reader;
+    Table a{QStringLiteral("goods"),
+            {{QStringLiteral("名称"), ColumnKind::Text, 20},
+             {QString(), ColumnKind::Integer, 0},
+             {QStringLiteral("名称"), ColumnKind::Memo, 0},
+             {QStringLiteral("price"), ColumnKind::Money, 0},
+             {QStringLiteral("qty"), ColumnKind::Float, 0},
+             {QStringLiteral("on"), ColumnKind::Bit, 0},
+             {QStringLiteral("day"), ColumnKind::DateTime, 0},
+             {QStringLiteral("pic"), ColumnKind::Blob, 0},
+             {QStringLiteral("memo"), ColumnKind::Unreadable, 0}}};
+    Table b{QStringLiteral("GOODS"), {{QStringLiteral("x"), ColumnKind::Text, 0}}};
+    Table empty{QStringLiteral("nothing"), {}};
+    reader.list = {a, b, empty};
+    const QDateTime day(QDate(2008, 3, 5), QTime(14, 7, 0));
+    reader.rows = {
+        {Row{QStringLiteral("O'Brien \"x\"; drop table goods"), qint64(7), QStringLiteral("长"),
+             12.5, 0.25, true, day, QByteArray("\x00\x01\xff", 3), QStringLiteral("lost")},
+         Row{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant(),
+             QVariant(), QVariant()}},
+        {Row{QStringLiteral("b")}},
+        {}};
+    const QString target = env.path(QStringLiteral("temp/copy.sqlite"));
+    LoadResult result;
+    QString error;
+    QVERIFY2(load(reader, target, &result, &error), qPrintable(error));
+    QCOMPARE(result.tables, QStringList({QStringLiteral("goods"), QStringLiteral("GOODS2")}));
+    QCOMPARE(result.emptyColumns, QStringList({QStringLiteral("goods.memo")}));
+
+    Db::Connection c(QStringLiteral("loaded"));
+    Db::Target t = Db::Target::library(target);
+    t.readOnly = true;
+    QVERIFY2(c.open(t, &error), qPrintable(error));
+    {
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA table_info(goods)")));
+        QStringList columns;
+        while (q.next())
+            columns << q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+        QCOMPARE(columns, QStringList({"名称 VARCHAR(20)", "F2 INTEGER", "名称2 TEXT",
+                                       "price MONEY", "qty FLOAT", "on BIT", "day DATETIME",
+                                       "pic BLOB", "memo TEXT"}));
+        QVERIFY(q.exec(QStringLiteral("select * from goods")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("O'Brien \"x\"; drop table goods"));
+        QCOMPARE(q.value(1).toLongLong(), 7);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("长"));
+        QCOMPARE(q.value(3).toDouble(), 12.5);
+        QCOMPARE(q.value(4).toDouble(), 0.25);
+        QCOMPARE(q.value(5).toInt(), 1);
+        QCOMPARE(q.value(6).toString(), QStringLiteral("2008-03-05 14:07:00"));
+        QCOMPARE(q.value(7).toByteArray(), QByteArray("\x00\x01\xff", 3));
+        QVERIFY(q.value(8).isNull());
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).isNull());
+        QCOMPARE(q.value(5).toInt(), 0);
+        QVERIFY(!q.next());
+        QVERIFY(q.exec(QStringLiteral("select x from GOODS2")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("b"));
+    }
+    c.close();
+}
+
+void TestPlainDbReaders::loaderFailureLeavesNoFile()
+{
+    TestEnv env;
+    ListReader reader;
+    reader.list = {Table{QStringLiteral("a"), {{QStringLiteral("x"), ColumnKind::Text, 0}}},
+                   Table{QStringLiteral("b"), {{QStringLiteral("y"), ColumnKind::Text, 0}}}};
+    reader.rows = {{Row{QStringLiteral("1")}}, {Row{QStringLiteral("2")}, Row{QStringLiteral("3")}}};
+    reader.failAtTable = 1;
+    const QString target = env.path(QStringLiteral("temp/copy.sqlite"));
+    QDir().mkpath(env.path(QStringLiteral("temp")));
+    LoadResult result;
+    QString error;
+    QVERIFY(!load(reader, target, &result, &error));
+    QVERIFY2(error.contains(QStringLiteral("坏记录")), qPrintable(error));
+    QVERIFY(result.tables.isEmpty());
+    QCOMPARE(QDir(env.path(QStringLiteral("temp"))).entryList(QDir::Files), QStringList());
+
+    // An existing target is never overwritten.
+    QFile existing(target);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep");
+    existing.close();
+    reader.failAtTable = -1;
+    QVERIFY(!load(reader, target, &result, &error));
+    QFile check(target);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("keep"));
+}
+
+void TestPlainDbReaders::loadedCopyIsReadOnly()
+{
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("goods.xlsx"));
+    QCOMPARE(PlainDbFixtures::makeXlsx(file), QString());
+    const QString target = temporaryDatabaseName(env.path(QStringLiteral("temp")), file);
+    QVERIFY(target.startsWith(env.path(QStringLiteral("temp"))));
+    LoadResult result;
+    QString error;
+    QVERIFY2(load(*makeReader(SourceKind::Excel, file), target, &result, &error),
+             qPrintable(error));
+    Db::Connection c(QStringLiteral("loaded"));
+    Db::Target t = Db::Target::library(target);
+    t.readOnly = true;
+    QVERIFY2(c.open(t, &error), qPrintable(error));
+    {
+        DataSet ds(c.db());
+        ds.setSql(QStringLiteral("select * from [商品$]"));
+        ds.open();
+        QCOMPARE(ds.fieldByName(QStringLiteral("名称"))->asString(), QStringLiteral("苹果"));
+        QVERIFY(ds.isReadOnly());
+        try {
+            ds.edit();
+            QFAIL("edit on a loaded copy was accepted");
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("只读")), qPrintable(e.message()));
+        }
+        QSqlQuery q(c.db());
+        QVERIFY(!q.exec(QStringLiteral("delete from [商品$]")));
+    }
+    c.close();
+}
+
+QTEST_GUILESS_MAIN(TestPlainDbReaders)
+#include "tst_plaindbreaders.moc"
