@@ -105,9 +105,6 @@ bool CreateDesktopShortcut(const QString &Title, const QString &Target)
 
 namespace {
 
-// Libraries are not encrypted; the fixed password of the old files is handed on unused.
-const QString LibraryPassword = QStringLiteral("wodrel");
-
 QWidget *dialogParent()
 {
     return QApplication::activeWindow();

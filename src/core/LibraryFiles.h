@@ -22,6 +22,10 @@ private:
 
 // A new, empty library file (an SQLite database). False when the file exists already or cannot
 // be created and opened. Libraries are not encrypted: the password has no effect.
+// The fixed password of resource libraries. Libraries are not encrypted: it is handed to the
+// routines that take one and has no effect.
+inline const QString LibraryPassword = QStringLiteral("wodrel");
+
 bool CreateAccessFile(const QString &FileName, const QString &Password);
 
 // Compacts a library file in place (VACUUM on a private connection, which the caller's shared

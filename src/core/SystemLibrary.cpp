@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString LibraryPassword = QStringLiteral("wodrel");
 const QString CatalogueTable = QStringLiteral("USYS_SYSTEM");
 const QString DictionaryTable = QStringLiteral("USYS_DICT");
 

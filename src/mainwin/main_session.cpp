@@ -42,7 +42,6 @@
 
 namespace {
 
-const QString LibraryPassword = QStringLiteral("wodrel");
 const QString OpenFailed = QStringLiteral("打开资源库文件失败!");
 
 // Sets a flag for the length of a scope, whatever leaves it.
