@@ -60,6 +60,7 @@ bool CurFieldChooseGrid = false;
 QString CodeTableName;
 bool ShowNodeCounts = false;
 quint8 CurGroupYMD = 0;
+QString PictureFileName;
 
 void ResetGlobals()
 {
@@ -113,6 +114,7 @@ void ResetGlobals()
     CodeTableName.clear();
     ShowNodeCounts = false;
     CurGroupYMD = 0;
+    PictureFileName.clear();
     for (void (*reset)() : stateResets())
         reset();
 }

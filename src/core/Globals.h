@@ -33,6 +33,8 @@ extern TAppInfo AppInfo;
 // Of the current-application state: the department column of the application being opened
 // (GetMaxValue limits the numbering of managers to their department through it).
 extern QString CurAppDeptField;
+// The picture file the picture dialog handed over; empty when it closed without one.
+extern QString PictureFileName;
 
 // The rest of the current-application state: the usys_system row being opened, copied here by
 // the module opener and read by the grid window, the data form and the dictionary routines.
@@ -173,6 +175,10 @@ bool IsPictureField(const QString &fieldName);
 // ---- on the shared connection ------------------------------------------------------------------
 // Names come from definitions and are quoted by the dialect; values are bound. Database errors
 // are thrown as DbError (platform/db/DbError.h), except by the two drop routines.
+
+// A table or column name from a definition quoted for the shared connection's dialect; a Jet
+// name written "[name]" is taken without its brackets.
+QString QuoteSqlName(const QString &name);
 
 // True when NO row of the table holds the value in the column (the value is still free): the
 // unique-field check before a post. The four-argument forms are the names other units use; the

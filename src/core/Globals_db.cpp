@@ -44,6 +44,10 @@ QSqlQuery run(const QString &sql, const QList<QPair<QString, QVariant>> &binds)
 
 } // namespace
 
+QString QuoteSqlName(const QString &n)
+{
+    return name(n);
+}
 
 bool RecordExists(const QString &table, const QString &column, const QVariant &value)
 {

@@ -161,7 +161,7 @@ private Q_SLOTS:
             QVERIFY2(sheet.contains(QRegularExpression("<c r=\"C2\"[^>]*><v>3</v>")),
                      qPrintable(sheet));
             QVERIFY(sheet.contains(QRegularExpression("<c r=\"D2\"[^>]*><v>1234.5</v>")));
-            QVERIFY(sheet.contains(QRegularExpression("<c r=\"A3\" t=\"s\"")));
+            QVERIFY(sheet.contains(QRegularExpression("<c r=\"A3\" t=\"(s|inlineStr)\"")));
             QVERIFY(!sheet.contains("r=\"A4\""));
             break;
         }

@@ -4,14 +4,19 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <functional>
 #include <iconv.h>
 
 namespace {
 
 // One conversion with per-character recovery: iconv stops at a character it cannot convert,
 // which is replaced and skipped so that the rest of the text still converts.
+// What stands for a unit of input that the target cannot take; it may clear *lossy when it
+// found an exact form after all.
+using Replacement = std::function<QByteArray(const char *unit, size_t size, bool *lossy)>;
+
 QByteArray convert(const char *to, const char *from, const QByteArray &in, int unitSize,
-                   const QByteArray &replacement, bool *ok)
+                   const Replacement &replacement, bool *ok)
 {
     if (ok)
         *ok = true;
@@ -37,11 +42,12 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, int u
             continue;
         if (errno == E2BIG)
             continue;
-        // EILSEQ or EINVAL: skip one unit of input and mark the loss.
-        if (ok)
-            *ok = false;
-        out.append(replacement);
+        // EILSEQ or EINVAL: replace one unit of input and mark the loss.
         const size_t skip = std::min(srcLeft, size_t(unitSize));
+        bool lossy = true;
+        out.append(replacement(src, skip, &lossy));
+        if (lossy && ok)
+            *ok = false;
         src += skip;
         srcLeft -= skip;
     }
@@ -53,22 +59,59 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, int u
     return out;
 }
 
+Replacement fixed(const char *bytes)
+{
+    return [r = QByteArray(bytes)](const char *, size_t, bool *) { return r; };
+}
+
+QByteArray ucs4Bytes(const QString &text)
+{
+    // UTF-32 input makes "one unit" exactly one character, surrogate pairs included.
+    const QList<uint> ucs4 = text.toUcs4();
+    return QByteArray(reinterpret_cast<const char *>(ucs4.constData()),
+                      int(ucs4.size() * sizeof(uint)));
+}
+
 } // namespace
 
 namespace Gbk {
 
 QByteArray fromUnicode(const QString &text, bool *ok)
 {
-    // UTF-32 input makes "one unit" exactly one character, surrogate pairs included.
-    const QList<uint> ucs4 = text.toUcs4();
-    const QByteArray in(reinterpret_cast<const char *>(ucs4.constData()),
-                        int(ucs4.size() * sizeof(uint)));
-    return convert("GBK", "UTF-32LE", in, 4, QByteArray("?"), ok);
+    return convert("GBK", "UTF-32LE", ucs4Bytes(text), 4, fixed("?"), ok);
+}
+
+QByteArray fromUnicodeExtended(const QString &text, bool *ok)
+{
+    // GB18030 agrees with GBK byte for byte on every GBK character; only the characters GBK
+    // lacks take its four-byte form.
+    const Replacement gb18030 = [](const char *unit, size_t size, bool *lossy) {
+        bool exact = true;
+        const QByteArray r = convert("GB18030", "UTF-32LE", QByteArray(unit, qsizetype(size)),
+                                     4, fixed("?"), &exact);
+        *lossy = !exact;
+        return r;
+    };
+    return convert("GBK", "UTF-32LE", ucs4Bytes(text), 4, gb18030, ok);
+}
+
+QString toUnicodeExtended(const QByteArray &bytes, bool *ok)
+{
+    // GB18030 reads GBK and its own four-byte forms; only GBK's single-byte euro sign (0x80)
+    // is not GB18030.
+    const Replacement euro = [](const char *unit, size_t, bool *lossy) {
+        if (uchar(*unit) == 0x80) {
+            *lossy = false;
+            return QByteArray("\xE2\x82\xAC");
+        }
+        return QByteArray("\xEF\xBF\xBD");
+    };
+    return QString::fromUtf8(convert("UTF-8", "GB18030", bytes, 1, euro, ok));
 }
 
 QString toUnicode(const QByteArray &bytes, bool *ok)
 {
-    const QByteArray utf8 = convert("UTF-8", "GBK", bytes, 1, QByteArray("\xEF\xBF\xBD"), ok);
+    const QByteArray utf8 = convert("UTF-8", "GBK", bytes, 1, fixed("\xEF\xBF\xBD"), ok);
     return QString::fromUtf8(utf8);
 }
 

@@ -13,6 +13,14 @@ QByteArray fromUnicode(const QString &text, bool *ok = nullptr);
 // Decodes GBK bytes. Invalid sequences become U+FFFD and make *ok false.
 QString toUnicode(const QByteArray &bytes, bool *ok = nullptr);
 
+// For exchange files that must lose nothing: GBK, with the characters GBK lacks in their
+// GB18030 form (GB18030 is byte-identical to GBK on every GBK character). *ok is false only
+// for text no GB18030 form exists for (an unpaired surrogate).
+QByteArray fromUnicodeExtended(const QString &text, bool *ok = nullptr);
+// Reads such bytes (and plain GBK, including its one-byte euro sign 0x80). Invalid sequences
+// become U+FFFD and make *ok false.
+QString toUnicodeExtended(const QByteArray &bytes, bool *ok = nullptr);
+
 // Length of the text in GBK bytes (a character outside GBK counts 1, as its '?').
 int byteLength(const QString &text);
 

@@ -1,6 +1,8 @@
 #include "platform/ui/GridExport.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/office/OfficeFiles.h"
+#include "platform/office/XlsxWriter.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
@@ -12,9 +14,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
-
-#include <xlsxwriter.h>
 
 namespace {
 
@@ -91,16 +90,11 @@ Table collect(DataGrid &grid, bool allRows)
     return t;
 }
 
-[[noreturn]] void cannotWrite(const QString &path)
-{
-    throw DataSetError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-}
-
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        cannotWrite(path);
+        OfficeFiles::cannotWrite(path);
 }
 
 QString csvField(const QString &s)
@@ -205,44 +199,21 @@ QByteArray rtf(const Table &t)
 
 void xlsx(const Table &t, const QString &path)
 {
-    // Written beside the target and renamed, so a failure leaves the old file alone.
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        cannotWrite(path);
-    QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
-    if (!tmp.open())
-        cannotWrite(path);
-    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
-    tmp.close();
-    lxw_workbook *wb = workbook_new(tmpName.constData());
-    if (!wb)
-        cannotWrite(path);
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format *bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    lxw_format *money = workbook_add_format(wb);
-    format_set_num_format(money, "#,##0.00");
+    XlsxWriter book(path);
     for (int c = 0; c < t.titles.size(); ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), t.titles.at(c).toUtf8().constData(), bold);
+        book.text(0, c, t.titles.at(c), XlsxWriter::Bold);
     for (int r = 0; r < t.rows.size(); ++r) {
         const auto &row = t.rows.at(r);
         for (int c = 0; c < row.size(); ++c) {
             const Cell &cell = row.at(c);
-            const lxw_row_t xr = lxw_row_t(r + 1);
             if (cell.numeric)
-                worksheet_write_number(ws, xr, lxw_col_t(c), cell.number,
-                                       cell.money ? money : nullptr);
-            else if (!cell.text.isEmpty())
-                worksheet_write_string(ws, xr, lxw_col_t(c), cell.text.toUtf8().constData(),
-                                       nullptr);
+                book.number(r + 1, c, cell.number,
+                            cell.money ? XlsxWriter::Money : XlsxWriter::Plain);
+            else
+                book.text(r + 1, c, cell.text);
         }
     }
-    if (workbook_close(wb) != LXW_NO_ERROR)
-        cannotWrite(path);
-    QFile::remove(path);
-    if (!QFile::rename(tmp.fileName(), path))
-        cannotWrite(path);
-    tmp.setAutoRemove(false);
+    book.commit();
 }
 
 } // namespace

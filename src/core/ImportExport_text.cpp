@@ -1,0 +1,356 @@
+// The comma-separated text file of ImportExport.h.
+#include "core/ImportExport.h"
+
+#include "core/ImportExportWalk.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Msg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace {
+
+// What the reader drops around a value (Delphi's Trim: every character up to the blank).
+bool isTrimmed(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QStringView trimmed(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isTrimmed(s[b]))
+        ++b;
+    while (e > b && isTrimmed(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+bool isBinaryForText(FieldKind k)
+{
+    switch (k) {
+    case FieldKind::Blob:
+    case FieldKind::Graphic:
+    case FieldKind::TypedBinary:
+    case FieldKind::Bytes:
+    case FieldKind::VarBytes:
+    case FieldKind::FmtMemo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One value as the file holds it: line breaks as "#" so that each record stays on one line,
+// quotes where the reader would otherwise cut or trim the value.
+void appendValue(QString &out, QString value)
+{
+    if (value.contains(u'\r') || value.contains(u'\n')) {
+        value.replace(QLatin1String("\r\n"), QLatin1String("#"));
+        value.replace(u'\r', u'#');
+        value.replace(u'\n', u'#');
+    }
+    const bool quote = !value.isEmpty()
+                       && (value.contains(u',') || value.contains(u'"')
+                           || isTrimmed(value.front()) || isTrimmed(value.back()));
+    if (!quote) {
+        out += value;
+        return;
+    }
+    out += u'"';
+    out += QString(value).replace(QLatin1String("\""), QLatin1String("\"\""));
+    out += u'"';
+}
+
+void writeChunk(QIODevice &out, QString &text)
+{
+    const QByteArray bytes = Gbk::fromUnicodeExtended(text);
+    if (out.write(bytes) != bytes.size())
+        throw DataSetError(QStringLiteral("写入文件失败：%1").arg(out.errorString()));
+    text.clear();
+}
+
+// Walks the open, non-empty set from its first record into the device.
+void writeRecords(DataSet &ds, QIODevice &out)
+{
+    QString text;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        if (i)
+            text += u',';
+        appendValue(text, ds.field(i)->DisplayLabel());
+    }
+    text += QLatin1String("\r\n");
+    int pending = 0;
+    ds.first();
+    while (!ds.eof()) {
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            if (i)
+                text += u',';
+            const Field *f = ds.field(i);
+            if (!isBinaryForText(f->kind()))
+                appendValue(text, f->asString());
+        }
+        text += QLatin1String("\r\n");
+        if (++pending == 512) {
+            writeChunk(out, text);
+            pending = 0;
+        }
+        // A scroll handler that refuses would hold the walk on one record for ever.
+        if (!ds.next())
+            break;
+    }
+    writeChunk(out, text);
+}
+
+QString decode(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    bool ascii = true;
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii && Gbk::isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return Gbk::toUnicodeExtended(bytes);
+}
+
+// The connection of the set's database, when it is one of the system's: the import then runs
+// in one transaction that keeps the records saved before a failure.
+Db::Connection *connectionOf(const DataSet &ds)
+{
+    const QString name = ds.database().connectionName();
+    for (Db::Connection *c : {&Db::shared(), &Db::second(), &Db::access()}) {
+        if (c->isOpen() && c->name() == name)
+            return c;
+    }
+    return nullptr;
+}
+
+struct ColumnMap {
+    QList<Field *> fields;   // per column of the file; nullptr: no field
+    bool any = false;
+};
+
+ColumnMap mapHeader(QString header, const DataSet &ds)
+{
+    ColumnMap m;
+    while (!header.isEmpty() && m.fields.size() < 1023) {
+        QString name;
+        NextCsvValue(header, name);
+        Field *target = nullptr;
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            if (ds.field(i)->DisplayLabel() == name) {
+                target = ds.field(i);
+                break;
+            }
+        }
+        // Calculated and read-only fields refuse values; their columns are passed over.
+        if (target && (target->calculated() || target->ReadOnly()))
+            target = nullptr;
+        m.any = m.any || target;
+        m.fields << target;
+    }
+    return m;
+}
+
+void fillRecord(QString line, const ColumnMap &map)
+{
+    for (int col = 0; !line.isEmpty() && col < map.fields.size(); ++col) {
+        QString value;
+        NextCsvValue(line, value);
+        Field *f = map.fields.at(col);
+        if (!f)
+            continue;
+        if (f->kind() == FieldKind::Memo)
+            value.replace(u'#', QLatin1String("\r\n"));
+        try {
+            f->setAsString(value);
+        } catch (const DataSetError &) {
+            // A value the field cannot take ("12abc" for a number) leaves it empty.
+        }
+    }
+}
+
+QString postFailure(int line, int imported, const QString &why)
+{
+    QString text = QStringLiteral("导入在文件第%1行停止：该行的记录不能保存").arg(line);
+    if (!why.isEmpty())
+        text += QStringLiteral("（%1）").arg(why);
+    return text + QStringLiteral("。此前已导入%1条记录。").arg(imported);
+}
+
+int importRecords(const QStringList &lines, DataSet &ds, const ColumnMap &map)
+{
+    Db::Connection *conn = connectionOf(ds);
+    std::unique_ptr<Transaction> all;
+    if (conn) {
+        all = std::make_unique<Transaction>(*conn);
+        if (!all->isActive())
+            throw DataSetError(all->error());
+    }
+    // PostgreSQL spoils a transaction at a failing statement: each record gets a savepoint
+    // there, so the records before a failure can still be committed.
+    const bool perRecord = conn && conn->kind() != Db::Kind::Library;
+    int imported = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        std::unique_ptr<Transaction> one;
+        if (perRecord)
+            one = std::make_unique<Transaction>(*conn);
+        QString why;
+        bool saved = false;
+        try {
+            if (!ds.append())
+                continue;
+            fillRecord(lines.at(i), map);
+            saved = ds.post() && !ds.isEditing();
+        } catch (const DataSetError &e) {
+            why = e.message();
+        }
+        if (saved && one && !one->commit()) {
+            why = one->error();
+            saved = false;
+        }
+        if (!saved) {
+            try {
+                ds.cancel();
+            } catch (const DataSetError &) {
+            }
+            one.reset();
+            if (all && !all->commit())
+                throw DataSetError(all->error());
+            throw TextImportError(postFailure(i + 1, imported, why), i + 1, imported);
+        }
+        ++imported;
+    }
+    if (all && !all->commit())
+        throw DataSetError(all->error());
+    return imported;
+}
+
+} // namespace
+
+void CutAtChar(QString &line, QChar c, QString &text)
+{
+    const qsizetype at = line.indexOf(c);
+    if (at < 0) {
+        text = trimmed(line).toString();
+        line.clear();
+        return;
+    }
+    text = trimmed(QStringView(line).left(at)).toString();
+    line.remove(0, at + 1);
+}
+
+void NextCsvValue(QString &line, QString &value)
+{
+    const QStringView t = trimmed(line);
+    if (t.size() != line.size())
+        line = t.toString();
+    value.clear();
+    if (line.isEmpty())
+        return;
+    if (line.front() != u'"') {
+        CutAtChar(line, u',', value);
+        return;
+    }
+    // Quoted: up to the closing quote, a doubled quote standing for one; the value is kept as
+    // written (blanks at its edges are part of it).
+    qsizetype i = 1;
+    bool closed = false;
+    while (i < line.size()) {
+        const QChar c = line.at(i);
+        if (c == u'"') {
+            if (i + 1 < line.size() && line.at(i + 1) == u'"') {
+                value += u'"';
+                i += 2;
+                continue;
+            }
+            closed = true;
+            break;
+        }
+        value += c;
+        ++i;
+    }
+    if (!closed) {
+        value = trimmed(value).toString();
+        line.clear();
+        return;
+    }
+    line.remove(0, i + 1);
+    QString rest;
+    CutAtChar(line, u',', rest);
+}
+
+bool ExportTextFile(DataSet &dataSet, QIODevice &out)
+{
+    ImportExportWalk walk(dataSet);
+    if (dataSet.isEmpty())
+        return false;
+    writeRecords(dataSet, out);
+    return true;
+}
+
+bool ExportTextFile(DataSet &dataSet, const QString &fileName)
+{
+    ImportExportWalk walk(dataSet);
+    if (dataSet.isEmpty())
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw DataSetError(
+            QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(fileName)));
+    try {
+        writeRecords(dataSet, file);
+    } catch (const DataSetError &) {
+        file.cancelWriting();
+        throw DataSetError(
+            QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(fileName)));
+    }
+    if (!file.commit())
+        throw DataSetError(
+            QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(fileName)));
+    return true;
+}
+
+int ImportTextFile(QIODevice &in, DataSet &dataSet)
+{
+    const QByteArray bytes = in.readAll();
+    QString text = decode(bytes);
+    QStringList lines = text.split(u'\n');
+    text.clear();
+    // A final line break ends the last line; it starts no empty record.
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast();
+    for (QString &l : lines) {
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    }
+
+    ImportExportWalk walk(dataSet, ImportExportWalk::KeepPosition::No);
+    const ColumnMap map = mapHeader(lines.value(0), dataSet);
+    if (!map.any) {
+        Msg::warning(QStringLiteral("导入的数据和当前表数据结构不同，导入失败！"));
+        return 0;
+    }
+    return importRecords(lines, dataSet, map);
+}
+
+int ImportTextFile(const QString &fileName, DataSet &dataSet)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return 0;
+    if (!file.open(QIODevice::ReadOnly))
+        throw DataSetError(
+            QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(fileName)));
+    return ImportTextFile(file, dataSet);
+}

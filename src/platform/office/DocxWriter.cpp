@@ -1,0 +1,134 @@
+#include "platform/office/DocxWriter.h"
+
+#include "platform/office/ZipFile.h"
+
+#include <QXmlStreamWriter>
+
+namespace {
+
+const char *const W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+QByteArray contentTypes()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+           "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+           "</Types>";
+}
+
+QByteArray packageRels()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+           "2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+           "</Relationships>";
+}
+
+// XML 1.0 cannot carry most control characters; they would make the document unreadable.
+QString xmlSafe(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 && u != 0x09)
+            out += u' ';
+        else if (u == 0xFFFE || u == 0xFFFF)
+            out += QChar(0xFFFD);
+        else
+            out += c;
+    }
+    return out;
+}
+
+void cell(QXmlStreamWriter &x, const QString &text, bool bold)
+{
+    x.writeStartElement(W, "tc");
+    x.writeStartElement(W, "p");
+    if (!text.isEmpty()) {
+        x.writeStartElement(W, "r");
+        if (bold) {
+            x.writeStartElement(W, "rPr");
+            x.writeEmptyElement(W, "b");
+            x.writeEndElement();
+        }
+        x.writeStartElement(W, "t");
+        x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        x.writeCharacters(xmlSafe(text));
+        x.writeEndElement();
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+    x.writeEndElement();
+}
+
+QByteArray document(const QStringList &titles, const QList<QStringList> &rows)
+{
+    QByteArray out;
+    QXmlStreamWriter x(&out);
+    x.writeStartDocument(QStringLiteral("1.0"), true);
+    x.writeNamespace(W, QStringLiteral("w"));
+    x.writeStartElement(W, "document");
+    x.writeStartElement(W, "body");
+    x.writeStartElement(W, "tbl");
+    x.writeStartElement(W, "tblPr");
+    x.writeEmptyElement(W, "tblW");
+    x.writeAttribute(W, "w", QStringLiteral("0"));
+    x.writeAttribute(W, "type", QStringLiteral("auto"));
+    x.writeStartElement(W, "tblBorders");
+    for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+        x.writeEmptyElement(W, side);
+        x.writeAttribute(W, "val", QStringLiteral("single"));
+        x.writeAttribute(W, "sz", QStringLiteral("4"));
+        x.writeAttribute(W, "space", QStringLiteral("0"));
+        x.writeAttribute(W, "color", QStringLiteral("000000"));
+    }
+    x.writeEndElement();   // tblBorders
+    x.writeEndElement();   // tblPr
+    x.writeStartElement(W, "tblGrid");
+    for (int i = 0; i < titles.size(); ++i)
+        x.writeEmptyElement(W, "gridCol");
+    x.writeEndElement();
+    auto row = [&](const QStringList &cells, bool header) {
+        x.writeStartElement(W, "tr");
+        if (header) {
+            x.writeStartElement(W, "trPr");
+            x.writeEmptyElement(W, "tblHeader");
+            x.writeEndElement();
+        }
+        for (int i = 0; i < titles.size(); ++i)
+            cell(x, cells.value(i), header);
+        x.writeEndElement();
+    };
+    row(titles, true);
+    for (const QStringList &r : rows)
+        row(r, false);
+    x.writeEndElement();   // tbl
+    // A document ends with a paragraph after its last table.
+    x.writeEmptyElement(W, "p");
+    x.writeEndElement();   // body
+    x.writeEndElement();   // document
+    x.writeEndDocument();
+    return out;
+}
+
+} // namespace
+
+namespace DocxWriter {
+
+void writeTable(const QString &path, const QStringList &titles, const QList<QStringList> &rows)
+{
+    const QByteArray types = contentTypes();
+    const QByteArray rels = packageRels();
+    const QByteArray doc = document(titles, rows);
+    ZipFile::write(path, {{QStringLiteral("[Content_Types].xml"), types},
+                          {QStringLiteral("_rels/.rels"), rels},
+                          {QStringLiteral("word/document.xml"), doc}});
+}
+
+} // namespace DocxWriter

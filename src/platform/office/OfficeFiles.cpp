@@ -1,0 +1,65 @@
+#include "platform/office/OfficeFiles.h"
+
+#include "platform/db/DataSet.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+OfficeFiles::OpenHook &hook()
+{
+    static OfficeFiles::OpenHook h;
+    return h;
+}
+
+} // namespace
+
+namespace OfficeFiles {
+
+void cannotWrite(const QString &path)
+{
+    throw DataSetError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
+}
+
+void replaceFile(const QString &temporary, const QString &target)
+{
+    // rename(2) swaps the name over in one step: readers see the old file or the new one.
+    if (std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temporary);
+        cannotWrite(target);
+    }
+}
+
+QString createTemporaryBeside(const QString &target, const QString &suffix)
+{
+    const QFileInfo info(target);
+    if (info.fileName().isEmpty() || !info.absoluteDir().exists() || info.isDir())
+        cannotWrite(target);
+    QTemporaryFile tmp(info.absoluteDir().filePath(QStringLiteral(".export-XXXXXX") + suffix));
+    if (!tmp.open())
+        cannotWrite(target);
+    tmp.setAutoRemove(false);
+    return tmp.fileName();
+}
+
+void setOpenHook(OpenHook h)
+{
+    hook() = std::move(h);
+}
+
+bool openDocument(const QString &path)
+{
+    if (hook())
+        return hook()(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+} // namespace OfficeFiles

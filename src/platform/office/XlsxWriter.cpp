@@ -1,0 +1,89 @@
+#include "platform/office/XlsxWriter.h"
+
+#include "platform/office/OfficeFiles.h"
+
+#include <QFile>
+
+#include <xlsxwriter.h>
+
+namespace {
+// The most characters a spreadsheet cell holds.
+constexpr int MaxCellText = 32767;
+} // namespace
+
+XlsxWriter::XlsxWriter(const QString &path)
+    : m_path(path)
+{
+    m_temporary = OfficeFiles::createTemporaryBeside(path, QStringLiteral(".xlsx"));
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    m_book = workbook_new_opt(QFile::encodeName(m_temporary).constData(), &options);
+    if (m_book)
+        m_sheet = workbook_add_worksheet(m_book, nullptr);
+    if (!m_book || !m_sheet) {
+        QFile::remove(m_temporary);
+        OfficeFiles::cannotWrite(path);
+    }
+    m_bold = workbook_add_format(m_book);
+    format_set_bold(m_bold);
+    m_money = workbook_add_format(m_book);
+    format_set_num_format(m_money, "#,##0.00");
+}
+
+XlsxWriter::~XlsxWriter()
+{
+    if (m_book) {
+        workbook_close(m_book);
+        QFile::remove(m_temporary);
+    }
+}
+
+lxw_format *XlsxWriter::format(Style style) const
+{
+    switch (style) {
+    case Bold: return m_bold;
+    case Money: return m_money;
+    case Plain: break;
+    }
+    return nullptr;
+}
+
+void XlsxWriter::check(int error)
+{
+    if (error != LXW_NO_ERROR)
+        OfficeFiles::cannotWrite(m_path);
+}
+
+void XlsxWriter::text(int row, int column, const QString &value, Style style)
+{
+    if (value.isEmpty())
+        return;
+    // A longer text is cut at the cell's limit (never in the
+    // middle of a surrogate pair).
+    QStringView v(value);
+    if (v.size() > MaxCellText) {
+        v = v.left(MaxCellText);
+        if (v.back().isHighSurrogate())
+            v.chop(1);
+    }
+    const QByteArray utf8 = v.toUtf8();
+    check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
+                                 format(style)));
+}
+
+void XlsxWriter::number(int row, int column, double value, Style style)
+{
+    check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value,
+                                 format(style)));
+}
+
+void XlsxWriter::commit()
+{
+    lxw_workbook *book = m_book;
+    m_book = nullptr;
+    if (workbook_close(book) != LXW_NO_ERROR) {
+        QFile::remove(m_temporary);
+        OfficeFiles::cannotWrite(m_path);
+    }
+    OfficeFiles::replaceFile(m_temporary, m_path);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+// One-sheet .xlsx files written row by row (rows in ascending order; memory stays flat for
+// large exports). The file appears under its name only at commit(); an unfinished writer leaves
+// nothing behind and an older file of that name untouched. Failures throw DataSetError naming
+// the file.
+class XlsxWriter
+{
+public:
+    enum Style { Plain, Bold, Money };
+
+    explicit XlsxWriter(const QString &path);
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter &) = delete;
+    XlsxWriter &operator=(const XlsxWriter &) = delete;
+
+    // Rows and columns count from 0. An empty text leaves the cell empty.
+    void text(int row, int column, const QString &value, Style style = Plain);
+    void number(int row, int column, double value, Style style = Plain);
+
+    void commit();
+
+private:
+    lxw_format *format(Style style) const;
+    void check(int error);
+
+    QString m_path;
+    QString m_temporary;
+    lxw_workbook *m_book = nullptr;
+    lxw_worksheet *m_sheet = nullptr;
+    lxw_format *m_bold = nullptr;
+    lxw_format *m_money = nullptr;
+};
