@@ -25,6 +25,8 @@
 #include <QPixmap>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
+#include <QSqlRecord>
 
 #include <memory>
 
@@ -424,5 +426,9 @@ bool TableHasField(const QString &table, const QString &column)
                 + QuoteSqlName(table) + QStringLiteral(" where 1=0")))
         return false;
     guard.keep();
+    // SQLite takes a double-quoted name it does not know for a text literal: only a result
+    // that comes from a table is a column.
+    if (Db::shared().kind() == Db::Kind::Library)
+        return q.record().count() == 1 && !q.record().field(0).tableName().isEmpty();
     return true;
 }

@@ -304,8 +304,9 @@ bool ExportTextFile(DataSet &dataSet, const QString &fileName)
     ImportExportWalk walk(dataSet);
     if (dataSet.isEmpty())
         return false;
+    // Unbuffered: QSaveFile's buffer hides a short write (a full disk) and commits half a file.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw DataSetError(
             QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(fileName)));
     try {

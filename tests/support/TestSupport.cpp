@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/ProgramMain.h"
 #include "platform/db/Connection.h"
+#include "platform/office/OfficeFiles.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
 
@@ -83,6 +84,10 @@ TestEnv::TestEnv()
     qputenv("TIQ2000_HOME", m_dir.path().toUtf8());
     qputenv("TMPDIR", (m_dir.path() + QStringLiteral("/tmp")).toUtf8());
     resetSharedState();
+    OfficeFiles::setOpenHook([this](const QString &path) {
+        m_opened << path;
+        return m_opens;
+    });
 }
 
 TestEnv::~TestEnv()
@@ -100,6 +105,7 @@ TestEnv::~TestEnv()
     else
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
     resetSharedState();
+    OfficeFiles::setOpenHook({});
 }
 
 QString TestEnv::home() const

@@ -53,6 +53,10 @@ public:
     QString path(const QString &relative) const;
     QString tempDir() const;      // what QDir::tempPath() answers meanwhile
     MsgRecorder &msgs() { return m_msgs; }
+    // Files handed to the desktop to be opened: recorded, never launched. setOpenResult(false)
+    // plays a desktop without a program for them.
+    const QStringList &openedDocuments() const { return m_opened; }
+    void setOpenResult(bool opens) { m_opens = opens; }
 
 private:
     QTemporaryDir m_dir;
@@ -60,6 +64,8 @@ private:
     QByteArray m_oldTmp;
     QByteArray m_oldConfig;
     MsgRecorder m_msgs;
+    QStringList m_opened;
+    bool m_opens = true;
 };
 
 // Returns every piece of shared state (login state, clock, program folder) to its start.

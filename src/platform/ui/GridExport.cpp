@@ -92,8 +92,9 @@ Table collect(DataGrid &grid, bool allRows)
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
+    // Unbuffered: QSaveFile's buffer hides a short write (a full disk) and commits half a file.
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit())
         OfficeFiles::cannotWrite(path);
 }
 
