@@ -30,10 +30,15 @@ namespace {
 void exec(const QString &sql, const QVariantList &binds = {})
 {
     QSqlQuery q(Db::sharedDb());
-    bool ok = q.prepare(sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    ok = ok && q.exec();
+    bool ok = false;
+    if (binds.isEmpty()) {   // PostgreSQL cannot prepare DDL
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        ok = ok && q.exec();
+    }
     if (!ok)
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
