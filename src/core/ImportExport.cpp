@@ -2,6 +2,7 @@
 // file is in ImportExport_text.cpp).
 #include "core/ImportExport.h"
 
+#include "core/AppCatalog.h"
 #include "core/Globals.h"
 #include "core/ImportExportWalk.h"
 #include "platform/db/Connection.h"
@@ -36,6 +37,15 @@ namespace {
 bool isPictureKind(FieldKind k)
 {
     return k == FieldKind::Blob || k == FieldKind::Graphic || k == FieldKind::TypedBinary;
+}
+
+// The text of a field in a spreadsheet or document: memos may hold rich text, of which the
+// plain text is shown.
+QString exportText(const Field *f, DataSource &source)
+{
+    if (f->kind() == FieldKind::Memo || f->kind() == FieldKind::FmtMemo)
+        return GetRichText(f->fieldName(), &source);
+    return f->asString();
 }
 
 // Hourglass while an export runs; pending messages run first, as the window asked.
@@ -214,7 +224,7 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
                     else
                         book.number(row, c, f->asFloat());
                 } else {
-                    book.text(row, c, f->asString());
+                    book.text(row, c, exportText(f, source));
                 }
             }
             ++row;
@@ -241,6 +251,7 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields)
     QList<QStringList> rows;
     DataSet *ds = grid.dataSet();
     if (ds && ds->active()) {
+        DataSource source(ds);
         ImportExportWalk walk(*ds);
         ds->first();
         while (!ds->eof()) {
@@ -252,7 +263,7 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields)
                 else if (isPictureKind(f->kind()))
                     line << QStringLiteral("图象");
                 else
-                    line << f->asString();
+                    line << exportText(f, source);
             }
             rows << line;
             if (!ds->next())

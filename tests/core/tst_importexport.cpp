@@ -501,7 +501,8 @@ void TestImportExport::excel()
     OPEN_GOODS("sqlite");
     exec("insert into goods values ('0012', '茶杯', '白色', 3, 1.5, '1234.5', '2006-03-05', 1, ?)",
          {QByteArray("\x89PNG")});
-    exec("insert into goods (编号, 名称) values ('0013', '茶壶')");
+    exec("insert into goods (编号, 名称, 备注) values ('0013', '茶壶', ?)",
+         {"{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0}"});
     auto ds = goods();
     ds->setRecNo(2);
     DataSource src(ds.get());
@@ -523,6 +524,7 @@ void TestImportExport::excel()
     QCOMPARE(cells["G2"].text, QString("2006-03-05"));
     QVERIFY(!cells.contains("I2"));
     QCOMPARE(cells["B3"].text, QString("茶壶"));
+    QCOMPARE(cells["C3"].text, QString("中"));   // the plain text of a rich-text memo
     QVERIFY(!cells.contains("D3"));
     QVERIFY(!cells.contains("A4"));
 
