@@ -1,12 +1,12 @@
 #include "platform/db/Field.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/settings/SafeFile.h"
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 bool isNumericKind(FieldKind k)
 {
@@ -257,8 +257,7 @@ void Field::loadFromFile(const QString &path)
 
 void Field::saveToFile(const QString &path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(asBytes()) < 0 || !f.commit())
+    if (!WriteFileAtomically(path, asBytes()))
         throw DataSetError(QStringLiteral("无法写入文件：%1").arg(path));
 }
 

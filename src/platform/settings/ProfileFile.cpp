@@ -1,11 +1,11 @@
 #include "platform/settings/ProfileFile.h"
 
+#include "platform/settings/SafeFile.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -143,14 +143,9 @@ bool ProfileFile::saveLines(const QStringList &lines)
     const QString folder = QFileInfo(m_fileName).absolutePath();
     if (!QDir().mkpath(folder))
         return false;
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray out = lines.join(QLatin1Char('\n')).toUtf8();
     out.append('\n');
-    if (f.write(out) != out.size())
-        return false;
-    return f.commit();
+    return WriteFileAtomically(m_fileName, out);
 }
 
 QString ProfileFile::readString(const QString &section, const QString &key,

@@ -4,6 +4,7 @@
 #include "platform/office/OfficeFiles.h"
 #include "platform/office/XlsxWriter.h"
 #include "platform/settings/AppPaths.h"
+#include "platform/settings/SafeFile.h"
 #include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataGrid.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -92,9 +92,7 @@ Table collect(DataGrid &grid, bool allRows)
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
-    // Unbuffered: QSaveFile's buffer hides a short write (a full disk) and commits half a file.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!WriteFileAtomically(path, bytes))
         OfficeFiles::cannotWrite(path);
 }
 
