@@ -27,20 +27,11 @@
 
 namespace {
 
+// A fixture statement that fails ends the test program: nothing after it would mean anything.
 void exec(const QString &sql, const QVariantList &binds = {})
 {
-    QSqlQuery q(Db::sharedDb());
-    bool ok = false;
-    if (binds.isEmpty()) {   // PostgreSQL cannot prepare DDL
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        for (const QVariant &v : binds)
-            q.addBindValue(v);
-        ok = ok && q.exec();
-    }
-    if (!ok)
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    if (!TestDb::exec(sql, binds))
+        qFatal("%s", qPrintable(sql));
 }
 
 int count(const QString &table)
