@@ -10,7 +10,12 @@ namespace CoreSql {
 
 QSqlQuery run(const QString &sql, const Binds &binds)
 {
-    QSqlDatabase db = Db::sharedDb();
+    return run(Db::shared(), sql, binds);
+}
+
+QSqlQuery run(Db::Connection &connection, const QString &sql, const Binds &binds)
+{
+    QSqlDatabase db = connection.db();
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库没有连接"));
     // Not forward-only: on PostgreSQL a forward-only result is fetched row by row and lost when

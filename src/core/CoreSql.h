@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace Db {
+class Connection;
+}
+
 // Small helpers of the core units that run statements on the shared connection.
 namespace CoreSql {
 
@@ -14,6 +18,8 @@ using Binds = QList<QPair<QString, QVariant>>;
 // Prepares and runs the statement with the values bound by name; raises DbError with the
 // driver's message when the connection is closed or the statement fails.
 QSqlQuery run(const QString &sql, const Binds &binds = {});
+// The same on another connection.
+QSqlQuery run(Db::Connection &connection, const QString &sql, const Binds &binds = {});
 
 // "column=placeholder", or, for an empty title, a test that also finds NULL: a blank title was
 // stored as NULL by older libraries, and those rows are the common definitions.

@@ -2,6 +2,7 @@
 
 #include "shop/Globalsjxc_p.h"
 
+#include "core/CoreSql.h"
 #include "core/Globals.h"
 #include "platform/db/DbError.h"
 #include "platform/text/Clock.h"
@@ -68,22 +69,7 @@ namespace Jxc {
 
 QSqlQuery run(Db::Connection &c, const QString &sql, const Binds &binds)
 {
-    QSqlDatabase db = c.db();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有连接"));
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw DbError(query.lastError().text());
-    for (const auto &b : binds) {
-        // A null QString would be bound as NULL and match nothing.
-        if (b.second.typeId() == QMetaType::QString && b.second.toString().isNull())
-            query.bindValue(b.first, QStringLiteral(""));
-        else
-            query.bindValue(b.first, b.second);
-    }
-    if (!query.exec())
-        throw DbError(query.lastError().text());
-    return query;
+    return CoreSql::run(c, sql, binds);
 }
 
 QVariant scalar(Db::Connection &c, const QString &sql, const Binds &binds)
