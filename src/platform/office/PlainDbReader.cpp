@@ -16,6 +16,20 @@ QString fileError(const QString &file, const QString &reason)
     return QStringLiteral("无法打开文件【%1】：%2").arg(QDir::toNativeSeparators(file), reason);
 }
 
+bool checkSourceFile(const QString &file, QString *error)
+{
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        *error = fileError(file, QStringLiteral("文件不存在"));
+        return false;
+    }
+    if (info.size() == 0) {
+        *error = fileError(file, QStringLiteral("文件是空的"));
+        return false;
+    }
+    return true;
+}
+
 // The files of the folder with the suffix, in any letter case, sorted by name.
 QStringList filesOfFolder(const QString &folder, const QString &suffix)
 {

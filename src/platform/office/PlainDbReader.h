@@ -67,4 +67,7 @@ std::unique_ptr<Reader> makeReader(SourceKind kind, const QString &path);
 // "无法打开文件【<file>】：<reason>"
 QString fileError(const QString &file, const QString &reason);
 
+// A source file that is missing or empty gets its message here, before any library sees it.
+bool checkSourceFile(const QString &file, QString *error);
+
 } // namespace PlainDb

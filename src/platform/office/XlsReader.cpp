@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 
 #include <freexl.h>
 
@@ -66,15 +65,8 @@ bool XlsReader::open(QString *error)
 {
     m_tables.clear();
     m_sheets.clear();
-    const QFileInfo info(m_file);
-    if (!info.isFile()) {
-        *error = fileError(m_file, QStringLiteral("文件不存在"));
+    if (!checkSourceFile(m_file, error))
         return false;
-    }
-    if (info.size() == 0) {
-        *error = fileError(m_file, QStringLiteral("文件是空的"));
-        return false;
-    }
     const void *h = nullptr;
     const int rc = freexl_open(QFile::encodeName(m_file).constData(), &h);
     if (rc != FREEXL_OK) {

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -163,15 +162,8 @@ bool XlsxReader::open(QString *error)
 {
     m_tables.clear();
     m_sheets.clear();
-    const QFileInfo info(m_file);
-    if (!info.isFile()) {
-        *error = fileError(m_file, QStringLiteral("文件不存在"));
+    if (!checkSourceFile(m_file, error))
         return false;
-    }
-    if (info.size() == 0) {
-        *error = fileError(m_file, QStringLiteral("文件是空的"));
-        return false;
-    }
     const ZipArchive zip(m_file);
     QByteArray workbook;
     if (!zip.isOpen() || !zip.read(QStringLiteral("xl/workbook.xml"), &workbook)) {
