@@ -206,36 +206,8 @@ QString book(const PurchaseBill &b, Db::Connection &c, PurchaseBooking &r)
 PurchaseBooking BookPurchaseBill(const PurchaseBill &bill, Db::Connection &c)
 {
     PurchaseBooking r;
-    if (!c.isOpen()) {
-        r.error = QStringLiteral("数据库没有连接");
-        return r;
-    }
-    Transaction t(c);
-    if (!t.isActive()) {
-        r.error = t.error();
-        return r;
-    }
-    try {
-        const QString refusal = book(bill, c, r);
-        if (!refusal.isEmpty()) {
-            t.rollback();
-            r.error = refusal;
-            return r;
-        }
-    } catch (const DbError &e) {
-        t.rollback();
-        r.error = e.message();
-        return r;
-    } catch (const std::exception &e) {
-        t.rollback();
-        r.error = QString::fromUtf8(e.what());
-        return r;
-    }
-    if (!t.commit()) {
-        r.error = t.error();
-        return r;
-    }
-    r.ok = true;
+    r.error = RunInTransaction(c, [&] { return book(bill, c, r); });
+    r.ok = r.error.isEmpty();
     return r;
 }
 
@@ -248,16 +220,7 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
         r.error = QStringLiteral("数量不能为0，请确认!");
         return r;
     }
-    if (!c.isOpen()) {
-        r.error = QStringLiteral("数据库没有连接");
-        return r;
-    }
-    Transaction t(c);
-    if (!t.isActive()) {
-        r.error = t.error();
-        return r;
-    }
-    try {
+    r.error = RunInTransaction(c, [&] {
         if (firstLine) {
             lockPurchaseNumbers(c);
             const auto taken = [&](const QString &no) {
@@ -283,18 +246,11 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
               << qMakePair(QStringLiteral(":dj"), money(price))
               << qMakePair(QStringLiteral(":zje"), money(price * quantity));
         exec(c, sql, binds);
-    } catch (const DbError &e) {
-        t.rollback();
-        r.error = e.message();
-        r.billNo = billNo;
-        return r;
-    }
-    if (!t.commit()) {
-        r.error = t.error();
-        r.billNo = billNo;
-        return r;
-    }
-    r.ok = true;
+        return QString();
+    });
+    r.ok = r.error.isEmpty();
+    if (!r.ok)
+        r.billNo = billNo;   // nothing was written under a new number
     return r;
 }
 

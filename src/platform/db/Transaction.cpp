@@ -1,5 +1,7 @@
 #include "platform/db/Transaction.h"
 
+#include "platform/db/DbError.h"
+
 Transaction::Transaction(Db::Connection &connection)
     : m_connection(connection)
 {
@@ -50,4 +52,29 @@ void Transaction::rollback()
         return;
     while (m_connection.m_depth >= m_level && m_connection.m_depth > 0)
         m_connection.rollbackLevel(nullptr);
+}
+
+QString RunInTransaction(Db::Connection &connection, const std::function<QString()> &work)
+{
+    if (!connection.isOpen())
+        return QStringLiteral("数据库没有连接");
+    Transaction t(connection);
+    if (!t.isActive())
+        return t.error();
+    try {
+        const QString refusal = work();
+        if (!refusal.isEmpty()) {
+            t.rollback();
+            return refusal;
+        }
+    } catch (const DbError &e) {
+        t.rollback();
+        return e.message();
+    } catch (const std::exception &e) {
+        t.rollback();
+        return QString::fromUtf8(e.what());
+    }
+    if (!t.commit())
+        return t.error();
+    return QString();
 }

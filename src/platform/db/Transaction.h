@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // One save as one transaction: everything or nothing.
 //
 //     Transaction t;                       // BEGIN IMMEDIATE on libraries
@@ -39,3 +41,8 @@ private:
     bool m_active = false;
     QString m_error;
 };
+
+// Runs a save's work as one transaction on the connection and answers its error, empty on
+// success. A refusal the work returns, a DbError or any other exception rolls everything back
+// and comes back as the message, so a failure is never reported as success.
+QString RunInTransaction(Db::Connection &connection, const std::function<QString()> &work);
