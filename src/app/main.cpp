@@ -1,9 +1,13 @@
 #include "core/ProgramMain.h"
+#include "grid/GridInstall.h"
 #include "mainwin/main.h"
 #include "mainwin/splash.h"
+#include "shop/ShopWindows.h"
 
 int main(int argc, char **argv)
 {
+    InstallGridWindow();
+    InstallShopWindows();
     ProgramParts parts;
     parts.createMainWindow = [] { return new TfrmMain; };
     parts.showSplash = ShowSplash;

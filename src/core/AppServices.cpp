@@ -2,12 +2,19 @@
 
 #include "platform/ui/Msg.h"
 
+#include <QHash>
+
 namespace {
 
 AppServices::AppPropertyFn appProperty;
 AppServices::CodeListEditorFn codeListEditor;
 AppServices::WindowFn dictionary;
 AppServices::WindowFn templateDefinition;
+QHash<QString, AppServices::WindowFn> &namedWindows()
+{
+    static QHash<QString, AppServices::WindowFn> windows;
+    return windows;
+}
 
 void missing(const QString &window)
 {
@@ -55,8 +62,31 @@ void setCodeListEditor(CodeListEditorFn fn) { codeListEditor = std::move(fn); }
 void setDictionary(WindowFn fn) { dictionary = std::move(fn); }
 void setTemplateDefinition(WindowFn fn) { templateDefinition = std::move(fn); }
 
+void setWindow(const QString &name, WindowFn fn)
+{
+    if (fn)
+        namedWindows().insert(name, std::move(fn));
+    else
+        namedWindows().remove(name);
+}
+
+bool hasWindow(const QString &name) { return namedWindows().contains(name); }
+
+bool showWindow(const QString &name, const QString &caption)
+{
+    // A copy: the window may refill or empty entries while it runs.
+    const WindowFn fn = namedWindows().value(name);
+    if (!fn) {
+        missing(caption);
+        return false;
+    }
+    fn();
+    return true;
+}
+
 void clear()
 {
+    namedWindows().clear();
     appProperty = nullptr;
     codeListEditor = nullptr;
     dictionary = nullptr;

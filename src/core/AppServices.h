@@ -30,6 +30,15 @@ void setCodeListEditor(CodeListEditorFn fn);
 void setDictionary(WindowFn fn);
 void setTemplateDefinition(WindowFn fn);
 
+// Named entries: the show routines of windows above the core that the dispatcher and the main
+// window open by name ("ShowPurchaseEntry", "ShowGoodsList" ...). Each window's own subsystem
+// fills its entry at start-up.
+void setWindow(const QString &name, WindowFn fn);
+bool hasWindow(const QString &name);
+// Runs the entry; when nothing filled it, says that the window (named by its caption) is not
+// installed and does nothing else. True when an entry ran.
+bool showWindow(const QString &name, const QString &caption);
+
 // Empties every entry (tests).
 void clear();
 

@@ -599,6 +599,19 @@ void TestAppCatalog::services()
     ShowTemplateDefinition();
     QCOMPARE(calls, QStringList({"dict", "code", "商品/3/1", "template"}));
     QCOMPARE(m_env->msgs().messages().size(), 4);
+
+    // Named entries: an empty one says which window is missing; a window that empties its own
+    // entry while it runs does not pull the running function away from under itself.
+    m_env->msgs().expect(QStringLiteral("“采购进货”窗口尚未安装"));
+    QVERIFY(!AppServices::showWindow(QStringLiteral("ShowPurchaseEntry"), QStringLiteral("采购进货")));
+    AppServices::setWindow(QStringLiteral("ShowPurchaseEntry"), [&] {
+        AppServices::setWindow(QStringLiteral("ShowPurchaseEntry"), nullptr);
+        calls << QStringLiteral("purchase");
+    });
+    QVERIFY(AppServices::hasWindow(QStringLiteral("ShowPurchaseEntry")));
+    QVERIFY(AppServices::showWindow(QStringLiteral("ShowPurchaseEntry"), QStringLiteral("采购进货")));
+    QCOMPARE(calls.last(), QStringLiteral("purchase"));
+    QVERIFY(!AppServices::hasWindow(QStringLiteral("ShowPurchaseEntry")));
 }
 
 QTEST_MAIN(TestAppCatalog)

@@ -1,0 +1,7 @@
+#include "grid/GridInstall.h"
+
+#include "core/GridWindowApi.h"
+
+void InstallGridWindow()
+{
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Installs the grid window's opener (and the grid subsystem's other entries) in the core; the
+// program calls it once at start-up, before the main window opens.
+void InstallGridWindow();

@@ -1,0 +1,7 @@
+#include "shop/ShopWindows.h"
+
+#include "core/AppServices.h"
+
+void InstallShopWindows()
+{
+}
