@@ -10,5 +10,5 @@ build_tree() {   # build_tree <Debug|Release> <folder> [cmake options]
     shift 2
     "$ROOT/scripts/bootstrap"
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "${TIQ_JOBS:-$(nproc)}"
 }
