@@ -2,6 +2,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
+#include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 
 #include <QList>
@@ -36,14 +37,6 @@ QVariant money(Currency amount) { return amount.toDouble(); }
 QString day(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 // Texts bound as given; a null QString would go in as NULL.
 QVariant text(const QString &s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
-
-// Libraries take the write lock at BEGIN IMMEDIATE; a server transaction takes none, so purchase
-// saves and first lines queue on one lock there, which keeps the number checks sound.
-void lockPurchaseNumbers(Db::Connection &c)
-{
-    if (c.kind() == Db::Kind::PostgreSql)
-        exec(c, QStringLiteral("select pg_advisory_xact_lock(74210019)"));
-}
 
 struct Line {
     QString spid;
@@ -84,7 +77,7 @@ QList<Line> readLines(Db::Connection &c, const QString &billNo)
 // a refusal; database failures throw.
 QString book(const PurchaseBill &b, Db::Connection &c, PurchaseBooking &r)
 {
-    lockPurchaseNumbers(c);
+    LockBillNumbers(c);
     if (any(c, QStringLiteral("select 1 from jhd where id=:id"), {{":id", text(b.billNo)}}))
         return QStringLiteral("入库单号%1已被其他单据使用，本单未保存，请重新开单!").arg(b.billNo);
     if (!any(c, QStringLiteral("select 1 from ghsxx where id=:id"), {{":id", b.supplierId}}))
@@ -222,17 +215,13 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
     }
     r.error = RunInTransaction(c, [&] {
         if (firstLine) {
-            lockPurchaseNumbers(c);
-            const auto taken = [&](const QString &no) {
-                return any(c, QStringLiteral("select 1 from jhd where id=:id"), {{":id", text(no)}})
-                       || any(c, QStringLiteral("select 1 from jhsp where jhid=:id"),
-                              {{":id", text(no)}});
-            };
+            LockBillNumbers(c);
             // The next number skips every number holding a header or lines, so one draw does.
-            if (taken(r.billNo))
-                r.billNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), c);
-            if (taken(r.billNo))
-                throw DbError(QStringLiteral("无法取得新的入库单号"));
+            r.billNo = ClaimBillNumber(
+                r.billNo, {{QStringLiteral("jhd"), QStringLiteral("id")},
+                           {QStringLiteral("jhsp"), QStringLiteral("jhid")}},
+                [&] { return GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), c); },
+                c);
         }
         const Binds key{{":jhid", text(r.billNo)}, {":spid", text(spid)}};
         const QString sql =

@@ -1,6 +1,7 @@
 #include "shop/cgjh_booking.h"
 
 #include "platform/db/DbError.h"
+#include "shop/BillShared.h"
 
 #include <QSqlError>
 #include <QVariant>
@@ -17,12 +18,6 @@ QSqlQuery prepared(Db::Connection &c, const QString &sql, const QVariantList &va
     if (!q.exec())
         throw DbError(q.lastError().text());
     return q;
-}
-
-QString amountLabel(const QString &caption, const QVariant &sum)
-{
-    return caption + (sum.isNull() ? QStringLiteral("0.00") : Currency::fromVariant(sum).toString())
-           + QStringLiteral("元");
 }
 
 } // namespace
@@ -46,8 +41,8 @@ SupplierAccountTexts SupplierAccount(int supplierId, Db::Connection &c)
         paid = q.value(1);
         owed = q.value(2);
     }
-    r.due = amountLabel(QStringLiteral("应付金额："), due);
-    r.paid = amountLabel(QStringLiteral("实付金额："), paid);
+    r.due = AccountAmountText(QStringLiteral("应付金额："), due);
+    r.paid = AccountAmountText(QStringLiteral("实付金额："), paid);
     Currency d = Currency::fromVariant(owed);
     QSqlQuery p = prepared(c, QStringLiteral("select sum(fkje) from ghsfk where ghs=?"), {supplierId});
     if (p.next())
@@ -67,11 +62,7 @@ QSqlQuery SearchSuppliers(const QString &text, Db::Connection &c)
         QStringLiteral("select id, ghsmc, lxr, lxdh, lxdz, jm, mrghs from ghsxx");
     if (text.isEmpty())
         return prepared(c, select + QStringLiteral(" order by id"), {});
-    QString pattern = text.toLower();
-    pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
-        .replace(QLatin1Char('%'), QStringLiteral("!%"))
-        .replace(QLatin1Char('_'), QStringLiteral("!_"));
-    pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+    const QString pattern = ContainsPattern(text);
     return prepared(c,
                     select
                         + QStringLiteral(" where lower(ghsmc) like ? escape '!'"

@@ -35,8 +35,7 @@ int count(const QString &sql, const QVariantList &values = {})
 // Every row the booking may touch, as text, to show that a refused save wrote nothing.
 QString snapshot()
 {
-    QString s;
-    const char *queries[] = {
+    return TestDb::snapshot({
         "select id, ghs, ck, yfje, sfje, yhje from jhd order by id",
         "select jhid, spid, sl, dj, zje from jhsp order by jhid, spid",
         "select did, je from xjyh order by did, je",
@@ -45,22 +44,7 @@ QString snapshot()
         "select spid, ck, sl, cbj from kc order by spid, ck",
         "select id, kc from spxx order by id",
         "select id, lwje from ghsxx order by id",
-    };
-    for (const char *sql : queries) {
-        QSqlQuery q(Db::sharedDb());
-        if (!q.exec(QString::fromUtf8(sql)))
-            return QStringLiteral("failed: ") + QString::fromUtf8(sql);
-        while (q.next()) {
-            for (int i = 0; i < q.record().count(); ++i) {
-                const QVariant v = q.value(i);
-                s += v.isNull() ? QStringLiteral("null") : v.toString();
-                s += QLatin1Char('|');
-            }
-            s += QLatin1Char('\n');
-        }
-        s += QStringLiteral("--\n");
-    }
-    return s;
+    });
 }
 
 struct LineSpec {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 namespace TestDb {
@@ -125,6 +126,26 @@ QVariant scalar(const QString &sql, const QVariantList &values)
     if (!q.exec() || !q.next())
         return QVariant();
     return q.value(0);
+}
+
+QString snapshot(const QStringList &queries)
+{
+    QString s;
+    for (const QString &sql : queries) {
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec(sql))
+            return QStringLiteral("failed: ") + sql;
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                s += v.isNull() ? QStringLiteral("null") : v.toString();
+                s += QLatin1Char('|');
+            }
+            s += QLatin1Char('\n');
+        }
+        s += QStringLiteral("--\n");
+    }
+    return s;
 }
 
 } // namespace TestDb

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -45,6 +46,9 @@ QString openFresh(const TestEnv &env, const QString &kind,
 bool exec(const QString &sql, const QVariantList &values = {});
 // The first column of the first row, or an invalid value.
 QVariant scalar(const QString &sql, const QVariantList &values = {});
+// The rows of the queries as one text (nulls as "null"), to show that a refused save changed
+// nothing: take it before and after and compare.
+QString snapshot(const QStringList &queries);
 
 } // namespace TestDb
 

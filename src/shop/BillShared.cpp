@@ -1,0 +1,54 @@
+#include "shop/BillShared.h"
+
+#include "core/CoreSql.h"
+#include "platform/db/DbError.h"
+#include "platform/text/Currency.h"
+
+#include <QVariant>
+
+void LockBillNumbers(Db::Connection &c)
+{
+    if (c.kind() == Db::Kind::PostgreSql)
+        CoreSql::run(c, QStringLiteral("select pg_advisory_xact_lock(74210019)"));
+}
+
+bool BillNumberTaken(const QString &billNo, const QList<NumberHolder> &holders, Db::Connection &c)
+{
+    const SqlDialect &d = c.dialect();
+    for (const NumberHolder &h : holders) {
+        QSqlQuery q = CoreSql::run(c,
+                                   QStringLiteral("select 1 from ") + d.quoteName(h.table)
+                                       + QStringLiteral(" where ") + d.quoteName(h.column)
+                                       + QStringLiteral("=:no"),
+                                   {{QStringLiteral(":no"), billNo}});
+        if (q.next())
+            return true;
+    }
+    return false;
+}
+
+QString ClaimBillNumber(const QString &billNo, const QList<NumberHolder> &holders,
+                        const std::function<QString()> &next, Db::Connection &c)
+{
+    if (!BillNumberTaken(billNo, holders, c))
+        return billNo;
+    const QString drawn = next();
+    if (drawn.isEmpty() || BillNumberTaken(drawn, holders, c))
+        throw DbError(QStringLiteral("无法取得新的单据号"));
+    return drawn;
+}
+
+QString ContainsPattern(const QString &typed)
+{
+    QString pattern = typed.toLower();
+    pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return QLatin1Char('%') + pattern + QLatin1Char('%');
+}
+
+QString AccountAmountText(const QString &caption, const QVariant &sum)
+{
+    return caption + (sum.isNull() ? QStringLiteral("0.00") : Currency::fromVariant(sum).toString())
+           + QStringLiteral("元");
+}
