@@ -28,6 +28,9 @@ bool DeleteFiles(const QString &folder);
 QString GetRichText(const QString &fieldName, DataSource *source);
 // The plain text of a rich text ("{\rtf..."); any other text comes back unchanged.
 QString RtfToPlainText(const QString &text);
+// The plain text of stored or file bytes: rich text read as such, any other bytes as the
+// shop's text (UTF-8, else GBK).
+QString PlainTextOfBytes(const QByteArray &bytes);
 // The editor's value for the key when it has a non-empty one, else the key.
 QString LookupListValue(const NameValueList &editor, const QString &key);
 

@@ -175,16 +175,15 @@ QString GetRichText(const QString &fieldName, DataSource *source)
     if (!ds)
         return QString();
     const QVariant value = ds->fieldByName(fieldName)->value();
-    QString text;
-    if (value.typeId() == QMetaType::QByteArray) {
-        // Rich text is ASCII with escapes; other stored bytes are the shop's own text.
-        const QByteArray bytes = value.toByteArray();
-        if (bytes.startsWith("{\\rtf"))
-            text = QString::fromLatin1(bytes);
-        else
-            text = Gbk::isValidUtf8(bytes) ? QString::fromUtf8(bytes) : Gbk::toUnicode(bytes);
-    } else {
-        text = value.toString();
-    }
-    return RtfToPlainText(text);
+    if (value.typeId() == QMetaType::QByteArray)
+        return PlainTextOfBytes(value.toByteArray());
+    return RtfToPlainText(value.toString());
+}
+
+QString PlainTextOfBytes(const QByteArray &bytes)
+{
+    // Rich text is ASCII with escapes; other bytes are the shop's own text.
+    if (bytes.startsWith("{\\rtf"))
+        return RtfToPlainText(QString::fromLatin1(bytes));
+    return Gbk::isValidUtf8(bytes) ? QString::fromUtf8(bytes) : Gbk::toUnicode(bytes);
 }

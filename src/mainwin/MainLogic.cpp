@@ -5,8 +5,6 @@
 #include "platform/settings/ProfileFile.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPalette>
 
 bool FullDesktopFromArguments(const QStringList &arguments)
 {
@@ -46,24 +44,6 @@ QString SkinStyleSheet(int index)
                           "QMenuBar, QToolBar, QStatusBar { background: %2; color: %3; }"
                           "QMenuBar::item { background: transparent; color: %3; }")
         .arg(QLatin1String(s[0]), QLatin1String(s[1]), QLatin1String(s[2]));
-}
-
-QColor VclColor(int value)
-{
-    if (value < 0) {
-        // System colours: the low byte is the Windows colour index.
-        const QPalette pal = QGuiApplication::palette();
-        switch (value & 0xFF) {
-        case 5: return pal.color(QPalette::Base);             // clWindow
-        case 8: return pal.color(QPalette::WindowText);       // clWindowText
-        case 12: return pal.color(QPalette::Dark);            // clAppWorkSpace
-        case 13: return pal.color(QPalette::Highlight);       // clHighlight
-        case 14: return pal.color(QPalette::HighlightedText); // clHighlightText
-        case 18: return pal.color(QPalette::ButtonText);      // clBtnText
-        default: return pal.color(QPalette::Button);          // clBtnFace and the rest
-        }
-    }
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
 QString StartupLibrary(const QStringList &arguments, const QString &programFolder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/VclColor.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -18,9 +20,6 @@ int SkinIndex(int skinId);
 inline constexpr int SkinCount = 11;
 QString SkinStyleSheet(int index);
 
-// A colour number of the settings file (0x00BBGGRR, or a negative system colour such as
-// clBtnFace) as a colour.
-QColor VclColor(int value);
 
 // The library the first activation opens: the first argument when its extension is ".tiq" in
 // any letter case (as the shell gave it), else "data\vazudez.tiq" or "vazudez.tiq" when that

@@ -1090,6 +1090,11 @@ void DataGrid::setContentFont(const QFont &font)
     }
 }
 
+QFont DataGrid::contentFont() const
+{
+    return m_view->font();
+}
+
 void DataGrid::setContentColor(const QColor &color)
 {
     m_contentColor = color;

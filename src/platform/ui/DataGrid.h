@@ -122,6 +122,7 @@ public:
     void setTitleColor(const QColor &color);
     QColor titleColor() const { return m_titleColor; }
     void setContentFont(const QFont &font);
+    QFont contentFont() const;
     void setContentColor(const QColor &color);
     QColor contentColor() const { return m_contentColor; }
     void setRowsFitText(bool fit);
