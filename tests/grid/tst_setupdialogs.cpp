@@ -148,21 +148,17 @@ private Q_SLOTS:
         QCOMPARE(FontStyleName(f), name);
     }
 
-    // The title font in bold italic shows as such; the choices go to [<title>Grid] with the
-    // "Title" prefix, the content font's keys stay untouched.
+    // "加粗 倾斜" chosen for the title font is stored with the "Title" prefix (the content
+    // font's keys stay untouched) and shows again once the grid has it.
     void titleFontRoundTrip()
     {
         DataGrid grid;
-        QFont title("WenQuanYi Micro Hei", 11);
-        title.setBold(true);
-        title.setItalic(true);
-        grid.setTitleFont(title);
+        grid.setTitleFont(QFont("WenQuanYi Micro Hei", 11));
         grid.setTitleColor(QColor(0x12, 0x34, 0x56));
         TfrmFont d(&grid, false);
         QCOMPARE(d.windowTitle(), QStringLiteral("字体设置"));
         QCOMPARE(d.edtName->text(), QStringLiteral("WenQuanYi Micro Hei"));
-        QCOMPARE(d.edtStyle->text(), QStringLiteral("加粗 倾斜"));
-        QCOMPARE(d.lstStyle->currentItem()->text(), QStringLiteral("加粗 倾斜"));
+        QCOMPARE(d.edtStyle->text(), QStringLiteral("常规"));
         QCOMPARE(d.edtSize->text(), QStringLiteral("11"));
         QCOMPARE(d.lstSize->currentItem()->text(), QStringLiteral("11"));
         QCOMPARE(d.chosenColor(), 0x563412);
@@ -175,14 +171,22 @@ private Q_SLOTS:
             Q_EMIT list->itemClicked(item);
         };
         pick(d.lstSize, "14");
-        pick(d.lstStyle, "倾斜");
+        pick(d.lstStyle, "加粗 倾斜");
         QCOMPARE(d.edtSize->text(), QStringLiteral("14"));
         d.btnOK->click();
         QCOMPARE(gridIni("TitleFontSize"), QStringLiteral("14"));
-        QCOMPARE(gridIni("TitleFontStyle"), QStringLiteral("倾斜"));
+        QCOMPARE(gridIni("TitleFontStyle"), QStringLiteral("加粗 倾斜"));
         QCOMPARE(gridIni("TitleFontName"), QStringLiteral("WenQuanYi Micro Hei"));
         QCOMPARE(gridIni("TitleColor"), QString::number(0x563412));
         QCOMPARE(gridIni("FontSize"), QStringLiteral("<missing>"));
+
+        QFont title("WenQuanYi Micro Hei", 14);
+        title.setBold(true);
+        title.setItalic(true);
+        grid.setTitleFont(title);
+        TfrmFont again(&grid, false);
+        QCOMPARE(again.edtStyle->text(), QStringLiteral("加粗 倾斜"));
+        QCOMPARE(again.lstStyle->currentItem()->text(), QStringLiteral("加粗 倾斜"));
     }
 
     // The default text colour is stored as clWindowText; a colour from the chooser as $BBGGRR;
