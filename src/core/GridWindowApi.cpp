@@ -6,6 +6,7 @@
 GridWindowApi *frmDBGrid = nullptr;
 bool GridOpened = false;
 bool TreeOpenSuppressed = false;
+bool StatWizardMode = false;
 
 namespace {
 
@@ -17,6 +18,7 @@ void resetGridWindowState()
 {
     GridOpened = false;
     TreeOpenSuppressed = false;
+    StatWizardMode = false;
 }
 
 const bool gridStateRegistered = (RegisterStateReset(&resetGridWindowState), true);

@@ -43,6 +43,9 @@ extern GridWindowApi *frmDBGrid;
 extern bool GridOpened;
 // While true, selecting a node of the resource tree opens nothing.
 extern bool TreeOpenSuppressed;
+// The statistics wizard is given a table name rather than an application title (a table of
+// a plain database is shown).
+extern bool StatWizardMode;
 
 // Opens the grid window for the current application (the state Globals.h calls CurApp*).
 // Without an installed opener it says so and opens nothing; GridOpened stays false and

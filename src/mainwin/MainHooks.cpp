@@ -1,6 +1,7 @@
 #include "mainwin/MainHooks.h"
 
 #include "core/Login.h"
+#include "mainwin/main.h"
 
 namespace MainHooks {
 
@@ -19,8 +20,11 @@ void reset()
     showReminders = [] {};
     requestHomePage = [] {};
     showTipOfTheDay = [] {};
-    connectServer = [] { return false; };
-    buildDataTableTree = [] {};
+    connectServer = [] { return frmMain && frmMain->ConnectServer(); };
+    buildDataTableTree = [] {
+        if (frmMain)
+            frmMain->BuildDataTableTree();
+    };
 }
 
 namespace {

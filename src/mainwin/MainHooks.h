@@ -15,7 +15,8 @@ namespace MainHooks {
 extern std::function<bool()> login;
 // The exit window of a library with a user; true when the user confirmed.
 extern std::function<bool()> confirmExit;
-// Later windows: reminders, home page, tip of the day, server connection, data-table tree.
+// Later windows: reminders, home page, tip of the day; the server connection and the
+// data-table tree of the main window (frmMain) by default.
 extern std::function<void()> showReminders;
 extern std::function<void()> requestHomePage;
 extern std::function<void()> showTipOfTheDay;

@@ -109,8 +109,12 @@ QList<QIcon> MainImageList(int list)
         u"存", u"账", u"会", u"价"};
     static const char16_t *const headers[] = {u"组", u"管", u"资", u"业", u"库", u"售", u"购",
                                               u"财", u"报", u"查", u"设", u"其"};
+    // The recent-files tree: 0 root, then by kind 1 library, 2 Access, 3 dBase, 4 Paradox,
+    // 5 Excel.
+    static const char16_t *const recent[] = {u"全", u"库", u"A", u"D", u"P", u"X"};
     switch (list) {
     case 1: return iconsOf(menu, int(std::size(menu)));
+    case 7: return iconsOf(recent, int(std::size(recent)));
     case 2: return iconsOf(bar, int(std::size(bar)));
     case 4: return iconsOf(headers, int(std::size(headers)));
     default: return {};
@@ -410,10 +414,6 @@ void TfrmMain::createMenus()
     OpenPopupMenu->setObjectName(QStringLiteral("OpenPopupMenu"));
     RecentMenu = OpenPopupMenu->addMenu(QStringLiteral("历史打开"));
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    connect(OpenPopupMenu, &QMenu::aboutToShow, this, [this] {
-        if (RecentMenu->actions().isEmpty())
-            LoadRecentFiles();
-    });
 
     popMenu = new QMenu(this);
     for (const char *name : {"ToolbarLeft", "ToolbarRight", "ToolbarUP", "ToolbarDown",
@@ -610,6 +610,7 @@ void TfrmMain::FormCreate()
     ImageList1 = MainImageList(1);
     ImageList2 = MainImageList(2);
     ImageList4 = MainImageList(4);
+    ImageList7 = MainImageList(7);
 
     // 1.
     ColorDialog1 = new QColorDialog(this);
@@ -636,6 +637,7 @@ void TfrmMain::FormCreate()
     createPanes();
     createPanels();
     createStatusBar();
+    createDataSourceCommands();
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);

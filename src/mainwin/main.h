@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class DataSet;
@@ -110,6 +112,67 @@ public:
     // ---- opening (main_modules.cpp) ------------------------------------------------------------
     void MenuItemClick(QAction *item);
     void OutLookItemClick(OutlookButton *button);
+
+    // ---- library files, data sources and the data-table tree (main_datasources.cpp) ------------
+    // What the open dialog `OpenLib` holds between requests: the filter in
+    // "description|patterns|..." form and the chosen filter's position (1-based).
+    struct OpenDialogState {
+        QString FileName;
+        QString Filter;
+        int FilterIndex = 1;
+        QString InitialDir;
+    };
+    void CreateLibExecute();
+    void OpenDBExecute();
+    void CloseProjectExecute();
+    void BackupdbExecute();
+    bool ConnectServer();
+    void OpenStartLibrary();
+    bool CloseCurrentProject();
+    void InitWorkspace();
+    void BuildDataTableTree();
+    void AddRecentFile(const QString &FileName);
+    void BuildRecentTree(QTreeWidget *tree);
+    // The library files of the program folder, as the hidden file list showed them.
+    QStringList FileListBox1() const;
+    void ADOConnectDBExecute();
+    void OpenADOConnectDBExecute();
+    void ODBCClick();
+    void TIQLibClick();
+    void Access1Click();
+    void xbase1Click();
+    void prodox1Click();
+    void Excel2Click();
+    void DSNClick();
+    void OpenPopupMenuPopup();
+    void OpenFileMenuItemClick(QAction *item);
+    void Action6Execute();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Panel4MouseDown(const QPoint &globalPos);
+    void ToolButton1Click();
+    void TreeView3Click();
+    void usys_DataTableExecute();
+    void TreeView2Click();
+    void N55Click();
+    void LibNameExecute();
+    void UpdateSystemDBExecute();
+
+    bool OpenFileGiven = false;
+    bool ParadoxFolderOpen = false;
+    QString ParadoxFolder;   // with a trailing "/"
+    OpenDialogState OpenLib;
+    // The modal choosers; empty ones show the real dialogs, tests script them.
+    std::function<bool(OpenDialogState &)> OpenLibDialog;        // false when cancelled
+    std::function<QString()> NewLibraryDialog;                    // "新建资源库"
+    std::function<QString(const QString &proposed)> SaveDialog2;  // "库文件备份"
+    std::function<bool()> ConnectionDialog;                       // "用户登录"
+    std::function<QString()> DataLinkDialog;                      // the ODBC chooser
+    QFrame *Panel4 = nullptr;             // Panel_DB's title strip
+    QToolButton *SpeedButton3 = nullptr;  // its close button
+    QToolButton *ToolButton1 = nullptr;   // "资源列表" (hidden)
+    QAction *N55 = nullptr;
+    QList<QIcon> ImageList7;              // the recent-files tree
 
     // ---- state ------------------------------------------------------------------------------
     bool WorkspaceOpen = false;
@@ -223,6 +286,13 @@ private:
     void centrePanel(QWidget *panel, int offset);
     void showWindowMenu(bool on);
     void openStartupLibrary();
+    void createDataSourceCommands();
+    void openRequest(int kind, bool fileGiven = false);
+    bool runOpenLibDialog();
+    bool runConnectionDialog();
+    void openPlainFile(int kind, const QString &file);
+    void closeActiveChild();
+    void showWaitPanel(const QString &caption);
     void addBarButton(const QString &title, int imageIndex, int tag);
     void addMenuItem(const QString &child, const QString &parent, const QString &title,
                      int image, bool isDirectory, bool clickable);
