@@ -7,6 +7,7 @@
 #include "platform/settings/ProfileFile.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -25,9 +26,16 @@ const KindFilter kindFilters[] = {
     {OpenKind::FileDsn, u"数据链接(*.dsn)|*.dsn"},
 };
 
-QString upperSuffix(const QString &fileName)
+// The kind a file's extension (any letter case) stands for; 0 for none.
+int kindOfExtension(const QString &fileName)
 {
-    return QFileInfo(fileName.trimmed()).suffix().toUpper();
+    static const QHash<QString, int> kinds = {
+        {QStringLiteral("TIQ"), OpenKind::Library}, {QStringLiteral("MDB"), OpenKind::Access},
+        {QStringLiteral("DBF"), OpenKind::Dbase},   {QStringLiteral("DB"), OpenKind::Paradox},
+        {QStringLiteral("XLS"), OpenKind::Excel},   {QStringLiteral("XLSX"), OpenKind::Excel},
+        {QStringLiteral("CSV"), OpenKind::Excel},   {QStringLiteral("DSN"), OpenKind::FileDsn},
+    };
+    return kinds.value(QFileInfo(fileName.trimmed()).suffix().toUpper(), 0);
 }
 
 } // namespace
@@ -68,37 +76,17 @@ QStringList QtNameFilters(const QString &filter)
 
 int RecentFileKind(const QString &fileName, bool *desktopTable)
 {
-    const QString ext = upperSuffix(fileName);
-    const bool desktop = ext == QLatin1String("DB") || ext == QLatin1String("DBF");
+    const int kind = kindOfExtension(fileName);
     if (desktopTable)
-        *desktopTable = desktop;
-    if (ext == QLatin1String("MDB"))
-        return OpenKind::Access;
-    if (ext == QLatin1String("DB"))
-        return OpenKind::Paradox;
-    if (ext == QLatin1String("DBF"))
-        return OpenKind::Dbase;
-    if (ext == QLatin1String("XLS") || ext == QLatin1String("XLSX")
-        || ext == QLatin1String("CSV"))
-        return OpenKind::Excel;
-    if (ext == QLatin1String("DSN"))
-        return OpenKind::FileDsn;
-    return OpenKind::Library;
+        *desktopTable = kind == OpenKind::Dbase || kind == OpenKind::Paradox;
+    return kind == 0 ? OpenKind::Library : kind;
 }
 
 int RecentFileImage(const QString &fileName)
 {
-    const QString ext = upperSuffix(fileName);
-    if (ext == QLatin1String("TIQ"))
-        return OpenKind::Library;
-    if (ext == QLatin1String("DBF"))
-        return OpenKind::Dbase;
-    if (ext == QLatin1String("DB"))
-        return OpenKind::Paradox;
-    if (ext == QLatin1String("XLS") || ext == QLatin1String("XLSX")
-        || ext == QLatin1String("CSV"))
-        return OpenKind::Excel;
-    return OpenKind::Access;
+    // The tree has images for the five file kinds; anything else shows as an Access file.
+    const int kind = kindOfExtension(fileName);
+    return kind >= OpenKind::Library && kind <= OpenKind::Excel ? kind : OpenKind::Access;
 }
 
 QString RecentCaptionFileName(const QString &caption)
