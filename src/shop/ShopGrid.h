@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+#include <utility>
+
+class DataGrid;
+
+// The look the shop's list and bill grids share: the titles and footers in the grid's fixed
+// colour, every even record striped (when asked), and a title click that sorts by the column
+// with its marker. Read-only grids select whole rows.
+void SetupShopGrid(DataGrid &grid, bool readOnly = true, bool striped = true);
+
+// Appends the columns (field, title) in order and lets the grid take them.
+void AddShopGridColumns(DataGrid &grid,
+                        std::initializer_list<std::pair<const char *, const char *>> columns);

@@ -1,0 +1,293 @@
+#include "shop/ShopMasters.h"
+
+#include "shop/Globalsjxc.h"
+
+#include "core/CoreSql.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Clock.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+using CoreSql::run;
+
+namespace {
+
+QVariant money(Currency amount) { return amount.toDouble(); }
+
+// Runs the delete unless `inUse` says the record is referred to, all in one transaction.
+MasterDelete guardedDelete(Db::Connection &c, const std::function<bool()> &inUse,
+                           const std::function<void()> &remove)
+{
+    MasterDelete result;
+    const QString error = RunInTransaction(c, [&] {
+        if (inUse()) {
+            result.outcome = MasterDelete::InUse;
+            return QString();
+        }
+        remove();
+        result.outcome = MasterDelete::Deleted;
+        return QString();
+    });
+    if (!error.isEmpty()) {
+        result.outcome = MasterDelete::Failed;
+        result.error = error;
+    }
+    return result;
+}
+
+// Values of the record's own columns, to put back after a rolled-back post.
+struct RecordValues {
+    bool inserting = false;
+    QList<QPair<QString, QVariant>> values;
+};
+
+RecordValues takeValues(const DataSet &record)
+{
+    RecordValues v;
+    v.inserting = record.state() == DataSetState::Insert;
+    for (int i = 0; i < record.fieldCount(); ++i) {
+        const Field *f = record.field(i);
+        if (!f->calculated() && !f->originName().isEmpty())
+            v.values.append({f->fieldName(), f->value()});
+    }
+    return v;
+}
+
+// The post reached the database but its transaction was rolled back: the set still shows the
+// posted row. Read the rows again and reopen the edit with what the user had typed.
+void reopenEdit(DataSet &record, const RecordValues &v)
+{
+    try {
+        record.requery();
+        if (v.inserting ? !record.append() : !record.edit())
+            return;
+        for (const auto &[name, value] : v.values) {
+            if (Field *f = record.findField(name); f && !f->ReadOnly())
+                f->setValue(value);
+        }
+    } catch (const DataSetError &) {
+        // The list is reread when the editor closes; nothing more to keep.
+    }
+}
+
+} // namespace
+
+// ---- goods pictures and the list of added goods ------------------------------------------------
+
+QByteArray LoadGoodsPicture(const QString &spid, Db::Connection &c)
+{
+    QSqlQuery q = run(c, QStringLiteral("select image from spxx_img where spxxid=:spxxid"),
+                      {{":spxxid", spid}});
+    return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
+void StoreGoodsPicture(const QString &spid, const QByteArray &image, Db::Connection &c)
+{
+    const QString error = RunInTransaction(c, [&] {
+        run(c, QStringLiteral("delete from spxx_img where spxxid=:spxxid"), {{":spxxid", spid}});
+        run(c, QStringLiteral("insert into spxx_img (spxxid, image) values (:spxxid, :image)"),
+            {{":spxxid", spid}, {":image", image}});
+        return QString();
+    });
+    if (!error.isEmpty())
+        throw DbError(error);
+}
+
+void DeleteGoodsPicture(const QString &spid, Db::Connection &c)
+{
+    run(c, QStringLiteral("delete from spxx_img where spxxid=:spxxid"), {{":spxxid", spid}});
+}
+
+void RemoveOrphanPictures(const QStringList &codes, Db::Connection &c)
+{
+    for (const QString &code : codes)
+        run(c, QStringLiteral("delete from spxx_img where spxxid=:spxxid"
+                              " and not exists (select 1 from spxx where id=:spid)"),
+            {{":spxxid", code}, {":spid", code}});
+}
+
+void AddTempGoods(const QString &id, const QString &spmc, const QString &czy, Db::Connection &c)
+{
+    run(c, QStringLiteral("insert into tempsp (id, spmc, czy) values (:id, :spmc, :czy)"),
+        {{":id", id}, {":spmc", spmc}, {":czy", czy}});
+}
+
+void ClearTempGoods(const QString &czy, Db::Connection &c)
+{
+    run(c, QStringLiteral("delete from tempsp where czy=:username"), {{":username", czy}});
+}
+
+// ---- deletes ---------------------------------------------------------------------------------
+
+MasterDelete DeleteAddedGoods(const QString &spid, Db::Connection &c)
+{
+    return guardedDelete(
+        c, [&] { return GoodsHasStockRecords(spid, c); },
+        [&] {
+            DeleteGoods(spid, c);
+            DeleteGoodsPicture(spid, c);
+            run(c, QStringLiteral("delete from tempsp where id=:id"), {{":id", spid}});
+        });
+}
+
+MasterDelete DeleteWarehouse(int id, Db::Connection &c)
+{
+    return guardedDelete(
+        c, [&] { return WarehouseHasStock(id, c); },
+        [&] { run(c, QStringLiteral("delete from ckxx where id=:id"), {{":id", id}}); });
+}
+
+MasterDelete DeleteSupplier(int id, Db::Connection &c)
+{
+    return guardedDelete(
+        c, [&] { return SupplierHasBusiness(id, c); },
+        [&] {
+            // Without business the only payment rows left are the supplier's opening rows.
+            run(c, QStringLiteral("delete from ghsfk where ghs=:id"), {{":id", id}});
+            run(c, QStringLiteral("delete from ghsxx where id=:id"), {{":id", id}});
+        });
+}
+
+MasterDelete DeleteEmployee(int id, Db::Connection &c)
+{
+    return guardedDelete(
+        c, [&] { return EmployeeHasBusiness(id, c); },
+        [&] { run(c, QStringLiteral("delete from ygxx where id=:id"), {{":id", id}}); });
+}
+
+// ---- saving an edited master record -------------------------------------------------------------
+
+QString PostRecordWith(DataSet &record, const std::function<void(int id)> &then,
+                       Db::Connection &c)
+{
+    const RecordValues before = takeValues(record);
+    const QString error = RunInTransaction(c, [&] {
+        try {
+            if (!record.post())
+                return QStringLiteral("记录没有保存。");
+            const Field *id = record.findField(QStringLiteral("id"));
+            then(id ? int(id->asInteger()) : 0);
+        } catch (const DataSetError &e) {
+            return e.message();
+        }
+        return QString();
+    });
+    if (!error.isEmpty() && !record.isEditing())
+        reopenEdit(record, before);
+    return error;
+}
+
+QString SaveWarehouseRecord(DataSet &record, bool isDefault, Db::Connection &c)
+{
+    try {
+        record.fieldByName(QStringLiteral("mrck"))->setAsBoolean(isDefault);
+    } catch (const DataSetError &e) {
+        return e.message();
+    }
+    return PostRecordWith(
+        record,
+        [&](int id) {
+            if (isDefault)
+                SetDefaultWarehouse(id, true, c);
+        },
+        c);
+}
+
+QString SaveSupplierRecord(DataSet &record, bool isDefault, bool openingShown,
+                           Currency openingPayable, Db::Connection &c)
+{
+    try {
+        const QString name = record.fieldByName(QStringLiteral("ghsmc"))->asString();
+        record.fieldByName(QStringLiteral("jm"))->setAsString(GetPinyinInitials(name));
+        record.fieldByName(QStringLiteral("mrghs"))->setAsBoolean(isDefault);
+        if (openingShown)
+            record.fieldByName(QStringLiteral("lwje"))->setAsCurrency(-openingPayable);
+    } catch (const DataSetError &e) {
+        return e.message();
+    }
+    return PostRecordWith(
+        record,
+        [&](int id) {
+            if (openingShown)
+                SetSupplierOpeningPayable(id, -openingPayable, c);
+            if (isDefault)
+                SetDefaultSupplier(id, true, c);
+        },
+        c);
+}
+
+// ---- opening stock ------------------------------------------------------------------------------
+
+bool ParseWholeQuantity(const QString &text, int *quantity, QString *message)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok) {
+        *message = QStringLiteral("“%1”不是有效的整数，数量请输入整数。").arg(text.trimmed());
+        return false;
+    }
+    *quantity = value;
+    return true;
+}
+
+QString SaveOpeningStock(const OpeningStock &e, Db::Connection &c)
+{
+    return RunInTransaction(c, [&] {
+        const CoreSql::Binds stockKey{{":spbh", e.spid}, {":ckid", e.warehouseId}};
+        QSqlQuery has = run(c, QStringLiteral("select sl from kc where spid=:spbh and ck=:ckid"),
+                            stockKey);
+        if (has.next())
+            run(c, QStringLiteral("update kc set cbj=:cbj, sl=:sl where spid=:spbh and ck=:ckid"),
+                CoreSql::Binds{{":cbj", money(e.cost)}, {":sl", e.quantity}} + stockKey);
+        else
+            run(c, QStringLiteral("insert into kc (spid, ck, sl, cbj, xssl)"
+                                  " values (:spbh, :ckid, :sl, :cbj, 0)"),
+                CoreSql::Binds{{":cbj", money(e.cost)}, {":sl", e.quantity}} + stockKey);
+        has.finish();
+        const int total = GetTotalStock(e.spid, c);
+
+        QSqlQuery goods = run(c, QStringLiteral("select jm, dw, ggxh, ys from spxx where id=:id"),
+                              {{":id", e.spid}});
+        QVariantList facts{QVariant(), QVariant(), QVariant(), QVariant()};
+        if (goods.next())
+            facts = {goods.value(0), goods.value(1), goods.value(2), goods.value(3)};
+        goods.finish();
+
+        const Currency amount = e.cost * qint64(e.quantity);
+        const CoreSql::Binds journalKey{
+            {":djh", QStringLiteral("qcjz")}, {":spid", e.spid}, {":ckxx", e.warehouseName}};
+        const CoreSql::Binds values{
+            {":kdrq", Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
+            {":spmc", e.spmc},
+            {":jm", facts.at(0)},
+            {":dw", facts.at(1)},
+            {":ggxh", facts.at(2)},
+            {":ys", facts.at(3)},
+            {":dj", money(e.cost)},
+            {":sl", e.quantity},
+            {":zje", money(amount)},
+            {":czy", e.czy}};
+        QSqlQuery row = run(c, QStringLiteral("select djh from tempxsph"
+                                              " where djh=:djh and spid=:spid and ck=:ckxx"),
+                            journalKey);
+        const bool exists = row.next();
+        row.finish();
+        if (exists)
+            run(c, QStringLiteral("update tempxsph set kdrq=:kdrq, spmc=:spmc, jm=:jm, dw=:dw,"
+                                  " ggxh=:ggxh, ys=:ys, dj=:dj, sl=:sl, zje=:zje, lr=0,"
+                                  " czy=:czy, jbr='', ywf='期初建帐'"
+                                  " where djh=:djh and spid=:spid and ck=:ckxx"),
+                values + journalKey);
+        else
+            run(c, QStringLiteral("insert into tempxsph (bz, djh, kdrq, spid, spmc, jm, dw, ggxh,"
+                                  " ys, dj, sl, zje, lr, czy, jbr, ck, ywf) values ('cj', :djh,"
+                                  " :kdrq, :spid, :spmc, :jm, :dw, :ggxh, :ys, :dj, :sl, :zje, 0,"
+                                  " :czy, '', :ckxx, '期初建帐')"),
+                values + journalKey);
+        SetGoodsStock(e.spid, total, c);
+        return QString();
+    });
+}
