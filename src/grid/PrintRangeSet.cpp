@@ -13,9 +13,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-int PrintCopies = 1;
-bool PrintPreview = true;
-bool PrintWithTemplate = false;
+// Weak: the grid window's shared state defines them too once it is built, and its definitions
+// then win; the values and their reset are the same.
+__attribute__((weak)) int PrintCopies = 1;
+__attribute__((weak)) bool PrintPreview = true;
+__attribute__((weak)) bool PrintWithTemplate = false;
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "platform/ui/DataSource.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -240,6 +242,30 @@ private Q_SLOTS:
         SetGridViewHook([](TfrmGridField &d) { return pressOK(d); });
         QCOMPARE(ShowGridViewDialog(Title, m_source.get()), 1);
         QCOMPARE(iniValue("FieldList"), QString());
+    }
+
+    // Settings that cannot be written: the dialog still closes confirmed, without a word, and
+    // the query fields still reach the session and the application's row.
+    void unwritableSettings()
+    {
+        QDir(m_env->home()).rmpath("ini");
+        QFile blocker(m_env->path("ini"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        SetGridViewHook([](TfrmGridField &d) {
+            d.FieldList->chkAll->setChecked(true);
+            return pressOK(d);
+        });
+        QCOMPARE(ShowGridViewDialog(Title, m_source.get()), 1);
+        SetQueryFieldHook([](TfrmQueryFiled &d) {
+            d.FieldList->CheckListBox1->item(1)->setCheckState(Qt::Checked);
+            return pressOK(d);
+        });
+        QCOMPARE(ShowQueryFieldDialog(Title, CurAppID, m_source.get()), 1);
+        QCOMPARE(CurAppQueryField, QStringLiteral("dj"));
+        QCOMPARE(TestDb::scalar("select QueryField from usys_system where id = ?", {m_appId})
+                     .toString(),
+                 QStringLiteral("dj"));
     }
 
     // Three stored query fields come first, checked and in their order; the rest follow.
