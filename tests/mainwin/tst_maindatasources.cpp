@@ -221,6 +221,7 @@ private Q_SLOTS:
     void brokenFiles_data();
     void brokenFiles();
     void cancelledDialogs();
+    void connectionDialogOpens();
     void fileDataSource();
     void openStartLibrary_data();
     void openStartLibrary();
@@ -537,6 +538,60 @@ void TestMainDataSources::cancelledDialogs()
     QCOMPARE(s.msgs().pending(), QStringList());
 }
 
+void TestMainDataSources::connectionDialogOpens()
+{
+    Session s;
+    TfrmMain &w = *s.w;
+    const QString plain = s.env.path(QStringLiteral("plain.tiq"));
+    {
+        Db::Connection c(QStringLiteral("make"));
+        QVERIFY(c.open(Db::Target::library(plain, true)));
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("create table khxx (khmc text)")));
+        q.finish();
+        c.close();
+    }
+    const QString library = s.env.path(QStringLiteral("shop.tiq"));
+    QVERIFY(makeLibrary(library));
+    QString target;
+    bool offeredEverything = false;
+    w.ConnectionDialog = [&] {
+        offeredEverything = NoSystemTables;
+        return Db::shared().open(Db::Target::library(target));
+    };
+
+    // "连接数据库...": whatever it connects to is browsed as plain tables.
+    target = plain;
+    w.action(QStringLiteral("ADOConnectDB"))->trigger();
+    QVERIFY(offeredEverything);
+    QVERIFY(LoggedIn);
+    QVERIFY(NoSystemTables);
+    QVERIFY(w.ConnectionReady);
+    QCOMPARE(childTexts(w.TreeView2), QStringList{QStringLiteral("khxx")});
+    QCOMPARE(w.PaneStack->currentWidget(), w.TreeView2);
+    QVERIFY(w.action(QStringLiteral("CloseProject"))->isEnabled());
+
+    // "打开或建立网络应用...": a database with the system tables logs the user in ...
+    target = library;
+    s.msgs().expect(QStringLiteral("确认要关闭当前项目吗?"), Msg::Yes);
+    w.action(QStringLiteral("OpenADOConnectDB"))->trigger();
+    QVERIFY(!offeredEverything);
+    QCOMPARE(s.logins, 1);
+    QVERIFY(LoggedIn);
+    QVERIFY(!NoSystemTables);
+    QVERIFY(w.action(QStringLiteral("StatList"))->isVisible());
+    // ... one without them is browsed.
+    target = plain;
+    s.msgs().expect(QStringLiteral("确认要关闭当前项目吗?"), Msg::Yes);
+    w.action(QStringLiteral("OpenADOConnectDB"))->trigger();
+    QCOMPARE(s.logins, 1);
+    QVERIFY(NoSystemTables);
+    QVERIFY(LoggedIn);
+    QCOMPARE(childTexts(w.TreeView2), QStringList{QStringLiteral("khxx")});
+    QVERIFY(w.btnTree->isHidden());
+    QCOMPARE(s.msgs().pending(), QStringList());
+}
+
 void TestMainDataSources::fileDataSource()
 {
     if (!QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so")))
@@ -573,6 +628,27 @@ void TestMainDataSources::fileDataSource()
     }
     MainHooks::buildDataTableTree();
     QVERIFY(childTexts(w.TreeView2).contains(QStringLiteral("gys")));
+
+    // The same database as a typed data link.
+    w.DataLinkDialog = [&]() -> QString {
+        return QStringLiteral("Driver={SQLite3};Database=") + database + u';';
+    };
+    s.msgs().expect(QStringLiteral("确认要关闭当前项目吗?"), Msg::Yes);
+    s.trigger(QStringLiteral("ODBC"));
+    QVERIFY(LoggedIn);
+    QCOMPARE(Db::shared().kind(), Db::Kind::Odbc);
+    QStringList listed = childTexts(w.TreeView2);
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"gys", "khxx"}));
+    QVERIFY(w.btnTree->isHidden());
+    // A link that does not connect: the error, and no database.
+    w.DataLinkDialog = [] { return QStringLiteral("Driver={No Such Driver};"); };
+    s.msgs().expect(QStringLiteral("确认要关闭当前项目吗?"), Msg::Yes);
+    s.msgs().expect(QStringLiteral("错误如下"));
+    s.trigger(QStringLiteral("ODBC"));
+    QVERIFY(!LoggedIn);
+    QVERIFY(!Db::shared().isOpen());
+    QCOMPARE(s.msgs().pending(), QStringList());
 }
 
 void TestMainDataSources::openStartLibrary_data()
@@ -583,6 +659,7 @@ void TestMainDataSources::openStartLibrary_data()
     QTest::newRow("argument in any case") << QStringList{"shop.TiQ"}
                                           << QStringList{"shop.TiQ", "other.tiq"} << "shop.TiQ";
     QTest::newRow("one library") << QStringList{"s"} << QStringList{"ONLY.TIQ"} << "ONLY.TIQ";
+    // Several: the open dialog, whose filter position gives the kind.
     QTest::newRow("several") << QStringList{} << QStringList{"a.tiq", "b.tiq"} << "";
 }
 
@@ -601,12 +678,18 @@ void TestMainDataSources::openStartLibrary()
     QStringList expected = libraries;
     expected.sort(Qt::CaseInsensitive);
     QCOMPARE(listed, expected);
-    s.answerOpenDialog(QString());
+    const QString chosen = s.env.path(QStringLiteral("b.tiq"));
+    s.answerOpenDialog(chosen, OpenKind::Library);
     w.OpenStartLibrary();
     if (opened.isEmpty()) {
         QCOMPARE(s.dialogs, 1);
-        QCOMPARE(s.logins, 0);
-        QVERIFY(!LoggedIn);
+        QCOMPARE(s.dialogFilter, OpenFileFilter(OpenKind::Chosen));
+        QCOMPARE(s.logins, 1);
+        QVERIFY(LoggedIn);
+        QCOMPARE(CurDBFileName, chosen);
+        QCOMPARE(w.LibraryHint, QStringLiteral("数据库文件：") + chosen);
+        QCOMPARE(menuCaptions(w.RecentMenu), QStringList{QStringLiteral("1. b.tiq")});
+        QVERIFY(!NoSystemTables);
     } else {
         QCOMPARE(s.dialogs, 0);
         QCOMPARE(s.logins, 1);
@@ -735,6 +818,13 @@ void TestMainDataSources::dataTableTreeFallback()
     w.BuildDataTableTree();
     QCOMPARE(w.TreeView2->topLevelItemCount(), 1);
     QCOMPARE(childTexts(w.TreeView2), QStringList());
+
+    // "数据表" brings the tree to the front and sends it back.
+    w.action(QStringLiteral("usys_DataTable"))->setEnabled(true);
+    w.usys_DataTableExecute();
+    QCOMPARE(w.PaneStack->currentWidget(), w.TreeView2);
+    w.usys_DataTableExecute();
+    QVERIFY(w.PaneStack->currentWidget() != w.TreeView2);
 }
 
 void TestMainDataSources::upgradeAndLibraryName()
