@@ -175,6 +175,20 @@ bool makeLibrary(const QString &file)
     return ok;
 }
 
+// A table in an SQLite file (made when missing), written on a connection of its own as another
+// program would.
+bool makeTable(const QString &file, const QString &table)
+{
+    Db::Connection c(QStringLiteral("other"));
+    bool ok = c.open(Db::Target::library(file, true));
+    if (ok) {
+        QSqlQuery q(c.db());
+        ok = q.exec(QStringLiteral("create table ") + table + QStringLiteral(" (mc text)"));
+    }
+    c.close();
+    return ok;
+}
+
 QStringList childTexts(const QTreeWidget *tree)
 {
     QStringList out;
@@ -543,14 +557,7 @@ void TestMainDataSources::connectionDialogOpens()
     Session s;
     TfrmMain &w = *s.w;
     const QString plain = s.env.path(QStringLiteral("plain.tiq"));
-    {
-        Db::Connection c(QStringLiteral("make"));
-        QVERIFY(c.open(Db::Target::library(plain, true)));
-        QSqlQuery q(c.db());
-        QVERIFY(q.exec(QStringLiteral("create table khxx (khmc text)")));
-        q.finish();
-        c.close();
-    }
+    QVERIFY(makeTable(plain, QStringLiteral("khxx")));
     const QString library = s.env.path(QStringLiteral("shop.tiq"));
     QVERIFY(makeLibrary(library));
     QString target;
@@ -599,14 +606,7 @@ void TestMainDataSources::fileDataSource()
     Session s;
     TfrmMain &w = *s.w;
     const QString database = s.env.path(QStringLiteral("shop.sqlite"));
-    {
-        Db::Connection c(QStringLiteral("make"));
-        QVERIFY(c.open(Db::Target::library(database, true)));
-        QSqlQuery q(c.db());
-        QVERIFY(q.exec(QStringLiteral("create table khxx (khmc text)")));
-        q.finish();
-        c.close();
-    }
+    QVERIFY(makeTable(database, QStringLiteral("khxx")));
     const QString dsn = s.env.path(QStringLiteral("shop.dsn"));
     QFile f(dsn);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -618,14 +618,7 @@ void TestMainDataSources::fileDataSource()
     QCOMPARE(Db::shared().kind(), Db::Kind::Odbc);
     QVERIFY(childTexts(w.TreeView2).contains(QStringLiteral("khxx")));
     // Live: a table made meanwhile by another program is listed at the next build.
-    {
-        Db::Connection c(QStringLiteral("other"));
-        QVERIFY(c.open(Db::Target::library(database)));
-        QSqlQuery q(c.db());
-        QVERIFY(q.exec(QStringLiteral("create table gys (gysmc text)")));
-        q.finish();
-        c.close();
-    }
+    QVERIFY(makeTable(database, QStringLiteral("gys")));
     MainHooks::buildDataTableTree();
     QVERIFY(childTexts(w.TreeView2).contains(QStringLiteral("gys")));
 
