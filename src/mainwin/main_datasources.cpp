@@ -283,6 +283,7 @@ void TfrmMain::OpenDBExecute()
     IsOracle = false;
     ParadoxFolderOpen = false;
     ParadoxFolder.clear();
+    IsDesktopTableFile = false;
     CurDBFileName.clear();
     btnTree->setVisible(true);
     m_panels[2]->clear();
@@ -642,9 +643,10 @@ void TfrmMain::OpenFileMenuItemClick(QAction *item)
     const QString file = RecentCaptionFileName(item->text());
     bool desktopTable = false;
     const int kind = RecentFileKind(file, &desktopTable);
-    IsDesktopTableFile = desktopTable;
     OpenLib.FileName = file;
     openRequest(kind, true);
+    // Said of the file that is open now, so a later open of another kind never inherits it.
+    IsDesktopTableFile = desktopTable && LoggedIn;
 }
 
 void TfrmMain::BuildRecentTree(QTreeWidget *tree)

@@ -738,10 +738,19 @@ void TestMainDataSources::recentFilesMenu()
     QVERIFY(!w2.OpenFileGiven);
     QVERIFY(!IsDesktopTableFile);
     QCOMPARE(menuCaptions(w2.RecentMenu).first(), QStringLiteral("1. ") + file);
-    // A dBase file of the list is a desktop table file; its folder is loaded.
+    // A dBase file of the list is a desktop table file once its folder is open.
     s.msgs().expect(QStringLiteral("文件夹中没有 dBase 数据表"));
     w2.RecentMenu->actions().at(1)->trigger();
+    QVERIFY(!IsDesktopTableFile);
+    QCOMPARE(s.msgs().pending(), QStringList());
+    QCOMPARE(PlainDbFixtures::makeDbfFolder(s.env.home()), QString());
+    w2.RecentMenu->actions().at(0)->trigger();
+    QVERIFY(LoggedIn);
     QVERIFY(IsDesktopTableFile);
+    // Whatever opens next starts without it.
+    s.msgs().expect(QStringLiteral("是否关闭当前数据库?"), Msg::Yes);
+    w2.action(QStringLiteral("OpenDB"))->trigger();
+    QVERIFY(!IsDesktopTableFile);
     QCOMPARE(s.msgs().pending(), QStringList());
 }
 
