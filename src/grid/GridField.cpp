@@ -78,9 +78,9 @@ bool WriteGridView(ProfileFile &ini, const QString &section, const QStringList &
         return false;
     for (int i = 0; i < definitions.size(); ++i) {
         const CalcDefinition &d = definitions[i];
+        const QString text = d.stored.value_or(d.name + u':' + d.expression);
         const bool ok = d.missing ? ini.deleteKey(section, definitionKey(i))
-                                  : ini.writeString(section, definitionKey(i),
-                                                    d.stored.value_or(d.name + u':' + d.expression));
+                                  : ini.writeString(section, definitionKey(i), text);
         if (!ok)
             return false;
     }
