@@ -169,13 +169,10 @@ void TfrmMain::createDataSourceCommands()
     tables->setStatusTip(QStringLiteral("系统包含的数据表"));
     // The action is checkable: its trigger has already toggled the mark.
     connect(tables, &QAction::triggered, this, [this](bool checked) {
-        try {
-            if (checked)
-                PaneStack->setCurrentWidget(TreeView2);
-            else if (PaneStack->currentWidget() == TreeView2)
-                PaneStack->setCurrentWidget(mxOutlookBarPro);
-        } catch (...) {
-        }
+        if (checked)
+            PaneStack->setCurrentWidget(TreeView2);
+        else if (PaneStack->currentWidget() == TreeView2)
+            PaneStack->setCurrentWidget(mxOutlookBarPro);
     });
 
     // Panel_DB: the title strip with its drag and close button, and the two buttons.
