@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Clock.h"
+#include "platform/text/ConversionError.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -220,6 +221,20 @@ QString SaveSupplierRecord(DataSet &record, bool isDefault, bool openingShown,
 }
 
 // ---- opening stock ------------------------------------------------------------------------------
+
+bool MoneyBoxAmount(const QString &text, Currency *amount)
+{
+    if (text.trimmed().isEmpty()) {
+        *amount = Currency();
+        return true;
+    }
+    try {
+        *amount = ParseMoneyText(text.trimmed());
+    } catch (const ConversionError &) {
+        return false;
+    }
+    return true;
+}
 
 bool ParseWholeQuantity(const QString &text, int *quantity, QString *message)
 {

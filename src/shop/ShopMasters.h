@@ -79,6 +79,10 @@ struct OpeningStock {
     QString czy;
 };
 
+// The amount a money box holds (its money text or the plain number typed; empty is 0); false
+// when the text is no amount.
+bool MoneyBoxAmount(const QString &text, Currency *amount);
+
 // A typed quantity as a whole number; false with the message for anything else ("2.5").
 bool ParseWholeQuantity(const QString &text, int *quantity, QString *message);
 

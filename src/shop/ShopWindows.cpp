@@ -1,7 +1,13 @@
 #include "shop/ShopWindows.h"
 
 #include "core/AppServices.h"
+#include "shop/ck.h"
+#include "shop/ghsxx.h"
+#include "shop/ygxx.h"
 
 void InstallShopWindows()
 {
+    AppServices::setWindow(QStringLiteral("ShowWarehouseList"), [] { ShowWarehouseList(); });
+    AppServices::setWindow(QStringLiteral("ShowSupplierList"), [] { ShowSupplierList(); });
+    AppServices::setWindow(QStringLiteral("ShowEmployees"), [] { ShowEmployees(); });
 }

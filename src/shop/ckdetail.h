@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shop/ShopList.h"
+
+class QCheckBox;
+
+// The warehouse editor "仓库" on the warehouse list's current record.
+class Tfrmckdetail : public ShopRecordEditor
+{
+    Q_OBJECT
+public:
+    explicit Tfrmckdetail(DataSource *source, QWidget *parent = nullptr);
+
+    QCheckBox *CheckBox1 = nullptr;   // 默认仓库
+
+    bool btnSaveClick() override;
+};
+
+// Edits the record of the open warehouse list (frmck); true when it was saved.
+bool ShowWarehouseEditor();

@@ -1,0 +1,103 @@
+#include "shop/ghsxxdetail.h"
+
+#include "shop/Globalsjxc.h"
+#include "shop/ghsxx.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DataBinder.h"
+#include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Msg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+
+bool ShowSupplierEditor()
+{
+    if (!frmghsxx)
+        return false;
+    Tfrmghsxxdetail editor(frmghsxx->DataSource1, frmghsxx);
+    return editor.exec() == QDialog::Accepted;
+}
+
+Tfrmghsxxdetail::Tfrmghsxxdetail(DataSource *source, QWidget *parent)
+    : ShopRecordEditor(source, QStringLiteral("供货商"),
+                       {{QStringLiteral("供货商名称："), QStringLiteral("ghsmc")},
+                        {QStringLiteral("联 系 人："), QStringLiteral("lxr")},
+                        {QStringLiteral("联系电话："), QStringLiteral("lxdh")},
+                        {QStringLiteral("联系地址："), QStringLiteral("lxdz")},
+                        {QStringLiteral("备    注："), QStringLiteral("bz")}},
+                       QStringLiteral("保存(F5)"), QStringLiteral("退出(F6)"), true, parent)
+{
+    DBEdit6 = new MoneyEdit;
+    Label6 = new QLabel(QStringLiteral("期初应付："));
+    Label6->setBuddy(DBEdit6);
+    CheckBox1 = new QCheckBox(QStringLiteral("默认供货商"));
+    Label7 = new QLabel(QStringLiteral("注：期初应付：新增此供应商时,我方目前欠该供应商的商款金额。"));
+    Label7->setWordWrap(true);
+
+    const DataSet *ds = record();
+    const bool active = ds && ds->active();
+    const Field *flag = active ? ds->findField(QStringLiteral("mrghs")) : nullptr;
+    CheckBox1->setChecked(flag && flag->asBoolean());
+    const bool inserting = active && ds->state() == DataSetState::Insert;
+    if (!inserting && active) {
+        const Field *owed = ds->findField(QStringLiteral("lwje1"));
+        DBEdit6->setValue(owed ? owed->asCurrency() : Currency());
+        try {
+            m_openingShown = !SupplierHasBusiness(recordId());
+        } catch (const DbError &e) {
+            // Unknown: the opening payable is not offered rather than overwritten.
+            m_openingShown = false;
+            Msg::error(e.message());
+        }
+    } else {
+        DBEdit6->setValue(Currency());
+    }
+
+    if (m_openingShown) {
+        addFormRow(Label6, DBEdit6);
+        addFormRow(nullptr, CheckBox1);
+        addFormRow(nullptr, Label7);
+    } else {
+        // The check box takes the place of the opening payable.
+        addFormRow(nullptr, CheckBox1);
+        m_form->addWidget(Label6, m_nextRow, 0);
+        m_form->addWidget(DBEdit6, m_nextRow, 1);
+        m_form->addWidget(Label7, m_nextRow + 1, 1);
+        Label6->hide();
+        DBEdit6->hide();
+        Label7->hide();
+    }
+    resize(420, sizeHint().height());
+}
+
+bool Tfrmghsxxdetail::btnSaveClick()
+{
+    DataSet *ds = record();
+    if (!ds || !ds->active() || !m_binder->writePending())
+        return false;
+    Currency opening;
+    if (m_openingShown) {
+        if (!MoneyBoxAmount(DBEdit6->text(), &opening)) {
+            Msg::info(QStringLiteral("期初应付不是有效的金额，请重新输入。"));
+            DBEdit6->setFocus();
+            return false;
+        }
+    }
+    const bool makeDefault = CheckBox1->isChecked();
+    const int id = recordId();
+    if (makeDefault && CurSupplierId != 0 && CurSupplierId != id
+        && !Msg::confirm(QStringLiteral("要改变默认供货商吗?"))) {
+        reject();
+        return false;
+    }
+    const QString error = SaveSupplierRecord(*ds, makeDefault, m_openingShown, opening);
+    if (!error.isEmpty()) {
+        Msg::error(error);
+        return false;
+    }
+    accept();
+    return true;
+}

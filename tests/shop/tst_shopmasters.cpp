@@ -1,0 +1,691 @@
+#include "shop/ShopMasters.h"
+
+#include "core/AppServices.h"
+#include "core/Globals.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MoneyEdit.h"
+#include "shop/Globalsjxc.h"
+#include "shop/ShopWindows.h"
+#include "shop/ck.h"
+#include "shop/ckdetail.h"
+#include "shop/ghsxx.h"
+#include "shop/ghsxxdetail.h"
+#include "shop/kcspinitdetail.h"
+#include "shop/ygxx.h"
+#include "shop/ygxxdetail.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+void addKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return TestDb::scalar(sql, values).toInt();
+}
+
+Currency money(const QString &sql, const QVariantList &values = {})
+{
+    return Currency::fromVariant(TestDb::scalar(sql, values));
+}
+
+void type(QLineEdit *box, const QString &value)
+{
+    box->setText(value);
+    Q_EMIT box->textEdited(value);
+}
+
+// The ids of the rows whose flag is set.
+QList<int> flagged(const QString &table, const QString &flag)
+{
+    QList<int> ids;
+    QSqlQuery q(Db::sharedDb());
+    q.exec(QStringLiteral("select id, %1 from %2 order by id").arg(flag, table));
+    while (q.next()) {
+        const QVariant v = q.value(1);
+        if (v.toString() == QLatin1String("1") || v.toString() == QLatin1String("true"))
+            ids << q.value(0).toInt();
+    }
+    return ids;
+}
+
+// Every row the master windows may touch, as text, to show that a refused action wrote
+// nothing.
+QString snapshot()
+{
+    QString s;
+    for (const char *sql : {"select * from ckxx order by id", "select * from ghsxx order by id",
+                            "select * from ghsfk order by id", "select * from ygxx order by id",
+                            "select spid, ck, sl, cbj from kc order by spid, ck",
+                            "select id, kc from spxx order by id",
+                            "select djh, spid, ck, sl, zje from tempxsph order by djh, spid, ck"}) {
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec(QString::fromUtf8(sql)))
+            return QStringLiteral("failed: ") + QString::fromUtf8(sql);
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                s += q.value(i).toString() + QLatin1Char('|');
+            s += QLatin1Char('\n');
+        }
+        s += QStringLiteral("--\n");
+    }
+    return s;
+}
+
+// Makes writing to the table fail: at once, or only when the transaction commits.
+void injectFailure(const QString &kind, const QString &table, bool atCommit)
+{
+    if (kind == QLatin1String("postgres")) {
+        QVERIFY(TestDb::exec("create or replace function tiq_fail() returns trigger"
+                             " language plpgsql as $$ begin raise exception '注入的故障'; end $$"));
+        QVERIFY(TestDb::exec(QStringLiteral("create constraint trigger tiq_fail after insert or"
+                                            " update on %1 %2 for each row execute function"
+                                            " tiq_fail()")
+                                 .arg(table, atCommit ? QStringLiteral("deferrable initially"
+                                                                       " deferred")
+                                                      : QString())));
+        return;
+    }
+    if (!atCommit) {
+        QVERIFY(TestDb::exec(QStringLiteral("create trigger tiq_fail before insert on %1 begin"
+                                            " select raise(abort, '注入的故障'); end")
+                                 .arg(table)));
+        return;
+    }
+    // A deferred foreign key is only checked by the commit.
+    QVERIFY(TestDb::exec("PRAGMA foreign_keys = ON"));
+    QVERIFY(TestDb::exec("create table tiq_parent (id integer primary key)"));
+    QVERIFY(TestDb::exec("create table tiq_child (pid integer references tiq_parent(id)"
+                         " deferrable initially deferred)"));
+    for (const char *event : {"insert", "update"})
+        QVERIFY(TestDb::exec(QStringLiteral("create trigger tiq_fail_%1 after %1 on %2 begin"
+                                            " insert into tiq_child values (999); end")
+                                 .arg(QLatin1String(event), table)));
+}
+
+} // namespace
+
+class TestShopMasters : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void warehouseDefault_data();
+    void warehouseDefault();
+    void warehouseListAndDelete_data() { addKinds(); }
+    void warehouseListAndDelete();
+    void newSupplierOpeningPayable_data();
+    void newSupplierOpeningPayable();
+    void newSupplierBecomesOnlyDefault();
+    void supplierWithBusiness_data();
+    void supplierWithBusiness();
+    void supplierSaveFailureChangesNothing_data() { addKinds(); }
+    void supplierSaveFailureChangesNothing();
+    void supplierDeletedWithItsOpeningRow();
+    void employees_data();
+    void employees();
+    void openingStock_data() { addKinds(); }
+    void openingStock();
+    void openingStockRefusals_data();
+    void openingStockRefusals();
+    void installedWindows();
+    void screenshots();
+};
+
+void TestShopMasters::warehouseDefault_data()
+{
+    QTest::addColumn<int>("edited");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("answer");    // 0: no question expected
+    QTest::addColumn<QList<int>>("defaults");
+    QTest::addColumn<QString>("name");   // saved name of the edited warehouse
+    const QList<int> none;
+    QTest::newRow("B made default, yes") << 2 << true << int(Msg::Yes) << QList<int>{2}
+                                         << "新仓库名";
+    QTest::newRow("B made default, no") << 2 << true << int(Msg::No) << QList<int>{1}
+                                        << "分店仓库";
+    QTest::newRow("B without the box") << 2 << false << 0 << QList<int>{1} << "新仓库名";
+    QTest::newRow("default kept") << 1 << true << 0 << QList<int>{1} << "新仓库名";
+    QTest::newRow("default unchecked") << 1 << false << 0 << none << "新仓库名";
+}
+
+void TestShopMasters::warehouseDefault()
+{
+    QFETCH(int, edited);
+    QFETCH(bool, checked);
+    QFETCH(int, answer);
+    QFETCH(QList<int>, defaults);
+    QFETCH(QString, name);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    const QString before = snapshot();
+    const QString oldName = TestDb::scalar("select ckmc from ckxx where id=?", {edited}).toString();
+
+    Tfrmck list;
+    QCOMPARE(CurWarehouseId, TestShop::MainWarehouse);
+    QVERIFY(list.ADOQuery1->Locate("id", edited));
+    bool saved = false;
+    list.setEditorRunner([&] {
+        Tfrmckdetail editor(list.DataSource1);
+        QCOMPARE(editor.CheckBox1->isChecked(), edited == 1);
+        QCOMPARE(editor.box("ckmc")->text(), oldName);
+        type(editor.box("ckmc"), QStringLiteral("新仓库名"));
+        editor.CheckBox1->setChecked(checked);
+        if (answer)
+            env.msgs().expect(QStringLiteral("默认仓库要改变吗?"), Msg::Button(answer));
+        saved = editor.btnSaveClick();
+        QCOMPARE(editor.result(), saved ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    });
+    list.btnModiClick();
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(flagged("ckxx", "mrck"), defaults);
+    QCOMPARE(TestDb::scalar("select ckmc from ckxx where id=?", {edited}).toString(), name);
+    if (answer == int(Msg::No))
+        QCOMPARE(snapshot(), before);
+    // The list stays on the edited row and leaves the default as the current warehouse.
+    QCOMPARE(list.ADOQuery1->fieldByName("id")->asInteger(), edited);
+    QCOMPARE(CurWarehouseId, defaults.isEmpty() ? 0 : defaults.first());
+    QCOMPARE(CurWarehouseName, defaults.isEmpty() ? QString()
+                                                  : TestDb::scalar("select ckmc from ckxx where"
+                                                                   " id=?",
+                                                                   {defaults.first()})
+                                                        .toString());
+}
+
+void TestShopMasters::warehouseListAndDelete()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Tfrmck list;
+    QCOMPARE(list.windowTitle(), QStringLiteral("仓库管理"));
+    QCOMPARE(list.DBGridEh1->columnCount(), 6);
+    QCOMPARE(list.DBGridEh1->column(0).title, QStringLiteral("仓库名称"));
+    QVERIFY(list.DBGridEh1->striped());
+    QCOMPARE(list.ADOQuery1->recordCount(), 2);
+
+    // A new warehouse, made the default while the main one is: the question comes.
+    list.setEditorRunner([&] {
+        Tfrmckdetail editor(list.DataSource1);
+        QVERIFY(!editor.CheckBox1->isChecked());
+        type(editor.box("ckmc"), QStringLiteral("三号仓库"));
+        type(editor.box("fzr"), QStringLiteral("王五"));
+        editor.CheckBox1->setChecked(true);
+        env.msgs().expect(QStringLiteral("默认仓库要改变吗?"), Msg::Yes);
+        QVERIFY(editor.btnSaveClick());
+    });
+    list.btnAddClick();
+    QCOMPARE(list.ADOQuery1->recordCount(), 3);
+    QCOMPARE(list.ADOQuery1->fieldByName("ckmc")->asString(), QStringLiteral("三号仓库"));
+    const int third = int(list.ADOQuery1->fieldByName("id")->asInteger());
+    QCOMPARE(flagged("ckxx", "mrck"), QList<int>{third});
+    QCOMPARE(CurWarehouseId, third);
+    QCOMPARE(CurWarehouseName, QStringLiteral("三号仓库"));
+
+    // Leaving the editor adds nothing.
+    list.setEditorRunner([&] {
+        Tfrmckdetail editor(list.DataSource1);
+        type(editor.box("ckmc"), QStringLiteral("不要的"));
+        editor.btnExitClick();
+    });
+    list.btnAddClick();
+    QCOMPARE(count("select count(*) from ckxx"), 3);
+
+    // A warehouse whose stock rows all hold 0 is still in use.
+    QVERIFY(TestDb::exec("update kc set sl=0"));
+    QVERIFY(list.ADOQuery1->Locate("id", TestShop::MainWarehouse));
+    env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::Yes);
+    env.msgs().expect(QStringLiteral("仓库已经有商品，不可以删除!"));
+    list.btnDelClick();
+    QCOMPARE(count("select count(*) from ckxx where id=?", {TestShop::MainWarehouse}), 1);
+
+    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondWarehouse));
+    env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::No);
+    list.btnDelClick();
+    QCOMPARE(count("select count(*) from ckxx"), 3);
+    env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::Yes);
+    list.btnDelClick();
+    QCOMPARE(count("select count(*) from ckxx where id=?", {TestShop::SecondWarehouse}), 0);
+    QCOMPARE(list.ADOQuery1->recordCount(), 2);
+    for (const Msg::Record &m : env.msgs().messages())
+        QCOMPARE(m.caption, QStringLiteral("系统提示"));
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestShopMasters::newSupplierOpeningPayable_data()
+{
+    addKinds();
+}
+
+void TestShopMasters::newSupplierOpeningPayable()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    CurUserName = QStringLiteral("admin");
+    Tfrmghsxx list;
+    QCOMPARE(list.StatusBar1->currentMessage(),
+             QStringLiteral("我方应付金额：正数表示我方欠款金额，负数表示我方预付金额！"));
+    QCOMPARE(list.DBGridEh1->footerText(0, 0), QStringLiteral("合计："));
+
+    auto add = [&](const QString &name, const char *opening) {
+        list.setEditorRunner([&] {
+            Tfrmghsxxdetail editor(list.DataSource1);
+            QVERIFY(editor.openingShown());
+            QCOMPARE(editor.DBEdit6->text(), QStringLiteral("￥0.00"));
+            type(editor.box("ghsmc"), name);
+            editor.DBEdit6->setValue(Currency::fromString(QString::fromUtf8(opening)));
+            QVERIFY(editor.btnSaveClick());
+        });
+        list.btnAddClick();
+        return TestDb::scalar("select id from ghsxx where ghsmc=?", {name}).toInt();
+    };
+    const int owed = add(QStringLiteral("新礼品厂"), "500.00");
+    QCOMPARE(money("select lwje from ghsxx where id=?", {owed}), Currency(-500));
+    QCOMPARE(TestDb::scalar("select jm from ghsxx where id=?", {owed}).toString(),
+             QStringLiteral("XLPC"));
+    QCOMPARE(count("select count(*) from ghsfk where ghs=?", {owed}), 1);
+    QCOMPARE(TestDb::scalar("select fkfs from ghsfk where ghs=?", {owed}).toString(),
+             QStringLiteral("期初应付"));
+    QCOMPARE(money("select fkje from ghsfk where ghs=?", {owed}), Currency(-500));
+    // The list shows what the shop owes, summed in its footer.
+    QCOMPARE(list.ADOQuery1->fieldByName("lwje1")->asCurrency(), Currency(500));
+    const int column = list.DBGridEh1->findColumn("lwje1");
+    QCOMPARE(list.DBGridEh1->footerText(column, 0), QStringLiteral("￥500.00"));
+    QCOMPARE(list.DBGridEh1->cellText(list.ADOQuery1->recNo() - 1, column),
+             QStringLiteral("￥500.00"));
+    // After an add the default supplier is the current one.
+    QCOMPARE(CurSupplierId, TestShop::Supplier);
+
+    const int clear = add(QStringLiteral("零欠款厂"), "0");
+    QCOMPARE(money("select lwje from ghsxx where id=?", {clear}), Currency());
+    QCOMPARE(count("select count(*) from ghsfk where ghs=?", {clear}), 0);
+
+    // Changing the opening payable of a supplier without business replaces it; 0 removes it.
+    QVERIFY(list.ADOQuery1->Locate("id", owed));
+    list.setEditorRunner([&] {
+        Tfrmghsxxdetail editor(list.DataSource1);
+        QCOMPARE(editor.DBEdit6->text(), QStringLiteral("￥500.00"));
+        editor.DBEdit6->setValue(Currency(0));
+        QVERIFY(editor.btnSaveClick());
+    });
+    list.btnModiClick();
+    QCOMPARE(money("select lwje from ghsxx where id=?", {owed}), Currency());
+    QCOMPARE(count("select count(*) from ghsfk where ghs=?", {owed}), 0);
+}
+
+void TestShopMasters::newSupplierBecomesOnlyDefault()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Tfrmghsxx list;
+    list.setEditorRunner([&] {
+        Tfrmghsxxdetail editor(list.DataSource1);
+        type(editor.box("ghsmc"), QStringLiteral("新默认厂"));
+        editor.CheckBox1->setChecked(true);
+        QVERIFY(editor.btnSaveClick());   // no question: the list passed 0 as the default
+    });
+    list.btnAddClick();
+    const int id = TestDb::scalar("select id from ghsxx where ghsmc='新默认厂'").toInt();
+    QCOMPARE(flagged("ghsxx", "mrghs"), QList<int>{id});
+    QCOMPARE(CurSupplierId, id);
+
+    // Editing another supplier into the default asks; No writes nothing.
+    const QString before = snapshot();
+    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
+    list.setEditorRunner([&] {
+        Tfrmghsxxdetail editor(list.DataSource1);
+        QVERIFY(!editor.CheckBox1->isChecked());
+        type(editor.box("lxr"), QStringLiteral("改了"));
+        editor.CheckBox1->setChecked(true);
+        env.msgs().expect(QStringLiteral("要改变默认供货商吗?"), Msg::No);
+        QVERIFY(!editor.btnSaveClick());
+    });
+    list.btnModiClick();
+    QCOMPARE(snapshot(), before);
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestShopMasters::supplierWithBusiness_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("business");
+    const QString purchase = QStringLiteral(
+        "insert into jhd (id, ghs, ck, jhrq, yfje, sfje, yhje) values"
+        " ('CJ070105010001', 2, 1, '2007-01-05', 10, 10, 0)");
+    const QString ret = QStringLiteral(
+        "insert into thd (id, ghs, ck, thrq, yfje, sfje) values"
+        " ('CT070105010001', 2, 1, '2007-01-05', 10, 10)");
+    const QString payment = QStringLiteral(
+        "insert into ghsfk (id, ghs, fkrq, fkfs, fkje) values"
+        " ('GF070105010001', 2, '2007-01-05', '现金', 100)");
+    for (const char *k : {"sqlite", "postgres"}) {
+        QTest::addRow("%s purchase", k) << QString::fromUtf8(k) << purchase;
+        QTest::addRow("%s purchase return", k) << QString::fromUtf8(k) << ret;
+        QTest::addRow("%s payment", k) << QString::fromUtf8(k) << payment;
+    }
+}
+
+void TestShopMasters::supplierWithBusiness()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, business);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    QVERIFY(TestDb::exec(business));
+    QVERIFY(TestDb::exec("update ghsxx set lwje=-80 where id=2"));
+    const QString payments = snapshot().section(QStringLiteral("--\n"), 2, 2);
+
+    Tfrmghsxx list;
+    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
+    list.setEditorRunner([&] {
+        Tfrmghsxxdetail editor(list.DataSource1);
+        QVERIFY(!editor.openingShown());
+        QVERIFY(editor.DBEdit6->isHidden());
+        QVERIFY(editor.Label6->isHidden());
+        QVERIFY(editor.Label7->isHidden());
+        type(editor.box("lxdh"), QStringLiteral("0571-1234567"));
+        QVERIFY(editor.btnSaveClick());
+    });
+    list.btnModiClick();
+    QCOMPARE(TestDb::scalar("select lxdh from ghsxx where id=2").toString(),
+             QStringLiteral("0571-1234567"));
+    QCOMPARE(money("select lwje from ghsxx where id=2"), Currency(-80));
+    QCOMPARE(snapshot().section(QStringLiteral("--\n"), 2, 2), payments);
+
+    env.msgs().expect(QStringLiteral("是否确实要删除该供货商信息?"), Msg::Yes);
+    env.msgs().expect(QStringLiteral("该供货商发生过业务，不能删除!"));
+    list.btnDelClick();
+    QCOMPARE(count("select count(*) from ghsxx where id=2"), 1);
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestShopMasters::supplierSaveFailureChangesNothing()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    injectFailure(kind, QStringLiteral("ghsfk"), false);
+    const QString before = snapshot();
+    Tfrmghsxx list;
+    // An existing supplier: the edit stays open with what was typed.
+    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
+    list.setEditorRunner([&] {
+        Tfrmghsxxdetail editor(list.DataSource1);
+        type(editor.box("lxr"), QStringLiteral("新联系人"));
+        editor.DBEdit6->setValue(Currency(300));
+        env.msgs().expect(QStringLiteral("注入的故障"));
+        QVERIFY(!editor.btnSaveClick());
+        QCOMPARE(editor.result(), 0);
+        QVERIFY(editor.record()->isEditing());
+        QCOMPARE(editor.record()->fieldByName("lxr")->asString(), QStringLiteral("新联系人"));
+        editor.btnExitClick();
+    });
+    list.btnModiClick();
+    QCOMPARE(snapshot(), before);
+
+    // A new one: nothing of it is left.
+    list.setEditorRunner([&] {
+        Tfrmghsxxdetail editor(list.DataSource1);
+        type(editor.box("ghsmc"), QStringLiteral("失败厂"));
+        editor.DBEdit6->setValue(Currency(500));
+        env.msgs().expect(QStringLiteral("注入的故障"));
+        QVERIFY(!editor.btnSaveClick());
+        QVERIFY(editor.record()->state() == DataSetState::Insert);
+        QCOMPARE(editor.record()->fieldByName("ghsmc")->asString(), QStringLiteral("失败厂"));
+        editor.btnExitClick();
+    });
+    list.btnAddClick();
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(list.ADOQuery1->recordCount(), 2);
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestShopMasters::supplierDeletedWithItsOpeningRow()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    SetSupplierOpeningPayable(TestShop::SecondSupplier, Currency(-200));
+    Tfrmghsxx list;
+    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
+    env.msgs().expect(QStringLiteral("是否确实要删除该供货商信息?"), Msg::Yes);
+    list.btnDelClick();
+    QCOMPARE(count("select count(*) from ghsxx where id=2"), 0);
+    QCOMPARE(count("select count(*) from ghsfk where ghs=2"), 0);
+}
+
+void TestShopMasters::employees_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("business");
+    for (const char *k : {"sqlite", "postgres"}) {
+        QTest::addRow("%s customer receipt", k)
+            << QString::fromUtf8(k)
+            << QStringLiteral("insert into khfk (id, kh, fkrq, fkfs, jbr, fkje) values"
+                              " ('KF070105010001', 2, '2007-01-05', '现金', 2, 50)");
+        QTest::addRow("%s loss bill", k)
+            << QString::fromUtf8(k)
+            << QStringLiteral("insert into bsd (id, jbr, ck, bsrq) values"
+                              " ('BS070105010001', 2, 1, '2007-01-05')");
+    }
+}
+
+void TestShopMasters::employees()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, business);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    const int blank = GetBlankEmployeeId();
+    QVERIFY(TestDb::exec(business));
+
+    TfrmYgxx list;
+    QCOMPARE(list.windowTitle(), QStringLiteral("员工信息"));
+    QCOMPARE(list.ADOQuery1->recordCount(), 2);
+    QVERIFY(!list.ADOQuery1->Locate("id", blank));
+
+    list.setEditorRunner([&] {
+        Tfrmygxxdetail editor(list.DataSource1);
+        QCOMPARE(editor.btnSave->text(), QStringLiteral("保存"));
+        type(editor.box("ygmc"), QStringLiteral("王小二"));
+        type(editor.box("zw"), QStringLiteral("仓管"));
+        QVERIFY(editor.btnSaveClick());
+    });
+    list.btnAddClick();
+    QCOMPARE(list.ADOQuery1->recordCount(), 3);
+    QCOMPARE(list.ADOQuery1->fieldByName("ygmc")->asString(), QStringLiteral("王小二"));
+    const int added = int(list.ADOQuery1->fieldByName("id")->asInteger());
+
+    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondEmployee));
+    env.msgs().expect(QStringLiteral("是否确实要删除该员工信息?"), Msg::Yes);
+    env.msgs().expect(QStringLiteral("该员工已参与业务，不能删除!"));
+    list.btnDelClick();
+    QCOMPARE(count("select count(*) from ygxx where id=2"), 1);
+
+    QVERIFY(list.ADOQuery1->Locate("id", added));
+    env.msgs().expect(QStringLiteral("是否确实要删除该员工信息?"), Msg::Yes);
+    list.btnDelClick();
+    QCOMPARE(count("select count(*) from ygxx where id=?", {added}), 0);
+    QCOMPARE(count("select count(*) from ygxx where id=?", {blank}), 1);
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestShopMasters::openingStock()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    CurUserName = QStringLiteral("admin");
+    // The music box has 10 in the main warehouse; it gets 3 in the second one first.
+    CurGoodsId = TestShop::MusicBox;
+    CurGoodsName = QStringLiteral("音乐盒");
+    CurWarehouseId = TestShop::SecondWarehouse;
+    CurWarehouseName = QStringLiteral("分店仓库");
+    DefaultQty = 0;
+    CurGoodsPrice = Currency();
+    {
+        TfrmkcSpinitDetail entry;
+        QCOMPARE(entry.windowTitle(), QStringLiteral("库存商品期初建帐"));
+        QVERIFY(entry.Editspid->isReadOnly());
+        QCOMPARE(entry.Editspid->text(), TestShop::MusicBox);
+        QCOMPARE(entry.Editck->text(), QStringLiteral("分店仓库"));
+        QCOMPARE(entry.Editdj->text(), QStringLiteral("￥0.00"));
+        entry.Editsl->setText(QStringLiteral("3"));
+        entry.Editdj->setValue(Currency(5));
+        QVERIFY(entry.btnOkClick());
+        QCOMPARE(entry.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 13);
+
+    // The main warehouse's figures are replaced: 10 at 5.00 there, 13 in all.
+    CurWarehouseId = TestShop::MainWarehouse;
+    CurWarehouseName = QStringLiteral("主仓库");
+    DefaultQty = 10;
+    CurGoodsPrice = Currency(20);
+    for (const char *qty : {"10", "10"}) {
+        TfrmkcSpinitDetail entry;
+        QCOMPARE(entry.Editsl->text(), QStringLiteral("10"));
+        entry.Editsl->setText(QString::fromUtf8(qty));
+        entry.Editdj->setValue(Currency(5));
+        QVERIFY(entry.btnOkClick());
+        CurGoodsPrice = Currency(5);
+    }
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 10);
+    QCOMPARE(money("select cbj from kc where spid=? and ck=1", {TestShop::MusicBox}), Currency(5));
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 13);
+    QCOMPARE(count("select count(*) from tempxsph where djh='qcjz' and spid=? and ck='主仓库'",
+                   {TestShop::MusicBox}),
+             1);
+    QCOMPARE(money("select zje from tempxsph where djh='qcjz' and spid=? and ck='主仓库'",
+                   {TestShop::MusicBox}),
+             Currency(50));
+    QCOMPARE(TestDb::scalar("select ywf from tempxsph where djh='qcjz' and spid=? and"
+                            " ck='分店仓库'",
+                            {TestShop::MusicBox})
+                 .toString(),
+             QStringLiteral("期初建帐"));
+    QCOMPARE(TestDb::scalar("select dw from tempxsph where djh='qcjz' and spid=? and"
+                            " ck='分店仓库'",
+                            {TestShop::MusicBox})
+                 .toString(),
+             QStringLiteral("个"));
+}
+
+void TestShopMasters::openingStockRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<bool>("failAtCommit");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fraction") << "sqlite" << "2.5" << "5" << false << "不是有效的整数";
+    QTest::newRow("letters") << "sqlite" << "十" << "5" << false << "不是有效的整数";
+    QTest::newRow("cost no number") << "sqlite" << "3" << "abc" << false << "成本价格不是有效的金额";
+    QTest::newRow("commit fails sqlite") << "sqlite" << "3" << "5" << true << "FOREIGN KEY";
+    QTest::newRow("commit fails postgres") << "postgres" << "3" << "5" << true << "注入的故障";
+}
+
+void TestShopMasters::openingStockRefusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, quantity);
+    QFETCH(QString, cost);
+    QFETCH(bool, failAtCommit);
+    QFETCH(QString, message);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    if (failAtCommit)
+        injectFailure(kind, QStringLiteral("tempxsph"), true);
+    const QString before = snapshot();
+    CurGoodsId = TestShop::TeddyBear;
+    CurGoodsName = QStringLiteral("泰迪熊");
+    CurWarehouseId = TestShop::SecondWarehouse;
+    CurWarehouseName = QStringLiteral("分店仓库");
+    TfrmkcSpinitDetail entry;
+    entry.show();
+    entry.Editsl->setText(quantity);
+    entry.Editdj->setText(cost);
+    env.msgs().expect(message);
+    QVERIFY(!entry.btnOkClick());
+    QVERIFY(entry.isVisible());
+    QCOMPARE(entry.result(), 0);
+    QCOMPARE(snapshot(), before);
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestShopMasters::installedWindows()
+{
+    TestEnv env;
+    AppServices::clear();
+    InstallShopWindows();
+    for (const char *name : {"ShowWarehouseList", "ShowSupplierList", "ShowEmployees"})
+        QVERIFY2(AppServices::hasWindow(QString::fromUtf8(name)), name);
+    AppServices::clear();
+}
+
+void TestShopMasters::screenshots()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    SetSupplierOpeningPayable(TestShop::SecondSupplier, Currency(-1234));
+    QVERIFY(TestDb::exec("update ghsxx set lwje=-1234 where id=2"));
+    {
+        Tfrmck list;
+        list.show();
+        QVERIFY(list.grab().save(screenshotPath("warehouse-list.png")));
+        list.ADOQuery1->edit();
+        Tfrmckdetail editor(list.DataSource1);
+        editor.show();
+        QVERIFY(editor.grab().save(screenshotPath("warehouse-editor.png")));
+        editor.btnExitClick();
+    }
+    {
+        Tfrmghsxx list;
+        list.show();
+        QVERIFY(list.grab().save(screenshotPath("supplier-list.png")));
+        QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
+        list.ADOQuery1->edit();
+        Tfrmghsxxdetail editor(list.DataSource1);
+        editor.show();
+        QVERIFY(editor.grab().save(screenshotPath("supplier-editor.png")));
+        editor.btnExitClick();
+    }
+    {
+        TfrmYgxx list;
+        list.show();
+        QVERIFY(list.grab().save(screenshotPath("employee-list.png")));
+        list.ADOQuery1->edit();
+        Tfrmygxxdetail editor(list.DataSource1);
+        editor.show();
+        QVERIFY(editor.grab().save(screenshotPath("employee-editor.png")));
+        editor.btnExitClick();
+    }
+    CurGoodsId = TestShop::MusicBox;
+    CurGoodsName = QStringLiteral("音乐盒");
+    CurWarehouseName = QStringLiteral("主仓库");
+    DefaultQty = 10;
+    CurGoodsPrice = Currency(20);
+    TfrmkcSpinitDetail entry;
+    entry.show();
+    QVERIFY(entry.grab().save(screenshotPath("opening-stock-entry.png")));
+}
+
+QTEST_MAIN(TestShopMasters)
+#include "tst_shopmasters.moc"
