@@ -1204,6 +1204,11 @@ QVariant DataSet::toStorage(int fieldIndex, const QVariant &v) const
     }
     if (f && f->m_kind == FieldKind::Currency && !m_sqlite && type == QMetaType::Double)
         return Currency::fromDouble(v.toDouble()).toString();
+    // Flags stored in integer columns (PostgreSQL refuses a Boolean there).
+    if (type == QMetaType::Bool && f
+        && (f->m_kind == FieldKind::SmallInt || f->m_kind == FieldKind::Integer
+            || f->m_kind == FieldKind::Word || f->m_kind == FieldKind::LargeInt))
+        return v.toBool() ? 1 : 0;
     if (m_sqlite) {
         switch (type) {
         case QMetaType::QDate:
