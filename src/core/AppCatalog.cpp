@@ -149,36 +149,39 @@ QString NextChildCode()
     return next == u"10" ? QStringLiteral("A00001") : next;
 }
 
-int AddTreeNode(const QString &ParentCode)
+int AddCatalogRow(const QList<QPair<QString, QVariant>> &columns)
 {
-    const QString code = NextChildCode();
-    const CoreSql::Binds values = {
-        {QStringLiteral(":HostParendid"), ParentCode},
-        {QStringLiteral(":hostcurrentid"), code},
-        {QStringLiteral(":hostdesc"), QStringLiteral("新目录")},
-    };
+    QStringList names;
+    QStringList marks;
+    CoreSql::Binds binds;
+    for (const auto &c : columns) {
+        names << c.first;
+        marks << QStringLiteral(":v%1").arg(binds.size());
+        binds.append({marks.last(), c.second});
+    }
     Change change;
     int id = 0;
     if (Db::dialect().programSuppliesIdentity()) {
         id = GetMaxId();
-        CoreSql::Binds binds = values;
         binds.append({QStringLiteral(":Hostid"), id});
         binds.append({QStringLiteral(":hostdispid"), id});
-        run(QStringLiteral("insert into  usys_system(id,Parent,child,Apptitle,dispid) "
-                           "values(:Hostid,:HostParendid,:hostcurrentid,:hostdesc,:hostdispid)"),
+        run(QStringLiteral("insert into  usys_system(id,") + names.join(u',')
+                + QStringLiteral(",dispid) values(:Hostid,") + marks.join(u',')
+                + QStringLiteral(",:hostdispid)"),
             binds);
     } else {
         // Ids are never reused: after the last rows were deleted max(id) + 1 is not the id the
         // database gives, so the id is taken from the insert itself.
-        const QString insert = QStringLiteral("insert into  usys_system(Parent,child,Apptitle) "
-                                              "values(:HostParendid,:hostcurrentid,:hostdesc)");
+        const QString insert = QStringLiteral("insert into  usys_system(") + names.join(u',')
+                               + QStringLiteral(") values(") + marks.join(u',')
+                               + QLatin1Char(')');
         if (Db::shared().kind() == Db::Kind::PostgreSql) {
-            QSqlQuery q = run(insert + QStringLiteral(" returning id"), values);
+            QSqlQuery q = run(insert + QStringLiteral(" returning id"), binds);
             if (!q.next())
                 throw DbError(QStringLiteral("新目录的编号没有返回"));
             id = q.value(0).toInt();
         } else {
-            QSqlQuery q = run(insert, values);
+            QSqlQuery q = run(insert, binds);
             id = q.lastInsertId().toInt();
         }
         run(QStringLiteral("Update usys_system set dispid=:hostdispid where id=:HostIndex"),
@@ -186,6 +189,13 @@ int AddTreeNode(const QString &ParentCode)
     }
     change.commit();
     return id;
+}
+
+int AddTreeNode(const QString &ParentCode)
+{
+    return AddCatalogRow({{QStringLiteral("Parent"), ParentCode},
+                          {QStringLiteral("child"), NextChildCode()},
+                          {QStringLiteral("Apptitle"), QStringLiteral("新目录")}});
 }
 
 void DeleteTreeNode(int Id)

@@ -2,7 +2,10 @@
 
 #include "core/NameValueList.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 class DataSource;
 
@@ -48,6 +51,10 @@ QString NextChildCode();
 // Inserts the directory "新目录" under the parent code and returns the id of the row inserted
 // (its display order too).
 int AddTreeNode(const QString &ParentCode);
+// Inserts a usys_system row with the columns given (names from the catalogue's definition,
+// values bound) and returns its id, which is its display order too. One transaction: the row is
+// there complete or not at all.
+int AddCatalogRow(const QList<QPair<QString, QVariant>> &columns);
 void DeleteTreeNode(int Id);
 void RenameTreeNode(int Id, const QString &Caption);
 // Makes the node a child of the row NewParentId; raises when that row does not exist.

@@ -10,6 +10,7 @@ AppServices::AppPropertyFn appProperty;
 AppServices::CodeListEditorFn codeListEditor;
 AppServices::WindowFn dictionary;
 AppServices::WindowFn templateDefinition;
+AppServices::StatWizardFn statWizard;
 QHash<QString, AppServices::WindowFn> &namedWindows()
 {
     static QHash<QString, AppServices::WindowFn> windows;
@@ -55,12 +56,21 @@ void ShowTemplateDefinition()
         missing(QStringLiteral("模板定义--WORD模板"));
 }
 
+void ShowStatWizard(const QString &name)
+{
+    if (statWizard)
+        statWizard(name);
+    else
+        missing(QStringLiteral("数据统计"));
+}
+
 namespace AppServices {
 
 void setAppProperty(AppPropertyFn fn) { appProperty = std::move(fn); }
 void setCodeListEditor(CodeListEditorFn fn) { codeListEditor = std::move(fn); }
 void setDictionary(WindowFn fn) { dictionary = std::move(fn); }
 void setTemplateDefinition(WindowFn fn) { templateDefinition = std::move(fn); }
+void setStatWizard(StatWizardFn fn) { statWizard = std::move(fn); }
 
 void setWindow(const QString &name, WindowFn fn)
 {
@@ -91,6 +101,7 @@ void clear()
     codeListEditor = nullptr;
     dictionary = nullptr;
     templateDefinition = nullptr;
+    statWizard = nullptr;
 }
 
 } // namespace AppServices

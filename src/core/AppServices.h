@@ -17,18 +17,23 @@ int ShowCodeListEditor();
 void ShowDictionary();
 // The Word/Excel template definition window.
 void ShowTemplateDefinition();
+// The statistics wizard over the application title (or, while StatWizardMode, a table name); it
+// reads the current filter (CurFilterSQL) itself.
+void ShowStatWizard(const QString &name);
 
 namespace AppServices {
 
 using AppPropertyFn = std::function<void(const QString &title, int id, bool rightsEditable)>;
 using CodeListEditorFn = std::function<int()>;
 using WindowFn = std::function<void()>;
+using StatWizardFn = std::function<void(const QString &name)>;
 
 // Fill (or, with an empty function, empty) the entries.
 void setAppProperty(AppPropertyFn fn);
 void setCodeListEditor(CodeListEditorFn fn);
 void setDictionary(WindowFn fn);
 void setTemplateDefinition(WindowFn fn);
+void setStatWizard(StatWizardFn fn);
 
 // Named entries: the show routines of windows above the core that the dispatcher and the main
 // window open by name ("ShowPurchaseEntry", "ShowGoodsList" ...). Each window's own subsystem

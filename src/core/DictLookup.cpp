@@ -324,6 +324,11 @@ void GetValueList(const QString &fields, const QString &table, bool &listOpened,
     text = lines.join(CrLf);
 }
 
+QString DeptCondition(const QString &column)
+{
+    return column + QLatin1Char('=') + Db::dialect().quoteText(CurUserGroup);
+}
+
 QString AddDeptFilter(const QString &condition)
 {
     QString s = condition.trimmed();

@@ -56,6 +56,10 @@ void GetValueList(const QString &fields, const QString &table, bool &listOpened,
 // The where clause of a code-table condition for the logged-in user: every "deptid" becomes his
 // department as an SQL text; levels 0 and 1 get no department condition at all.
 QString AddDeptFilter(const QString &condition);
+// The condition that limits a table to the logged-in user's department: the department column
+// (a name from the definition) equal to CurUserGroup, quoted as an SQL text by the dialect of the
+// shared connection.
+QString DeptCondition(const QString &column);
 // The list-window flag of a field; false when it cannot be read.
 bool GetChooseWindow(const QString &title, const QString &field);
 // The value list of a field as stored, trimmed. Raises.

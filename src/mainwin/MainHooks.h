@@ -17,11 +17,15 @@ extern std::function<bool()> login;
 extern std::function<bool()> confirmExit;
 // Later windows: reminders, home page, tip of the day; the server connection and the
 // data-table tree of the main window (frmMain) by default.
+// The reminders and the tip of the day show the registry's windows (core/WindowNames.h) when
+// their subsystem filled them; at start-up an empty entry shows nothing.
 extern std::function<void()> showReminders;
 extern std::function<void()> requestHomePage;
 extern std::function<void()> showTipOfTheDay;
 extern std::function<bool()> connectServer;
 extern std::function<void()> buildDataTableTree;
+// Opens the start library again (the dispatcher, when it finds the connection closed).
+extern std::function<void()> openStartLibrary;
 
 void reset();
 

@@ -638,6 +638,7 @@ void TfrmMain::FormCreate()
     createPanels();
     createStatusBar();
     createDataSourceCommands();
+    createTreeMenu();
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 // The main window: an MDI frame with the resource pane (navigation bar and trees) on the left,
 // the menus, tool bars and status bar, and the life of a session: opening the library at start,
@@ -44,7 +46,9 @@ class QTreeWidget;
 // The window's parts live in several files: main.cpp (creation, actions, menus, status bar,
 // layout), main_session.cpp (activation, login, lock, reset, closing, opening a library),
 // main_navigator.cpp (menus and navigation bar from the catalogue), main_panes.cpp (panes,
-// bar styles, the system group), main_modules.cpp (what a menu item or bar button opens).
+// bar styles, the system group), main_modules.cpp (what a menu item or bar button opens),
+// main_dispatch.cpp (the command dispatcher), main_opening.cpp (opening a module),
+// main_tree.cpp (editing the resource tree).
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -109,9 +113,56 @@ public:
     // when there is a row, else left as the caller set them.
     void GetUserRights(const QVariant &appId, bool &browse, bool &update);
 
-    // ---- opening (main_modules.cpp) ------------------------------------------------------------
+    // ---- opening (main_modules.cpp, main_opening.cpp, main_dispatch.cpp) ----------------------
     void MenuItemClick(QAction *item);
     void OutLookItemClick(OutlookButton *button);
+    // Runs a function, a shop function or an application by caption; kind "0".."6".
+    void RunFunction(const QString &caption, const QString &kind);
+    void OpenShopModule(const QString &caption);
+    void TreeView1DblClick();
+    void OpenModule();
+    bool CreateDataWindow();
+    void ApplyGroupFields();
+    bool CanUpdateCurrentApp();
+    bool OutlookClickBusy = false;    // a bar click is being handled
+    bool OpenAsGrid = false;          // a data window goes to the grid window too
+    bool CanEditCurrentApp = false;
+    bool IsCurrentAppOwner = false;
+    QSqlRecord CurModuleRow;          // the catalogue row being opened
+
+    // ---- resource tree (main_tree.cpp) ---------------------------------------------------------
+    void TreeView1MouseDown(Qt::MouseButton button, const QPoint &pos);
+    void TreeView1Click(QTreeWidgetItem *node);
+    void TreeView1KeyDown(int key);
+    void TreeView1DragDrop(QTreeWidgetItem *target);
+    void N29Click();
+    void N30Click();
+    void mkMDIRExecute();
+    void mkCDIRExecute();
+    void RenameNodeExecute();
+    void TreeView1Edited(QTreeWidgetItem *node, const QString &text);
+    void deleteNodeExecute();
+    void NewFormExecute();
+    void NewGridExecute();
+    void NewExtAppExecute();
+    void EditExtAppClick();
+    void OrderClick();
+    void N28Click();
+    void P2Click();
+    void mnuMusicClick();
+    void CloseFormExecute();
+    QString NewChildCode();
+    QString GetNodeChildCode(int id);
+    // A node of the tree: title, image (0 directory, 1 data window, 2 data window over an
+    // outside table, 3 table window) and the id of its catalogue row.
+    QTreeWidgetItem *AddTreeItem(QTreeWidgetItem *parent, const QString &title, int image, int id);
+    static int NodeImage(const QTreeWidgetItem *node);
+    static int NodeId(const QTreeWidgetItem *node);
+    QMenu *PopupMenuCenter = nullptr;
+    QAction *EditExtAppItem = nullptr;   // "编辑外部应用..."
+    QAction *MusicItem = nullptr;        // "设置为背景音乐"
+    QAction *OpenNodeItem = nullptr;     // the hidden open command
+    QString SoundFileName;               // the sound node clicked last
 
     // ---- library files, data sources and the data-table tree (main_datasources.cpp) ------------
     // What the open dialog `OpenLib` holds between requests: the filter in
@@ -296,6 +347,21 @@ private:
     void addBarButton(const QString &title, int imageIndex, int tag);
     void addMenuItem(const QString &child, const QString &parent, const QString &title,
                      int image, bool isDirectory, bool clickable);
+    // opening and the tree
+    void createTreeMenu();
+    bool createNewDataWindow();
+    void openApplication(const QString &title, const QString &kind);
+    void openStatistics(const QString &title, const QSqlRecord &row);
+    void openGridWindow(const QSqlRecord &row);
+    void startExternal(const QString &title, const QString &exeFileName, bool wholeWebPage);
+    void playSound(const QString &path);
+    void showWaitPanel(const QString &text);
+    void hideWaitPanel();
+    bool loginRequired();
+    void reopenTable1();
+    void clearOpeningState();
+    QTreeWidgetItem *m_renaming = nullptr;
+    QString m_renameOld;
 
     QHash<QString, QAction *> m_actions;
     QHash<QWidget *, QAction *> m_toolActions;

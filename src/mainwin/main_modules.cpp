@@ -1,17 +1,158 @@
-// What a menu item or a navigation-bar button opens. The module openers and the function
-// dispatcher take these over; until then a click opens nothing.
+// What a menu item or a navigation-bar button opens: the row of its title in the catalogue,
+// then the dispatcher with the row's kind.
 #include "mainwin/main.h"
 
+#include "core/Globals.h"
+#include "core/ModuleState.h"
+#include "mainwin/ModuleOpening.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/Msg.h"
 #include "platform/ui/OutlookBar.h"
 
 #include <QAction>
+#include <QTimer>
+
+namespace {
+
+// The row of a clicked title: the preferred kind first, then a data window, then any row (a
+// function entry, or none for the system group's own buttons, which the dispatcher knows by
+// name).
+std::optional<QSqlRecord> locate(const QString &title, const QString &flag)
+{
+    std::optional<QSqlRecord> row = FindModuleRow(title, flag);
+    if (!row && flag != u"0")
+        row = FindModuleRow(title, QStringLiteral("0"));
+    if (!row)
+        row = FindModuleRow(title);
+    return row;
+}
+
+} // namespace
 
 void TfrmMain::MenuItemClick(QAction *item)
 {
-    Q_UNUSED(item)
+    const int image = item->property("imageIndex").toInt();
+    // 1. A directory or a module's sub-menu head.
+    if (image == 0)
+        return;
+    // 2.
+    CurAppTitle = item->text();
+    if (item->property("tag").toInt() != -1)
+        CurAppTitle = StripHotKey(CurAppTitle);
+    // 3.
+    clearOpeningState();
+
+    // 4.
+    if (image == 5) {
+        Timer1->stop();
+        CurAppTitle = CutTrailingBytes(CurAppTitle, 4);
+        if (const std::optional<QSqlRecord> row = FindModuleRow(CurAppTitle)) {
+            CurModuleRow = *row;
+            openStatistics(CurAppTitle, *row);
+        } else {
+            Msg::show(QStringLiteral("程序不存在，或打开错误！"), QStringLiteral("系统提示"),
+                      Msg::Icon::Error, Msg::Ok);
+        }
+        Timer1->start();
+        return;
+    }
+    if (image == 6 || image == 7) {
+        Timer1->stop();
+        CurAppTitle = CutTrailingBytes(CurAppTitle, image == 6 ? 4 : 6);
+        Timer1->start();
+        return;
+    }
+    std::optional<QSqlRecord> row;
+    if (image >= 8) {
+        row = FindModuleRow(CurAppTitle);
+        if (row && RowText(*row, QStringLiteral("Flag")).trimmed() == u"2") {
+            const QString exe = RowText(*row, QStringLiteral("ExeFileName")).trimmed();
+            if (IsSoundFile(exe))
+                playSound(ResolveExternal(exe).path);
+            else
+                startExternal(CurAppTitle, exe, image == 8);
+            return;
+        }
+    } else {
+        row = locate(CurAppTitle, image == 3 ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    if (!row) {
+        // The dispatcher says that the title has no module.
+        RunFunction(CurAppTitle, QString());
+        return;
+    }
+    CurModuleRow = *row;
+    const QString flag = RowText(*row, QStringLiteral("Flag")).trimmed();
+    const QString firstTable = RowText(*row, QStringLiteral("FirstTable")).trimmed();
+
+    // 5. A value-list item whose table names the list of another module.
+    if (CurAppTitle.contains(QStringLiteral("列表")) && firstTable.contains(QStringLiteral("-4"))) {
+        RunFunction(firstTable.chopped(2), QStringLiteral("4"));
+        return;
+    }
+    // 6.
+    CurAppID = RowText(*row, QStringLiteral("ID"));
+    CurAppFlag = flag == u"0";
+    CurRecordHints = RowText(*row, QStringLiteral("RecordHints")).trimmed();
+    CurAppGroupHints = RowText(*row, QStringLiteral("GroupHints")).trimmed();
+    ApplyGroupFields();
+    OpenAsGrid = flag == u"1" || image == 3;
+    // 7.
+    RunFunction(CurAppTitle, flag);
 }
 
 void TfrmMain::OutLookItemClick(OutlookButton *button)
 {
-    Q_UNUSED(button)
+    // 1.
+    if (Table1->active())
+        Table1->setFilter(QString());
+    // 2.
+    if (OutlookClickBusy)
+        return;
+    OutlookClickBusy = true;
+    OpenAsGrid = true;
+    // An error anywhere ends the click too.
+    struct Busy {
+        bool &flag;
+        ~Busy() { flag = false; }
+    } busy{OutlookClickBusy};
+
+    // 3.
+    CurAppTitle = button->caption();
+    // 4. External module.
+    if (button->Tag == -1) {
+        const std::optional<QSqlRecord> row = FindModuleRow(CurAppTitle);
+        if (!row) {
+            RunFunction(CurAppTitle, QString());
+            return;
+        }
+        const QString exe = RowText(*row, QStringLiteral("ExeFileName")).trimmed();
+        if (IsSoundFile(exe))
+            playSound(ResolveExternal(exe).path);
+        else
+            startExternal(CurAppTitle, exe, false);
+        return;
+    }
+    // 5.
+    clearOpeningState();
+    const std::optional<QSqlRecord> row = locate(CurAppTitle, QStringLiteral("1"));
+    if (!row) {
+        CurAppID.clear();
+        RunFunction(CurAppTitle, QString());
+        return;
+    }
+    CurModuleRow = *row;
+    const QString flag = RowText(*row, QStringLiteral("Flag")).trimmed();
+    const QString firstTable = RowText(*row, QStringLiteral("FirstTable")).trimmed();
+    // 6.
+    if (CurAppTitle.contains(QStringLiteral("列表")) && firstTable.contains(QStringLiteral("-4"))) {
+        RunFunction(firstTable.chopped(2), QStringLiteral("4"));
+        return;
+    }
+    // 7.
+    CurAppID = RowText(*row, QStringLiteral("ID"));
+    CurAppPageCount = RowText(*row, QStringLiteral("PageCount")).toInt();
+    CurAppPageCaption = RowText(*row, QStringLiteral("PageCaption"));
+    CurAppPageField = RowText(*row, QStringLiteral("PageField"));
+    RunFunction(CurAppTitle, flag);
 }

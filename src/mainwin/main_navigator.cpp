@@ -170,6 +170,8 @@ void TfrmMain::addMenuItem(const QString &child, const QString &parent, const QS
     auto *item = new QAction(icon, title, parentMenu ? static_cast<QObject *>(parentMenu)
                                                      : MainMenu1);
     item->setObjectName(name);
+    // The opener decides by the item's image.
+    item->setProperty("imageIndex", image);
     if (clickable)
         connect(item, &QAction::triggered, this, [this, item] { MenuItemClick(item); });
     if (parentMenu)
@@ -234,10 +236,12 @@ void TfrmMain::BuildMenuLevel(const QString &parent)
                     item->disconnect(this);
                     if (item->parent() != MainMenu1)
                         item->setIcon(ImageList1.value(0));
+                    item->setProperty("imageIndex", 0);
                     item->setMenu(sub);
                     m_menuByName.insert(QStringLiteral("Menu") + row.child, sub);
                     auto add = [&](const QString &caption, int img) {
                         QAction *a = sub->addAction(ImageList1.value(img), caption);
+                        a->setProperty("imageIndex", img);
                         connect(a, &QAction::triggered, this, [this, a] { MenuItemClick(a); });
                     };
                     add(row.title, 3);

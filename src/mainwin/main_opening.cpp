@@ -1,0 +1,435 @@
+// Opening a module: the application path of the dispatcher, the statistics and grid paths,
+// entering a data window, the resource tree's opener and starting external modules.
+#include "mainwin/main.h"
+
+#include "core/AppCatalog.h"
+#include "core/AppServices.h"
+#include "core/DataModule.h"
+#include "core/DictLookup.h"
+#include "core/Globals.h"
+#include "core/GridWindowApi.h"
+#include "core/ImportExport.h"
+#include "core/ModuleState.h"
+#include "core/ProgramSettings.h"
+#include "core/UserLogin.h"
+#include "mainwin/ModuleOpening.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/text/Passwords.h"
+#include "platform/ui/Launcher.h"
+#include "platform/ui/Msg.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMediaPlayer>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+const QString NoRight = QStringLiteral("当前用户无权限操作,请与管理员联系！");
+
+void error(const QString &text)
+{
+    Msg::show(text, QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+}
+
+void notFound()
+{
+    error(QStringLiteral("程序不存在，或打开错误！"));
+}
+
+QString text(const QSqlRecord &row, const char *name)
+{
+    return RowText(row, QString::fromLatin1(name));
+}
+
+// The values of the row that the grid window and the data form read; a column an older library
+// lacks reads as empty.
+void copyQuerySettings(const QSqlRecord &row)
+{
+    CurAppDDLSQL = text(row, "DDLSQL").trimmed();
+    CurAppDDLHint = text(row, "DDLHint").trimmed();
+    CurAppQueryField = text(row, "QueryField").trimmed();
+    CurAppQueryMode = RowFlag(row, QStringLiteral("QueryMode"));
+    CurAppUpdateMode = RowFlag(row, QStringLiteral("UpdateMode"));
+}
+
+} // namespace
+
+// ---- external modules -------------------------------------------------------------------------
+
+void TfrmMain::playSound(const QString &path)
+{
+    QMediaPlayer *player = mediaPlayer();
+    player->setSource(QUrl::fromLocalFile(path));
+    player->play();
+    SoundPaused = false;
+}
+
+void TfrmMain::startExternal(const QString &title, const QString &exeFileName, bool wholeWebPage)
+{
+    const QString stored = exeFileName.trimmed();
+    // An address is no file: the browser gets it whole.
+    if (IsWebAddress(stored)) {
+        Launcher::openUrl(QUrl::fromUserInput(stored));
+        return;
+    }
+    const ExternalTarget target = ResolveExternal(stored);
+    CurAppExeFileName = target.fileName;
+    const QFileInfo file(target.path);
+    if (!wholeWebPage || !IsWebPage(stored)) {
+        if (file.isFile() && file.isExecutable()) {
+            Launcher::startProgram(title, target.path, target.workDir);
+            return;
+        }
+    }
+    // A document, or a program that is not there: the desktop decides, and says nothing here.
+    Launcher::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+// ---- the wait panel ---------------------------------------------------------------------------
+
+void TfrmMain::showWaitPanel(const QString &text)
+{
+    Panel_wait_caption->setText(text);
+    statusPanel(1)->setText(text);
+    centrePanel(Panel_wait, 0);
+    Panel_wait->show();
+    Panel_wait->raise();
+    // Only so that the panel paints before the opening takes its time.
+    QCoreApplication::processEvents();
+}
+
+void TfrmMain::hideWaitPanel()
+{
+    Panel_wait->hide();
+    Panel_wait->lower();
+}
+
+// ---- the application path of the dispatcher ---------------------------------------------------
+
+void TfrmMain::openApplication(const QString &title, const QString &kind)
+{
+    // 1. Nobody logged in: only the ids of a shared title are taken.
+    if (!LoggedIn) {
+        reopenTable1();
+        if (!SharedAppList.contains(title)) {
+            error(QStringLiteral("您无权访问该模块，请登录以后再使用本功能模块！"));
+            return;
+        }
+        if (const std::optional<QSqlRecord> row = FindModuleRow(title)) {
+            CurAppID = text(*row, "ID");
+            CurAppNumber = CurAppID.toInt();
+            GetFirstTable(title, CurAppFirstTable);
+        }
+        return;
+    }
+    // 2. A statistics request may name the menu's "统计" item: the module is the title before.
+    if (kind == u"2" && CurAppTitle.contains(QStringLiteral("统计")))
+        CurAppTitle = CutTrailingBytes(CurAppTitle, 4);
+    const QString moduleTitle = kind == u"2" ? CurAppTitle : title;
+    std::optional<QSqlRecord> row = FindModuleRow(moduleTitle);
+    if (!row) {
+        notFound();
+        return;
+    }
+    CurModuleRow = *row;
+    // 3. External module.
+    const QString exe = text(*row, "ExeFileName").trimmed();
+    if (text(*row, "Flag").trimmed() == u"2" && !exe.isEmpty()) {
+        if (!Launcher::isRunning(title))
+            startExternal(title, exe, false);
+        return;
+    }
+    // 4. Statistics.
+    if (kind == u"2") {
+        openStatistics(CurAppTitle, *row);
+        return;
+    }
+    // 5. Code tables and value lists open nowhere from here.
+    if (kind == u"3" || kind == u"4") {
+        const QString suffix = kind == u"3" ? QStringLiteral("代码表") : QStringLiteral("列表");
+        if (CurAppTitle.contains(suffix))
+            CurAppTitle = CutTrailingBytes(CurAppTitle, kind == u"3" ? 6 : 4);
+        if (!SharedAppList.contains(title))
+            error(NoRight);
+        return;
+    }
+    // 6.
+    if (!SharedAppList.contains(title)) {
+        error(NoRight);
+        return;
+    }
+    // 7. A module with a table: the kind asked for first, then a table window, then a data
+    // window.
+    const QString preferred = kind == u"1" || kind == u"6" ? QStringLiteral("1")
+                                                           : QStringLiteral("0");
+    row = FindModuleRow(title, preferred, true);
+    if (!row)
+        row = FindModuleRow(title, QStringLiteral("1"), true);
+    if (!row)
+        row = FindModuleRow(title, QStringLiteral("0"), true);
+    if (!row) {
+        notFound();
+        return;
+    }
+    CurModuleRow = *row;
+    const QString flag = text(*row, "Flag").trimmed();
+    // 8.
+    CurAppFilter = ModuleFilter(text(*row, "sFilter"), CurUserLevel);
+    ClassFieldName.clear();
+    ApplyGroupFields();
+    // 9.
+    showWaitPanel(OpeningWaitText(title, flag, false));
+    // 10.
+    CurAppFieldList = text(*row, "FirstFieldlist");
+    CurAppPageCount = text(*row, "PageCount").toInt();
+    CurAppPageCaption = text(*row, "PageCaption");
+    CurAppPageField = text(*row, "PageField");
+    CurAppNumber = text(*row, "ID").toInt();
+    // 11. Grid path.
+    if (kind != u"5" && (flag == u"1" || (flag == u"0" && OpenAsGrid))) {
+        CurAppID = text(*row, "ID");
+        CurAppFlag = flag == u"0";
+        copyQuerySettings(*row);
+        if (kind == u"6")
+            CurAppQueryMode = true;
+        CurRecordHints = text(*row, "RecordHints").trimmed();
+        CurAppGroupHints = text(*row, "GroupHints").trimmed();
+        CurAppDeptField = text(*row, "DeptidName").trimmed();
+        CurAppReportTitle = text(*row, "ReportTitle");
+        ApplyGroupFields();
+        CanEditCurrentApp = CanUpdateCurrentApp();
+        openGridWindow(*row);
+        return;
+    }
+    // 12. Data-window path: a window of the title already open comes to the front.
+    for (QMdiSubWindow *sub : MdiClient->subWindowList()) {
+        if (sub->windowTitle() == title) {
+            sub->showNormal();
+            MdiClient->setActiveSubWindow(sub);
+            hideWaitPanel();
+            return;
+        }
+    }
+    {
+        WaitCursor wait;
+        QCoreApplication::processEvents();
+        CreateDataWindow();
+        action(QStringLiteral("WindowDesign"))
+            ->setEnabled(CurUserLevel == 0 || AppTitleExists(CurUserName));
+    }
+    hideWaitPanel();
+}
+
+void TfrmMain::openStatistics(const QString &title, const QSqlRecord &row)
+{
+    CurAppFilter = ModuleFilter(text(row, "sFilter"), CurUserLevel);
+    CurAppDeptField = text(row, "DeptidName").trimmed();
+    QString condition;
+    if (CurUserLevel != 0 && !CurAppDeptField.isEmpty()) {
+        try {
+            if (TableHasField(text(row, "FirstTable").trimmed(), CurAppDeptField))
+                condition = DeptCondition(CurAppDeptField);
+        } catch (...) {
+            // A table that cannot be read has no department column to limit.
+        }
+    }
+    CurFilterSQL = StatisticsFilter(CurAppFilter, condition);
+    if (!SharedAppList.contains(title)) {
+        error(NoRight);
+        return;
+    }
+    ShowStatWizard(title);
+}
+
+void TfrmMain::openGridWindow(const QSqlRecord &row)
+{
+    WaitCursor wait;
+    try {
+        QString table = text(row, "FirstTable").trimmed();
+        // The query module shows its base table.
+        if (table == u"求职信息查询")
+            table = QStringLiteral("求职信息");
+        OpenTableWindow(table, CurAppTitle, CurAppFilter);
+        // An open window was shown again (or refused the new one); without the grid subsystem
+        // nothing opened.
+        if (GridOpened || !frmDBGrid) {
+            hideWaitPanel();
+            return;
+        }
+        frmDBGrid->LoadGridFonts();
+        frmDBGrid->BuildGridColumns(frmDBGrid->moduleTitle());
+        frmDBGrid->ShowClassTree();
+        WorkspaceOpen = true;
+        UpdateRecordActions();
+        action(QStringLiteral("EditMode"))->setEnabled(CurUserLevel == 0 || CanEditCurrentApp);
+        hideWaitPanel();
+    } catch (...) {
+        hideWaitPanel();
+        throw;
+    }
+}
+
+// ---- entering a data window -------------------------------------------------------------------
+
+bool TfrmMain::CreateDataWindow()
+{
+    if (CurAppTitle == u"创建数据窗口")
+        return createNewDataWindow();
+    const QSqlRecord &row = CurModuleRow;
+    // 1.
+    WriteLog(QStringLiteral("进入"), CurAppTitle);
+    // 2.
+    CurAppID = text(row, "ID");
+    CurAppNumber = CurAppID.toInt();
+    CurAppFirstTable = text(row, "FirstTable");
+    CurAppFieldList = text(row, "FirstFieldList");
+    copyQuerySettings(row);
+    CurAppPageCount = text(row, "PageCount").toInt();
+    if (CurAppPageCount == 0)
+        CurAppPageCount = 1;
+    CurAppFormStyle = text(row, "FormStyle").toInt();
+    CurAppPageField = text(row, "PageField");
+    CurAppPageCaption = text(row, "PageCaption");
+    CurAppShortCut = RowFlag(row, QStringLiteral("ShortCut"));
+    CurAppExtTable = row.indexOf(QStringLiteral("ExtTable")) < 0
+                     || RowFlag(row, QStringLiteral("ExtTable"));
+    CurLayoutFileName = QStringLiteral("Dyna") + CurAppID + QStringLiteral(".dat");
+    // 3.
+    if (!IsSQLServer) {
+        DBInfo.UserName = text(row, "UserName");
+        DBInfo.Password = DecodePassword(text(row, "PassWd"));
+        DBInfo.Alias = CurAppExtTable ? text(row, "DatabasAlias") : QString();
+    }
+    // 4.
+    CurAppFilter = ModuleFilter(text(row, "sFilter"), CurUserLevel);
+    CurAppDeptField = text(row, "DeptidName").trimmed();
+    ClassFieldName.clear();
+    ApplyGroupFields();
+    // 5.
+    if (CurAppFirstTable.isEmpty())
+        notFound();
+    return true;
+}
+
+void TfrmMain::ApplyGroupFields()
+{
+    try {
+        const QString groups = text(CurModuleRow, "GroupField").trimmed();
+        if (groups.isEmpty())
+            return;
+        const QStringList lines = QString(groups).remove(u'\r').split(u'\n');
+        const char *keys[] = {"ClassField", "ClassField1", "ClassField2"};
+        for (int i = 0; i < 3 && i < lines.size(); ++i)
+            TiqIni->writeString(CurAppTitle, QString::fromLatin1(keys[i]), lines.at(i));
+    } catch (...) {
+    }
+}
+
+bool TfrmMain::CanUpdateCurrentApp()
+{
+    bool owner = false;
+    bool may = false;
+    try {
+        may = GetUpdateRight(owner);
+    } catch (...) {
+        may = false;
+        owner = false;
+    }
+    IsCurrentAppOwner = owner;
+    return may;
+}
+
+// ---- the resource tree's opener ---------------------------------------------------------------
+
+void TfrmMain::TreeView1DblClick()
+{
+    OpenModule();
+}
+
+void TfrmMain::OpenModule()
+{
+    // 1.
+    clearOpeningState();
+    QTreeWidgetItem *node = TreeView1->currentItem();
+    CurAppTitle = node ? node->text(0) : QString();
+    TreeOpenSuppressed = false;
+    // 2. Directories open nothing.
+    if (!node || NodeImage(node) == 0 || TreeView1->topLevelItemCount() == 0)
+        return;
+    // 3.
+    if (frmDBGrid && frmDBGrid->moduleTitle() == CurAppTitle) {
+        TreeOpenSuppressed = true;
+        return;
+    }
+    // 5.
+    CanEditCurrentApp = CanUpdateCurrentApp();
+    // 6.
+    const int image = NodeImage(node);
+    const std::optional<QSqlRecord> row
+        = FindModuleRow(CurAppTitle, image == 3 ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!row) {
+        notFound();
+        return;
+    }
+    CurModuleRow = *row;
+    const QString flag = text(*row, "Flag").trimmed();
+    CurAppID = text(*row, "ID");
+    CurAppFlag = flag == u"0";
+    CurRecordHints = text(*row, "RecordHints").trimmed();
+    CurAppGroupHints = text(*row, "GroupHints").trimmed();
+    ApplyGroupFields();
+    // 7.
+    showWaitPanel(OpeningWaitText(CurAppTitle, flag, true));
+    // 8. Grid path.
+    if (flag == u"1" || image == 3) {
+        CurAppTitle = text(*row, "AppTitle").trimmed();
+        copyQuerySettings(*row);
+        CurAppReportTitle = text(*row, "ReportTitle");
+        CurAppFilter = ModuleFilter(text(*row, "sFilter"), CurUserLevel);
+        ApplyGroupFields();
+        WorkspaceOpen = true;
+        CurAppFieldList = text(*row, "FirstFieldlist");
+        CurAppNumber = CurAppID.toInt();
+        UpdateRecordActions();
+        const bool alternate = ProgramIni2->readBool(CurAppTitle, QStringLiteral("GridColor"),
+                                                     false);
+        openGridWindow(*row);
+        if (frmDBGrid) {
+            frmDBGrid->setAlternateRows(alternate);
+            frmDBGrid->OpenDetailTabs();
+        }
+        statusPanel(1)->clear();
+        action(QStringLiteral("EditMode"))->setEnabled(CurUserLevel == 0 || CanEditCurrentApp);
+        hideWaitPanel();
+        return;
+    }
+    // 9. Data-window path.
+    {
+        WaitCursor wait;
+        QCoreApplication::processEvents();
+        CreateDataWindow();
+        action(QStringLiteral("WindowDesign"))
+            ->setEnabled(CurUserLevel == 0 || AppTitleExists(CurUserName));
+    }
+    hideWaitPanel();
+}
+
+void TfrmMain::reopenTable1()
+{
+    try {
+        Table1->close();
+        Table1->setDatabase(Db::sharedDb());
+        Table1->setTableName(QStringLiteral("usys_system"));
+        Table1->open();
+    } catch (...) {
+        // Table1 only mirrors the catalogue; the look-ups read it directly.
+    }
+}
