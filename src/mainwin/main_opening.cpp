@@ -281,7 +281,9 @@ void TfrmMain::openGridWindow(const QSqlRecord &row)
 
 bool TfrmMain::CreateDataWindow()
 {
-    if (CurAppTitle == u"创建数据窗口")
+    // Only the new-window commands create one: a new window not renamed yet keeps the title
+    // "创建数据窗口", and opening it must enter it, not make another.
+    if (CreatingDataWindow)
         return createNewDataWindow();
     const QSqlRecord &row = CurModuleRow;
     // 1.

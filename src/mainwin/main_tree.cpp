@@ -486,7 +486,7 @@ void TfrmMain::NewFormExecute()
 {
     CurAppTitle = QStringLiteral("创建数据窗口");
     CreatingDataWindow = true;
-    if (!createNewDataWindow())
+    if (!CreateDataWindow())
         return;
     QCoreApplication::processEvents();
     SharedAppList << CurAppTitle;
