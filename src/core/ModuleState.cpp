@@ -5,7 +5,6 @@
 bool CreatingDataWindow = false;
 bool ForceDefaultLayout = false;
 QString CurScreenFile;
-bool StatWizardMode = false;
 QString ClassFieldName;
 QString CurLayoutFileName;
 TDBInfo DBInfo;
@@ -17,7 +16,6 @@ void resetModuleState()
     CreatingDataWindow = false;
     ForceDefaultLayout = false;
     CurScreenFile.clear();
-    StatWizardMode = false;
     ClassFieldName.clear();
     CurLayoutFileName.clear();
     DBInfo = TDBInfo();

@@ -355,7 +355,7 @@ private:
     void openGridWindow(const QSqlRecord &row);
     void startExternal(const QString &title, const QString &exeFileName, bool wholeWebPage);
     void playSound(const QString &path);
-    void showWaitPanel(const QString &text);
+    void showOpeningWait(const QString &text);
     void hideWaitPanel();
     bool loginRequired();
     void reopenTable1();

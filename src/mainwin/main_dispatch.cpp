@@ -5,6 +5,7 @@
 #include "core/AppServices.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/GridWindowApi.h"
 #include "core/LibraryFiles.h"
 #include "core/ModuleState.h"
 #include "core/Password.h"

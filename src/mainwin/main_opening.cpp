@@ -95,13 +95,10 @@ void TfrmMain::startExternal(const QString &title, const QString &exeFileName, b
 
 // ---- the wait panel ---------------------------------------------------------------------------
 
-void TfrmMain::showWaitPanel(const QString &text)
+void TfrmMain::showOpeningWait(const QString &text)
 {
-    Panel_wait_caption->setText(text);
+    showWaitPanel(text);
     statusPanel(1)->setText(text);
-    centrePanel(Panel_wait, 0);
-    Panel_wait->show();
-    Panel_wait->raise();
     // Only so that the panel paints before the opening takes its time.
     QCoreApplication::processEvents();
 }
@@ -186,7 +183,7 @@ void TfrmMain::openApplication(const QString &title, const QString &kind)
     ClassFieldName.clear();
     ApplyGroupFields();
     // 9.
-    showWaitPanel(OpeningWaitText(title, flag, false));
+    showOpeningWait(OpeningWaitText(title, flag, false));
     // 10.
     CurAppFieldList = text(*row, "FirstFieldlist");
     CurAppPageCount = text(*row, "PageCount").toInt();
@@ -389,7 +386,7 @@ void TfrmMain::OpenModule()
     CurAppGroupHints = text(*row, "GroupHints").trimmed();
     ApplyGroupFields();
     // 7.
-    showWaitPanel(OpeningWaitText(CurAppTitle, flag, true));
+    showOpeningWait(OpeningWaitText(CurAppTitle, flag, true));
     // 8. Grid path.
     if (flag == u"1" || image == 3) {
         CurAppTitle = text(*row, "AppTitle").trimmed();

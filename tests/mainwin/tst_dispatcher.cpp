@@ -236,6 +236,7 @@ void TestDispatcher::openLibraryAnswerNo()
     QVERIFY(s.makeLibrary());
     TfrmMain &w = s.open();
     QSignalSpy openDb(w.action("OpenDB"), &QAction::triggered);
+    w.OpenLibDialog = [](auto &) { return false; };   // the open dialog, cancelled
     s.env.msgs().expect("当前库已经打开,确定先要关闭吗?", Msg::No);
     w.RunFunction("打开库文件", "3");
     QVERIFY(LoggedIn);

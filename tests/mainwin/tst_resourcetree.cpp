@@ -27,11 +27,6 @@ QString codeOf(int id)
     return UserFixture::scalar("select child from usys_system where id=?", {id}).toString();
 }
 
-int idOf(const QString &title)
-{
-    return UserFixture::scalar("select id from usys_system where AppTitle=?", {title}).toInt();
-}
-
 int rows()
 {
     return UserFixture::scalar("select count(*) from usys_system").toInt();
