@@ -52,3 +52,43 @@ QString AccountAmountText(const QString &caption, const QVariant &sum)
     return caption + (sum.isNull() ? QStringLiteral("0.00") : Currency::fromVariant(sum).toString())
            + QStringLiteral("元");
 }
+
+QString BillRemark(Currency difference, Currency discount)
+{
+    if (difference - discount != Currency())
+        return QStringLiteral("此单欠款:") + difference.toString() + QStringLiteral("元");
+    if (discount > Currency())
+        return QStringLiteral("此单优惠:") + discount.toString() + QStringLiteral("元");
+    return QString();
+}
+
+std::optional<Currency> ReadAmountText(const QString &text)
+{
+    try {
+        return ParseMoneyText(text.trimmed());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<int> ReadQuantityText(const QString &text)
+{
+    bool ok = false;
+    const int q = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(q) : std::nullopt;
+}
+
+QString LineAmountText(const QString &priceText, const QString &quantityText,
+                       const QString &rateText)
+{
+    const std::optional<Currency> price = ReadAmountText(priceText);
+    Currency quantity, rate;
+    if (!price || !Currency::tryParse(quantityText.trimmed(), &quantity)
+        || !Currency::tryParse(rateText.trimmed(), &rate))
+        return QString();
+    try {
+        return (rate * *price * quantity).toString() + QStringLiteral("元");
+    } catch (...) {
+        return QString();
+    }
+}

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/text/Currency.h"
 
 #include <QList>
 #include <QVariant>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-// Pieces that every document-entry booking of the shop shares (purchase, sales, returns): the
-// number lock, the claim of a number by a bill's first line, and the pattern of a typed search.
+// Pieces that every document entry of the shop shares (purchase, sales, returns): the
+// number lock, the claim of a number by a bill's first line, the pattern of a typed search, and
+// the amount texts and remark of the bill windows. None of them touches a widget.
 
 // Serialises the number checks of bill saves and first lines. Libraries hold the write lock
 // from BEGIN IMMEDIATE on; a server transaction takes none, so there every such check queues on
@@ -39,3 +42,21 @@ QString ContainsPattern(const QString &typed);
 // A sum of an account strip: caption + the amount in its shortest form + "元", or caption +
 // "0.00元" when there is nothing to sum (a null sum).
 QString AccountAmountText(const QString &caption, const QVariant &sum);
+
+// ---- the bill windows ------------------------------------------------------------------------
+
+// The print remark of a bill after its save: what is still owed on it, or the discount granted
+// ("此单欠款:60元", "此单优惠:60元"); empty when neither.
+QString BillRemark(Currency difference, Currency discount);
+
+// An amount box's text as an amount: the money text ("￥1,234.50") or a plain number ("160").
+// None when the box holds no number.
+std::optional<Currency> ReadAmountText(const QString &text);
+
+// A quantity box's text as a whole number; none when it holds anything else.
+std::optional<int> ReadQuantityText(const QString &text);
+
+// The amount label of a line dialog: rate × price × quantity in its shortest form + "元";
+// empty while a box holds no number (the user is still typing).
+QString LineAmountText(const QString &priceText, const QString &quantityText,
+                       const QString &rateText = QStringLiteral("1"));

@@ -243,6 +243,11 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
     return r;
 }
 
+void DeletePurchaseBillLines(const QString &billNo, Db::Connection &c)
+{
+    exec(c, QStringLiteral("delete from jhsp where jhid=:dh"), {{":dh", text(billNo)}});
+}
+
 QString PurchaseLogText(const QString &billNo, int lines, Currency paid)
 {
     QString s = QStringLiteral("增加进货单:") + billNo + QStringLiteral(",共")
@@ -250,13 +255,4 @@ QString PurchaseLogText(const QString &billNo, int lines, Currency paid)
     if (!paid.isZero())
         s += QStringLiteral("金额:") + paid.toString() + QStringLiteral("元。");
     return s;
-}
-
-QString PurchaseRemark(Currency difference, Currency discount)
-{
-    if (difference - discount != Currency())
-        return QStringLiteral("此单欠款:") + difference.toString() + QStringLiteral("元");
-    if (discount > Currency())
-        return QStringLiteral("此单优惠:") + discount.toString() + QStringLiteral("元");
-    return QString();
 }

@@ -54,10 +54,11 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
                                     int quantity, Currency price,
                                     Db::Connection &c = Db::shared());
 
+// Drops every line of an abandoned bill.
+void DeletePurchaseBillLines(const QString &billNo, Db::Connection &c = Db::shared());
+
 // The operation-log text of a booked bill.
 QString PurchaseLogText(const QString &billNo, int lines, Currency paid);
-// The print remark after a save: what is owed, or what was granted.
-QString PurchaseRemark(Currency difference, Currency discount);
 
 // The supplier account strip: "应付金额：…元", "实付金额：…元" and the difference line over the
 // supplier's purchase and purchase-return bills less its payments.
@@ -72,3 +73,6 @@ SupplierAccountTexts SupplierAccount(int supplierId, Db::Connection &c = Db::sha
 // (% and _ are plain characters) and case-blind; every supplier for an empty text.
 // Columns id, ghsmc, lxr, lxdh, lxdz, jm, mrghs.
 QSqlQuery SearchSuppliers(const QString &text, Db::Connection &c = Db::shared());
+// Its statement, for a data set: parameters :p1 and :p2 take ContainsPattern (BillEntry) of a
+// non-empty text; an empty text has none.
+QString SupplierSearchSql(const QString &text);

@@ -56,16 +56,27 @@ SupplierAccountTexts SupplierAccount(int supplierId, Db::Connection &c)
     return r;
 }
 
-QSqlQuery SearchSuppliers(const QString &text, Db::Connection &c)
+QString SupplierSearchSql(const QString &text)
 {
     const QString select =
         QStringLiteral("select id, ghsmc, lxr, lxdh, lxdz, jm, mrghs from ghsxx");
     if (text.isEmpty())
-        return prepared(c, select + QStringLiteral(" order by id"), {});
-    const QString pattern = ContainsPattern(text);
-    return prepared(c,
-                    select
-                        + QStringLiteral(" where lower(ghsmc) like ? escape '!'"
-                                         " or lower(jm) like ? escape '!' order by id"),
-                    {pattern, pattern});
+        return select + QStringLiteral(" order by id");
+    return select
+           + QStringLiteral(" where lower(ghsmc) like :p1 escape '!'"
+                            " or lower(jm) like :p2 escape '!' order by id");
+}
+
+QSqlQuery SearchSuppliers(const QString &text, Db::Connection &c)
+{
+    if (text.isEmpty())
+        return prepared(c, SupplierSearchSql(text), {});
+    QSqlQuery q(c.db());
+    if (!q.prepare(SupplierSearchSql(text)))
+        throw DbError(q.lastError().text());
+    q.bindValue(QStringLiteral(":p1"), ContainsPattern(text));
+    q.bindValue(QStringLiteral(":p2"), ContainsPattern(text));
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    return q;
 }

@@ -1,4 +1,5 @@
 #include "shop/cgjh_booking.h"
+#include "shop/BillShared.h"
 
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
@@ -152,7 +153,7 @@ void TestCgjh::booking()
         const PurchaseBooking r = BookPurchaseBill(bill(no, k.due, k.paid, k.discount));
         QVERIFY2(r.ok, qPrintable(QString::fromUtf8(k.name) + QStringLiteral(": ") + r.error));
         QCOMPARE(r.lines, int(k.lines.size()));
-        QCOMPARE(PurchaseRemark(r.difference, r.discountGranted), QString::fromUtf8(k.remark));
+        QCOMPARE(BillRemark(r.difference, r.discountGranted), QString::fromUtf8(k.remark));
 
         QSqlQuery h(Db::sharedDb());
         QVERIFY(h.prepare(QStringLiteral("select yfje, sfje, yhje, ghs, ck, jbr, czy, bid, jhrq from jhd where id=?")));
@@ -323,7 +324,7 @@ void TestCgjh::texts()
              QStringLiteral("增加进货单:CJ070105010001,共2商品。"));
     QCOMPARE(PurchaseLogText(QStringLiteral("CJ070105010001"), 1, Currency::fromString(QStringLiteral("10.5"))),
              QStringLiteral("增加进货单:CJ070105010001,共1商品。金额:10.5元。"));
-    QCOMPARE(PurchaseRemark(Currency(), Currency()), QString());
+    QCOMPARE(BillRemark(Currency(), Currency()), QString());
 }
 
 void TestCgjh::supplierAccountAndSearch()

@@ -1,3 +1,4 @@
+#include "shop/BillShared.h"
 #include "shop/xs_booking.h"
 
 #include "platform/db/Connection.h"
@@ -140,7 +141,7 @@ void TestXs::booking()
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.lines, 2);
     QCOMPARE(r.difference, Currency());
-    QCOMPARE(PurchaseRemark(r.difference, r.discountGranted), QString());
+    QCOMPARE(BillRemark(r.difference, r.discountGranted), QString());
 
     // Header, as read back.
     QSqlQuery h(Db::sharedDb());
@@ -221,7 +222,7 @@ void TestXs::underpaid()
         QCOMPARE(money("select yfje from lsxsd where id=?", {no}), Currency(150));
         QCOMPARE(money("select sfje from lsxsd where id=?", {no}), Currency(100));
         QCOMPARE(money("select yhje from lsxsd where id=?", {no}), Currency(k.yhje));
-        QCOMPARE(PurchaseRemark(r.difference, r.discountGranted), QString::fromUtf8(k.remark));
+        QCOMPARE(BillRemark(r.difference, r.discountGranted), QString::fromUtf8(k.remark));
         const Currency debt = GetCustomerDebt(TestShop::Customer);
         QCOMPARE(debt, Currency(k.debtAfter));
         // The saved bill's amounts line: the discount leaves no debt, the debt is named.

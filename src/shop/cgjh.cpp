@@ -1,0 +1,813 @@
+#include "shop/cgjh.h"
+
+#include "core/AppCatalog.h"
+#include "core/Globals.h"
+#include "core/ProgramSettings.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/report/ReportDataSetRows.h"
+#include "platform/settings/AppPaths.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/KeyPreview.h"
+#include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Msg.h"
+#include "shop/BillShared.h"
+#include "shop/Globalsjxc.h"
+#include "shop/ShopGrid.h"
+#include "shop/cgjh_booking.h"
+#include "shop/cgjh_p.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ZeroMoney = QStringLiteral("￥0.00");
+
+QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+void setMoneyFormat(DataSet *ds, const QStringList &fields)
+{
+    for (const QString &name : fields)
+        if (Field *f = ds->findField(name))
+            f->setDisplayFormat(Cgjh::MoneyMask);
+}
+
+// Runs a read of the shared connection; any failure leaves the caller's fields as they were.
+template <typename Fn>
+void quietly(Fn fn)
+{
+    try {
+        fn();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+namespace Cgjh {
+
+QPushButton *button(const QString &text, QWidget *parent, const QString &hint)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+QString errorText(const std::exception &e)
+{
+    if (auto *d = dynamic_cast<const DataSetError *>(&e))
+        return d->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool offerLine(const DataSet &lines)
+{
+    if (!lines.active() || lines.isEmpty())
+        return false;
+    CurGoodsId = lines.fieldByName(QStringLiteral("spid"))->asString();
+    CurGoodsName = lines.fieldByName(QStringLiteral("spmc"))->asString();
+    CurGoodsPrice = lines.fieldByName(QStringLiteral("dj"))->asCurrency();
+    DefaultQty = double(lines.fieldByName(QStringLiteral("sl"))->asInteger());
+    return true;
+}
+
+bool deleteLineAsked(const DataSet &lines)
+{
+    if (!lines.active() || lines.isEmpty())
+        return false;
+    const QString name = lines.fieldByName(QStringLiteral("spmc"))->asString().trimmed();
+    if (!Msg::confirm(QStringLiteral("确定要删除所选《") + name + QStringLiteral("》商品码?")))
+        return false;
+    try {
+        DeletePurchaseLine(CurBillNo, lines.fieldByName(QStringLiteral("spid"))->asString());
+    } catch (const std::exception &e) {
+        Msg::error(errorText(e));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Cgjh
+
+using namespace Cgjh;
+
+bool PurchaseLinesWritten = false;
+
+// =============================================================================================
+// TFCgjh
+
+TFCgjh::TFCgjh(QWidget *parent) : QDialog(parent)
+{
+    askDifference = [this](const QString &amount) -> std::optional<bool> {
+        bool debt = true;
+        if (!AskPurchaseDifference(amount, debt))
+            return std::nullopt;
+        return debt;
+    };
+    runPicker = [] { ShowPurchasePicker(); };
+    runLineInput = [] { ShowPurchaseLineInput(); };
+
+    buildUi();
+
+    // FormCreate
+    BillStateCaption = QStringLiteral("[未审核]");
+    BillDate = Clock::now();
+    AppDir = AppPaths::programFolder();
+    CurIniFile = std::make_unique<ProfileFile>(AppPaths::path(QStringLiteral("ini\\tiq.ini")));
+    FTotalText = ZeroMoney;
+    CheckBox1->setChecked(iniReadBool(*CurIniFile, Ini::Jhgl, false));
+    CheckBox1Click();
+
+    try {
+        FillComboDistinct(ComboBox1, QStringLiteral("ckxx"), QStringLiteral("ckmc"));
+        CurWarehouseName = LoadDefaultWarehouse();
+        ComboBox1->setCurrentIndex(ComboBox1->findText(CurWarehouseName));
+    } catch (const std::exception &) {
+        // LoadDefaultWarehouse said so; the window opens without a warehouse.
+    }
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this](const QString &name) {
+        CurWarehouseName = name;
+        quietly([&] { CurWarehouseId = GetWarehouseIdByName(name); });
+    });
+
+    NewBill();
+    defaultSupplier();
+    fillHandlers();
+}
+
+TFCgjh::~TFCgjh() = default;
+
+void TFCgjh::buildUi()
+{
+    setWindowTitle(QStringLiteral("采购进货"));
+    setObjectName(QStringLiteral("FCgjh"));
+    setFixedSize(842, 587);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    PageControl1 = new QTabWidget(this);
+    outer->addWidget(PageControl1);
+    auto *page = new QWidget(PageControl1);
+    PageControl1->addTab(page, QStringLiteral("采购进货"));
+    auto *v = new QVBoxLayout(page);
+
+    // Title and number.
+    auto *title = new QLabel(QStringLiteral("采购进货"), page);
+    QFont tf = title->font();
+    tf.setPointSize(tf.pointSize() + 8);
+    tf.setBold(true);
+    title->setFont(tf);
+    title->setAlignment(Qt::AlignCenter);
+    cgdh = new QLineEdit(page);
+    cgdh->setReadOnly(true);
+    cgdh->setFrame(false);
+    cgdh->setFocusPolicy(Qt::NoFocus);
+    cgdh->setStyleSheet(QStringLiteral("QLineEdit { color: red; background: transparent; }"));
+    cgdh->setFixedWidth(150);
+    auto *top = new QHBoxLayout;
+    top->addStretch();
+    top->addWidget(title);
+    top->addStretch();
+    top->addWidget(new QLabel(QStringLiteral("入库单号："), page));
+    top->addWidget(cgdh);
+    v->addLayout(top);
+
+    // Supplier, warehouse, date.
+    Edit1 = new QLineEdit(page);
+    SpeedButton1 = new QToolButton(page);
+    SpeedButton1->setText(QStringLiteral("…"));
+    SpeedButton1->setToolTip(QStringLiteral("Alt+A选择供应商"));
+    SpeedButton1->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    ComboBox1 = new QComboBox(page);
+    DateTimePicker1 = new QDateEdit(page);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy年M月d日 dddd"));
+    DateTimePicker1->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    DateTimePicker1->setCalendarPopup(true);
+    auto *head = new QGridLayout;
+    head->addWidget(caption(QStringLiteral("供应厂商(&1)："), Edit1, page), 0, 0);
+    auto *sup = new QHBoxLayout;
+    sup->setSpacing(0);
+    sup->addWidget(Edit1);
+    sup->addWidget(SpeedButton1);
+    head->addLayout(sup, 0, 1);
+    head->addWidget(caption(QStringLiteral("收货仓库(&2)："), ComboBox1, page), 0, 2);
+    head->addWidget(ComboBox1, 0, 3);
+    head->addWidget(caption(QStringLiteral("收货日期(&3):"), DateTimePicker1, page), 0, 4);
+    head->addWidget(DateTimePicker1, 0, 5);
+    head->setColumnStretch(1, 3);
+    head->setColumnStretch(3, 2);
+    head->setColumnStretch(5, 2);
+
+    ghspanel = new QGroupBox(QStringLiteral("供应商帐目"), page);
+    label_yfje = new QLabel(ghspanel);
+    Label_sfje = new QLabel(ghspanel);
+    Label_xcje = new QLabel(ghspanel);
+    auto *acc = new QHBoxLayout(ghspanel);
+    acc->addWidget(label_yfje);
+    acc->addWidget(Label_sfje);
+    acc->addWidget(Label_xcje);
+    ghspanel->hide();
+
+    v->addLayout(head);
+    v->addWidget(ghspanel);
+
+    // Line buttons.
+    btnAdd = button(QStringLiteral("添加商品(F2)"), page, QStringLiteral("添加进货商品"));
+    btnPanel = new QWidget(page);
+    btnModi = button(QStringLiteral("修改商品(F3)"), btnPanel, QStringLiteral("修改商品进货价格及数量"));
+    btnDel = button(QStringLiteral("删除商品(F4)"), btnPanel, QStringLiteral("删除当前商品"));
+    btnPrint = button(QStringLiteral("打印单据(F9)"), btnPanel);
+    auto *bp = new QHBoxLayout(btnPanel);
+    bp->setContentsMargins(0, 0, 0, 0);
+    bp->addWidget(btnModi);
+    bp->addWidget(btnDel);
+    bp->addWidget(btnPrint);
+    auto *lineButtons = new QHBoxLayout;
+    lineButtons->addWidget(btnAdd);
+    lineButtons->addWidget(btnPanel);
+    lineButtons->addStretch();
+    v->addLayout(lineButtons);
+
+    // Lines.
+    ADOQuery2 = new DataSet(Db::sharedDb(), this);
+    ADOQuery2->setReadOnly(true);
+    ADOQuery2->AfterOpen = [](DataSet &ds) {
+        setMoneyFormat(&ds, {QStringLiteral("dj1"), QStringLiteral("zje1")});
+    };
+    DataSource2 = new DataSource(ADOQuery2, this);
+    DBGridEh2 = new DataGrid(page);
+    DBGridEh2->setDataSource(DataSource2);
+    SetupShopGrid(*DBGridEh2);
+    struct Col {
+        const char *field, *title;
+        int width;
+    };
+    const Col cols[] = {{"spid", "商品编号", 90}, {"spmc", "商品名称", 170}, {"dw", "单位", 50},
+                        {"ggxh", "规格型号", 110}, {"ys", "颜色", 60}, {"dj1", "单价", 95},
+                        {"sl", "数量", 60}, {"zje1", "金额", 110}};
+    for (const Col &c : cols)
+        DBGridEh2->addColumn(QString::fromUtf8(c.field), QString::fromUtf8(c.title)).width = c.width;
+    DBGridEh2->columnsChanged();
+    DBGridEh2->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计："));
+    DBGridEh2->setFooter(6, 0, FooterCell::Sum);
+    DBGridEh2->setFooter(7, 0, FooterCell::Sum);
+    v->addWidget(DBGridEh2, 1);
+
+    // Amounts and the rest of the header.
+    yfje = new MoneyEdit(page);
+    yfje->setReadOnly(true);
+    yfje->setValue(Currency());
+    sfje = new MoneyEdit(page);
+    sfje->setValue(Currency());
+    ComboBoxjbr = new QComboBox(page);
+    ysdh = new QLineEdit(page);
+    bz = new QLineEdit(page);
+    CheckBox1 = new QCheckBox(QStringLiteral("先入库,后结算(&C)"), page);
+    CheckBox1->setToolTip(QStringLiteral("后结算：在供货商往来帐务中进行结算"));
+    auto *foot = new QGridLayout;
+    foot->addWidget(caption(QStringLiteral("应付金额(&4)："), yfje, page), 0, 0);
+    foot->addWidget(yfje, 0, 1);
+    foot->addWidget(caption(QStringLiteral("实付金额(&5)："), sfje, page), 0, 2);
+    foot->addWidget(sfje, 0, 3);
+    foot->addWidget(caption(QStringLiteral("经 办 人(&6)："), ComboBoxjbr, page), 0, 4);
+    foot->addWidget(ComboBoxjbr, 0, 5);
+    foot->addWidget(caption(QStringLiteral("原始单号(&7)："), ysdh, page), 1, 0);
+    foot->addWidget(ysdh, 1, 1);
+    foot->addWidget(caption(QStringLiteral("备    注(&8)："), bz, page), 1, 2);
+    foot->addWidget(bz, 1, 3, 1, 3);
+    v->addLayout(foot);
+
+    btnSave = button(QStringLiteral("保存(F5)"), page);
+    btnExit = button(QStringLiteral("退出(F6)"), page);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(CheckBox1);
+    bottom->addStretch();
+    bottom->addWidget(btnSave);
+    bottom->addWidget(btnExit);
+    v->addLayout(bottom);
+
+    // The supplier drop-down lies over the window, under the supplier box.
+    ghsgrid = new QFrame(this);
+    ghsgrid->setFrameShape(QFrame::Box);
+    ghsgrid->setAutoFillBackground(true);
+    ghsQuery = new DataSet(Db::sharedDb(), this);
+    ghsQuery->setReadOnly(true);
+    ghsSource = new DataSource(ghsQuery, this);
+    DBGridList = new DataGrid(ghsgrid);
+    DBGridList->setDataSource(ghsSource);
+    SetupShopGrid(*DBGridList);
+    const Col supplierCols[] = {{"ghsmc", "供货商名称", 160}, {"lxr", "联系人", 70},
+                                {"lxdh", "联系电话", 100}, {"lxdz", "地址", 170}};
+    for (const Col &c : supplierCols)
+        DBGridList->addColumn(QString::fromUtf8(c.field), QString::fromUtf8(c.title)).width = c.width;
+    DBGridList->columnsChanged();
+    btnOK = button(QStringLiteral("确认"), ghsgrid);
+    btnCancel = button(QStringLiteral("退出"), ghsgrid);
+    auto *gl = new QVBoxLayout(ghsgrid);
+    gl->setContentsMargins(2, 2, 2, 2);
+    gl->addWidget(DBGridList, 1);
+    auto *gb = new QHBoxLayout;
+    gb->addStretch();
+    gb->addWidget(btnOK);
+    gb->addWidget(btnCancel);
+    gl->addLayout(gb);
+    ghsgrid->resize(540, 260);
+    ghsgrid->hide();
+
+    connect(btnAdd, &QPushButton::clicked, this, &TFCgjh::btnAddClick);
+    connect(btnModi, &QPushButton::clicked, this, &TFCgjh::btnModiClick);
+    connect(btnDel, &QPushButton::clicked, this, &TFCgjh::btnDelClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TFCgjh::btnPrintClick);
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::close);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TFCgjh::CheckBox1Click);
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] {
+        if (!m_settingDate)
+            DateTimePicker1Change();
+    });
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFCgjh::SpeedButton1Click);
+    connect(btnOK, &QPushButton::clicked, this, &TFCgjh::DBGridListDblClick);
+    connect(btnCancel, &QPushButton::clicked, ghsgrid, &QWidget::hide);
+    connect(DBGridList, &DataGrid::cellDoubleClicked, this, [this] { DBGridListDblClick(); });
+    DBGridList->setEnterKeyHook([this] {
+        DBGridListDblClick();
+        return true;
+    });
+    connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this] { btnModiClick(); });
+    connect(Edit1, &QLineEdit::textEdited, this, &TFCgjh::supplierTyped);
+    Edit1->installEventFilter(this);
+    connect(sfje, &MoneyEdit::keyTyped, this, [this] { sfje->setProperty("tag", 1); });
+    connect(ComboBoxjbr, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0)
+            CurHandlerId = ComboBoxjbr->itemData(i).toInt();
+    });
+    connect(ADOQuery2, &DataSet::dataSetChanged, this, &TFCgjh::DataSource2DataChange);
+
+    KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
+}
+
+bool TFCgjh::keyPreview(QKeyEvent *e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const bool lineButtons = btnPanel->isVisibleTo(this);
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (ghsgrid->isVisible()) {
+            ghsgrid->hide();
+            return true;
+        }
+        close();
+        return true;
+    case Qt::Key_F6:
+        close();
+        return true;
+    case Qt::Key_F2:
+        btnAddClick();
+        return true;
+    case Qt::Key_F3:
+        if (lineButtons)
+            btnModiClick();
+        return true;
+    case Qt::Key_F4:
+        if (lineButtons)
+            btnDelClick();
+        return true;
+    case Qt::Key_F9:
+        if (lineButtons)
+            btnPrintClick();
+        return true;
+    case Qt::Key_F5:
+        btnSaveClick();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focusWidget() == sfje) {
+            focusNextChild();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TFCgjh::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (ghsQuery->active() && !ghsQuery->isEmpty()) {
+                placeSupplierList();
+                DBGridList->view()->setFocus();
+            }
+            return true;
+        }
+        if (!k->text().isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete)
+            placeSupplierList();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFCgjh::placeSupplierList()
+{
+    const QPoint below = Edit1->mapTo(this, QPoint(0, Edit1->height()));
+    ghsgrid->move(below.x(), below.y());
+    ghsgrid->raise();
+    ghsgrid->show();
+}
+
+void TFCgjh::supplierTyped(const QString &text)
+{
+    CurSupplierId = 0;
+    try {
+        ghsQuery->close();
+        ghsQuery->clearParams();
+        ghsQuery->setSql(SupplierSearchSql(text));
+        if (!text.isEmpty()) {
+            ghsQuery->setParam(QStringLiteral("p1"), ContainsPattern(text));
+            ghsQuery->setParam(QStringLiteral("p2"), ContainsPattern(text));
+        }
+        ghsQuery->open();
+    } catch (const std::exception &e) {
+        Msg::error(errorText(e));
+    }
+    placeSupplierList();
+}
+
+void TFCgjh::SpeedButton1Click()
+{
+    try {
+        ghsQuery->close();
+        ghsQuery->clearParams();
+        ghsQuery->setSql(SupplierSearchSql(QString()));
+        ghsQuery->open();
+    } catch (const std::exception &e) {
+        Msg::error(errorText(e));
+        return;
+    }
+    const bool many = ghsQuery->recordCount() > 12;
+    DBGridList->view()->setVerticalScrollBarPolicy(many ? Qt::ScrollBarAlwaysOn
+                                                        : Qt::ScrollBarAlwaysOff);
+    if (many) {
+        DBGridList->column(0).width = 134;
+        DBGridList->columnsChanged();
+    }
+    placeSupplierList();
+    DBGridList->view()->setFocus();
+}
+
+void TFCgjh::DBGridListDblClick()
+{
+    if (!ghsQuery->active() || ghsQuery->isEmpty())
+        return;
+    Edit1->setText(ghsQuery->fieldByName(QStringLiteral("ghsmc"))->asString());
+    CurSupplierId = int(ghsQuery->fieldByName(QStringLiteral("id"))->asInteger());
+    CurSupplierName = Edit1->text();
+    ghsgrid->hide();
+    showAccount(CurSupplierId);
+}
+
+void TFCgjh::showAccount(int supplierId)
+{
+    try {
+        const SupplierAccountTexts t = SupplierAccount(supplierId);
+        label_yfje->setText(t.due);
+        Label_sfje->setText(t.paid);
+        Label_xcje->setText(t.difference);
+        ghspanel->show();
+    } catch (const std::exception &e) {
+        Msg::error(errorText(e));
+    }
+}
+
+void TFCgjh::defaultSupplier()
+{
+    quietly([this] {
+        ghsQuery->setSql(SupplierSearchSql(QString()));
+        ghsQuery->open();
+        if (ghsQuery->isEmpty())
+            return;
+        ghsQuery->first();
+        // The default supplier, else the list stays on its first row.
+        while (!ghsQuery->eof()) {
+            if (ghsQuery->fieldByName(QStringLiteral("mrghs"))->asBoolean())
+                break;
+            ghsQuery->next();
+        }
+        if (ghsQuery->eof())
+            ghsQuery->first();
+        CurSupplierName = ghsQuery->fieldByName(QStringLiteral("ghsmc"))->asString();
+        Edit1->setText(CurSupplierName);
+        CurSupplierId = int(ghsQuery->fieldByName(QStringLiteral("id"))->asInteger());
+    });
+}
+
+void TFCgjh::fillHandlers()
+{
+    CurHandlerId = 0;
+    quietly([this] {
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec(QStringLiteral("select id, ygmc from ygxx order by id")))
+            return;
+        bool first = true;
+        const QSignalBlocker block(ComboBoxjbr);
+        while (q.next()) {
+            if (first)
+                CurHandlerId = q.value(0).toInt();
+            first = false;
+            if (!q.value(1).isNull())
+                ComboBoxjbr->addItem(q.value(1).toString(), q.value(0));
+        }
+        ComboBoxjbr->setCurrentIndex(ComboBoxjbr->count() > 0 ? 0 : -1);
+    });
+}
+
+void TFCgjh::NewBill()
+{
+    CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+    cgdh->setText(CurBillNo);
+    PurchaseLinesWritten = false;
+    m_settingDate = true;
+    DateTimePicker1->setDate(Clock::now().date());
+    m_settingDate = false;
+    reloadLines();
+}
+
+void TFCgjh::reloadLines()
+{
+    try {
+        ADOQuery2->close();
+        ADOQuery2->setSql(QStringLiteral(
+            "select jhsp.jhid, jhsp.spid, jhsp.sl, jhsp.dj, jhsp.zje, jhsp.dj as dj1,"
+            " jhsp.zje as zje1, spxx.spmc, spxx.ggxh, spxx.dw, spxx.ys"
+            " from jhsp, spxx where jhsp.jhid=:dh and jhsp.spid=spxx.id"));
+        ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
+        ADOQuery2->open();
+    } catch (const std::exception &e) {
+        Msg::error(errorText(e));
+    }
+    for (int c = 0; c < DBGridEh2->columnCount(); ++c)
+        DBGridEh2->setSortMarker(c, SortMarker::None);
+    DataSource2DataChange();
+}
+
+void TFCgjh::DataSource2DataChange()
+{
+    const bool hasLines = ADOQuery2->active() && !ADOQuery2->isEmpty();
+    if (!hasLines)
+        sfje->setProperty("tag", 0);
+    btnPanel->setVisible(hasLines);
+    DateTimePicker1->setEnabled(!hasLines);
+    DBGridEh2->refreshFooters();
+    Currency due;
+    if (hasLines)
+        quietly([&] {
+            due = Currency::fromVariant(
+                ADOQuery2->aggregate(ADOQuery2->fieldIndex(QStringLiteral("zje1")), FooterKind::Sum));
+        });
+    FTotalText = due.format(MoneyMask);
+    yfje->setValue(due);
+    if (CheckBox1->isChecked())
+        sfje->setValue(Currency());
+    else if (sfje->property("tag").toInt() != 1)
+        sfje->setValue(due);
+}
+
+void TFCgjh::CheckBox1Click()
+{
+    if (CheckBox1->isChecked()) {
+        sfje->setValue(Currency());
+        sfje->setReadOnly(true);
+    } else {
+        sfje->setValue(ReadAmountText(FTotalText).value_or(Currency()));
+        sfje->setReadOnly(false);
+    }
+}
+
+void TFCgjh::DateTimePicker1Change()
+{
+    BillDate = QDateTime(DateTimePicker1->date(), Clock::now().time());
+    const QString a = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+    const QString b = GetBillNoByRq(QStringLiteral("CJ"), QStringLiteral("shdj"));
+    CurBillNo = b > a ? b : a;
+    cgdh->setText(CurBillNo);
+    PurchaseLinesWritten = false;
+}
+
+void TFCgjh::btnAddClick()
+{
+    runPicker();
+    // The first line may have moved the bill to the next free number.
+    cgdh->setText(CurBillNo);
+    reloadLines();
+}
+
+void TFCgjh::btnModiClick()
+{
+    if (!offerLine(*ADOQuery2))
+        return;
+    runLineInput();
+    reloadLines();
+}
+
+void TFCgjh::btnDelClick()
+{
+    if (deleteLineAsked(*ADOQuery2))
+        reloadLines();
+}
+
+void TFCgjh::storeSettleLater()
+{
+    iniWriteBool(*CurIniFile, Ini::Jhgl, CheckBox1->isChecked());
+}
+
+bool TFCgjh::btnSaveClick()
+{
+    FDifference = Currency();
+    FDiscount = Currency();
+    if (CurSupplierId == 0) {
+        Msg::info(QStringLiteral("供货商不存在，请确认!"));
+        return false;
+    }
+    if (!ADOQuery2->active() || ADOQuery2->isEmpty())
+        return false;
+    if (!Msg::confirm(QStringLiteral("商品入库单保存后不能再修改，是否确定保存?")))
+        return false;
+
+    const std::optional<Currency> due = ReadAmountText(yfje->text());
+    const std::optional<Currency> paid = ReadAmountText(sfje->text());
+    if (!due || !paid) {
+        Msg::error(QStringLiteral("实付金额不是有效的金额，请确认!"));
+        return false;
+    }
+
+    PurchaseBill bill;
+    bill.billNo = CurBillNo;
+    bill.date = DateTimePicker1->date();
+    bill.warehouseId = CurWarehouseId;
+    bill.warehouseName = CurWarehouseName;
+    bill.supplierId = CurSupplierId;
+    bill.supplierName = Edit1->text();
+    bill.handlerId = CurHandlerId;
+    bill.handlerName = ComboBoxjbr->currentText();
+    bill.operatorName = CurUserName;
+    bill.due = *due;
+    bill.paid = *paid;
+    bill.sourceNo = ysdh->text();
+
+    // Asked before the booking begins, so the library is never locked while the user thinks.
+    const Currency difference = *due - *paid;
+    if (!CheckBox1->isChecked() && difference > Currency()) {
+        const std::optional<bool> debt = askDifference(difference.toString());
+        if (!debt)
+            return false;
+        bill.discount = !*debt;
+    }
+
+    const PurchaseBooking r = BookPurchaseBill(bill);
+    bool booked = r.ok;
+    if (!r.ok) {
+        Msg::error(r.error);
+    } else {
+        FDifference = r.difference;
+        FDiscount = r.discountGranted;
+        WriteLog(PurchaseLogText(CurBillNo, r.lines, *paid), QStringLiteral("商品采购"));
+        BillStateCaption = QStringLiteral("[已审核]");
+        btnPrintClick();
+        CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+        cgdh->setText(CurBillNo);
+        sfje->setProperty("tag", 0);
+        reloadLines();
+        PromptText = QStringLiteral("商品采购进货登记成功!");
+        ShowPromptNotice();
+        PromptText.clear();
+        yfje->setValue(Currency());
+        sfje->setValue(Currency());
+        ysdh->clear();
+    }
+    if (!ghspanel->isHidden() && CurSupplierId != 0)
+        showAccount(CurSupplierId);
+    storeSettleLater();
+    BillStateCaption = QStringLiteral("[未审核]");
+    return booked;
+}
+
+BillPrintJob TFCgjh::printJob() const
+{
+    BillPrintJob job;
+    job.templateName = QStringLiteral("cgjh.rmf");
+    job.state = BillStateCaption;
+    const auto capital = [](const MoneyEdit *box) {
+        return MoneyToChinese(ReadAmountText(box->text()).value_or(Currency()));
+    };
+    auto set = [&job](const char *name, const QString &value) {
+        job.variables.append({QString::fromLatin1(name), value});
+    };
+    set("ck", ComboBox1->currentText());
+    set("rq", DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")));
+    set("dh", CurBillNo);
+    set("yfje", capital(yfje));
+    set("sfje", capital(sfje));
+    set("jbr", ComboBoxjbr->currentText());
+    set("czy", CurUserName);
+    set("ghsmc", Edit1->text().trimmed());
+    set("bz", bz->text().trimmed());
+    // The contacts of the bill's supplier.
+    QString lxr, lxdh, lxdz;
+    quietly([&] {
+        QSqlQuery q(Db::sharedDb());
+        q.prepare(QStringLiteral("select lxr, lxdh, lxdz from ghsxx where id=:id"));
+        q.bindValue(QStringLiteral(":id"), CurSupplierId);
+        if (q.exec() && q.next()) {
+            lxr = q.value(0).toString().trimmed();
+            lxdh = q.value(1).toString().trimmed();
+            lxdz = q.value(2).toString().trimmed();
+        }
+    });
+    set("lxr", lxr);
+    set("lxdh", lxdh);
+    set("lxdz", lxdz);
+    set("sm", BillRemark(FDifference, FDiscount));
+    return job;
+}
+
+void TFCgjh::btnPrintClick()
+{
+    BillPrintJob job = printJob();
+    const Report::DataSetRows rows(*ADOQuery2);
+    job.lines = &rows;
+    PrintBill(job);
+}
+
+bool TFCgjh::FormClose()
+{
+    if (!ADOQuery2->active() || ADOQuery2->isEmpty())
+        return true;
+    switch (Msg::ask(QStringLiteral("当前单据未保存，是否保存?"), Msg::Yes | Msg::No | Msg::Cancel)) {
+    case Msg::Yes:
+        // The window stays with its bill unless the save went through.
+        return btnSaveClick();
+    case Msg::No:
+        try {
+            DeletePurchaseBillLines(CurBillNo);
+            PurchaseLinesWritten = false;
+        } catch (const std::exception &e) {
+            Msg::error(errorText(e));
+        }
+        reloadLines();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFCgjh::closeEvent(QCloseEvent *event)
+{
+    if (m_closing || FormClose()) {
+        m_closing = true;
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TFCgjh::reject()
+{
+    // Esc closes through the same question as the close box.
+    close();
+}
+
+void ShowPurchaseEntry()
+{
+    TFCgjh w;
+    w.exec();
+}

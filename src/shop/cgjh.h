@@ -1,0 +1,250 @@
+#pragma once
+
+#include "platform/settings/ProfileFile.h"
+#include "platform/text/Currency.h"
+#include "shop/BillPrint.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DataGrid;
+class DataSet;
+class DataSource;
+class MoneyEdit;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QImage;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// How the save asks what to do with an underpayment: the amount text in, none when the user
+// left the question, else true for "该单据我方欠款" (owed) and false for "该单据我方优惠".
+using DifferenceQuestion = std::function<std::optional<bool>(const QString &amountText)>;
+
+// Whether this program has written a line of the purchase bill on screen. Until it has, the
+// line dialog writes the bill's first line, which checks that the number is still free (another
+// workstation may have drawn the same number and written lines under it meanwhile).
+extern bool PurchaseLinesWritten;
+
+// The purchase bill window "采购进货": supplier, warehouse, date, handler and the lines held
+// in jhsp under the bill number; the save books the bill, logs, prints and starts the next one.
+class TFCgjh : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFCgjh(QWidget *parent = nullptr);
+    ~TFCgjh() override;
+
+    void NewBill();
+    void DataSource2DataChange();
+    void CheckBox1Click();
+    void DateTimePicker1Change();
+    void DBGridListDblClick();
+    void SpeedButton1Click();
+    void btnAddClick();
+    void btnModiClick();
+    void btnDelClick();
+    // True when the bill was booked.
+    bool btnSaveClick();
+    void btnPrintClick();
+    // Answers whether the window may close (asks about unsaved lines).
+    bool FormClose();
+
+    // The print of the bill on screen as the print steps take it.
+    BillPrintJob printJob() const;
+    // Reloads the supplier list for the typed text and shows it.
+    void supplierTyped(const QString &text);
+
+    // The question of the save; tests script it.
+    DifferenceQuestion askDifference;
+    // The picker and the line dialog of the line buttons; tests replace them.
+    std::function<void()> runPicker;
+    std::function<void()> runLineInput;
+
+    QString FTotalText;
+    Currency FDifference;
+    Currency FDiscount;
+    std::unique_ptr<ProfileFile> CurIniFile;
+
+    QTabWidget *PageControl1 = nullptr;
+    QLineEdit *cgdh = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QFrame *ghsgrid = nullptr;
+    DataGrid *DBGridList = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QGroupBox *ghspanel = nullptr;
+    QLabel *label_yfje = nullptr;
+    QLabel *Label_sfje = nullptr;
+    QLabel *Label_xcje = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QWidget *btnPanel = nullptr;
+    QPushButton *btnModi = nullptr;
+    QPushButton *btnDel = nullptr;
+    QPushButton *btnPrint = nullptr;
+    DataGrid *DBGridEh2 = nullptr;
+    MoneyEdit *yfje = nullptr;
+    MoneyEdit *sfje = nullptr;
+    QComboBox *ComboBoxjbr = nullptr;
+    QLineEdit *ysdh = nullptr;
+    QLineEdit *bz = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnExit = nullptr;
+    DataSet *ADOQuery2 = nullptr;   // the lines
+    DataSet *ghsQuery = nullptr;    // the supplier list
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool keyPreview(QKeyEvent *event);
+    void buildUi();
+    void reloadLines();
+    void showAccount(int supplierId);
+    void defaultSupplier();
+    void fillHandlers();
+    void storeSettleLater();
+    void placeSupplierList();
+
+    DataSource *DataSource2 = nullptr;
+    DataSource *ghsSource = nullptr;
+    bool m_settingDate = false;
+    bool m_closing = false;
+};
+
+// The goods picker "增加商品（采购进货）" of the purchase bill CurBillNo.
+class TFzjsp : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFzjsp(QWidget *parent = nullptr);
+
+    void FormActivate();
+    void Edit1KeyUp(int key);
+    void DBGridEh2DblClick();
+    void btnModiClick();
+    void btnDelClick();
+    void btnOkClick();
+    void btnExitClick();
+    void btnNewGoodsClick();
+    void PageControl1Change();
+    void TreeView1Click(QTreeWidgetItem *node);
+    void reloadLines();
+
+    // The line dialog and the goods editor; tests replace them.
+    std::function<void()> runLineInput;
+    std::function<void()> runGoodsEditor;
+
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *btnAddGoods = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabGoods = nullptr;
+    QWidget *TabCategory = nullptr;
+    DataGrid *DBGridEh2 = nullptr;      // goods
+    QPushButton *btnNewGoods = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    DataGrid *DBGridEh1 = nullptr;      // lines
+    QPushButton *btnModi = nullptr;
+    QPushButton *btnDel = nullptr;
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnExit = nullptr;
+    DataSet *goods = nullptr;
+    DataSet *lines = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool keyPreview(QKeyEvent *event);
+    void search(const QString &text);
+    void applyCategory();
+    void updateLineButtons();
+
+    DataSource *goodsSource = nullptr;
+    DataSource *linesSource = nullptr;
+    QWidget *m_goodsHome = nullptr;
+    QWidget *m_categoryHome = nullptr;
+    bool m_treeLoaded = false;
+};
+
+// The line dialog "输入商品数量": price and quantity of CurGoodsId on the bill CurBillNo.
+class TFjthsp : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFjthsp(QWidget *parent = nullptr);
+
+    void FormActivate();
+    void recomputeAmount();
+    // True when the line was written.
+    bool btnSaveClick();
+
+    MoneyEdit *Editdj = nullptr;
+    QLineEdit *Editsl = nullptr;
+    QLabel *totalje = nullptr;
+    QLabel *spbh = nullptr;
+    QLabel *spmc = nullptr;
+    QLabel *ggxh = nullptr;
+    QLabel *dw = nullptr;
+    QLabel *ys = nullptr;
+    QLabel *spbz = nullptr;
+    QLabel *zkc = nullptr;
+    QLabel *dqkc = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *LabelGgxh = nullptr;
+    QLabel *LabelYs = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnExit = nullptr;
+    QImage picture() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool keyPreview(QKeyEvent *event);
+    void loadPicture();
+    QByteArray m_picture;
+};
+
+// The difference dialog "差额处理" of the purchase save.
+class Tfrmcecl : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfrmcecl(const QString &amountText, QWidget *parent = nullptr);
+
+    bool isDebt() const;
+
+    QLabel *Label1 = nullptr;
+    class QRadioButton *RadioButton1 = nullptr;
+    class QRadioButton *RadioButton2 = nullptr;
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnExit = nullptr;
+
+private:
+    bool keyPreview(QKeyEvent *event);
+};
+
+void ShowPurchaseEntry();
+void ShowPurchasePicker();
+void ShowPurchaseLineInput();
+// False when the user left without confirming; else isDebt tells the choice.
+bool AskPurchaseDifference(const QString &amountText, bool &isDebt);

@@ -1,0 +1,699 @@
+#include "shop/cgjh.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/KeyPreview.h"
+#include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Msg.h"
+#include "shop/BillShared.h"
+#include "shop/Globalsjxc.h"
+#include "shop/ShopGrid.h"
+#include "shop/cgjh_booking.h"
+#include "shop/cgjh_p.h"
+#include "shop/sp.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Cgjh;
+
+namespace {
+
+const char *const GoodsSelect = "select * from spxx where jy=0";
+
+} // namespace
+
+// =============================================================================================
+// TFzjsp: the goods picker
+
+TFzjsp::TFzjsp(QWidget *parent) : QDialog(parent)
+{
+    runLineInput = [] { ShowPurchaseLineInput(); };
+    runGoodsEditor = [] { ShowGoodsEditor(); };
+    setWindowTitle(QStringLiteral("增加商品（采购进货）"));
+    setObjectName(QStringLiteral("Fzjsp"));
+    resize(860, 540);
+
+    auto *left = new QGroupBox(QStringLiteral("查询商品列表"), this);
+    Edit1 = new QLineEdit(left);
+    Edit1->setToolTip(QStringLiteral("可输入商品编号或商品名称查询，选中商品双击进行添加操作"));
+    auto *searchLabel = new QLabel(QStringLiteral("商品编号或名称查询(&A)："), left);
+    searchLabel->setBuddy(Edit1);
+    btnAddGoods = button(QStringLiteral("加入所选商品(F2)"), left);
+    auto *search = new QHBoxLayout;
+    search->addWidget(searchLabel);
+    search->addWidget(Edit1, 1);
+    search->addWidget(btnAddGoods);
+
+    PageControl1 = new QTabWidget(left);
+    TabGoods = new QWidget(PageControl1);
+    TabCategory = new QWidget(PageControl1);
+    PageControl1->addTab(TabGoods, QStringLiteral("商品列表(&B)"));
+    PageControl1->addTab(TabCategory, QStringLiteral("分类列表(&C)"));
+
+    goods = new DataSet(Db::sharedDb(), this);
+    goods->setReadOnly(true);
+    goods->AfterOpen = [](DataSet &ds) {
+        if (Field *f = ds.findField(QStringLiteral("jj")))
+            f->setDisplayFormat(MoneyMask);
+    };
+    goodsSource = new DataSource(goods, this);
+    DBGridEh2 = new DataGrid(TabGoods);
+    DBGridEh2->setDataSource(goodsSource);
+    SetupShopGrid(*DBGridEh2);
+    struct Col {
+        const char *field, *title;
+        int width;
+    };
+    const Col goodsCols[] = {{"id", "商品编号", 80}, {"spmc", "商品名称", 150}, {"dw", "单位", 40},
+                             {"ggxh", "规格型号", 80}, {"jj", "进货价格", 90}, {"kc", "库存数量", 70}};
+    for (const Col &c : goodsCols)
+        DBGridEh2->addColumn(QString::fromUtf8(c.field), QString::fromUtf8(c.title)).width = c.width;
+    DBGridEh2->columnsChanged();
+    DBGridEh2->setFooter(0, 0, FooterCell::Static, QStringLiteral("总库存"));
+    DBGridEh2->setFooter(5, 0, FooterCell::Sum);
+    btnNewGoods = button(QStringLiteral("添加新商品(F7)"), TabGoods);
+
+    m_goodsHome = new QWidget(TabGoods);
+    auto *gh = new QVBoxLayout(m_goodsHome);
+    gh->setContentsMargins(0, 0, 0, 0);
+    gh->addWidget(DBGridEh2);
+    auto *gl = new QVBoxLayout(TabGoods);
+    gl->addWidget(m_goodsHome, 1);
+    auto *nb = new QHBoxLayout;
+    nb->addStretch();
+    nb->addWidget(btnNewGoods);
+    gl->addLayout(nb);
+
+    TreeView1 = new QTreeWidget(TabCategory);
+    TreeView1->setHeaderHidden(true);
+    m_categoryHome = new QWidget(TabCategory);
+    auto *ch = new QVBoxLayout(m_categoryHome);
+    ch->setContentsMargins(0, 0, 0, 0);
+    auto *cl = new QHBoxLayout(TabCategory);
+    cl->addWidget(TreeView1, 1);
+    cl->addWidget(m_categoryHome, 2);
+
+    auto *lv = new QVBoxLayout(left);
+    lv->addLayout(search);
+    lv->addWidget(PageControl1, 1);
+
+    auto *right = new QGroupBox(QStringLiteral("所选待增加商品(D)"), this);
+    lines = new DataSet(Db::sharedDb(), this);
+    lines->setReadOnly(true);
+    lines->AfterOpen = [](DataSet &ds) {
+        for (const char *name : {"dj", "zje"})
+            if (Field *f = ds.findField(QString::fromLatin1(name)))
+                f->setDisplayFormat(QStringLiteral("￥#.##"));
+    };
+    linesSource = new DataSource(lines, this);
+    DBGridEh1 = new DataGrid(right);
+    DBGridEh1->setDataSource(linesSource);
+    SetupShopGrid(*DBGridEh1);
+    const Col lineCols[] = {{"spmc", "商品名称", 110}, {"dj", "单价", 65}, {"sl", "数量", 45},
+                            {"zje", "总金额", 75}};
+    for (const Col &c : lineCols)
+        DBGridEh1->addColumn(QString::fromUtf8(c.field), QString::fromUtf8(c.title)).width = c.width;
+    DBGridEh1->columnsChanged();
+    DBGridEh1->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计"));
+    DBGridEh1->setFooter(2, 0, FooterCell::Sum);
+    DBGridEh1->setFooter(3, 0, FooterCell::Sum);
+    btnModi = button(QStringLiteral("修改(F3)"), right);
+    btnDel = button(QStringLiteral("删除(F4)"), right);
+    btnOk = button(QStringLiteral("确定(F5)"), right);
+    btnExit = button(QStringLiteral("取消(F6)"), right);
+    auto *rv = new QVBoxLayout(right);
+    rv->addWidget(DBGridEh1, 1);
+    auto *rb = new QGridLayout;
+    rb->addWidget(btnModi, 0, 0);
+    rb->addWidget(btnDel, 0, 1);
+    rb->addWidget(btnOk, 1, 0);
+    rb->addWidget(btnExit, 1, 1);
+    rv->addLayout(rb);
+
+    auto *h = new QHBoxLayout(this);
+    h->addWidget(left, 3);
+    h->addWidget(right, 2);
+
+    connect(btnAddGoods, &QPushButton::clicked, this, &TFzjsp::DBGridEh2DblClick);
+    connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this] { DBGridEh2DblClick(); });
+    DBGridEh2->setEnterKeyHook([this] {
+        DBGridEh2DblClick();
+        return true;
+    });
+    connect(DBGridEh1, &DataGrid::cellDoubleClicked, this, [this] { btnModiClick(); });
+    connect(btnModi, &QPushButton::clicked, this, &TFzjsp::btnModiClick);
+    connect(btnDel, &QPushButton::clicked, this, &TFzjsp::btnDelClick);
+    connect(btnOk, &QPushButton::clicked, this, &TFzjsp::btnOkClick);
+    connect(btnExit, &QPushButton::clicked, this, &TFzjsp::btnExitClick);
+    connect(btnNewGoods, &QPushButton::clicked, this, &TFzjsp::btnNewGoodsClick);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TFzjsp::PageControl1Change);
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *node) { TreeView1Click(node); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (t.isEmpty())
+            Edit1KeyUp(0);
+    });
+
+    KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
+    FormActivate();
+}
+
+bool TFzjsp::keyPreview(QKeyEvent *e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        // Leaves at once; the lines stay.
+        QDialog::reject();
+        return true;
+    case Qt::Key_F2:
+        DBGridEh2DblClick();
+        return true;
+    case Qt::Key_F3:
+        if (btnModi->isEnabled())
+            btnModiClick();
+        return true;
+    case Qt::Key_F4:
+        if (btnDel->isEnabled())
+            btnDelClick();
+        return true;
+    case Qt::Key_F5:
+        btnOkClick();
+        return true;
+    case Qt::Key_F6:
+        btnExitClick();
+        return true;
+    case Qt::Key_F7:
+        btnNewGoodsClick();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focusWidget() == Edit1) {
+            Edit1KeyUp(e->key());
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TFzjsp::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Edit1->setFocus();
+}
+
+void TFzjsp::FormActivate()
+{
+    search(Edit1->text().trimmed());
+    reloadLines();
+}
+
+void TFzjsp::search(const QString &text)
+{
+    try {
+        goods->close();
+        goods->clearParams();
+        QString sql = QString::fromLatin1(GoodsSelect);
+        if (!text.isEmpty()) {
+            sql += QStringLiteral(" and (lower(id) like :p1 escape '!' or lower(spmc) like :p2"
+                                  " escape '!' or lower(jm) like :p3 escape '!')");
+            for (const char *p : {"p1", "p2", "p3"})
+                goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
+        }
+        goods->setSql(sql + QStringLiteral(" order by id"));
+        goods->open();
+        applyCategory();
+    } catch (const std::exception &e) {
+        Msg::error(errorText(e));
+    }
+}
+
+void TFzjsp::Edit1KeyUp(int key)
+{
+    const QString t = Edit1->text().trimmed();
+    if (!t.isEmpty() && key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    search(t);
+    if (!t.isEmpty() && goods->active() && !goods->isEmpty())
+        DBGridEh2->view()->setFocus();
+}
+
+void TFzjsp::applyCategory()
+{
+    if (!goods->active())
+        return;
+    const bool onCategories = PageControl1->currentWidget() == TabCategory;
+    try {
+        if (onCategories && CurCategory) {
+            goods->setFilter(BuildCategoryFilter(CurCategory->id));
+            goods->setFiltered(true);
+        } else if (goods->Filtered()) {
+            goods->setFiltered(false);
+            goods->setFilter(QString());
+        }
+    } catch (const std::exception &e) {
+        Msg::error(errorText(e));
+    }
+    DBGridEh2->refreshFooters();
+}
+
+void TFzjsp::PageControl1Change()
+{
+    const bool onCategories = PageControl1->currentWidget() == TabCategory;
+    if (onCategories && !m_treeLoaded) {
+        try {
+            LoadCategoryTree(TreeView1, nullptr, 0);
+            m_treeLoaded = true;
+        } catch (const std::exception &e) {
+            Msg::error(errorText(e));
+        }
+    }
+    // One goods grid serves both pages.
+    QWidget *home = onCategories ? m_categoryHome : m_goodsHome;
+    if (DBGridEh2->parentWidget() != home) {
+        DBGridEh2->setParent(home);
+        home->layout()->addWidget(DBGridEh2);
+        DBGridEh2->show();
+    }
+    applyCategory();
+}
+
+void TFzjsp::TreeView1Click(QTreeWidgetItem *node)
+{
+    const std::optional<TlbInfo> info = CategoryOfNode(node);
+    if (!info)
+        return;
+    CurCategory = info;
+    applyCategory();
+}
+
+void TFzjsp::reloadLines()
+{
+    try {
+        lines->close();
+        lines->setSql(QStringLiteral(
+            "select a.jhid, a.spid, a.dj, a.sl, a.zje, b.spmc from jhsp a, spxx b"
+            " where a.jhid=:dh and a.spid=b.id"));
+        lines->setParam(QStringLiteral("dh"), CurBillNo);
+        lines->open();
+    } catch (const std::exception &e) {
+        Msg::error(errorText(e));
+    }
+    updateLineButtons();
+}
+
+void TFzjsp::updateLineButtons()
+{
+    const bool any = lines->active() && !lines->isEmpty();
+    btnModi->setEnabled(any);
+    btnDel->setEnabled(any);
+    DBGridEh1->refreshFooters();
+}
+
+void TFzjsp::DBGridEh2DblClick()
+{
+    if (!goods->active() || goods->isEmpty())
+        return;
+    CurGoodsId = goods->fieldByName(QStringLiteral("id"))->asString();
+    CurGoodsName = goods->fieldByName(QStringLiteral("spmc"))->asString();
+    if (lines->active() && lines->Locate(QStringLiteral("spid"), CurGoodsId)) {
+        CurGoodsPrice = lines->fieldByName(QStringLiteral("dj"))->asCurrency();
+        DefaultQty = double(lines->fieldByName(QStringLiteral("sl"))->asInteger());
+    } else {
+        CurGoodsPrice = goods->fieldByName(QStringLiteral("jj"))->asCurrency();
+        DefaultQty = 1;
+    }
+    runLineInput();
+    reloadLines();
+    Edit1->setFocus();
+}
+
+void TFzjsp::btnModiClick()
+{
+    if (!offerLine(*lines))
+        return;
+    runLineInput();
+    reloadLines();
+}
+
+void TFzjsp::btnDelClick()
+{
+    if (deleteLineAsked(*lines))
+        reloadLines();
+}
+
+void TFzjsp::btnOkClick()
+{
+    accept();
+}
+
+void TFzjsp::btnExitClick()
+{
+    if (!lines->active() || lines->isEmpty()) {
+        QDialog::reject();
+        return;
+    }
+    switch (Msg::ask(QStringLiteral("所选商品未保存，是否保存?"), Msg::Yes | Msg::No | Msg::Cancel)) {
+    case Msg::Yes:
+        QDialog::reject();
+        return;
+    case Msg::No:
+        try {
+            // Every line of the bill, also those of earlier picker runs.
+            DeletePurchaseBillLines(CurBillNo);
+            PurchaseLinesWritten = false;
+        } catch (const std::exception &e) {
+            Msg::error(errorText(e));
+        }
+        reloadLines();
+        QDialog::reject();
+        return;
+    default:
+        return;
+    }
+}
+
+void TFzjsp::btnNewGoodsClick()
+{
+    CurGoodsId.clear();
+    runGoodsEditor();
+    search(Edit1->text().trimmed());
+}
+
+// =============================================================================================
+// TFjthsp: the line dialog
+
+TFjthsp::TFjthsp(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("输入商品数量"));
+    setObjectName(QStringLiteral("Fjthsp"));
+    resize(520, 340);
+
+    auto *entry = new QGroupBox(QStringLiteral("商品进货"), this);
+    Editdj = new MoneyEdit(entry);
+    Editdj->setEnterMovesFocus(false);
+    Editsl = new QLineEdit(entry);
+    totalje = new QLabel(entry);
+    auto *eg = new QGridLayout(entry);
+    auto *ldj = new QLabel(QStringLiteral("商品进价："), entry);
+    ldj->setBuddy(Editdj);
+    auto *lsl = new QLabel(QStringLiteral("数量："), entry);
+    lsl->setBuddy(Editsl);
+    eg->addWidget(ldj, 0, 0);
+    eg->addWidget(Editdj, 0, 1);
+    eg->addWidget(lsl, 1, 0);
+    eg->addWidget(Editsl, 1, 1);
+    eg->addWidget(new QLabel(QStringLiteral("金额："), entry), 2, 0);
+    eg->addWidget(totalje, 2, 1);
+
+    auto *pages = new QTabWidget(this);
+    auto *info = new QWidget(pages);
+    pages->addTab(info, QStringLiteral("商品基本信息"));
+    spbh = new QLabel(info);
+    spmc = new QLabel(info);
+    ggxh = new QLabel(info);
+    dw = new QLabel(info);
+    ys = new QLabel(info);
+    spbz = new QLabel(info);
+    zkc = new QLabel(info);
+    dqkc = new QLabel(info);
+    LabelGgxh = new QLabel(info);
+    LabelYs = new QLabel(info);
+    auto *ig = new QGridLayout(info);
+    int row = 0;
+    auto add = [&](QLabel *title, QLabel *value) {
+        ig->addWidget(title, row, 0);
+        ig->addWidget(value, row++, 1);
+    };
+    add(new QLabel(QStringLiteral("商品编号:"), info), spbh);
+    add(new QLabel(QStringLiteral("商品名称:"), info), spmc);
+    add(LabelGgxh, ggxh);
+    add(new QLabel(QStringLiteral("单    位:"), info), dw);
+    add(LabelYs, ys);
+    add(new QLabel(QStringLiteral("备    注:"), info), spbz);
+    add(new QLabel(QStringLiteral("总 库 存"), info), zkc);
+    add(new QLabel(QStringLiteral("当前库存"), info), dqkc);
+    ig->setRowStretch(row, 1);
+
+    auto *pic = new QGroupBox(QStringLiteral("图片"), this);
+    Image1 = new QLabel(pic);
+    Image1->setFixedSize(150, 150);
+    Image1->setScaledContents(true);
+    auto *pl = new QVBoxLayout(pic);
+    pl->addWidget(Image1);
+
+    btnSave = button(QStringLiteral("确认(F5)"), this);
+    btnExit = button(QStringLiteral("退出(F6)"), this);
+
+    auto *leftCol = new QVBoxLayout;
+    leftCol->addWidget(entry);
+    leftCol->addWidget(pages, 1);
+    auto *rightCol = new QVBoxLayout;
+    rightCol->addWidget(pic);
+    rightCol->addStretch();
+    rightCol->addWidget(btnSave);
+    rightCol->addWidget(btnExit);
+    auto *h = new QHBoxLayout(this);
+    h->addLayout(leftCol, 1);
+    h->addLayout(rightCol);
+
+    // On creation.
+    LabelGgxh->setText(QStringLiteral("规格型号:"));
+    LabelYs->setText(QStringLiteral("颜    色:"));
+
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    Editdj->installEventFilter(this);
+    Editsl->installEventFilter(this);
+    KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
+    FormActivate();
+}
+
+bool TFjthsp::keyPreview(QKeyEvent *e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F6:
+        reject();
+        return true;
+    case Qt::Key_F5:
+        btnSaveClick();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focusWidget() == Editdj) {
+            Editsl->setFocus();
+            Editsl->selectAll();
+            return true;
+        }
+        if (focusWidget() == Editsl) {
+            btnSaveClick();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TFjthsp::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == Editdj || watched == Editsl) && event->type() == QEvent::KeyRelease)
+        recomputeAmount();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFjthsp::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Editsl->setFocus();
+    Editsl->selectAll();
+}
+
+void TFjthsp::FormActivate()
+{
+    Editdj->setValue(CurGoodsPrice);
+    Editsl->setText(Currency::fromDouble(DefaultQty).toString());
+    spbh->setText(CurGoodsId);
+    spmc->setText(CurGoodsName);
+    spmc->setToolTip(CurGoodsName);
+    // Details that cannot be read stay empty.
+    try {
+        QSqlQuery q(Db::sharedDb());
+        q.prepare(QStringLiteral("select ggxh, dw, ys, bz, kc from spxx where id=:spid"));
+        q.bindValue(QStringLiteral(":spid"), CurGoodsId);
+        QString unit;
+        if (q.exec() && q.next()) {
+            ggxh->setText(q.value(0).toString());
+            unit = q.value(1).toString();
+            dw->setText(unit);
+            ys->setText(q.value(2).toString());
+            spbz->setText(q.value(3).toString());
+            zkc->setText((q.value(4).isNull() ? QStringLiteral("0") : q.value(4).toString()) + unit);
+        }
+        QSqlQuery s(Db::sharedDb());
+        s.prepare(QStringLiteral("select sl from kc where spid=:spid and ck=:ckxxid"));
+        s.bindValue(QStringLiteral(":spid"), CurGoodsId);
+        s.bindValue(QStringLiteral(":ckxxid"), CurWarehouseId);
+        if (s.exec())
+            dqkc->setText((s.next() ? s.value(0).toString() : QString()) + unit);
+    } catch (...) {
+    }
+    recomputeAmount();
+    loadPicture();
+}
+
+void TFjthsp::loadPicture()
+{
+    m_picture.clear();
+    Image1->clear();
+    try {
+        QSqlQuery q(Db::sharedDb());
+        q.prepare(QStringLiteral("select image from spxx_img where spxxid=:id"));
+        q.bindValue(QStringLiteral(":id"), CurGoodsId);
+        if (!q.exec() || !q.next())
+            return;
+        const QByteArray bytes = q.value(0).toByteArray();
+        QImage img;
+        if (bytes.isEmpty() || !img.loadFromData(bytes))
+            return;
+        m_picture = bytes;
+        Image1->setPixmap(QPixmap::fromImage(img));
+    } catch (...) {
+    }
+}
+
+QImage TFjthsp::picture() const
+{
+    QImage img;
+    img.loadFromData(m_picture);
+    return img;
+}
+
+void TFjthsp::recomputeAmount()
+{
+    totalje->setText(LineAmountText(Editdj->text(), Editsl->text()));
+}
+
+bool TFjthsp::btnSaveClick()
+{
+    const std::optional<int> q = ReadQuantityText(Editsl->text());
+    if (!q) {
+        Msg::info(QStringLiteral("数量必须是整数，请确认!"));
+        return false;
+    }
+    if (*q <= 0) {
+        Msg::info(QStringLiteral("数量不能为0，请确认!"));
+        return false;
+    }
+    const std::optional<Currency> price = ReadAmountText(Editdj->text());
+    if (!price) {
+        Msg::info(QStringLiteral("商品进价不是有效的金额，请确认!"));
+        return false;
+    }
+    const PurchaseLineWrite w =
+        WritePurchaseLine(CurBillNo, !PurchaseLinesWritten, CurGoodsId, *q, *price);
+    if (!w.ok) {
+        Msg::error(w.error);
+        return false;
+    }
+    CurBillNo = w.billNo;
+    PurchaseLinesWritten = true;
+    accept();
+    return true;
+}
+
+// =============================================================================================
+// Tfrmcecl: the difference dialog
+
+Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("差额处理"));
+    setObjectName(QStringLiteral("frmcecl"));
+    Label1 = new QLabel(
+        QStringLiteral("采购进货的实付金额小于应付金额，请在下面两项中对差额的处理作出选择："), this);
+    Label1->setWordWrap(true);
+    RadioButton1 = new QRadioButton(QStringLiteral("该单据我方欠款") + amountText + QStringLiteral("元"), this);
+    RadioButton2 = new QRadioButton(QStringLiteral("该单据我方优惠") + amountText + QStringLiteral("元"), this);
+    RadioButton1->setChecked(true);
+    btnOk = button(QStringLiteral("确认(F5)"), this);
+    btnExit = button(QStringLiteral("退出(F6)"), this);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(Label1);
+    v->addWidget(RadioButton1);
+    v->addWidget(RadioButton2);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    b->addWidget(btnOk);
+    b->addWidget(btnExit);
+    v->addLayout(b);
+    resize(380, 180);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
+}
+
+bool Tfrmcecl::keyPreview(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F6:
+        reject();
+        return true;
+    case Qt::Key_F5:
+        accept();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Tfrmcecl::isDebt() const
+{
+    return RadioButton1->isChecked();
+}
+
+// =============================================================================================
+// Show routines
+
+void ShowPurchasePicker()
+{
+    TFzjsp w;
+    w.exec();
+}
+
+void ShowPurchaseLineInput()
+{
+    TFjthsp w;
+    w.exec();
+}
+
+bool AskPurchaseDifference(const QString &amountText, bool &isDebt)
+{
+    Tfrmcecl w(amountText);
+    if (w.exec() != QDialog::Accepted)
+        return false;
+    isDebt = w.isDebt();
+    return true;
+}
