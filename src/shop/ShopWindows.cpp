@@ -1,6 +1,7 @@
 #include "shop/ShopWindows.h"
 
 #include "core/AppServices.h"
+#include "core/WindowNames.h"
 #include "shop/cgjh.h"
 #include "shop/ck.h"
 #include "shop/ghsxx.h"
@@ -8,8 +9,8 @@
 
 void InstallShopWindows()
 {
-    AppServices::setWindow(QStringLiteral("ShowWarehouseList"), [] { ShowWarehouseList(); });
-    AppServices::setWindow(QStringLiteral("ShowSupplierList"), [] { ShowSupplierList(); });
-    AppServices::setWindow(QStringLiteral("ShowEmployees"), [] { ShowEmployees(); });
-    AppServices::setWindow(QStringLiteral("ShowPurchaseEntry"), [] { ShowPurchaseEntry(); });
+    AppServices::setWindow(WindowNames::ShowWarehouseList, [] { ShowWarehouseList(); });
+    AppServices::setWindow(WindowNames::ShowSupplierList, [] { ShowSupplierList(); });
+    AppServices::setWindow(WindowNames::ShowEmployees, [] { ShowEmployees(); });
+    AppServices::setWindow(WindowNames::ShowPurchaseEntry, [] { ShowPurchaseEntry(); });
 }

@@ -1,4 +1,5 @@
 #include "core/AppServices.h"
+#include "core/WindowNames.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
 #include "platform/db/Connection.h"
@@ -941,7 +942,7 @@ void TestCgjhWindow::registeredWindow()
     TestEnv env;
     AppServices::clear();
     InstallShopWindows();
-    QVERIFY(AppServices::hasWindow(QStringLiteral("ShowPurchaseEntry")));
+    QVERIFY(AppServices::hasWindow(WindowNames::ShowPurchaseEntry));
     AppServices::clear();
 }
 
