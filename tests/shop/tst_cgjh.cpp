@@ -107,6 +107,7 @@ private Q_SLOTS:
     void texts();
     void supplierAccountAndSearch_data() { addKinds(); }
     void supplierAccountAndSearch();
+    void savedBillSurvivesReopen();
 };
 
 // The bills of the shop's purchase cases, booked one after the other on one shop: each is
@@ -374,6 +375,105 @@ void TestCgjh::supplierAccountAndSearch()
     while (all.next())
         ++n;
     QCOMPARE(n, count("select count(*) from ghsxx"));
+}
+
+// A booked bill read back after the library was closed and opened again: every row the save
+// writes, as worked out before the save.
+void TestCgjh::savedBillSurvivesReopen()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    BillDate = QDateTime(Day, QTime(10, 0));
+    const QString no = QStringLiteral("CJ070105010001");
+    QVERIFY(writeLines(no, {{TestShop::MusicBox, 10, "12.00"}, {TestShop::Necklace, 4, "25.50"}}));
+    QVERIFY(TestDb::exec("update spxx set kc=null where id=?", {TestShop::Necklace}));
+    const int musicBoxTotal = count("select kc from spxx where id=?", {TestShop::MusicBox});
+    const Currency balance = money("select lwje from ghsxx where id=?", {TestShop::Supplier});
+    const QStringList queries = {
+        "select id, jhrq, ck, ghs, jbr, czy, yfje, sfje, yhje, bid from jhd",
+        "select jhid, spid, sl, dj, zje from jhsp order by spid",
+        "select bz, djh, kdrq, spid, spmc, dj, sl, zje, lr, jbr, czy, ck, ywf from tempxsph"
+        " where djh='CJ070105010001' order by spid",
+        "select rq, spid, spmc, cg, ct, cj, xs, xt, xj, czy from tempspbd where rq='2007-01-05'"
+        " order by spid",
+        "select rq, did, dlx, je, jbr, gkmc, ckmc, kmmc from xjyh where did='CJ070105010001'",
+        "select spid, ck, sl, cbj from kc where spid in ('0101001', '0301001') order by spid, ck",
+        "select id, kc from spxx where id in ('0101001', '0301001') order by id",
+        "select id, lwje from ghsxx order by id",
+    };
+    const auto rows = [&] {
+        QStringList r;
+        for (const QString &sql : queries) {
+            QSqlQuery q(Db::sharedDb());
+            if (!q.exec(sql))
+                return QStringList{QStringLiteral("failed: ") + sql};
+            while (q.next()) {
+                QStringList cells;
+                for (int i = 0; i < q.record().count(); ++i) {
+                    const QVariant v = q.value(i);
+                    // Money and counts compare as amounts whatever type the driver hands out.
+                    cells << (v.isNull() ? QStringLiteral("null")
+                              : v.typeId() == QMetaType::Double ? Currency::fromVariant(v).toString()
+                                                                 : v.toString());
+                }
+                r << cells.join(QLatin1Char('|'));
+            }
+            r << QStringLiteral("--");
+        }
+        return r;
+    };
+    const QStringList expected = rows();
+    const QString spmc1 = TestDb::scalar("select spmc from spxx where id=?", {TestShop::MusicBox}).toString();
+    const QString spmc2 = TestDb::scalar("select spmc from spxx where id=?", {TestShop::Necklace}).toString();
+    // What the save is to add and change.
+    const QStringList writes = {
+        "CJ070105010001|2007-01-05|1|1|1|admin|222|100|0|YS-1",
+        "cj|CJ070105010001|2007-01-05|0101001|" + spmc1 + "|12|10|120|0|张三|admin|主仓库|华美礼品厂",
+        "cj|CJ070105010001|2007-01-05|0301001|" + spmc2 + "|25.5|4|102|0|张三|admin|主仓库|华美礼品厂",
+        "2007-01-05|0101001|" + spmc1 + "|10|0|0|0|0|0|admin",
+        "2007-01-05|0301001|" + spmc2 + "|4|0|0|0|0|0|admin",
+        "2007-01-05|CJ070105010001|采购进货|-100|admin|华美礼品厂|主仓库|现金",
+    };
+    int section = 0;
+    QStringList want;
+    for (const QString &row : expected) {
+        if (row == QLatin1String("--")) {
+            if (section == 0)
+                want << writes.at(0);
+            if (section == 2)
+                want << writes.at(1) << writes.at(2);
+            if (section == 3)
+                want << writes.at(3) << writes.at(4);
+            if (section == 4)
+                want << writes.at(5);
+            ++section;
+            want << row;
+            continue;
+        }
+        QString r = row;
+        if (section == 5 && r.startsWith(QLatin1String("0101001|1|")))
+            r = QStringLiteral("0101001|1|20|16");
+        if (section == 6 && r.startsWith(QLatin1String("0101001|")))
+            r = QStringLiteral("0101001|%1").arg(musicBoxTotal + 10);
+        if (section == 6 && r.startsWith(QLatin1String("0301001|")))
+            r = QStringLiteral("0301001|4");
+        if (section == 7 && r.startsWith(QLatin1String("1|")))
+            r = QStringLiteral("1|") + (balance - Currency(122)).toString();
+        want << r;
+    }
+    // The new stock row of the necklace in the main warehouse, at the line's price.
+    const int stockEnd = int(want.indexOf(QStringLiteral("--"), want.indexOf(QStringLiteral("0101001|1|20|16"))));
+    want.insert(stockEnd, QStringLiteral("0301001|1|4|25.5"));
+
+    PurchaseBill b = bill(no, "222", "100");
+    b.sourceNo = QStringLiteral("YS-1");
+    const PurchaseBooking r = BookPurchaseBill(b);
+    QVERIFY2(r.ok, qPrintable(r.error));
+
+    const QString file = Db::shared().target().file;
+    Db::closeAll();
+    QVERIFY(Db::shared().open(Db::Target::library(file)));
+    QCOMPARE(rows(), want);
 }
 
 QTEST_MAIN(TestCgjh)

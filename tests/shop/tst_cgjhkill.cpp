@@ -1,0 +1,127 @@
+#include "platform/db/Connection.h"
+#include "platform/text/Currency.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTest>
+
+// A program killed in the middle of a purchase save leaves no half bill: a child books bills
+// through the booking routines and is killed (SIGKILL) at random moments; the library is then
+// checked as a whole.
+class TestCgjhKill : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedWhileBooking();
+};
+
+namespace {
+
+QMap<QString, qint64> numbers(const QString &sql)
+{
+    QMap<QString, qint64> r;
+    QSqlQuery q(Db::sharedDb());
+    if (!q.exec(sql))
+        qWarning("%s failed", qPrintable(sql));
+    while (q.next())
+        r[q.value(0).toString()] = Currency::fromVariant(q.value(1)).raw();
+    return r;
+}
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return TestDb::scalar(sql, values).toInt();
+}
+
+} // namespace
+
+void TestCgjhKill::killedWhileBooking()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    const QString library = Db::shared().target().file;
+    // What the shop held before: balances move only by bills.
+    const QString stockSql = QStringLiteral("select spid || '/' || ck, sl from kc");
+    const QString totalSql = QStringLiteral("select id, coalesce(kc, 0) from spxx");
+    const QString balanceSql = QStringLiteral("select id, lwje from ghsxx");
+    const auto balanceBefore = numbers(balanceSql);
+    const int journalBefore = count("select count(*) from tempxsph");
+    const int movesBefore = count("select count(*) from tempspbd");
+    const int cashBefore = count("select count(*) from xjyh");
+    Db::closeAll();
+
+    const quint32 seed = qEnvironmentVariableIsSet("TIQ_KILL_SEED")
+        ? quint32(qEnvironmentVariableIntValue("TIQ_KILL_SEED"))
+        : QRandomGenerator::global()->generate();
+    qInfo("kill test seed: %u (TIQ_KILL_SEED repeats it)", seed);
+    QRandomGenerator random(seed);
+    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/shop_cgjh_killchild");
+    QElapsedTimer clock;
+    clock.start();
+    int kills = 0;
+    while (clock.elapsed() < 3000) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(child, {library, QString::number(random.generate())});
+        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+        // Long enough to be inside the booking loop, at a random point of it.
+        QTest::qWait(40 + int(random.bounded(160)));
+        QVERIFY2(p.state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the child stopped on its own: %1").arg(p.exitCode())));
+        p.kill();
+        QVERIFY(p.waitForFinished());
+        ++kills;
+    }
+
+    QVERIFY(Db::shared().open(Db::Target::library(library)));
+    QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+    const int bills = count("select count(*) from jhd");
+    qInfo("%d kills, %d bills booked", kills, bills);
+    QVERIFY(bills > 0);
+
+    // Every bill whole: its journal rows, one per line, and its cash row when paid; nothing of
+    // a bill without a header.
+    QCOMPARE(count("select count(*) from jhd h where (select count(*) from tempxsph j"
+                   " where j.djh=h.id and j.bz='cj') <> (select count(*) from jhsp l where l.jhid=h.id)"),
+             0);
+    QCOMPARE(count("select count(*) from jhd h where h.sfje > 0 and"
+                   " (select count(*) from xjyh x where x.did=h.id) <> 1"),
+             0);
+    QCOMPARE(count("select count(*) from jhd h where h.sfje <= 0 and"
+                   " exists (select 1 from xjyh x where x.did=h.id)"),
+             0);
+    QCOMPARE(count("select count(*) from tempxsph j where j.bz='cj' and j.djh like 'CJ%' and"
+                   " not exists (select 1 from jhd h where h.id=j.djh)"),
+             0);
+    const int lines = count("select count(*) from jhsp l where exists (select 1 from jhd h where h.id=l.jhid)");
+    QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines);
+    QCOMPARE(count("select count(*) from tempspbd") - movesBefore, lines);
+    QCOMPARE(count("select count(*) from xjyh") - cashBefore, count("select count(*) from jhd where sfje > 0"));
+
+    // Each stock row is what the journal received (opening stock included), each goods' total
+    // the sum of its stock rows.
+    const auto journal = numbers(QStringLiteral(
+        "select j.spid || '/' || c.id, sum(j.sl) from tempxsph j join ckxx c on c.ckmc=j.ck"
+        " where j.bz='cj' group by j.spid, c.id"));
+    QCOMPARE(numbers(stockSql), journal);
+    QCOMPARE(numbers(totalSql),
+             numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
+                                    " left join kc k on k.spid=g.id group by g.id")));
+
+    // Each supplier's balance: its start less what its bills left owing.
+    const auto owed = numbers(QStringLiteral("select ghs, sum(yfje) - sum(sfje) from jhd group by ghs"));
+    const auto balanceAfter = numbers(balanceSql);
+    for (auto it = balanceAfter.begin(); it != balanceAfter.end(); ++it)
+        QCOMPARE(it.value(), balanceBefore.value(it.key()) - owed.value(it.key()));
+}
+
+QTEST_GUILESS_MAIN(TestCgjhKill)
+#include "tst_cgjhkill.moc"
