@@ -746,6 +746,11 @@ QMediaPlayer *TfrmMain::mediaPlayer()
 {
     // Made on first use: the media back end starts slowly and some machines have none.
     if (!MediaPlayer1) {
+        // Qt's GStreamer back end crashes in the player's constructor where GStreamer's base
+        // plugins are missing; the FFmpeg back end comes with Qt Multimedia itself. A back end
+        // the user chose is left alone.
+        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         MediaPlayer1 = new QMediaPlayer(this);
         AudioOutput1 = new QAudioOutput(this);
         MediaPlayer1->setAudioOutput(AudioOutput1);

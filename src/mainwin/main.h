@@ -352,7 +352,7 @@ private:
     bool createNewDataWindow();
     void openApplication(const QString &title, const QString &kind);
     void openStatistics(const QString &title, const QSqlRecord &row);
-    void openGridWindow(const QSqlRecord &row);
+    bool openGridWindow(const QSqlRecord &row);
     void startExternal(const QString &title, const QString &exeFileName, bool wholeWebPage);
     void playSound(const QString &path);
     void showOpeningWait(const QString &text);

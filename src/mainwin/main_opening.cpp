@@ -246,7 +246,7 @@ void TfrmMain::openStatistics(const QString &title, const QSqlRecord &row)
     ShowStatWizard(title);
 }
 
-void TfrmMain::openGridWindow(const QSqlRecord &row)
+bool TfrmMain::openGridWindow(const QSqlRecord &row)
 {
     WaitCursor wait;
     try {
@@ -259,7 +259,7 @@ void TfrmMain::openGridWindow(const QSqlRecord &row)
         // nothing opened.
         if (GridOpened || !frmDBGrid) {
             hideWaitPanel();
-            return;
+            return false;
         }
         frmDBGrid->LoadGridFonts();
         frmDBGrid->BuildGridColumns(frmDBGrid->moduleTitle());
@@ -268,6 +268,7 @@ void TfrmMain::openGridWindow(const QSqlRecord &row)
         UpdateRecordActions();
         action(QStringLiteral("EditMode"))->setEnabled(CurUserLevel == 0 || CanEditCurrentApp);
         hideWaitPanel();
+        return true;
     } catch (...) {
         hideWaitPanel();
         throw;
@@ -400,11 +401,11 @@ void TfrmMain::OpenModule()
         UpdateRecordActions();
         const bool alternate = ProgramIni2->readBool(CurAppTitle, QStringLiteral("GridColor"),
                                                      false);
-        openGridWindow(*row);
-        if (frmDBGrid) {
-            frmDBGrid->setAlternateRows(alternate);
-            frmDBGrid->OpenDetailTabs();
-        }
+        // A window already open was only shown again, or refused this module.
+        if (!openGridWindow(*row))
+            return;
+        frmDBGrid->setAlternateRows(alternate);
+        frmDBGrid->OpenDetailTabs();
         statusPanel(1)->clear();
         action(QStringLiteral("EditMode"))->setEnabled(CurUserLevel == 0 || CanEditCurrentApp);
         hideWaitPanel();

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -53,10 +54,10 @@ class TestDispatcher : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void shopCaptions();
     void functions_data();
     void functions();
+    void systemFunctions();
     void unfilledEntry();
     void shopRights();
     void shopRowState();
@@ -73,12 +74,6 @@ private Q_SLOTS:
     void externalModules();
     void busyBar();
 };
-
-void TestDispatcher::initTestCase()
-{
-    // Without GStreamer's base plugins Qt's GStreamer back end crashes when a player is made.
-    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-}
 
 void TestDispatcher::shopCaptions()
 {
@@ -136,6 +131,55 @@ void TestDispatcher::functions()
     QCOMPARE(s.shown, entry.isEmpty() ? QStringList() : QStringList{entry});
     QCOMPARE(CurAppTitle, caption);
     QVERIFY(s.opened.isEmpty());
+}
+
+void TestDispatcher::systemFunctions()
+{
+    Session s;
+    QVERIFY(s.makeLibrary());
+    TfrmMain &w = s.open();
+    // The window's own commands.
+    const bool menuHidden = w.MainMenu1->isHidden();
+    w.RunFunction("MenuItem", "3");
+    QCOMPARE(w.MainMenu1->isHidden(), !menuHidden);
+    w.RunFunction("MenuItem", "3");
+    QCOMPARE(w.MainMenu1->isHidden(), menuHidden);
+    QSignalSpy upgrade(w.action("UpdateSystemDB"), &QAction::triggered);
+    s.env.msgs().expect("本数据库系统不需要进行升级！");
+    w.RunFunction("系统升级", "3");
+    QCOMPARE(upgrade.count(), 1);
+    int logins = 0;
+    MainHooks::login = [&] {
+        ++logins;
+        return ScreenLocked;   // only the unlock succeeds here
+    };
+    w.RunFunction("锁定应用", "3");
+    QCOMPARE(logins, 1);
+    QVERIFY(!ScreenLocked);
+    // The administrator's dictionary and value lists.
+    int dictionary = 0;
+    int codeLists = 0;
+    AppServices::setDictionary([&] { ++dictionary; });
+    AppServices::setCodeListEditor([&] {
+        ++codeLists;
+        return 1;
+    });
+    w.RunFunction("数据字典", "3");
+    w.RunFunction("信息维护", "3");
+    QCOMPARE(dictionary, 1);
+    QCOMPARE(codeLists, 1);
+    // The background music pauses while it plays.
+    s.fillRegistry({WindowNames::CloseMusic, WindowNames::OpenBGMusic});
+    ProfileFile(s.env.path("ini\\tiq2000.ini")).writeString("Control", "music", "m.mp3");
+    w.MusicStopped = false;
+    w.RunFunction("背景音乐", "3");
+    QCOMPARE(s.shown, QStringList{WindowNames::CloseMusic});
+    // Leaving asks first.
+    s.env.msgs().expect("您确认要退出吗?", Msg::No);
+    w.show();
+    w.RunFunction("退出应用", "3");
+    QVERIFY(w.isVisible());
+    QVERIFY(s.env.msgs().pending().isEmpty());
 }
 
 void TestDispatcher::unfilledEntry()

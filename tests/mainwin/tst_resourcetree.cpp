@@ -360,12 +360,15 @@ void TestResourceTree::opening()
     QVERIFY(s.build());
     TfrmMain &w = *s.w;
     QTreeWidget *t = w.TreeView1;
-    // A table node opens the grid window; Enter does what a double click does.
+    // A table node opens the grid window with the module's row colouring; Enter does what a
+    // double click does.
+    ProfileFile(s.env.path("ini\\tiq2000.ini")).writeBool("创建数据窗口2", "GridColor", true);
     t->setCurrentItem(s.table);
     w.TreeView1KeyDown(Qt::Key_Return);
     QCOMPARE(s.opened.last(), (QStringList{"spxx", "创建数据窗口2", ""}));
     QVERIFY(s.grid);
     QCOMPARE(s.grid->fonts, 1);
+    QVERIFY(s.grid->alternate);
     QVERIFY(w.Panel_wait->isHidden());
     // The same title again: the tree opens nothing while the window shows it.
     const int opened = s.opened.size();
