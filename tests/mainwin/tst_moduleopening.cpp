@@ -220,6 +220,21 @@ void TestModuleOpening::catalogue()
                  .toInt(),
              1);
     QCOMPARE(GetNodeChildCode(id), QString());
+
+    // A new window's row as the tree writes it: text date, flags as numbers, its id back.
+    const int added = AddCatalogRow({{"FirstTable", "spxx"},
+                                     {"AppTitle", "新窗口"},
+                                     {"Flag", "0"},
+                                     {"ShareFlag", 1},
+                                     {"Countflag", 0},
+                                     {"PageCount", 1},
+                                     {"child", NextChildCode()},
+                                     {"Parent", "0"},
+                                     {"CreateDate", "2026-03-05"}});
+    QVERIFY(added > 0);
+    QCOMPARE(RowText(*FindModuleRow("新窗口", "0"), "ID").toInt(), added);
+    QVERIFY(RowFlag(*FindModuleRow("新窗口"), "ShareFlag"));
+    QCOMPARE(TestDb::scalar("select dispid from usys_system where id=?", {added}).toInt(), added);
 }
 
 QTEST_GUILESS_MAIN(TestModuleOpening)
