@@ -71,6 +71,13 @@ std::optional<Currency> ReadAmountText(const QString &text)
     }
 }
 
+std::optional<Currency> ReadAmountBox(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return Currency();
+    return ReadAmountText(text);
+}
+
 std::optional<int> ReadQuantityText(const QString &text)
 {
     bool ok = false;

@@ -53,6 +53,10 @@ QString BillRemark(Currency difference, Currency discount);
 // None when the box holds no number.
 std::optional<Currency> ReadAmountText(const QString &text);
 
+// An amount box's value when a bill or line is confirmed: an empty box counts 0 (a money box
+// shows 0 as empty while the caret is in it), anything else as ReadAmountText.
+std::optional<Currency> ReadAmountBox(const QString &text);
+
 // A quantity box's text as a whole number; none when it holds anything else.
 std::optional<int> ReadQuantityText(const QString &text);
 

@@ -663,8 +663,8 @@ bool TFCgjh::btnSaveClick()
     if (!Msg::confirm(QStringLiteral("商品入库单保存后不能再修改，是否确定保存?")))
         return false;
 
-    const std::optional<Currency> due = ReadAmountText(yfje->text());
-    const std::optional<Currency> paid = ReadAmountText(sfje->text());
+    const std::optional<Currency> due = ReadAmountBox(yfje->text());
+    const std::optional<Currency> paid = ReadAmountBox(sfje->text());
     if (!due || !paid) {
         Msg::error(QStringLiteral("实付金额不是有效的金额，请确认!"));
         return false;
@@ -727,7 +727,7 @@ BillPrintJob TFCgjh::printJob() const
     job.templateName = QStringLiteral("cgjh.rmf");
     job.state = BillStateCaption;
     const auto capital = [](const MoneyEdit *box) {
-        return MoneyToChinese(ReadAmountText(box->text()).value_or(Currency()));
+        return MoneyToChinese(ReadAmountBox(box->text()).value_or(Currency()));
     };
     auto set = [&job](const char *name, const QString &value) {
         job.variables.append({QString::fromLatin1(name), value});

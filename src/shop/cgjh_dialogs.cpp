@@ -607,7 +607,7 @@ bool TFjthsp::btnSaveClick()
         Msg::info(QStringLiteral("数量不能为0，请确认!"));
         return false;
     }
-    const std::optional<Currency> price = ReadAmountText(Editdj->text());
+    const std::optional<Currency> price = ReadAmountBox(Editdj->text());
     if (!price) {
         Msg::info(QStringLiteral("商品进价不是有效的金额，请确认!"));
         return false;

@@ -655,8 +655,15 @@ void TestCgjhWindow::keyboardOfBillWindow()
     shop.env.msgs().expect(QStringLiteral("当前单据未保存"), Msg::Cancel);
     QTest::keyClick(inside, Qt::Key_Escape);
     QVERIFY(w.isVisible());
-    // Typed amounts: "160" is read as 160 when F5 comes.
-    QCOMPARE(ReadAmountText(QStringLiteral("160")), std::optional<Currency>(Currency(160)));
+    // Amount boxes as the save reads them: typed text, money text, an empty box (0 while the
+    // caret is in it); anything else is no amount.
+    struct Amount {
+        const char *text;
+        std::optional<Currency> value;
+    } amounts[] = {{"160", Currency(160)}, {"￥1,234.50", Currency::fromString("1234.5")},
+                   {"", Currency()}, {"12.", Currency(12)}, {"abc", std::nullopt}};
+    for (const Amount &a : amounts)
+        QCOMPARE(ReadAmountBox(QString::fromUtf8(a.text)), a.value);
 }
 
 void TestCgjhWindow::picker()
