@@ -59,9 +59,18 @@ struct Shop {
     TestEnv env;
     QList<Report::PreparedReport> previews;
 
+    // Empty, with a SKIP: prefix when the kind is not available, or the error.
+    QString openKind(const QString &kind)
+    {
+        const QString e = TestShop::open(env, kind);
+        if (!e.isEmpty())
+            return e;
+        return open() ? QString() : QStringLiteral("cannot prepare the shop");
+    }
+
     bool open(bool withTemplate = true)
     {
-        const QString e = TestShop::open(env, QStringLiteral("sqlite"));
+        const QString e = Db::shared().isOpen() ? QString() : TestShop::open(env, QStringLiteral("sqlite"));
         if (!e.isEmpty()) {
             qWarning("%s", qPrintable(e));
             return false;
@@ -229,6 +238,7 @@ void TestCgjhWindow::firstSupplierWithoutDefault()
 
 void TestCgjhWindow::save_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("paid");
     QTest::addColumn<bool>("settleLater");
     QTest::addColumn<int>("answer");        // -1 no question, 0 owed, 1 discount
@@ -239,28 +249,38 @@ void TestCgjhWindow::save_data()
     QTest::addColumn<QString>("remark");
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("strip");
-    QTest::newRow("paid in full") << "160" << false << -1 << "160" << "0" << "0" << 1 << ""
+    QTest::newRow("paid in full") << "sqlite" << "160" << false << -1 << "160" << "0" << "0" << 1 << ""
         << "增加进货单:CJ070105010001,共2商品。金额:160元。" << "相差金额：0.00元";
-    QTest::newRow("owed") << "100" << false << 0 << "160" << "0" << "-60" << 1 << "此单欠款:60元"
+    QTest::newRow("owed") << "sqlite" << "100" << false << 0 << "160" << "0" << "-60" << 1 << "此单欠款:60元"
         << "增加进货单:CJ070105010001,共2商品。金额:100元。" << "欠款金额：60元";
-    QTest::newRow("discount") << "100" << false << 1 << "100" << "60" << "0" << 1
+    QTest::newRow("discount") << "sqlite" << "100" << false << 1 << "100" << "60" << "0" << 1
         << "此单优惠:60元" << "增加进货单:CJ070105010001,共2商品。金额:100元。"
         << "相差金额：0.00元";
-    QTest::newRow("settle later") << "0" << true << -1 << "160" << "0" << "-160" << 0
+    QTest::newRow("settle later") << "sqlite" << "0" << true << -1 << "160" << "0" << "-160" << 0
         << "此单欠款:160元" << "增加进货单:CJ070105010001,共2商品。" << "欠款金额：160元";
-    QTest::newRow("overpaid") << "180" << false << -1 << "160" << "0" << "20" << 1
+    QTest::newRow("overpaid") << "sqlite" << "180" << false << -1 << "160" << "0" << "20" << 1
         << "此单欠款:-20元" << "增加进货单:CJ070105010001,共2商品。金额:180元。"
         << "预存金额：20元";
+    // The same window on the server.
+    QTest::newRow("owed, server") << "postgres" << "100" << false << 0 << "160" << "0" << "-60" << 1
+        << "此单欠款:60元" << "增加进货单:CJ070105010001,共2商品。金额:100元。" << "欠款金额：60元";
+    QTest::newRow("settle later, server") << "postgres" << "0" << true << -1 << "160" << "0"
+        << "-160" << 0 << "此单欠款:160元" << "增加进货单:CJ070105010001,共2商品。"
+        << "欠款金额：160元";
 }
 
 // The window's part of a save: the question, the booking, log, print, next bill.
 void TestCgjhWindow::save()
 {
+    QFETCH(QString, kind);
     QFETCH(QString, paid);
     QFETCH(bool, settleLater);
     QFETCH(int, answer);
     Shop shop;
-    QVERIFY(shop.open());
+    const QString opened = shop.openKind(kind);
+    if (opened.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(opened.mid(5)));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
     QVERIFY(TestDb::exec("delete from ghsfk"));
     const Currency balance = money("select lwje from ghsxx where id=?", {TestShop::Supplier});
 
