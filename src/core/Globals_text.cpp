@@ -246,15 +246,13 @@ QString ExpandFilterMacros(const QString &filter)
         QString replacement;
     };
     QList<Span> spans;
-    // Each "UserName" written so stands for one occurrence in any letter case, the first ones
-    // first. Replacements go into a copy, so a user named "UserName" or "&Now" stays as named.
+    // "UserName" in any letter case: the stored per-user filter is written "USERID=USERNAME",
+    // and left unexpanded it would not limit a user to his own rows. Replacements go into a
+    // copy, so a user named "UserName" or "&Now" stays as named.
     const QString user = u'\'' + QuoteSqlText(CurUserName) + u'\'';
-    qsizetype pos = 0;
-    while (filter.indexOf(userWord, pos, Qt::CaseSensitive) >= 0) {
-        const qsizetype at = filter.indexOf(userWord, pos, Qt::CaseInsensitive);
+    for (qsizetype at = filter.indexOf(userWord, 0, Qt::CaseInsensitive); at >= 0;
+         at = filter.indexOf(userWord, at + userWord.size(), Qt::CaseInsensitive))
         spans.append({at, userWord.size(), user});
-        pos = at + userWord.size();
-    }
     const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
     for (qsizetype at = filter.indexOf(nowWord); at >= 0;
          at = filter.indexOf(nowWord, at + nowWord.size()))

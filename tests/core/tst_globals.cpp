@@ -248,10 +248,11 @@ void TestGlobals::expandFilterMacros_data()
                                          << "a='UserName' or b='UserName'";
     QTest::newRow("user name holding &Now") << "x&Nowy" << "a=UserName and d=&Now"
                                             << "a='x&Nowy' and d=2005-03-09";
-    // Each "UserName" as written stands for one occurrence in any case, the first first.
     QTest::newRow("any case") << "admin" << "username or UserName"
                               << "'admin' or 'admin'";
-    QTest::newRow("only other case") << "admin" << "username" << "username";
+    // The stored per-user filter: unexpanded it would compare two columns and let the user
+    // see other users' rows.
+    QTest::newRow("per-user filter") << "bob" << "USERID=USERNAME" << "USERID='bob'";
 }
 
 void TestGlobals::expandFilterMacros()

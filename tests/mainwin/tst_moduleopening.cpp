@@ -65,6 +65,7 @@ void TestModuleOpening::filterRule_data()
     for (int level : {0, 1, 2})
         QTest::addRow("per-user filter, level %d", level) << "userid=UserName" << level << "";
     QTest::newRow("per-user filter, level 3") << "USERID=UserName" << 3 << "USERID='o''neil'";
+    QTest::newRow("stored per-user filter, level 3") << "USERID=USERNAME" << 3 << "USERID='o''neil'";
     QTest::newRow("other filter, level 0") << "czy=UserName" << 0 << "czy='o''neil'";
     QTest::newRow("date macro, level 1") << "rq=&Now" << 1 << "rq=2026-03-05";
     QTest::newRow("no filter") << "" << 3 << "";
