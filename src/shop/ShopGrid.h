@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <utility>
@@ -15,3 +16,9 @@ void SetupShopGrid(DataGrid &grid, bool readOnly = true, bool striped = true);
 // Appends the columns (field, title) in order and lets the grid take them.
 void AddShopGridColumns(DataGrid &grid,
                         std::initializer_list<std::pair<const char *, const char *>> columns);
+// Widens the named columns (field, width in pixels) for texts that are usually long.
+void SetShopGridWidths(DataGrid &grid, std::initializer_list<std::pair<const char *, int>> widths);
+
+// Shows the flag columns (default warehouse, default supplier ...) as "√" when set and blank
+// when clear, where the stored value would show 1 and 0.
+void ShowFlagColumns(DataGrid &grid, const QStringList &fields);

@@ -15,7 +15,7 @@ class DataSet;
 // write, apart from their windows. Each whole action runs in one transaction and answers its
 // error text (empty on success); a failed action leaves the database as it was.
 
-// ---- goods pictures and the list of added goods ------------------------------------------------
+// ---- goods pictures and the list of added goods ----------------------------------------------
 
 // spxx_img.image of the goods; empty when it has no picture.
 QByteArray LoadGoodsPicture(const QString &spid, Db::Connection &c = Db::shared());
@@ -32,7 +32,7 @@ void AddTempGoods(const QString &id, const QString &spmc, const QString &czy,
                   Db::Connection &c = Db::shared());
 void ClearTempGoods(const QString &czy, Db::Connection &c = Db::shared());
 
-// ---- deletes guarded by the in-use tests ------------------------------------------------------
+// ---- deletes guarded by the in-use tests -----------------------------------------------------
 
 struct MasterDelete {
     enum Outcome { Deleted, InUse, Failed };
@@ -50,7 +50,7 @@ MasterDelete DeleteSupplier(int id, Db::Connection &c = Db::shared());
 // Unless the employee handled any bill or payment.
 MasterDelete DeleteEmployee(int id, Db::Connection &c = Db::shared());
 
-// ---- saving an edited master record -------------------------------------------------------------
+// ---- saving an edited master record ---------------------------------------------------------
 
 // Posts the record and runs `then` with the record's id in one transaction. On a failure the
 // database is as it was and the record is back in its edit state with the values it had, so
@@ -67,7 +67,7 @@ QString SaveWarehouseRecord(DataSet &record, bool isDefault, Db::Connection &c =
 QString SaveSupplierRecord(DataSet &record, bool isDefault, bool openingShown,
                            Currency openingPayable, Db::Connection &c = Db::shared());
 
-// ---- opening stock of one item --------------------------------------------------------------------
+// ---- opening stock of one item ---------------------------------------------------------------
 
 struct OpeningStock {
     QString spid;

@@ -27,6 +27,8 @@ Tfrmck::Tfrmck(QWidget *parent)
                                     {"dz", "地址"},
                                     {"mrck", "默认仓库"},
                                     {"bz", "备注"}});
+    SetShopGridWidths(*DBGridEh1, {{"ckmc", 120}, {"lxdh", 110}, {"dz", 180}, {"bz", 140}});
+    ShowFlagColumns(*DBGridEh1, {QStringLiteral("mrck")});
     DBGridEh1->setFooterRowCount(1);
     openQuery();
     FormActivate();

@@ -48,6 +48,8 @@ Tfrmghsxx::Tfrmghsxx(QWidget *parent)
                                     {"lwje1", "我方应付金额"},
                                     {"mrghs", "默认供应商"},
                                     {"bz", "备注"}});
+    SetShopGridWidths(*DBGridEh1, {{"ghsmc", 150}, {"lxdh", 110}, {"lxdz", 160}, {"lwje1", 100}});
+    ShowFlagColumns(*DBGridEh1, {QStringLiteral("mrghs")});
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计："));
     DBGridEh1->setFooter(DBGridEh1->findColumn(QStringLiteral("lwje1")), 0, FooterCell::Sum);

@@ -4,6 +4,7 @@
 #include "shop/ShopMasters.h"
 
 #include "core/Globals.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Msg.h"
 
@@ -26,6 +27,9 @@ QLineEdit *shownOnly(const QString &text)
 {
     auto *e = new QLineEdit(text);
     e->setReadOnly(true);
+    QPalette cream = e->palette();
+    cream.setColor(QPalette::Base, GridColors::ReadOnly);
+    e->setPalette(cream);
     return e;
 }
 

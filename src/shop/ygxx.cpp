@@ -25,6 +25,7 @@ TfrmYgxx::TfrmYgxx(QWidget *parent)
                                     {"lxdh", "联系电话"},
                                     {"lxdz", "联系地址"},
                                     {"bz", "备注"}});
+    SetShopGridWidths(*DBGridEh1, {{"lxdh", 110}, {"lxdz", 180}, {"bz", 140}});
     openQuery();
 }
 

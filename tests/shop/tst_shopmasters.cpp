@@ -19,6 +19,8 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,54 +72,14 @@ QList<int> flagged(const QString &table, const QString &flag)
 // nothing.
 QString snapshot()
 {
-    QString s;
-    for (const char *sql : {"select * from ckxx order by id", "select * from ghsxx order by id",
-                            "select * from ghsfk order by id", "select * from ygxx order by id",
-                            "select spid, ck, sl, cbj from kc order by spid, ck",
-                            "select id, kc from spxx order by id",
-                            "select djh, spid, ck, sl, zje from tempxsph order by djh, spid, ck"}) {
-        QSqlQuery q(Db::sharedDb());
-        if (!q.exec(QString::fromUtf8(sql)))
-            return QStringLiteral("failed: ") + QString::fromUtf8(sql);
-        while (q.next()) {
-            for (int i = 0; i < q.record().count(); ++i)
-                s += q.value(i).toString() + QLatin1Char('|');
-            s += QLatin1Char('\n');
-        }
-        s += QStringLiteral("--\n");
-    }
-    return s;
-}
-
-// Makes writing to the table fail: at once, or only when the transaction commits.
-void injectFailure(const QString &kind, const QString &table, bool atCommit)
-{
-    if (kind == QLatin1String("postgres")) {
-        QVERIFY(TestDb::exec("create or replace function tiq_fail() returns trigger"
-                             " language plpgsql as $$ begin raise exception '注入的故障'; end $$"));
-        QVERIFY(TestDb::exec(QStringLiteral("create constraint trigger tiq_fail after insert or"
-                                            " update on %1 %2 for each row execute function"
-                                            " tiq_fail()")
-                                 .arg(table, atCommit ? QStringLiteral("deferrable initially"
-                                                                       " deferred")
-                                                      : QString())));
-        return;
-    }
-    if (!atCommit) {
-        QVERIFY(TestDb::exec(QStringLiteral("create trigger tiq_fail before insert on %1 begin"
-                                            " select raise(abort, '注入的故障'); end")
-                                 .arg(table)));
-        return;
-    }
-    // A deferred foreign key is only checked by the commit.
-    QVERIFY(TestDb::exec("PRAGMA foreign_keys = ON"));
-    QVERIFY(TestDb::exec("create table tiq_parent (id integer primary key)"));
-    QVERIFY(TestDb::exec("create table tiq_child (pid integer references tiq_parent(id)"
-                         " deferrable initially deferred)"));
-    for (const char *event : {"insert", "update"})
-        QVERIFY(TestDb::exec(QStringLiteral("create trigger tiq_fail_%1 after %1 on %2 begin"
-                                            " insert into tiq_child values (999); end")
-                                 .arg(QLatin1String(event), table)));
+    return TestDb::snapshot({QStringLiteral("select * from ckxx order by id"),
+                             QStringLiteral("select * from ghsxx order by id"),
+                             QStringLiteral("select * from ghsfk order by id"),
+                             QStringLiteral("select * from ygxx order by id"),
+                             QStringLiteral("select spid, ck, sl, cbj from kc order by spid, ck"),
+                             QStringLiteral("select id, kc from spxx order by id"),
+                             QStringLiteral("select djh, spid, ck, sl, zje from tempxsph"
+                                            " order by djh, spid, ck")});
 }
 
 } // namespace
@@ -219,6 +181,12 @@ void TestShopMasters::warehouseListAndDelete()
     QCOMPARE(list.DBGridEh1->columnCount(), 6);
     QCOMPARE(list.DBGridEh1->column(0).title, QStringLiteral("仓库名称"));
     QVERIFY(list.DBGridEh1->striped());
+    // The default flag shows as a mark, the other columns as their text.
+    const int flag = list.DBGridEh1->findColumn("mrck");
+    QImage canvas(40, 20, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    QVERIFY(list.DBGridEh1->drawCellHook()(&painter, canvas.rect(), 0, flag));
+    QVERIFY(!list.DBGridEh1->drawCellHook()(&painter, canvas.rect(), 0, 0));
     QCOMPARE(list.ADOQuery1->recordCount(), 2);
 
     // A new warehouse, made the default while the main one is: the question comes.
@@ -422,7 +390,7 @@ void TestShopMasters::supplierSaveFailureChangesNothing()
     QFETCH(QString, kind);
     TestEnv env;
     TIQ_OPEN_SHOP(env, kind);
-    injectFailure(kind, QStringLiteral("ghsfk"), false);
+    QVERIFY(TestDb::injectFailure(kind, QStringLiteral("ghsfk")));
     const QString before = snapshot();
     Tfrmghsxx list;
     // An existing supplier: the edit stays open with what was typed.
@@ -612,7 +580,7 @@ void TestShopMasters::openingStockRefusals()
     TestEnv env;
     TIQ_OPEN_SHOP(env, kind);
     if (failAtCommit)
-        injectFailure(kind, QStringLiteral("tempxsph"), true);
+        QVERIFY(TestDb::injectFailure(kind, QStringLiteral("tempxsph"), true));
     const QString before = snapshot();
     CurGoodsId = TestShop::TeddyBear;
     CurGoodsName = QStringLiteral("泰迪熊");

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void validation();
     void existingCodeRefusedOnlyForNew_data() { addKinds(); }
     void existingCodeRefusedOnlyForNew();
+    void postFailureKeepsRecord_data() { addKinds(); }
+    void postFailureKeepsRecord();
     void emptyUnitListOffersShuang();
     void rootOfTreeKeepsCategory();
     void editKeepsDisabledItemDisabled_data() { addKinds(); }
@@ -251,6 +253,26 @@ void TestSp::existingCodeRefusedOnlyForNew()
     QCOMPARE(count("select lbid from spxx where id=?", {TestShop::MusicBox}),
              TestShop::GiftCategory);
     QCOMPARE(count("select count(*) from tempsp"), 0);
+}
+
+void TestSp::postFailureKeepsRecord()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    category12();
+    QVERIFY(TestDb::injectFailure(kind, QStringLiteral("spxx")));
+    CurGoodsId.clear();
+    TFsp w;
+    type(w.DBEdit2, QStringLiteral("花瓶"));
+    typeCombo(w.DBComboBox2, QStringLiteral("个"));
+    env.msgs().expect(QStringLiteral("注入的故障"));
+    QVERIFY(!w.btnSaveClick());
+    QVERIFY(w.record()->state() == DataSetState::Insert);
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("花瓶"));
+    QCOMPARE(count("select count(*) from spxx"), 5);
+    QCOMPARE(count("select count(*) from tempsp"), 0);
+    QVERIFY(env.msgs().pending().isEmpty());
 }
 
 void TestSp::emptyUnitListOffersShuang()
@@ -407,7 +429,8 @@ void TestSp::deleteAddedItem()
     QCOMPARE(w.addedGoods()->recordCount(), 2);
 
     // 1200017 went into stock: it stays.
-    QVERIFY(TestDb::exec("insert into kc (spid, ck, sl, cbj, xssl) values ('1200017', 1, 0, 0, 0)"));
+    QVERIFY(TestDb::exec("insert into kc (spid, ck, sl, cbj, xssl)"
+                         " values ('1200017', 1, 0, 0, 0)"));
     w.addedGoods()->last();
     QCOMPARE(w.addedGoods()->fieldByName("id")->asString(), QStringLiteral("1200017"));
     env.msgs().expect(QStringLiteral("确实要删除该商品信息吗?"), Msg::Yes);

@@ -148,4 +148,37 @@ QString snapshot(const QStringList &queries)
     return s;
 }
 
+bool injectFailure(const QString &kind, const QString &table, bool atCommit)
+{
+    if (kind == QLatin1String("postgres")) {
+        return exec(QStringLiteral("create or replace function tiq_fail() returns trigger"
+                                   " language plpgsql as $$ begin raise exception '注入的故障';"
+                                   " end $$"))
+               && exec(QStringLiteral("create constraint trigger tiq_fail_%1 after insert or"
+                                      " update on %1 %2 for each row execute function"
+                                      " tiq_fail()")
+                           .arg(table, atCommit ? QStringLiteral("deferrable initially deferred")
+                                                : QString()));
+    }
+    if (!atCommit) {
+        bool ok = true;
+        for (const char *event : {"insert", "update"})
+            ok = ok && exec(QStringLiteral("create trigger tiq_fail_%1_%2 before %1 on %2 begin"
+                                           " select raise(abort, '注入的故障'); end")
+                                .arg(QLatin1String(event), table));
+        return ok;
+    }
+    // A deferred foreign key is only checked when the transaction commits.
+    bool ok = exec(QStringLiteral("PRAGMA foreign_keys = ON"))
+              && exec(QStringLiteral("create table if not exists tiq_parent"
+                                     " (id integer primary key)"))
+              && exec(QStringLiteral("create table if not exists tiq_child (pid integer"
+                                     " references tiq_parent(id) deferrable initially deferred)"));
+    for (const char *event : {"insert", "update"})
+        ok = ok && exec(QStringLiteral("create trigger tiq_fail_%1_%2 after %1 on %2 begin"
+                                       " insert into tiq_child values (999); end")
+                            .arg(QLatin1String(event), table));
+    return ok;
+}
+
 } // namespace TestDb

@@ -50,6 +50,11 @@ QVariant scalar(const QString &sql, const QVariantList &values = {});
 // nothing: take it before and after and compare.
 QString snapshot(const QStringList &queries);
 
+// Makes every insert or update of the table on the shared connection fail: at once with the
+// message "注入的故障", or only when the transaction commits (SQLite then reports a failed
+// foreign key). kind is "sqlite" or "postgres". False when the trap could not be laid.
+bool injectFailure(const QString &kind, const QString &table, bool atCommit = false);
+
 } // namespace TestDb
 
 // Skips the running test (or data row) when no PostgreSQL server is given.
