@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -402,6 +403,9 @@ void TestSp::pictures()
         type(w.DBEdit2, QStringLiteral("相框"));
         typeCombo(w.DBComboBox2, QStringLiteral("个"));
         QVERIFY(w.btnSaveClick());
+        // The next item has no picture of its own and shows none.
+        QCOMPARE(w.Image1->pixmap().toImage(),
+                 QPixmap(QStringLiteral(":/shop/pictures/nopicture.png")).toImage());
         w.btnExitClick();
     }
     QCOMPARE(count("select count(*) from spxx_img where spxxid='1200016'"), 1);
