@@ -27,6 +27,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void openingStock();
     void openingStockRefusals_data();
     void openingStockRefusals();
+    void keys();
     void installedWindows();
     void screenshots();
 };
@@ -596,6 +598,59 @@ void TestShopMasters::openingStockRefusals()
     QCOMPARE(entry.result(), 0);
     QCOMPARE(snapshot(), before);
     QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestShopMasters::keys()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Tfrmck list;
+    list.setEditorRunner([&] {
+        Tfrmckdetail editor(list.DataSource1);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        type(editor.box("fzr"), QStringLiteral("丢掉的"));
+        QTest::keyClick(editor.box("fzr"), Qt::Key_F6);
+        QVERIFY(!editor.isVisible());
+    });
+    list.btnModiClick();
+    QVERIFY(TestDb::scalar("select fzr from ckxx where id=1").toString().isEmpty());
+    list.setEditorRunner([&] {
+        Tfrmckdetail editor(list.DataSource1);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        type(editor.box("fzr"), QStringLiteral("留下的"));
+        QTest::keyClick(editor.box("fzr"), Qt::Key_F5);
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+    });
+    list.btnModiClick();
+    QCOMPARE(TestDb::scalar("select fzr from ckxx where id=1").toString(),
+             QStringLiteral("留下的"));
+
+    // The employee editor knows Esc only.
+    TfrmYgxx employees;
+    employees.setEditorRunner([&] {
+        Tfrmygxxdetail editor(employees.DataSource1);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        type(editor.box("zw"), QStringLiteral("丢掉的"));
+        QTest::keyClick(editor.box("zw"), Qt::Key_F5);
+        QVERIFY(editor.isVisible());
+        QTest::keyClick(editor.box("zw"), Qt::Key_Escape);
+        QVERIFY(!editor.isVisible());
+    });
+    employees.btnModiClick();
+    QCOMPARE(TestDb::scalar("select zw from ygxx where id=1").toString(), QStringLiteral("店长"));
+
+    // Esc closes a list.
+    list.show();
+    list.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    QTest::keyClick(list.DBGridEh1->view(), Qt::Key_Escape);
+    QVERIFY(!list.isVisible());
 }
 
 void TestShopMasters::installedWindows()

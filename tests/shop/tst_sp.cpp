@@ -113,6 +113,7 @@ private Q_SLOTS:
     void deleteAddedItem_data() { addKinds(); }
     void deleteAddedItem();
     void closeRemovesOnlyOwnTempRows();
+    void functionKeys();
     void screenshots();
 };
 
@@ -486,6 +487,28 @@ void TestSp::closeRemovesOnlyOwnTempRows()
         w.btnExitClick();
     }
     QCOMPARE(count("select count(*) from tempsp where czy='admin'"), 1);
+}
+
+void TestSp::functionKeys()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    category12();
+    CurGoodsId.clear();
+    CopyGoodsPending = true;
+    TFsp w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    type(w.DBEdit2, QStringLiteral("风铃"));
+    typeCombo(w.DBComboBox2, QStringLiteral("个"));
+    // F5 saves from any box; Esc leaves as the exit button does.
+    QTest::keyClick(w.DBEdit2, Qt::Key_F5);
+    QCOMPARE(count("select count(*) from spxx where id='1200016'"), 1);
+    QTest::keyClick(w.DBEdit2, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!CopyGoodsPending);
+    QCOMPARE(count("select count(*) from spxx where id='1200017'"), 0);
 }
 
 void TestSp::screenshots()
