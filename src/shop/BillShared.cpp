@@ -47,6 +47,32 @@ QString ContainsPattern(const QString &typed)
     return QLatin1Char('%') + pattern + QLatin1Char('%');
 }
 
+GoodsLineDetails ReadGoodsLineDetails(const QString &spid, int warehouseId, Db::Connection &c)
+{
+    GoodsLineDetails d;
+    try {
+        QSqlQuery g = CoreSql::run(c, QStringLiteral("select ggxh, dw, ys, bz, kc from spxx where id=:spid"),
+                                   {{QStringLiteral(":spid"), spid}});
+        if (g.next()) {
+            d.ggxh = g.value(0).toString();
+            d.dw = g.value(1).toString();
+            d.ys = g.value(2).toString();
+            d.bz = g.value(3).toString();
+            d.totalStock = (g.value(4).isNull() ? QStringLiteral("0") : g.value(4).toString()) + d.dw;
+        }
+        QSqlQuery k = CoreSql::run(c, QStringLiteral("select sl from kc where spid=:spid and ck=:ckxxid"),
+                                   {{QStringLiteral(":spid"), spid},
+                                    {QStringLiteral(":ckxxid"), warehouseId}});
+        d.currentStock = (k.next() ? k.value(0).toString() : QString()) + d.dw;
+        QSqlQuery i = CoreSql::run(c, QStringLiteral("select image from spxx_img where spxxid=:spid"),
+                                   {{QStringLiteral(":spid"), spid}});
+        if (i.next())
+            d.image = i.value(0).toByteArray();
+    } catch (...) {
+    }
+    return d;
+}
+
 QString AccountAmountText(const QString &caption, const QVariant &sum)
 {
     return caption + (sum.isNull() ? QStringLiteral("0.00") : Currency::fromVariant(sum).toString())

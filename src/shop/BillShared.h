@@ -6,6 +6,7 @@
 #include <QList>
 #include <QVariant>
 #include <QString>
+#include <QByteArray>
 
 #include <functional>
 #include <optional>
@@ -38,6 +39,19 @@ bool BillNumberTaken(const QString &billNo, const QList<NumberHolder> &holders,
 // The `like` pattern that finds the typed text anywhere, literally (% and _ are plain
 // characters, escaped with "!") and lower-cased: compare it with lower(column) ... escape '!'.
 QString ContainsPattern(const QString &typed);
+
+// What a line dialog shows of a goods item: details from spxx (empty when null), the total
+// stock "<kc><unit>" ("0<unit>" when null), the stock in the warehouse "<sl><unit>" (the unit
+// alone without a row) and the picture's bytes. Nothing here raises: what cannot be read stays
+// empty.
+struct GoodsLineDetails {
+    QString ggxh, dw, ys, bz;
+    QString totalStock;
+    QString currentStock;
+    QByteArray image;
+};
+GoodsLineDetails ReadGoodsLineDetails(const QString &spid, int warehouseId,
+                                      Db::Connection &c = Db::shared());
 
 // A sum of an account strip: caption + the amount in its shortest form + "元", or caption +
 // "0.00元" when there is nothing to sum (a null sum).

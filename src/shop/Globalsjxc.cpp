@@ -25,6 +25,7 @@ QString CurGoodsId;
 QString CurGoodsName;
 double DefaultQty = 0;
 Currency CurGoodsPrice;
+Currency DefaultDiscountRate(1);
 std::optional<TlbInfo> CurCategory;
 bool LossMode = false;
 bool TransferMode = false;
@@ -49,6 +50,7 @@ void ResetShopState()
     CurGoodsName.clear();
     DefaultQty = 0;
     CurGoodsPrice = Currency();
+    DefaultDiscountRate = Currency(1);
     CurCategory.reset();
     LossMode = false;
     TransferMode = false;

@@ -51,6 +51,7 @@ extern QString CurGoodsId;         // spxx.id; empty: the goods editor makes a n
 extern QString CurGoodsName;
 extern double DefaultQty;          // quantity the line dialogs offer
 extern Currency CurGoodsPrice;     // price the line dialogs offer
+extern Currency DefaultDiscountRate; // rate the sales line dialog offers (1 none, 0.9 ten off)
 extern std::optional<TlbInfo> CurCategory;   // category chosen in a category tree
 extern bool LossMode;              // the stock bill is a loss bill (false: overflow)
 extern bool TransferMode;          // the picker and line dialog work for a transfer

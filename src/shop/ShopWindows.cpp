@@ -5,6 +5,7 @@
 #include "shop/cgjh.h"
 #include "shop/ck.h"
 #include "shop/ghsxx.h"
+#include "shop/spxs.h"
 #include "shop/ygxx.h"
 
 void InstallShopWindows()
@@ -13,4 +14,5 @@ void InstallShopWindows()
     AppServices::setWindow(WindowNames::ShowSupplierList, [] { ShowSupplierList(); });
     AppServices::setWindow(WindowNames::ShowEmployees, [] { ShowEmployees(); });
     AppServices::setWindow(WindowNames::ShowPurchaseEntry, [] { ShowPurchaseEntry(); });
+    AppServices::setWindow(WindowNames::ShowSalesEntry, [] { ShowSalesEntry(); });
 }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantMap>
 
 // Booking of a sales bill ("XS" numbers): while the bill is entered its lines are held in shsp
 // (one per goods item); the save copies them into lsxssp and takes the stock out, in one
@@ -87,11 +88,20 @@ CustomerAccountTexts CustomerAccount(int customerId, Db::Connection &c = Db::sha
 // The customer list for the typed text: name or pinyin initials containing it, literally and
 // case-blind; every customer for an empty text. Columns id, khmc, lxr, lxdh, lxdz, jm, mrkh, bz.
 QSqlQuery SearchCustomers(const QString &text, Db::Connection &c = Db::shared());
+QString CustomersSql(const QString &text, QVariantMap *params);
 
 // Goods in use with stock above 0 in the warehouse whose code, name or pinyin initials contain
-// the text (all of them for an empty text). Columns of spxx, then kcsl.
+// the text (all of them for an empty text). Columns of spxx, then kcsl. The statement alone
+// puts its parameters into *params, for a window's data set.
 QSqlQuery SearchStockedGoods(int warehouseId, const QString &text,
                              Db::Connection &c = Db::shared());
+QString StockedGoodsSql(int warehouseId, const QString &text, QVariantMap *params);
+
+// The held lines of a bill (parameter dh) in entry order, with the goods' details: spid, spmc,
+// dw, ggxh, ys, dj, dj1, sl, dzl, zje, zje1.
+QString HeldLinesSql();
+// The lines of a saved sale (parameter dh): spid, spmc, dw, ggxh, ys, dj, sl, dzl, zje, zhje.
+QString SaleLinesSql();
 
 // The sales bills (and point-of-sale bills, as "POS销售") dated on the day, with warehouse,
 // handler and customer names; bills whose warehouse, handler or customer row is missing are not

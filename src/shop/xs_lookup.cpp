@@ -42,35 +42,74 @@ CustomerAccountTexts CustomerAccount(int customerId, Db::Connection &c)
     return r;
 }
 
-QSqlQuery SearchCustomers(const QString &text, Db::Connection &c)
+QString CustomersSql(const QString &text, QVariantMap *params)
 {
-    const QString select =
-        QStringLiteral("select id, khmc, lxr, lxdh, lxdz, jm, mrkh, bz from khxx");
-    if (text.isEmpty())
-        return CoreSql::run(c, select + QStringLiteral(" order by id"));
-    const QString pattern = ContainsPattern(text);
-    return CoreSql::run(c,
-                        select
-                            + QStringLiteral(" where lower(khmc) like :p escape '!'"
-                                             " or lower(jm) like :p1 escape '!' order by id"),
-                        {{":p", pattern}, {":p1", pattern}});
+    QString sql = QStringLiteral("select id, khmc, lxr, lxdh, lxdz, jm, mrkh, bz from khxx");
+    params->clear();
+    if (!text.isEmpty()) {
+        sql += QStringLiteral(" where lower(khmc) like :p escape '!' or lower(jm) like :p1 escape '!'");
+        const QString pattern = ContainsPattern(text);
+        params->insert(QStringLiteral("p"), pattern);
+        params->insert(QStringLiteral("p1"), pattern);
+    }
+    return sql + QStringLiteral(" order by id");
 }
 
-QSqlQuery SearchStockedGoods(int warehouseId, const QString &text, Db::Connection &c)
+namespace {
+QSqlQuery runWithParams(Db::Connection &c, const QString &sql, const QVariantMap &params)
+{
+    CoreSql::Binds binds;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        binds << qMakePair(QString(QLatin1Char(':') + it.key()), it.value());
+    return CoreSql::run(c, sql, binds);
+}
+} // namespace
+
+QSqlQuery SearchCustomers(const QString &text, Db::Connection &c)
+{
+    QVariantMap params;
+    const QString sql = CustomersSql(text, &params);
+    return runWithParams(c, sql, params);
+}
+
+QString StockedGoodsSql(int warehouseId, const QString &text, QVariantMap *params)
 {
     QString sql = QStringLiteral("select a.*, b.sl as kcsl from spxx a, kc b"
                                  " where a.jy=0 and b.ck=:hostckid and a.id=b.spid and b.sl>0");
-    CoreSql::Binds binds{{":hostckid", warehouseId}};
+    params->clear();
+    params->insert(QStringLiteral("hostckid"), warehouseId);
     if (!text.isEmpty()) {
         sql += QStringLiteral(" and (lower(a.id) like :p escape '!'"
                               " or lower(a.spmc) like :p1 escape '!'"
                               " or lower(a.jm) like :p2 escape '!')");
         const QString pattern = ContainsPattern(text);
-        binds << qMakePair(QStringLiteral(":p"), QVariant(pattern))
-              << qMakePair(QStringLiteral(":p1"), QVariant(pattern))
-              << qMakePair(QStringLiteral(":p2"), QVariant(pattern));
+        for (const char *p : {"p", "p1", "p2"})
+            params->insert(QString::fromLatin1(p), pattern);
     }
-    return CoreSql::run(c, sql + QStringLiteral(" order by a.id"), binds);
+    return sql + QStringLiteral(" order by a.id");
+}
+
+QSqlQuery SearchStockedGoods(int warehouseId, const QString &text, Db::Connection &c)
+{
+    QVariantMap params;
+    const QString sql = StockedGoodsSql(warehouseId, text, &params);
+    return runWithParams(c, sql, params);
+}
+
+QString HeldLinesSql()
+{
+    return QStringLiteral(
+        "select shsp.spid, spxx.spmc, spxx.dw, spxx.ggxh, spxx.ys, shsp.dj, shsp.dj as dj1,"
+        " shsp.sl, shsp.dzl, shsp.zje, shsp.zje as zje1"
+        " from shsp, spxx where shsp.djh=:dh and shsp.spid=spxx.id order by shsp.rid");
+}
+
+QString SaleLinesSql()
+{
+    return QStringLiteral(
+        "select lsxssp.spid, spxx.spmc, spxx.dw, spxx.ggxh, spxx.ys, lsxssp.dj, lsxssp.sl,"
+        " lsxssp.dzl, lsxssp.zje, lsxssp.zhje"
+        " from lsxssp, spxx where lsxssp.xsid=:dh and lsxssp.spid=spxx.id order by lsxssp.id");
 }
 
 QString TodaySalesSql()

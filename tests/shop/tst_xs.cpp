@@ -1,6 +1,7 @@
 #include "shop/BillShared.h"
 #include "shop/xs_booking.h"
 
+#include "core/CoreSql.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
 #include "shop/Globalsjxc.h"
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void customerAccountAndSearch();
     void stockedGoodsAndToday_data() { addKinds(); }
     void stockedGoodsAndToday();
+    void saveReloadCompare_data() { addKinds(); }
+    void saveReloadCompare();
 };
 
 // The shop's main case: two held lines, one at a discount rate, paid in full.
@@ -479,6 +482,53 @@ void TestXs::stockedGoodsAndToday()
                     + q.value(8).toString() + QLatin1Char('/') + q.value(9).toString() + QLatin1Char('/')
                     + Currency::fromVariant(q.value(5)).toString();
     QCOMPARE(rows, QStringList({"XS070105010001/商品销售/张三/星光商贸/50", "XS070105010002/POS销售/李四/散客/0"}));
+}
+
+// A booked bill read back as the day's list and the reprint read it: what was entered.
+void TestXs::saveReloadCompare()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    BillDate = QDateTime(Day, QTime(10, 0));
+    const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+    const QList<Held> entered{{TestShop::TeddyBear, 2, "50.00", "0.9"}, {TestShop::MusicBox, 3, "35.00", "0.85"}};
+    QVERIFY(hold(no, entered));
+    const SalesBill b = bill(no, "179.25", "120");
+    const SalesBooking r = BookSalesBill(b);
+    QVERIFY2(r.ok, qPrintable(r.error));
+
+    QSqlQuery day = TodaySales(Day);
+    bool found = false;
+    while (day.next()) {
+        if (day.value(0).toString() != no)
+            continue;
+        found = true;
+        QCOMPARE(day.value(1).toString().left(10), QStringLiteral("2007-01-05"));
+        QCOMPARE(day.value(2).toString(), b.warehouseName);
+        QCOMPARE(Currency::fromVariant(day.value(3)), b.due);
+        QCOMPARE(Currency::fromVariant(day.value(4)), b.paid);
+        QCOMPARE(Currency::fromVariant(day.value(5)), b.due - b.paid);
+        QCOMPARE(Currency::fromVariant(day.value(6)), Currency());
+        QCOMPARE(day.value(7).toString(), QStringLiteral("商品销售"));
+        QCOMPARE(day.value(8).toString(), b.handlerName);
+        QCOMPARE(day.value(9).toString(), b.customerName);
+        QCOMPARE(day.value(10).toString(), b.operatorName);
+    }
+    QVERIFY(found);
+
+    QSqlQuery lines = CoreSql::run(SaleLinesSql(), {{QStringLiteral(":dh"), no}});
+    int i = 0;
+    for (; lines.next(); ++i) {
+        QVERIFY(i < entered.size());
+        const Held &h = entered.at(i);
+        QCOMPARE(lines.value(0).toString(), h.spid);
+        QCOMPARE(lines.value(6).toInt(), h.qty);
+        QCOMPARE(Currency::fromVariant(lines.value(5)), yuan(h.price));
+        QCOMPARE(Currency::fromVariant(lines.value(8)), SalesLineAmount(yuan(h.price), yuan(h.rate), h.qty));
+        QCOMPARE(Currency::fromVariant(lines.value(9)), Currency::fromVariant(lines.value(8)));
+    }
+    QCOMPARE(i, int(entered.size()));
 }
 
 QTEST_GUILESS_MAIN(TestXs)

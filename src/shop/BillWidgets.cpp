@@ -1,0 +1,247 @@
+#include "shop/BillWidgets.h"
+
+#include "core/CoreSql.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/MoneyEdit.h"
+#include "shop/BillShared.h"
+#include "shop/ShopGrid.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+void SetMoneyFormat(DataSet *dataSet, const QString &field)
+{
+    if (Field *f = dataSet->findField(field))
+        f->setDisplayFormat(QStringLiteral("￥##,##,##,###0.00"));
+}
+
+void OpenDataSet(DataSet *dataSet, const QString &sql, const QVariantMap &params)
+{
+    dataSet->close();
+    dataSet->setDatabase(Db::sharedDb());
+    dataSet->setSql(sql);
+    dataSet->clearParams();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        dataSet->setParam(it.key(), it.value());
+    dataSet->open();
+}
+
+Currency ColumnTotal(const DataSet &dataSet, const QString &field)
+{
+    if (!dataSet.active())
+        return Currency();
+    const int index = dataSet.fieldIndex(field);
+    if (index < 0)
+        return Currency();
+    const_cast<DataSet &>(dataSet).fetchAll();
+    Currency total;
+    for (int row = 0; row < dataSet.fetchedRows(); ++row)
+        total += Currency::fromVariant(dataSet.cellValue(row, index));
+    return total;
+}
+
+QList<int> FillHandlerBox(QComboBox *box)
+{
+    QList<int> ids;
+    box->clear();
+    try {
+        QSqlQuery q = CoreSql::run(QStringLiteral("select id, ygmc from ygxx order by id"));
+        while (q.next()) {
+            if (q.value(1).isNull())
+                continue;
+            ids << q.value(0).toInt();
+            box->addItem(q.value(1).toString());
+        }
+    } catch (...) {
+        box->clear();
+        ids.clear();
+    }
+    if (box->count() > 0)
+        box->setCurrentIndex(0);
+    return ids;
+}
+
+// ---- amounts -----------------------------------------------------------------------------------
+
+BillAmounts::BillAmounts(MoneyEdit *due, MoneyEdit *paid) : m_due(due), m_paid(paid)
+{
+    QObject::connect(paid, &MoneyEdit::keyTyped, paid, [this](int) { m_typed = true; });
+}
+
+void BillAmounts::linesChanged(bool hasLines, Currency total)
+{
+    if (!hasLines)
+        m_typed = false;
+    m_due->setValue(total);
+    if (!m_typed)
+        m_paid->setValue(total);
+}
+
+void BillAmounts::clear()
+{
+    m_typed = false;
+    m_due->setValue(Currency());
+    m_paid->setValue(Currency());
+}
+
+// ---- partner drop-down -------------------------------------------------------------------------
+
+PartnerDropDown::PartnerDropDown(QWidget *parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::Box);
+    setAutoFillBackground(true);
+    m_set = new DataSet(Db::sharedDb(), this);
+    m_set->setReadOnly(true);
+    m_source = new DataSource(m_set, this);
+    m_grid = new DataGrid(this);
+    m_grid->setDataSource(m_source);
+    SetupShopGrid(*m_grid);
+    m_grid->setEnterKeyHook([this] {
+        if (!isEmpty())
+            Q_EMIT picked();
+        return true;
+    });
+    connect(m_grid, &DataGrid::cellDoubleClicked, this, [this](int, int) {
+        if (!isEmpty())
+            Q_EMIT picked();
+    });
+    btnOK = new QPushButton(QStringLiteral("确认"), this);
+    btnCancel = new QPushButton(QStringLiteral("退出"), this);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (!isEmpty())
+            Q_EMIT picked();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(buttons);
+    hide();
+}
+
+void PartnerDropDown::load(const QString &sql, const QVariantMap &params)
+{
+    try {
+        OpenDataSet(m_set, sql, params);
+    } catch (...) {
+        m_set->close();
+    }
+}
+
+bool PartnerDropDown::isEmpty() const
+{
+    return !m_set->active() || m_set->isEmpty();
+}
+
+// ---- goods details -----------------------------------------------------------------------------
+
+GoodsDetailsPanel::GoodsDetailsPanel(QWidget *parent) : QFrame(parent)
+{
+    auto make = [this] {
+        auto *l = new QLabel(this);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return l;
+    };
+    code = make();
+    goodsName = make();
+    ggxh = make();
+    dw = make();
+    ys = make();
+    note = make();
+    totalStock = make();
+    currentStock = make();
+    auto *details = new QGroupBox(QStringLiteral("商品基本信息"), this);
+    auto *form = new QFormLayout(details);
+    form->addRow(QStringLiteral("商品编号:"), code);
+    form->addRow(QStringLiteral("商品名称:"), goodsName);
+    form->addRow(QStringLiteral("规格型号:"), ggxh);
+    form->addRow(QStringLiteral("单    位:"), dw);
+    form->addRow(QStringLiteral("颜    色:"), ys);
+    form->addRow(QStringLiteral("备    注:"), note);
+    form->addRow(QStringLiteral("总 库 存:"), totalStock);
+    form->addRow(QStringLiteral("当前库存:"), currentStock);
+    auto *pictureBox = new QGroupBox(QStringLiteral("图片"), this);
+    picture = new QLabel(pictureBox);
+    picture->setMinimumSize(150, 150);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setScaledContents(true);
+    auto *pl = new QVBoxLayout(pictureBox);
+    pl->addWidget(picture);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(details, 1);
+    layout->addWidget(pictureBox);
+}
+
+void GoodsDetailsPanel::load(const QString &spid, const QString &name, int warehouseId)
+{
+    code->setText(spid);
+    goodsName->setText(name);
+    goodsName->setToolTip(name);
+    const GoodsLineDetails d = ReadGoodsLineDetails(spid, warehouseId);
+    ggxh->setText(d.ggxh);
+    dw->setText(d.dw);
+    ys->setText(d.ys);
+    note->setText(d.bz);
+    totalStock->setText(d.totalStock);
+    currentStock->setText(d.currentStock);
+    QImage image;
+    if (!d.image.isEmpty() && image.loadFromData(d.image))
+        picture->setPixmap(QPixmap::fromImage(image));
+    else
+        picture->clear();
+}
+
+// ---- difference dialog -------------------------------------------------------------------------
+
+DifferenceDialog::DifferenceDialog(const QString &prompt, const QString &debtCaption,
+                                   const QString &discountCaption, const QString &amountText,
+                                   QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("差额处理"));
+    Label1 = new QLabel(prompt, this);
+    Label1->setWordWrap(true);
+    const QString amount = amountText + QStringLiteral("元");
+    RadioButton1 = new QRadioButton(debtCaption + amount, this);
+    RadioButton2 = new QRadioButton(discountCaption + amount, this);
+    RadioButton1->setChecked(true);
+    btnOK = new QPushButton(QStringLiteral("确认(F5)"), this);
+    btnExit = new QPushButton(QStringLiteral("退出(F6)"), this);
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnExit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addSpacing(8);
+    layout->addWidget(RadioButton1);
+    layout->addWidget(RadioButton2);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    setFixedWidth(380);
+}
+
+bool DifferenceDialog::isDebt() const
+{
+    return RadioButton1->isChecked();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/text/Currency.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+class DataGrid;
+class DataSet;
+class DataSource;
+class MoneyEdit;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// Pieces the shop's document windows share (purchase, sales and their returns): the look of
+// their grids, the partner drop-down, the amount boxes' rule, the handler box, the goods
+// details of the line dialogs and the difference dialog.
+
+// Shows the field as "￥##,##,##,###0.00" (the family's money columns); a missing field is
+// left alone.
+void SetMoneyFormat(DataSet *dataSet, const QString &field);
+
+// (Re)opens the set on the shared connection with the statement and its parameters (names
+// without ":"). Throws DataSetError.
+void OpenDataSet(DataSet *dataSet, const QString &sql, const QVariantMap &params = {});
+
+// Exact sum of a money column over the set's rows as they stand; 0 for an inactive set.
+Currency ColumnTotal(const DataSet &dataSet, const QString &field);
+
+// Fills the handler box with every employee name in table order and answers their ids in the
+// same order (an employee without a name is left out). Failures leave the box empty.
+QList<int> FillHandlerBox(QComboBox *box);
+
+// The amount due and the amount paid of a bill window: whenever the lines change the due box
+// shows their total and the paid box follows it, unless the paid amount was typed by hand
+// (which is forgotten when the last line goes).
+class BillAmounts
+{
+public:
+    BillAmounts(MoneyEdit *due, MoneyEdit *paid);
+
+    void linesChanged(bool hasLines, Currency total);
+    bool paidTypedByHand() const { return m_typed; }
+    // Both boxes back to "￥0.00" and the mark cleared.
+    void clear();
+
+private:
+    MoneyEdit *m_due;
+    MoneyEdit *m_paid;
+    bool m_typed = false;
+};
+
+// The partner list that drops down under the partner box: a grid and the buttons "确认" and
+// "退出". Enter in the grid and a double click pick too.
+class PartnerDropDown : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit PartnerDropDown(QWidget *parent = nullptr);
+
+    DataGrid *grid() const { return m_grid; }
+    DataSet *dataSet() const { return m_set; }
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    // Shows the rows of the statement (parameters bound by name); errors leave the list empty.
+    void load(const QString &sql, const QVariantMap &params = {});
+    bool isEmpty() const;
+
+Q_SIGNALS:
+    void picked();
+
+private:
+    DataGrid *m_grid = nullptr;
+    DataSet *m_set = nullptr;
+    DataSource *m_source = nullptr;
+};
+
+// The goods details of a line dialog: code, name, specification, unit, colour, note, total
+// stock and stock in the warehouse, and the picture. Unreadable details stay empty.
+class GoodsDetailsPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit GoodsDetailsPanel(QWidget *parent = nullptr);
+    void load(const QString &spid, const QString &name, int warehouseId);
+
+    QLabel *code = nullptr;
+    QLabel *goodsName = nullptr;
+    QLabel *ggxh = nullptr;
+    QLabel *dw = nullptr;
+    QLabel *ys = nullptr;
+    QLabel *note = nullptr;
+    QLabel *totalStock = nullptr;     // "总 库 存"
+    QLabel *currentStock = nullptr;   // "当前库存"
+    QLabel *picture = nullptr;
+};
+
+// The difference dialog ("差额处理"): the bill's prompt and two choices, the debt (checked at
+// first) and the discount, each followed by the amount and "元".
+class DifferenceDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    DifferenceDialog(const QString &prompt, const QString &debtCaption,
+                     const QString &discountCaption, const QString &amountText,
+                     QWidget *parent = nullptr);
+
+    bool isDebt() const;
+
+    QLabel *Label1 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;   // debt
+    QRadioButton *RadioButton2 = nullptr;   // discount
+    QPushButton *btnOK = nullptr;           // "确认(F5)"
+    QPushButton *btnExit = nullptr;         // "退出(F6)"
+};

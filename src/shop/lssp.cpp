@@ -1,0 +1,362 @@
+#include "shop/lssp.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/Msg.h"
+#include "shop/BillWidgets.h"
+#include "shop/Globalsjxc.h"
+#include "shop/ShopGrid.h"
+#include "shop/xs_booking.h"
+#include "shop/xssp.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+
+// The search box hands its key releases to the picker.
+class SearchBox : public QLineEdit
+{
+public:
+    SearchBox(TfrmLssp *picker, QWidget *parent) : QLineEdit(parent), m_picker(picker) {}
+
+protected:
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        QLineEdit::keyReleaseEvent(e);
+        m_picker->Edit1KeyUp(e->key());
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        // Enter searches on release; it must not reach a default button.
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            return;
+        QLineEdit::keyPressEvent(e);
+    }
+
+private:
+    TfrmLssp *m_picker;
+};
+
+} // namespace
+
+TfrmLssp::TfrmLssp(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmLssp"));
+    setWindowTitle(QStringLiteral("商品销售(选择商品)"));
+
+    m_goods = new DataSet(Db::sharedDb(), this);
+    m_goods->setReadOnly(true);
+    m_goodsSource = new DataSource(m_goods, this);
+    m_lines = new DataSet(Db::sharedDb(), this);
+    m_lines->setReadOnly(true);
+    m_linesSource = new DataSource(m_lines, this);
+
+    Label2 = new QLabel(QStringLiteral("请输入商品编号或商品名称查询，选中商品双击进行添加操作"), this);
+    Label1 = new QLabel(QStringLiteral("输入商品编号或名称查询(&A)："), this);
+    Edit1 = new SearchBox(this, this);
+    Label1->setBuddy(Edit1);
+    btnAdd = new QPushButton(QStringLiteral("加入所选商品(F2)"), this);
+
+    DBGridEh2 = new DataGrid(this);
+    DBGridEh2->setDataSource(m_goodsSource);
+    SetupShopGrid(*DBGridEh2);
+    DBGridEh2->setFooterRowCount(1);
+    DBGridEh2->addColumn(QStringLiteral("id"), QStringLiteral("编号")).width = 80;
+    DBGridEh2->addColumn(QStringLiteral("spmc"), QStringLiteral("名称")).width = 140;
+    DBGridEh2->addColumn(QStringLiteral("dw"), QStringLiteral("单位")).width = 40;
+    DBGridEh2->addColumn(QStringLiteral("ggxh"), QStringLiteral("规格型号")).width = 80;
+    DBGridEh2->addColumn(QStringLiteral("sj"), QStringLiteral("销售价格")).width = 90;
+    DBGridEh2->addColumn(QStringLiteral("kcsl"), QStringLiteral("库存数量")).width = 70;
+    DBGridEh2->columnsChanged();
+    DBGridEh2->setFooter(0, 0, FooterCell::Static, QStringLiteral("总库存"));
+    DBGridEh2->setFooter(5, 0, FooterCell::Sum);
+
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setHeaderHidden(true);
+
+    PageControl1 = new QTabWidget(this);
+    m_goodsPage = new QWidget;
+    m_treePage = new QWidget;
+    auto *goodsLayout = new QVBoxLayout(m_goodsPage);
+    goodsLayout->setContentsMargins(0, 0, 0, 0);
+    goodsLayout->addWidget(DBGridEh2);
+    auto *treeLayout = new QHBoxLayout(m_treePage);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(TreeView1, 1);
+    PageControl1->addTab(m_goodsPage, QStringLiteral("商品列表(&B)"));
+    PageControl1->addTab(m_treePage, QStringLiteral("分类列表(&C)"));
+
+    auto *left = new QGroupBox(QStringLiteral("查询商品列表"), this);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(Label1);
+    searchRow->addWidget(Edit1, 1);
+    searchRow->addWidget(btnAdd);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->addWidget(Label2);
+    leftLayout->addLayout(searchRow);
+    leftLayout->addWidget(PageControl1, 1);
+
+    DBGridEh1 = new DataGrid(this);
+    DBGridEh1->setDataSource(m_linesSource);
+    SetupShopGrid(*DBGridEh1);
+    DBGridEh1->setFooterRowCount(1);
+    DBGridEh1->addColumn(QStringLiteral("spmc"), QStringLiteral("名称")).width = 110;
+    DBGridEh1->addColumn(QStringLiteral("dj"), QStringLiteral("单价")).width = 80;
+    DBGridEh1->addColumn(QStringLiteral("sl"), QStringLiteral("数量")).width = 45;
+    DBGridEh1->addColumn(QStringLiteral("dzl"), QStringLiteral("折扣率")).width = 50;
+    DBGridEh1->addColumn(QStringLiteral("zje"), QStringLiteral("总金额")).width = 85;
+    DBGridEh1->columnsChanged();
+    DBGridEh1->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计"));
+    DBGridEh1->setFooter(2, 0, FooterCell::Sum);
+    DBGridEh1->setFooter(4, 0, FooterCell::Sum);
+
+    btnModi = new QPushButton(QStringLiteral("修改(F3)"), this);
+    btnDel = new QPushButton(QStringLiteral("删除(F4)"), this);
+    btnOK = new QPushButton(QStringLiteral("确定(F5)"), this);
+    btnExit = new QPushButton(QStringLiteral("取消(F6)"), this);
+    auto *right = new QGroupBox(QStringLiteral("所选商品(D)"), this);
+    auto *rightButtons = new QHBoxLayout;
+    for (QPushButton *b : {btnModi, btnDel, btnOK, btnExit}) {
+        b->setAutoDefault(false);
+        rightButtons->addWidget(b);
+    }
+    btnAdd->setAutoDefault(false);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->addWidget(DBGridEh1, 1);
+    rightLayout->addLayout(rightButtons);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(left, 3);
+    layout->addWidget(right, 2);
+    resize(900, 520);
+
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmLssp::DBGridEh2DblClick);
+    connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this](int, int) { DBGridEh2DblClick(); });
+    DBGridEh2->setEnterKeyHook([this] {
+        DBGridEh2DblClick();
+        return true;
+    });
+    connect(DBGridEh1, &DataGrid::cellDoubleClicked, this, [this](int, int) {
+        if (hasLines())
+            btnModiClick();
+    });
+    connect(btnModi, &QPushButton::clicked, this, &TfrmLssp::btnModiClick);
+    connect(btnDel, &QPushButton::clicked, this, &TfrmLssp::btnDelClick);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmLssp::btnOKClick);
+    connect(btnExit, &QPushButton::clicked, this, &TfrmLssp::btnExitClick);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TfrmLssp::pageChanged);
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item, int) { categoryClicked(item); });
+
+    new QShortcut(QKeySequence(Qt::Key_F2), this, this, &TfrmLssp::DBGridEh2DblClick);
+    new QShortcut(QKeySequence(Qt::Key_F3), this, this, [this] {
+        if (btnModi->isEnabled())
+            btnModiClick();
+    });
+    new QShortcut(QKeySequence(Qt::Key_F4), this, this, [this] {
+        if (btnDel->isEnabled())
+            btnDelClick();
+    });
+    new QShortcut(QKeySequence(Qt::Key_F5), this, this, &TfrmLssp::btnOKClick);
+    new QShortcut(QKeySequence(Qt::Key_F6), this, this, &TfrmLssp::btnExitClick);
+    // Esc closes at once and keeps the lines: QDialog's own reject.
+
+    // Loaded once: the goods of the warehouse and the bill's held lines.
+    Edit1KeyUp(0);
+    m_lines->setSql(HeldLinesSql());
+    reloadLines();
+    Edit1->setFocus();
+}
+
+bool TfrmLssp::hasLines() const
+{
+    return m_lines->active() && !m_lines->isEmpty();
+}
+
+void TfrmLssp::Edit1KeyUp(int key)
+{
+    const QString t = Edit1->text().trimmed();
+    if (!t.isEmpty() && key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    try {
+        QVariantMap params;
+        const QString sql = StockedGoodsSql(CurWarehouseId, t, &params);
+        OpenDataSet(m_goods, sql, params);
+        SetMoneyFormat(m_goods, QStringLiteral("sj"));
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+        return;
+    }
+    if (!t.isEmpty() && !m_goods->isEmpty())
+        DBGridEh2->view()->setFocus();
+}
+
+void TfrmLssp::reloadLines()
+{
+    try {
+        m_lines->close();
+        m_lines->setParam(QStringLiteral("dh"), CurBillNo);
+        m_lines->open();
+        SetMoneyFormat(m_lines, QStringLiteral("dj"));
+        SetMoneyFormat(m_lines, QStringLiteral("zje"));
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+    linesChanged();
+}
+
+void TfrmLssp::linesChanged()
+{
+    btnModi->setEnabled(hasLines());
+    btnDel->setEnabled(hasLines());
+}
+
+void TfrmLssp::runLineDialog()
+{
+    ShowSalesLineInput();
+    reloadLines();
+}
+
+void TfrmLssp::DBGridEh2DblClick()
+{
+    if (!m_goods->active() || m_goods->isEmpty())
+        return;
+    CurGoodsId = m_goods->fieldByName(QStringLiteral("id"))->asString();
+    CurGoodsName = m_goods->fieldByName(QStringLiteral("spmc"))->asString();
+    // A goods item already on the bill offers its held line.
+    bool held = false;
+    if (hasLines()) {
+        m_lines->fetchAll();
+        const int spid = m_lines->fieldIndex(QStringLiteral("spid"));
+        for (int row = 0; row < m_lines->fetchedRows() && !held; ++row) {
+            if (m_lines->cellValue(row, spid).toString() != CurGoodsId)
+                continue;
+            held = true;
+            CurGoodsPrice = Currency::fromVariant(m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("dj"))));
+            DefaultQty = m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("sl"))).toDouble();
+            DefaultDiscountRate = Currency::fromVariant(m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("dzl"))));
+        }
+    }
+    if (!held) {
+        CurGoodsPrice = Currency::fromVariant(m_goods->fieldByName(QStringLiteral("sj"))->value());
+        DefaultQty = 1;
+        DefaultDiscountRate = Currency(1);
+    }
+    runLineDialog();
+    Edit1->setFocus();
+}
+
+void TfrmLssp::btnModiClick()
+{
+    if (!hasLines())
+        return;
+    CurGoodsId = m_lines->fieldByName(QStringLiteral("spid"))->asString();
+    CurGoodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
+    CurGoodsPrice = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
+    DefaultQty = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
+    DefaultDiscountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
+    runLineDialog();
+}
+
+void TfrmLssp::btnDelClick()
+{
+    if (!hasLines())
+        return;
+    const QString name = m_lines->fieldByName(QStringLiteral("spmc"))->asString().trimmed();
+    if (!Msg::confirm(QStringLiteral("确定要删除所选《") + name + QStringLiteral("》商品码?")))
+        return;
+    try {
+        DeleteOrderLine(CurBillNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
+    } catch (const std::exception &e) {
+        Msg::error(QString::fromUtf8(e.what()));
+    }
+    reloadLines();
+}
+
+void TfrmLssp::btnOKClick()
+{
+    accept();
+}
+
+void TfrmLssp::btnExitClick()
+{
+    if (!hasLines()) {
+        reject();
+        return;
+    }
+    switch (Msg::ask(QStringLiteral("所选商品未保存，是否保存?"), Msg::Yes | Msg::No | Msg::Cancel)) {
+    case Msg::Yes:
+        accept();
+        break;
+    case Msg::No:
+        // The whole bill is abandoned, lines of earlier picker runs too.
+        try {
+            DeleteOrderLineByBill(CurBillNo);
+        } catch (const std::exception &e) {
+            Msg::error(QString::fromUtf8(e.what()));
+            return;
+        }
+        reject();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmLssp::pageChanged(int index)
+{
+    if (index == 1) {
+        if (!m_treeBuilt) {
+            m_treeBuilt = true;
+            try {
+                LoadCategoryTree(TreeView1, nullptr, 0);
+            } catch (...) {
+            }
+        }
+        static_cast<QHBoxLayout *>(m_treePage->layout())->addWidget(DBGridEh2, 2);
+        if (CurCategory) {
+            try {
+                m_goods->setFilter(BuildCategoryFilter(CurCategory->id));
+                m_goods->setFiltered(true);
+            } catch (...) {
+            }
+        }
+    } else {
+        static_cast<QVBoxLayout *>(m_goodsPage->layout())->addWidget(DBGridEh2);
+        m_goods->setFiltered(false);
+    }
+}
+
+void TfrmLssp::categoryClicked(QTreeWidgetItem *item)
+{
+    const std::optional<TlbInfo> node = CategoryOfNode(item);
+    if (!node)
+        return;
+    CurCategory = node;
+    try {
+        m_goods->setFilter(BuildCategoryFilter(node->id));
+        m_goods->setFiltered(true);
+    } catch (...) {
+    }
+}
+
+void ShowSalesPicker()
+{
+    TfrmLssp picker;
+    Modal::exec(picker);
+}

@@ -1,0 +1,797 @@
+#include "shop/spxs.h"
+
+#include "core/AppCatalog.h"
+#include "core/Globals.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/report/ReportDataSetRows.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Msg.h"
+#include "shop/BillWidgets.h"
+#include "shop/Globalsjxc.h"
+#include "shop/ShopGrid.h"
+#include "shop/BillShared.h"
+#include "shop/lssp.h"
+#include "shop/xs_booking.h"
+#include "shop/xs_print.h"
+#include "shop/xscecl.h"
+#include "shop/xssp.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+
+
+QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+} // namespace
+
+TfrmSPXS::TfrmSPXS(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSPXS"));
+    setWindowTitle(QStringLiteral("商品销售"));
+    setFixedSize(861, 630);
+
+    m_lines = new DataSet(Db::sharedDb(), this);
+    m_lines->setReadOnly(true);
+    m_linesSource = new DataSource(m_lines, this);
+    m_today = new DataSet(Db::sharedDb(), this);
+    m_today->setReadOnly(true);
+    m_todaySource = new DataSource(m_today, this);
+    m_todayLines = new DataSet(Db::sharedDb(), this);
+    m_todayLines->setReadOnly(true);
+    m_todayLinesSource = new DataSource(m_todayLines, this);
+
+    PageButton1 = new QPushButton(QStringLiteral("商品销售"), this);
+    PageButton2 = new QPushButton(QStringLiteral("今日销售"), this);
+    auto *pages = new QButtonGroup(this);
+    for (QPushButton *b : {PageButton1, PageButton2}) {
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        pages->addButton(b);
+    }
+    pages->setId(PageButton1, 0);
+    pages->setId(PageButton2, 1);
+    PageButton1->setChecked(true);
+    PageControl1 = new QStackedWidget(this);
+    auto *salesPage = new QWidget;
+    auto *todayPage = new QWidget;
+    PageControl1->addWidget(salesPage);
+    PageControl1->addWidget(todayPage);
+    buildSalesPage(salesPage);
+    buildTodayPage(todayPage);
+    connect(pages, &QButtonGroup::idClicked, this, [this](int id) {
+        PageControl1->setCurrentIndex(id);
+        PageControl1Change(id);
+    });
+
+    auto *tabs = new QHBoxLayout;
+    tabs->setSpacing(2);
+    tabs->addWidget(PageButton1);
+    tabs->addWidget(PageButton2);
+    tabs->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(tabs);
+    layout->addWidget(PageControl1, 1);
+
+    // Keys of the window; the new-bill panel's buttons have none and are clicked.
+    new QShortcut(QKeySequence(Qt::Key_F6), this, this, [this] { close(); });
+    new QShortcut(QKeySequence(Qt::Key_F2), this, this, [this] {
+        if (btnAdd->isEnabled())
+            btnAddClick();
+    });
+    new QShortcut(QKeySequence(Qt::Key_F3), this, this, [this] {
+        if (lineButtonsShown())
+            btnmodiClick();
+    });
+    new QShortcut(QKeySequence(Qt::Key_F4), this, this, [this] {
+        if (lineButtonsShown())
+            btnDelClick();
+    });
+    new QShortcut(QKeySequence(Qt::Key_F5), this, this, [this] {
+        if (btnSave->isEnabled())
+            btnSaveClick();
+    });
+    new QShortcut(QKeySequence(Qt::Key_F9), this, this, [this] {
+        if (!lineButtonsShown())
+            return;
+        if (PageControl1->currentIndex() == 0)
+            btnPreviewClick();
+        else
+            btnPrint1Click();
+    });
+
+    FormCreate();
+    m_creating = false;
+}
+
+TfrmSPXS::~TfrmSPXS() = default;
+
+void TfrmSPXS::buildSalesPage(QWidget *page)
+{
+    LabelNo = new QLabel(QStringLiteral("销售单号："), page);
+    xsdh = new QLineEdit(page);
+    xsdh->setReadOnly(true);
+    xsdh->setFrame(false);
+    xsdh->setFocusPolicy(Qt::NoFocus);
+    xsdh->setStyleSheet(QStringLiteral("color: red; background: transparent; font-weight: bold;"));
+    auto *title = new QLabel(QStringLiteral("商品销售"), page);
+    QFont tf = title->font();
+    tf.setPointSize(tf.pointSize() + 6);
+    tf.setBold(true);
+    title->setFont(tf);
+
+    Edit1 = new QLineEdit(page);
+    Edit1->installEventFilter(this);
+    SpeedButton1 = new QToolButton(page);
+    SpeedButton1->setText(QStringLiteral("…"));
+    SpeedButton1->setToolTip(QStringLiteral("Alt+A选择客户"));
+    SpeedButton1->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
+    ComboBox1 = new QComboBox(page);
+    DateTimePicker1 = new QDateEdit(page);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    DateTimePicker1->setCalendarPopup(true);
+
+    ghspanel = new QGroupBox(QStringLiteral("客户帐目"), page);
+    label_yfje = new QLabel(ghspanel);
+    Label_sfje = new QLabel(ghspanel);
+    Label_xcje = new QLabel(ghspanel);
+    auto *strip = new QHBoxLayout(ghspanel);
+    strip->addWidget(label_yfje);
+    strip->addWidget(Label_sfje);
+    strip->addWidget(Label_xcje);
+    ghspanel->hide();
+
+    btnAdd = new QPushButton(QStringLiteral("添加商品(F2)"), page);
+    btnAdd->setToolTip(QStringLiteral("添加销售商品"));
+    btnPanel = new QWidget(page);
+    btnmodi = new QPushButton(QStringLiteral("修改商品(F3)"), btnPanel);
+    btnmodi->setToolTip(QStringLiteral("修改商品数量"));
+    btnDel = new QPushButton(QStringLiteral("删除商品(F4)"), btnPanel);
+    btnPreview = new QPushButton(QStringLiteral("预览单据(F9)"), btnPanel);
+    auto *lineButtons = new QHBoxLayout(btnPanel);
+    lineButtons->setContentsMargins(0, 0, 0, 0);
+    lineButtons->addWidget(btnmodi);
+    lineButtons->addWidget(btnDel);
+    lineButtons->addWidget(btnPreview);
+    btnPanel->hide();
+
+    DBGridEh2 = new DataGrid(page);
+    DBGridEh2->setDataSource(m_linesSource);
+    SetupShopGrid(*DBGridEh2);
+    DBGridEh2->setFooterRowCount(1);
+    const struct {
+        const char *field, *title;
+        int width;
+    } columns[] = {{"spid", "编号", 80},    {"spmc", "名称", 170}, {"dw", "单位", 45},
+                   {"ggxh", "规格型号", 90}, {"ys", "颜色", 55},    {"dj1", "单价", 90},
+                   {"sl", "数量", 55},       {"dzl", "折扣率", 55}, {"zje1", "金额", 100}};
+    for (const auto &c : columns)
+        DBGridEh2->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
+    DBGridEh2->columnsChanged();
+    DBGridEh2->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计："));
+    DBGridEh2->setFooter(6, 0, FooterCell::Sum);
+    DBGridEh2->setFooter(8, 0, FooterCell::Sum);
+
+    yfje = new MoneyEdit(page);
+    yfje->setReadOnly(true);
+    sfje = new MoneyEdit(page);
+    m_amounts = std::make_unique<BillAmounts>(yfje, sfje);
+    ysdh = new QLineEdit(page);
+    ComboBoxjbr = new QComboBox(page);
+    bz = new QLineEdit(page);
+    btnSave = new QPushButton(QStringLiteral("保存(F5)"), page);
+    btnExit = new QPushButton(QStringLiteral("退出(F6)"), page);
+    PanelNew = new QWidget(page);
+    btnPrint = new QPushButton(QStringLiteral("打印单据(F9)"), PanelNew);
+    btnNew = new QPushButton(QStringLiteral("新单据(F1)"), PanelNew);
+    auto *newButtons = new QHBoxLayout(PanelNew);
+    newButtons->setContentsMargins(0, 0, 0, 0);
+    newButtons->addWidget(btnPrint);
+    newButtons->addWidget(btnNew);
+    PanelNew->hide();
+    for (QPushButton *b : {btnAdd, btnmodi, btnDel, btnPreview, btnSave, btnExit, btnPrint, btnNew})
+        b->setAutoDefault(false);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(title);
+    head->addStretch();
+    head->addWidget(LabelNo);
+    head->addWidget(xsdh);
+    xsdh->setFixedWidth(150);
+
+    auto *entry = new QGridLayout;
+    entry->addWidget(caption(QStringLiteral("客户名称(&1)："), Edit1, page), 0, 0);
+    auto *customer = new QHBoxLayout;
+    customer->setSpacing(0);
+    customer->addWidget(Edit1, 1);
+    customer->addWidget(SpeedButton1);
+    entry->addLayout(customer, 0, 1);
+    entry->addWidget(caption(QStringLiteral("出货仓库(&2)："), ComboBox1, page), 0, 2);
+    entry->addWidget(ComboBox1, 0, 3);
+    entry->addWidget(caption(QStringLiteral("销售日期(&3):"), DateTimePicker1, page), 0, 4);
+    entry->addWidget(DateTimePicker1, 0, 5);
+    entry->setColumnStretch(1, 2);
+    entry->setColumnStretch(3, 1);
+    entry->setColumnStretch(5, 1);
+
+    auto *goodsRow = new QHBoxLayout;
+    goodsRow->addWidget(btnAdd);
+    goodsRow->addWidget(btnPanel);
+    goodsRow->addStretch();
+
+    auto *foot = new QGridLayout;
+    foot->addWidget(caption(QStringLiteral("金额(&4)："), yfje, page), 0, 0);
+    foot->addWidget(yfje, 0, 1);
+    foot->addWidget(caption(QStringLiteral("实付(&5)："), sfje, page), 0, 2);
+    foot->addWidget(sfje, 0, 3);
+    foot->addWidget(caption(QStringLiteral("原始单号(&6)："), ysdh, page), 0, 4);
+    foot->addWidget(ysdh, 0, 5);
+    foot->addWidget(caption(QStringLiteral("经 办 人(&7)："), ComboBoxjbr, page), 1, 0);
+    foot->addWidget(ComboBoxjbr, 1, 1);
+    foot->addWidget(caption(QStringLiteral("备    注(&8)："), bz, page), 1, 2);
+    foot->addWidget(bz, 1, 3, 1, 3);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(PanelNew);
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnExit);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(head);
+    layout->addLayout(entry);
+    layout->addWidget(ghspanel);
+    layout->addLayout(goodsRow);
+    layout->addWidget(DBGridEh2, 1);
+    layout->addLayout(foot);
+    layout->addLayout(buttons);
+
+    // The customer list drops down over the page, under the customer box.
+    ghsgrid = new PartnerDropDown(page);
+    DataGrid *list = ghsgrid->grid();
+    list->addColumn(QStringLiteral("khmc"), QStringLiteral("客户名称")).width = 160;
+    list->addColumn(QStringLiteral("lxr"), QStringLiteral("联系人")).width = 70;
+    list->addColumn(QStringLiteral("lxdh"), QStringLiteral("联系电话")).width = 100;
+    list->addColumn(QStringLiteral("lxdz"), QStringLiteral("地址")).width = 160;
+    list->columnsChanged();
+    ghsgrid->setGeometry(90, 70, 520, 240);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, &TfrmSPXS::SpeedButton1Click);
+    connect(ghsgrid, &PartnerDropDown::picked, this, &TfrmSPXS::DBGridListDblClick);
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TfrmSPXS::warehouseChanged);
+    connect(ComboBoxjbr, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0 && i < m_handlerIds.size())
+            CurHandlerId = m_handlerIds.at(i);
+    });
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] {
+        if (!m_creating)
+            DateTimePicker1Change();
+    });
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmSPXS::btnAddClick);
+    connect(btnmodi, &QPushButton::clicked, this, &TfrmSPXS::btnmodiClick);
+    connect(btnDel, &QPushButton::clicked, this, &TfrmSPXS::btnDelClick);
+    connect(btnPreview, &QPushButton::clicked, this, &TfrmSPXS::btnPreviewClick);
+    connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this](int, int) { btnmodiClick(); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnExit, &QPushButton::clicked, this, [this] { close(); });
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmSPXS::btnPrintClick);
+    connect(btnNew, &QPushButton::clicked, this, &TfrmSPXS::btnNewClick);
+}
+
+void TfrmSPXS::buildTodayPage(QWidget *page)
+{
+    DBGridList = new DataGrid(page);
+    DBGridList->setDataSource(m_todaySource);
+    SetupShopGrid(*DBGridList);
+    DBGridList->setFooterRowCount(1);
+    const struct {
+        const char *field, *title;
+        int width;
+    } sales[] = {{"id", "单号", 110},       {"xsrq", "单据日期", 85}, {"khmc", "名称", 110},
+                 {"ckmc", "仓库名称", 80},  {"yfje", "金额", 80},     {"sfje", "实付金额", 80},
+                 {"qkje", "欠款金额", 80},  {"yhje", "优惠金额", 80}, {"djlx", "单据类型", 70},
+                 {"ygmc", "经办人", 60}};
+    for (const auto &c : sales)
+        DBGridList->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
+    DBGridList->columnsChanged();
+    for (int c = 4; c <= 7; ++c)
+        DBGridList->setFooter(c, 0, FooterCell::Sum);
+
+    DBGridDetail = new DataGrid(page);
+    DBGridDetail->setDataSource(m_todayLinesSource);
+    SetupShopGrid(*DBGridDetail);
+    DBGridDetail->setFooterRowCount(1);
+    const struct {
+        const char *field, *title;
+        int width;
+    } details[] = {{"spid", "商品编号", 90}, {"spmc", "商品名称", 180}, {"dw", "单位", 50},
+                   {"ggxh", "款型说明", 110}, {"dj", "单价", 90},      {"sl", "数量", 60},
+                   {"zje", "金额", 100}};
+    for (const auto &c : details)
+        DBGridDetail->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
+    DBGridDetail->columnsChanged();
+    DBGridDetail->setFooter(5, 0, FooterCell::Sum);
+    DBGridDetail->setFooter(6, 0, FooterCell::Sum);
+
+    btnPrint1 = new QPushButton(QStringLiteral("打印单据(F9)"), page);
+    btnPrint1->setAutoDefault(false);
+
+    auto *listBox = new QGroupBox(QStringLiteral("销售列表"), page);
+    auto *ll = new QVBoxLayout(listBox);
+    ll->addWidget(DBGridList);
+    auto *detailBox = new QGroupBox(QStringLiteral("商品明细"), page);
+    auto *dl = new QVBoxLayout(detailBox);
+    dl->addWidget(DBGridDetail);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnPrint1);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(listBox, 3);
+    layout->addWidget(detailBox, 2);
+    layout->addLayout(buttons);
+
+    connect(m_todaySource, &DataSource::scrolled, this, [this](int) { loadTodayLines(); });
+    connect(m_todaySource, &DataSource::dataSetChanged, this, [this] { loadTodayLines(); });
+    connect(DBGridList, &DataGrid::cellDoubleClicked, this, [this](int, int) { btnPrint1Click(); });
+    connect(btnPrint1, &QPushButton::clicked, this, &TfrmSPXS::btnPrint1Click);
+}
+
+void TfrmSPXS::FormCreate()
+{
+    BillStateCaption = QStringLiteral("[未审核]");
+    BillDate = Clock::now();
+    m_lines->setSql(HeldLinesSql());
+
+    // Warehouses, the default one chosen.
+    try {
+        FillComboDistinct(ComboBox1, QStringLiteral("ckxx"), QStringLiteral("ckmc"));
+        CurWarehouseName = LoadDefaultWarehouse();
+        ComboBox1->setCurrentText(CurWarehouseName);
+    } catch (const std::exception &) {
+        // LoadDefaultWarehouse has said that no warehouse is defined.
+    }
+
+    NewBillNo();
+
+    // The default customer, else the first one; failures leave the box empty.
+    try {
+        QSqlQuery q = SearchCustomers(QString());
+        bool found = false;
+        int firstId = 0;
+        QString firstName;
+        while (q.next()) {
+            if (firstName.isNull()) {
+                firstId = q.value(0).toInt();
+                firstName = q.value(1).toString();
+            }
+            if (q.value(6).toInt() != 0) {
+                CurCustomerId = q.value(0).toInt();
+                CurCustomerName = q.value(1).toString();
+                found = true;
+                break;
+            }
+        }
+        if (!found && !firstName.isNull()) {
+            CurCustomerId = firstId;
+            CurCustomerName = firstName;
+        }
+        if (found || !firstName.isNull())
+            Edit1->setText(CurCustomerName);
+    } catch (...) {
+    }
+
+    m_handlerIds = FillHandlerBox(ComboBoxjbr);
+    CurHandlerId = m_handlerIds.isEmpty() ? 0 : m_handlerIds.first();
+    DateTimePicker1->setDate(BillDate.date());
+    yfje->setValue(Currency());
+    sfje->setValue(Currency());
+}
+
+void TfrmSPXS::NewBillNo()
+{
+    CurBillNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+    xsdh->setText(CurBillNo);
+}
+
+bool TfrmSPXS::hasLines() const
+{
+    return m_linesLoaded && m_lines->active() && !m_lines->isEmpty();
+}
+
+bool TfrmSPXS::saved() const
+{
+    return !PanelNew->isHidden();
+}
+
+bool TfrmSPXS::lineButtonsShown() const
+{
+    return !btnPanel->isHidden();
+}
+
+void TfrmSPXS::reloadLines()
+{
+    try {
+        m_lines->close();
+        m_lines->setParam(QStringLiteral("dh"), CurBillNo);
+        m_lines->open();
+        SetMoneyFormat(m_lines, QStringLiteral("dj1"));
+        SetMoneyFormat(m_lines, QStringLiteral("zje1"));
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+    linesChanged();
+}
+
+// The lines decide the line buttons, the date and warehouse boxes and the amounts.
+void TfrmSPXS::linesChanged()
+{
+    const bool any = hasLines();
+    btnPanel->setVisible(any);
+    DateTimePicker1->setEnabled(!any);
+    ComboBox1->setEnabled(!any);
+    m_amounts->linesChanged(any, ColumnTotal(*m_lines, QStringLiteral("zje1")));
+}
+
+void TfrmSPXS::warehouseChanged()
+{
+    if (m_creating)
+        return;
+    CurWarehouseName = ComboBox1->currentText();
+    try {
+        CurWarehouseId = GetWarehouseIdByName(CurWarehouseName);
+    } catch (const std::exception &) {
+    }
+}
+
+void TfrmSPXS::DateTimePicker1Change()
+{
+    BillDate = QDateTime(DateTimePicker1->date(), Clock::now().time());
+    NewBillNo();
+}
+
+void TfrmSPXS::SetControlEnable(bool enable)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{sfje, ComboBoxjbr, ysdh, bz, DBGridEh2, Edit1,
+                                                       SpeedButton1, ComboBox1, DateTimePicker1,
+                                                       btnSave, btnAdd, btnmodi, btnDel})
+        w->setEnabled(enable);
+    PanelNew->setVisible(!enable);
+    if (!enable)
+        btnPanel->hide();
+}
+
+// ---- customer ----------------------------------------------------------------------------------
+
+bool TfrmSPXS::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit1) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (!ghsgrid->isEmpty()) {
+                    ghsgrid->show();
+                    ghsgrid->raise();
+                    ghsgrid->grid()->view()->setFocus();
+                }
+                return true;
+            }
+            if (!key->text().isEmpty() || key->key() == Qt::Key_Backspace
+                || key->key() == Qt::Key_Delete) {
+                ghsgrid->show();
+                ghsgrid->raise();
+            }
+        } else if (event->type() == QEvent::KeyRelease) {
+            const int k = static_cast<QKeyEvent *>(event)->key();
+            if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Tab)
+                Edit1KeyUp();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSPXS::Edit1KeyUp()
+{
+    CurCustomerId = 0;
+    QVariantMap params;
+    const QString sql = CustomersSql(Edit1->text(), &params);
+    ghsgrid->load(sql, params);
+}
+
+void TfrmSPXS::SpeedButton1Click()
+{
+    QVariantMap params;
+    const QString sql = CustomersSql(QString(), &params);
+    ghsgrid->load(sql, params);
+    ghsgrid->show();
+    ghsgrid->raise();
+    ghsgrid->grid()->view()->setFocus();
+}
+
+void TfrmSPXS::DBGridListDblClick()
+{
+    if (ghsgrid->isEmpty())
+        return;
+    DataSet *list = ghsgrid->dataSet();
+    CurCustomerName = list->fieldByName(QStringLiteral("khmc"))->asString();
+    CurCustomerId = int(list->fieldByName(QStringLiteral("id"))->asInteger());
+    Edit1->setText(CurCustomerName);
+    ghsgrid->hide();
+    showAccount();
+}
+
+void TfrmSPXS::showAccount()
+{
+    try {
+        const CustomerAccountTexts t = CustomerAccount(CurCustomerId);
+        label_yfje->setText(t.due);
+        Label_sfje->setText(t.paid);
+        Label_xcje->setText(t.difference);
+        ghspanel->show();
+    } catch (const std::exception &) {
+        ghspanel->hide();
+    }
+}
+
+// ---- held lines --------------------------------------------------------------------------------
+
+void TfrmSPXS::btnAddClick()
+{
+    ShowSalesPicker();
+    // The first line may have claimed the next number when another window held this one.
+    xsdh->setText(CurBillNo);
+    m_linesLoaded = true;
+    reloadLines();
+}
+
+void TfrmSPXS::btnmodiClick()
+{
+    if (!hasLines())
+        return;
+    CurGoodsId = m_lines->fieldByName(QStringLiteral("spid"))->asString();
+    CurGoodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
+    CurGoodsPrice = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
+    DefaultQty = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
+    DefaultDiscountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
+    ShowSalesLineInput();
+    reloadLines();
+}
+
+void TfrmSPXS::btnDelClick()
+{
+    if (!hasLines())
+        return;
+    try {
+        DeleteOrderLine(CurBillNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
+    } catch (const std::exception &e) {
+        Msg::error(QString::fromUtf8(e.what()));
+    }
+    reloadLines();
+}
+
+// ---- save --------------------------------------------------------------------------------------
+
+bool TfrmSPXS::btnSaveClick()
+{
+    FDifference = Currency();
+    FDiscount = Currency();
+    if (CurCustomerId == 0) {
+        Msg::info(QStringLiteral("客户不存在，请确认!"));
+        return false;
+    }
+    if (!hasLines())
+        return false;
+    if (!Msg::confirm(QStringLiteral("商品销售单保存后不能再修改，是否确定保存?")))
+        return false;
+
+    SalesBill bill;
+    bill.billNo = CurBillNo;
+    bill.date = DateTimePicker1->date();
+    bill.warehouseId = CurWarehouseId;
+    bill.warehouseName = ComboBox1->currentText();
+    bill.customerId = CurCustomerId;
+    bill.customerName = Edit1->text();
+    bill.handlerId = CurHandlerId;
+    bill.handlerName = ComboBoxjbr->currentText();
+    bill.operatorName = CurUserName;
+    bill.due = yfje->value();
+    bill.paid = sfje->value();
+    bill.sourceNo = ysdh->text();
+    // Asked before the transaction begins, so no lock is held while the shopkeeper decides.
+    const Currency difference = bill.due - bill.paid;
+    if (difference > Currency()) {
+        bool isDebt = true;
+        if (!AskSalesDifference(difference.toString(), isDebt))
+            return false;
+        bill.discount = !isDebt;
+    }
+    const SalesBooking r = BookSalesBill(bill);
+    if (!r.ok) {
+        Msg::error(r.error);
+        return false;
+    }
+    FDifference = r.difference;
+    FDiscount = r.discountGranted;
+
+    WriteLog(SalesLogText(CurBillNo, r.lines, bill.paid), QStringLiteral("商品销售"));
+    PromptText = QStringLiteral("商品销售单登记成功!");
+    ShowPromptNotice();
+    PromptText.clear();
+    btnPrintClick();
+    if (!ghspanel->isHidden())
+        showAccount();
+    SetControlEnable(false);
+    return true;
+}
+
+void TfrmSPXS::btnNewClick()
+{
+    yfje->setValue(Currency());
+    sfje->setValue(Currency());
+    m_amounts->clear();
+    ysdh->clear();
+    ComboBox1->setEnabled(true);
+    NewBillNo();
+    m_linesLoaded = true;
+    SetControlEnable(true);
+    reloadLines();
+    BillStateCaption = QStringLiteral("[未审核]");
+    btnSave->setEnabled(true);
+}
+
+// ---- printing ----------------------------------------------------------------------------------
+
+void TfrmSPXS::btnPreviewClick()
+{
+    SalesPreviewInput in;
+    in.warehouse = ComboBox1->currentText();
+    in.date = DateTimePicker1->date();
+    in.billNo = CurBillNo;
+    in.dueText = yfje->text();
+    in.paidText = sfje->text();
+    in.handler = ComboBoxjbr->currentText();
+    in.operatorName = CurUserName;
+    in.customerName = Edit1->text();
+    in.customerId = CurCustomerId;
+    in.state = BillStateCaption;
+    in.remark = BillRemark(FDifference, FDiscount);
+    const Report::DataSetRows rows(*m_lines);
+    PrintBill(SalesPreviewJob(in, m_linesLoaded ? &rows : nullptr));
+}
+
+void TfrmSPXS::btnPrintClick()
+{
+    BillStateCaption = QStringLiteral("[已审核]");
+    btnPreviewClick();
+}
+
+void TfrmSPXS::btnPrint1Click()
+{
+    if (!m_today->active() || m_today->isEmpty())
+        return;
+    TodaySaleRow row;
+    row.id = m_today->fieldByName(QStringLiteral("id"))->asString();
+    row.warehouse = m_today->fieldByName(QStringLiteral("ckmc"))->asString();
+    row.date = QDate::fromString(m_today->fieldByName(QStringLiteral("xsrq"))->asString().left(10),
+                                 QStringLiteral("yyyy-MM-dd"));
+    row.handler = m_today->fieldByName(QStringLiteral("ygmc"))->asString();
+    row.operatorName = m_today->fieldByName(QStringLiteral("czy"))->asString();
+    row.customerName = m_today->fieldByName(QStringLiteral("khmc"))->asString();
+    try {
+        loadTodayLines();
+        const Report::DataSetRows rows(*m_todayLines);
+        if (const auto job = TodaySalePrintJob(row, &rows))
+            PrintBill(*job);
+    } catch (const std::exception &e) {
+        Msg::error(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- today's sales -----------------------------------------------------------------------------
+
+void TfrmSPXS::PageControl1Change(int page)
+{
+    PageButton1->setChecked(page == 0);
+    PageButton2->setChecked(page == 1);
+    PageControl1->setCurrentIndex(page);
+    if (page != 1)
+        return;
+    try {
+        const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+        OpenDataSet(m_today, TodaySalesSql(),
+                {{QStringLiteral("dayfrom"), today},
+                 {QStringLiteral("dayto"), QString(today + QStringLiteral(" 23:59:59"))}});
+        for (const char *f : {"yfje", "sfje", "qkje", "yhje"})
+            SetMoneyFormat(m_today, QString::fromLatin1(f));
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+    loadTodayLines();
+}
+
+void TfrmSPXS::loadTodayLines()
+{
+    const QString id = (m_today->active() && !m_today->isEmpty())
+                           ? m_today->fieldByName(QStringLiteral("id"))->asString()
+                           : QString();
+    try {
+        OpenDataSet(m_todayLines, SaleLinesSql(), {{QStringLiteral("dh"), id}});
+        SetMoneyFormat(m_todayLines, QStringLiteral("dj"));
+        SetMoneyFormat(m_todayLines, QStringLiteral("zje"));
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+}
+
+// ---- closing -----------------------------------------------------------------------------------
+
+void TfrmSPXS::reject()
+{
+    close();
+}
+
+void TfrmSPXS::closeEvent(QCloseEvent *event)
+{
+    if (saved() || !hasLines()) {
+        event->accept();
+        return;
+    }
+    switch (Msg::ask(QStringLiteral("当前单据未保存，是否保存?"), Msg::Yes | Msg::No | Msg::Cancel)) {
+    case Msg::Yes:
+        // Only a booked bill may go: its held lines would stay behind under a number that is
+        // no longer drawn again.
+        if (btnSaveClick())
+            event->accept();
+        else
+            event->ignore();
+        return;
+    case Msg::No:
+        try {
+            DeleteOrderLineByBill(CurBillNo);
+        } catch (const std::exception &e) {
+            Msg::error(QString::fromUtf8(e.what()));
+            event->ignore();
+            return;
+        }
+        event->accept();
+        return;
+    default:
+        event->ignore();
+        return;
+    }
+}
+
+void ShowSalesEntry()
+{
+    TfrmSPXS window;
+    Modal::exec(window);
+}

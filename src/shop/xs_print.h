@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/text/Currency.h"
+#include "shop/BillPrint.h"
+
+#include <QDate>
+#include <QString>
+
+// The print jobs of the sales bill window: the preview of the bill on screen (also the print
+// after a save) and the print of one of today's sales. Both read what they need from the
+// database here and never touch a widget.
+
+struct SalesPreviewInput {
+    QString warehouse;          // the warehouse box's text
+    QDate date;
+    QString billNo;
+    QString dueText, paidText;  // the amount boxes' texts
+    QString handler;            // the handler box's text
+    QString operatorName;
+    QString customerName;       // the customer box's text
+    int customerId = 0;
+    QString state;              // BillStateCaption
+    QString remark;             // sm: what the last save left owed or granted
+};
+
+// Variables ck, rq, dh, yfje (the amounts line), sfje, jbr, czy, khmc, lxr, lxdh, lxdz, bz
+// (the customer's), sm, the company lines with gsjc, and the state text.
+BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSource *lines);
+
+// The print of a saved sale from today's list: the header is read by its number; the texts of
+// the list row come in as shown. None when the sale is gone.
+struct TodaySaleRow {
+    QString id;
+    QString warehouse;          // ckmc
+    QDate date;                 // xsrq
+    QString handler;            // ygmc
+    QString operatorName;       // czy
+    QString customerName;       // khmc
+};
+std::optional<BillPrintJob> TodaySalePrintJob(const TodaySaleRow &row,
+                                              const Report::RowSource *lines);

@@ -1,0 +1,192 @@
+#include "shop/xssp.h"
+
+#include "core/CoreSql.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Msg.h"
+#include "shop/BillWidgets.h"
+#include "shop/Globalsjxc.h"
+#include "shop/xs_booking.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+bool readRate(const QString &text, Currency *rate)
+{
+    return Currency::tryParse(text.trimmed(), rate);
+}
+
+// The price box as typed: plain while it has the caret, a money text otherwise.
+bool readPrice(const MoneyEdit *box, Currency *price)
+{
+    const QString plain = MoneyEdit::plainText(box->text());
+    if (plain.isEmpty())
+        return false;
+    return Currency::tryParse(plain, price);
+}
+
+} // namespace
+
+Tfrmxssp::Tfrmxssp(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmxssp"));
+    setWindowTitle(QStringLiteral("销售商品"));
+
+    Editdj = new MoneyEdit(this);
+    Editdzl = new QLineEdit(QStringLiteral("1.00"), this);
+    Editdzl->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), Editdzl));
+    Editsl = new QLineEdit(this);
+    totalje = new QLabel(this);
+    auto *entry = new QGroupBox(QStringLiteral("商品销售"), this);
+    auto *form = new QFormLayout(entry);
+    form->addRow(QStringLiteral("参考售价："), Editdj);
+    form->addRow(QStringLiteral("打折率："), Editdzl);
+    form->addRow(QStringLiteral("数量："), Editsl);
+    form->addRow(QStringLiteral("金额："), totalje);
+
+    details = new GoodsDetailsPanel(this);
+    btnSave = new QPushButton(QStringLiteral("确认(F5)"), this);
+    btnExit = new QPushButton(QStringLiteral("退出(F6)"), this);
+    // Enter belongs to the boxes here, never to a default button.
+    for (QPushButton *b : {btnSave, btnExit}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    StatusBar1 = new QLabel(QStringLiteral("打折率：1 为不打折,0.9 为九折！"), this);
+    StatusBar1->setFrameShape(QFrame::StyledPanel);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnExit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(entry);
+    layout->addWidget(details, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(StatusBar1);
+    resize(520, 420);
+
+    connect(btnSave, &QPushButton::clicked, this, &Tfrmxssp::btnSaveClick);
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    new QShortcut(QKeySequence(Qt::Key_F5), this, this, &Tfrmxssp::btnSaveClick);
+    new QShortcut(QKeySequence(Qt::Key_F6), this, this, &QDialog::reject);
+    Editdj->setEnterMovesFocus(false);
+    for (QLineEdit *box : {static_cast<QLineEdit *>(Editdj), Editdzl, Editsl})
+        box->installEventFilter(this);
+    connect(Editdj, &QLineEdit::textEdited, this, &Tfrmxssp::recomputeAmount);
+    connect(Editsl, &QLineEdit::textEdited, this, &Tfrmxssp::recomputeAmount);
+    connect(Editdzl, &QLineEdit::textEdited, this, &Tfrmxssp::EditdzlKeyUp);
+}
+
+void Tfrmxssp::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_activated)
+        FormActivate();
+}
+
+bool Tfrmxssp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == Editdj)
+                Editdzl->setFocus();
+            else if (watched == Editdzl)
+                Editsl->setFocus();
+            else if (watched == Editsl)
+                btnSaveClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tfrmxssp::FormActivate()
+{
+    m_activated = true;
+    Editdj->setValue(CurGoodsPrice);
+    Editdzl->setText(DefaultDiscountRate.toString());
+    Editsl->setText(QString::number(DefaultQty));
+    recomputeAmount();
+    details->load(CurGoodsId, CurGoodsName, CurWarehouseId);
+    Editsl->setFocus();
+    Editsl->selectAll();
+}
+
+void Tfrmxssp::EditdzlKeyUp()
+{
+    Currency rate;
+    if (readRate(Editdzl->text(), &rate) && rate > Currency(1))
+        Editdzl->setText(QStringLiteral("1.00"));
+    recomputeAmount();
+}
+
+void Tfrmxssp::recomputeAmount()
+{
+    Currency price, rate;
+    bool quantityOk = false;
+    const int quantity = Editsl->text().trimmed().toInt(&quantityOk);
+    if (!readPrice(Editdj, &price) || !readRate(Editdzl->text(), &rate) || !quantityOk) {
+        totalje->clear();
+        return;
+    }
+    totalje->setText(SalesLineAmount(price, rate, quantity).toString() + QStringLiteral("元"));
+}
+
+void Tfrmxssp::btnSaveClick()
+{
+    bool quantityOk = false;
+    const int quantity = Editsl->text().trimmed().toInt(&quantityOk);
+    if (!quantityOk && Editsl->text().trimmed().isEmpty())
+        quantityOk = true;   // an empty box is a quantity of 0
+    if (!quantityOk) {
+        Msg::info(QStringLiteral("数量必须是整数，请确认!"));
+        Editsl->setFocus();
+        return;
+    }
+    if (quantity <= 0) {
+        Msg::info(QStringLiteral("数量不能为0，请确认!"));
+        Editsl->setFocus();
+        return;
+    }
+    Currency price, rate;
+    if (!readPrice(Editdj, &price))
+        price = Currency();
+    if (!readRate(Editdzl->text(), &rate)) {
+        Msg::info(QStringLiteral("打折率不正确，请确认!"));
+        Editdzl->setFocus();
+        return;
+    }
+    bool first = true;
+    try {
+        first = !CoreSql::run(QStringLiteral("select 1 from shsp where djh=:dh"),
+                              {{QStringLiteral(":dh"), CurBillNo}})
+                     .next();
+    } catch (...) {
+    }
+    const SalesLineWrite w = WriteSalesLine(CurBillNo, first, CurGoodsId, quantity, price, rate);
+    if (!w.ok) {
+        Msg::error(w.error);
+        return;
+    }
+    CurBillNo = w.billNo;
+    accept();
+}
+
+bool ShowSalesLineInput()
+{
+    Tfrmxssp dialog;
+    return Modal::exec(dialog) == QDialog::Accepted;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+
+class GoodsDetailsPanel;
+class MoneyEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The sales line dialog ("销售商品"): price, discount rate and quantity of one goods item of the
+// bill; confirming writes the held line of CurGoodsId under CurBillNo. It offers CurGoodsPrice,
+// DefaultDiscountRate and DefaultQty.
+class Tfrmxssp : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfrmxssp(QWidget *parent = nullptr);
+
+    // Fills the boxes and details from the shop state; runs when the dialog is first shown.
+    void FormActivate();
+    // The rate box after a key: above 1 becomes "1.00"; the amount follows.
+    void EditdzlKeyUp();
+    // rate × price × quantity + "元"; empty while a box holds no number.
+    void recomputeAmount();
+    // Writes the held line and closes; a refusal is shown and the dialog stays.
+    void btnSaveClick();
+
+    MoneyEdit *Editdj = nullptr;      // "参考售价："
+    QLineEdit *Editdzl = nullptr;     // "打折率："
+    QLineEdit *Editsl = nullptr;      // "数量："
+    QLabel *totalje = nullptr;        // "金额："
+    QLabel *StatusBar1 = nullptr;
+    GoodsDetailsPanel *details = nullptr;
+    QPushButton *btnSave = nullptr;   // "确认(F5)"
+    QPushButton *btnExit = nullptr;   // "退出(F6)"
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_activated = false;
+};
+
+// Runs the line dialog for CurGoodsId; true when a line was written (CurBillNo then holds the
+// number it went to).
+bool ShowSalesLineInput();

@@ -1,0 +1,631 @@
+#include "shop/spxs.h"
+
+#include "core/AppServices.h"
+#include "core/Globals.h"
+#include "platform/db/DataSet.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRowSource.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/MoneyEdit.h"
+#include "shop/BillWidgets.h"
+#include "shop/Globalsjxc.h"
+#include "shop/ShopWindows.h"
+#include "shop/lssp.h"
+#include "shop/xs_booking.h"
+#include "shop/xs_print.h"
+#include "shop/xscecl.h"
+#include "shop/xssp.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+const QDate Day(2007, 1, 5);
+
+Currency money(const QString &sql, const QVariantList &values = {})
+{
+    return Currency::fromVariant(TestDb::scalar(sql, values));
+}
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return TestDb::scalar(sql, values).toInt();
+}
+
+QString allText(const Report::PreparedReport &r)
+{
+    QStringList out;
+    for (int p = 0; p < r.pageCount(); ++p)
+        out << r.pageTexts(p);
+    return out.join(QLatin1Char('\n')).remove(QLatin1Char(' '));
+}
+
+// The modal dialogs the window opens, answered in turn by a script; a dialog nobody expected
+// fails the test.
+struct Dialogs {
+    using Step = std::function<int(QDialog &)>;
+    QList<Step> script;
+    QStringList seen;
+
+    Dialogs()
+    {
+        Modal::setSink([this](QDialog &d) {
+            seen << d.objectName();
+            if (script.isEmpty()) {
+                QTest::qFail(qPrintable(QStringLiteral("unexpected dialog ") + d.objectName()), __FILE__, __LINE__);
+                return int(QDialog::Rejected);
+            }
+            const Step step = script.takeFirst();
+            return step(d);
+        });
+    }
+    ~Dialogs() { Modal::setSink(nullptr); }
+};
+
+struct LineSpec {
+    QString spid;
+    QString qty;
+    QString rate;
+    QString price;   // empty: as offered
+};
+
+// The line dialog answered as typed.
+Dialogs::Step lineInput(const LineSpec &l, const QString &shot = QString())
+{
+    return [l, shot](QDialog &d) {
+        auto &x = static_cast<Tfrmxssp &>(d);
+        x.FormActivate();
+        if (!l.price.isEmpty())
+            x.Editdj->setText(l.price);
+        x.Editdzl->setText(l.rate);
+        x.EditdzlKeyUp();
+        x.Editsl->setText(l.qty);
+        x.recomputeAmount();
+        if (!shot.isEmpty())
+            x.grab().save(screenshotPath(shot));
+        x.btnSaveClick();
+        return x.result();
+    };
+}
+
+// The picker: each goods item added through the line dialog steps that follow it.
+Dialogs::Step picker(const QStringList &goods, const QString &shot = QString())
+{
+    return [goods, shot](QDialog &d) {
+        auto &p = static_cast<TfrmLssp &>(d);
+        for (const QString &spid : goods) {
+            if (!p.goods()->Locate(QStringLiteral("id"), spid)) {
+                QTest::qFail(qPrintable(QStringLiteral("goods not offered: ") + spid), __FILE__, __LINE__);
+                return int(QDialog::Rejected);
+            }
+            p.DBGridEh2DblClick();
+        }
+        if (!shot.isEmpty())
+            p.grab().save(screenshotPath(shot));
+        p.btnOKClick();
+        return p.result();
+    };
+}
+
+Dialogs::Step difference(bool discount, const QString &shot = QString())
+{
+    return [discount, shot](QDialog &d) {
+        auto &x = static_cast<Tfrmxscecl &>(d);
+        if (!shot.isEmpty())
+            x.grab().save(screenshotPath(shot));
+        (discount ? x.RadioButton2 : x.RadioButton1)->setChecked(true);
+        x.accept();
+        return x.result();
+    };
+}
+
+// The shop with the sales template and a fixed clock; previews are recorded.
+struct Fixture {
+    QList<Report::PreparedReport> previews;
+    Fixture(TestEnv &env)
+    {
+        QDir().mkpath(env.path(QStringLiteral("report")));
+        QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR") + QStringLiteral("/resources/report/xsdd.rmf"),
+                    env.path(QStringLiteral("report/xsdd.rmf")));
+        Clock::set(QDateTime(Day, QTime(10, 0)));
+        CurUserName = QStringLiteral("admin");
+        Report::setPreviewSink([this](const Report::PreparedReport &r) { previews << r; });
+    }
+    ~Fixture() { Report::setPreviewSink(nullptr); }
+};
+
+// Shortcuts answer only in the active window.
+bool activate(QWidget &w)
+{
+    // The slide-in notice of a save is a window of its own; it has done its part.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != &w && top->inherits("Tfrmtsxx"))
+            top->close();
+    }
+    w.show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    return QTest::qWaitForWindowActive(&w);
+}
+
+void pickCustomer(TfrmSPXS &w, const QString &name)
+{
+    w.SpeedButton1Click();
+    QVERIFY(w.ghsgrid->dataSet()->Locate(QStringLiteral("khmc"), name));
+    w.DBGridListDblClick();
+}
+
+// The bill of the shop's main case: 3 music boxes at 20.00, 2 teddy bears at 50.00 rate 0.9.
+void addMainLines(TfrmSPXS &w, Dialogs &dialogs, const QString &shots = QString())
+{
+    dialogs.script << picker({TestShop::MusicBox, TestShop::TeddyBear},
+                             shots.isEmpty() ? QString() : shots + QStringLiteral("_picker.png"))
+                   << lineInput({TestShop::MusicBox, "3", "1", "20"})
+                   << lineInput({TestShop::TeddyBear, "2", "0.9", "50"},
+                                shots.isEmpty() ? QString() : shots + QStringLiteral("_line.png"));
+    w.btnAddClick();
+}
+
+QString snapshot()
+{
+    return TestDb::snapshot({
+        "select id, kh, yfje, sfje, yhje from lsxsd order by id",
+        "select xsid, spid, sl, zje from lsxssp order by xsid, spid",
+        "select djh, spid, sl, zje from shsp order by djh, spid",
+        "select djh, spid, sl, lr from tempxsph order by djh, spid",
+        "select spid, ck, sl, xssl from kc order by spid, ck",
+        "select id, kc from spxx order by id",
+    });
+}
+
+} // namespace
+
+class TestSpxs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void saveWithDiscountThenNewBill();
+    void refusedSaves();
+    void abandoningDeletesHeldLines();
+    void lineDialog();
+    void previewVariables();
+    void todaysSales();
+    void customerChoiceAndKeys();
+    void installedForTheDispatcher();
+};
+
+void TestSpxs::saveWithDiscountThenNewBill()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    Dialogs dialogs;
+    TfrmSPXS w;
+    QCOMPARE(w.size(), QSize(861, 630));
+    QCOMPARE(w.xsdh->text(), QStringLiteral("XS070105010001"));
+    QCOMPARE(w.Edit1->text(), QStringLiteral("散客"));   // the default customer
+    QVERIFY(!w.linesLoaded());
+    pickCustomer(w, QStringLiteral("星光商贸"));
+    QCOMPARE(CurCustomerId, TestShop::Customer);
+    QVERIFY(!w.ghspanel->isHidden());
+    QCOMPARE(w.Label_xcje->text(), QStringLiteral("相差金额：0.00元"));
+    w.bz->setText(QStringLiteral("送货上门"));
+
+    addMainLines(w, dialogs, QStringLiteral("xs"));
+    QVERIFY(dialogs.script.isEmpty());
+    QCOMPARE(w.lines()->recordCount(), 2);
+    QCOMPARE(w.yfje->value(), Currency(150));
+    QCOMPARE(w.sfje->value(), Currency(150));
+    QVERIFY(w.lineButtonsShown());
+    QVERIFY(!w.ComboBox1->isEnabled());
+    QVERIFY(!w.DateTimePicker1->isEnabled());
+    QCOMPARE(w.DBGridEh2->footerText(8, 0), QStringLiteral("￥150.00"));
+    w.show();
+    w.grab().save(screenshotPath(QStringLiteral("xs_entering.png")));
+
+    // Paid 100 of 150, the rest granted.
+    w.sfje->setValue(Currency(100));
+    env.msgs().expect(QStringLiteral("商品销售单保存后不能再修改，是否确定保存?"), Msg::Yes);
+    dialogs.script << difference(true, QStringLiteral("xs_difference.png"));
+    QVERIFY(w.btnSaveClick());
+    QVERIFY(env.msgs().pending().isEmpty());
+    const QString no = QStringLiteral("XS070105010001");
+    QCOMPARE(money("select yfje from lsxsd where id=?", {no}), Currency(150));
+    QCOMPARE(money("select sfje from lsxsd where id=?", {no}), Currency(100));
+    QCOMPARE(money("select yhje from lsxsd where id=?", {no}), Currency(50));
+    QCOMPARE(count("select count(*) from lsxssp where xsid=?", {no}), 2);
+    QCOMPARE(TestDb::scalar("select 类型 from usys_log where 应用名称='商品销售'").toString(),
+             QStringLiteral("待审核单:XS070105010001,共2商品。金额:100元。"));
+    QCOMPARE(w.FDiscount, Currency(50));
+    QCOMPARE(PromptText, QString());
+
+    // The print after the save: approved, the discount as remark, no debt in the amounts line.
+    QCOMPARE(fx.previews.size(), 1);
+    const QString printed = allText(fx.previews.first());
+    QVERIFY2(printed.contains(QStringLiteral("[已审核]")), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("此单优惠:50元")));
+    QVERIFY(printed.contains(QStringLiteral("应付:壹佰伍拾圆整，实付:壹佰圆整。")));
+    QVERIFY(!printed.contains(QStringLiteral("总欠款")));
+
+    // Saved: entry inert until "新单据(F1)", the lines still shown, closing asks nothing.
+    QVERIFY(w.saved());
+    QCOMPARE(w.lines()->recordCount(), 2);
+    for (QWidget *x : std::initializer_list<QWidget *>{w.btnAdd, w.btnSave, w.sfje, w.Edit1, w.ComboBox1,
+                                                       w.DateTimePicker1, w.ComboBoxjbr, w.ysdh, w.bz})
+        QVERIFY2(!x->isEnabled(), qPrintable(x->objectName()));
+    QVERIFY(!w.lineButtonsShown());
+    QVERIFY(activate(w));
+    const int dialogsBefore = int(dialogs.seen.size());
+    for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5})
+        QTest::keyClick(&w, Qt::Key(key));
+    QCOMPARE(int(dialogs.seen.size()), dialogsBefore);
+    QCOMPARE(count("select count(*) from lsxsd"), 1);
+    w.grab().save(screenshotPath(QStringLiteral("xs_saved.png")));
+
+    w.ysdh->setText(QString());
+    w.btnNewClick();
+    QVERIFY(!w.saved());
+    QCOMPARE(w.xsdh->text(), QStringLiteral("XS070105010002"));
+    QCOMPARE(w.yfje->text(), QStringLiteral("￥0.00"));
+    QCOMPARE(w.sfje->text(), QStringLiteral("￥0.00"));
+    QCOMPARE(w.ysdh->text(), QString());
+    QCOMPARE(w.Edit1->text(), QStringLiteral("星光商贸"));
+    QCOMPARE(w.bz->text(), QStringLiteral("送货上门"));
+    QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("主仓库"));
+    QCOMPARE(w.DateTimePicker1->date(), Day);
+    QCOMPARE(BillStateCaption, QStringLiteral("[未审核]"));
+    QVERIFY(w.btnSave->isEnabled() && w.btnAdd->isEnabled() && w.ComboBox1->isEnabled());
+
+    // A second bill owed: the saved bill's amounts line names the debt.
+    addMainLines(w, dialogs);
+    w.sfje->setValue(Currency(100));
+    env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    dialogs.script << difference(false);
+    QVERIFY(w.btnSaveClick());
+    QCOMPARE(money("select yhje from lsxsd where id='XS070105010002'"), Currency());
+    QCOMPARE(GetCustomerDebt(TestShop::Customer), Currency(50));
+    QVERIFY(allText(fx.previews.last()).contains(QStringLiteral("总欠款:50元。")));
+    QCOMPARE(w.Label_xcje->text(), QStringLiteral("客户欠款：50元"));
+    w.close();   // saved: no question
+    QVERIFY(!w.isVisible());
+}
+
+void TestSpxs::refusedSaves()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    Dialogs dialogs;
+    TfrmSPXS w;
+    // Typed but not picked.
+    w.Edit1->setText(QStringLiteral("星光"));
+    w.Edit1KeyUp();
+    env.msgs().expect(QStringLiteral("客户不存在，请确认!"));
+    QVERIFY(!w.btnSaveClick());
+    // No lines loaded: nothing happens.
+    pickCustomer(w, QStringLiteral("星光商贸"));
+    QVERIFY(!w.btnSaveClick());
+
+    addMainLines(w, dialogs);
+    const QString before = snapshot();
+    // Declined, then the difference dialog cancelled.
+    env.msgs().expect(QStringLiteral("是否确定保存"), Msg::No);
+    QVERIFY(!w.btnSaveClick());
+    w.sfje->setValue(Currency(100));
+    env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    dialogs.script << [](QDialog &d) -> int { d.reject(); return d.result(); };
+    QVERIFY(!w.btnSaveClick());
+    // A goods item whose stock row went away: named, nothing written, still entering.
+    QVERIFY(TestDb::exec("delete from kc where spid=? and ck=?", {TestShop::TeddyBear, TestShop::MainWarehouse}));
+    const QString withoutRow = snapshot();
+    w.sfje->setValue(Currency(150));
+    env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    env.msgs().expect(QStringLiteral("泰迪熊（0201001）在仓库“主仓库”中没有库存记录"));
+    QVERIFY(!w.btnSaveClick());
+    QCOMPARE(snapshot(), withoutRow);
+    QVERIFY(!w.saved());
+    QVERIFY(w.btnSave->isEnabled());
+    QVERIFY(fx.previews.isEmpty());
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj, xssl) values(?, ?, 5, 30, 0)",
+                         {TestShop::TeddyBear, TestShop::MainWarehouse}));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(env.msgs().pending().isEmpty());
+
+    // Closing, Yes, and the save declined: the window stays.
+    env.msgs().expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::Yes);
+    env.msgs().expect(QStringLiteral("是否确定保存"), Msg::No);
+    w.show();
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    env.msgs().expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::Cancel);
+    QVERIFY(!w.close());
+    QCOMPARE(count("select count(*) from shsp"), 2);
+}
+
+void TestSpxs::abandoningDeletesHeldLines()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    Dialogs dialogs;
+    {
+        TfrmSPXS w;
+        addMainLines(w, dialogs);
+        QCOMPARE(count("select count(*) from shsp where djh='XS070105010001'"), 2);
+        env.msgs().expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::No);
+        w.show();
+        QVERIFY(w.close());
+        QCOMPARE(count("select count(*) from shsp"), 0);
+    }
+    {
+        // A second picker run cancelled with No takes the first run's lines too.
+        TfrmSPXS w;
+        dialogs.script << picker({TestShop::MusicBox}) << lineInput({TestShop::MusicBox, "1", "1", ""});
+        w.btnAddClick();
+        QCOMPARE(w.yfje->value(), Currency(35));   // the retail price offered
+        bool lineButtons = false;
+        dialogs.script << [&lineButtons](QDialog &d) -> int {
+            auto &p = static_cast<TfrmLssp &>(d);
+            lineButtons = p.btnModi->isEnabled() && p.btnDel->isEnabled();
+            p.btnExitClick();
+            return p.result();
+        };
+        env.msgs().expect(QStringLiteral("所选商品未保存，是否保存?"), Msg::No);
+        w.btnAddClick();
+        QVERIFY(lineButtons);
+        QCOMPARE(count("select count(*) from shsp"), 0);
+        QVERIFY(!w.hasLines());
+        QVERIFY(w.ComboBox1->isEnabled());
+        QCOMPARE(w.yfje->value(), Currency());
+        w.close();   // no lines: no question
+    }
+}
+
+void TestSpxs::lineDialog()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    BillDate = QDateTime(Day, QTime(10, 0));
+    CurBillNo = QStringLiteral("XS070105010001");
+    CurWarehouseId = TestShop::MainWarehouse;
+    CurGoodsId = TestShop::TeddyBear;
+    CurGoodsName = QStringLiteral("泰迪熊");
+    CurGoodsPrice = Currency(58);
+    DefaultQty = 2;
+    DefaultDiscountRate = Currency(1);
+    Tfrmxssp d;
+    d.FormActivate();
+    QCOMPARE(d.Editdj->text(), QStringLiteral("￥58.00"));
+    QCOMPARE(d.Editdzl->text(), QStringLiteral("1"));
+    QCOMPARE(d.totalje->text(), QStringLiteral("116元"));
+    QCOMPARE(d.details->currentStock->text(), QStringLiteral("5只"));
+    QCOMPARE(d.StatusBar1->text(), QStringLiteral("打折率：1 为不打折,0.9 为九折！"));
+    // A rate above 1 becomes "1.00"; a box without a number leaves the amount empty.
+    d.Editdzl->setText(QStringLiteral("1.5"));
+    d.EditdzlKeyUp();
+    QCOMPARE(d.Editdzl->text(), QStringLiteral("1.00"));
+    d.Editdzl->setText(QStringLiteral("0.5"));
+    d.EditdzlKeyUp();
+    QCOMPARE(d.totalje->text(), QStringLiteral("58元"));
+    d.Editsl->setText(QString());
+    d.recomputeAmount();
+    QCOMPARE(d.totalje->text(), QString());
+    d.grab().save(screenshotPath(QStringLiteral("xs_line_dialog.png")));
+
+    const QString before = snapshot();
+    struct Case {
+        const char *qty;
+        const char *message;
+    };
+    const Case cases[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量不能为0，请确认!"}, {"1.5", "数量必须是整数"}};
+    for (const Case &k : cases) {
+        d.Editsl->setText(QString::fromUtf8(k.qty));
+        env.msgs().expect(QString::fromUtf8(k.message));
+        d.btnSaveClick();
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+    }
+    QCOMPARE(snapshot(), before);
+    QVERIFY(env.msgs().pending().isEmpty());
+    d.Editsl->setText(QStringLiteral("2"));
+    d.btnSaveClick();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(money("select zje from shsp where djh=? and spid=?", {CurBillNo, TestShop::TeddyBear}), Currency(58));
+    QCOMPARE(money("select dzl from shsp where djh=?", {CurBillNo}), Currency::fromString(QStringLiteral("0.5")));
+}
+
+void TestSpxs::previewVariables()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    const auto vars = [](const BillPrintJob &job) {
+        QMap<QString, QString> m;
+        for (const auto &v : job.variables)
+            m.insert(v.first, v.second);
+        return m;
+    };
+    SalesPreviewInput in;
+    in.warehouse = QStringLiteral("主仓库");
+    in.date = Day;
+    in.billNo = QStringLiteral("XS070105010001");
+    in.dueText = QStringLiteral("￥150.00");
+    in.paidText = QStringLiteral("￥100.00");
+    in.handler = QStringLiteral("张三");
+    in.operatorName = QStringLiteral("admin");
+    in.customerName = QStringLiteral("星光商贸");
+    in.customerId = TestShop::Customer;
+    in.state = QStringLiteral("[未审核]");
+    QVERIFY(TestDb::exec("update khxx set bz=' 老客户 ' where id=?", {TestShop::Customer}));
+    QVERIFY(TestDb::exec("insert into lsxsd(id, kh, ck, yfje, sfje, yhje) values('XS070104010001', ?, 1, 30, 10, 0)", {TestShop::Customer}));
+    BillPrintJob job = SalesPreviewJob(in, nullptr);
+    QMap<QString, QString> v = vars(job);
+    QCOMPARE(job.templateName, QStringLiteral("xsdd.rmf"));
+    QCOMPARE(int(job.company), int(CompanyVariables::IssuerAndShortName));
+    QCOMPARE(job.state.value_or(QString()), QStringLiteral("[未审核]"));
+    QCOMPARE(v.value("ck"), QStringLiteral("主仓库"));
+    QCOMPARE(v.value("rq"), QStringLiteral("2007-01-05"));
+    QCOMPARE(v.value("dh"), QStringLiteral("XS070105010001"));
+    // Entering, underpaid: the debt the bill would leave on top of the 20 owed.
+    QCOMPARE(v.value("yfje"), QStringLiteral("应付:壹佰伍拾圆整，实付:壹佰圆整，总欠款:70元。"));
+    QCOMPARE(v.value("sfje"), QStringLiteral("￥100.00"));
+    QCOMPARE(v.value("khmc"), QStringLiteral("星光商贸"));
+    QCOMPARE(v.value("lxr"), QStringLiteral("赵先生"));
+    QCOMPARE(v.value("lxdh"), QStringLiteral("13800000000"));
+    QCOMPARE(v.value("lxdz"), QStringLiteral("广州市天河区"));
+    QCOMPARE(v.value("bz"), QStringLiteral("老客户"));
+    QCOMPARE(v.value("jbr"), QStringLiteral("张三"));
+    QCOMPARE(v.value("czy"), QStringLiteral("admin"));
+    QVERIFY(v.contains("sm"));
+
+    // The walk-in customer: shown, with the plain amounts line.
+    in.customerName = QStringLiteral("散客");
+    in.customerId = TestShop::WalkInCustomer;
+    in.state = QStringLiteral("[已审核]");
+    QCOMPARE(vars(SalesPreviewJob(in, nullptr)).value("yfje"), QStringLiteral("应付:壹佰伍拾圆整，实付:壹佰圆整。"));
+    Report::MemoryTable noLines({"spid"});
+    QVERIFY(PrintBill(SalesPreviewJob(in, &noLines)));
+    QCOMPARE(fx.previews.size(), 1);
+
+    // A missing template: its message, nothing shown.
+    QVERIFY(QFile::remove(env.path(QStringLiteral("report/xsdd.rmf"))));
+    env.msgs().expect(QStringLiteral("report\\xsdd.rmf文件不存在！"));
+    QVERIFY(!PrintBill(SalesPreviewJob(in, &noLines)));
+    QCOMPARE(env.msgs().messages().last().icon, Msg::Icon::Error);
+    QCOMPARE(fx.previews.size(), 1);
+}
+
+void TestSpxs::todaysSales()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    const char *insert = "insert into lsxsd(id, kh, ck, xsrq, jbr, zt, czy, yfje, sfje, yhje, bz)"
+                         " values(?, ?, 1, ?, ?, ?, 'admin', ?, ?, 0, ?)";
+    QVERIFY(TestDb::exec(insert, {"XS070105010001", TestShop::Customer, "2007-01-05", TestShop::Employee, QVariant(), 150, 100, " 月结 "}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010002", TestShop::WalkInCustomer, "2007-01-05 18:30:00", TestShop::SecondEmployee, "pos", 35, 35, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070104010001", TestShop::Customer, "2007-01-04", TestShop::Employee, QVariant(), 10, 10, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010003", TestShop::Customer, "2007-01-05", 77, QVariant(), 10, 10, QVariant()}));
+    QVERIFY(TestDb::exec("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje) values('XS070105010001', ?, 20, 3, 60, 1, 60)", {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje) values('XS070105010001', ?, 50, 2, 90, 1, 90)", {TestShop::TeddyBear}));
+
+    TfrmSPXS w;
+    w.PageControl1Change(1);
+    QCOMPARE(w.PageControl1->currentIndex(), 1);
+    QCOMPARE(w.todaySales()->recordCount(), 2);
+    QVERIFY(w.todaySales()->Locate(QStringLiteral("id"), QStringLiteral("XS070105010002")));
+    QCOMPARE(w.todaySales()->fieldByName(QStringLiteral("djlx"))->asString(), QStringLiteral("POS销售"));
+    QVERIFY(w.todaySales()->Locate(QStringLiteral("id"), QStringLiteral("XS070105010001")));
+    QCOMPARE(w.todayLines()->recordCount(), 2);
+    QVERIFY(activate(w));
+    w.grab().save(screenshotPath(QStringLiteral("xs_today.png")));
+
+    // F9 here only while the first page's line buttons are up; the print itself is the button's.
+    QTest::keyClick(&w, Qt::Key_F9);
+    QVERIFY(fx.previews.isEmpty());
+    w.btnPrint1Click();
+    QCOMPARE(fx.previews.size(), 1);
+    const QString printed = allText(fx.previews.first());
+    QVERIFY2(printed.contains(QStringLiteral("应付:壹佰伍拾圆整，实付:壹佰圆整。")), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("XS070105010001")));
+    QVERIFY(printed.contains(QStringLiteral("音乐盒")));
+    QVERIFY(!printed.contains(QStringLiteral("[未审核]")) && !printed.contains(QStringLiteral("[已审核]")));
+
+    // The missing template is named by its full path.
+    QVERIFY(QFile::remove(env.path(QStringLiteral("report/xsdd.rmf"))));
+    env.msgs().expect(QDir::toNativeSeparators(env.path(QStringLiteral("report/xsdd.rmf"))) + QStringLiteral("文件不存在！"));
+    w.btnPrint1Click();
+    QCOMPARE(fx.previews.size(), 1);
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestSpxs::customerChoiceAndKeys()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    Dialogs dialogs;
+    QVERIFY(TestDb::exec("insert into lsxsd(id, kh, ck, yfje, sfje, yhje) values('XS070104010001', ?, 1, 100, 60, 0)", {TestShop::Customer}));
+    TfrmSPXS w;
+    w.show();
+    // Typing lists the matches; Enter then picks from the list.
+    w.Edit1->clear();
+    QTest::keyClicks(w.Edit1, QStringLiteral("xg"));
+    QCOMPARE(CurCustomerId, 0);
+    QVERIFY(!w.ghsgrid->isHidden());
+    QCOMPARE(w.Edit1->text(), QStringLiteral("xg"));
+    QVERIFY(w.ghsgrid->dataSet()->active());
+    QCOMPARE(w.ghsgrid->dataSet()->recordCount(), 1);
+    w.ghsgrid->btnOK->click();
+    QCOMPARE(w.Edit1->text(), QStringLiteral("星光商贸"));
+    QCOMPARE(CurCustomerId, TestShop::Customer);
+    QVERIFY(w.ghsgrid->isHidden());
+    QCOMPARE(w.label_yfje->text(), QStringLiteral("应付金额：100元"));
+    QCOMPARE(w.Label_xcje->text(), QStringLiteral("客户欠款：40元"));
+    QVERIFY(TestDb::exec("insert into khfk(id, kh, fkje) values('KF070105010001', ?, 50)", {TestShop::Customer}));
+    w.DBGridListDblClick();
+    QCOMPARE(w.Label_xcje->text(), QStringLiteral("客户预存：10元"));
+
+    // F2 opens the picker; with lines F3 opens the line dialog and F4 deletes at once.
+    QVERIFY(activate(w));
+    dialogs.script << picker({TestShop::MusicBox}) << lineInput({TestShop::MusicBox, "2", "1", ""});
+    QTest::keyClick(&w, Qt::Key_F2);
+    QCOMPARE(w.lines()->recordCount(), 1);
+    dialogs.script << lineInput({TestShop::MusicBox, "4", "1", ""});
+    QTest::keyClick(&w, Qt::Key_F3);
+    QCOMPARE(count("select sl from shsp"), 4);
+    QTest::keyClick(&w, Qt::Key_F9);
+    QCOMPARE(fx.previews.size(), 1);
+    QTest::keyClick(&w, Qt::Key_F4);
+    QCOMPARE(count("select count(*) from shsp"), 0);
+    QVERIFY(!w.lineButtonsShown());
+    QVERIFY(w.ComboBox1->isEnabled());
+    QVERIFY(dialogs.script.isEmpty());
+    // The picker offers only goods in stock in the warehouse.
+    QStringList offered;
+    dialogs.script << [&offered](QDialog &d) -> int {
+        auto &p = static_cast<TfrmLssp &>(d);
+        for (int r = 0; r < p.goods()->recordCount(); ++r) {
+            p.goods()->setRecNo(r + 1);
+            offered << p.goods()->fieldByName(QStringLiteral("id"))->asString();
+        }
+        p.reject();
+        return p.result();
+    };
+    w.btnAddClick();
+    QCOMPARE(offered, QStringList({TestShop::MusicBox, TestShop::TeddyBear}));
+    QVERIFY(dialogs.script.isEmpty());
+}
+
+// The dispatcher's captions reach the window through its named entry.
+void TestSpxs::installedForTheDispatcher()
+{
+    TestEnv env;
+    AppServices::clear();
+    InstallShopWindows();
+    QVERIFY(AppServices::hasWindow(QStringLiteral("ShowSalesEntry")));
+    AppServices::clear();
+}
+
+QTEST_MAIN(TestSpxs)
+#include "tst_spxs.moc"
