@@ -1,7 +1,9 @@
 #include "grid/GridInstall.h"
 
 #include "core/GridWindowApi.h"
+#include "grid/dbgrid.h"
 
 void InstallGridWindow()
 {
+    GridWindowService::setOpener(&OpenGridWindow);
 }

@@ -14,6 +14,8 @@
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <climits>
@@ -709,6 +711,41 @@ Field *DataSet::addCalcField(const QString &name, FieldKind kind, CalcHandler ha
     return m_fields.back().get();
 }
 
+bool DataSet::removeCalcField(const QString &name)
+{
+    const auto def = std::find_if(m_calcDefs.begin(), m_calcDefs.end(), [&](const auto &d) {
+        return d.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (def == m_calcDefs.end())
+        return false;
+    m_calcDefs.erase(def);
+    const auto f = std::find_if(m_fields.begin(), m_fields.end(), [&](const auto &fld) {
+        return fld->m_calc && fld->m_name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (f != m_fields.end()) {
+        m_fields.erase(f);
+        for (int i = 0; i < int(m_fields.size()); ++i)
+            m_fields[i]->m_index = i;
+        Q_EMIT fieldsChanged();
+    }
+    return true;
+}
+
+void DataSet::setTextHandler(const QString &fieldName, TextHandler handler)
+{
+    for (int i = 0; i < m_textHandlers.size(); ++i) {
+        if (m_textHandlers[i].first.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            if (handler)
+                m_textHandlers[i].second = std::move(handler);
+            else
+                m_textHandlers.removeAt(i);
+            return;
+        }
+    }
+    if (handler)
+        m_textHandlers.append({fieldName, std::move(handler)});
+}
+
 QVariant DataSet::cellValue(int row, int fieldIndex) const
 {
     Field *f = field(fieldIndex);
@@ -735,6 +772,17 @@ QString DataSet::cellText(int row, int fieldIndex) const
     Field *f = field(fieldIndex);
     if (!f)
         return {};
+    for (const auto &h : m_textHandlers) {
+        if (h.first.compare(f->m_name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!active() || !ensureRow(row))
+            return {};
+        try {
+            return h.second(RowView(*this, row));
+        } catch (...) {
+            return {};
+        }
+    }
     return FieldValue::displayText(f->m_kind == FieldKind::Unknown ? FieldKind::String : f->m_kind,
                                    cellValue(row, fieldIndex), f->m_format);
 }

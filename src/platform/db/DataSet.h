@@ -112,6 +112,14 @@ public:
     QStringList fieldNames() const;
     // A calculated field, added while the set is closed (or open: it is appended).
     Field *addCalcField(const QString &name, FieldKind kind, CalcHandler handler);
+    // Forgets a calculated field (open or closed); false when there was none of that name.
+    bool removeCalcField(const QString &name);
+    // A field whose shown text is computed from its row (a numbering or formula column over a
+    // stored one). Kept by name across openings; an empty handler removes it. Grids, exports
+    // and prints show the handler's text; values stay as stored.
+    using TextHandler = std::function<QString(const RowView &row)>;
+    void setTextHandler(const QString &fieldName, TextHandler handler);
+    void clearTextHandlers() { m_textHandlers.clear(); }
 
     // Navigation
     bool first();
@@ -255,6 +263,7 @@ private:
 
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<std::pair<QString, std::pair<FieldKind, CalcHandler>>> m_calcDefs;
+    QList<QPair<QString, TextHandler>> m_textHandlers;
 
     mutable std::vector<Row> m_rows;
     mutable std::unique_ptr<QSqlQuery> m_cursor;

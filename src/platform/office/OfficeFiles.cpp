@@ -59,6 +59,13 @@ bool openDocument(const QString &path)
 {
     if (hook())
         return hook()(path);
+    // Addresses (a mail address, a web page) go to the desktop as they are.
+    static const QStringList schemes = {QStringLiteral("mailto:"), QStringLiteral("http://"),
+                                        QStringLiteral("https://")};
+    for (const QString &scheme : schemes) {
+        if (path.startsWith(scheme, Qt::CaseInsensitive))
+            return QDesktopServices::openUrl(QUrl(path));
+    }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 

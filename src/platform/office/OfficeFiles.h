@@ -21,6 +21,7 @@ void replaceFile(const QString &temporary, const QString &target);
 QString createTemporaryBeside(const QString &target, const QString &suffix);
 
 // Asks the desktop to open the file with its default program; false when nothing opens it.
+// An address ("mailto:...", "http://...", "https://...") is handed over as it is.
 // Tests install a hook that records the request instead; an empty hook restores the desktop.
 using OpenHook = std::function<bool(const QString &path)>;
 void setOpenHook(OpenHook hook);

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "platform/ui/DataGrid.h"
+
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ProfileFile;
+
+// The grid window's decisions that need no window: filters, the rules keyed by window caption
+// or application title, status texts, sorting steps, stored fonts and colours. The window calls
+// these; tests drive them directly.
+namespace GridRules {
+
+// ---- opening ----------------------------------------------------------------------------------
+
+// The department condition joined to the application's condition: "<dept>='<group>'" alone,
+// else "(<condition>) and <dept> = '<group>'". The parentheses keep an "or" in the condition
+// from reaching other departments' rows; the group's apostrophes are doubled.
+QString JoinDeptCondition(const QString &condition, const QString &deptField,
+                          const QString &group);
+// The department condition alone, as the first activation falls back to it.
+QString DeptConditionOnly(const QString &deptField, const QString &group);
+
+// The first " IS " (any case) becomes " = ", then every word NOW (any case, whole word: a field
+// KNOWN stays) becomes the date as yyyy-mm-dd.
+QString RewriteOpenFilter(const QString &filter, const QDate &today);
+
+// The first line of the window's statement (after the filter): a file-notice view for users
+// other than level 0, else the field list (or "*") from the quoted table.
+QString GridSelectSql(const QString &caption, int userLevel, const QString &userName,
+                      const QString &fieldList, const QString &quotedTable);
+
+// ---- rules keyed by caption or title ------------------------------------------------------
+
+// A tool (menu item or button) the caption shows or hides.
+struct ToolVisibility {
+    QString name;
+    bool visible = false;
+    bool neverHide = false;   // only made visible, never hidden by the rule
+};
+// The tools of other editions shown on every activation (SBTJ, bfbatch, btnFz) and on the
+// first one (btndfcalc, btnxj, btngh, btnTM, btnpwd, btnMobile).
+QList<ToolVisibility> ActivationTools(const QString &caption, int userLevel);
+QList<ToolVisibility> FirstActivationTools(const QString &caption);
+
+// Update-only mode: the application says so, or a level-0 user opens the attendance table.
+bool UpdateOnlyMode(bool appUpdateMode, int userLevel, const QString &caption);
+
+// The student class views end the set-up early; the class field is told.
+bool StudentClassView(const QString &moduleTitle, const QString &table, QString *classField);
+// Which student button the view shows.
+QString StudentViewButton(const QString &moduleTitle);
+
+// The department and category tree sources of other editions' applications.
+struct TreeSources {
+    QString deptTable, deptFields, categoryTable, categoryFields;
+    bool runDeptAtOnce = false;
+    bool runCategoryAtOnce = false;
+    bool hasDept() const { return !deptTable.isEmpty(); }
+    bool hasCategory() const { return !categoryTable.isEmpty(); }
+};
+// exists(table, fields) answers whether "select <fields> from <table>" opens.
+TreeSources ResolveTreeSources(const QString &caption, bool deptTreeAllowed,
+                               const std::function<bool(const QString &, const QString &)> &exists);
+
+// The background of a row by application title, as a stored colour ($BBGGRR); nothing when
+// the row keeps its colour. value(field) reads the row and may throw for a missing field,
+// which leaves the colour unchanged.
+std::optional<int> RowBackground(const QString &title, int recNo,
+                                 const std::function<QVariant(const QString &)> &value);
+
+// Buttons of other editions that follow the current record.
+struct RecordTools {
+    QList<QPair<QString, bool>> enabled;   // name, enabled
+    bool ageVisible = false;               // mnuAge
+};
+RecordTools RecordChangeTools(const QString &caption, bool editing, bool hasRecords,
+                              const std::function<QVariant(const QString &)> &value);
+
+// Applications whose detail posts re-post the master record.
+bool RepostsMasterAfterDetail(const QString &title);
+
+// ---- status and hint ------------------------------------------------------------------------
+
+// "浏览" with "只读|" before it on a read-only grid and "|Ctrl+E 切换编辑模式" after it when the
+// edit-mode command is enabled; "添加新记录" / "编辑记录" followed by "|携带模式" in carry mode.
+QString StatusModeText(DataSetState state, bool gridReadOnly, bool editModeEnabled, bool carry);
+// "<recno>/<count>", or the count alone when there is no current record number.
+QString RecordPositionText(int recNo, int count);
+// The first 60 lines and, when there were more, a line "......".
+QString LimitHintLines(const QString &text);
+
+// ---- sorting ------------------------------------------------------------------------------
+
+// One title click: none -> down with "<field> ASC"; down -> up with "<field> DESC"; up stays up
+// and the natural order returns; Ctrl alone clears the marker and the order.
+struct SortStep {
+    SortMarker marker;
+    QString sort;
+};
+SortStep TitleSortStep(SortMarker current, bool ctrlOnly, const QString &field);
+
+// ---- document fields --------------------------------------------------------------------------
+
+// What a double click on a document field opens: an address with a scheme (mailto:, http:,
+// https:) or a local file path; empty for an empty value.
+QString DocumentTarget(const QString &value, const QString &programFolder);
+
+// ---- attachment cells -------------------------------------------------------------------------
+
+// The text an attachment cell shows for its companion extension: "包含附件:(<ext>)" (or just
+// "包含附件:") with content, "无附件" without; nothing for picture extensions (".BMP", ".JPG",
+// ".JPGE" in any case), which are drawn as pictures.
+std::optional<QString> AttachmentCellText(bool hasContent, const QString &extension);
+
+// ---- details ------------------------------------------------------------------------------
+
+// The filter of a detail page for the master's values, the values quoted.
+QString DetailFilter(const QString &detailField1, const QString &masterValue1,
+                     const QString &detailField2, const QString &masterValue2,
+                     const QString &pageFilter);
+
+// ---- calculated fields ------------------------------------------------------------------------
+
+struct CalcDefinition {
+    QString name;
+    QString expression;
+};
+// A stored "<name>:<expression>"; without ":" the name is "计算<n+1>" and the text the
+// expression.
+CalcDefinition ParseCalcDefinition(const QString &stored, int n);
+// The expression part of a stored definition for evaluating: after the first ":", else the
+// whole text; empty parts skipped, trimmed.
+QString CalcExpressionPart(const QString &stored);
+// A number as the pattern "#.##" shows it: at most two decimals, no mandatory digit (0 shows
+// empty, 0.5 as ".5").
+QString FormatHashTwoDecimals(double value);
+
+// ---- fonts and colours --------------------------------------------------------------------
+
+// Stored colours are $BBGGRR integers; system colours ($FF0000xx, clWindowText and friends)
+// read as the palette's colours.
+QColor ColorFromStored(int stored);
+int ColorToStored(const QColor &color);
+inline constexpr int clWindowText = -16777208;   // $FF000008
+
+// "常规", "倾斜", "加粗", "加粗 倾斜" onto the font; another name leaves it unchanged.
+void ApplyStyleName(QFont &font, const QString &styleName);
+QString StyleName(const QFont &font);
+
+struct GridFonts {
+    QFont content;
+    QColor contentColor;
+    QFont title;
+    QColor titleColor;
+};
+// The [<title>Grid] fonts with their defaults (size 8, "常规", "MS Sans Serif", clWindowText);
+// a size that is no number reads 8, a family the machine lacks falls back to the CJK UI font.
+GridFonts ReadGridFonts(const ProfileFile &ini, const QString &title, const QFont &base);
+
+} // namespace GridRules

@@ -1,0 +1,1119 @@
+#include "grid/dbgrid.h"
+
+#include "core/AppCatalog.h"
+#include "core/ClassTree.h"
+#include "core/DataModule.h"
+#include "core/DictLookup.h"
+#include "core/DictRules.h"
+#include "core/Globals.h"
+#include "core/GridState.h"
+#include "core/ImportExport.h"
+#include "core/ProgramSettings.h"
+#include "grid/GridRules.h"
+#include "platform/db/Connection.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/GridPrinter.h"
+#include "platform/ui/Msg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace GridHooks {
+
+std::function<void(const QString &, int, const QString &, DataSet *, const QString &,
+                   const QString &)>
+    showCustomDataForm;
+std::function<void(TfrmDBGrid &)> showClassTree;
+std::function<int(TfrmDBGrid &)> openDetailTabs;
+std::function<void(TfrmDBGrid &)> attachEditingRules;
+std::function<bool(TfrmDBGrid &)> deleteRecord;
+std::function<void(TfrmDBGrid &)> refreshPanels;
+std::function<void(TfrmDBGrid &)> addCarriedRecord;
+std::function<void(TfrmDBGrid &)> restoreCarryChoice;
+std::function<void(TfrmDBGrid &)> storeCarryChoice;
+std::function<void(TfrmDBGrid &)> addRecordCopy;
+std::function<void(TfrmDBGrid &)> buildTemplateMenus;
+std::function<void(TfrmDBGrid &, const QString &)> birthdayView;
+std::function<void(TfrmDBGrid &)> studentCount;
+std::function<void(TfrmDBGrid &, bool)> runTreeSource;
+std::function<void(const QString &)> showStatWizard;
+std::function<void(TfrmDBGrid &)> showReplaceDialog;
+std::function<int(const QImage &, const QString &)> showPicture;
+
+void reset()
+{
+    showCustomDataForm = nullptr;
+    showClassTree = nullptr;
+    openDetailTabs = nullptr;
+    attachEditingRules = nullptr;
+    deleteRecord = nullptr;
+    refreshPanels = nullptr;
+    addCarriedRecord = nullptr;
+    restoreCarryChoice = nullptr;
+    storeCarryChoice = nullptr;
+    addRecordCopy = nullptr;
+    buildTemplateMenus = nullptr;
+    birthdayView = nullptr;
+    studentCount = nullptr;
+    runTreeSource = nullptr;
+    showStatWizard = nullptr;
+    showReplaceDialog = nullptr;
+    showPicture = nullptr;
+}
+
+namespace {
+const bool hooksRegistered = (RegisterStateReset(&reset), true);
+}
+
+} // namespace GridHooks
+
+namespace {
+
+// The main window is a sibling of this subsystem: it is reached by its object names only.
+QWidget *mainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("frmMain"))
+            return w;
+    }
+    return nullptr;
+}
+
+void hideMainWaitPanel()
+{
+    if (QWidget *main = mainWindow()) {
+        if (auto *panel = main->findChild<QWidget *>(QStringLiteral("Panel_wait")))
+            panel->hide();
+    }
+}
+
+bool debugArgument()
+{
+    const QStringList args = QCoreApplication::arguments();
+    return args.size() > 1 && args.at(1) == QLatin1String("{debug}");
+}
+
+TfrmDBGrid *openWindow()
+{
+    return dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+}
+
+} // namespace
+
+// ---- opening ----------------------------------------------------------------------------------
+
+void OpenGridWindow(const QString &table, const QString &title, const QString &condition)
+{
+    if (TfrmDBGrid *w = openWindow()) {
+        if (OpenGridTitle != CurAppTitle) {
+            Msg::info(QStringLiteral("请先关闭当前已经打开的应用【") + OpenGridTitle
+                      + QStringLiteral("】，再进入新的应用!"));
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
+        if (w->m_subWindow)
+            w->m_subWindow->showMaximized();
+        else
+            w->showMaximized();
+        hideMainWaitPanel();
+        GridOpened = true;
+        return;
+    }
+    GridOpened = false;
+    GridTableName = table;
+    GridModuleTitle = title;
+    GridDeptRestricted = false;
+    QString deptCondition;
+    if (!NoSystemTables && LoggedIn && CurUserLevel != 0 && CurUserLevel != 1
+        && !CurAppDeptField.isEmpty()) {
+        GridDeptRestricted = TableHasField(table, CurAppDeptField);
+    }
+    GridOpenFilter = GridDeptRestricted
+                         ? GridRules::JoinDeptCondition(condition, CurAppDeptField, CurUserGroup)
+                         : condition.trimmed();
+    auto *w = new TfrmDBGrid();
+    if (GridDeptRestricted)
+        w->DeptFilter = GridOpenFilter;
+    w->setWindowTitle(title);
+    if (w->m_subWindow) {
+        w->m_subWindow->showMaximized();
+    } else {
+        w->showMaximized();
+        w->raise();
+    }
+    w->FormActivate();
+}
+
+// ---- creation ---------------------------------------------------------------------------------
+
+TfrmDBGrid::TfrmDBGrid(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmDBGrid"));
+    setWindowTitle(QStringLiteral("应用表格"));
+    frmDBGrid = this;
+    createComponents();
+    FormCreate();
+}
+
+TfrmDBGrid::~TfrmDBGrid()
+{
+    // FormDestroy
+    if (frmDBGrid == this)
+        frmDBGrid = nullptr;
+    if (DBGrid1)
+        DBGrid1->setDataSource(nullptr);
+}
+
+void TfrmDBGrid::FormCreate()
+{
+    WriteLog(QStringLiteral("进入"), CurAppTitle);
+    UpdateLockKeyColours();
+    setItemVisible(QStringLiteral("btnEdit"), CurAppFlag);
+    if (NoSystemTables && !debugArgument()) {
+        if (QWidget *main = mainWindow()) {
+            if (auto *area = main->findChild<QMdiArea *>()) {
+                m_mdiChild = true;
+                m_subWindow = area->addSubWindow(this);
+                m_subWindow->setAttribute(Qt::WA_DeleteOnClose);
+                CoolBar->hide();
+            }
+        }
+    }
+    StatusPanels[7]->setText(CurAppReportTitle);
+    setWindowTitle(GridModuleTitle);
+    ADOQuery->setDatabase(Db::sharedDb());
+    ADOQuery->setFiltered(true);
+}
+
+QAction *TfrmDBGrid::makeItem(const QString &name, const QString &caption, QMenu *menu)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (menu)
+        menu->addAction(a);
+    m_items.insert(name, a);
+    return a;
+}
+
+void TfrmDBGrid::setItemVisible(const QString &name, bool on)
+{
+    if (QAction *a = m_items.value(name))
+        a->setVisible(on);
+}
+
+void TfrmDBGrid::setItemEnabled(const QString &name, bool on)
+{
+    if (QAction *a = m_items.value(name))
+        a->setEnabled(on);
+}
+
+void TfrmDBGrid::createComponents()
+{
+    const auto makeSet = [this](const char *name) {
+        auto *ds = new DataSet(this);
+        ds->setObjectName(QLatin1String(name));
+        return ds;
+    };
+    ADOQuery = makeSet("ADOQuery");
+    ADOQuery1 = makeSet("ADOQuery1");
+    QueryTmp = makeSet("QueryTmp");
+    QueryLocate = makeSet("QueryLocate");
+    ADOTableKC = makeSet("ADOTableKC");
+    ADOTableMX = makeSet("ADOTableMX");
+    DataSource1 = new DataSource(ADOQuery, this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+
+    DBGrid1 = new DataGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(DataSource1);
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setIndicator(true);
+    DBGrid1->setSelectionKind(DataGrid::SelectionKind::MultiRow);
+    DBGrid1->setRowsFitText(true);
+    PrintDBGridEh1 = std::make_unique<GridPrinter>(*DBGrid1);
+    PrintDBGridEh1->PageFooter.center = QStringLiteral("第 &[page] 页");
+
+    createToolBars();
+    createMenus();
+    createPanels();
+    createStatusBar();
+
+    DBGrid1->setCellColorHook([this](int row, int column, QColor &bg, QColor &fg, QFont &font) {
+        DBGrid1GetCellParams(row, column, bg, fg, font);
+    });
+    DBGrid1->setDrawCellHook([this](QPainter *p, const QRect &r, int row, int column) {
+        return DBGrid1DrawColumnCell(p, r, row, column);
+    });
+    DBGrid1->setEnterKeyHook([this] { return DBGrid1KeyDown(); });
+    connect(DBGrid1, &DataGrid::titleClicked, this, &TfrmDBGrid::DBGrid1TitleBtnClick);
+    connect(DBGrid1, &DataGrid::cellDoubleClicked, this, &TfrmDBGrid::DBGrid1DblClick);
+    connect(DBGrid1->view(), &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { DBGrid1CellClick(i.row(), i.column()); });
+    const auto change = [this] { DataSource1DataChange(); };
+    connect(DataSource1, &DataSource::scrolled, this, change);
+    connect(DataSource1, &DataSource::stateChanged, this, change);
+    connect(DataSource1, &DataSource::dataSetChanged, this, change);
+    connect(DataSource1, &DataSource::dataSetSwitched, this, change);
+    connect(DataSource1, &DataSource::recordChanged, this, change);
+    connect(DataSource1, &DataSource::rowRemoved, this, change);
+}
+
+void TfrmDBGrid::createToolBars()
+{
+    CoolBar = new QWidget(this);
+    CoolBar->setObjectName(QStringLiteral("CoolBar"));
+    auto *bars = new QHBoxLayout(CoolBar);
+    bars->setContentsMargins(0, 0, 0, 0);
+    ToolBar2 = new QToolBar(CoolBar);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar1 = new QToolBar(CoolBar);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->hide();
+    bars->addWidget(ToolBar2);
+    bars->addWidget(ToolBar1);
+    bars->addStretch();
+
+    const auto button = [this](const char *name, const QString &caption) {
+        QAction *a = makeItem(QLatin1String(name), caption);
+        ToolBar2->addAction(a);
+        return a;
+    };
+    QAction *edit = button("btnEdit", QStringLiteral("  编辑  "));
+    edit->setCheckable(true);
+    connect(edit, &QAction::triggered, this, [this] { EditModeClick(); });
+    connect(button("btnDetail", QStringLiteral("  窗体  ")), &QAction::triggered, this, [this] {
+        if (!WindowReady || !GridHooks::showCustomDataForm)
+            return;
+        GridHooks::showCustomDataForm(GridTableName, 0, windowTitle(), ADOQuery,
+                                      QStringLiteral("display"), GridOpenFilter);
+    });
+    connect(button("btnAdd", QStringLiteral("  添加  ")), &QAction::triggered, this,
+            [this] { btnAddClick(); });
+    connect(button("btnModi", QStringLiteral("  修改  ")), &QAction::triggered, this,
+            [this] { btnModiClick(); });
+    connect(button("btnCancel", QStringLiteral("  取消  ")), &QAction::triggered, this, [this] {
+        try {
+            ADOQuery->cancel();
+        } catch (const DataSetError &e) {
+            Msg::error(e.message());
+        }
+    });
+    connect(button("btnSave", QStringLiteral("  保存  ")), &QAction::triggered, this, [this] {
+        try {
+            ADOQuery->post();
+        } catch (const DataSetError &e) {
+            Msg::error(e.message());
+        }
+    });
+    connect(button("btnDel", QStringLiteral("  删除  ")), &QAction::triggered, this,
+            [this] { btnDelClick(); });
+    connect(button("refresh", QStringLiteral(" 刷新 ")), &QAction::triggered, this,
+            [this] { refreshClick(); });
+    connect(button("btnPrint", QStringLiteral("  打印  ")), &QAction::triggered, this,
+            [this] { btnPrintClick(); });
+    button("btnQuery", QStringLiteral("  查询  "));
+    connect(button("btnStat1", QStringLiteral("  统计  ")), &QAction::triggered, this,
+            [this] { btnStatClick(); });
+    button("ToolButton2", QStringLiteral("  设置  "));
+    for (const auto &[name, caption] :
+         {std::pair{"btnTM", u"条码"}, std::pair{"btnpwd", u"装备交接"},
+          std::pair{"btndfcalc", u"党费计算"}, std::pair{"btnFz", u"转正"},
+          std::pair{"btnxj", u"销假"}, std::pair{"btngh", u"归还"},
+          std::pair{"btnMobile", u"手机归属"}}) {
+        button(name, QString::fromUtf16(caption))->setVisible(false);
+    }
+    connect(button("closewindow", QStringLiteral("  关闭  ")), &QAction::triggered, this,
+            [this] { closewindowClick(); });
+    for (const char *name : {"btnBYCL", "btnSJCL", "btnBJTZ"}) {
+        QAction *a = makeItem(QLatin1String(name), QString());
+        a->setVisible(false);
+        ToolBar1->addAction(a);
+    }
+    item(QStringLiteral("btnBYCL"))->setText(QStringLiteral("毕业处理"));
+    item(QStringLiteral("btnSJCL"))->setText(QStringLiteral("升级处理"));
+    item(QStringLiteral("btnBJTZ"))->setText(QStringLiteral("班级调整"));
+}
+
+void TfrmDBGrid::createMenus()
+{
+    MainMenu21 = menuBar();
+    MainMenu21->setObjectName(QStringLiteral("MainMenu21"));
+    const auto menu = [this](QMenu *parent, const char *name, const QString &caption) {
+        QMenu *m = parent ? parent->addMenu(caption) : MainMenu21->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        m_items.insert(QLatin1String(name), m->menuAction());
+        return m;
+    };
+    const auto on = [this](QAction *a, void (TfrmDBGrid::*slot)()) {
+        if (!slot)
+            return a;
+        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+        return a;
+    };
+
+    // 记录
+    QMenu *rec = menu(nullptr, "mnuRecordMenu", QStringLiteral("记录(&R)"));
+    QAction *add = makeItem(QStringLiteral("mnuAdd"), QStringLiteral("添加"), rec);
+    add->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    on(add, &TfrmDBGrid::btnAddClick);
+    makeItem(QStringLiteral("mnuIns"), QStringLiteral("插入"), rec)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    on(makeItem(QStringLiteral("mnuEdit"), QStringLiteral("编辑"), rec), &TfrmDBGrid::btnModiClick);
+    on(makeItem(QStringLiteral("mnuDel"), QStringLiteral("删除"), rec), &TfrmDBGrid::btnDelClick);
+    makeItem(QStringLiteral("DeleteAll"), QStringLiteral("清空记录"), rec);
+    rec->addSeparator();
+    makeItem(QStringLiteral("N82"), QStringLiteral("第一条"), rec);
+    rec->addSeparator();
+    QAction *carr = makeItem(QStringLiteral("mnucarr"), QStringLiteral("携带模式"), rec);
+    carr->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+C")));
+    carr->setCheckable(true);
+    carr->setStatusTip(QStringLiteral("新添记录时(Ctrl+A或Ctrl+I)自动复制上一条记录的内容！"));
+    on(carr, &TfrmDBGrid::mnucarrClick);
+    makeItem(QStringLiteral("mnuAge"), QStringLiteral("年龄自动计算"), rec);
+    makeItem(QStringLiteral("Code"), QStringLiteral("数据表"), rec)->setEnabled(false);
+    makeItem(QStringLiteral("Code1"), QStringLiteral("代码维护"), rec)->setEnabled(false);
+    rec->addSeparator();
+    on(makeItem(QStringLiteral("N54"), QStringLiteral("关闭"), rec), &TfrmDBGrid::closewindowClick);
+
+    // 数据
+    QMenu *data = menu(nullptr, "mnuDataMenu", QStringLiteral("数据(&D)"));
+    makeItem(QStringLiteral("mnudata"), QStringLiteral("数据导入"), data);
+    makeItem(QStringLiteral("mnuExport"), QStringLiteral("数据导出"), data);
+    QAction *rep = makeItem(QStringLiteral("mnuRep"), QStringLiteral("替换"), data);
+    connect(rep, &QAction::triggered, this, [this] {
+        if (GridHooks::showReplaceDialog)
+            GridHooks::showReplaceDialog(*this);
+    });
+    makeItem(QStringLiteral("mnuRefresh"), QStringLiteral("刷新"), data);
+    connect(item(QStringLiteral("mnuRefresh")), &QAction::triggered, this, [this] {
+        if (GridHooks::refreshPanels)
+            GridHooks::refreshPanels(*this);
+    });
+    data->addSeparator();
+    makeItem(QStringLiteral("SBTJ"), QStringLiteral("设备统计表"), data)->setVisible(false);
+    makeItem(QStringLiteral("bfbatch"), QStringLiteral("批量报废"), data)->setVisible(false);
+    QAction *fileOp = makeItem(QStringLiteral("mnuFileOP"), QStringLiteral("文件操作"), data);
+    fileOp->setVisible(false);
+
+    // 查看
+    QMenu *view = menu(nullptr, "mnuViewMenu", QStringLiteral("查看(&V)"));
+    makeItem(QStringLiteral("GroupLine1"), QString(), view)->setSeparator(true);
+    item(QStringLiteral("GroupLine1"))->setVisible(false);
+    QAction *dept = makeItem(QStringLiteral("mnuDept"), QStringLiteral("三级分组"), view);
+    dept->setCheckable(true);
+    dept->setVisible(false);
+    for (const auto &[name, caption] :
+         {std::pair{"mnuBm", u"按部门显示"}, std::pair{"mnubm1", u"按部门分组"},
+          std::pair{"mnuFl", u"按分类显示"}, std::pair{"mnufl1", u"按分类分组"},
+          std::pair{"mnuUserGroup", u"自定义分组"}}) {
+        makeItem(QLatin1String(name), QString::fromUtf16(caption), view)->setVisible(false);
+    }
+    connect(item(QStringLiteral("mnuBm")), &QAction::triggered, this, [this] {
+        if (GridHooks::runTreeSource)
+            GridHooks::runTreeSource(*this, true);
+    });
+    connect(item(QStringLiteral("mnuFl")), &QAction::triggered, this, [this] {
+        if (GridHooks::runTreeSource)
+            GridHooks::runTreeSource(*this, false);
+    });
+    makeItem(QStringLiteral("mnuRecord"), QStringLiteral("显示记录数"), view)->setCheckable(true);
+    view->addSeparator();
+    QAction *lines[4] = {
+        makeItem(QStringLiteral("N3"), QStringLiteral("水平/垂直网格线"), view),
+        makeItem(QStringLiteral("N12"), QStringLiteral("水平网格线"), view),
+        makeItem(QStringLiteral("N13"), QStringLiteral("垂直网格线"), view),
+        makeItem(QStringLiteral("N20"), QStringLiteral("空网格线"), view)};
+    const DataGrid::GridLines kinds[4] = {DataGrid::GridLines::Both, DataGrid::GridLines::Rows,
+                                          DataGrid::GridLines::Columns,
+                                          DataGrid::GridLines::None};
+    for (int i = 0; i < 4; ++i) {
+        const DataGrid::GridLines k = kinds[i];
+        connect(lines[i], &QAction::triggered, this, [this, k] { SetGridLines(k); });
+    }
+    QAction *stripes = makeItem(QStringLiteral("SetGrid5"), QStringLiteral("间隔行背景颜色"), view);
+    stripes->setCheckable(true);
+    stripes->setVisible(false);
+    connect(stripes, &QAction::triggered, this, [this] { DBGrid1->view()->viewport()->update(); });
+    QAction *enter = makeItem(QStringLiteral("mnuEnter"), QStringLiteral("回车方式"), view);
+    enter->setCheckable(true);
+    enter->setChecked(true);
+    QMenu *skin = menu(view, "skin", QStringLiteral("界面风格"));
+    for (const auto &[name, caption] :
+         {std::pair{"skin1", u"海洋蓝色"}, std::pair{"skin2", u"银色XP"},
+          std::pair{"skin3", u"橄榄绿XP"}, std::pair{"skin4", u"苹果水晶"}}) {
+        makeItem(QLatin1String(name), QString::fromUtf16(caption), skin);   // skinClick: nothing
+    }
+
+    // 设置
+    QMenu *set = menu(nullptr, "mnuSetMenu", QStringLiteral("设置(&S)"));
+    on(makeItem(QStringLiteral("ContentFont"), QStringLiteral("内容设置..."), set),
+       &TfrmDBGrid::ContentFontClick);
+    on(makeItem(QStringLiteral("TitleFont"), QStringLiteral("标题设置..."), set),
+       &TfrmDBGrid::TitleFontClick);
+    on(makeItem(QStringLiteral("PrintSet"), QStringLiteral("打印设置..."), set),
+       &TfrmDBGrid::PrintSetClick);
+    QAction *editMode = makeItem(QStringLiteral("EditMode"), QStringLiteral("编辑"), set);
+    editMode->setCheckable(true);
+    editMode->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    connect(editMode, &QAction::triggered, this, [this] {
+        // The action toggled its own mark; the handler toggles it, so undo the first.
+        item(QStringLiteral("EditMode"))->setChecked(!item(QStringLiteral("EditMode"))->isChecked());
+        EditModeClick();
+    });
+    makeItem(QStringLiteral("mnudbComboboxLine"), QString(), set)->setSeparator(true);
+    makeItem(QStringLiteral("mnudbCombobox"), QStringLiteral("列表维护"), set);
+
+    // 打印
+    QMenu *print = menu(nullptr, "mnuPrintMenu", QStringLiteral("打印(&P)"));
+    on(makeItem(QStringLiteral("mnuPreview"), QStringLiteral("打印预览"), print),
+       &TfrmDBGrid::printviewClick);
+    on(makeItem(QStringLiteral("N26"), QStringLiteral("打印设置..."), print),
+       &TfrmDBGrid::PrintSetClick);
+
+    // The grid's pop-up menu.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    on(makeItem(QStringLiteral("N1"), QStringLiteral("全选"), PopupMenu1), nullptr);
+    connect(item(QStringLiteral("N1")), &QAction::triggered, DBGrid1, &DataGrid::selectAll);
+    on(makeItem(QStringLiteral("dele"), QStringLiteral("删除"), PopupMenu1), &TfrmDBGrid::btnDelClick);
+    makeItem(QStringLiteral("mnuEmpty"), QStringLiteral("清空记录"), PopupMenu1);
+    QMenu *dup = menu(PopupMenu1, "mnudup", QStringLiteral("复制"));
+    makeItem(QStringLiteral("mnuAddCopy"), QStringLiteral("添加复制"), dup);
+    makeItem(QStringLiteral("mnuInsertCopy"), QStringLiteral("插入复制"), dup);
+    QMenu *mul = menu(PopupMenu1, "mnuMul", QStringLiteral("多行操作"));
+    makeItem(QStringLiteral("mnuMultAddCopy"), QStringLiteral("添加复制"), mul);
+    makeItem(QStringLiteral("mnuMutlDelete"), QStringLiteral("多行删除"), mul);
+    QAction *n34 = makeItem(QStringLiteral("N34"), QStringLiteral("添加复制"), PopupMenu1);
+    connect(n34, &QAction::triggered, this, [this] {
+        if (GridHooks::addRecordCopy)
+            GridHooks::addRecordCopy(*this);
+    });
+    on(makeItem(QStringLiteral("AllRow"), QStringLiteral("全选"), PopupMenu1), nullptr);
+    connect(item(QStringLiteral("AllRow")), &QAction::triggered, DBGrid1, &DataGrid::selectAll);
+    QAction *carr1 = makeItem(QStringLiteral("mnuCarr1"), QStringLiteral("携带模式"), PopupMenu1);
+    on(carr1, &TfrmDBGrid::mnucarrClick);
+    makeItem(QStringLiteral("DataExport"), QStringLiteral("数据导出"), PopupMenu1);
+    on(makeItem(QStringLiteral("printview"), QStringLiteral("打印预览"), PopupMenu1),
+       &TfrmDBGrid::printviewClick);
+    on(makeItem(QStringLiteral("N7"), QStringLiteral("打印设置..."), PopupMenu1),
+       &TfrmDBGrid::PrintSetClick);
+    for (const auto &[name, caption] :
+         {std::pair{"N81", u"上一条"}, std::pair{"N83", u"下一条"}, std::pair{"N84", u"最后一条"}}) {
+        makeItem(QLatin1String(name), QString::fromUtf16(caption), PopupMenu1);
+    }
+    DBGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(DBGrid1->view()->mapToGlobal(p)); });
+
+    // Record navigation: the four items move the window's set.
+    const auto nav = [this](const char *name, bool (DataSet::*move)()) {
+        connect(item(QLatin1String(name)), &QAction::triggered, this, [this, move] {
+            try {
+                (DataSource1->dataSet()->*move)();
+            } catch (const DataSetError &e) {
+                Msg::error(e.message());
+            }
+        });
+    };
+    nav("N82", &DataSet::first);
+    nav("N81", &DataSet::prior);
+    nav("N83", &DataSet::next);
+    nav("N84", &DataSet::last);
+
+    PopupMenuPrint = new QMenu(this);
+    PopupMenuPrint->setObjectName(QStringLiteral("PopupMenuPrint"));
+    mnuDataToDoc = menu(PopupMenuPrint, "mnuDataToDoc", QStringLiteral("文件套打"));
+    mnuDataToxls = menu(PopupMenuPrint, "mnuDataToxls", QStringLiteral("Excel模板"));
+
+    PopupMenu_Ole = new QMenu(this);
+    PopupMenu_Ole->setObjectName(QStringLiteral("PopupMenu_Ole"));
+    makeItem(QStringLiteral("OpenOLEFile"), QStringLiteral("打开文件"), PopupMenu_Ole);
+    makeItem(QStringLiteral("InsertOLEFile"), QStringLiteral("插入文件"), PopupMenu_Ole);
+    makeItem(QStringLiteral("DeleteOLEFile"), QStringLiteral("删除文件"), PopupMenu_Ole);
+
+    // Shortcuts of actions that live only in pop-ups still work in the window.
+    for (QAction *a : m_items) {
+        if (!a->shortcut().isEmpty())
+            addAction(a);
+    }
+}
+
+void TfrmDBGrid::createPanels()
+{
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(CoolBar);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    outer->addWidget(Splitter1, 1);
+
+    // Class tree panel.
+    ScrollBox1 = new QWidget(Splitter1);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    auto *treeBox = new QVBoxLayout(ScrollBox1);
+    treeBox->setContentsMargins(0, 0, 0, 0);
+    PanelGroup = new QWidget(ScrollBox1);
+    PanelGroup->setObjectName(QStringLiteral("PanelGroup"));
+    auto *groupRow = new QHBoxLayout(PanelGroup);
+    groupRow->setContentsMargins(2, 2, 2, 2);
+    LabelGroup = new QLabel(QStringLiteral("分类"), PanelGroup);
+    ClassCombox = new QComboBox(PanelGroup);
+    ClassCombox->setObjectName(QStringLiteral("ClassCombox"));
+    groupRow->addWidget(LabelGroup);
+    groupRow->addWidget(ClassCombox, 1);
+    treeBox->addWidget(PanelGroup);
+    chkAll = new QCheckBox(QStringLiteral("全部选中"), ScrollBox1);
+    chkAll->setObjectName(QStringLiteral("chkAll"));
+    chkAll->hide();
+    treeBox->addWidget(chkAll);
+    TreeView1 = new QTreeWidget(ScrollBox1);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    treeBox->addWidget(TreeView1, 1);
+    GroupPanel = new QWidget(ScrollBox1);
+    GroupPanel->setObjectName(QStringLiteral("GroupPanel"));
+    GroupPanel->hide();
+    treeBox->addWidget(GroupPanel);
+    ScrollBox1->hide();
+
+    auto *right = new QWidget(Splitter1);
+    auto *rightBox = new QVBoxLayout(right);
+    rightBox->setContentsMargins(0, 0, 0, 0);
+    rightBox->setSpacing(0);
+
+    auto *sizeRow = new QHBoxLayout;
+    btnSize = new QToolButton(right);
+    btnSize->setObjectName(QStringLiteral("btnSize"));
+    btnSize->setText(QStringLiteral("<"));
+    btnSize->hide();
+    btnSize1 = new QToolButton(right);
+    btnSize1->setObjectName(QStringLiteral("btnSize1"));
+    btnSize1->setText(QStringLiteral(">"));
+    btnSize1->hide();
+    connect(btnSize, &QToolButton::clicked, this, [this] { btnSizeClick(); });
+    connect(btnSize1, &QToolButton::clicked, this, [this] { btnSize1Click(); });
+    sizeRow->addWidget(btnSize1);
+    sizeRow->addWidget(btnSize);
+    sizeRow->addStretch();
+
+    // Find panel (its work comes with the panels).
+    FindPanel = new QWidget(right);
+    FindPanel->setObjectName(QStringLiteral("FindPanel"));
+    auto *findRow = new QHBoxLayout(FindPanel);
+    findRow->setContentsMargins(2, 2, 2, 2);
+    FieldComboBox = new QComboBox(FindPanel);
+    FieldComboBox->setObjectName(QStringLiteral("FieldComboBox"));
+    combComp = new QComboBox(FindPanel);
+    combComp->setObjectName(QStringLiteral("combComp"));
+    edtValue = new QLineEdit(FindPanel);
+    edtValue->setObjectName(QStringLiteral("edtValue"));
+    chkFilterGrid = new QCheckBox(QStringLiteral("取表格值"), FindPanel);
+    chkFilterGrid->setObjectName(QStringLiteral("chkFilterGrid"));
+    findRow->addWidget(FieldComboBox);
+    findRow->addWidget(combComp);
+    findRow->addWidget(edtValue, 1);
+    findRow->addWidget(chkFilterGrid);
+    FindPanel->hide();
+    FindPanel1 = new QWidget(right);
+    FindPanel1->setObjectName(QStringLiteral("FindPanel1"));
+    FindPanel1->hide();
+    QueryScrollBox = new QWidget(right);
+    QueryScrollBox->setObjectName(QStringLiteral("QueryScrollBox"));
+    auto *queryRow = new QHBoxLayout(QueryScrollBox);
+    FieldComboBox1 = new QComboBox(QueryScrollBox);
+    FieldComboBox1->setObjectName(QStringLiteral("FieldComboBox1"));
+    queryRow->addWidget(FieldComboBox1);
+    QueryScrollBox->hide();
+    birthday = new QWidget(right);
+    birthday->setObjectName(QStringLiteral("birthday"));
+    auto *bdRow = new QHBoxLayout(birthday);
+    auto *rg = new QGroupBox(birthday);
+    rg->setObjectName(QStringLiteral("RadioGroup1"));
+    auto *rgRow = new QHBoxLayout(rg);
+    for (const QString &c : {QStringLiteral("本周生日"), QStringLiteral("下周生日")}) {
+        auto *rb = new QRadioButton(c, rg);
+        rgRow->addWidget(rb);
+        RadioGroup1.append(rb);
+    }
+    RadioGroup1.first()->setChecked(true);
+    bdRow->addWidget(rg);
+    birthday->hide();
+    ListView1 = new QListWidget(right);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->hide();
+
+    Splitter3 = new QSplitter(Qt::Vertical, right);
+    Splitter3->setObjectName(QStringLiteral("Splitter3"));
+    Splitter3->addWidget(DBGrid1);
+    ScrollBox = new QWidget(Splitter3);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    auto *detailBox = new QVBoxLayout(ScrollBox);
+    detailBox->setContentsMargins(0, 0, 0, 0);
+    DetailGridPanel = new QWidget(ScrollBox);
+    DetailGridPanel->setObjectName(QStringLiteral("DetailGridPanel"));
+    auto *pages = new QVBoxLayout(DetailGridPanel);
+    pages->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = new QTabWidget(DetailGridPanel);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    pages->addWidget(PageControl1);
+    detailBox->addWidget(DetailGridPanel);
+    Splitter3->addWidget(ScrollBox);
+    ScrollBox->hide();
+
+    carryPanel = new QWidget(right);
+    carryPanel->setObjectName(QStringLiteral("carryPanel"));
+    auto *carryBox = new QVBoxLayout(carryPanel);
+    chkcarry = new QCheckBox(QStringLiteral("携带模式"), carryPanel);
+    chkcarry->setObjectName(QStringLiteral("chkcarry"));
+    FieldListBox = new QListWidget(carryPanel);
+    FieldListBox->setObjectName(QStringLiteral("FieldListBox"));
+    carryBox->addWidget(chkcarry);
+    carryBox->addWidget(FieldListBox);
+    carryPanel->hide();
+
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addWidget(Splitter3, 1);
+    gridRow->addWidget(carryPanel);
+
+    auto *labels = new QHBoxLayout;
+    RecordNumber = new QLabel(right);
+    RecordNumber->setObjectName(QStringLiteral("RecordNumber"));
+    remark = new QLabel(right);
+    remark->setObjectName(QStringLiteral("remark"));
+    labels->addWidget(RecordNumber);
+    labels->addWidget(remark, 1);
+
+    rightBox->addLayout(sizeRow);
+    rightBox->addWidget(FindPanel);
+    rightBox->addWidget(FindPanel1);
+    rightBox->addWidget(QueryScrollBox);
+    rightBox->addWidget(birthday);
+    rightBox->addWidget(ListView1);
+    rightBox->addLayout(gridRow, 1);
+    rightBox->addLayout(labels);
+    Splitter1->addWidget(ScrollBox1);
+    Splitter1->addWidget(right);
+    Splitter1->setStretchFactor(1, 1);
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { FormResize(); });
+    setCentralWidget(central);
+}
+
+void TfrmDBGrid::createStatusBar()
+{
+    StatusBar = statusBar();
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    const std::pair<const char16_t *, int> panels[] = {
+        {u"就绪", 300}, {u"记录数:", 50}, {u"", 80}, {u"状态：", 50},
+        {u"", 200}, {u"Num", 50}, {u"Caps", 50}, {u"", 50}};
+    for (const auto &[text, width] : panels) {
+        auto *l = new QLabel(QString::fromUtf16(text), StatusBar);
+        l->setFixedWidth(width);
+        StatusBar->addWidget(l);
+        StatusPanels.append(l);
+    }
+}
+
+// ---- GridWindowApi ----------------------------------------------------------------------------
+
+QString TfrmDBGrid::moduleTitle() const { return GridModuleTitle; }
+
+DataSet *TfrmDBGrid::currentDataSet() { return DataSource1->dataSet(); }
+
+void TfrmDBGrid::ShowClassTree()
+{
+    if (GridHooks::showClassTree)
+        GridHooks::showClassTree(*this);
+}
+
+int TfrmDBGrid::OpenDetailTabs()
+{
+    return GridHooks::openDetailTabs ? GridHooks::openDetailTabs(*this) : 0;
+}
+
+bool TfrmDBGrid::alternateRows() const
+{
+    return item(QStringLiteral("SetGrid5"))->isChecked();
+}
+
+void TfrmDBGrid::setAlternateRows(bool on)
+{
+    item(QStringLiteral("SetGrid5"))->setChecked(on);
+    DBGrid1->view()->viewport()->update();
+}
+
+void TfrmDBGrid::setPrintHeader(const QString &text) { PrintDBGridEh1->PageHeader.center = text; }
+
+// ---- first activation -------------------------------------------------------------------------
+
+bool TfrmDBGrid::event(QEvent *e)
+{
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate && !m_closing)
+        FormActivate();
+    return handled;
+}
+
+void TfrmDBGrid::applyRightsAndModes()
+{
+    if (CurUserLevel != 0 && !NoSystemTables) {
+        GetUserRights(CurAppID, AppRights);
+        const TAppRights &r = AppRights;
+        setItemVisible(QStringLiteral("btnAdd"), r.addRight);
+        setItemVisible(QStringLiteral("btnDel"), r.deleteRight);
+        for (const char *n : {"btnModi", "btnSave", "btnCancel", "btnEdit"})
+            setItemVisible(QLatin1String(n), r.addRight || r.updateRight);
+        setItemVisible(QStringLiteral("btnPrint"), r.printRight);
+        setItemEnabled(QStringLiteral("printview"), r.printRight);
+        setItemEnabled(QStringLiteral("mnuPreview"), r.printRight);
+        setItemEnabled(QStringLiteral("mnuEdit"), r.updateRight);
+        setItemEnabled(QStringLiteral("mnudata"), r.addRight);
+        setItemEnabled(QStringLiteral("mnuRep"), r.updateRight);
+        for (const char *n : {"mnuDel", "mnuMutlDelete", "dele", "mnuEmpty", "DeleteAll"})
+            setItemEnabled(QLatin1String(n), r.deleteRight);
+        setItemEnabled(QStringLiteral("mnuIns"), r.addRight);
+        setItemEnabled(QStringLiteral("mnudup"), r.updateRight && r.addRight);
+        setItemEnabled(QStringLiteral("mnuMul"), r.updateRight && r.deleteRight && r.addRight);
+        setItemEnabled(QStringLiteral("mnuExport"), r.exportRight);
+        setItemEnabled(QStringLiteral("DataExport"), r.exportRight);
+    }
+    if (GridRules::UpdateOnlyMode(CurAppUpdateMode, CurUserLevel, windowTitle())) {
+        for (const char *n : {"btnAdd", "btnEdit", "btnDel"})
+            setItemVisible(QLatin1String(n), false);
+        for (const char *n : {"mnuEmpty", "DeleteAll", "mnuDel", "mnuIns", "mnudup", "mnuMul",
+                              "mnuAdd"})
+            setItemEnabled(QLatin1String(n), false);
+        setItemVisible(QStringLiteral("mnucarr"), false);
+    } else if (CurAppQueryMode) {
+        for (const char *n : {"btnAdd", "btnEdit", "btnDel", "btnModi", "btnSave", "btnCancel"})
+            setItemVisible(QLatin1String(n), false);
+        for (const char *n : {"mnuEmpty", "DeleteAll", "mnudata", "mnuEdit", "mnuDel", "mnuIns",
+                              "mnudup", "mnuMul", "EditMode", "mnuAdd", "InsertOLEFile",
+                              "DeleteOLEFile"})
+            setItemEnabled(QLatin1String(n), false);
+        DBGrid1->setReadOnly(true);
+        setItemVisible(QStringLiteral("mnudbComboboxLine"), false);
+        setItemVisible(QStringLiteral("mnudbCombobox"), false);
+        setItemVisible(QStringLiteral("mnucarr"), false);
+    } else {
+        try {
+            setItemEnabled(QStringLiteral("Code"), GetFromTables(CurAppTitle));
+            setItemEnabled(QStringLiteral("Code1"), GetRangeList(CurAppTitle));
+        } catch (...) {
+        }
+    }
+}
+
+bool TfrmDBGrid::openDataSet()
+{
+    ADOQuery->setDatabase(Db::sharedDb());
+    ADOQuery->setFilter(GridOpenFilter);
+    ADOQuery->setFiltered(true);
+    try {
+        ADOQuery->open();
+        return true;
+    } catch (const DataSetError &) {
+    } catch (const Db::Error &) {
+    }
+    // A restricted user never falls back to every department's rows.
+    ADOQuery->setFilter(GridDeptRestricted
+                            ? GridRules::DeptConditionOnly(CurAppDeptField, CurUserGroup)
+                            : QString());
+    try {
+        ADOQuery->open();
+        return true;
+    } catch (const DataSetError &) {
+    } catch (const Db::Error &) {
+    }
+    return false;
+}
+
+void TfrmDBGrid::FormActivate()
+{
+    if (m_activating)
+        return;
+    m_activating = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_activating};
+
+    const QString caption = windowTitle();
+    for (const GridRules::ToolVisibility &t : GridRules::ActivationTools(caption, CurUserLevel))
+        setItemVisible(t.name, t.visible);
+    if (GridOpened)
+        return;
+
+    ClassFilter1.clear();
+    FindPanel1->setVisible(caption == QStringLiteral("客户来电查询"));
+    ADOTableKC->setDatabase(Db::sharedDb());
+    ADOTableMX->setDatabase(Db::sharedDb());
+    OpenGridTitle = CurAppTitle;
+    ModuleID = CurAppID;
+    {
+        const ProfileFile ini = ShopIni();
+        const bool classField = !ini.readString(CurAppTitle, QStringLiteral("ClassField"), QString())
+                                     .trimmed()
+                                     .isEmpty();
+        setItemVisible(QStringLiteral("GroupLine1"), classField);
+        setItemVisible(QStringLiteral("mnuDept"), classField);
+        item(QStringLiteral("mnuDept"))
+            ->setChecked(ini.readBool(CurAppTitle, QStringLiteral("dept"), false));
+    }
+    for (const GridRules::ToolVisibility &t : GridRules::FirstActivationTools(caption)) {
+        if (t.visible || !t.neverHide)
+            setItemVisible(t.name, t.visible);
+    }
+    if (!m_mdiChild)
+        applyRightsAndModes();
+    if (NoSystemTables)
+        GridTableName = CurAppTitle;
+    if (TreeOpenSuppressed && !m_mdiChild) {
+        if (ToolBar2->isVisible())
+            ToolBar1->hide();
+        return;
+    }
+
+    GridOpenFilter = GridRules::RewriteOpenFilter(GridOpenFilter, Clock::today());
+    ADOQuery->setFilter(GridOpenFilter);
+
+    if (GridOpenFilter.toLower().contains(QStringLiteral("本周生日"))) {
+        birthday->show();
+        ADOQuery->setFilter(QString());
+        const int comma = GridOpenFilter.indexOf(QLatin1Char(','));
+        const QString field = comma >= 0 ? GridOpenFilter.mid(comma + 1) : QString();
+        if (GridHooks::birthdayView)
+            GridHooks::birthdayView(*this, field);
+        CoolBar->hide();
+        SpecialViewMode = true;
+        TreeOpenSuppressed = true;
+        MainMenu21->hide();
+        return;
+    }
+
+    ADOQuery->close();
+    ADOQuery->setSql(GridRules::GridSelectSql(caption, CurUserLevel, CurUserName, CurAppFieldList,
+                                              QuoteSqlName(GridTableName))
+                     + QStringLiteral("\n ") + ExtraCondition);
+    ADOTable1CommandText = GridTableName;
+    if (!openDataSet())
+        return;
+
+    try {
+        FillFieldCombos();
+    } catch (...) {
+    }
+    if (combComp->count() > 0)
+        combComp->setCurrentIndex(0);
+    FilterList1.clear();
+    FilterList2.clear();
+
+    if (!NoSystemTables) {
+        if (GridHooks::buildTemplateMenus)
+            GridHooks::buildTemplateMenus(*this);
+        QStringList serials;
+        GetSerialDefaults(CurAppTitle, CurAppFieldList, serials);
+        if (!serials.isEmpty()) {
+            CreateGridFields(GridTableName);
+            for (const QString &name : serials) {
+                if (!ADOQuery->findField(name))
+                    continue;
+                ADOQuery->setTextHandler(name, [this, name](const RowView &row) {
+                    return CalcFieldGetText(name, row);
+                });
+            }
+        }
+        try {
+            ApplyDisplayFormats(DataSource1, caption);
+        } catch (...) {
+        }
+    }
+    if (!m_mdiChild)
+        LoadFieldRules();
+    int pages = 0;
+    if (!NoSystemTables)
+        pages = OpenDetailTabs();
+    ScrollBox->setVisible(pages > 0);
+    DeptFilterApplied = false;
+    SpecialViewMode = false;
+    chkAll->hide();
+
+    QString classField;
+    if (GridRules::StudentClassView(GridModuleTitle, GridTableName, &classField)) {
+        StatusBar->hide();
+        SpecialViewMode = true;
+        chkAll->show();
+        ListView1->show();
+        LabelGroup->setText(QStringLiteral("班级分组"));
+        btnSize->hide();
+        MainMenu21->hide();
+        ScrollBox1->setFixedWidth(180);
+        ScrollBox1->show();
+        try {
+            BuildValueTree(TreeView1, GridTableName, classField);
+        } catch (...) {
+        }
+        if (GridHooks::studentCount)
+            GridHooks::studentCount(*this);
+        CurRecordHints = QStringLiteral("学生数");
+        PanelGroup->hide();
+        CoolBar->show();
+        ToolBar1->show();
+        ToolBar2->hide();
+        const QString button = GridRules::StudentViewButton(GridModuleTitle);
+        for (const char *n : {"btnBYCL", "btnBJTZ", "btnSJCL"})
+            setItemVisible(QLatin1String(n), button == QLatin1String(n));
+        chkAll->setChecked(button == QLatin1String("btnSJCL"));
+        TreeView1->setFocus();
+        return;
+    }
+
+    ToolBar1->hide();
+    remark->clear();
+    LoadFieldRules();
+    try {
+        ADOQuery->open();
+    } catch (...) {
+    }
+
+    const QString reportTitle = StatusPanels[7]->text();
+    PrintDBGridEh1->PageHeader.center =
+        !reportTitle.isEmpty()
+            ? reportTitle
+            : ShopIni().readString(QStringLiteral("Grid"), QStringLiteral("HCenterText"), caption);
+    QFont headerFont = DBGrid1->titleFont();
+    headerFont.setPointSize(std::abs(headerFont.pointSize()) + 4);
+    PrintDBGridEh1->PageHeader.font = headerFont;
+
+    TreeOpenSuppressed = true;
+    if (!LoggedIn) {
+        BuildGridColumns(CurAppTitle);
+        ShowClassTree();
+    }
+    WindowReady = true;
+    applyTreeSources();
+    DataSource1DataChange();
+}
+
+void TfrmDBGrid::applyTreeSources()
+{
+    const bool deptAllowed = !GridDeptRestricted || CurUserLevel == 0;
+    const GridRules::TreeSources s = GridRules::ResolveTreeSources(
+        windowTitle(), deptAllowed, [](const QString &table, const QString &fields) {
+            try {
+                QSqlQuery q(Db::sharedDb());
+                return q.exec(QStringLiteral("select ") + fields + QStringLiteral(" from ")
+                              + QuoteSqlName(table) + QStringLiteral(" where 1=0"));
+            } catch (...) {
+                return false;
+            }
+        });
+    DeptTreeTable = s.deptTable;
+    DeptTreeFields = s.deptFields;
+    CategoryTreeTable = s.categoryTable;
+    CategoryTreeFields = s.categoryFields;
+    setItemVisible(QStringLiteral("mnuBm"), s.hasDept());
+    setItemVisible(QStringLiteral("mnubm1"), s.hasDept());
+    setItemVisible(QStringLiteral("mnuFl"), s.hasCategory());
+    setItemVisible(QStringLiteral("mnufl1"), s.hasCategory());
+    setItemVisible(QStringLiteral("mnuUserGroup"), s.hasDept() || s.hasCategory());
+    if (s.runCategoryAtOnce) {
+        item(QStringLiteral("mnuFl"))->trigger();
+        ScrollBox1->show();
+    }
+    if (s.runDeptAtOnce) {
+        item(QStringLiteral("mnuBm"))->trigger();
+        ScrollBox1->show();
+    }
+    const bool ageFields = ADOQuery->findField(QStringLiteral("年龄"))
+                           && (ADOQuery->findField(QStringLiteral("出生年月"))
+                               || ADOQuery->findField(QStringLiteral("出生日期")));
+    setItemVisible(QStringLiteral("mnuAge"), ageFields);
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+bool TfrmDBGrid::FormCloseQuery()
+{
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || !ds->isEditing())
+        return true;
+    const Msg::Button b = Msg::ask(QStringLiteral("数据正在编辑，保存吗?"),
+                                   Msg::Yes | Msg::No | Msg::Cancel);
+    if (b == Msg::Cancel)
+        return false;
+    if (b == Msg::Yes) {
+        // A post that fails keeps the window open with the typed values.
+        try {
+            if (!ds->post())
+                return false;
+        } catch (const DataSetError &e) {
+            Msg::error(e.message());
+            return false;
+        }
+        return !ds->isEditing();
+    }
+    try {
+        ds->cancel();
+    } catch (...) {
+    }
+    return true;
+}
+
+void TfrmDBGrid::FormClose()
+{
+    {
+        ProfileFile ini = ShopIni();
+        DBGrid1->saveLayout(ini, windowTitle());
+    }
+    CurAppFieldList.clear();
+    CurRecordHints.clear();
+    TreeOpenSuppressed = false;
+    WriteLog(QStringLiteral("退出"), CurAppTitle);
+    if (GridHooks::storeCarryChoice)
+        GridHooks::storeCarryChoice(*this);
+}
+
+void TfrmDBGrid::closeEvent(QCloseEvent *e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    m_closing = true;
+    FormClose();
+    e->accept();
+    if (frmDBGrid == this)
+        frmDBGrid = nullptr;
+    Q_EMIT closed();
+}

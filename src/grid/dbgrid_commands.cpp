@@ -1,0 +1,618 @@
+// The running window: status line, hint and details that follow the record, cell colours and
+// drawing, mouse and keys, title sorting, and the window's simple commands.
+
+#include "grid/dbgrid.h"
+
+#include "core/AppCatalog.h"
+#include "core/DataModule.h"
+#include "core/DictLookup.h"
+#include "core/Globals.h"
+#include "core/GridState.h"
+#include "core/ImportExport.h"
+#include "core/ProgramSettings.h"
+#include "core/SystemTables.h"
+#include "grid/GridRules.h"
+#include "platform/office/OfficeFiles.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/GridPrinter.h"
+#include "platform/ui/Msg.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+bool attachmentKind(FieldKind k)
+{
+    return k == FieldKind::Blob || k == FieldKind::Graphic || k == FieldKind::TypedBinary;
+}
+
+} // namespace
+
+namespace GridHooks {
+std::function<void(TfrmDBGrid &)> previewGrid;
+std::function<bool(DataGrid *grid, bool content)> gridFontDialog;
+std::function<bool(GridPrinter &printer)> gridPrintSetup;
+
+namespace {
+void resetDialogs()
+{
+    previewGrid = nullptr;
+    gridFontDialog = nullptr;
+    gridPrintSetup = nullptr;
+}
+const bool dialogHooksRegistered = (RegisterStateReset(&resetDialogs), true);
+} // namespace
+} // namespace GridHooks
+
+// ---- record change ----------------------------------------------------------------------------
+
+QVariant TfrmDBGrid::rowValue(int row, const QString &field) const
+{
+    DataSet *ds = DataSource1->dataSet();
+    const int i = ds ? ds->fieldIndex(field) : -1;
+    if (i < 0)
+        throw DataSetError(QStringLiteral("字段不存在：") + field);
+    return ds->cellValue(row, i);
+}
+
+void TfrmDBGrid::DataSource1DataChange()
+{
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || m_closing)
+        return;
+    const QString caption = windowTitle();
+    if (caption == QStringLiteral("记账")) {
+        for (const char16_t *name : {u"支付金额", u"收款金额", u"库存余额"}) {
+            if (Field *f = ds->findField(QString::fromUtf16(name)))
+                f->setDisplayFormat(QStringLiteral("#.00"));
+        }
+    }
+    const bool active = ds->active();
+    const bool hasRecords = active && !ds->isEmpty();
+    setItemEnabled(QStringLiteral("btnDel"), hasRecords);
+    setItemEnabled(QStringLiteral("btnModi"), hasRecords);
+    setItemEnabled(QStringLiteral("btnPrint"), hasRecords);
+    setItemEnabled(QStringLiteral("btnSave"), ds->isEditing());
+    setItemEnabled(QStringLiteral("btnCancel"), ds->isEditing());
+
+    // The hint carries the record as text, one line per column that has a value.
+    QString hint;
+    if (active && (ds->currentRow() >= 0 || ds->isEditing())) {
+        for (int c = 0; c < DBGrid1->columnCount(); ++c) {
+            Field *f = DBGrid1->columnField(c);
+            if (!f || f->isNull())
+                continue;
+            QString text;
+            switch (f->kind()) {
+            case FieldKind::Memo:
+            case FieldKind::FmtMemo:
+                text = GetRichText(f->fieldName(), DataSource1);
+                break;
+            case FieldKind::Graphic:
+                text = f->asBytes().isEmpty() ? QStringLiteral("(无图片)")
+                                              : QStringLiteral("(包含图片)");
+                break;
+            default:
+                text = f->calculated() ? f->displayText() : f->asString();
+                break;
+            }
+            hint += QStringLiteral("【") + DBGrid1->column(c).title + QStringLiteral("】") + text
+                    + QStringLiteral("\r\n");
+        }
+    }
+    DBGrid1->setToolTip(GridRules::LimitHintLines(hint));
+
+    const int count = active ? ds->recordCount() : 0;
+    const int recNo = active && !ds->isEditing() ? ds->recNo() : -1;
+    const QString position = GridRules::RecordPositionText(recNo, count);
+    StatusPanels[2]->setText(position);
+    StatusPanels[4]->setText(GridRules::StatusModeText(
+        ds->state(), DBGrid1->isReadOnly(), item(QStringLiteral("EditMode"))->isEnabled(),
+        item(QStringLiteral("mnucarr"))->isChecked()));
+    if (CurRecordHints.isEmpty())
+        CurRecordHints = QStringLiteral("记录数");
+    RecordNumber->setText(CurRecordHints + QLatin1Char(':') + position);
+
+    refreshDetails();
+
+    const int row = ds->currentRow();
+    const GridRules::RecordTools tools = GridRules::RecordChangeTools(
+        caption, ds->isEditing(), hasRecords,
+        [this, row](const QString &f) { return rowValue(row, f); });
+    for (const auto &[name, on] : tools.enabled)
+        setItemEnabled(name, on);
+    setItemVisible(QStringLiteral("mnuAge"), tools.ageVisible);
+}
+
+void TfrmDBGrid::refreshDetails()
+{
+    DataSet *master = DataSource1->dataSet();
+    for (const DetailEntry &d : DetailEntries) {
+        if (!d.query || d.masterField1.isEmpty() || d.detailField1.isEmpty())
+            continue;
+        try {
+            d.query->close();
+            const auto text = [master](const QString &name) {
+                Field *f = master->findField(name);
+                return f ? f->asString() : QString();
+            };
+            const bool second = !d.masterField2.isEmpty() && !d.detailField2.isEmpty();
+            d.query->setFilter(GridRules::DetailFilter(
+                d.detailField1, text(d.masterField1), second ? d.detailField2 : QString(),
+                second ? text(d.masterField2) : QString(), d.filter));
+            d.query->setFiltered(true);
+            d.query->open();
+        } catch (...) {
+            // A filter that fails shows no detail rows rather than every master's.
+            emptyDetail(d.query);
+        }
+    }
+}
+
+void TfrmDBGrid::emptyDetail(DataSet *query)
+{
+    try {
+        query->close();
+    } catch (...) {
+    }
+}
+
+// ---- cells ------------------------------------------------------------------------------------
+
+void TfrmDBGrid::DBGrid1GetCellParams(int row, int column, QColor &background, QColor &foreground,
+                                      QFont &font)
+{
+    const GridColumn &col = DBGrid1->column(column);
+    if (!col.readOnly) {
+        const std::optional<int> c = GridRules::RowBackground(
+            CurAppTitle, row + 1, [this, row](const QString &f) { return rowValue(row, f); });
+        if (c)
+            background = GridRules::ColorFromStored(*c);
+    }
+    if (DocFieldNames.contains(col.fieldName, Qt::CaseInsensitive)) {
+        foreground = GridRules::ColorFromStored(0xFF0000);
+        font.setUnderline(true);
+    }
+}
+
+bool TfrmDBGrid::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, int row, int column)
+{
+    Field *f = DBGrid1->columnField(column);
+    DataSet *ds = DataSource1->dataSet();
+    if (!f || !ds || !attachmentKind(f->kind()))
+        return false;
+    try {
+        const QByteArray bytes = ds->cellValue(row, f->index()).toByteArray();
+        if (Field *ext = ds->findField(f->fieldName() + QStringLiteral("kzm"))) {
+            const std::optional<QString> text = GridRules::AttachmentCellText(
+                !bytes.isEmpty(), ds->cellValue(row, ext->index()).toString());
+            if (text) {
+                painter->drawText(rect.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, *text);
+                return true;
+            }
+        }
+        QImage img;
+        if (!bytes.isEmpty() && img.loadFromData(bytes))
+            painter->drawImage(rect, img);
+    } catch (...) {
+    }
+    return true;
+}
+
+void TfrmDBGrid::DBGrid1CellClick(int row, int column)
+{
+    Field *f = DBGrid1->columnField(column);
+    DataSet *ds = DataSource1->dataSet();
+    if (!f || !ds)
+        return;
+    LastCellField = f->fieldName();
+    if (!attachmentKind(f->kind()))
+        return;
+    try {
+        const QByteArray bytes = ds->cellValue(row, f->index()).toByteArray();
+        if (ds->findField(f->fieldName() + QStringLiteral("kzm"))) {
+            setItemEnabled(QStringLiteral("OpenOLEFile"), !bytes.isEmpty());
+            setItemEnabled(QStringLiteral("DeleteOLEFile"), !bytes.isEmpty());
+            PopupGridName = DBGrid1->objectName();
+            PopupMenu_Ole->popup(QCursor::pos());
+            return;
+        }
+        QImage img;
+        img.loadFromData(bytes);
+        if (GridHooks::showPicture && GridHooks::showPicture(img, f->fieldName()) == 1)
+            LoadBlobFromFile(f->fieldName(), *ds, PictureFileName);
+    } catch (...) {
+    }
+}
+
+void TfrmDBGrid::DBGrid1DblClick(int row, int column)
+{
+    if (!WindowReady)
+        return;
+    DataSet *ds = DataSource1->dataSet();
+    Field *f = DBGrid1->columnField(column);
+    if (!ds || !f)
+        return;
+    const QString name = f->fieldName();
+    const QString value = ds->cellValue(row, f->index()).toString();
+    if ((name == QStringLiteral("附件名称") || name == QStringLiteral("文件名称")
+         || name == QStringLiteral("文件"))
+        && !value.isEmpty()) {
+        OfficeFiles::openDocument(value);
+        return;
+    }
+    if (NoSystemTables)
+        return;
+    if (!value.isEmpty() && IsDocFileField(CurAppTitle, name)) {
+        OfficeFiles::openDocument(GridRules::DocumentTarget(value, AppDir));
+        return;
+    }
+    if (!item(QStringLiteral("btnEdit"))->isChecked() && item(QStringLiteral("btnDetail"))->isVisible())
+        item(QStringLiteral("btnDetail"))->trigger();
+    if (!FindPanel->isHidden() && chkFilterGrid->isChecked()) {
+        const QString caption = StatWizardMode ? name : GetFieldCaption(CurAppTitle, name);
+        const int i = FieldComboBox->findText(caption);
+        if (i < 0)
+            return;
+        FieldComboBox->setCurrentIndex(i);
+        edtValue->setText(ds->cellText(row, f->index()));
+    }
+}
+
+bool TfrmDBGrid::DBGrid1KeyDown()
+{
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || !ds->active())
+        return false;
+    try {
+        if (!item(QStringLiteral("mnuEnter"))->isChecked()) {
+            if (!ds->eof())
+                ds->next();
+            return true;
+        }
+        const QList<int> cols = DBGrid1->visibleColumns();
+        if (cols.isEmpty())
+            return true;
+        QTableView *view = DBGrid1->view();
+        const QModelIndex cur = view->currentIndex();
+        const int at = int(cols.indexOf(cur.column()));
+        int row = cur.isValid() ? cur.row() : std::max(ds->currentRow(), 0);
+        int col = cols.first();
+        if (at >= 0 && at + 1 < cols.size()) {
+            col = cols.at(at + 1);
+        } else if (ds->recNo() < ds->recordCount()) {
+            ds->next();
+            row = ds->currentRow();
+        }
+        view->setCurrentIndex(view->model()->index(row, col));
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+    return true;
+}
+
+void TfrmDBGrid::DBGrid1TitleBtnClick(int column, Qt::KeyboardModifiers modifiers)
+{
+    if (CurAppTitle == QStringLiteral("记账"))
+        return;
+    Field *f = DBGrid1->columnField(column);
+    if (!f)
+        return;
+    const bool ctrlOnly = (modifiers | m_shiftState) == Qt::ControlModifier;
+    const GridRules::SortStep step =
+        GridRules::TitleSortStep(DBGrid1->sortMarker(column), ctrlOnly, f->fieldName());
+    DataSet *target = DataSource1->dataSet() == ADOQuery ? ADOQuery : ADOQuery1;
+    try {
+        target->setSort(step.sort);
+        DBGrid1->setSortMarker(column, step.marker);
+    } catch (...) {
+        // The order and the marker stay as they were.
+    }
+    m_shiftState = Qt::NoModifier;
+}
+
+void TfrmDBGrid::DBGridTitle(DataGrid *grid, int column)
+{
+    DataSet *ds = grid ? grid->dataSet() : nullptr;
+    Field *f = grid ? grid->columnField(column) : nullptr;
+    if (!ds || !ds->active() || !f || isBlobKind(f->kind()) || f->kind() == FieldKind::Memo
+        || f->kind() == FieldKind::FmtMemo)
+        return;
+    const QString key = grid->objectName() + QLatin1Char('/') + f->fieldName();
+    const bool descending = !grid->property(key.toUtf8()).toBool();
+    grid->setProperty(key.toUtf8(), descending);
+    try {
+        ds->setSort(descending ? QString(f->fieldName() + QStringLiteral(" DESC"))
+                               : QString(QLatin1Char('[') + f->fieldName() + QLatin1Char(']')));
+        ds->requery();
+    } catch (...) {
+    }
+}
+
+void TfrmDBGrid::DBGRIDBeforePost()
+{
+    if (!GridRules::RepostsMasterAfterDetail(CurAppTitle))
+        return;
+    try {
+        if (ADOQuery->edit())
+            ADOQuery->post();
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+}
+
+// ---- keys, lock keys and the tree panel -------------------------------------------------------
+
+void TfrmDBGrid::UpdateLockKeyColours()
+{
+    // Without a way to read the keyboard's lock lamps both panels keep the normal colour.
+    NumLockColour = GridRules::ColorFromStored(GridRules::clWindowText);
+    CapsLockColour = NumLockColour;
+    if (StatusPanels.size() > 6) {
+        StatusPanels[5]->setStyleSheet(QStringLiteral("color: %1").arg(NumLockColour.name()));
+        StatusPanels[6]->setStyleSheet(QStringLiteral("color: %1").arg(CapsLockColour.name()));
+    }
+}
+
+void TfrmDBGrid::keyPressEvent(QKeyEvent *e)
+{
+    UpdateLockKeyColours();
+    m_shiftState = e->modifiers();
+    QMainWindow::keyPressEvent(e);
+}
+
+void TfrmDBGrid::keyReleaseEvent(QKeyEvent *e)
+{
+    m_shiftState = Qt::NoModifier;
+    QMainWindow::keyReleaseEvent(e);
+}
+
+void TfrmDBGrid::btnSizeClick()
+{
+    m_treeWidth = ScrollBox1->width();
+    QList<int> sizes = Splitter1->sizes();
+    if (sizes.size() == 2) {
+        sizes[1] += sizes[0] - 1;
+        sizes[0] = 1;
+        Splitter1->setSizes(sizes);
+    }
+    btnSize->hide();
+    btnSize1->show();
+}
+
+void TfrmDBGrid::btnSize1Click()
+{
+    const int width = m_treeWidth < 10 ? 180 : m_treeWidth;
+    ScrollBox1->show();
+    QList<int> sizes = Splitter1->sizes();
+    if (sizes.size() == 2) {
+        sizes[1] = std::max(1, sizes[0] + sizes[1] - width);
+        sizes[0] = width;
+        Splitter1->setSizes(sizes);
+    }
+    btnSize1->hide();
+    btnSize->show();
+}
+
+void TfrmDBGrid::FormResize()
+{
+    // The splitter and layouts keep the panel, its edge button and the grid in place.
+}
+
+void TfrmDBGrid::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+void TfrmDBGrid::gridBecomesEditable()
+{
+    DBGrid1->setReadOnly(false);
+}
+
+bool TfrmDBGrid::openDataForm(const QString &mode)
+{
+    if (!CurAppFlag || item(QStringLiteral("btnEdit"))->isChecked()
+        || !item(QStringLiteral("btnDetail"))->isVisible() || !GridHooks::showCustomDataForm)
+        return false;
+    WaitCursor wait;
+    GridHooks::showCustomDataForm(GridTableName, 0, windowTitle(), ADOQuery, mode,
+                                  GridOpenFilter);
+    ADOQuery->close();
+    ADOQuery->open();
+    return true;
+}
+
+void TfrmDBGrid::btnAddClick()
+{
+    if (!WindowReady)
+        return;
+    try {
+        if (openDataForm(QStringLiteral("add")))
+            return;
+        gridBecomesEditable();
+        if (chkcarry->isChecked() && GridHooks::addCarriedRecord)
+            GridHooks::addCarriedRecord(*this);
+        else
+            ADOQuery->append();
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+}
+
+void TfrmDBGrid::btnModiClick()
+{
+    if (!WindowReady)
+        return;
+    try {
+        GridBookmark = ADOQuery->bookmark();
+        if (openDataForm(QStringLiteral("edit")))
+            return;
+        gridBecomesEditable();
+        ADOQuery->edit();
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+}
+
+void TfrmDBGrid::btnDelClick()
+{
+    if (GridHooks::deleteRecord) {
+        GridHooks::deleteRecord(*this);
+        return;
+    }
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || !ds->active() || ds->isEmpty())
+        return;
+    if (!Msg::confirm(QStringLiteral("确定要删除当前记录吗?")))
+        return;
+    try {
+        ds->deleteRecord();
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+}
+
+void TfrmDBGrid::refreshClick()
+{
+    try {
+        ADOQuery->requery();
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+    item(QStringLiteral("mnuRefresh"))->trigger();
+}
+
+void TfrmDBGrid::btnPrintClick()
+{
+    PrintDBGridEh1->PageHeader.center = CurAppReportTitle;
+    if (mnuDataToDoc->actions().isEmpty() && mnuDataToxls->actions().isEmpty()) {
+        printviewClick();
+        return;
+    }
+    QPoint at(10, 3);
+    if (QWidget *b = ToolBar2->widgetForAction(item(QStringLiteral("btnPrint"))))
+        at = b->mapToGlobal(QPoint(10, b->height() + 3));
+    PopupMenuPrint->popup(at);
+}
+
+void TfrmDBGrid::printviewClick()
+{
+    try {
+        if (GridHooks::previewGrid)
+            GridHooks::previewGrid(*this);
+        else
+            PrintDBGridEh1->preview(this);
+    } catch (...) {
+    }
+}
+
+void TfrmDBGrid::btnStatClick()
+{
+    CurFilterSQL = GridOpenFilter;
+    QString captions, names;
+    try {
+        GetCountFields(windowTitle(), captions, names);
+    } catch (...) {
+    }
+    if (!GridHooks::showStatWizard)
+        return;
+    if (!names.trimmed().isEmpty()) {
+        GridHooks::showStatWizard(windowTitle());
+        return;
+    }
+    StatWizardMode = true;
+    GridHooks::showStatWizard(ADOTable1CommandText);
+    StatWizardMode = false;
+}
+
+void TfrmDBGrid::closewindowClick()
+{
+    ProfileFile ini = ShopIni();
+    ini.writeInteger(CurAppTitle, QStringLiteral("LineTopGrid"),
+                     DetailGridPanel->mapTo(this, QPoint(0, 0)).y());
+    TreeOpenSuppressed = false;
+    if (m_subWindow)
+        m_subWindow->close();
+    else
+        close();
+}
+
+void TfrmDBGrid::EditModeClick()
+{
+    QAction *mode = item(QStringLiteral("EditMode"));
+    mode->setChecked(!mode->isChecked());
+    DBGrid1->setReadOnly(!mode->isChecked());
+    item(QStringLiteral("btnEdit"))->setChecked(mode->isChecked());
+    DataSource1DataChange();
+}
+
+void TfrmDBGrid::mnucarrClick()
+{
+    if (FieldListBox->count() == 0) {
+        DataSet *ds = DataSource1->dataSet();
+        for (int i = 0; ds && i < ds->fieldCount(); ++i) {
+            Field *f = ds->field(i);
+            const QString upper = f->fieldName().toUpper();
+            if (f->kind() == FieldKind::AutoInc || f->calculated()
+                || upper == QLatin1String("SHAREMEMO") || upper == QLatin1String("USERID"))
+                continue;
+            auto *it = new QListWidgetItem(GetFieldCaption(CurAppTitle, f->fieldName()),
+                                           FieldListBox);
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(Qt::Unchecked);
+        }
+        chkcarry->setChecked(true);
+        if (GridHooks::restoreCarryChoice)
+            GridHooks::restoreCarryChoice(*this);
+    }
+    carryPanel->setVisible(carryPanel->isHidden());
+    const bool on = !carryPanel->isHidden();
+    item(QStringLiteral("mnucarr"))->setChecked(on);
+    item(QStringLiteral("mnuCarr1"))->setChecked(on);
+    DataSource1DataChange();
+}
+
+void TfrmDBGrid::ContentFontClick()
+{
+    if (GridHooks::gridFontDialog && GridHooks::gridFontDialog(DBGrid1, true))
+        LoadGridFonts();
+}
+
+void TfrmDBGrid::TitleFontClick()
+{
+    if (GridHooks::gridFontDialog && GridHooks::gridFontDialog(DBGrid1, false))
+        LoadGridFonts();
+}
+
+void TfrmDBGrid::PrintSetClick()
+{
+    PrintDBGridEh1->PageHeader.center = CurAppReportTitle;
+    if (GridHooks::gridPrintSetup)
+        GridHooks::gridPrintSetup(*PrintDBGridEh1);
+    CurAppReportTitle = PrintDBGridEh1->PageHeader.center.trimmed();
+    SetReportTitle(CurAppID, CurAppReportTitle);
+}
+
+void TfrmDBGrid::SetGridLines(DataGrid::GridLines lines)
+{
+    DBGrid1->setGridLines(lines);
+}

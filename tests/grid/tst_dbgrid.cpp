@@ -1,0 +1,671 @@
+#include "core/AppCatalog.h"
+#include "core/DataModule.h"
+#include "core/Globals.h"
+#include "core/GridState.h"
+#include "core/GridWindowApi.h"
+#include "core/ProgramSettings.h"
+#include "core/SystemTables.h"
+#include "grid/GridInstall.h"
+#include "grid/dbgrid.h"
+#include "platform/db/Connection.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/GridPrinter.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+#include "support/UserFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+using TestDb::exec;
+using TestDb::scalar;
+
+// A fresh library (or server database) with the gift table, skipping when there is none.
+#define OPEN_SHOP(kind)                                                                     \
+    do {                                                                                    \
+        TIQ_OPEN_FRESH(*m_env, kind);                                                       \
+        makeShop();                                                                         \
+        if (QTest::currentTestFailed())                                                     \
+            return;                                                                         \
+    } while (false)
+
+namespace {
+
+const QString Title = QStringLiteral("礼品");
+const QString Table = QStringLiteral("gifts");
+
+QString kindOfRow()
+{
+    const char *tag = QTest::currentDataTag();
+    return tag && QByteArray(tag).startsWith("server") ? QStringLiteral("postgres")
+                                                       : QStringLiteral("sqlite");
+}
+
+bool addDict(const QString &title, const QString &field, const QList<QPair<QString, QVariant>> &more)
+{
+    const SqlDialect &d = Db::dialect();
+    QStringList cols = {d.quoteName(QStringLiteral("TableName")),
+                        d.quoteName(QStringLiteral("EField"))};
+    QVariantList values = {title, field};
+    QStringList marks = {QStringLiteral("?"), QStringLiteral("?")};
+    for (const auto &c : more) {
+        cols << d.quoteName(c.first);
+        values << c.second;
+        marks << QStringLiteral("?");
+    }
+    return exec(QStringLiteral("insert into usys_dict (") + cols.join(u',')
+                    + QStringLiteral(") values (") + marks.join(u',') + u')',
+                values);
+}
+
+ProfileFile tiqIni() { return ShopIni(); }
+
+TfrmDBGrid *grid() { return dynamic_cast<TfrmDBGrid *>(frmDBGrid); }
+
+QStringList columnFields(DataGrid *g)
+{
+    QStringList out;
+    for (int i = 0; i < g->columnCount(); ++i)
+        out << g->column(i).fieldName;
+    return out;
+}
+
+} // namespace
+
+class TestDbGrid : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void deptRestriction_data();
+    void deptRestriction();
+    void openFilterRewrite();
+    void secondOpen();
+    void columns_data();
+    void columns();
+    void columnRules();
+    void calcColumns();
+    void rights_data();
+    void rights();
+    void closeWhileEditing();
+    void layoutRoundTrip();
+    void hintAndStatus();
+    void titleSort();
+    void documentDoubleClick();
+    void printing();
+    void detailFilter();
+    void screenshot();
+
+private:
+    void makeShop();
+    void login(int level, const QString &group = QStringLiteral("销售部"));
+    TfrmDBGrid *open(const QString &condition = QString());
+    void closeWindow();
+
+    std::unique_ptr<TestEnv> m_env;
+    int m_appId = 0;
+};
+
+void TestDbGrid::initTestCase()
+{
+    InstallGridWindow();
+}
+
+void TestDbGrid::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    Clock::set(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+}
+
+void TestDbGrid::cleanup()
+{
+    closeWindow();
+    m_env.reset();
+}
+
+void TestDbGrid::closeWindow()
+{
+    if (TfrmDBGrid *w = grid()) {
+        if (w->ADOQuery->isEditing())
+            w->ADOQuery->cancel();
+        w->close();
+        delete w;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A small gift table: three departments' rows, money, a memo, an attachment with its
+// extension, a companion without base, a user column and a wide text.
+void TestDbGrid::makeShop()
+{
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(exec(QStringLiteral("create table gifts (id ") + d.identityColumn()
+                 + QStringLiteral(", code ") + d.textType(10) + QStringLiteral(", name ")
+                 + d.textType(20) + QStringLiteral(", dept ") + d.textType(20)
+                 + QStringLiteral(", price ") + d.moneyType() + QStringLiteral(", a integer, b integer")
+                 + QStringLiteral(", KNOWN integer, ShareMemo ") + d.memoType()
+                 + QStringLiteral(", pic ") + d.blobType() + QStringLiteral(", pickzm ")
+                 + d.textType(10) + QStringLiteral(", Ykzm ") + d.textType(10)
+                 + QStringLiteral(", UserID ") + d.textType(20) + QStringLiteral(", wide ")
+                 + d.textType(200) + QStringLiteral(", mail ") + d.textType(60) + u')'));
+    const QList<QVariantList> rows = {
+        {"G1", "音乐盒", "销售部", 35, 1, 0, "a@b.c"},
+        {"G2", "泰迪熊", "采购部", 58, 0, 2, "说明.doc"},
+        {"G3", "项链", "O'Neil部", 99, 0, 2, QVariant()},
+        {"G4", "贺卡", "销售部", 5, 0, 0, QVariant()},
+    };
+    for (const QVariantList &r : rows) {
+        QVERIFY(exec(QStringLiteral("insert into gifts (code, name, dept, price, a, b, mail) "
+                                    "values (?, ?, ?, ?, ?, ?, ?)"),
+                     r));
+    }
+    m_appId = UserFixture::addApp(Title, false);
+    QVERIFY(m_appId > 0);
+    CurAppTitle = Title;
+    CurAppID = QString::number(m_appId);
+    CurAppFirstTable = Table;
+    CurAppDeptField = QStringLiteral("dept");
+    CurAppFlag = true;
+}
+
+void TestDbGrid::login(int level, const QString &group)
+{
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = level;
+    CurUserGroup = group;
+}
+
+TfrmDBGrid *TestDbGrid::open(const QString &condition)
+{
+    OpenTableWindow(Table, Title, condition);
+    TfrmDBGrid *w = grid();
+    if (w && !GridOpened) {
+        w->LoadGridFonts();
+        w->BuildGridColumns(w->windowTitle());
+        w->ShowClassTree();
+    }
+    return w;
+}
+
+void TestDbGrid::deptRestriction_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("rows");
+    for (const char *kind : {"library", "server"}) {
+        const auto row = [kind](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind),
+                                                                        QString::fromUtf8(name))));
+        };
+        row("empty") << 2 << "销售部" << "" << "dept='销售部'" << 2;
+        row("simple") << 2 << "销售部" << "a=1" << "(a=1) and dept = '销售部'" << 1;
+        row("or") << 3 << "销售部" << "a=1 or b=2" << "(a=1 or b=2) and dept = '销售部'" << 1;
+        row("apostrophe") << 2 << "O'Neil部" << "" << "dept='O''Neil部'" << 1;
+        // The condition cannot be opened: the department condition alone still holds.
+        row("failing") << 2 << "采购部" << "nosuch=1" << "(nosuch=1) and dept = '采购部'" << 1;
+        row("manager") << 1 << "销售部" << "a=1 or b=2" << "a=1 or b=2" << 3;
+    }
+}
+
+void TestDbGrid::deptRestriction()
+{
+    QFETCH(int, level);
+    QFETCH(QString, group);
+    QFETCH(QString, condition);
+    QFETCH(QString, filter);
+    QFETCH(int, rows);
+    OPEN_SHOP(kindOfRow());
+    login(level, group);
+    TfrmDBGrid *w = open(condition);
+    QVERIFY(w);
+    QCOMPARE(GridOpenFilter, filter);
+    QCOMPARE(GridDeptRestricted, level >= 2);
+    DataSet *ds = w->currentDataSet();
+    QVERIFY(ds->active());
+    QCOMPARE(ds->recordCount(), rows);
+    if (level >= 2) {
+        for (int r = 0; r < ds->recordCount(); ++r)
+            QCOMPARE(ds->cellValue(r, ds->fieldIndex(QStringLiteral("dept"))).toString(), group);
+    }
+}
+
+void TestDbGrid::openFilterRewrite()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    TfrmDBGrid *w = open(QStringLiteral("KNOWN is null and code<>'NOW'"));
+    QVERIFY(w);
+    QCOMPARE(GridOpenFilter, QStringLiteral("KNOWN = null and code<>'2026-03-05'"));
+    QCOMPARE(w->currentDataSet()->recordCount(), 4);
+}
+
+void TestDbGrid::secondOpen()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QVERIFY(!GridOpened);
+    QVERIFY(TreeOpenSuppressed);
+    QCOMPARE(OpenGridTitle, Title);
+
+    // The same application only comes back.
+    OpenTableWindow(Table, Title, QString());
+    QVERIFY(GridOpened);
+    QCOMPARE(grid(), w);
+    QVERIFY(m_env->msgs().messages().isEmpty());
+
+    // Another one is refused while this one is open.
+    CurAppTitle = QStringLiteral("员工");
+    m_env->msgs().expect(QStringLiteral("请先关闭当前已经打开的应用【礼品】，再进入新的应用!"));
+    OpenTableWindow(QStringLiteral("staff"), CurAppTitle, QString());
+    QVERIFY(GridOpened);
+    QCOMPARE(grid(), w);
+    QCOMPARE(m_env->msgs().messages().last().icon, Msg::Icon::Information);
+    QCOMPARE(GridModuleTitle, Title);
+    CurAppTitle = Title;
+}
+
+void TestDbGrid::columns_data()
+{
+    QTest::addColumn<QString>("fieldList");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("remark");
+    // The attachment pic has its companion pickzm: the remark says so.
+    QTest::newRow("dropped field") << "name,gone,code" << QStringList{"name", "code"}
+                                   << "(双击可查看文档内容)";
+    // Every field but the hidden ones: ShareMemo, the auto-increment key, the companion of
+    // pic; Ykzm has no base field, so it is shown and named in the remark.
+    QTest::newRow("all") << ""
+                         << QStringList{"code", "name", "dept", "price", "a", "b", "KNOWN", "pic",
+                                        "Ykzm", "UserID", "wide", "mail"}
+                         << "(双击可查看文档内容)(\"Y\"双击打开!)  ";
+}
+
+void TestDbGrid::columns()
+{
+    QFETCH(QString, fieldList);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, remark);
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    ProfileFile ini = tiqIni();
+    ini.writeString(Title, QStringLiteral("FieldList"), fieldList);
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QCOMPARE(columnFields(w->DBGrid1), fields);
+    QCOMPARE(w->remark->text(), remark);
+}
+
+void TestDbGrid::columnRules()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(1);
+    QVERIFY(addDict(Title, QStringLiteral("code"), {{"readonly", 1}}));
+    QVERIFY(addDict(Title, QStringLiteral("price"), {{"fvtAvg", 1}}));
+    QVERIFY(addDict(Title, QStringLiteral("name"), {{"fvtCount", 1}, {"IsDefine", 1},
+                                                    {"Range", "音乐盒\r\n泰迪熊"}}));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataGrid *g = w->DBGrid1;
+    const GridColumn &wide = g->column(g->findColumn(QStringLiteral("wide")));
+    QCOMPARE(wide.width, 150);
+    QVERIFY(g->column(g->findColumn(QStringLiteral("UserID"))).readOnly);
+    const GridColumn &code = g->column(g->findColumn(QStringLiteral("code")));
+    QVERIFY(code.readOnly);
+    QCOMPARE(code.color, QColor(QStringLiteral("#FFFBF0")));
+    QVERIFY(!g->column(g->findColumn(QStringLiteral("dept"))).readOnly);
+    QCOMPARE(g->column(g->findColumn(QStringLiteral("name"))).pickList,
+             (QStringList{"音乐盒", "泰迪熊"}));
+    // Average and count only: two footer rows, labelled in the first column.
+    QCOMPARE(g->footerRowCount(), 2);
+    QCOMPARE(g->footerText(0, 0), QStringLiteral("平均"));
+    QCOMPARE(g->footerText(0, 1), QStringLiteral("记数"));
+    DataSet *ds = w->currentDataSet();
+    QCOMPARE(g->footerText(g->findColumn(QStringLiteral("price")), 0),
+             ds->aggregateText(ds->fieldIndex(QStringLiteral("price")), FooterKind::Average));
+    QVERIFY(!g->footerText(g->findColumn(QStringLiteral("price")), 0).isEmpty());
+    QVERIFY(g->footerText(g->findColumn(QStringLiteral("price")), 1).isEmpty());
+    QCOMPARE(g->footerText(g->findColumn(QStringLiteral("name")), 1), QStringLiteral("4"));
+}
+
+void TestDbGrid::calcColumns()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    ProfileFile ini = tiqIni();
+    ini.writeString(Title, QStringLiteral("FieldList"), QStringLiteral("name,price,a"));
+    ini.writeInteger(Title, QStringLiteral("CalcFieldCount"), 2);
+    ini.writeString(Title, QStringLiteral("CalcField0"), QStringLiteral("双价:price*2"));
+    ini.writeString(Title, QStringLiteral("CalcField1"), QStringLiteral("a+1"));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataGrid *g = w->DBGrid1;
+    QCOMPARE(columnFields(g), (QStringList{"name", "price", "a", "CalcField0", "CalcField1"}));
+    QCOMPARE(g->column(3).title, QStringLiteral("双价"));
+    QCOMPARE(g->column(3).width, 70);
+    QCOMPARE(g->column(3).alignment, Qt::Alignment(Qt::AlignRight));
+    QCOMPARE(g->column(4).title, QStringLiteral("计算2"));
+    QCOMPARE(g->column(4).alignment, Qt::Alignment(Qt::AlignRight));
+#if __has_include("core/Eparser.h")
+    QCOMPARE(g->cellText(0, 3), QStringLiteral("70"));
+    QCOMPARE(g->cellText(0, 4), QStringLiteral("2"));
+#endif
+
+    // Built again (as the custom view does): field n still reads definition n.
+    ini.writeString(Title, QStringLiteral("CalcField0"), QStringLiteral("三价:price*3"));
+    w->BuildGridColumns(Title);
+    w->BuildGridColumns(Title);
+    QCOMPARE(columnFields(g), (QStringList{"name", "price", "a", "CalcField0", "CalcField1"}));
+    QCOMPARE(g->column(3).title, QStringLiteral("三价"));
+#if __has_include("core/Eparser.h")
+    QCOMPARE(g->cellText(0, 3), QStringLiteral("105"));
+    QCOMPARE(g->cellText(1, 4), QStringLiteral("1"));
+#endif
+
+    // Twelve definitions: twelve columns, nothing overflows.
+    ini.writeInteger(Title, QStringLiteral("CalcFieldCount"), 12);
+    for (int n = 2; n < 12; ++n)
+        ini.writeString(Title, QStringLiteral("CalcField%1").arg(n), QStringLiteral("c%1:a*%1").arg(n));
+    w->BuildGridColumns(Title);
+    QCOMPARE(g->columnCount(), 15);
+    QCOMPARE(g->column(14).fieldName, QStringLiteral("CalcField11"));
+#if __has_include("core/Eparser.h")
+    QCOMPARE(g->cellText(0, 14), QStringLiteral("11"));
+#endif
+}
+
+void TestDbGrid::rights_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("updateMode");
+    QTest::addColumn<bool>("queryMode");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QStringList>("disabled");
+    QTest::addColumn<QStringList>("enabled");
+    // Rights row: add no, delete no, browse yes, update yes, print no, export yes.
+    QTest::newRow("rights row") << 1 << false << false
+                                << QStringList{"btnAdd", "btnDel", "btnPrint"}
+                                << QStringList{"printview", "mnuPreview", "mnudata", "mnuDel",
+                                               "mnuMutlDelete", "dele", "mnuEmpty", "DeleteAll",
+                                               "mnuIns", "mnudup", "mnuMul"}
+                                << QStringList{"mnuEdit", "mnuRep", "mnuExport", "DataExport"};
+    QTest::newRow("update only") << 0 << true << false
+                                 << QStringList{"btnAdd", "btnEdit", "btnDel", "mnucarr"}
+                                 << QStringList{"mnuEmpty", "DeleteAll", "mnuDel", "mnuIns",
+                                                "mnudup", "mnuMul", "mnuAdd"}
+                                 << QStringList{"mnuEdit", "EditMode"};
+    QTest::newRow("query only") << 0 << false << true
+                                << QStringList{"btnAdd", "btnEdit", "btnDel", "btnModi", "btnSave",
+                                               "btnCancel", "mnudbCombobox", "mnucarr"}
+                                << QStringList{"mnuEmpty", "DeleteAll", "mnudata", "mnuEdit",
+                                               "mnuDel", "mnuIns", "mnudup", "mnuMul", "EditMode",
+                                               "mnuAdd", "InsertOLEFile", "DeleteOLEFile"}
+                                << QStringList{"mnuRep"};
+}
+
+void TestDbGrid::rights()
+{
+    QFETCH(int, level);
+    QFETCH(bool, updateMode);
+    QFETCH(bool, queryMode);
+    QFETCH(QStringList, hidden);
+    QFETCH(QStringList, disabled);
+    QFETCH(QStringList, enabled);
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(level);
+    QVERIFY(UserFixture::addRights(CurUserName, m_appId, {false, false, true, true, false, true}));
+    CurAppUpdateMode = updateMode;
+    CurAppQueryMode = queryMode;
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    for (const QString &n : hidden)
+        QVERIFY2(!w->item(n)->isVisible(), qPrintable(n));
+    for (const QString &n : disabled)
+        QVERIFY2(!w->item(n)->isEnabled(), qPrintable(n));
+    for (const QString &n : enabled)
+        QVERIFY2(w->item(n)->isEnabled(), qPrintable(n));
+    QCOMPARE(w->DBGrid1->isReadOnly(), true);
+    QCOMPARE(w->StatusPanels[4]->text(),
+             queryMode ? QStringLiteral("只读|浏览") : QStringLiteral("只读|浏览|Ctrl+E 切换编辑模式"));
+}
+
+void TestDbGrid::closeWhileEditing()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataSet *ds = w->currentDataSet();
+    QVERIFY(ds->edit());
+    ds->fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("新名字"));
+
+    m_env->msgs().expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Cancel);
+    QVERIFY(!w->close());
+    QCOMPARE(grid(), w);
+    QCOMPARE(ds->state(), DataSetState::Edit);
+
+    // Yes with a post that fails: the window stays with the typed value.
+    ds->BeforePost = [](DataSet &) { throw DataSetError(QStringLiteral("名称不能为空")); };
+    m_env->msgs().expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Yes);
+    m_env->msgs().expect(QStringLiteral("名称不能为空"));
+    QVERIFY(!w->close());
+    QCOMPARE(grid(), w);
+    QCOMPARE(ds->state(), DataSetState::Edit);
+    QCOMPARE(ds->fieldByName(QStringLiteral("name"))->asString(), QStringLiteral("新名字"));
+
+    ds->BeforePost = nullptr;
+    m_env->msgs().expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Yes);
+    QVERIFY(w->close());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts where name='新名字'")).toInt(), 1);
+}
+
+void TestDbGrid::layoutRoundTrip()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    tiqIni().writeString(Title, QStringLiteral("FieldList"), QStringLiteral("code,name,price"));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QTableView *view = w->DBGrid1->view();
+    view->horizontalHeader()->moveSection(2, 0);
+    w->DBGrid1->column(1).width = 123;
+    w->DBGrid1->column(0).visible = false;
+    w->DBGrid1->columnsChanged();
+    QVERIFY(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!frmDBGrid);
+    QVERIFY(!TreeOpenSuppressed);
+
+    w = open();
+    QVERIFY(w);
+    DataGrid *g = w->DBGrid1;
+    QCOMPARE(g->visibleColumns().first(), g->findColumn(QStringLiteral("price")));
+    QCOMPARE(g->column(g->findColumn(QStringLiteral("name"))).width, 123);
+    QVERIFY(!g->column(g->findColumn(QStringLiteral("code"))).visible);
+    // The layout keys stay apart from the window's own keys.
+    QCOMPARE(tiqIni().readString(Title, QStringLiteral("FieldList"), QString()),
+             QStringLiteral("code,name,price"));
+    const QStringList types = [] {
+        QStringList out;
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("select 类型 from usys_log order by 1"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }();
+    QCOMPARE(types.count(QStringLiteral("进入")), 2);
+    QCOMPARE(types.count(QStringLiteral("退出")), 1);
+}
+
+void TestDbGrid::hintAndStatus()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    TfrmDBGrid *w = open(QStringLiteral("code='G1'"));
+    QVERIFY(w);
+    const QString hint = w->DBGrid1->toolTip();
+    QVERIFY(hint.contains(QStringLiteral("【name】音乐盒\r\n")));
+    QVERIFY(!hint.contains(QStringLiteral("【wide】")));   // null: no line
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("1/1"));
+    QCOMPARE(w->RecordNumber->text(), QStringLiteral("记录数:1/1"));
+    QVERIFY(w->item(QStringLiteral("btnDel"))->isEnabled());
+
+    w->EditModeClick();
+    QCOMPARE(w->StatusPanels[4]->text(), QStringLiteral("浏览|Ctrl+E 切换编辑模式"));
+    QVERIFY(w->item(QStringLiteral("btnEdit"))->isChecked());
+    w->mnucarrClick();
+    QVERIFY(w->item(QStringLiteral("mnucarr"))->isChecked());
+    QVERIFY(w->FieldListBox->count() > 0);
+    w->btnAddClick();
+    QCOMPARE(w->StatusPanels[4]->text(), QStringLiteral("添加新记录|携带模式"));
+    w->ADOQuery->cancel();
+
+    // No rows: the record buttons are off.
+    w->ADOQuery->setFilter(QStringLiteral("code='none'"));
+    w->DataSource1DataChange();
+    for (const char *n : {"btnDel", "btnModi", "btnPrint"})
+        QVERIFY2(!w->item(QLatin1String(n))->isEnabled(), n);
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("0"));
+}
+
+void TestDbGrid::titleSort()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    tiqIni().writeString(Title, QStringLiteral("FieldList"), QStringLiteral("code,price"));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataSet *ds = w->currentDataSet();
+    const auto codes = [ds] {
+        QStringList out;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            out << ds->cellText(r, ds->fieldIndex(QStringLiteral("code")));
+        return out;
+    };
+    const int price = w->DBGrid1->findColumn(QStringLiteral("price"));
+    w->DBGrid1TitleBtnClick(price, Qt::NoModifier);
+    QCOMPARE(codes(), (QStringList{"G4", "G1", "G2", "G3"}));
+    QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::Down);
+    w->DBGrid1TitleBtnClick(price, Qt::NoModifier);
+    QCOMPARE(codes(), (QStringList{"G3", "G2", "G1", "G4"}));
+    QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::Up);
+    w->DBGrid1TitleBtnClick(price, Qt::NoModifier);
+    QCOMPARE(codes(), (QStringList{"G1", "G2", "G3", "G4"}));
+    QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::Up);
+    w->DBGrid1TitleBtnClick(price, Qt::ControlModifier);
+    QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::None);
+}
+
+void TestDbGrid::documentDoubleClick()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    QVERIFY(addDict(Title, QStringLiteral("mail"), {{"DocFile", 1}}));
+    tiqIni().writeString(Title, QStringLiteral("FieldList"), QStringLiteral("code,mail"));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QVERIFY(w->DocFieldNames.contains(QStringLiteral("mail")));
+    QVERIFY(w->remark->text().contains(QStringLiteral("双击打开)")));
+    const int mail = w->DBGrid1->findColumn(QStringLiteral("mail"));
+    w->DBGrid1DblClick(0, mail);
+    w->DBGrid1DblClick(1, mail);
+    QCOMPARE(m_env->openedDocuments(),
+             (QStringList{QStringLiteral("mailto:a@b.c"), AppDir + QStringLiteral("说明.doc")}));
+}
+
+void TestDbGrid::printing()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    CurAppReportTitle = QStringLiteral("礼品清单");
+    int previews = 0;
+    GridHooks::previewGrid = [&previews](TfrmDBGrid &) { ++previews; };
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QCOMPARE(w->PrintDBGridEh1->PageHeader.center, QStringLiteral("礼品清单"));
+    QCOMPARE(w->PrintDBGridEh1->PageFooter.center, QStringLiteral("第 &[page] 页"));
+    w->btnPrintClick();
+    QCOMPARE(previews, 1);
+    w->mnuDataToDoc->addAction(QStringLiteral("合同模板"));
+    w->btnPrintClick();
+    QCOMPARE(previews, 1);
+    QVERIFY(w->PopupMenuPrint->isVisible());
+    w->PopupMenuPrint->hide();
+
+    GridHooks::gridPrintSetup = [](GridPrinter &p) {
+        p.PageHeader.center = QStringLiteral("  新标题 ");
+        return true;
+    };
+    w->PrintSetClick();
+    QCOMPARE(CurAppReportTitle, QStringLiteral("新标题"));
+    QCOMPARE(scalar(QStringLiteral("select ReportTitle from usys_system where id=?"), {m_appId})
+                 .toString()
+                 .trimmed(),
+             QStringLiteral("新标题"));
+}
+
+void TestDbGrid::detailFilter()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    QVERIFY(exec(QStringLiteral("create table lines (dept varchar(20), item varchar(20))")));
+    QVERIFY(exec(QStringLiteral("insert into lines values ('O''Neil部', 'x'), ('销售部', 'y'), "
+                                "('O''Neil部', 'z')")));
+    TfrmDBGrid *w = open(QStringLiteral("code='G3'"));
+    QVERIFY(w);
+    DataSet detail(Db::sharedDb());
+    detail.setSql(QStringLiteral("select * from lines"));
+    w->DetailEntries.append({&detail, QStringLiteral("dept"), QStringLiteral("dept"), QString(),
+                             QString(), QString()});
+    w->DataSource1DataChange();
+    QVERIFY(detail.active());
+    QCOMPARE(detail.recordCount(), 2);
+    // A page filter that cannot be read leaves the page empty, not full.
+    w->DetailEntries.first().filter = QStringLiteral("nosuch=1");
+    w->DataSource1DataChange();
+    QVERIFY(!detail.active());
+    w->DetailEntries.clear();
+}
+
+void TestDbGrid::screenshot()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    QVERIFY(addDict(Title, QStringLiteral("code"), {{"readonly", 1}, {"CField", "编号"}}));
+    QVERIFY(addDict(Title, QStringLiteral("price"), {{"fvtSum", 1}, {"CField", "售价"}}));
+    QVERIFY(addDict(Title, QStringLiteral("name"), {{"fvtCount", 1}, {"CField", "名称"}}));
+    ProfileFile ini = tiqIni();
+    ini.writeString(Title, QStringLiteral("FieldList"), QStringLiteral("code,name,dept,price"));
+    ini.writeInteger(Title, QStringLiteral("CalcFieldCount"), 1);
+    ini.writeString(Title, QStringLiteral("CalcField0"), QStringLiteral("含税价:price*1.13"));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    w->resize(900, 400);
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_window.png"))));
+    QCOMPARE(w->DBGrid1->footerText(0, 0), QStringLiteral("合计"));
+    QCOMPARE(w->DBGrid1->column(0).title, QStringLiteral("编号"));
+}
+
+QTEST_MAIN(TestDbGrid)
+#include "tst_dbgrid.moc"
