@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
 #include "core/DictRules.h"
+#include "core/Eparser.h"
 #include "core/Globals.h"
 #include "core/GridState.h"
 #include "core/ProgramSettings.h"
@@ -24,12 +25,6 @@
 
 #include <optional>
 
-#if __has_include("core/Eparser.h")
-#include "core/Eparser.h"
-#else
-double EvaluateExpression(const QString &expression,
-                          const std::function<std::optional<QVariant>(const QString &)> &fields);
-#endif
 
 namespace {
 

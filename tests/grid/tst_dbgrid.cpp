@@ -357,7 +357,7 @@ void TestDbGrid::calcColumns()
     ini.writeString(Title, QStringLiteral("FieldList"), QStringLiteral("name,price,a"));
     ini.writeInteger(Title, QStringLiteral("CalcFieldCount"), 2);
     ini.writeString(Title, QStringLiteral("CalcField0"), QStringLiteral("双价:price*2"));
-    ini.writeString(Title, QStringLiteral("CalcField1"), QStringLiteral("a+1"));
+    ini.writeString(Title, QStringLiteral("CalcField1"), QStringLiteral("price+1"));
     TfrmDBGrid *w = open();
     QVERIFY(w);
     DataGrid *g = w->DBGrid1;
@@ -367,10 +367,8 @@ void TestDbGrid::calcColumns()
     QCOMPARE(g->column(3).alignment, Qt::Alignment(Qt::AlignRight));
     QCOMPARE(g->column(4).title, QStringLiteral("计算2"));
     QCOMPARE(g->column(4).alignment, Qt::Alignment(Qt::AlignRight));
-#if __has_include("core/Eparser.h")
     QCOMPARE(g->cellText(0, 3), QStringLiteral("70"));
-    QCOMPARE(g->cellText(0, 4), QStringLiteral("2"));
-#endif
+    QCOMPARE(g->cellText(0, 4), QStringLiteral("36"));
 
     // Built again (as the custom view does): field n still reads definition n.
     ini.writeString(Title, QStringLiteral("CalcField0"), QStringLiteral("三价:price*3"));
@@ -378,21 +376,17 @@ void TestDbGrid::calcColumns()
     w->BuildGridColumns(Title);
     QCOMPARE(columnFields(g), (QStringList{"name", "price", "a", "CalcField0", "CalcField1"}));
     QCOMPARE(g->column(3).title, QStringLiteral("三价"));
-#if __has_include("core/Eparser.h")
     QCOMPARE(g->cellText(0, 3), QStringLiteral("105"));
-    QCOMPARE(g->cellText(1, 4), QStringLiteral("1"));
-#endif
+    QCOMPARE(g->cellText(1, 4), QStringLiteral("59"));
 
     // Twelve definitions: twelve columns, nothing overflows.
     ini.writeInteger(Title, QStringLiteral("CalcFieldCount"), 12);
     for (int n = 2; n < 12; ++n)
-        ini.writeString(Title, QStringLiteral("CalcField%1").arg(n), QStringLiteral("c%1:a*%1").arg(n));
+        ini.writeString(Title, QStringLiteral("CalcField%1").arg(n), QStringLiteral("c%1:price*%1").arg(n));
     w->BuildGridColumns(Title);
     QCOMPARE(g->columnCount(), 15);
     QCOMPARE(g->column(14).fieldName, QStringLiteral("CalcField11"));
-#if __has_include("core/Eparser.h")
-    QCOMPARE(g->cellText(0, 14), QStringLiteral("11"));
-#endif
+    QCOMPARE(g->cellText(0, 14), QStringLiteral("385"));
 }
 
 void TestDbGrid::rights_data()
