@@ -20,7 +20,6 @@ QString ClassFilter1;
 QString ClassFilter2;
 bool DeptFilterApplied = false;
 QString QueryResult;
-bool StatWizardMode = false;
 
 int PrintCopies = 1;
 bool PrintPreview = true;
@@ -46,7 +45,6 @@ void resetGridState()
     ClassFilter2.clear();
     DeptFilterApplied = false;
     QueryResult.clear();
-    StatWizardMode = false;
     PrintCopies = 1;
     PrintPreview = true;
     PrintWithTemplate = false;

@@ -35,8 +35,6 @@ extern QString ClassFilter1;      // the class tree's condition
 extern QString ClassFilter2;      // the grouping tree's condition
 extern bool DeptFilterApplied;    // the data form applied the department condition
 extern QString QueryResult;       // the condition the query builder returned
-// The statistics wizard runs on the window's table rather than on an application.
-extern bool StatWizardMode;
 
 // ---- print choices of the print range dialog --------------------------------------------------
 extern int PrintCopies;

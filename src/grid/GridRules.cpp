@@ -2,10 +2,9 @@
 
 #include "core/Globals.h"
 #include "platform/settings/ProfileFile.h"
+#include "platform/ui/VclColor.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -423,30 +422,6 @@ QString FormatHashTwoDecimals(double value)
 
 // ---- fonts and colours --------------------------------------------------------------------
 
-QColor ColorFromStored(int stored)
-{
-    const quint32 v = quint32(stored);
-    if ((v & 0xFF000000u) != 0) {
-        const QPalette pal = QGuiApplication::palette();
-        switch (v & 0xFFu) {
-        case 5:   // clWindow
-            return pal.color(QPalette::Base);
-        case 15:  // clBtnFace
-            return pal.color(QPalette::Button);
-        case 18:  // clBtnText
-            return pal.color(QPalette::ButtonText);
-        default:  // clWindowText and the rest
-            return pal.color(QPalette::Text);
-        }
-    }
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-
-int ColorToStored(const QColor &color)
-{
-    return color.red() | (color.green() << 8) | (color.blue() << 16);
-}
-
 void ApplyStyleName(QFont &font, const QString &styleName)
 {
     if (styleName == QStringLiteral("常规")) {
@@ -462,17 +437,6 @@ void ApplyStyleName(QFont &font, const QString &styleName)
         font.setBold(true);
         font.setItalic(true);
     }
-}
-
-QString StyleName(const QFont &font)
-{
-    if (font.bold() && font.italic())
-        return QStringLiteral("加粗 倾斜");
-    if (font.bold())
-        return QStringLiteral("加粗");
-    if (font.italic())
-        return QStringLiteral("倾斜");
-    return QStringLiteral("常规");
 }
 
 namespace {
@@ -501,7 +465,7 @@ void readFont(const ProfileFile &ini, const QString &section, const QString &pre
     ApplyStyleName(font, ini.readString(section, key("FontStyle"), QStringLiteral("常规")));
     font.setFamily(availableFamily(
         ini.readString(section, key("FontName"), QStringLiteral("MS Sans Serif"))));
-    color = ColorFromStored(ini.readInteger(section, key("Color"), clWindowText));
+    color = VclColor(ini.readInteger(section, key("Color"), clWindowText));
 }
 
 } // namespace

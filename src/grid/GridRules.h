@@ -146,15 +146,8 @@ QString FormatHashTwoDecimals(double value);
 
 // ---- fonts and colours --------------------------------------------------------------------
 
-// Stored colours are $BBGGRR integers; system colours ($FF0000xx, clWindowText and friends)
-// read as the palette's colours.
-QColor ColorFromStored(int stored);
-int ColorToStored(const QColor &color);
-inline constexpr int clWindowText = -16777208;   // $FF000008
-
 // "常规", "倾斜", "加粗", "加粗 倾斜" onto the font; another name leaves it unchanged.
 void ApplyStyleName(QFont &font, const QString &styleName);
-QString StyleName(const QFont &font);
 
 struct GridFonts {
     QFont content;

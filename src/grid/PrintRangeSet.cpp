@@ -1,6 +1,7 @@
 #include "grid/PrintRangeSet.h"
 
 #include "core/Globals.h"
+#include "core/GridState.h"
 #include "platform/ui/DialogButtons.h"
 
 #include <QButtonGroup>
@@ -13,21 +14,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-// Weak: the grid window's shared state defines them too once it is built, and its definitions
-// then win; the values and their reset are the same.
-__attribute__((weak)) int PrintCopies = 1;
-__attribute__((weak)) bool PrintPreview = true;
-__attribute__((weak)) bool PrintWithTemplate = false;
-
 namespace {
 
 PrintRangeHook rangeHook = nullptr;
 
 void ResetPrintChoices()
 {
-    PrintCopies = 1;
-    PrintPreview = true;
-    PrintWithTemplate = false;
     rangeHook = nullptr;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The print choices the dialog stores (PrintCopies, PrintPreview, PrintWithTemplate).
+#include "core/GridState.h"
+
 #include <QDialog>
 
 class QButtonGroup;
@@ -9,12 +12,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-
-// The print choices of template printing, kept for the whole session and read by the template
-// output. They belong with the grid window's shared state and move there once it exists.
-extern int PrintCopies;
-extern bool PrintPreview;
-extern bool PrintWithTemplate;
 
 // "打印设置": the range of a template print, the number of records and the way to print.
 class TfrmPrint : public QDialog

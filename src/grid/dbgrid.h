@@ -273,7 +273,4 @@ void OpenGridWindow(const QString &table, const QString &title, const QString &c
 namespace GridHooks {
 // The grid print preview (tests replace the modal window).
 extern std::function<void(TfrmDBGrid &)> previewGrid;
-// The font and print set-up dialogs; true when confirmed.
-extern std::function<bool(DataGrid *grid, bool content)> gridFontDialog;
-extern std::function<bool(GridPrinter &printer)> gridPrintSetup;
 } // namespace GridHooks

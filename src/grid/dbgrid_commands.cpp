@@ -11,11 +11,14 @@
 #include "core/ImportExport.h"
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
+#include "grid/Font.h"
 #include "grid/GridRules.h"
+#include "grid/printset.h"
 #include "platform/office/OfficeFiles.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/VclColor.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -46,15 +49,11 @@ bool attachmentKind(FieldKind k)
 
 namespace GridHooks {
 std::function<void(TfrmDBGrid &)> previewGrid;
-std::function<bool(DataGrid *grid, bool content)> gridFontDialog;
-std::function<bool(GridPrinter &printer)> gridPrintSetup;
 
 namespace {
 void resetDialogs()
 {
     previewGrid = nullptr;
-    gridFontDialog = nullptr;
-    gridPrintSetup = nullptr;
 }
 const bool dialogHooksRegistered = (RegisterStateReset(&resetDialogs), true);
 } // namespace
@@ -183,10 +182,10 @@ void TfrmDBGrid::DBGrid1GetCellParams(int row, int column, QColor &background, Q
         const std::optional<int> c = GridRules::RowBackground(
             CurAppTitle, row + 1, [this, row](const QString &f) { return rowValue(row, f); });
         if (c)
-            background = GridRules::ColorFromStored(*c);
+            background = VclColor(*c);
     }
     if (DocFieldNames.contains(col.fieldName, Qt::CaseInsensitive)) {
-        foreground = GridRules::ColorFromStored(0xFF0000);
+        foreground = VclColor(0xFF0000);
         font.setUnderline(true);
     }
 }
@@ -362,7 +361,7 @@ void TfrmDBGrid::DBGRIDBeforePost()
 void TfrmDBGrid::UpdateLockKeyColours()
 {
     // Without a way to read the keyboard's lock lamps both panels keep the normal colour.
-    NumLockColour = GridRules::ColorFromStored(GridRules::clWindowText);
+    NumLockColour = VclColor(clWindowText);
     CapsLockColour = NumLockColour;
     if (StatusPanels.size() > 6) {
         StatusPanels[5]->setStyleSheet(QStringLiteral("color: %1").arg(NumLockColour.name()));
@@ -593,21 +592,20 @@ void TfrmDBGrid::mnucarrClick()
 
 void TfrmDBGrid::ContentFontClick()
 {
-    if (GridHooks::gridFontDialog && GridHooks::gridFontDialog(DBGrid1, true))
+    if (ShowGridFontDialog(DBGrid1, true, this))
         LoadGridFonts();
 }
 
 void TfrmDBGrid::TitleFontClick()
 {
-    if (GridHooks::gridFontDialog && GridHooks::gridFontDialog(DBGrid1, false))
+    if (ShowGridFontDialog(DBGrid1, false, this))
         LoadGridFonts();
 }
 
 void TfrmDBGrid::PrintSetClick()
 {
     PrintDBGridEh1->PageHeader.center = CurAppReportTitle;
-    if (GridHooks::gridPrintSetup)
-        GridHooks::gridPrintSetup(*PrintDBGridEh1);
+    ShowGridPrintSetup(*PrintDBGridEh1, this);
     CurAppReportTitle = PrintDBGridEh1->PageHeader.center.trimmed();
     SetReportTitle(CurAppID, CurAppReportTitle);
 }

@@ -7,6 +7,7 @@
 #include "core/SystemTables.h"
 #include "grid/GridInstall.h"
 #include "grid/dbgrid.h"
+#include "grid/printset.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -607,11 +609,14 @@ void TestDbGrid::printing()
     QVERIFY(w->PopupMenuPrint->isVisible());
     w->PopupMenuPrint->hide();
 
-    GridHooks::gridPrintSetup = [](GridPrinter &p) {
-        p.PageHeader.center = QStringLiteral("  新标题 ");
-        return true;
-    };
+    SetPrintSetupHook([](TfrmPrintSet &d) {
+        d.FormActivate();
+        d.memHeadCenter->setPlainText(QStringLiteral("  新标题 "));
+        d.OKClick();
+        return int(QDialog::Accepted);
+    });
     w->PrintSetClick();
+    SetPrintSetupHook(nullptr);
     QCOMPARE(CurAppReportTitle, QStringLiteral("新标题"));
     QCOMPARE(scalar(QStringLiteral("select ReportTitle from usys_system where id=?"), {m_appId})
                  .toString()

@@ -1,5 +1,7 @@
 #include "core/Globals.h"
 #include "core/GridState.h"
+#include "core/GridWindowApi.h"
+#include "grid/Font.h"
 #include "grid/GridRules.h"
 #include "platform/settings/ProfileFile.h"
 #include "support/TestSupport.h"
@@ -59,7 +61,6 @@ private Q_SLOTS:
     void calcDefinitions();
     void hashFormat_data();
     void hashFormat();
-    void colours();
     void fonts();
     void sharedStateReset();
 };
@@ -447,14 +448,6 @@ void TestGridRules::hashFormat()
     QCOMPARE(FormatHashTwoDecimals(value), text);
 }
 
-void TestGridRules::colours()
-{
-    QCOMPARE(ColorFromStored(0xF0FBFF), QColor(QStringLiteral("#FFFBF0")));
-    QCOMPARE(ColorFromStored(0x0000FF), QColor(Qt::red));
-    QCOMPARE(ColorFromStored(clWindowText), QGuiApplication::palette().color(QPalette::Text));
-    QCOMPARE(ColorToStored(QColor(QStringLiteral("#FFFBF0"))), 0xF0FBFF);
-}
-
 void TestGridRules::fonts()
 {
     TestEnv env;
@@ -464,7 +457,7 @@ void TestGridRules::fonts()
     GridFonts f = ReadGridFonts(ini, QStringLiteral("礼品"), base);
     QCOMPARE(f.content.pointSize(), 8);
     QVERIFY(!f.content.bold());   // "常规" by default
-    QCOMPARE(f.contentColor, QGuiApplication::palette().color(QPalette::Text));
+    QCOMPARE(f.contentColor, QGuiApplication::palette().color(QPalette::WindowText));
     QVERIFY(!f.content.family().isEmpty());
 
     ini.writeString(QStringLiteral("礼品Grid"), QStringLiteral("FontSize"), QStringLiteral("大"));
@@ -478,7 +471,7 @@ void TestGridRules::fonts()
     QVERIFY(f.content.bold());   // an unknown style name leaves the style
     QCOMPARE(f.title.pointSize(), 12);
     QVERIFY(f.title.bold() && f.title.italic());
-    QCOMPARE(StyleName(f.title), QStringLiteral("加粗 倾斜"));
+    QCOMPARE(FontStyleName(f.title), QStringLiteral("加粗 倾斜"));
     QCOMPARE(f.titleColor, QColor(Qt::red));
 }
 
