@@ -12,7 +12,6 @@ bool CopyingRecord = false;
 bool BatchDeleting = false;
 bool GridBatchRunning = false;
 Bookmark GridBookmark;
-QString ClassFieldName;
 QString ClassFieldValue;
 QStringList CopyBuffer;
 
@@ -38,7 +37,6 @@ void resetGridState()
     BatchDeleting = false;
     GridBatchRunning = false;
     GridBookmark = Bookmark();
-    ClassFieldName.clear();
     ClassFieldValue.clear();
     CopyBuffer.clear();
     ClassFilter1.clear();

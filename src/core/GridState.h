@@ -25,7 +25,8 @@ extern bool BatchDeleting;        // several rows are being deleted
 // personnel-field routines stand aside meanwhile.
 extern bool GridBatchRunning;
 extern Bookmark GridBookmark;     // the record the data form edits
-extern QString ClassFieldName;    // the class field of the record being added, and its value
+// The value of the class field of the record being added (the field: ClassFieldName in
+// core/ModuleState.h).
 extern QString ClassFieldValue;
 // The values of record copies and of carry mode, one slot per field position.
 extern QStringList CopyBuffer;

@@ -60,7 +60,6 @@ std::function<void(TfrmDBGrid &)> buildTemplateMenus;
 std::function<void(TfrmDBGrid &, const QString &)> birthdayView;
 std::function<void(TfrmDBGrid &)> studentCount;
 std::function<void(TfrmDBGrid &, bool)> runTreeSource;
-std::function<void(const QString &)> showStatWizard;
 std::function<void(TfrmDBGrid &)> showReplaceDialog;
 std::function<int(const QImage &, const QString &)> showPicture;
 
@@ -80,7 +79,6 @@ void reset()
     birthdayView = nullptr;
     studentCount = nullptr;
     runTreeSource = nullptr;
-    showStatWizard = nullptr;
     showReplaceDialog = nullptr;
     showPicture = nullptr;
 }

@@ -59,7 +59,6 @@ extern std::function<void(TfrmDBGrid &)> buildTemplateMenus;     // Word and Exc
 extern std::function<void(TfrmDBGrid &, const QString &field)> birthdayView;
 extern std::function<void(TfrmDBGrid &)> studentCount;
 extern std::function<void(TfrmDBGrid &, bool department)> runTreeSource;  // mnuBm / mnuFl
-extern std::function<void(const QString &name)> showStatWizard;
 extern std::function<void(TfrmDBGrid &)> showReplaceDialog;
 // The picture of a field; 1 when the caller is to load PictureFileName into it.
 extern std::function<int(const QImage &picture, const QString &fieldName)> showPicture;

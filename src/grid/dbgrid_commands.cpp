@@ -4,6 +4,7 @@
 #include "grid/dbgrid.h"
 
 #include "core/AppCatalog.h"
+#include "core/AppServices.h"
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
 #include "core/Globals.h"
@@ -532,14 +533,12 @@ void TfrmDBGrid::btnStatClick()
         GetCountFields(windowTitle(), captions, names);
     } catch (...) {
     }
-    if (!GridHooks::showStatWizard)
-        return;
     if (!names.trimmed().isEmpty()) {
-        GridHooks::showStatWizard(windowTitle());
+        ShowStatWizard(windowTitle());
         return;
     }
     StatWizardMode = true;
-    GridHooks::showStatWizard(ADOTable1CommandText);
+    ShowStatWizard(ADOTable1CommandText);
     StatWizardMode = false;
 }
 
