@@ -1,12 +1,15 @@
 // The purchase save: a 20-line bill (ten lines onto existing stock rows, ten creating them)
 // booked through BookPurchaseBill on the small shop grown to 20,000 goods, beside the same rows
-// written with plain prepared SQLite statements in one transaction on the same file and pragmas.
-// Prints both medians and their ratio. Run from the build folder: bench/bench_cgjh
+// written with plain prepared SQLite statements in one transaction on the same file and pragmas;
+// and the same for a 20-line sales bill through BookSalesBill (out of the second warehouse, whose
+// stock rows the purchases leave alone). Prints the medians and their ratios.
+// Run from the build folder: bench/bench_cgjh
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
 #include "shop/Globalsjxc.h"
 #include "shop/cgjh_booking.h"
+#include "shop/xs_booking.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
@@ -33,7 +36,8 @@ struct Shop {
     QString file;
     sqlite3 *plain = nullptr;
     int serial = 0;
-    std::vector<double> oursMs, plainMs;
+    int salesSerial = 0;
+    std::vector<double> oursMs, plainMs, salesOursMs, salesPlainMs;
 
     Shop()
     {
@@ -222,6 +226,120 @@ void BM_PlainSqlite(benchmark::State &state)
 }
 BENCHMARK(BM_PlainSqlite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// ---- sales -------------------------------------------------------------------------------------
+
+constexpr int SalesWarehouse = 2;
+
+// Held lines of the next sales bill, as the line dialog writes them; the amount due back.
+Currency holdSalesBill(Shop &s, const QString &no)
+{
+    Currency due;
+    for (int i = 0; i < Lines; ++i) {
+        const QString spid = goodsId((s.salesSerial * Lines + i * 997) % Goods);
+        const int qty = 1 + i % 3;
+        WriteSalesLine(no, false, spid, qty, Currency(15), Currency(1));
+        due += Currency(15) * qty;
+    }
+    ++s.salesSerial;
+    return due;
+}
+
+void BM_BookSalesBill(benchmark::State &state)
+{
+    Shop &s = shop();
+    BillDate = QDateTime(QDate(2007, 1, 5), QTime(10, 0));
+    for (auto _ : state) {
+        SalesBill b;
+        b.billNo = QStringLiteral("XS0701059%1").arg(s.salesSerial, 5, 10, QLatin1Char('0'));
+        b.due = holdSalesBill(s, b.billNo);
+        b.paid = b.due;
+        b.date = BillDate.date();
+        b.warehouseId = SalesWarehouse;
+        b.warehouseName = QStringLiteral("分店仓库");
+        b.customerId = 2;
+        b.customerName = QStringLiteral("星光商贸");
+        b.handlerId = 1;
+        b.handlerName = QStringLiteral("张三");
+        b.operatorName = QStringLiteral("admin");
+        QElapsedTimer t;
+        t.start();
+        const SalesBooking r = BookSalesBill(b);
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        if (!r.ok)
+            state.SkipWithError(qPrintable(r.error));
+        state.SetIterationTime(seconds);
+        s.salesOursMs.push_back(seconds * 1e3);
+    }
+}
+BENCHMARK(BM_BookSalesBill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The same rows of a sale, written the plain way.
+void plainSalesBooking(Shop &s, const QString &no, double due)
+{
+    sqlite3 *db = s.plain;
+    s.exec("BEGIN IMMEDIATE");
+    Statement taken(db, "select 1 from lsxsd where id=?");
+    taken.text(1, no).step();
+    Statement held(db, "select shsp.spid, shsp.sl, shsp.dj, shsp.zje, spxx.spmc, spxx.jm,"
+                       " spxx.dw, spxx.ggxh, spxx.ys from shsp left join spxx on spxx.id=shsp.spid"
+                       " where shsp.djh=? order by shsp.rid");
+    held.text(1, no);
+    struct L {
+        QString spid, spmc, jm, dw, ggxh, ys;
+        int sl;
+        double dj, zje;
+    };
+    std::vector<L> ls;
+    while (held.step()) {
+        auto t = [&](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(held.st, c))); };
+        ls.push_back({t(0), t(4), t(5), t(6), t(7), t(8), sqlite3_column_int(held.st, 1),
+                      sqlite3_column_double(held.st, 2), sqlite3_column_double(held.st, 3)});
+    }
+    Statement header(db, "insert into lsxsd(id,kh,xsrq,ck,jbr,czy,yfje,sfje,yhje,bid)"
+                         " values(?,2,'2007-01-05',2,1,'admin',?,?,0,'')");
+    header.text(1, no).num(2, due).num(3, due).step();
+    Statement line(db, "insert into lsxssp(xsid,spid,dj,sl,zje,dzl,zhje) values(?,?,?,?,?,1,?)");
+    Statement stock(db, "update kc set sl=coalesce(sl,0)-?, xssl=coalesce(xssl,0)+?"
+                        " where spid=? and ck=2");
+    Statement total(db, "update spxx set kc=coalesce(kc,0)-? where id=?");
+    Statement cost(db, "select cbj from kc where spid=? and ck=2");
+    Statement journal(db, "insert into tempxsph(bz,djh,kdrq,spid,spmc,jm,dw,dj,sl,zje,lr,jbr,"
+                          "czy,ck,ywf,ggxh,ys) values('xs',?,'2007-01-05',?,?,?,?,?,?,?,?,'张三',"
+                          "'admin','分店仓库','星光商贸',?,?)");
+    for (const L &l : ls) {
+        line.text(1, no).text(2, l.spid).num(3, l.dj).num(4, l.sl).num(5, l.zje).num(6, l.zje)
+            .step();
+        line.reset();
+        stock.num(1, l.sl).num(2, l.sl).text(3, l.spid).step();
+        stock.reset();
+        total.num(1, l.sl).text(2, l.spid).step();
+        total.reset();
+        const double cbj = cost.text(1, l.spid).step() ? sqlite3_column_double(cost.st, 0) : 0;
+        cost.reset();
+        journal.text(1, no).text(2, l.spid).text(3, l.spmc).text(4, l.jm).text(5, l.dw)
+            .num(6, l.dj).num(7, l.sl).num(8, l.zje).num(9, l.zje - cbj * l.sl).text(10, l.ggxh)
+            .text(11, l.ys).step();
+        journal.reset();
+    }
+    s.exec("COMMIT");
+}
+
+void BM_PlainSqliteSales(benchmark::State &state)
+{
+    Shop &s = shop();
+    for (auto _ : state) {
+        const QString no = QStringLiteral("XP0701059%1").arg(s.salesSerial, 5, 10, QLatin1Char('0'));
+        const Currency due = holdSalesBill(s, no);
+        QElapsedTimer t;
+        t.start();
+        plainSalesBooking(s, no, due.toDouble());
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        s.salesPlainMs.push_back(seconds * 1e3);
+    }
+}
+BENCHMARK(BM_PlainSqliteSales)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -234,5 +352,9 @@ int main(int argc, char **argv)
     const double plain = median(shop().plainMs);
     std::printf("median BookPurchaseBill %.3f ms, plain SQLite %.3f ms, ratio %.2f\n", ours, plain,
                 plain > 0 ? ours / plain : 0.0);
+    const double sales = median(shop().salesOursMs);
+    const double salesPlain = median(shop().salesPlainMs);
+    std::printf("median BookSalesBill %.3f ms, plain SQLite %.3f ms, ratio %.2f\n", sales,
+                salesPlain, salesPlain > 0 ? sales / salesPlain : 0.0);
     return 0;
 }
