@@ -6,6 +6,7 @@
 #include "platform/db/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
+#include "platform/ui/KeyPreview.h"
 #include "platform/ui/MoneyEdit.h"
 #include "shop/BillShared.h"
 #include "shop/ShopGrid.h"
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -239,6 +241,20 @@ DifferenceDialog::DifferenceDialog(const QString &prompt, const QString &debtCap
     layout->addSpacing(8);
     layout->addLayout(buttons);
     setFixedWidth(380);
+    // The buttons name their keys; they work wherever the focus stands.
+    KeyPreview::install(this, [this](QKeyEvent *e) {
+        switch (e->key()) {
+        case Qt::Key_F5:
+            accept();
+            return true;
+        case Qt::Key_F6:
+        case Qt::Key_Escape:
+            reject();
+            return true;
+        default:
+            return false;
+        }
+    });
 }
 
 bool DifferenceDialog::isDebt() const

@@ -3,6 +3,7 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Currency.h"
 #include "shop/BillPrint.h"
+#include "shop/BillWidgets.h"
 
 #include <QDialog>
 
@@ -225,22 +226,11 @@ private:
 };
 
 // The difference dialog "差额处理" of the purchase save.
-class Tfrmcecl : public QDialog
+class Tfrmcecl : public DifferenceDialog
 {
     Q_OBJECT
 public:
     explicit Tfrmcecl(const QString &amountText, QWidget *parent = nullptr);
-
-    bool isDebt() const;
-
-    QLabel *Label1 = nullptr;
-    class QRadioButton *RadioButton1 = nullptr;
-    class QRadioButton *RadioButton2 = nullptr;
-    QPushButton *btnOk = nullptr;
-    QPushButton *btnExit = nullptr;
-
-private:
-    bool keyPreview(QKeyEvent *event);
 };
 
 void ShowPurchaseEntry();

@@ -627,51 +627,12 @@ bool TFjthsp::btnSaveClick()
 // =============================================================================================
 // Tfrmcecl: the difference dialog
 
-Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent) : QDialog(parent)
+Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent)
+    : DifferenceDialog(QStringLiteral("采购进货的实付金额小于应付金额，请在下面两项中对差额的处理作出选择："),
+                       QStringLiteral("该单据我方欠款"), QStringLiteral("该单据我方优惠"),
+                       amountText, parent)
 {
-    setWindowTitle(QStringLiteral("差额处理"));
     setObjectName(QStringLiteral("frmcecl"));
-    Label1 = new QLabel(
-        QStringLiteral("采购进货的实付金额小于应付金额，请在下面两项中对差额的处理作出选择："), this);
-    Label1->setWordWrap(true);
-    RadioButton1 = new QRadioButton(QStringLiteral("该单据我方欠款") + amountText + QStringLiteral("元"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("该单据我方优惠") + amountText + QStringLiteral("元"), this);
-    RadioButton1->setChecked(true);
-    btnOk = button(QStringLiteral("确认(F5)"), this);
-    btnExit = button(QStringLiteral("退出(F6)"), this);
-    auto *v = new QVBoxLayout(this);
-    v->addWidget(Label1);
-    v->addWidget(RadioButton1);
-    v->addWidget(RadioButton2);
-    auto *b = new QHBoxLayout;
-    b->addStretch();
-    b->addWidget(btnOk);
-    b->addWidget(btnExit);
-    v->addLayout(b);
-    resize(380, 180);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-    KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
-}
-
-bool Tfrmcecl::keyPreview(QKeyEvent *e)
-{
-    switch (e->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_F6:
-        reject();
-        return true;
-    case Qt::Key_F5:
-        accept();
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Tfrmcecl::isDebt() const
-{
-    return RadioButton1->isChecked();
 }
 
 // =============================================================================================

@@ -8,7 +8,6 @@ Tfrmxscecl::Tfrmxscecl(const QString &amountText, QWidget *parent)
                        amountText, parent)
 {
     setObjectName(QStringLiteral("frmxscecl"));
-    // Esc leaves it as "退出(F6)" does (QDialog's own); the buttons are clicked.
 }
 
 bool AskSalesDifference(const QString &amountText, bool &isDebt)
