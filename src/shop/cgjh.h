@@ -221,7 +221,7 @@ protected:
 
 private:
     bool keyPreview(QKeyEvent *event);
-    void loadPicture();
+    void showPicture(const QByteArray &bytes);
     QByteArray m_picture;
 };
 

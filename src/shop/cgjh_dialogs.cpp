@@ -24,7 +24,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -539,49 +538,26 @@ void TFjthsp::FormActivate()
     spmc->setText(CurGoodsName);
     spmc->setToolTip(CurGoodsName);
     // Details that cannot be read stay empty.
-    try {
-        QSqlQuery q(Db::sharedDb());
-        q.prepare(QStringLiteral("select ggxh, dw, ys, bz, kc from spxx where id=:spid"));
-        q.bindValue(QStringLiteral(":spid"), CurGoodsId);
-        QString unit;
-        if (q.exec() && q.next()) {
-            ggxh->setText(q.value(0).toString());
-            unit = q.value(1).toString();
-            dw->setText(unit);
-            ys->setText(q.value(2).toString());
-            spbz->setText(q.value(3).toString());
-            zkc->setText((q.value(4).isNull() ? QStringLiteral("0") : q.value(4).toString()) + unit);
-        }
-        QSqlQuery s(Db::sharedDb());
-        s.prepare(QStringLiteral("select sl from kc where spid=:spid and ck=:ckxxid"));
-        s.bindValue(QStringLiteral(":spid"), CurGoodsId);
-        s.bindValue(QStringLiteral(":ckxxid"), CurWarehouseId);
-        if (s.exec())
-            dqkc->setText((s.next() ? s.value(0).toString() : QString()) + unit);
-    } catch (...) {
-    }
+    const GoodsLineDetails d = ReadGoodsLineDetails(CurGoodsId, CurWarehouseId);
+    ggxh->setText(d.ggxh);
+    dw->setText(d.dw);
+    ys->setText(d.ys);
+    spbz->setText(d.bz);
+    zkc->setText(d.totalStock);
+    dqkc->setText(d.currentStock);
     recomputeAmount();
-    loadPicture();
+    showPicture(d.image);
 }
 
-void TFjthsp::loadPicture()
+void TFjthsp::showPicture(const QByteArray &bytes)
 {
     m_picture.clear();
     Image1->clear();
-    try {
-        QSqlQuery q(Db::sharedDb());
-        q.prepare(QStringLiteral("select image from spxx_img where spxxid=:id"));
-        q.bindValue(QStringLiteral(":id"), CurGoodsId);
-        if (!q.exec() || !q.next())
-            return;
-        const QByteArray bytes = q.value(0).toByteArray();
-        QImage img;
-        if (bytes.isEmpty() || !img.loadFromData(bytes))
-            return;
-        m_picture = bytes;
-        Image1->setPixmap(QPixmap::fromImage(img));
-    } catch (...) {
-    }
+    QImage img;
+    if (bytes.isEmpty() || !img.loadFromData(bytes))
+        return;
+    m_picture = bytes;
+    Image1->setPixmap(QPixmap::fromImage(img));
 }
 
 QImage TFjthsp::picture() const
