@@ -253,7 +253,7 @@ void TfrmDBGrid::createComponents()
     DBGrid1->setReadOnly(true);
     DBGrid1->setIndicator(true);
     DBGrid1->setSelectionKind(DataGrid::SelectionKind::MultiRow);
-    DBGrid1->setRowsFitText(true);
+    // Rows keep one height: fitting every row to its text costs seconds on a large table.
     PrintDBGridEh1 = std::make_unique<GridPrinter>(*DBGrid1);
     PrintDBGridEh1->PageFooter.center = QStringLiteral("第 &[page] 页");
 
@@ -946,6 +946,7 @@ void TfrmDBGrid::FormActivate()
             for (const QString &name : serials) {
                 if (!ADOQuery->findField(name))
                     continue;
+                m_calcTexts.insert(name, ShopIni().readString(CurAppTitle, name, QString()));
                 ADOQuery->setTextHandler(name, [this, name](const RowView &row) {
                     return CalcFieldGetText(name, row);
                 });

@@ -258,6 +258,9 @@ private:
     void mdiActivated();
 
     QHash<QString, QAction *> m_items;
+    // The stored definitions of the calculated and serial fields, read once per column build
+    // rather than once per painted cell.
+    QHash<QString, QString> m_calcTexts;
     bool m_mdiChild = false;
     bool m_activating = false;
     bool m_closing = false;

@@ -81,8 +81,10 @@ QString TfrmDBGrid::CalcFieldGetText(const QString &fieldName, const RowView &ro
     const DataSet &ds = row.dataSet();
     if (!ds.active() || ds.isEmpty())
         return {};
-    const QString stored =
-        ShopIni().readString(CurAppTitle, fieldName, QString());
+    const auto cached = m_calcTexts.constFind(fieldName);
+    const QString stored = cached != m_calcTexts.cend()
+                               ? *cached
+                               : ShopIni().readString(CurAppTitle, fieldName, QString());
     if (stored.isEmpty())
         return {};
     const QString part = GridRules::CalcExpressionPart(stored);
@@ -277,7 +279,13 @@ void TfrmDBGrid::buildColumnsFor(const QString &section)
             DBGrid1->setFooter(0, r, FooterCell::Static, footerRows.at(r).label);
     }
 
+    m_calcTexts.removeIf([](const auto &it) {
+        return it.key().startsWith(QLatin1String("CalcField"));
+    });
     for (int n = 0; n < calcCount; ++n) {
+        m_calcTexts.insert(QStringLiteral("CalcField") + QString::number(n),
+                           ini.readString(CurAppTitle, QStringLiteral("CalcField")
+                                                           + QString::number(n), QString()));
         AddCalcField();
         const QString fieldName = QStringLiteral("CalcField") + QString::number(CalcFieldCounter);
         GridColumn &c = DBGrid1->addColumn(fieldName);

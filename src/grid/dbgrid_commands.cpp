@@ -14,6 +14,7 @@
 #include "core/SystemTables.h"
 #include "grid/Font.h"
 #include "grid/GridRules.h"
+#include "grid/LockKeys.h"
 #include "grid/printset.h"
 #include "platform/office/OfficeFiles.h"
 #include "platform/ui/DataSource.h"
@@ -361,9 +362,12 @@ void TfrmDBGrid::DBGRIDBeforePost()
 
 void TfrmDBGrid::UpdateLockKeyColours()
 {
-    // Without a way to read the keyboard's lock lamps both panels keep the normal colour.
-    NumLockColour = VclColor(clWindowText);
-    CapsLockColour = NumLockColour;
+    // Without a way to read the keyboard's lamps both panels keep the normal colour.
+    bool num = true, caps = true;
+    ReadLockKeys(&num, &caps);
+    const QColor off = VclColor(0xC0C0C0);
+    NumLockColour = num ? VclColor(clWindowText) : off;
+    CapsLockColour = caps ? VclColor(clWindowText) : off;
     if (StatusPanels.size() > 6) {
         StatusPanels[5]->setStyleSheet(QStringLiteral("color: %1").arg(NumLockColour.name()));
         StatusPanels[6]->setStyleSheet(QStringLiteral("color: %1").arg(CapsLockColour.name()));

@@ -1,0 +1,178 @@
+// The grid window over a generated 100,000-row application: opening it to its first painted
+// page, and a calculated column read over every row, each beside plain SQLite doing the same
+// work ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
+// Run from the build folder: bench/bench_dbgrid
+#include "core/Globals.h"
+#include "core/GridWindowApi.h"
+#include "core/ProgramSettings.h"
+#include "core/SystemTables.h"
+#include "grid/GridInstall.h"
+#include "grid/dbgrid.h"
+#include "platform/db/Connection.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <climits>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Screen = 40;
+
+struct Shop {
+    std::unique_ptr<TestEnv> env;
+    sqlite3 *plain = nullptr;
+
+    Shop()
+    {
+        env = std::make_unique<TestEnv>();
+        TestDb::openFreshLibrary(*env);
+        CreateSystemTables();
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("create table gifts (id integer primary key autoincrement, "
+                              "code varchar(10), name varchar(20) collate nocase, "
+                              "dept varchar(20), price decimal(19,4), qty integer)"));
+        q.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                              "where i < %1) insert into gifts (code, name, dept, price, qty) "
+                              "select 'G' || i, '礼品' || (i * 7919 % %1), '销售部', "
+                              "(i % 1000) / 10.0, i % 50 from n").arg(Rows));
+        q.exec(QStringLiteral("insert into usys_system (AppTitle, ShareFlag, Flag) "
+                              "values ('礼品', 1, '0')"));
+        ProfileFile ini = ShopIni();
+        ini.writeInteger(QStringLiteral("礼品"), QStringLiteral("CalcFieldCount"), 1);
+        ini.writeString(QStringLiteral("礼品"), QStringLiteral("CalcField0"),
+                        QStringLiteral("金额:price*qty"));
+        CurAppTitle = QStringLiteral("礼品");
+        CurAppID = QStringLiteral("1");
+        LoggedIn = true;
+        CurUserLevel = 0;
+        CurUserName = QStringLiteral("admin");
+        InstallGridWindow();
+        sqlite3_open_v2(TestDb::libraryPath(*env).toUtf8().constData(), &plain,
+                        SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~Shop()
+    {
+        sqlite3_close(plain);
+        Db::closeAll();
+    }
+
+    int plainRows(const char *sql, int limit = INT_MAX)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(plain, sql, -1, &st, nullptr);
+        int n = 0;
+        while (n < limit && sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            ++n;
+        }
+        sqlite3_finalize(st);
+        return n;
+    }
+};
+
+Shop &shop()
+{
+    static Shop s;
+    return s;
+}
+
+TfrmDBGrid *openWindow()
+{
+    OpenTableWindow(QStringLiteral("gifts"), QStringLiteral("礼品"), QString());
+    auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    w->LoadGridFonts();
+    w->BuildGridColumns(w->windowTitle());
+    return w;
+}
+
+void closeWindow(TfrmDBGrid *w)
+{
+    w->close();
+    delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void compare(benchmark::State &state, const std::function<void()> &ours,
+             const std::function<void()> &plain)
+{
+    QElapsedTimer t;
+    qint64 oursNs = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        t.start();
+        ours();
+        oursNs += t.nsecsElapsed();
+        ++n;
+    }
+    t.start();
+    for (int64_t i = 0; i < n; ++i)
+        plain();
+    const double plainNs = double(t.nsecsElapsed()) / double(qMax<int64_t>(1, n));
+    state.counters["sqlite_ms"] = plainNs / 1e6;
+    state.counters["ratio"] = (double(oursNs) / double(qMax<int64_t>(1, n))) / plainNs;
+}
+
+// From the open request to the first page painted in the grid (columns, footers, the
+// calculated column and the status line included).
+void BM_OpenToFirstPage(benchmark::State &state)
+{
+    Shop &s = shop();
+    compare(
+        state,
+        [&] {
+            TfrmDBGrid *w = openWindow();
+            w->resize(1000, 700);
+            benchmark::DoNotOptimize(w->DBGrid1->view()->viewport()->grab());
+            state.PauseTiming();
+            closeWindow(w);
+            state.ResumeTiming();
+        },
+        [&] {
+            s.plainRows("select count(*) from gifts");
+            s.plainRows("select *, price*qty from gifts", Screen);
+        });
+}
+BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond);
+
+// The calculated column's text over every row, as an export or a print reads it.
+void BM_CalcColumnAllRows(benchmark::State &state)
+{
+    Shop &s = shop();
+    TfrmDBGrid *w = openWindow();
+    DataGrid *g = w->DBGrid1;
+    const int calc = g->findColumn(QStringLiteral("CalcField0"));
+    compare(
+        state,
+        [&] {
+            const int rows = w->currentDataSet()->recordCount();
+            for (int r = 0; r < rows; ++r)
+                benchmark::DoNotOptimize(g->cellText(r, calc));
+        },
+        [&] { s.plainRows("select price*qty from gifts"); });
+    closeWindow(w);
+}
+BENCHMARK(BM_CalcColumnAllRows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
