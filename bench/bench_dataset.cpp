@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "BenchCompare.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -51,19 +53,9 @@ struct Shop {
         QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     }
 
-    // Steps a statement through at most `limit` rows, reading every column as text.
     int plainRows(const char *sql, int limit = INT_MAX)
     {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(plain, sql, -1, &st, nullptr);
-        int n = 0;
-        while (n < limit && sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            ++n;
-        }
-        sqlite3_finalize(st);
-        return n;
+        return plainSqliteRows(plain, sql, limit);
     }
 };
 
@@ -79,28 +71,6 @@ void readScreen(DataSet &ds, int first)
         for (int c = 0; c < Columns; ++c)
             benchmark::DoNotOptimize(ds.cellText(r, c));
     }
-}
-
-// Runs ours under the framework's clock and the plain work as often afterwards, and reports
-// both.
-void compare(benchmark::State &state, const std::function<void()> &ours,
-             const std::function<void()> &plain)
-{
-    QElapsedTimer t;
-    qint64 oursNs = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        t.start();
-        ours();
-        oursNs += t.nsecsElapsed();
-        ++n;
-    }
-    t.start();
-    for (int64_t i = 0; i < n; ++i)
-        plain();
-    const double plainNs = double(t.nsecsElapsed()) / double(qMax<int64_t>(1, n));
-    state.counters["sqlite_ms"] = plainNs / 1e6;
-    state.counters["ratio"] = (double(oursNs) / double(qMax<int64_t>(1, n))) / plainNs;
 }
 
 void BM_OpenFirstScreen(benchmark::State &state)

@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 
+#include "BenchCompare.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -69,16 +71,7 @@ struct Shop {
 
     int plainRows(const char *sql, int limit = INT_MAX)
     {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(plain, sql, -1, &st, nullptr);
-        int n = 0;
-        while (n < limit && sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            ++n;
-        }
-        sqlite3_finalize(st);
-        return n;
+        return plainSqliteRows(plain, sql, limit);
     }
 };
 
@@ -102,26 +95,6 @@ void closeWindow(TfrmDBGrid *w)
     w->close();
     delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void compare(benchmark::State &state, const std::function<void()> &ours,
-             const std::function<void()> &plain)
-{
-    QElapsedTimer t;
-    qint64 oursNs = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        t.start();
-        ours();
-        oursNs += t.nsecsElapsed();
-        ++n;
-    }
-    t.start();
-    for (int64_t i = 0; i < n; ++i)
-        plain();
-    const double plainNs = double(t.nsecsElapsed()) / double(qMax<int64_t>(1, n));
-    state.counters["sqlite_ms"] = plainNs / 1e6;
-    state.counters["ratio"] = (double(oursNs) / double(qMax<int64_t>(1, n))) / plainNs;
 }
 
 // From the open request to the first page painted in the grid (columns, footers, the
