@@ -109,6 +109,7 @@ private Q_SLOTS:
     void layoutRoundTrip();
     void hintAndStatus();
     void titleSort();
+    void enterKey();
     void documentDoubleClick();
     void printing();
     void detailFilter();
@@ -571,6 +572,33 @@ void TestDbGrid::titleSort()
     QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::Up);
     w->DBGrid1TitleBtnClick(price, Qt::ControlModifier);
     QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::None);
+}
+
+void TestDbGrid::enterKey()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    tiqIni().writeString(Title, QStringLiteral("FieldList"), QStringLiteral("code,name"));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QTableView *view = w->DBGrid1->view();
+    DataSet *ds = w->currentDataSet();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QVERIFY(w->DBGrid1KeyDown());
+    QCOMPARE(view->currentIndex().column(), 1);
+    QVERIFY(w->DBGrid1KeyDown());   // from the last column to the next record's first
+    QCOMPARE(ds->recNo(), 2);
+    QCOMPARE(view->currentIndex().column(), 0);
+    ds->last();
+    view->setCurrentIndex(view->model()->index(3, 1));
+    QVERIFY(w->DBGrid1KeyDown());   // the last record keeps the selection, first column
+    QCOMPARE(ds->recNo(), 4);
+    QCOMPARE(view->currentIndex().column(), 0);
+    // Unchecked: Enter only moves to the next record.
+    w->item(QStringLiteral("mnuEnter"))->setChecked(false);
+    ds->first();
+    QVERIFY(w->DBGrid1KeyDown());
+    QCOMPARE(ds->recNo(), 2);
 }
 
 void TestDbGrid::documentDoubleClick()
