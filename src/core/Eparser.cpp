@@ -86,7 +86,7 @@ double valueAsNumber(const QString &name, const QVariant &value)
 class Evaluator
 {
 public:
-    explicit Evaluator(const FieldLookup &fields) : m_fields(fields) {}
+    explicit Evaluator(const ExpressionFields &fields) : m_fields(fields) {}
 
     double eval(QStringView text) const
     {
@@ -223,7 +223,7 @@ private:
         throw ExpressionValueError(QStringLiteral("%1 is no number and no field").arg(s));
     }
 
-    const FieldLookup &m_fields;
+    const ExpressionFields &m_fields;
 };
 
 QString normalised(const QString &expression)
@@ -240,12 +240,12 @@ QString normalised(const QString &expression)
 
 } // namespace
 
-double EvaluateExpressionStrict(const QString &expression, const FieldLookup &fields)
+double EvaluateExpressionStrict(const QString &expression, const ExpressionFields &fields)
 {
     return Evaluator(fields).eval(normalised(expression));
 }
 
-double EvaluateExpression(const QString &expression, const FieldLookup &fields)
+double EvaluateExpression(const QString &expression, const ExpressionFields &fields)
 {
     try {
         return EvaluateExpressionStrict(expression, fields);

@@ -15,7 +15,7 @@ class DataSet;
 
 // Field values by name. Names arrive lower-cased (ASCII letters) and without blanks, so the
 // lookup must ignore case. nullopt: no such field; a null QVariant: the field is null (reads 0).
-using FieldLookup = std::function<std::optional<QVariant>(const QString &name)>;
+using ExpressionFields = std::function<std::optional<QVariant>(const QString &name)>;
 
 // A fault of the expression's language: "missing ')'", "syntax error", "invalid operation %s",
 // "unknown function %s".
@@ -45,10 +45,10 @@ private:
 
 // The value of the expression; 0 whenever it cannot be computed. Never throws for a bad
 // expression or bad values.
-double EvaluateExpression(const QString &expression, const FieldLookup &fields);
+double EvaluateExpression(const QString &expression, const ExpressionFields &fields);
 // Over the current record of the data set (null data set: no fields).
 double EvaluateExpression(const QString &expression, DataSet *dataSet);
 
 // The same, but a failure throws EparserError or ExpressionValueError, for callers that want to
 // say why an expression gives nothing.
-double EvaluateExpressionStrict(const QString &expression, const FieldLookup &fields);
+double EvaluateExpressionStrict(const QString &expression, const ExpressionFields &fields);

@@ -15,7 +15,7 @@
 namespace {
 
 // The record the expressions read: a name starting with x, y or z is a field like any other.
-FieldLookup recordFields()
+ExpressionFields recordFields()
 {
     return [](const QString &name) -> std::optional<QVariant> {
         static const QVariantMap values = {
@@ -170,15 +170,15 @@ private Q_SLOTS:
     // Without any fields an expression of numbers still works; a name fails.
     void withoutFields()
     {
-        QCOMPARE(EvaluateExpression("6*7", FieldLookup()), 42.0);
-        QCOMPARE(EvaluateExpression("xj", FieldLookup()), 0.0);
+        QCOMPARE(EvaluateExpression("6*7", ExpressionFields()), 42.0);
+        QCOMPARE(EvaluateExpression("xj", ExpressionFields()), 0.0);
         QCOMPARE(EvaluateExpression("xj", static_cast<DataSet *>(nullptr)), 0.0);
     }
 
     // A lookup that throws fails the evaluation instead of escaping.
     void failingLookup()
     {
-        const FieldLookup broken = [](const QString &) -> std::optional<QVariant> {
+        const ExpressionFields broken = [](const QString &) -> std::optional<QVariant> {
             throw std::runtime_error("gone");
         };
         QCOMPARE(EvaluateExpression("xj+1", broken), 0.0);

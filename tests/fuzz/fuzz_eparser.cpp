@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     // A few fields of each kind the grid hands over: numbers, null, text with and without a
     // number in it.
-    const FieldLookup fields = [](const QString &name) -> std::optional<QVariant> {
+    const ExpressionFields fields = [](const QString &name) -> std::optional<QVariant> {
         if (name == QLatin1String("xj"))
             return QVariant(12.5);
         if (name == QLatin1String("yje"))
