@@ -81,7 +81,7 @@ private:
     DataSource *m_source = nullptr;
 };
 
-// The goods details of a line dialog: code, name, specification, unit, colour, note, total
+// The goods details of a line dialog: code, name, size and model (ggxh), unit, colour, note, total
 // stock and stock in the warehouse, and the picture. Unreadable details stay empty.
 class GoodsDetailsPanel : public QFrame
 {

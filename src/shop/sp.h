@@ -87,7 +87,7 @@ public:
     QComboBox *DBComboBox2 = nullptr;    // unit
     MoneyEdit *Edit2 = nullptr;          // preset purchase price
     MoneyEdit *Edit3 = nullptr;          // retail price
-    QLineEdit *DBEdit6 = nullptr;        // specification
+    QLineEdit *DBEdit6 = nullptr;        // size and model (ggxh)
     QComboBox *DBComboBox3 = nullptr;    // colour
     QComboBox *DBComboBox1 = nullptr;    // brand or maker
     QLineEdit *DBEdit5 = nullptr;        // minimum stock
