@@ -382,14 +382,6 @@ QString DetailFilter(const QString &detailField1, const QString &masterValue1,
 
 // ---- calculated fields ------------------------------------------------------------------------
 
-CalcDefinition ParseCalcDefinition(const QString &stored, int n)
-{
-    const int colon = stored.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return {QStringLiteral("计算") + QString::number(n + 1), stored};
-    return {stored.left(colon), stored.mid(colon + 1)};
-}
-
 QString CalcExpressionPart(const QString &stored)
 {
     if (!stored.contains(QLatin1Char(':')))

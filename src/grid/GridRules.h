@@ -130,13 +130,6 @@ QString DetailFilter(const QString &detailField1, const QString &masterValue1,
 
 // ---- calculated fields ------------------------------------------------------------------------
 
-struct CalcDefinition {
-    QString name;
-    QString expression;
-};
-// A stored "<name>:<expression>"; without ":" the name is "计算<n+1>" and the text the
-// expression.
-CalcDefinition ParseCalcDefinition(const QString &stored, int n);
 // The expression part of a stored definition for evaluating: after the first ":", else the
 // whole text; empty parts skipped, trimmed.
 QString CalcExpressionPart(const QString &stored);

@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/GridState.h"
 #include "core/ProgramSettings.h"
+#include "grid/GridField.h"
 #include "grid/GridRules.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DataSource.h"
@@ -292,7 +293,7 @@ void TfrmDBGrid::buildColumnsFor(const QString &section)
         c.alignment = Qt::AlignRight;
         const QString stored =
             ini.readString(section, QStringLiteral("CalcField") + QString::number(n), QString());
-        const GridRules::CalcDefinition def = GridRules::ParseCalcDefinition(stored, n);
+        const CalcDefinition def = ParseCalcField(stored, n);
         c.title = def.name;
         if (stored.contains(QLatin1Char(':')))
             c.width = 70;

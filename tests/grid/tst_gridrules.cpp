@@ -2,6 +2,7 @@
 #include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "grid/Font.h"
+#include "grid/GridField.h"
 #include "grid/GridRules.h"
 #include "platform/settings/ProfileFile.h"
 #include "support/TestSupport.h"
@@ -422,7 +423,7 @@ void TestGridRules::calcDefinitions()
     QFETCH(QString, name);
     QFETCH(QString, expression);
     QFETCH(QString, evaluated);
-    const CalcDefinition d = ParseCalcDefinition(stored, n);
+    const CalcDefinition d = ParseCalcField(stored, n);
     QCOMPARE(d.name, name);
     QCOMPARE(d.expression, expression);
     QCOMPARE(CalcExpressionPart(stored), evaluated);
