@@ -1,30 +1,21 @@
 #include "shop/cgjh_booking.h"
 
+#include "core/CoreSql.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 
 #include <QList>
-#include <QPair>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 namespace {
 
-using Binds = QList<QPair<QString, QVariant>>;
+using CoreSql::Binds;
 
 QSqlQuery exec(Db::Connection &c, const QString &sql, const Binds &binds = {})
 {
-    QSqlQuery q(c.db());
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
-    for (const auto &b : binds)
-        q.bindValue(b.first, b.second);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    return q;
+    return CoreSql::run(c, sql, binds);
 }
 
 bool any(Db::Connection &c, const QString &sql, const Binds &binds)
