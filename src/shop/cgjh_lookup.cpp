@@ -1,39 +1,22 @@
 #include "shop/cgjh_booking.h"
 
-#include "platform/db/DbError.h"
+#include "core/CoreSql.h"
 #include "shop/BillShared.h"
 
-#include <QSqlError>
 #include <QVariant>
-
-namespace {
-
-QSqlQuery prepared(Db::Connection &c, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(c.db());
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    return q;
-}
-
-} // namespace
 
 SupplierAccountTexts SupplierAccount(int supplierId, Db::Connection &c)
 {
     // union all: a purchase and a return of equal sums are two rows, not one.
-    QSqlQuery q = prepared(
+    QSqlQuery q = CoreSql::run(
         c,
         QStringLiteral(
             "select sum(yfje1), sum(sfje1), sum(qk1) from ("
             "select sum(yfje) as yfje1, sum(sfje) as sfje1, sum(yfje)-sum(sfje) as qk1"
-            " from jhd where ghs=?"
+            " from jhd where ghs=:g1"
             " union all select sum(yfje) as yfje1, sum(sfje) as sfje1,"
-            " sum(yfje)-sum(sfje) as qk1 from thd where ghs=?) t"),
-        {supplierId, supplierId});
+            " sum(yfje)-sum(sfje) as qk1 from thd where ghs=:g2) t"),
+        {{QStringLiteral(":g1"), supplierId}, {QStringLiteral(":g2"), supplierId}});
     SupplierAccountTexts r;
     QVariant due, paid, owed;
     if (q.next()) {
@@ -44,7 +27,8 @@ SupplierAccountTexts SupplierAccount(int supplierId, Db::Connection &c)
     r.due = AccountAmountText(QStringLiteral("应付金额："), due);
     r.paid = AccountAmountText(QStringLiteral("实付金额："), paid);
     Currency d = Currency::fromVariant(owed);
-    QSqlQuery p = prepared(c, QStringLiteral("select sum(fkje) from ghsfk where ghs=?"), {supplierId});
+    QSqlQuery p = CoreSql::run(c, QStringLiteral("select sum(fkje) from ghsfk where ghs=:g"),
+                               {{QStringLiteral(":g"), supplierId}});
     if (p.next())
         d -= Currency::fromVariant(p.value(0));
     if (d.isZero())
@@ -70,13 +54,8 @@ QString SupplierSearchSql(const QString &text)
 QSqlQuery SearchSuppliers(const QString &text, Db::Connection &c)
 {
     if (text.isEmpty())
-        return prepared(c, SupplierSearchSql(text), {});
-    QSqlQuery q(c.db());
-    if (!q.prepare(SupplierSearchSql(text)))
-        throw DbError(q.lastError().text());
-    q.bindValue(QStringLiteral(":p1"), ContainsPattern(text));
-    q.bindValue(QStringLiteral(":p2"), ContainsPattern(text));
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    return q;
+        return CoreSql::run(c, SupplierSearchSql(text));
+    return CoreSql::run(c, SupplierSearchSql(text),
+                        {{QStringLiteral(":p1"), ContainsPattern(text)},
+                         {QStringLiteral(":p2"), ContainsPattern(text)}});
 }
