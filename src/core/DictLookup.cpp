@@ -11,8 +11,11 @@
 #include "platform/ui/DataSource.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
+
+#include <optional>
 
 using CoreSql::flagValue;
 using CoreSql::run;
@@ -438,21 +441,33 @@ void ApplyDisplayFormats(DataSource *source, const QString &title)
     DataSet *ds = source ? source->dataSet() : nullptr;
     if (!ds)
         return;
-    const QString sql = QStringLiteral("Select displayformat,digit from usys_dict ")
-        + QStringLiteral("\nwhere ")
-        + titleTest(QStringLiteral("TableName"), QStringLiteral(":HostTable"), title)
-        + QStringLiteral(" and EField=:HostEField");
+    // The application's rows are read once, on the first field that takes a format, and keyed
+    // as the dictionary's text columns compare (letter case ignored); the first row of a field
+    // counts.
+    std::optional<QHash<QString, QPair<QString, QString>>> rows;
     for (int i = 0; i < ds->fieldCount(); ++i) {
         Field *field = ds->field(i);
         if (field->calculated() || !isFormattedKind(field->kind()))
             continue;
-        QSqlQuery q = run(sql, {{QStringLiteral(":HostTable"), title},
-                                {QStringLiteral(":HostEField"), field->fieldName().trimmed()}});
+        if (!rows) {
+            rows.emplace();
+            QSqlQuery q = run(QStringLiteral("Select EField,displayformat,digit from usys_dict ")
+                                  + QStringLiteral("\nwhere ")
+                                  + titleTest(QStringLiteral("TableName"),
+                                              QStringLiteral(":HostTable"), title),
+                              {{QStringLiteral(":HostTable"), title}});
+            while (q.next()) {
+                const QString key = q.value(0).toString().toLower();
+                if (!rows->contains(key))
+                    rows->insert(key, {q.value(1).toString(), q.value(2).toString()});
+            }
+        }
+        const auto row = rows->constFind(field->fieldName().trimmed().toLower());
         // A field the dictionary does not describe keeps its own format: without a row there is
         // no digit count, and "#" would round every amount to whole numbers.
-        if (!q.next())
+        if (row == rows->cend())
             continue;
-        const QString digit = q.value(1).toString().trimmed();
+        const QString digit = row->second.trimmed();
         QString decimals;
         if (!digit.isEmpty()) {
             bool ok = false;
@@ -462,7 +477,7 @@ void ApplyDisplayFormats(DataSource *source, const QString &title)
             if (count > 0)
                 decimals = QLatin1Char('.') + QString(count, u'0');
         }
-        const QString format = q.value(0).toString().trimmed();
+        const QString format = row->first.trimmed();
         if (format.isEmpty()) {
             field->setDisplayFormat(QLatin1Char('#') + decimals);
         } else {

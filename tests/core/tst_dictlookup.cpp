@@ -86,6 +86,7 @@ private Q_SLOTS:
     void displayFormats_data();
     void displayFormats();
     void displayFormatErrors();
+    void displayFormatsByFieldAndTitle();
     void statistics_data() { kinds(); }
     void statistics();
 
@@ -572,6 +573,29 @@ void TestDictLookup::displayFormatErrors()
     DataSource source(&ds);
     QVERIFY_THROWS_EXCEPTION(ConversionError, ApplyDisplayFormats(&source, QStringLiteral("销售")));
     ApplyDisplayFormats(nullptr, QStringLiteral("销售"));   // no source: nothing to do
+}
+
+void TestDictLookup::displayFormatsByFieldAndTitle()
+{
+    QVERIFY(TestDb::openFreshLibrary(*m_env).isEmpty());
+    CreateSystemTables();
+    QVERIFY(exec(QStringLiteral("create table sales (je float, dj float, sl float)")));
+    // The dictionary names a field in another letter case; another application's row for a
+    // field of the same name does not count.
+    QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("JE"),
+                    {{QStringLiteral("Digit"), "3"}}));
+    QVERIFY(addDict(QStringLiteral("采购"), QStringLiteral("dj"),
+                    {{QStringLiteral("Digit"), "1"}}));
+    QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("sl"), {}));
+    DataSet ds(Db::sharedDb());
+    ds.setSql(QStringLiteral("select * from sales"));
+    ds.open();
+    ds.fieldByName(QStringLiteral("dj"))->setDisplayFormat(QStringLiteral("0.00"));
+    DataSource source(&ds);
+    ApplyDisplayFormats(&source, QStringLiteral("销售"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("je"))->DisplayFormat(), QStringLiteral("#.000"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("dj"))->DisplayFormat(), QStringLiteral("0.00"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("sl"))->DisplayFormat(), QStringLiteral("#"));
 }
 
 void TestDictLookup::statistics()
