@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "platform/settings/ProfileFile.h"
+#include "platform/text/Currency.h"
 #include "platform/ui/VclColor.h"
 
 #include <QFontDatabase>
@@ -393,23 +394,11 @@ QString CalcExpressionPart(const QString &stored)
 
 QString FormatHashTwoDecimals(double value)
 {
+    // The grid's own mask formatter, so a calculated column rounds as a masked field does; it
+    // writes "NAN"/"INF" where a calculated cell shows nothing.
     if (!std::isfinite(value))
         return {};
-    QString text = QString::number(value, 'f', 2);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    if (negative)
-        text.remove(0, 1);
-    if (text.startsWith(QStringLiteral("0")))
-        text.remove(0, 1);   // "0.5" -> ".5", "0" -> ""
-    if (text.isEmpty())
-        return {};
-    return negative ? QLatin1Char('-') + text : text;
+    return FormatNumberMask(QStringLiteral("#.##"), value);
 }
 
 // ---- fonts and colours --------------------------------------------------------------------

@@ -440,6 +440,8 @@ void TestGridRules::hashFormat_data()
     QTest::newRow("rounded") << 12.345 << "12.35";
     QTest::newRow("tiny") << 0.001 << "";
     QTest::newRow("money") << 1234.5 << "1234.5";
+    QTest::newRow("negative tiny") << -0.001 << "";
+    QTest::newRow("large") << 12345678.9 << "12345678.9";
 }
 
 void TestGridRules::hashFormat()
