@@ -533,22 +533,12 @@ void TFCgjh::defaultSupplier()
 
 void TFCgjh::fillHandlers()
 {
-    CurHandlerId = 0;
-    quietly([this] {
-        QSqlQuery q(Db::sharedDb());
-        if (!q.exec(QStringLiteral("select id, ygmc from ygxx order by id")))
-            return;
-        bool first = true;
-        const QSignalBlocker block(ComboBoxjbr);
-        while (q.next()) {
-            if (first)
-                CurHandlerId = q.value(0).toInt();
-            first = false;
-            if (!q.value(1).isNull())
-                ComboBoxjbr->addItem(q.value(1).toString(), q.value(0));
-        }
-        ComboBoxjbr->setCurrentIndex(ComboBoxjbr->count() > 0 ? 0 : -1);
-    });
+    const QSignalBlocker block(ComboBoxjbr);
+    const QList<int> ids = FillHandlerBox(ComboBoxjbr);
+    // The box's change handler reads the id from the item.
+    for (int i = 0; i < ids.size(); ++i)
+        ComboBoxjbr->setItemData(i, ids.at(i));
+    CurHandlerId = ids.isEmpty() ? 0 : ids.first();
 }
 
 void TFCgjh::NewBill()
