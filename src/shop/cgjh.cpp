@@ -1,6 +1,7 @@
 #include "shop/cgjh.h"
 
 #include "core/AppCatalog.h"
+#include "core/CoreSql.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
 #include "platform/db/Connection.h"
@@ -734,10 +735,9 @@ BillPrintJob TFCgjh::printJob() const
     // The contacts of the bill's supplier.
     QString lxr, lxdh, lxdz;
     quietly([&] {
-        QSqlQuery q(Db::sharedDb());
-        q.prepare(QStringLiteral("select lxr, lxdh, lxdz from ghsxx where id=:id"));
-        q.bindValue(QStringLiteral(":id"), CurSupplierId);
-        if (q.exec() && q.next()) {
+        QSqlQuery q = CoreSql::run(QStringLiteral("select lxr, lxdh, lxdz from ghsxx where id=:id"),
+                                   {{QStringLiteral(":id"), CurSupplierId}});
+        if (q.next()) {
             lxr = q.value(0).toString().trimmed();
             lxdh = q.value(1).toString().trimmed();
             lxdz = q.value(2).toString().trimmed();
