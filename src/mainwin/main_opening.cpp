@@ -123,7 +123,7 @@ void TfrmMain::openApplication(const QString &title, const QString &kind)
         if (const std::optional<QSqlRecord> row = FindModuleRow(title)) {
             CurAppID = text(*row, "ID");
             CurAppNumber = CurAppID.toInt();
-            GetFirstTable(title, CurAppFirstTable);
+            CurAppFirstTable = text(*row, "FirstTable");
         }
         return;
     }

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void statisticsDepartment();
     void tableModules();
     void missingTitle();
+    void sharedTitleWithoutLogin();
     void dataWindowPath();
     void rightsHelpers();
     void externalModules();
@@ -434,6 +435,31 @@ void TestDispatcher::missingTitle()
     w.RunFunction("商品管理", "0");
     QVERIFY(s.opened.isEmpty());
     QVERIFY(s.env.msgs().pending().isEmpty());
+}
+
+void TestDispatcher::sharedTitleWithoutLogin()
+{
+    // Nobody logged in: a shared title only hands over its ids and its table, and opens nothing.
+    Session s;
+    QVERIFY(s.makeLibrary());
+    TfrmMain &w = s.open();
+    LoggedIn = false;
+    SharedAppList = QStringList{"商品资料"};
+    CurAppFirstTable = "old";
+    w.RunFunction("商品资料", "0");
+    const int id = s.count("select id from usys_system where AppTitle=?", {"商品资料"});
+    QCOMPARE(CurAppID, QString::number(id));
+    QCOMPARE(CurAppNumber, id);
+    QCOMPARE(CurAppFirstTable, QStringLiteral("spxx"));
+    QVERIFY(s.opened.isEmpty());
+    // A title outside the list is refused and takes nothing.
+    s.env.msgs().expect("您无权访问该模块，请登录以后再使用本功能模块！");
+    w.RunFunction("库存查询", "1");
+    QCOMPARE(CurAppFirstTable, QStringLiteral("spxx"));
+    QCOMPARE(CurAppID, QString::number(id));
+    QVERIFY(s.opened.isEmpty());
+    QVERIFY(s.env.msgs().pending().isEmpty());
+    LoggedIn = true;
 }
 
 void TestDispatcher::dataWindowPath()
