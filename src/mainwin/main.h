@@ -353,6 +353,8 @@ private:
     void openApplication(const QString &title, const QString &kind);
     void openStatistics(const QString &title, const QSqlRecord &row);
     bool openGridWindow(const QSqlRecord &row);
+    // The data-window path of both openers: the window of CurAppTitle, then the design right.
+    void enterDataWindow();
     void startExternal(const QString &title, const QString &exeFileName, bool wholeWebPage);
     void playSound(const QString &path);
     void showOpeningWait(const QString &text);

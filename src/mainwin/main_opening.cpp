@@ -215,6 +215,11 @@ void TfrmMain::openApplication(const QString &title, const QString &kind)
             return;
         }
     }
+    enterDataWindow();
+}
+
+void TfrmMain::enterDataWindow()
+{
     {
         WaitCursor wait;
         QCoreApplication::processEvents();
@@ -412,14 +417,7 @@ void TfrmMain::OpenModule()
         return;
     }
     // 9. Data-window path.
-    {
-        WaitCursor wait;
-        QCoreApplication::processEvents();
-        CreateDataWindow();
-        action(QStringLiteral("WindowDesign"))
-            ->setEnabled(CurUserLevel == 0 || AppTitleExists(CurUserName));
-    }
-    hideWaitPanel();
+    enterDataWindow();
 }
 
 void TfrmMain::reopenTable1()
