@@ -500,8 +500,6 @@ bool TfrmMain::createNewDataWindow()
         error(QStringLiteral("程序不存在，或打开错误！"));
         return false;
     }
-    // 1.
-    WriteLog(QStringLiteral("新建"), CurAppTitle);
     // 4. The directory the window goes into.
     QTreeWidgetItem *anchor = TreeView1->currentItem();
     while (anchor && NodeImage(anchor) != 0)
@@ -544,6 +542,8 @@ bool TfrmMain::createNewDataWindow()
         writeFailed(e.message());
         return false;
     }
+    // 1. Logged once the row is there: a write that failed created nothing.
+    WriteLog(QStringLiteral("新建"), CurAppTitle);
     reopenTable1();
     // 6.
     CurAppID = QString::number(id);

@@ -77,6 +77,7 @@ class TestResourceTree : public QObject
 private Q_SLOTS:
     void newNodes();
     void newWindowWithoutTable();
+    void newWindowWriteFails();
     void deleteNodes();
     void rename();
     void renameInPlace();
@@ -149,6 +150,27 @@ void TestResourceTree::newWindowWithoutTable()
     w.NewGridExecute();
     QCOMPARE(rows(), before);
     QCOMPARE(s.dirA->childCount(), 3);
+    QVERIFY(s.env.msgs().pending().isEmpty());
+}
+
+void TestResourceTree::newWindowWriteFails()
+{
+    // A catalogue that refuses the row: the message, no node, no row and no log of a creation.
+    TreeSession s;
+    QVERIFY(s.build());
+    TfrmMain &w = *s.w;
+    const int before = rows();
+    const int logged = s.count("select count(*) from usys_log where 类型=?", {"新建"});
+    const QStringList shared = SharedAppList;
+    QVERIFY(UserFixture::exec("create trigger refuse before insert on usys_system "
+                              "begin select raise(abort, 'refused'); end"));
+    w.TreeView1->setCurrentItem(s.dirB);
+    s.env.msgs().expect("资源目录保存失败");
+    w.NewFormExecute();
+    QCOMPARE(rows(), before);
+    QCOMPARE(s.dirB->childCount(), 0);
+    QCOMPARE(s.count("select count(*) from usys_log where 类型=?", {"新建"}), logged);
+    QCOMPARE(SharedAppList, shared);
     QVERIFY(s.env.msgs().pending().isEmpty());
 }
 
