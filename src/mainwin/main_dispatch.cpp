@@ -242,8 +242,9 @@ void TfrmMain::RunFunction(const QString &caption, const QString &kind)
 
 void TfrmMain::OpenShopModule(const QString &caption)
 {
-    // 1. Without its row the function carries no id and shares nothing.
-    const std::optional<QSqlRecord> row = FindModuleRow(CurAppTitle, QStringLiteral("3"));
+    // 1. Without its row the function carries no id and shares nothing. The row is the
+    // caption's: a click on a shop node of the tree comes without CurAppTitle being set.
+    const std::optional<QSqlRecord> row = FindModuleRow(caption, QStringLiteral("3"));
     CurAppID = row ? RowText(*row, QStringLiteral("ID")) : QString();
     CurAppShareFlag = row && RowFlag(*row, QStringLiteral("ShareFlag"));
     // 4. whatever happens in between.

@@ -243,6 +243,12 @@ void TestDispatcher::shopRowState()
     w.RunFunction("会员管理", "3");
     QCOMPARE(idSeen, QString());
     QVERIFY(!shareSeen);
+    // A shop node of the tree opens without setting the title: the caption's row still counts,
+    // not the one of whatever title was current.
+    CurAppTitle = QStringLiteral("会员管理");
+    w.OpenShopModule(QStringLiteral("采购进货"));
+    QCOMPARE(idSeen, id);
+    QVERIFY(shareSeen);
 }
 
 void TestDispatcher::preconditions()
