@@ -337,6 +337,7 @@ private:
     void centrePanel(QWidget *panel, int offset);
     void showWindowMenu(bool on);
     void openStartupLibrary();
+    void queueActivation();
     void createDataSourceCommands();
     void openRequest(int kind, bool fileGiven = false);
     bool runOpenLibDialog();
@@ -374,6 +375,7 @@ private:
     QSet<QString> m_walked;          // codes already walked in this build
     bool m_activating = false;
     bool m_activationQueued = false;
+    bool m_shownOnce = false;
     bool m_closeAsked = false;
     QHash<QString, QMenu *> m_menuByName;
     QHash<QString, QAction *> m_itemByName;

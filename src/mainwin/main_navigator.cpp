@@ -322,6 +322,7 @@ void copyInto(QMenu *source, QMenu *target, QMenuBar *bar, QObject *owner)
                                  target ? static_cast<QObject *>(target) : bar);
         copy->setObjectName(name);
         copy->setData(copiedTag(item->text()));
+        copy->setStatusTip(item->statusTip());
         QObject::connect(copy, &QAction::triggered, item, &QAction::trigger);
         if (target)
             target->addAction(copy);

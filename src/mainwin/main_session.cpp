@@ -79,6 +79,10 @@ void TfrmMain::FormActivate()
 
     if (LoggedIn || InitialOpenDone)
         return;
+    // The opening runs once, whatever its outcome: a library or server that fails to open
+    // would otherwise be tried again at every activation, and each error box activates the
+    // window anew.
+    InitialOpenDone = true;
 
     // 4.
     QCoreApplication::processEvents();
@@ -116,13 +120,10 @@ void TfrmMain::FormActivate()
                 setEnabled(QStringLiteral("CloseProject"), true);
             } else {
                 ReLoginExecute();
-                InitialOpenDone = true;
             }
         }
     } else if (startOpen) {
-        // 7. Library start. It is tried once: a library that fails to open would otherwise be
-        // tried again at every activation, and each error box activates the window anew.
-        InitialOpenDone = true;
+        // 7. Library start.
         try {
             openStartupLibrary();
         } catch (const Db::Error &e) {

@@ -13,8 +13,10 @@
 #include "support/UserFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -177,6 +179,8 @@ private Q_SLOTS:
     void cannotCreateIni();
     void reducedDesktop();
     void loginSucceeds();
+    void opensWhenShownWithoutActivation();
+    void statusBarPicturesKeepToTheirPanels();
     void loginLimitReached();
     void noDefaultLibrary();
     void startOpenOff();
@@ -328,6 +332,12 @@ void TestMainWindow::loginSucceeds()
     const QList<QAction *> top = w.MainMenu1->actions();
     QCOMPARE(top.size(), 4);
     QCOMPARE(top.at(0)->text(), QStringLiteral("文件(&F)"));
+    QStringList opens;
+    for (const QAction *a : top.at(0)->menu()->actions()) {
+        if (a->text() == u"打开")
+            opens << a->statusTip();
+    }
+    QCOMPARE(opens, QStringList{"打开应用"});
     // Three items when the hot keys are given: V and W.
     QCOMPARE(top.at(1)->text(), QStringLiteral("商品管理(&V)"));
     QCOMPARE(top.at(2)->text(), QStringLiteral("系统(&W)"));
@@ -344,6 +354,71 @@ void TestMainWindow::loginSucceeds()
     QVERIFY(!w.btnSize->isHidden());
     QCOMPARE(w.IconMenu2->actions().size(), w.ImageList2.size());
     QVERIFY(w.grab().save(screenshotPath("main_window.png")));
+}
+
+// A display without a window manager never activates the window: being shown is enough to
+// open the library and log in, and neither a later activation nor a second showing repeats it.
+void TestMainWindow::opensWhenShownWithoutActivation()
+{
+    struct NoActivation : QObject {
+        bool on = true;
+        NoActivation() { qApp->installEventFilter(this); }
+        ~NoActivation() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            return on && e->type() == QEvent::WindowActivate;
+        }
+    } filter;
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    TfrmMain w;
+    w.show();
+    QTRY_VERIFY(LoggedIn);
+    QCOMPARE(s.logins, 1);
+    QVERIFY(w.Panel_DB->isHidden());
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("欢迎使用本系统!"));
+
+    filter.on = false;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.hide();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    QCOMPARE(s.logins, 1);
+}
+
+// Each picture of the status bar lies inside its own panel, before that panel's text, and
+// over no other panel (the weekday once lay under one).
+void TestMainWindow::statusBarPicturesKeepToTheirPanels()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    TfrmMain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    QVERIFY(w.statusPanel(5)->text().startsWith(QStringLiteral(" 星期")));
+    QWidget *bar = w.statusPanel(0)->parentWidget();
+    const QList<QLabel *> pictures{w.Image, w.Image0, w.Image01};
+    const QList<int> holders{0, 2, 6};
+    for (int i = 0; i < pictures.size(); ++i) {
+        QLabel *picture = pictures.at(i);
+        const QRect place(picture->mapTo(bar, QPoint(0, 0)), picture->size());
+        for (int p = 0; p < 7; ++p) {
+            const QLabel *panel = w.statusPanel(p);
+            if (p == holders.at(i)) {
+                QVERIFY2(panel->geometry().contains(place), qPrintable(picture->objectName()));
+                QVERIFY(panel->contentsRect().left() + panel->indent()
+                        > picture->geometry().right());
+            } else {
+                QVERIFY2(!panel->geometry().intersects(place),
+                         qPrintable(picture->objectName() + QString::number(p)));
+            }
+        }
+    }
+    QVERIFY(bar->grab().save(screenshotPath("main_status_bar.png")));
 }
 
 void TestMainWindow::loginLimitReached()
@@ -617,6 +692,11 @@ void TestMainWindow::hints()
     QStatusTipEvent none("");
     QCoreApplication::sendEvent(&w, &none);
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("就绪"));
+    // An action's tip is its caption without the hot-key mark.
+    QVERIFY(w.action("Dictonary")->showStatusText(&w));
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("数据字典..."));
+    QVERIFY(w.action("DelRecord")->showStatusText(&w));
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("删除记录..."));
     w.BrowserStatusText = "完成";
     QCoreApplication::sendEvent(&w, &tip);
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("完成"));
@@ -786,6 +866,21 @@ void TestMainWindow::icons()
     // Without the column the answer is 1.
     QVERIFY(UserFixture::exec("alter table usys_system drop column IconIndex"));
     QCOMPARE(w.GetIconIndex("库存查询", 4), 1);
+
+    // Any group may take any group picture, so none carries a letter (which was drawn white
+    // and named another group).
+    QCOMPARE(w.ImageList4.size(), 12);
+    for (int i = 0; i < w.ImageList4.size(); ++i) {
+        const QImage image = w.ImageList4.at(i).pixmap(32, 32).toImage();
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                white += c.alpha() > 128 && qMin(c.red(), qMin(c.green(), c.blue())) > 220;
+            }
+        }
+        QVERIFY2(white == 0, qPrintable(QString::number(i)));
+    }
 }
 
 void TestMainWindow::panes()
