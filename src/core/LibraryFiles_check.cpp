@@ -181,9 +181,16 @@ LibraryFileCheck CheckLibraryFile(const QString &file, bool fullCheckPassed)
             for (const QString &t : std::as_const(tables)) {
                 if (fullCheckPassed || !isSystemTable(t))
                     continue;
-                // quick_check of one table walks its pages and those of its indexes only.
+                // quick_check of one table walks its pages and those of its indexes only. The
+                // operation log grows with every login and would cost more than the rest
+                // together: there, the two ends are read, where the log is written and shown.
                 QStringList answer;
-                if (!r.column("PRAGMA quick_check(" + quoted(t) + ")", &answer, 3)) {
+                const QByteArray sql = t.compare(QLatin1String("USYS_LOG"), Qt::CaseInsensitive)
+                    ? QByteArray("PRAGMA quick_check(" + quoted(t) + ")")
+                    : "select 'ok' from (select (select rowid from " + quoted(t)
+                          + " order by rowid), (select rowid from " + quoted(t)
+                          + " order by rowid desc))";
+                if (!r.column(sql, &answer, 3)) {
                     if (damageCode(r.code()))
                         return found(LibraryFileState::Damaged, t + u'：' + r.error());
                     judged = false;

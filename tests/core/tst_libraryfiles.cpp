@@ -143,8 +143,8 @@ bool damage(const QString &file, const QString &kind)
         return overwrite(file, 16, QByteArray("\x03\x00", 2));
     if (kind == QLatin1String("catalogue page garbled"))
         return overwrite(file, 100, QByteArray(page - 100, '\x5a'));
-    if (kind == QLatin1String("users table garbled")) {
-        const int root = rootPage(file, QStringLiteral("USYS_USERS"));
+    if (kind.startsWith(QLatin1String("USYS_"))) {   // "<table> garbled": its first page
+        const int root = rootPage(file, kind.section(u' ', 0, 0));
         return root > 1 && overwrite(file, (root - 1) * page, QByteArray(page, '\xa5'));
     }
     if (kind == QLatin1String("text file")) {
@@ -436,7 +436,8 @@ void TestLibraryFiles::damagedFilesRefused_data()
     row("header garbled", LibraryFileState::NotDatabase, "不是资源库文件");
     row("page size garbled", LibraryFileState::NotDatabase, "不是资源库文件");
     row("catalogue page garbled", LibraryFileState::Damaged, "已损坏");
-    row("users table garbled", LibraryFileState::Damaged, "USYS_USERS");
+    row("USYS_USERS garbled", LibraryFileState::Damaged, "USYS_USERS");
+    row("USYS_LOG garbled", LibraryFileState::Damaged, "USYS_LOG");
     row("text file", LibraryFileState::NotDatabase, "不是资源库文件");
 }
 
@@ -472,7 +473,7 @@ void TestLibraryFiles::fullCheckOnRequest()
 
     // Broken pages: the full check lists them and nothing opens.
     QVERIFY(makeLibraryFile(file));
-    QVERIFY(damage(file, QStringLiteral("users table garbled")));
+    QVERIFY(damage(file, QStringLiteral("USYS_USERS garbled")));
     FileState before(file);
     env.msgs().expect(QStringLiteral("要现在对文件做一次完整检查吗"), Msg::Yes);
     env.msgs().expect(QStringLiteral("完整检查发现"));
