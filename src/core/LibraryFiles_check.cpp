@@ -173,11 +173,11 @@ LibraryFileCheck CheckLibraryFile(const QString &file, bool fullCheckPassed)
     }
 
     QStringList tables;
-    bool judged = false;
+    bool namesRead = false;
     {
         Reader r(file);
         if (r.ok() && r.column("select name from sqlite_master where type = 'table'", &tables)) {
-            judged = true;
+            namesRead = true;
             for (const QString &t : std::as_const(tables)) {
                 if (fullCheckPassed || !isSystemTable(t))
                     continue;
@@ -193,8 +193,7 @@ LibraryFileCheck CheckLibraryFile(const QString &file, bool fullCheckPassed)
                 if (!r.column(sql, &answer, 3)) {
                     if (damageCode(r.code()))
                         return found(LibraryFileState::Damaged, t + u'：' + r.error());
-                    judged = false;
-                    break;
+                    break;   // locked, say: the open reports what it meets
                 }
                 if (answer != QStringList{QStringLiteral("ok")})
                     return found(LibraryFileState::Damaged,
@@ -210,7 +209,7 @@ LibraryFileCheck CheckLibraryFile(const QString &file, bool fullCheckPassed)
     const QString folder = info.absolutePath();
     if (!writable(folder, W_OK | X_OK))
         return found(LibraryFileState::ReadOnlyFolder, QDir::toNativeSeparators(folder));
-    if (judged && std::none_of(tables.cbegin(), tables.cend(), isSystemTable))
+    if (namesRead && std::none_of(tables.cbegin(), tables.cend(), isSystemTable))
         return found(LibraryFileState::Foreign);
     return found(LibraryFileState::Sound);
 }

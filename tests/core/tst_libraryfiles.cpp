@@ -566,7 +566,8 @@ void TestLibraryFiles::soundLibrariesOpen()
 void TestLibraryFiles::foreignDatabase()
 {
     TestEnv env;
-    const QString file = env.path(QStringLiteral("orders.tiq"));
+    // Characters that mean something in a file address, to show the file is found by name.
+    const QString file = env.path(QStringLiteral("别人的 数据库#1?%20.tiq"));
     {
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
