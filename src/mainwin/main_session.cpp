@@ -202,8 +202,13 @@ void TfrmMain::OpenLibrary(const QString &FileName)
     Table1->close();
     c.close();
     // Names relative to the program folder are found there, wherever the program was started.
-    if (!c.open(Db::Target::library(AppPaths::path(FileName)))) {
-        Msg::show(OpenFailed, QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+    // An empty, damaged, read-only or foreign file is refused (and said) before anything is
+    // written to it.
+    const LibraryOpen opened = OpenLibraryFile(AppPaths::path(FileName));
+    if (opened != LibraryOpen::Opened) {
+        if (opened == LibraryOpen::Failed)
+            Msg::show(OpenFailed, QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+        m_panels[1]->setText(OpenFailed);
         return;
     }
     CurDBFileName = FileName;

@@ -185,6 +185,7 @@ private Q_SLOTS:
     void noDefaultLibrary();
     void startOpenOff();
     void openingRaisesOnce();
+    void emptyLibraryRefused();
     void enabling_data();
     void enabling();
     void closeWithLibraryUser_data();
@@ -486,6 +487,33 @@ void TestMainWindow::openingRaisesOnce()
     QCOMPARE(s.logins, 1);
     QCOMPARE(s.env.msgs().messages().size(), 1);
     QCOMPARE(w.windowTitle(), SystemTitle);
+    QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("打开资源库文件失败!"));
+    QVERIFY(!w.Panel_DB->isHidden());
+}
+
+void TestMainWindow::emptyLibraryRefused()
+{
+    // What a failed copy or a full disk leaves as the default library.
+    Session s;
+    QDir().mkpath(QFileInfo(s.library).absolutePath());
+    QFile empty(s.library);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    MainHooks::login = [&] {
+        ++s.logins;
+        return true;
+    };
+    s.env.msgs().expect("是空的（0 字节）");
+    TfrmMain w;
+    w.FormActivate();
+    QVERIFY(s.env.msgs().pending().isEmpty());
+    QCOMPARE(s.env.msgs().messages().size(), 1);
+    QCOMPARE(s.logins, 0);
+    QVERIFY(!Db::shared().isOpen());
+    QVERIFY(!LoggedIn);
+    QCOMPARE(QFileInfo(s.library).size(), 0);
+    QCOMPARE(QDir(QFileInfo(s.library).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"vazudez.tiq"});
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("打开资源库文件失败!"));
     QVERIFY(!w.Panel_DB->isHidden());
 }
