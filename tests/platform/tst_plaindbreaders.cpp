@@ -88,6 +88,8 @@ private Q_SLOTS:
     void paradoxFolder();
     void brokenSources_data();
     void brokenSources();
+    void damagedParadoxTables_data();
+    void damagedParadoxTables();
     void accessBytesNeverCrash();
     void loaderNamesTypesAndValues();
     void loaderFailureLeavesNoFile();
@@ -269,6 +271,63 @@ void TestPlainDbReaders::brokenSources()
     LoadResult result;
     QString loadError;
     QVERIFY(!load(*makeReader(kind, source), target, &result, &loadError));
+    QCOMPARE(loadError, error);
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestPlainDbReaders::damagedParadoxTables_data()
+{
+    // One byte of the fixture's goods.db changed. Its header is 0x800 bytes, blocks are 2 KB and
+    // block 1 is its only data block. Each of these once hung pxlib or reached it unchecked.
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<QString>("reason");
+    const QString chain = QStringLiteral("文件已损坏（数据块链有误）");
+    const QString header = QStringLiteral("文件头已损坏");
+    // A stray encryption key: the chain pxlib unscrambles leaves the file and loops.
+    QTest::newRow("encryption key") << 0x5F << 0xB4 << chain;
+    QTest::newRow("encryption key low") << 0x5C << 0x6A << chain;
+    QTest::newRow("first block beyond the file") << 0x0E << 5 << chain;
+    QTest::newRow("block 1 follows itself") << 0x800 << 1 << chain;
+    QTest::newRow("block 1 follows a block beyond") << 0x801 << 0x70 << chain;
+    QTest::newRow("no block size") << 0x05 << 0 << header;
+    QTest::newRow("block size beyond any table") << 0x05 << 0x40 << header;
+    QTest::newRow("no record size") << 0x00 << 0 << header;
+    QTest::newRow("record larger than a block") << 0x01 << 0x10 << header;
+    QTest::newRow("header smaller than its fixed part") << 0x03 << 0 << header;
+    QTest::newRow("more blocks than the file") << 0x0C << 9 << QStringLiteral("文件不完整");
+}
+
+void TestPlainDbReaders::damagedParadoxTables()
+{
+    QFETCH(int, offset);
+    QFETCH(int, byte);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("px"));
+    QCOMPARE(PlainDbFixtures::makeParadoxFolder(folder), QString());
+    const QString file = QDir(folder).filePath(QStringLiteral("goods.db"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    QCOMPARE(bytes.size(), 0x1000);
+    QCOMPARE(bytes.mid(0x02, 2), QByteArray("\x00\x08", 2));   // the header's size
+    QVERIFY(bytes.at(offset) != char(byte));
+    bytes[offset] = char(byte);
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+
+    const auto reader = makeReader(SourceKind::Paradox, folder);
+    QString error;
+    QVERIFY(!reader->open(&error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+
+    const QString target = env.path(QStringLiteral("temp/copy.sqlite"));
+    LoadResult result;
+    QString loadError;
+    QVERIFY(!load(*makeReader(SourceKind::Paradox, folder), target, &result, &loadError));
     QCOMPARE(loadError, error);
     QVERIFY(!QFile::exists(target));
 }
