@@ -3,6 +3,7 @@
 #include "platform/office/MdbReader.h"
 #include "platform/office/PlainDbLoader.h"
 #include "platform/office/PlainDbReader.h"
+#include "platform/office/ZipFile.h"
 #include "support/PlainDbFixtures.h"
 #include "support/TestSupport.h"
 
@@ -90,6 +91,9 @@ private Q_SLOTS:
     void brokenSources();
     void damagedParadoxTables_data();
     void damagedParadoxTables();
+    void workbookBombsAreRefused_data();
+    void workbookBombsAreRefused();
+    void zipEntriesAreBounded();
     void accessBytesNeverCrash();
     void loaderNamesTypesAndValues();
     void loaderFailureLeavesNoFile();
@@ -330,6 +334,119 @@ void TestPlainDbReaders::damagedParadoxTables()
     QVERIFY(!load(*makeReader(SourceKind::Paradox, folder), target, &result, &loadError));
     QCOMPARE(loadError, error);
     QVERIFY(!QFile::exists(target));
+}
+
+void TestPlainDbReaders::workbookBombsAreRefused_data()
+{
+    // A small .xlsx that would unpack to far more than it holds, or whose cells span more than
+    // memory takes. `sheet` empty: the goods workbook of the fixtures.
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QString>("entry");          // its declared size becomes `declared`
+    QTest::addColumn<quint32>("declared");
+    QTest::addColumn<QString>("reason");
+    const QByteArray plain = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                             "<is><t>名称</t></is></c></row></sheetData></worksheet>";
+    auto cells = [](const char *rows) -> QByteArray {
+        return QByteArray("<worksheet><sheetData>") + rows + "</sheetData></worksheet>";
+    };
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString tooLarge = QStringLiteral("解压后超过 256 MB");
+    const QString outside = QStringLiteral("单元格位置超出 Excel 的范围");
+    QTest::newRow("sheet declares 600 MB") << plain << sheetPart << 600u * 1024 * 1024
+                                          << tooLarge;
+    QTest::newRow("shared strings declare 600 MB")
+        << QByteArray() << QStringLiteral("xl/sharedStrings.xml") << 600u * 1024 * 1024
+        << tooLarge;
+    QTest::newRow("styles declare 3 GB")
+        << QByteArray() << QStringLiteral("xl/styles.xml") << 3000u * 1024 * 1024 << tooLarge;
+    QTest::newRow("two cells a sheet apart")
+        << cells("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                 "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>")
+        << QString() << 0u << QStringLiteral("超过 500 万个单元格");
+    QTest::newRow("column beyond XFD")
+        << cells("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>") << QString() << 0u
+        << outside;
+    QTest::newRow("column letters beyond any int")
+        << cells("<row r=\"1\"><c r=\"ZZZZZZZZZZZZZZZZ1\"><v>1</v></c></row>") << QString()
+        << 0u << outside;
+    QTest::newRow("row beyond the last")
+        << cells("<row r=\"1048577\"><c><v>1</v></c></row>") << QString() << 0u << outside;
+    QTest::newRow("row number beyond any int")
+        << cells("<row r=\"99999999999\"><c><v>1</v></c></row>") << QString() << 0u << outside;
+}
+
+void TestPlainDbReaders::workbookBombsAreRefused()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, entry);
+    QFETCH(quint32, declared);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("bomb.xlsx"));
+    QCOMPARE(sheet.isEmpty() ? PlainDbFixtures::makeXlsx(file)
+                             : PlainDbFixtures::makeXlsxWithSheet(file, sheet),
+             QString());
+    if (!entry.isEmpty())
+        QCOMPARE(PlainDbFixtures::setDeclaredSize(file, entry, declared), QString());
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    const auto reader = makeReader(SourceKind::Excel, file);
+    QString error;
+    QVERIFY(!reader->open(&error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+    QVERIFY(reader->tables().isEmpty());
+
+    const QString target = env.path(QStringLiteral("temp/copy.sqlite"));
+    LoadResult result;
+    QString loadError;
+    QVERIFY(!load(*makeReader(SourceKind::Excel, file), target, &result, &loadError));
+    QCOMPARE(loadError, error);
+    QVERIFY(!QFile::exists(target));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+void TestPlainDbReaders::zipEntriesAreBounded()
+{
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("parts.zip"));
+    const QByteArray big(64 * 1024, 'x');
+    ZipFile::write(file, {{QStringLiteral("big.xml"), big},
+                          {QStringLiteral("fits.xml"), QByteArray(16 * 1024, 'y')}});
+    QByteArray bytes;
+    QString error;
+    {
+        // A bound below the entry: refused by its declared size, the bound itself passes.
+        const ZipFile::Archive zip(file, 16 * 1024);
+        QVERIFY(!zip.read(QStringLiteral("big.xml"), &bytes, &error));
+        QVERIFY2(error.contains(QStringLiteral("big.xml解压后超过")), qPrintable(error));
+        QVERIFY2(zip.read(QStringLiteral("FITS.xml"), &bytes, &error), qPrintable(error));
+        QCOMPARE(bytes.size(), 16 * 1024);
+        QVERIFY(!zip.read(QStringLiteral("none.xml"), &bytes, &error));
+        QVERIFY2(error.contains(QStringLiteral("文件中没有none.xml")), qPrintable(error));
+    }
+    // The same entry declaring a kilobyte passes the declared check, and libzip unpacks on
+    // past the declared size: the bound holds on what comes out, and within the bound the
+    // entry is refused as damaged rather than passed on.
+    QCOMPARE(PlainDbFixtures::setDeclaredSize(file, QStringLiteral("big.xml"), 1024), QString());
+    for (const auto &[bound, reason] :
+         {std::pair{qint64(16 * 1024), QStringLiteral("big.xml解压后超过 0.016 MB")},
+          std::pair{ZipFile::MaxEntryBytes, QStringLiteral("big.xml已损坏")}}) {
+        const ZipFile::Archive zip(file, bound);
+        QVERIFY(!zip.read(QStringLiteral("big.xml"), &bytes, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+    // The one-call reader used for filled templates keeps the program's bound.
+    QCOMPARE(PlainDbFixtures::setDeclaredSize(file, QStringLiteral("fits.xml"),
+                                              600u * 1024 * 1024),
+             QString());
+    QVERIFY(!ZipFile::readEntry(file, QStringLiteral("fits.xml"), &bytes, &error));
+    QVERIFY2(error.contains(QStringLiteral("解压后超过 256 MB")), qPrintable(error));
 }
 
 void TestPlainDbReaders::accessBytesNeverCrash()
