@@ -91,6 +91,7 @@ private Q_SLOTS:
     void brokenSources();
     void damagedParadoxTables_data();
     void damagedParadoxTables();
+    void sheetLargerThanOneReadIsReadWhole();
     void workbookBombsAreRefused_data();
     void workbookBombsAreRefused();
     void zipEntriesAreBounded();
@@ -334,6 +335,27 @@ void TestPlainDbReaders::damagedParadoxTables()
     QVERIFY(!load(*makeReader(SourceKind::Paradox, folder), target, &result, &loadError));
     QCOMPARE(loadError, error);
     QVERIFY(!QFile::exists(target));
+}
+
+void TestPlainDbReaders::sheetLargerThanOneReadIsReadWhole()
+{
+    // The worksheet is parsed while it is unpacked, in many reads: every row arrives.
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("rows.xlsx"));
+    QByteArray xml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                     "编号</t></is></c></row>";
+    const int count = 5000;
+    for (int r = 2; r <= count + 1; ++r)
+        xml += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c></row>")
+                   .arg(r).arg(r - 1).toUtf8();
+    xml += "</sheetData></worksheet>";
+    QVERIFY(xml.size() > 200 * 1024);
+    QCOMPARE(PlainDbFixtures::makeXlsxWithSheet(file, xml), QString());
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(tables.first().table.name, QStringLiteral("商品$"));
+    QCOMPARE(tables.first().rows.size(), count);
+    QCOMPARE(tables.first().rows.last().at(0).toDouble(), double(count));
 }
 
 void TestPlainDbReaders::workbookBombsAreRefused_data()

@@ -80,6 +80,9 @@ qint64 EntryStream::readData(char *data, qint64 maxSize)
 {
     if (m_ended || !m_failure.isEmpty())
         return m_failure.isEmpty() ? 0 : -1;
+    // QIODevice asks for nothing at times; only zip_fread's 0 for a real request is the end.
+    if (maxSize <= 0)
+        return 0;
     // One byte beyond the bound is asked for, so that an entry of exactly the bound passes
     // and any larger one is caught.
     const qint64 room = m_limit - m_read + 1;
