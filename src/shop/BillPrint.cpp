@@ -106,7 +106,13 @@ std::optional<Report::PreparedReport> PrepareBill(const BillPrintJob &job)
             state && state->kind == Report::ObjectKind::Text)
             state->text = *job.state;
     }
-    return engine.prepare();
+    Report::PreparedReport prepared = engine.prepare();
+    if (!prepared.error.isEmpty()) {
+        Msg::show(QStringLiteral("错误如下：") + prepared.error, QStringLiteral("错误提示"),
+                  Msg::Icon::Error, Msg::Ok);
+        return std::nullopt;
+    }
+    return prepared;
 }
 
 bool PrintBill(const BillPrintJob &job)

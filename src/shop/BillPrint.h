@@ -40,8 +40,9 @@ struct BillPrintJob {
 };
 
 // The print steps up to the prepared pages: template read from disk (every time, so an edited
-// template shows at once), variables, company lines, state text, lines. A missing template or
-// one that cannot be read shows its message and gives nothing; nothing is ever written.
+// template shows at once), variables, company lines, state text, lines. A missing template, one
+// that cannot be read and one that cannot be laid out (a roll longer than any printer takes)
+// show their message and give nothing; nothing is ever written.
 std::optional<Report::PreparedReport> PrepareBill(const BillPrintJob &job);
 
 // PrepareBill, then the preview from which the user prints, saves or exports. False when
