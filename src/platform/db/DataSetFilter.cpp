@@ -319,7 +319,8 @@ private:
             take();
             const Nesting deeper(*this);
             Operand o = unary();
-            o.sql = QStringLiteral("-") + o.sql;
+            // With a blank: "- -1" written "--" would start an SQL comment.
+            o.sql = QStringLiteral("- ") + o.sql;
             o.field = nullptr;
             o.textLiteral = false;
             return o;
@@ -457,7 +458,7 @@ private:
     }
 
     QString m_src;
-    const FieldLookup &m_lookup;
+    FieldLookup m_lookup;   // a copy: checkFilterSyntax hands in a temporary
     QString m_prefix;
     QList<Token> m_toks;
     int m_at = 0;
