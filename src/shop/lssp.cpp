@@ -305,10 +305,8 @@ void TfrmLssp::btnExitClick()
         break;
     case Msg::No:
         // The whole bill is abandoned, lines of earlier picker runs too.
-        try {
-            DeleteOrderLineByBill(CurBillNo);
-        } catch (const std::exception &e) {
-            Msg::error(QString::fromUtf8(e.what()));
+        if (const QString error = DiscardDraftLines(CurBillNo, SalesDraft()); !error.isEmpty()) {
+            Msg::error(error);
             return;
         }
         reject();
