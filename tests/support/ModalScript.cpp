@@ -17,7 +17,8 @@ QString describe(QWidget *w)
 
 } // namespace
 
-ModalScript::ModalScript(int patienceMs) : m_patienceMs(patienceMs)
+ModalScript::ModalScript(int patienceMs)
+    : m_waitingSince(QDateTime::currentMSecsSinceEpoch()), m_patienceMs(patienceMs)
 {
     m_timer = new QTimer(this);
     m_timer->setInterval(10);
