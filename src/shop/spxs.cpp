@@ -328,6 +328,9 @@ void TfrmSPXS::buildTodayPage(QWidget *page)
     for (const auto &c : sales)
         DBGridList->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
     DBGridList->columnsChanged();
+    FitColumnToText(*DBGridList, QStringLiteral("id"), WideBillNo);
+    for (const char *amount : {"yfje", "sfje", "qkje", "yhje"})
+        FitColumnToText(*DBGridList, QString::fromLatin1(amount), WidePrice);
     for (int c = 4; c <= 7; ++c)
         DBGridList->setFooter(c, 0, FooterCell::Sum);
 

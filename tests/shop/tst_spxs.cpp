@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -221,6 +222,7 @@ private Q_SLOTS:
     void todaysSales();
     void customerChoiceAndKeys();
     void customerKeptByKeysThatLeaveTheText();
+    void numbersShowWhole();
     void installedForTheDispatcher();
 };
 
@@ -693,6 +695,63 @@ void TestSpxs::customerKeptByKeysThatLeaveTheText()
     QCOMPARE(count("select count(*) from lsxsd"), 0);
     env.msgs().expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::No);
     QVERIFY(w.close());
+}
+
+// The cells and footer of a column that the grid cuts ("￥2…"), and whether the column lies
+// beyond the grid's view.
+QStringList cutCells(DataGrid *g, const QString &field)
+{
+    QStringList cut;
+    const int c = g->findColumn(field);
+    QTableView *v = g->view();
+    const QFontMetrics fm(g->contentFont());
+    const int room = v->columnWidth(c) - 6;   // the cell's text margins
+    QStringList texts;
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        texts << g->cellText(r, c);
+    if (g->footerRowCount() > 0)
+        texts << g->footerText(c, 0);
+    for (const QString &t : texts)
+        if (fm.horizontalAdvance(t) > room)
+            cut << t;
+    if (v->columnViewportPosition(c) + v->columnWidth(c) > v->viewport()->width())
+        cut << field + QStringLiteral(" lies beyond the view");
+    return cut;
+}
+
+// At the windows' default sizes, amounts, stock counts and bill numbers show whole.
+void TestSpxs::numbersShowWhole()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    CurWarehouseId = TestShop::MainWarehouse;
+    CurBillNo = QStringLiteral("XS070105010001");
+    QVERIFY(TestDb::exec("update kc set sl=123456 where spid=?", {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update spxx set sj=99999.99 where id=?", {TestShop::MusicBox}));
+    QVERIFY(WriteSalesLine(CurBillNo, true, TestShop::MusicBox, 100, Currency(99999), Currency(1)).ok);
+    TfrmLssp picker;
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    picker.grab().save(screenshotPath(QStringLiteral("xs_picker_numbers.png")));
+    for (const char *field : {"dj", "sl", "zje"})
+        QVERIFY2(cutCells(picker.DBGridEh1, field).isEmpty(),
+                 qPrintable(cutCells(picker.DBGridEh1, field).join(" / ")));
+    for (const char *field : {"id", "sj", "kcsl"})
+        QVERIFY2(cutCells(picker.DBGridEh2, field).isEmpty(),
+                 qPrintable(cutCells(picker.DBGridEh2, field).join(" / ")));
+
+    QVERIFY(TestDb::exec("insert into lsxsd(id, kh, ck, xsrq, jbr, czy, yfje, sfje, yhje)"
+                         " values('XS070105010009', ?, 1, '2007-01-05', ?, 'admin', 99999.99, 99999.99, 0)",
+                         {TestShop::Customer, TestShop::Employee}));
+    TfrmSPXS w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.PageControl1Change(1);
+    w.grab().save(screenshotPath(QStringLiteral("xs_today_numbers.png")));
+    for (const char *field : {"id", "yfje", "sfje", "qkje", "yhje"})
+        QVERIFY2(cutCells(w.DBGridList, field).isEmpty(),
+                 qPrintable(cutCells(w.DBGridList, field).join(" / ")));
 }
 
 // The dispatcher's captions reach the window through its named entry.
