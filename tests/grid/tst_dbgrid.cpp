@@ -138,6 +138,7 @@ private Q_SLOTS:
     void documentDoubleClick();
     void printing();
     void detailFilter();
+    void extensions();
     void screenshot();
 
 private:
@@ -700,6 +701,68 @@ void TestDbGrid::detailFilter()
     w->DataSource1DataChange();
     QVERIFY(!detail.active());
     w->setDetailEntries({});
+}
+
+namespace {
+
+// A feature that records the points it is called at; it shows the data form when asked to.
+class Recorder : public GridExtension
+{
+public:
+    Recorder(QStringList &log, const QString &name, bool dataForm)
+        : m_log(log), m_name(name), m_dataForm(dataForm) {}
+    bool showCustomDataForm(GridWindowApi &w, const DataFormRequest &r) override
+    {
+        m_log << m_name + QStringLiteral(":form:") + r.mode + u':' + w.tableName();
+        return m_dataForm;
+    }
+    void showClassTree(GridWindowApi &w) override
+    {
+        m_log << m_name + QStringLiteral(":tree:") + w.application().title;
+        w.setStatusText(6, m_name);
+    }
+    bool deleteRecord(GridWindowApi &) override
+    {
+        m_log << m_name + QStringLiteral(":delete");
+        return true;
+    }
+
+private:
+    QStringList &m_log;
+    QString m_name;
+    bool m_dataForm;
+};
+
+} // namespace
+
+// Features attach through the extension points: points without an answer reach every feature,
+// the others stop at the first that handles them, and the window's own work steps aside.
+void TestDbGrid::extensions()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    QStringList log;
+    GridExtensions::add(std::make_unique<Recorder>(log, QStringLiteral("a"), false));
+    GridExtensions::add(std::make_unique<Recorder>(log, QStringLiteral("b"), true));
+    AppRecord app;
+    app.title = Title;
+    OpenTableWindow(Table, Title, QString(), app);
+    TfrmDBGrid *w = grid();
+    QVERIFY(w);
+    w->ShowClassTree();
+    QCOMPARE(log, (QStringList{"a:tree:礼品", "b:tree:礼品"}));
+    QCOMPARE(w->statusText(6), QStringLiteral("b"));
+    log.clear();
+    const int rows = w->currentDataSet()->recordCount();
+    w->btnAddClick();
+    QCOMPARE(log, (QStringList{"a:form:add:gifts", "b:form:add:gifts"}));
+    QVERIFY(!w->currentDataSet()->isEditing());
+    log.clear();
+    w->btnDelClick();
+    QCOMPARE(log, QStringList{"a:delete"});
+    QCOMPARE(w->currentDataSet()->recordCount(), rows);
+    QVERIFY(w->panel(QStringLiteral("carryPanel")));
+    QVERIFY(!w->panel(QStringLiteral("nosuch")));
 }
 
 void TestDbGrid::screenshot()

@@ -106,6 +106,7 @@ struct Session {
     QStringList shown;                 // registry entries run, in order
     QStringList wizard;                // names the statistics wizard got
     QList<QStringList> opened;         // table, title, condition of each grid opening
+    AppRecord openedApp;               // the catalogue row of the last grid opening
     QList<QUrl> urls;                  // handed to the desktop
     QList<QStringList> started;        // program, working folder
     qint64 startPid = 0;               // what a start answers (0: our own process id)
@@ -136,8 +137,9 @@ struct Session {
             });
         GridWindowService::setOpener(
             [this](const QString &table, const QString &title, const QString &condition,
-                   const AppRecord &) {
+                   const AppRecord &app) {
                 opened << QStringList{table, title, condition};
+                openedApp = app;
                 if (frmDBGrid) {
                     GridOpened = true;
                     return;
