@@ -8,8 +8,15 @@
 
 void LockBillNumbers(Db::Connection &c)
 {
-    if (c.kind() == Db::Kind::PostgreSql)
+    if (c.kind() != Db::Kind::PostgreSql)
+        return;
+    try {
         CoreSql::run(c, QStringLiteral("select pg_advisory_xact_lock(74210019)"));
+    } catch (const DbError &e) {
+        if (e.failure() == DbFailure::LockTimeout)
+            throw DbError(BillLockRefusal, DbFailure::LockTimeout);
+        throw;
+    }
 }
 
 bool BillNumberTaken(const QString &billNo, const QList<NumberHolder> &holders, Db::Connection &c)
@@ -40,7 +47,7 @@ QString ClaimBillNumber(const QString &billNo, const QList<NumberHolder> &holder
 
 QString ContainsPattern(const QString &typed)
 {
-    QString pattern = typed.toLower();
+    QString pattern = BindableText(typed).left(SearchTextLimit).toLower();
     pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
         .replace(QLatin1Char('%'), QStringLiteral("!%"))
         .replace(QLatin1Char('_'), QStringLiteral("!_"));
