@@ -1373,6 +1373,8 @@ QVariant DataSet::toStorage(int fieldIndex, const QVariant &v) const
         return QVariant(QMetaType(QMetaType::QString));
     Field *f = field(fieldIndex);
     const int type = v.metaType().id();
+    if (type == QMetaType::QString)
+        return BindableText(v.toString());
     if (v.metaType() == QMetaType::fromType<Currency>()) {
         const Currency c = v.value<Currency>();
         if (m_sqlite)
