@@ -1,8 +1,8 @@
 #include "core/ShopSchema.h"
 
-#include "platform/db/DbError.h"
 #include "core/Globals.h"
 #include "core/SystemTables.h"
+#include "platform/db/DbError.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "core/SystemLibrary.h"
 
-#include "platform/db/DbError.h"
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
 #include "core/SystemTables.h"
+#include "platform/db/DbError.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/Msg.h"
 
