@@ -18,6 +18,7 @@
 #include "shop/xs_print.h"
 #include "shop/xscecl.h"
 #include "shop/xssp.h"
+#include "support/GridCheck.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -695,28 +696,6 @@ void TestSpxs::customerKeptByKeysThatLeaveTheText()
     QCOMPARE(count("select count(*) from lsxsd"), 0);
     env.msgs().expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::No);
     QVERIFY(w.close());
-}
-
-// The cells and footer of a column that the grid cuts ("￥2…"), and whether the column lies
-// beyond the grid's view.
-QStringList cutCells(DataGrid *g, const QString &field)
-{
-    QStringList cut;
-    const int c = g->findColumn(field);
-    QTableView *v = g->view();
-    const QFontMetrics fm(g->contentFont());
-    const int room = v->columnWidth(c) - 6;   // the cell's text margins
-    QStringList texts;
-    for (int r = 0; r < v->model()->rowCount(); ++r)
-        texts << g->cellText(r, c);
-    if (g->footerRowCount() > 0)
-        texts << g->footerText(c, 0);
-    for (const QString &t : texts)
-        if (fm.horizontalAdvance(t) > room)
-            cut << t;
-    if (v->columnViewportPosition(c) + v->columnWidth(c) > v->viewport()->width())
-        cut << field + QStringLiteral(" lies beyond the view");
-    return cut;
 }
 
 // At the windows' default sizes, amounts, stock counts and bill numbers show whole.
