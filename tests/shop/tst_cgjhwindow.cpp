@@ -825,10 +825,16 @@ void TestCgjhWindow::pickerKeysAddTheGoodsUnderTheCursor()
             QTest::mouseClick(d->btnSave, Qt::LeftButton);
         });
     }
-    // Keys go where the keyboard focus is, as they do for a person.
+    // Keys go where the keyboard focus is, as they do for a person; the release of a key that
+    // opened the line dialog lands where the focus is once the dialog has closed.
     const auto press = [&p](Qt::Key key) {
-        QWidget *target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : &p, key);
+        QTest::keyPress(QApplication::focusWidget(), key);
+        // The window manager hands the picker back its activation when the dialog closes.
+        if (!QApplication::activeWindow()) {
+            p.activateWindow();
+            QApplication::setActiveWindow(&p);
+        }
+        QTest::keyRelease(QApplication::focusWidget(), key);
     };
     press(Qt::Key_F2);
     // The search box takes the focus after an add, ready for the next code.

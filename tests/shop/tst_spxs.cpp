@@ -19,6 +19,7 @@
 #include "shop/xscecl.h"
 #include "shop/xssp.h"
 #include "support/GridCheck.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -224,6 +225,7 @@ private Q_SLOTS:
     void customerChoiceAndKeys();
     void customerKeptByKeysThatLeaveTheText();
     void numbersShowWhole();
+    void pickerKeysAddTheGoodsUnderTheCursor();
     void installedForTheDispatcher();
 };
 
@@ -731,6 +733,53 @@ void TestSpxs::numbersShowWhole()
     for (const char *field : {"id", "yfje", "sfje", "qkje", "yhje"})
         QVERIFY2(cutCells(w.DBGridList, field).isEmpty(),
                  qPrintable(cutCells(w.DBGridList, field).join(" / ")));
+}
+
+// A shopkeeper adds goods by keys alone: F2 takes the goods under the cursor, the arrows choose
+// another one from the search box, where the focus is after each add. The line dialog is the
+// real one, confirmed with Enter in its quantity box.
+void TestSpxs::pickerKeysAddTheGoodsUnderTheCursor()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    CurWarehouseId = TestShop::MainWarehouse;
+    CurBillNo = QStringLiteral("XS070105010001");
+    TfrmLssp p;
+    QVERIFY(activate(p));
+    QCOMPARE(p.goods()->recordCount(), 2);
+    const QString first = p.DBGridEh2->cellText(0, 0);
+    const QString second = p.DBGridEh2->cellText(1, 0);
+
+    ModalScript script;
+    for (const char *qty : {"1", "2", "3"}) {
+        script.on<Tfrmxssp>(QStringLiteral("quantity ") + qty, [qty](Tfrmxssp *d) {
+            d->Editsl->setText(QString::fromLatin1(qty));
+            // Only the press: the release reaches the picker once the dialog has closed.
+            QTest::keyPress(d->Editsl, Qt::Key_Return);
+        });
+    }
+    const auto press = [&p](Qt::Key key) {
+        QTest::keyPress(QApplication::focusWidget(), key);
+        // The window manager hands the picker back its activation when the dialog closes.
+        if (!QApplication::activeWindow())
+            activate(p);
+        QTest::keyRelease(QApplication::focusWidget(), key);
+    };
+    press(Qt::Key_F2);
+    QCOMPARE(QApplication::focusWidget(), p.Edit1);
+    QTest::keyRelease(p.Edit1, Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_F2);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    // Up goes back to the first goods item, which offers its held line.
+    press(Qt::Key_Up);
+    press(Qt::Key_F2);
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+
+    QCOMPARE(count("select sl from shsp where spid=?", {first}), 3);
+    QCOMPARE(count("select sl from shsp where spid=?", {second}), 2);
+    QCOMPARE(p.lines()->recordCount(), 2);
 }
 
 // The dispatcher's captions reach the window through its named entry.
