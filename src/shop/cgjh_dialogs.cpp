@@ -117,9 +117,8 @@ TFzjsp::TFzjsp(QWidget *parent) : QDialog(parent)
     lines = new DataSet(Db::sharedDb(), this);
     lines->setReadOnly(true);
     lines->AfterOpen = [](DataSet &ds) {
-        for (const char *name : {"dj", "zje"})
-            if (Field *f = ds.findField(QString::fromLatin1(name)))
-                f->setDisplayFormat(QStringLiteral("￥#.##"));
+        SetMoneyFormat(&ds, QStringLiteral("dj"));
+        SetMoneyFormat(&ds, QStringLiteral("zje"));
     };
     linesSource = new DataSource(lines, this);
     DBGridEh1 = new DataGrid(right);

@@ -759,7 +759,7 @@ void TestCgjhWindow::picker()
     QCOMPARE(offers, (QStringList{"0309001/3/1", "0309001/7/3"}));
     QCOMPARE(p.lines->recordCount(), 1);
     QVERIFY(p.btnModi->isEnabled());
-    QCOMPARE(p.DBGridEh1->footerText(3, 0), QStringLiteral("￥21"));
+    QCOMPARE(p.DBGridEh1->footerText(3, 0), QStringLiteral("￥21.00"));
 
     // Categories: the tree filters the list; the goods page clears the filter.
     p.PageControl1->setCurrentWidget(p.TabCategory);
