@@ -76,6 +76,29 @@ int WidthForAllColumns(const DataGrid &grid)
          + 2 * view->frameWidth() + 2;
 }
 
+bool MoveGridByKey(DataGrid &grid, const QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    QTableView *view = grid.view();
+    const int rowHeight = std::max(view->verticalHeader()->defaultSectionSize(), 1);
+    const int page = std::max(view->viewport()->height() / rowHeight - 1, 1);
+    int distance = 0;
+    switch (event->key()) {
+    case Qt::Key_Up: distance = -1; break;
+    case Qt::Key_Down: distance = 1; break;
+    case Qt::Key_PageUp: distance = -page; break;
+    case Qt::Key_PageDown: distance = page; break;
+    default: return false;
+    }
+    DataSet *dataSet = grid.dataSet();
+    if (dataSet && dataSet->active() && !dataSet->isEmpty()) {
+        dataSet->moveBy(distance);
+        view->scrollTo(view->currentIndex());
+    }
+    return true;
+}
+
 Currency ColumnTotal(const DataSet &dataSet, const QString &field)
 {
     if (!dataSet.active())

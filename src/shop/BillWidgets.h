@@ -13,6 +13,7 @@ class DataSet;
 class DataSource;
 class MoneyEdit;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -40,6 +41,11 @@ void FitColumnToText(DataGrid &grid, const QString &field, const QString &sample
 
 // The least width at which the grid shows every visible column without scrolling sideways.
 int WidthForAllColumns(const DataGrid &grid);
+
+// Up, Down, Page Up and Page Down typed in a search box move the cursor of the grid it
+// searches, so that goods are picked by keys alone while the box keeps the focus for typing.
+// True when the key was one of them.
+bool MoveGridByKey(DataGrid &grid, const QKeyEvent *event);
 
 // Exact sum of a money column over the set's rows as they stand; 0 for an inactive set.
 Currency ColumnTotal(const DataSet &dataSet, const QString &field);

@@ -28,23 +28,24 @@
 namespace {
 
 
-// The search box hands its key releases to the picker.
+// The search box searches at Enter and moves the goods cursor with the arrows. A key released
+// in an empty box does not search again: that would put the cursor back on the first goods
+// item after every add (the release of the key that closed the line dialog lands here).
 class SearchBox : public QLineEdit
 {
 public:
     SearchBox(TfrmLssp *picker, QWidget *parent) : QLineEdit(parent), m_picker(picker) {}
 
 protected:
-    void keyReleaseEvent(QKeyEvent *e) override
-    {
-        QLineEdit::keyReleaseEvent(e);
-        m_picker->Edit1KeyUp(e->key());
-    }
     void keyPressEvent(QKeyEvent *e) override
     {
-        // Enter searches on release; it must not reach a default button.
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        if (MoveGridByKey(*m_picker->DBGridEh2, e))
             return;
+        // Enter must not reach a default button.
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            m_picker->Edit1KeyUp(e->key());
+            return;
+        }
         QLineEdit::keyPressEvent(e);
     }
 
@@ -170,6 +171,11 @@ TfrmLssp::TfrmLssp(QWidget *parent) : QDialog(parent)
     connect(PageControl1, &QTabWidget::currentChanged, this, &TfrmLssp::pageChanged);
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item, int) { categoryClicked(item); });
+    // An emptied box lists all goods again.
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (t.isEmpty())
+            Edit1KeyUp(0);
+    });
 
     new QShortcut(QKeySequence(Qt::Key_F2), this, this, &TfrmLssp::DBGridEh2DblClick);
     new QShortcut(QKeySequence(Qt::Key_F3), this, this, [this] {

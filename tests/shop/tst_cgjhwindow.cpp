@@ -14,6 +14,8 @@
 #include "shop/cgjh.h"
 #include "shop/cgjh_booking.h"
 #include "shop/tsxx.h"
+#include "support/GridCheck.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -151,6 +154,8 @@ private Q_SLOTS:
     void templateMissing();
     void keyboardOfBillWindow();
     void picker();
+    void pickerKeysAddTheGoodsUnderTheCursor();
+    void pickerNumbersShowWhole();
     void pickerCancel_data();
     void pickerCancel();
     void lineDialog();
@@ -754,7 +759,7 @@ void TestCgjhWindow::picker()
     QCOMPARE(offers, (QStringList{"0309001/3/1", "0309001/7/3"}));
     QCOMPARE(p.lines->recordCount(), 1);
     QVERIFY(p.btnModi->isEnabled());
-    QCOMPARE(p.DBGridEh1->footerText(3, 0), QStringLiteral("￥21"));
+    QCOMPARE(p.DBGridEh1->footerText(3, 0), QStringLiteral("￥21.00"));
 
     // Categories: the tree filters the list; the goods page clears the filter.
     p.PageControl1->setCurrentWidget(p.TabCategory);
@@ -793,6 +798,84 @@ void TestCgjhWindow::picker()
     QTest::keyClick(p.Edit1, Qt::Key_F5);
     QCOMPARE(p.result(), int(QDialog::Accepted));
     QVERIFY(!p.isVisible());
+}
+
+// A shopkeeper adds goods by keys alone: F2 takes the goods under the cursor, Down moves to the
+// next goods item, from wherever the focus was left by the add before.
+void TestCgjhWindow::pickerKeysAddTheGoodsUnderTheCursor()
+{
+    Shop shop;
+    QVERIFY(shop.open());
+    CurBillNo = FirstNo;
+    CurWarehouseId = TestShop::MainWarehouse;
+    TFzjsp p;
+    p.show();
+    p.activateWindow();
+    QApplication::setActiveWindow(&p);
+    QVERIFY(QTest::qWaitForWindowActive(&p));
+    QVERIFY(p.goods->recordCount() >= 3);
+    QStringList ids;
+    for (int row = 0; row < 3; ++row)
+        ids << p.DBGridEh2->cellText(row, 0);
+
+    ModalScript script;
+    for (int i = 0; i < 3; ++i) {
+        script.on<TFjthsp>(QStringLiteral("quantity %1").arg(i + 1), [i](TFjthsp *d) {
+            d->Editsl->setText(QString::number(i + 1));
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+        });
+    }
+    // Keys go where the keyboard focus is, as they do for a person; the release of a key that
+    // opened the line dialog lands where the focus is once the dialog has closed.
+    const auto press = [&p](Qt::Key key) {
+        QTest::keyPress(QApplication::focusWidget(), key);
+        // The window manager hands the picker back its activation when the dialog closes.
+        if (!QApplication::activeWindow()) {
+            p.activateWindow();
+            QApplication::setActiveWindow(&p);
+        }
+        QTest::keyRelease(QApplication::focusWidget(), key);
+    };
+    press(Qt::Key_F2);
+    // The search box takes the focus after an add, ready for the next code.
+    QCOMPARE(QApplication::focusWidget(), p.Edit1);
+    press(Qt::Key_Down);
+    press(Qt::Key_F2);
+    // Up and Down again from the search box: the grid's cursor moves, not the text's.
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    press(Qt::Key_Down);
+    press(Qt::Key_F2);
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+
+    // One line for each of the first three goods, with the quantity typed for it.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(count("select sl from jhsp where jhid=? and spid=?", {FirstNo, ids[i]}), i + 1);
+    QCOMPARE(p.lines->recordCount(), 3);
+}
+
+// At the picker's default size prices, amounts and stock show whole, and neither list scrolls
+// sideways.
+void TestCgjhWindow::pickerNumbersShowWhole()
+{
+    Shop shop;
+    QVERIFY(shop.open());
+    CurBillNo = FirstNo;
+    CurWarehouseId = TestShop::MainWarehouse;
+    QVERIFY(TestDb::exec("update spxx set jj=99999.99, kc=123456 where id=?", {TestShop::MusicBox}));
+    QVERIFY(addLines(FirstNo, {{TestShop::MusicBox, 100, 99999}}));
+    TFzjsp p;
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    p.grab().save(screenshotPath(QStringLiteral("cgjh_picker_numbers.png")));
+    for (const char *field : {"id", "jj", "kc"})
+        QVERIFY2(cutCells(p.DBGridEh2, field).isEmpty(),
+                 qPrintable(cutCells(p.DBGridEh2, field).join(" / ")));
+    for (const char *field : {"dj", "sl", "zje"})
+        QVERIFY2(cutCells(p.DBGridEh1, field).isEmpty(),
+                 qPrintable(cutCells(p.DBGridEh1, field).join(" / ")));
+    for (DataGrid *g : {p.DBGridEh2, p.DBGridEh1})
+        QVERIFY(!g->view()->horizontalScrollBar()->isVisible());
 }
 
 void TestCgjhWindow::pickerCancel_data()

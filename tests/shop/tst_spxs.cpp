@@ -18,6 +18,8 @@
 #include "shop/xs_print.h"
 #include "shop/xscecl.h"
 #include "shop/xssp.h"
+#include "support/GridCheck.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -223,6 +225,7 @@ private Q_SLOTS:
     void customerChoiceAndKeys();
     void customerKeptByKeysThatLeaveTheText();
     void numbersShowWhole();
+    void pickerKeysAddTheGoodsUnderTheCursor();
     void installedForTheDispatcher();
 };
 
@@ -697,28 +700,6 @@ void TestSpxs::customerKeptByKeysThatLeaveTheText()
     QVERIFY(w.close());
 }
 
-// The cells and footer of a column that the grid cuts ("￥2…"), and whether the column lies
-// beyond the grid's view.
-QStringList cutCells(DataGrid *g, const QString &field)
-{
-    QStringList cut;
-    const int c = g->findColumn(field);
-    QTableView *v = g->view();
-    const QFontMetrics fm(g->contentFont());
-    const int room = v->columnWidth(c) - 6;   // the cell's text margins
-    QStringList texts;
-    for (int r = 0; r < v->model()->rowCount(); ++r)
-        texts << g->cellText(r, c);
-    if (g->footerRowCount() > 0)
-        texts << g->footerText(c, 0);
-    for (const QString &t : texts)
-        if (fm.horizontalAdvance(t) > room)
-            cut << t;
-    if (v->columnViewportPosition(c) + v->columnWidth(c) > v->viewport()->width())
-        cut << field + QStringLiteral(" lies beyond the view");
-    return cut;
-}
-
 // At the windows' default sizes, amounts, stock counts and bill numbers show whole.
 void TestSpxs::numbersShowWhole()
 {
@@ -752,6 +733,53 @@ void TestSpxs::numbersShowWhole()
     for (const char *field : {"id", "yfje", "sfje", "qkje", "yhje"})
         QVERIFY2(cutCells(w.DBGridList, field).isEmpty(),
                  qPrintable(cutCells(w.DBGridList, field).join(" / ")));
+}
+
+// A shopkeeper adds goods by keys alone: F2 takes the goods under the cursor, the arrows choose
+// another one from the search box, where the focus is after each add. The line dialog is the
+// real one, confirmed with Enter in its quantity box.
+void TestSpxs::pickerKeysAddTheGoodsUnderTheCursor()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    CurWarehouseId = TestShop::MainWarehouse;
+    CurBillNo = QStringLiteral("XS070105010001");
+    TfrmLssp p;
+    QVERIFY(activate(p));
+    QCOMPARE(p.goods()->recordCount(), 2);
+    const QString first = p.DBGridEh2->cellText(0, 0);
+    const QString second = p.DBGridEh2->cellText(1, 0);
+
+    ModalScript script;
+    for (const char *qty : {"1", "2", "3"}) {
+        script.on<Tfrmxssp>(QStringLiteral("quantity ") + qty, [qty](Tfrmxssp *d) {
+            d->Editsl->setText(QString::fromLatin1(qty));
+            // Only the press: the release reaches the picker once the dialog has closed.
+            QTest::keyPress(d->Editsl, Qt::Key_Return);
+        });
+    }
+    const auto press = [&p](Qt::Key key) {
+        QTest::keyPress(QApplication::focusWidget(), key);
+        // The window manager hands the picker back its activation when the dialog closes.
+        if (!QApplication::activeWindow())
+            activate(p);
+        QTest::keyRelease(QApplication::focusWidget(), key);
+    };
+    press(Qt::Key_F2);
+    QCOMPARE(QApplication::focusWidget(), p.Edit1);
+    QTest::keyRelease(p.Edit1, Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_F2);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    // Up goes back to the first goods item, which offers its held line.
+    press(Qt::Key_Up);
+    press(Qt::Key_F2);
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+
+    QCOMPARE(count("select sl from shsp where spid=?", {first}), 3);
+    QCOMPARE(count("select sl from shsp where spid=?", {second}), 2);
+    QCOMPARE(p.lines()->recordCount(), 2);
 }
 
 // The dispatcher's captions reach the window through its named entry.
