@@ -288,6 +288,10 @@ private Q_SLOTS:
     void applyAddsOnlyWhatIsMissing();
     void failedApplyChangesNothing_data() { addEngines(); }
     void failedApplyChangesNothing();
+    void upgradeAddsColumnsAndDropsReplacedIndexes_data() { addEngines(); }
+    void upgradeAddsColumnsAndDropsReplacedIndexes();
+    void upgradeRefusesWhatTheDefinitionsForbid_data();
+    void upgradeRefusesWhatTheDefinitionsForbid();
     void smallShop_data() { addEngines(); }
     void smallShop();
     void sizedShop();
@@ -546,6 +550,97 @@ void TestShopSchema::failedApplyChangesNothing()
     QVERIFY(!tables.contains("sfz"));
     QCOMPARE(scalar(c, "select count(*) from usys_system").toInt(), 0);
     QVERIFY(!c.inTransaction());
+}
+
+void TestShopSchema::upgradeAddsColumnsAndDropsReplacedIndexes()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, engine);
+    Db::Connection &c = Db::shared();
+    CreateSystemTables(c);
+    // An older journal: fewer columns, a row, and a goods index a later one replaced.
+    QVERIFY(!refused(c, "create table tempxsph (bz varchar(10), djh varchar(20), "
+                        "kdrq varchar(19), spid varchar(20), sl integer, zje numeric(19,4))"));
+    QVERIFY(!refused(c, "insert into tempxsph (bz, djh, kdrq, spid, sl, zje) "
+                        "values ('cj', 'CJ1', '2025-01-01', 'A', 3, 30)"));
+    QVERIFY(!refused(c, "create index ix_tempxsph_spid on tempxsph (spid)"));
+    QVERIFY(!refused(c, "create index ix_tempxsph_own on tempxsph (djh)"));
+    const QList<ShopSchemaChange> changes = {
+        {"tempxsph", "dqkc", ""},
+        {"tempxsph", "", "ix_tempxsph_spid"},
+        {"tempxsph", "lr", ""},
+        // Not there: nothing to drop.
+        {"tempxsph", "", "ix_tempxsph_gone"},
+        // A table the database lacks is made whole; its change has nothing left to do.
+        {"kc", "xssl", ""},
+    };
+
+    ApplyShopSchema(c, changes);
+    QCOMPARE(lower(SystemTablesSql::columnsOf(c, "tempxsph")),
+             (QStringList{"bz", "djh", "kdrq", "spid", "sl", "zje", "dqkc", "lr"}));
+    QCOMPARE(typesOf(c, "tempxsph").value("dqkc"), expectedTypeKind(c, ColumnType::Integer));
+    QCOMPARE(typesOf(c, "tempxsph").value("lr"), expectedTypeKind(c, ColumnType::Money));
+    // The row keeps its values; the new columns are empty.
+    QCOMPARE(rows(c, "select djh, sl, dqkc, lr from tempxsph"),
+             QStringList{"CJ1|3|null|null"});
+    const QStringList keys = keysOf(c, "tempxsph");
+    QVERIFY2(!keys.contains("ix_tempxsph_spid I spid"), qPrintable(keys.join(", ")));
+    QVERIFY(keys.contains("ix_tempxsph_spid_kdrq I spid,kdrq"));
+    // An index the shop made itself and no change names stays.
+    QVERIFY(keys.contains("ix_tempxsph_own I djh"));
+    QCOMPARE(keysOf(c, "kc"), expectedKeys(ShopTableDef("kc")));
+
+    // A second run finds nothing to change.
+    ApplyShopSchema(c, changes);
+    QCOMPARE(keysOf(c, "tempxsph"), keys);
+    QCOMPARE(lower(SystemTablesSql::columnsOf(c, "tempxsph")).size(), 8);
+    QVERIFY(!c.inTransaction());
+}
+
+void TestShopSchema::upgradeRefusesWhatTheDefinitionsForbid_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("message");
+    for (const char *engine : {"sqlite", "postgres"}) {
+        const QString e = QString::fromLatin1(engine);
+        QTest::addRow("%s unknown table", engine) << e << "nosuch" << "x" << "" << "nosuch";
+        QTest::addRow("%s unknown column", engine) << e << "spxx" << "nosuch" << "" << "nosuch";
+        QTest::addRow("%s key column", engine) << e << "spxx" << "id" << "" << "不能为空";
+        QTest::addRow("%s identity column", engine) << e << "ckxx" << "id" << "" << "不能为空";
+        QTest::addRow("%s index still defined", engine)
+            << e << "spxx" << "" << "IX_SPXX_LBID" << "ix_spxx_lbid";
+    }
+}
+
+void TestShopSchema::upgradeRefusesWhatTheDefinitionsForbid()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, index);
+    QFETCH(QString, message);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, engine);
+    Db::Connection &c = Db::shared();
+    CreateSystemTables(c);
+    QVERIFY(!refused(c, "create table spxx (id varchar(20), spmc varchar(50), lbid integer)"));
+    QVERIFY(!refused(c, "create index ix_spxx_lbid on spxx (lbid)"));
+    // A valid change before the refused one is not applied either.
+    const QList<ShopSchemaChange> changes = {{"spxx", "jm", ""}, {table, column, index}};
+    try {
+        ApplyShopSchema(c, changes);
+        QFAIL("no error raised");
+    } catch (const SchemaError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    QCOMPARE(lower(SystemTablesSql::columnsOf(c, "spxx")),
+             (QStringList{"id", "spmc", "lbid"}));
+    QVERIFY(keysOf(c, "spxx").contains("ix_spxx_lbid I lbid"));
+    QVERIFY(!lower(DatabaseTableNames(c)).contains("kc"));
 }
 
 // What the windows select by: each must be served by an index.
