@@ -295,6 +295,7 @@ private Q_SLOTS:
     void smallShop_data() { addEngines(); }
     void smallShop();
     void sizedShop();
+    void sizedShopWithEveryBillKind();
 
     void generatedLibrary();
     void generatorKeepsAnExistingLibrary();
@@ -778,6 +779,74 @@ void TestShopSchema::sizedShop()
     QCOMPARE(scalar(c, "select count(*) from lsxsd h where abs(h.yfje - "
                        "(select sum(zje) from lsxssp where xsid = h.id)) > 0.00001").toInt(), 0);
     QCOMPARE(scalar(c, "select count(*) from lsxssp where tid <> id").toInt(), 0);
+}
+
+void TestShopSchema::sizedShopWithEveryBillKind()
+{
+    TestEnv env;
+    TestShop::Size size;
+    size.goods = 40;
+    size.salesLines = 95;
+    size.purchaseLines = 45;
+    size.purchaseReturnLines = 7;
+    size.salesReturnLines = 5;
+    size.payments = 3;
+    size.receipts = 4;
+    size.members = 6;
+    const QString error = TestShop::openLibrary(env, Db::shared(), size);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    Db::Connection &c = Db::shared();
+    const auto count = [&](const char *sql) { return scalar(c, sql).toInt(); };
+    QCOMPARE(count("select count(*) from jhsp"), 45);
+    QCOMPARE(count("select count(*) from thsp"), 7);
+    QCOMPARE(count("select count(*) from xsthsp"), 5);
+    QCOMPARE(count("select count(*) from ghsfk"), 3);
+    QCOMPARE(count("select count(*) from khfk"), 4);
+    QCOMPARE(count("select count(*) from hygl where hykh like '81%'"), 6);
+    // Stock is the opening 1000 per warehouse moved by every journal row: purchases in,
+    // purchase returns out (negative rows), sales out, till returns in (negative rows).
+    QCOMPARE(count("select sum(sl) from kc where spid like 'G%'"),
+             2000 * 40 + count("select sum(case when bz in ('cj', 'ct') then sl else -sl end) "
+                               "from tempxsph where spid like 'G%'"));
+    QCOMPARE(count("select count(*) from spxx s where s.id like 'G%' and s.kc <> "
+                   "(select sum(sl) from kc where spid = s.id)"), 0);
+    QCOMPARE(count("select sum(xssl) from kc"), count("select sum(sl) from lsxssp"));
+    QCOMPARE(count("select sum(cg) - sum(ct) - sum(xt) from tempspbd"),
+             count("select sum(sl) from tempxsph where bz in ('cj', 'ct', 'xt') "
+                   "and spid like 'G%'"));
+    // Each header's due is its lines (returns negative).
+    for (const char *sql : {
+             "select count(*) from jhd h where abs(h.yfje - "
+             "(select sum(zje) from jhsp where jhid = h.id)) > 0.00001",
+             "select count(*) from thd h where abs(h.yfje + "
+             "(select sum(zje) from thsp where thid = h.id)) > 0.00001",
+             "select count(*) from xsthd h where abs(h.yfje + "
+             "(select sum(zje) from xsthsp where xsid = h.id)) > 0.00001",
+             "select count(*) from lsxsd h where abs(h.yfje - "
+             "(select sum(zje) from lsxssp where xsid = h.id)) > 0.00001"})
+        QVERIFY2(count(sql) == 0, sql);
+    // Two purchases on credit, both settled by a payment; the third is paid on account.
+    QCOMPARE(count("select count(*) from ghsfk where jhid <> '' and je = "
+                   "(select yfje from jhd where id = ghsfk.jhid and sfje = yfje)"), 2);
+    const double owedToSuppliers =
+        scalar(c, "select sum(yfje - sfje) from jhd").toDouble();
+    QCOMPARE(owedToSuppliers, 0.0);
+    QCOMPARE(scalar(c, "select sum(lwje) from ghsxx").toDouble(),
+             scalar(c, "select sum(fkje) from ghsfk where jhid = ''").toDouble());
+    // One credit sale to the customer, settled by the first receipt; three on account.
+    QCOMPARE(rows(c, "select count(*), sum(yfje - sfje) from lsxsd where kh = 2"),
+             QStringList{"1|0"});
+    QCOMPARE(scalar(c, "select lwje from khxx where id = 2").toDouble(),
+             -scalar(c, "select sum(fkje) from khfk where xsid = ''").toDouble());
+    QCOMPARE(count("select count(*) from khfk where xsid in (select id from lsxsd)"), 1);
+    // Members' spending is their sales; every fifth sale carries a card.
+    QCOMPARE(scalar(c, "select sum(xfje) from hygl where hykh like '81%'").toDouble(),
+             scalar(c, "select sum(yfje) from lsxsd where hykh like '81%'").toDouble());
+    QCOMPARE(count("select count(*) from lsxsd where hykh is not null"), 2);
+    // Cash rows: paid purchases, returns, payments and receipts.
+    QCOMPARE(count("select count(*) from xjyh"),
+             (5 - 2) + count("select count(*) from thd") + count("select count(*) from xsthd")
+                 + 3 + 4);
 }
 
 void TestShopSchema::generatedLibrary()
