@@ -920,8 +920,8 @@ void TfrmDBGrid::FormActivate()
     }
 
     ADOQuery->close();
-    ADOQuery->setSql(GridRules::GridSelectSql(caption, CurUserLevel, CurUserName, CurAppFieldList,
-                                              QuoteSqlName(GridTableName))
+    ADOQuery->setSql(GridRules::GridSelectSql(caption, CurUserLevel, CurUserName, CurUserGroup,
+                                              CurAppFieldList, QuoteSqlName(GridTableName))
                      + QStringLiteral("\n ") + ExtraCondition);
     ADOTable1CommandText = GridTableName;
     if (!openDataSet())

@@ -5,6 +5,8 @@
 #include "core/Globals.h"
 #include "core/WindowNames.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetFilter.h"
 #include "platform/db/Transaction.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Gbk.h"
@@ -121,10 +123,18 @@ QString ModuleFilter(const QString &storedFilter, int userLevel)
 
 QString StatisticsFilter(const QString &filter, const QString &deptCondition)
 {
-    if (deptCondition.isEmpty())
-        return filter.trimmed();
-    const QString joint = filter.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and ");
-    return QString(filter + joint + deptCondition).trimmed();
+    const QString base = filter.trimmed();
+    const QString dept = deptCondition.trimmed();
+    if (dept.isEmpty() || base.isEmpty())
+        return dept.isEmpty() ? base : dept;
+    // A stored condition that is not one whole condition ("id=1) or (1=1") would reach past the
+    // parentheses and every department's rows: the department condition alone is what is left.
+    try {
+        checkFilterSyntax(base);
+    } catch (const DataSetError &) {
+        return dept;
+    }
+    return QLatin1Char('(') + base + QStringLiteral(") and (") + dept + QLatin1Char(')');
 }
 
 QString CutTrailingBytes(const QString &text, int bytes)

@@ -26,7 +26,8 @@ inline const QString ShopBackupCaption = QStringLiteral("进销存备份");
 // per-user filter "USERID=USERNAME" (any letter case), else the filter with its macros expanded.
 QString ModuleFilter(const QString &storedFilter, int userLevel);
 // The statistics condition: the filter and the department condition (empty when none applies)
-// joined by " and ", trimmed.
+// joined as "(filter) and (dept)"; a filter that is not one whole condition gives the department
+// condition alone, so that it never widens the rows.
 QString StatisticsFilter(const QString &filter, const QString &deptCondition);
 // The text without its last characters worth the given number of GBK bytes ("商品统计", 4 ->
 // "商品"). A shorter text gives "".

@@ -2,6 +2,7 @@
 
 #include "core/CoreSql.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "platform/text/Currency.h"
 
 #include <QVariant>
@@ -36,6 +37,39 @@ QString ClaimBillNumber(const QString &billNo, const QList<NumberHolder> &holder
     if (drawn.isEmpty() || BillNumberTaken(drawn, holders, c))
         throw DbError(QStringLiteral("无法取得新的单据号"));
     return drawn;
+}
+
+QString DiscardDraftLines(const QString &billNo, const DraftTables &draft, bool *booked,
+                          Db::Connection &c)
+{
+    bool found = false;
+    const QString error = RunInTransaction(c, [&] {
+        LockBillNumbers(c);
+        found = BillNumberTaken(billNo, {draft.header}, c);
+        if (found)
+            return QString();
+        const SqlDialect &d = c.dialect();
+        CoreSql::run(c,
+                     QStringLiteral("delete from ") + d.quoteName(draft.lines.table)
+                         + QStringLiteral(" where ") + d.quoteName(draft.lines.column)
+                         + QStringLiteral("=:no"),
+                     {{QStringLiteral(":no"), billNo}});
+        return QString();
+    });
+    if (booked)
+        *booked = error.isEmpty() && found;
+    return error;
+}
+
+QString StoredRemark(const NumberHolder &header, const QString &billNo, Db::Connection &c)
+{
+    const SqlDialect &d = c.dialect();
+    QSqlQuery q = CoreSql::run(c,
+                               QStringLiteral("select bz from ") + d.quoteName(header.table)
+                                   + QStringLiteral(" where ") + d.quoteName(header.column)
+                                   + QStringLiteral("=:no"),
+                               {{QStringLiteral(":no"), billNo}});
+    return q.next() ? q.value(0).toString().trimmed() : QString();
 }
 
 QString ContainsPattern(const QString &typed)

@@ -36,6 +36,27 @@ QString ClaimBillNumber(const QString &billNo, const QList<NumberHolder> &holder
 bool BillNumberTaken(const QString &billNo, const QList<NumberHolder> &holders,
                      Db::Connection &c = Db::shared());
 
+// Where a kind of bill keeps its draft: the header whose row marks a number as booked, and the
+// lines the bill window writes under the number before the save.
+struct DraftTables {
+    NumberHolder header;
+    NumberHolder lines;
+};
+
+// Drops the lines of an abandoned draft. One transaction first checks that no header holds the
+// number: a booked bill's lines are never touched, whatever a window believes its draft to be.
+// Answers the error text when the delete failed (nothing deleted), else empty; *booked tells
+// whether the number was found booked, in which case nothing was deleted either.
+QString DiscardDraftLines(const QString &billNo, const DraftTables &draft, bool *booked = nullptr,
+                          Db::Connection &c = Db::shared());
+
+// The remark (column bz) stored with a booked bill's header; empty when there is none.
+QString StoredRemark(const NumberHolder &header, const QString &billNo,
+                     Db::Connection &c = Db::shared());
+
+// The longest remark a bill header stores.
+inline constexpr int RemarkLength = 200;
+
 // The `like` pattern that finds the typed text anywhere, literally (% and _ are plain
 // characters, escaped with "!") and lower-cased: compare it with lower(column) ... escape '!'.
 QString ContainsPattern(const QString &typed);

@@ -94,8 +94,8 @@ QString book(const PurchaseBill &b, Db::Connection &c, PurchaseBooking &r)
     const QString rq = day(b.date);
 
     exec(c,
-         QStringLiteral("insert into jhd(id,jhrq,ck,ghs,jbr,czy,yfje,sfje,yhje,bid)"
-                        " values(:id,:jhrq,:ck,:ghs,:jbr,:czy,:yfje,:sfje,:yhje,:bid)"),
+         QStringLiteral("insert into jhd(id,jhrq,ck,ghs,jbr,czy,yfje,sfje,yhje,bid,bz)"
+                        " values(:id,:jhrq,:ck,:ghs,:jbr,:czy,:yfje,:sfje,:yhje,:bid,:bz)"),
          {{":id", text(b.billNo)},
           {":jhrq", rq},
           {":ck", b.warehouseId},
@@ -105,7 +105,8 @@ QString book(const PurchaseBill &b, Db::Connection &c, PurchaseBooking &r)
           {":yfje", money(r.discountGranted.isZero() ? b.due : b.paid)},
           {":sfje", money(b.paid)},
           {":yhje", money(r.discountGranted)},
-          {":bid", text(b.sourceNo.trimmed())}});
+          {":bid", text(b.sourceNo.trimmed())},
+          {":bz", text(b.remark.trimmed())}});
 
     if (b.paid > Currency())
         exec(c,
@@ -234,9 +235,11 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
     return r;
 }
 
-void DeletePurchaseBillLines(const QString &billNo, Db::Connection &c)
+const DraftTables &PurchaseDraft()
 {
-    exec(c, QStringLiteral("delete from jhsp where jhid=:dh"), {{":dh", text(billNo)}});
+    static const DraftTables draft{{QStringLiteral("jhd"), QStringLiteral("id")},
+                                   {QStringLiteral("jhsp"), QStringLiteral("jhid")}};
+    return draft;
 }
 
 QString PurchaseLogText(const QString &billNo, int lines, Currency paid)

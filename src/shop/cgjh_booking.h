@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
+#include "shop/BillShared.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -26,6 +27,7 @@ struct PurchaseBill {
     Currency paid;
     bool discount = false;     // an underpayment is granted as a discount (else it is owed)
     QString sourceNo;          // 原始单号
+    QString remark;            // 备注
 };
 
 struct PurchaseBooking {
@@ -54,8 +56,9 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
                                     int quantity, Currency price,
                                     Db::Connection &c = Db::shared());
 
-// Drops every line of an abandoned bill.
-void DeletePurchaseBillLines(const QString &billNo, Db::Connection &c = Db::shared());
+// Where a purchase draft lives: lines in jhsp until a jhd header books the number. Abandoned
+// drafts go through DiscardDraftLines.
+const DraftTables &PurchaseDraft();
 
 // The operation-log text of a booked bill.
 QString PurchaseLogText(const QString &billNo, int lines, Currency paid);

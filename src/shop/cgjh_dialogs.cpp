@@ -376,13 +376,11 @@ void TFzjsp::btnExitClick()
         QDialog::reject();
         return;
     case Msg::No:
-        try {
-            // Every line of the bill, also those of earlier picker runs.
-            DeletePurchaseBillLines(CurBillNo);
+        // Every line of the bill, also those of earlier picker runs.
+        if (const QString error = DiscardDraftLines(CurBillNo, PurchaseDraft()); !error.isEmpty())
+            Msg::error(error);
+        else
             PurchaseLinesWritten = false;
-        } catch (const std::exception &e) {
-            Msg::error(errorText(e));
-        }
         reloadLines();
         QDialog::reject();
         return;

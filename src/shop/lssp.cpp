@@ -121,6 +121,14 @@ TfrmLssp::TfrmLssp(QWidget *parent) : QDialog(parent)
     DBGridEh1->addColumn(QStringLiteral("dzl"), QStringLiteral("折扣率")).width = 50;
     DBGridEh1->addColumn(QStringLiteral("zje"), QStringLiteral("总金额")).width = 85;
     DBGridEh1->columnsChanged();
+    // Prices, amounts and stock show whole, and both lists show all their columns.
+    FitColumnToText(*DBGridEh2, QStringLiteral("sj"), WidePrice);
+    FitColumnToText(*DBGridEh2, QStringLiteral("kcsl"), QStringLiteral("999999"));
+    FitColumnToText(*DBGridEh1, QStringLiteral("dj"), WidePrice);
+    FitColumnToText(*DBGridEh1, QStringLiteral("sl"), QStringLiteral("99999"));
+    FitColumnToText(*DBGridEh1, QStringLiteral("zje"), WideAmount);
+    DBGridEh2->setMinimumWidth(WidthForAllColumns(*DBGridEh2));
+    DBGridEh1->setMinimumWidth(WidthForAllColumns(*DBGridEh1));
     DBGridEh1->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计"));
     DBGridEh1->setFooter(2, 0, FooterCell::Sum);
     DBGridEh1->setFooter(4, 0, FooterCell::Sum);
@@ -305,10 +313,8 @@ void TfrmLssp::btnExitClick()
         break;
     case Msg::No:
         // The whole bill is abandoned, lines of earlier picker runs too.
-        try {
-            DeleteOrderLineByBill(CurBillNo);
-        } catch (const std::exception &e) {
-            Msg::error(QString::fromUtf8(e.what()));
+        if (const QString error = DiscardDraftLines(CurBillNo, SalesDraft()); !error.isEmpty()) {
+            Msg::error(error);
             return;
         }
         reject();

@@ -113,8 +113,8 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
     const QString rq = b.date.toString(QStringLiteral("yyyy-MM-dd"));
 
     exec(c,
-         QStringLiteral("insert into lsxsd(id,kh,xsrq,ck,jbr,czy,yfje,sfje,yhje,bid)"
-                        " values(:id,:kh,:xsrq,:ck,:jbr,:czy,:yfje,:sfje,:yhje,:bid)"),
+         QStringLiteral("insert into lsxsd(id,kh,xsrq,ck,jbr,czy,yfje,sfje,yhje,bid,bz)"
+                        " values(:id,:kh,:xsrq,:ck,:jbr,:czy,:yfje,:sfje,:yhje,:bid,:bz)"),
          {{":id", text(b.billNo)},
           {":kh", b.customerId},
           {":xsrq", rq},
@@ -124,7 +124,8 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
           {":yfje", money(b.due)},
           {":sfje", money(b.paid)},
           {":yhje", money(r.discountGranted)},
-          {":bid", text(b.sourceNo.trimmed())}});
+          {":bid", text(b.sourceNo.trimmed())},
+          {":bz", text(b.remark.trimmed())}});
 
     for (const HeldLine &l : lines) {
         // The held amount already carries the line's discount.
@@ -180,10 +181,19 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
               {":ggxh", text(l.ggxh)},
               {":ys", text(l.ys)}});
     }
+    // The held lines have served: kept, they would pile up for ever.
+    exec(c, QStringLiteral("delete from shsp where djh=:djh"), {{":djh", text(b.billNo)}});
     return QString();
 }
 
 } // namespace
+
+const DraftTables &SalesDraft()
+{
+    static const DraftTables draft{{QStringLiteral("lsxsd"), QStringLiteral("id")},
+                                   {QStringLiteral("shsp"), QStringLiteral("djh")}};
+    return draft;
+}
 
 SalesBooking BookSalesBill(const SalesBill &bill, Db::Connection &c)
 {

@@ -221,13 +221,25 @@ void TestDbGrid::deptRestriction_data()
                                                                         QString::fromUtf8(name))));
         };
         row("empty") << 2 << "销售部" << "" << "dept='销售部'" << 2;
-        row("simple") << 2 << "销售部" << "a=1" << "(a=1) and dept = '销售部'" << 1;
-        row("or") << 3 << "销售部" << "a=1 or b=2" << "(a=1 or b=2) and dept = '销售部'" << 1;
+        row("simple") << 2 << "销售部" << "a=1" << "(a=1) and (dept='销售部')" << 1;
+        row("or") << 3 << "销售部" << "a=1 or b=2" << "(a=1 or b=2) and (dept='销售部')" << 1;
         row("apostrophe") << 2 << "O'Neil部" << "" << "dept='O''Neil部'" << 1;
         // The condition cannot be opened: the department condition alone still holds.
-        row("failing") << 2 << "采购部" << "nosuch=1" << "(nosuch=1) and dept = '采购部'" << 1;
+        row("failing") << 2 << "采购部" << "nosuch=1" << "(nosuch=1) and (dept='采购部')" << 1;
         row("manager") << 1 << "销售部" << "a=1 or b=2" << "a=1 or b=2" << 3;
     }
+    // A stored condition that closes the parentheses around it, nests beyond the limit or
+    // calls a server function never reaches other departments' rows; without a restriction a
+    // failing condition opens the window unfiltered.
+    QTest::newRow("library closing the parentheses") << 3 << "采购部" << "id=1) or (1=1"
+                                                     << "dept='采购部'" << 1;
+    QTest::newRow("library too deep") << 3 << "销售部"
+                                      << QString(QString("not ").repeated(100000) + "a=1")
+                                      << "dept='销售部'" << 2;
+    QTest::newRow("library manager, too deep") << 1 << "销售部" << QString("(").repeated(3000)
+                                               << QString("(").repeated(3000) << 4;
+    QTest::newRow("server server function") << 3 << "销售部" << "pg_sleep(3) is null or a=1"
+                                            << "dept='销售部'" << 2;
 }
 
 void TestDbGrid::deptRestriction()
@@ -256,9 +268,11 @@ void TestDbGrid::openFilterRewrite()
 {
     OPEN_SHOP(QStringLiteral("sqlite"));
     login(0);
-    TfrmDBGrid *w = open(QStringLiteral("KNOWN is null and code<>'NOW'"));
+    TfrmDBGrid *w = open(QStringLiteral("KNOWN is null and code<>'NOW' and name<>now"));
     QVERIFY(w);
-    QCOMPARE(GridOpenFilter, QStringLiteral("KNOWN = null and code<>'2026-03-05'"));
+    // A quoted NOW is a value, such as a department of that name.
+    QCOMPARE(GridOpenFilter,
+             QStringLiteral("KNOWN = null and code<>'NOW' and name<>2026-03-05"));
     QCOMPARE(w->currentDataSet()->recordCount(), 4);
 }
 
