@@ -1,9 +1,12 @@
 #include "shop/BillBooking.h"
 
 #include "core/CoreSql.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "shop/Globalsjxc.h"
 
+#include <QHash>
+#include <QSqlError>
 #include <QStringList>
 
 using namespace BillValues;
@@ -11,8 +14,52 @@ using CoreSql::Binds;
 
 namespace {
 
+// The statements of one save, each prepared once for all its lines: preparing dominates the
+// cost of a statement run once. Lives for one booking only, so no statement outlives it.
+class BookingStatements
+{
+public:
+    explicit BookingStatements(Db::Connection &c) : m_c(c), m_outer(s_active) { s_active = this; }
+    ~BookingStatements() { s_active = m_outer; }
+    BookingStatements(const BookingStatements &) = delete;
+    BookingStatements &operator=(const BookingStatements &) = delete;
+
+    // The active set of the connection's booking, if any.
+    static BookingStatements *of(Db::Connection &c)
+    {
+        return s_active && &s_active->m_c == &c ? s_active : nullptr;
+    }
+
+    QSqlQuery run(const QString &sql, const Binds &binds)
+    {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            QSqlQuery q(m_c.db());
+            if (!q.prepare(sql))
+                throw DbError(q.lastError().text());
+            it = m_prepared.insert(sql, q);
+        }
+        QSqlQuery &q = it.value();
+        for (const auto &b : binds)
+            q.bindValue(b.first, b.second);
+        if (!q.exec())
+            throw DbError(q.lastError().text());
+        return q;
+    }
+
+private:
+    Db::Connection &m_c;
+    BookingStatements *m_outer;
+    QHash<QString, QSqlQuery> m_prepared;
+    static thread_local BookingStatements *s_active;
+};
+
+thread_local BookingStatements *BookingStatements::s_active = nullptr;
+
 QSqlQuery run(Db::Connection &c, const QString &sql, const Binds &binds = {})
 {
+    if (BookingStatements *statements = BookingStatements::of(c))
+        return statements->run(sql, binds);
     return CoreSql::run(c, sql, binds);
 }
 
@@ -20,12 +67,20 @@ QString name(Db::Connection &c, const QString &n) { return c.dialect().quoteName
 
 } // namespace
 
+QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql, const Binds &binds)
+{
+    return run(c, sql, binds);
+}
+
 // ---- the result ------------------------------------------------------------------------------
 
 BillBooking RunBooking(Db::Connection &c, const std::function<QString(BillBooking &)> &book)
 {
     BillBooking r;
-    const QString error = RunInTransaction(c, [&] { return book(r); });
+    const QString error = RunInTransaction(c, [&] {
+        BookingStatements statements(c);
+        return book(r);
+    });
     if (!error.isEmpty()) {
         r = BillBooking();
         r.error = error;
@@ -134,6 +189,7 @@ std::optional<StockRow> ReadStockRow(const QString &spid, int warehouseId, Db::C
     StockRow row;
     row.quantity = q.value(0).toInt();
     row.cost = Currency::fromVariant(q.value(1));
+    q.finish();   // the row is about to be written
     return row;
 }
 

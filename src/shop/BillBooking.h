@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QList>
+#include <QPair>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -30,6 +32,12 @@ struct BillBooking {
 // Runs the writes in one transaction. A refusal (the text `book` answers) or a database
 // failure rolls everything back, and the result then holds the error alone.
 BillBooking RunBooking(Db::Connection &c, const std::function<QString(BillBooking &)> &book);
+
+// Runs one statement of a save with the values bound by name; inside RunBooking each statement
+// is prepared once for the whole booking, so that a bill's particulars run per line cheaply.
+// Raises DbError when the statement fails.
+QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql,
+                              const QList<QPair<QString, QVariant>> &binds = {});
 
 // The amounts of a bill about to be booked: the difference due − paid, and the discount
 // granted when an underpayment is to count as one.

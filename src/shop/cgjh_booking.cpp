@@ -1,6 +1,5 @@
 #include "shop/cgjh_booking.h"
 
-#include "core/CoreSql.h"
 #include "shop/Globalsjxc.h"
 
 namespace {
@@ -26,20 +25,21 @@ QString book(const PurchaseBill &b, Db::Connection &c, PurchaseBooking &r)
         return refusal;
     SettleAmounts(r, int(lines.size()), b.due, b.paid, b.discount);
 
-    CoreSql::run(c,
-                 QStringLiteral("insert into jhd(id,jhrq,ck,ghs,jbr,czy,yfje,sfje,yhje,bid,bz)"
-                                " values(:id,:jhrq,:ck,:ghs,:jbr,:czy,:yfje,:sfje,:yhje,:bid,:bz)"),
-                 {{":id", text(b.billNo)},
-                  {":jhrq", day(b.date)},
-                  {":ck", b.warehouseId},
-                  {":ghs", b.supplierId},
-                  {":jbr", b.handlerId},
-                  {":czy", text(b.operatorName)},
-                  {":yfje", money(r.discountGranted.isZero() ? b.due : b.paid)},
-                  {":sfje", money(b.paid)},
-                  {":yhje", money(r.discountGranted)},
-                  {":bid", text(b.sourceNo.trimmed())},
-                  {":bz", text(b.remark.trimmed())}});
+    RunBookingStatement(
+        c,
+        QStringLiteral("insert into jhd(id,jhrq,ck,ghs,jbr,czy,yfje,sfje,yhje,bid,bz)"
+                       " values(:id,:jhrq,:ck,:ghs,:jbr,:czy,:yfje,:sfje,:yhje,:bid,:bz)"),
+        {{":id", text(b.billNo)},
+         {":jhrq", day(b.date)},
+         {":ck", b.warehouseId},
+         {":ghs", b.supplierId},
+         {":jbr", b.handlerId},
+         {":czy", text(b.operatorName)},
+         {":yfje", money(r.discountGranted.isZero() ? b.due : b.paid)},
+         {":sfje", money(b.paid)},
+         {":yhje", money(r.discountGranted)},
+         {":bid", text(b.sourceNo.trimmed())},
+         {":bz", text(b.remark.trimmed())}});
 
     const JournalBill journal{QStringLiteral("cj"), b.billNo,        b.date,         b.handlerName,
                               b.operatorName,       b.warehouseName, b.supplierName};

@@ -1,6 +1,5 @@
 #include "shop/xs_booking.h"
 
-#include "core/CoreSql.h"
 #include "shop/Globalsjxc.h"
 
 namespace {
@@ -39,37 +38,39 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
         return refusal;
     SettleAmounts(r, int(lines.size()), b.due, b.paid, b.discount);
 
-    CoreSql::run(c,
-                 QStringLiteral("insert into lsxsd(id,kh,xsrq,ck,jbr,czy,yfje,sfje,yhje,bid,bz)"
-                                " values(:id,:kh,:xsrq,:ck,:jbr,:czy,:yfje,:sfje,:yhje,:bid,:bz)"),
-                 {{":id", text(b.billNo)},
-                  {":kh", b.customerId},
-                  {":xsrq", day(b.date)},
-                  {":ck", b.warehouseId},
-                  {":jbr", b.handlerId},
-                  {":czy", text(b.operatorName)},
-                  {":yfje", money(b.due)},
-                  {":sfje", money(b.paid)},
-                  {":yhje", money(r.discountGranted)},
-                  {":bid", text(b.sourceNo.trimmed())},
-                  {":bz", text(b.remark.trimmed())}});
+    RunBookingStatement(
+        c,
+        QStringLiteral("insert into lsxsd(id,kh,xsrq,ck,jbr,czy,yfje,sfje,yhje,bid,bz)"
+                       " values(:id,:kh,:xsrq,:ck,:jbr,:czy,:yfje,:sfje,:yhje,:bid,:bz)"),
+        {{":id", text(b.billNo)},
+         {":kh", b.customerId},
+         {":xsrq", day(b.date)},
+         {":ck", b.warehouseId},
+         {":jbr", b.handlerId},
+         {":czy", text(b.operatorName)},
+         {":yfje", money(b.due)},
+         {":sfje", money(b.paid)},
+         {":yhje", money(r.discountGranted)},
+         {":bid", text(b.sourceNo.trimmed())},
+         {":bz", text(b.remark.trimmed())}});
 
     const JournalBill journal{QStringLiteral("xs"), b.billNo,        b.date,         b.handlerName,
                               b.operatorName,       b.warehouseName, b.customerName};
     for (const BillLine &l : lines) {
         // The held amount already carries the line's discount.
-        CoreSql::run(c,
-                     QStringLiteral("insert into lsxssp(xsid,spid,dj,sl,zje,czy,dzl,zhje,tid)"
-                                    " values(:xsid,:spid,:dj,:sl,:zje,:czy,:dzl,:zhje,:tid)"),
-                     {{":xsid", text(b.billNo)},
-                      {":spid", text(l.spid)},
-                      {":dj", money(l.price)},
-                      {":sl", l.quantity},
-                      {":zje", money(l.amount)},
-                      {":czy", l.czy},
-                      {":dzl", 1},
-                      {":zhje", money(l.amount)},
-                      {":tid", l.tid}});
+        RunBookingStatement(
+            c,
+            QStringLiteral("insert into lsxssp(xsid,spid,dj,sl,zje,czy,dzl,zhje,tid)"
+                           " values(:xsid,:spid,:dj,:sl,:zje,:czy,:dzl,:zhje,:tid)"),
+            {{":xsid", text(b.billNo)},
+             {":spid", text(l.spid)},
+             {":dj", money(l.price)},
+             {":sl", l.quantity},
+             {":zje", money(l.amount)},
+             {":czy", l.czy},
+             {":dzl", 1},
+             {":zhje", money(l.amount)},
+             {":tid", l.tid}});
         const std::optional<Currency> cost = StockOut(l.spid, b.warehouseId, l.quantity, c);
         if (!cost)
             return QStringLiteral("商品%1在仓库“%2”中没有库存记录，本单未保存!")
@@ -78,7 +79,8 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
         WriteJournalLine(journal, l, l.quantity, l.amount, l.amount - *cost * l.quantity, c);
     }
     // The held lines have served: kept, they would pile up for ever.
-    CoreSql::run(c, QStringLiteral("delete from shsp where djh=:djh"), {{":djh", text(b.billNo)}});
+    RunBookingStatement(c, QStringLiteral("delete from shsp where djh=:djh"),
+                        {{":djh", text(b.billNo)}});
     return QString();
 }
 
