@@ -107,7 +107,7 @@ void BM_OpenToFirstPage(benchmark::State &state)
         [&] {
             TfrmDBGrid *w = openWindow();
             w->resize(1000, 700);
-            benchmark::DoNotOptimize(w->DBGrid1->view()->viewport()->grab());
+            benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
             state.PauseTiming();
             closeWindow(w);
             state.ResumeTiming();
@@ -124,7 +124,7 @@ void BM_CalcColumnAllRows(benchmark::State &state)
 {
     Shop &s = shop();
     TfrmDBGrid *w = openWindow();
-    DataGrid *g = w->DBGrid1;
+    DataGrid *g = w->grid();
     const int calc = g->findColumn(QStringLiteral("CalcField0"));
     compare(
         state,

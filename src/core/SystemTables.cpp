@@ -1,5 +1,6 @@
 #include "core/SystemTables.h"
 
+#include "platform/db/DbError.h"
 #include "platform/text/Passwords.h"
 
 #include <QSqlError>
@@ -385,7 +386,7 @@ void exec(Db::Connection &c, const QString &sql, const QVariantList &values)
         }
     }
     if (!ok)
-        throw SchemaError(q.lastError().text());
+        throw SchemaError(DbErrorMessage(q.lastError()));
 }
 
 QStringList columnsOf(Db::Connection &c, const QString &table)
@@ -393,7 +394,7 @@ QStringList columnsOf(Db::Connection &c, const QString &table)
     QSqlQuery q(c.db());
     if (!q.exec(QStringLiteral("select * from ") + dialectOf(c).quoteName(table)
                 + QStringLiteral(" where 1 = 0")))
-        throw SchemaError(q.lastError().text());
+        throw SchemaError(DbErrorMessage(q.lastError()));
     QStringList out;
     const QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i)
@@ -561,7 +562,7 @@ QString GetSystemTitle(Db::Connection &c)
 {
     QSqlQuery q(c.db());
     if (!q.exec(QStringLiteral("select * from usys_setup")))
-        throw SchemaError(q.lastError().text());
+        throw SchemaError(DbErrorMessage(q.lastError()));
     if (!q.next())
         return DefaultSystemTitle;
     return q.value(0).toString().trimmed();

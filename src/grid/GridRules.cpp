@@ -193,6 +193,14 @@ QList<ToolVisibility> FirstActivationTools(const QString &caption)
     return toolsOf(firstActivationTools, caption, 0);
 }
 
+QList<ToolVisibility> ActivationPanels(const QString &caption)
+{
+    static const CaptionTool panels[] = {
+        {u"FindPanel1", {u"客户来电查询"}, false, false},
+    };
+    return toolsOf(panels, caption, 0);
+}
+
 bool UpdateOnlyMode(bool appUpdateMode, int userLevel, const QString &caption)
 {
     return appUpdateMode || (userLevel == 0 && caption == QStringLiteral("考勤登记表"));

@@ -58,6 +58,8 @@ struct ToolVisibility {
 // first one (btndfcalc, btnxj, btngh, btnTM, btnpwd, btnMobile).
 QList<ToolVisibility> ActivationTools(const QString &caption, int userLevel);
 QList<ToolVisibility> FirstActivationTools(const QString &caption);
+// The panels the caption shows on the first activation and hides otherwise (FindPanel1).
+QList<ToolVisibility> ActivationPanels(const QString &caption);
 
 // Update-only mode: the application says so, or a level-0 user opens the attendance table.
 bool UpdateOnlyMode(bool appUpdateMode, int userLevel, const QString &caption);

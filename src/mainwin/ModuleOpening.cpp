@@ -2,6 +2,7 @@
 
 #include "core/AppCatalog.h"
 #include "core/CoreSql.h"
+#include "core/DesignStore.h"
 #include "core/Globals.h"
 #include "core/WindowNames.h"
 #include "platform/db/Connection.h"
@@ -112,14 +113,6 @@ QString ShopWindowFor(const QString &caption)
 }
 
 // ---- texts ------------------------------------------------------------------------------------
-
-QString ModuleFilter(const QString &storedFilter, int userLevel)
-{
-    if (userLevel >= 0 && userLevel <= 2
-        && storedFilter.toUpper() == QLatin1String("USERID=USERNAME"))
-        return QString();
-    return ExpandFilterMacros(storedFilter);
-}
 
 QString StatisticsFilter(const QString &filter, const QString &deptCondition)
 {
@@ -236,54 +229,6 @@ QString NewTableWindowTable(const QString &table, const QString &programFolder)
 
 // ---- the catalogue ----------------------------------------------------------------------------
 
-namespace {
-
-std::optional<QSqlRecord> findRow(const QString &title, const QString *flag, bool withTable)
-{
-    QString sql = QStringLiteral("select * from usys_system where trim(AppTitle)=:HostTitle");
-    CoreSql::Binds binds = {{QStringLiteral(":HostTitle"), title}};
-    if (flag) {
-        sql += QStringLiteral(" and trim(Flag)=:HostFlag");
-        binds.append({QStringLiteral(":HostFlag"), *flag});
-    }
-    if (withTable)
-        sql += QStringLiteral(" and FirstTable<>''");
-    sql += QStringLiteral(" order by id");
-    QSqlQuery q = CoreSql::run(sql, binds);
-    while (q.next()) {
-        // Titles compare with their letter case, whatever the column's collation does.
-        const QSqlRecord r = q.record();
-        if (RowText(r, QStringLiteral("AppTitle")).trimmed() == title)
-            return r;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<QSqlRecord> FindModuleRow(const QString &title)
-{
-    return findRow(title, nullptr, false);
-}
-
-std::optional<QSqlRecord> FindModuleRow(const QString &title, const QString &flag,
-                                        bool withTable)
-{
-    return findRow(title, &flag, withTable);
-}
-
-QString RowText(const QSqlRecord &row, const QString &name)
-{
-    const int i = row.indexOf(name);
-    return i < 0 ? QString() : row.value(i).toString();
-}
-
-bool RowFlag(const QSqlRecord &row, const QString &name)
-{
-    const int i = row.indexOf(name);
-    return i >= 0 && CoreSql::flagValue(row.value(i));
-}
-
 bool ModuleTitleTaken(const QString &title)
 {
     return FindModuleRow(title).has_value();
@@ -309,8 +254,7 @@ QString RenameModule(int id, const QString &oldTitle, const QString &newTitle)
     return RunInTransaction(Db::shared(), [&] {
         RenameTreeNode(id, newTitle);
         RenameTableName(QStringLiteral("usys_dict"), oldTitle, newTitle);
-        RenameAppName(QStringLiteral("usys_dotab"), oldTitle, newTitle);
-        RenameAppName(QStringLiteral("usys_xlstab"), oldTitle, newTitle);
+        DesignStore::renameApplication(oldTitle, newTitle);
         return QString();
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppRecord.h"
 #include "platform/settings/ProfileFile.h"
 
 #include <QHash>
@@ -8,7 +9,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -128,7 +128,7 @@ public:
     bool OpenAsGrid = false;          // a data window goes to the grid window too
     bool CanEditCurrentApp = false;
     bool IsCurrentAppOwner = false;
-    QSqlRecord CurModuleRow;          // the catalogue row being opened
+    AppRecord CurModule;              // the catalogue row being opened
 
     // ---- resource tree (main_tree.cpp) ---------------------------------------------------------
     void TreeView1MouseDown(Qt::MouseButton button, const QPoint &pos);
@@ -352,8 +352,8 @@ private:
     void createTreeMenu();
     bool createNewDataWindow();
     void openApplication(const QString &title, const QString &kind);
-    void openStatistics(const QString &title, const QSqlRecord &row);
-    bool openGridWindow(const QSqlRecord &row);
+    void openStatistics(const QString &title, const AppRecord &app);
+    bool openGridWindow(const AppRecord &app);
     // The data-window path of both openers: the window of CurAppTitle, then the design right.
     void enterDataWindow();
     void startExternal(const QString &title, const QString &exeFileName, bool wholeWebPage);

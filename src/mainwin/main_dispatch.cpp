@@ -51,7 +51,7 @@ void TfrmMain::clearOpeningState()
     CreatingDataWindow = false;
     ForceDefaultLayout = false;
     CurScreenFile.clear();
-    CurAppFormStyle = 0;
+    SetCurrentApp(AppRecord(), AppPart::FormStyle);
     StatWizardMode = false;
 }
 
@@ -244,12 +244,11 @@ void TfrmMain::OpenShopModule(const QString &caption)
 {
     // 1. Without its row the function carries no id and shares nothing. The row is the
     // caption's: a click on a shop node of the tree comes without CurAppTitle being set.
-    const std::optional<QSqlRecord> row = FindModuleRow(caption, QStringLiteral("3"));
-    CurAppID = row ? RowText(*row, QStringLiteral("ID")) : QString();
-    CurAppShareFlag = row && RowFlag(*row, QStringLiteral("ShareFlag"));
+    const std::optional<AppRecord> app = FindAppRecord(caption, QStringLiteral("3"));
+    SetCurrentApp(app.value_or(AppRecord()), AppPart::Identity | AppPart::Share);
     // 4. whatever happens in between.
     struct ShareReset {
-        ~ShareReset() { CurAppShareFlag = false; }
+        ~ShareReset() { SetCurrentApp(AppRecord(), AppPart::Share); }
     } shareReset;
     // 2.
     if (!SharedAppList.contains(caption) && CurUserLevel != 0) {

@@ -266,10 +266,10 @@ void TfrmMain::TreeView1Click(QTreeWidgetItem *node)
         TreeView1->setToolTip(QString());
         return;
     }
-    const std::optional<QSqlRecord> row = FindModuleRow(node->text(0));
-    if (!row || RowText(*row, QStringLiteral("Flag")).trimmed() != u"2")
+    const std::optional<AppRecord> row = FindAppRecord(node->text(0));
+    if (!row || row->flag != u"2")
         return;
-    const QString path = ResolveExternal(RowText(*row, QStringLiteral("ExeFileName"))).path;
+    const QString path = ResolveExternal(row->exeFileName).path;
     TreeView1->setToolTip(path);
     SoundFileName = path;
     MusicItem->setVisible(IsSoundFile(path));
@@ -546,7 +546,8 @@ bool TfrmMain::createNewDataWindow()
     WriteLog(QStringLiteral("新建"), CurAppTitle);
     reopenTable1();
     // 6.
-    CurAppID = QString::number(id);
+    if (const std::optional<AppRecord> made = ReadAppRecord(id))
+        SetCurrentApp(*made, AppPart::Identity);
     CurAppTitle = title;
     // 7.
     AddTreeItem(anchor, title, CurAppExtTable ? 2 : 1, id);
@@ -600,7 +601,7 @@ void TfrmMain::NewGridExecute()
     CurAppTitle = title;
     // 4.
     try {
-        OpenTableWindow(table, title, QString());
+        OpenTableWindow(table, title, QString(), ReadAppRecord(id).value_or(AppRecord()));
     } catch (...) {
     }
     AddTreeItem(anchor, title, 3, id);
@@ -622,35 +623,17 @@ void TfrmMain::P2Click()
     const QString flag = image == 3 ? QStringLiteral("1")
                          : image < 5 ? QStringLiteral("0")
                                      : QStringLiteral("2");
-    const std::optional<QSqlRecord> found = FindModuleRow(CurAppTitle, flag);
+    const std::optional<AppRecord> found = FindAppRecord(CurAppTitle, flag);
     if (!found) {
         error(QStringLiteral("程序不存在，或打开错误！"));
         return;
     }
-    CurModuleRow = *found;
-    const QSqlRecord &row = *found;
-    auto text = [&row](const char *name) { return RowText(row, QString::fromLatin1(name)); };
+    CurModule = *found;
     // 2.
-    CurAppOwner = text("Owner");
-    CurAppFirstTable = text("FirstTable");
-    CurAppExeFileName = text("Exefilename");
-    CurAppDatabaseAlias = text("DatabasAlias");
-    CurAppCreatePerson = text("CreatePerson");
-    CurAppDescription = text("Description");
-    CurAppGroupHints = text("GroupHints");
-    CurAppRecordHints = text("RecordHints");
-    CurAppFilterText = text("sFilter");
-    CurAppReportTitle = text("ReportTitle");
-    CurAppDDLSQL = text("DDLSQL").trimmed();
-    CurAppDDLHint = text("DDLHint").trimmed();
-    CurAppShareFlag = RowFlag(row, QStringLiteral("ShareFlag"));
-    CurAppQueryMode = RowFlag(row, QStringLiteral("QueryMode"));
-    CurAppUpdateMode = RowFlag(row, QStringLiteral("UpdateMode"));
-    CurAppDeptFieldName = text("DeptIDName");
-    CurAppCreateDate = row.indexOf(QStringLiteral("CreateDate")) < 0 ? QStringLiteral("未知")
-                                                                      : text("CreateDate");
+    SetCurrentApp(*found, AppPart::Table | AppPart::ExeFile | AppPart::Properties
+                              | AppPart::Report | AppPart::Query | AppPart::Share);
     // 3.
-    ShowAppProperty(CurAppTitle, text("ID").toInt(), image != 3);
+    ShowAppProperty(CurAppTitle, found->id, image != 3);
     reopenTable1();
 }
 

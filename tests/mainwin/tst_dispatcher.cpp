@@ -499,7 +499,7 @@ void TestDispatcher::dataWindowPath()
     QVERIFY(w.Panel_wait->isHidden());
     // A data window without a table.
     s.env.msgs().expect("程序不存在，或打开错误！");
-    w.CurModuleRow = *FindModuleRow("空窗口");
+    w.CurModule = *FindAppRecord("空窗口");
     CurAppTitle = "空窗口";
     QVERIFY(w.CreateDataWindow());
     QVERIFY(s.env.msgs().pending().isEmpty());
@@ -515,7 +515,7 @@ void TestDispatcher::rightsHelpers()
                            {"0", "A00003", "库存", "1", "kc"}}));
     TfrmMain &w = s.open();
     // The grouping fields go to the module's section, as many as there are (three at most).
-    w.CurModuleRow = *FindModuleRow("商品资料");
+    w.CurModule = *FindAppRecord("商品资料");
     CurAppTitle = "商品资料";
     w.ApplyGroupFields();
     ProfileFile tiq(s.env.path("ini\\tiq.ini"));

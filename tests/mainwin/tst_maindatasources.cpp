@@ -2,6 +2,7 @@
 #include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
+#include "support/StubGridWindow.h"
 #include "core/PlainDatabases.h"
 #include "core/ProgramMain.h"
 #include "mainwin/DataSourceLogic.h"
@@ -37,7 +38,7 @@ namespace {
 
 // A grid window as the core sees it: it records the set-up steps the main window runs, and
 // closing it clears frmDBGrid as the real window does.
-class FakeGrid : public QWidget, public GridWindowApi
+class FakeGrid : public StubGridWindow
 {
 public:
     explicit FakeGrid(const QString &title) : m_title(title) { frmDBGrid = this; }
@@ -47,19 +48,13 @@ public:
             frmDBGrid = nullptr;
     }
 
-    QWidget *window() override { return this; }
     QString moduleTitle() const override { return m_title; }
-    DataSet *currentDataSet() override { return nullptr; }
     void LoadGridFonts() override { calls << QStringLiteral("LoadGridFonts"); }
     void BuildGridColumns(const QString &title) override
     {
         calls << QStringLiteral("BuildGridColumns:") + title;
     }
     void ShowClassTree() override { calls << QStringLiteral("ShowClassTree"); }
-    void FreeCalcFields() override {}
-    void ClearDataSetFields() override {}
-    void CreateGridFields(const QString &) override {}
-    int OpenDetailTabs() override { return 0; }
     bool alternateRows() const override { return alternate; }
     void setAlternateRows(bool on) override { alternate = on; }
     void setPrintHeader(const QString &text) override { header = text; }
@@ -93,7 +88,7 @@ struct GridRecorder {
     GridRecorder()
     {
         GridWindowService::setOpener([this](const QString &table, const QString &title,
-                                            const QString &condition) {
+                                            const QString &condition, const AppRecord &) {
             Request r{table, title, condition};
             QSqlQuery q(Db::sharedDb());
             if (q.exec(QStringLiteral("select count(*) from ") + SQLQuoteOpen + table

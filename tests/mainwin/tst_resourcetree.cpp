@@ -386,8 +386,13 @@ void TestResourceTree::opening()
     // double click does.
     ProfileFile(s.env.path("ini\\tiq2000.ini")).writeBool("创建数据窗口2", "GridColor", true);
     t->setCurrentItem(s.table);
+    // The department column of the module opened before must not limit this one.
+    CurAppDeptField = QStringLiteral("旧部门");
     w.TreeView1KeyDown(Qt::Key_Return);
     QCOMPARE(s.opened.last(), (QStringList{"spxx", "创建数据窗口2", ""}));
+    QCOMPARE(CurAppDeptField, QString());
+    QCOMPARE(s.openedApp.title, QStringLiteral("创建数据窗口2"));
+    QCOMPARE(s.openedApp.table, QStringLiteral("spxx"));
     QVERIFY(s.grid);
     QCOMPARE(s.grid->fonts, 1);
     QVERIFY(s.grid->alternate);
