@@ -36,14 +36,13 @@ public:
         if (it == m_prepared.end()) {
             QSqlQuery q(m_c.db());
             if (!q.prepare(sql))
-                throw DbError(q.lastError().text());
+                throw DbError(q.lastError());
             it = m_prepared.insert(sql, q);
         }
         QSqlQuery &q = it.value();
-        for (const auto &b : binds)
-            q.bindValue(b.first, b.second);
+        CoreSql::bind(q, binds);
         if (!q.exec())
-            throw DbError(q.lastError().text());
+            throw DbError(q.lastError());
         return q;
     }
 
