@@ -2,12 +2,16 @@
 #include "grid/GridInstall.h"
 #include "mainwin/main.h"
 #include "mainwin/splash.h"
+#include "pos/PosWindows.h"
 #include "shop/ShopWindows.h"
+#include "stock/StockWindows.h"
 
 int main(int argc, char **argv)
 {
     InstallGridWindow();
     InstallShopWindows();
+    InstallPosWindows();
+    InstallStockWindows();
     ProgramParts parts;
     parts.createMainWindow = [] { return new TfrmMain; };
     parts.showSplash = ShowSplash;

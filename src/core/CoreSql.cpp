@@ -13,16 +13,8 @@ QSqlQuery run(const QString &sql, const Binds &binds)
     return run(Db::shared(), sql, binds);
 }
 
-QSqlQuery run(Db::Connection &connection, const QString &sql, const Binds &binds)
+void bind(QSqlQuery &query, const Binds &binds)
 {
-    QSqlDatabase db = connection.db();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有连接"));
-    // Not forward-only: on PostgreSQL a forward-only result is fetched row by row and lost when
-    // a lookup on the way runs another statement.
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw DbError(query.lastError());
     for (const auto &b : binds) {
         // A null QString would be bound as NULL, and "TableName=NULL" finds nothing: texts are
         // always bound as texts.
@@ -33,6 +25,19 @@ QSqlQuery run(Db::Connection &connection, const QString &sql, const Binds &binds
         else
             query.bindValue(b.first, b.second);
     }
+}
+
+QSqlQuery run(Db::Connection &connection, const QString &sql, const Binds &binds)
+{
+    QSqlDatabase db = connection.db();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("数据库没有连接"));
+    // Not forward-only: on PostgreSQL a forward-only result is fetched row by row and lost when
+    // a lookup on the way runs another statement.
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw DbError(query.lastError());
+    bind(query, binds);
     if (!query.exec())
         throw DbError(query.lastError());
     return query;

@@ -22,6 +22,9 @@ QSqlQuery run(const QString &sql, const Binds &binds = {});
 // The same on another connection.
 QSqlQuery run(Db::Connection &connection, const QString &sql, const Binds &binds = {});
 
+// Binds the values by name as run does: texts never as NULL and without NUL characters.
+void bind(QSqlQuery &query, const Binds &binds);
+
 // "column=placeholder", or, for an empty title, a test that also finds NULL: a blank title was
 // stored as NULL by older libraries, and those rows are the common definitions.
 QString titleTest(const QString &column, const QString &placeholder, const QString &title);

@@ -329,12 +329,6 @@ QString usersInsert(const SqlDialect &d)
            + QStringLiteral(" (uid, ulevel, pwd, descrip) values (?, ?, ?, ?)");
 }
 
-QString addColumnSql(const SqlDialect &d, const QString &tableName, const ColumnDef &column)
-{
-    return QStringLiteral("alter table ") + d.quoteName(tableName) + QStringLiteral(" add ")
-           + columnDefinition(column, d);
-}
-
 // Adds the columns of the upgrade set that the table lacks, each by its own statement.
 bool addMissingColumns(Db::Connection &c, const QString &tableName)
 {
@@ -344,7 +338,7 @@ bool addMissingColumns(Db::Connection &c, const QString &tableName)
     for (const ColumnDef &col : SystemTableDef(tableName).restrictedTo(AddedByUpgrade).columns) {
         if (existing.contains(col.name, Qt::CaseInsensitive))
             continue;
-        SystemTablesSql::exec(c, addColumnSql(d, tableName, col));
+        SystemTablesSql::exec(c, addColumnStatement(tableName, col, d));
         added = true;
     }
     return added;
@@ -529,8 +523,8 @@ void SetGroupField(const QString &id, const QString &groupFields, Db::Connection
     }
     try {
         const TableDef &t = SystemTableDef(QStringLiteral("USYS_SYSTEM"));
-        SystemTablesSql::exec(c, addColumnSql(dialectOf(c), t.name,
-                                              *t.column(QStringLiteral("GroupField"))));
+        const ColumnDef &groupField = *t.column(QStringLiteral("GroupField"));
+        SystemTablesSql::exec(c, addColumnStatement(t.name, groupField, dialectOf(c)));
     } catch (const SchemaError &) {
     }
     try {

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
+#include "shop/BillBooking.h"
 #include "shop/BillShared.h"
 
 #include <QDate>
@@ -30,24 +31,17 @@ struct PurchaseBill {
     QString remark;            // 备注
 };
 
-struct PurchaseBooking {
-    bool ok = false;
-    QString error;             // why nothing was written
-    int lines = 0;
-    Currency difference;       // due − paid
-    Currency discountGranted;  // the discount written (0 unless granted)
-};
+// ok, error, lines, the difference due − paid and the discount granted; on a refusal only the
+// error.
+using PurchaseBooking = BillBooking;
 
 // Books the bill or writes nothing. The number is checked again inside the transaction, so a
 // number another window has saved meanwhile is refused; the lines are read inside it too, and
 // a total that no longer matches them is refused as well.
 PurchaseBooking BookPurchaseBill(const PurchaseBill &bill, Db::Connection &c = Db::shared());
 
-struct PurchaseLineWrite {
-    bool ok = false;
-    QString billNo;            // the number the line went to (may be the next one)
-    QString error;
-};
+// ok, the number the line went to (may be the next one), error.
+using PurchaseLineWrite = DraftLineWrite;
 
 // Writes (or rewrites) the bill's line of the goods. For the bill's first line the number is
 // checked under the write lock: when a header or another window's line already holds it, the

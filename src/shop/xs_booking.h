@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
+#include "shop/BillBooking.h"
 #include "shop/BillShared.h"
 
 #include <QDate>
@@ -33,13 +34,9 @@ struct SalesBill {
     QString remark;            // 备注
 };
 
-struct SalesBooking {
-    bool ok = false;
-    QString error;             // why nothing was written
-    int lines = 0;
-    Currency difference;       // due − paid
-    Currency discountGranted;  // the discount written (0 unless granted)
-};
+// ok, error, lines, the difference due − paid and the discount granted; on a refusal only the
+// error.
+using SalesBooking = BillBooking;
 
 // Where a sales draft lives: held lines in shsp until an lsxsd header books the number.
 // Abandoned drafts go through DiscardDraftLines.
@@ -50,11 +47,8 @@ const DraftTables &SalesDraft();
 // still add up to the amount due, and every goods item must have a stock row in the warehouse.
 SalesBooking BookSalesBill(const SalesBill &bill, Db::Connection &c = Db::shared());
 
-struct SalesLineWrite {
-    bool ok = false;
-    QString billNo;            // the number the line went to (may be the next one)
-    QString error;
-};
+// ok, the number the line went to (may be the next one), error.
+using SalesLineWrite = DraftLineWrite;
 
 // The amount of a held line: rate × price × quantity, to the fen, so that the bill's total is
 // the sum the window shows.
