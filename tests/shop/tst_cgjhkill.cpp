@@ -12,9 +12,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// A program killed in the middle of a purchase save leaves no half bill: a child books bills
-// through the booking routines and is killed (SIGKILL) at random moments; the library is then
-// checked as a whole.
+// A program killed in the middle of a purchase or sales save leaves no half bill: a child books
+// both kinds at random through the booking routines and is killed (SIGKILL) at random moments;
+// the library is then checked as a whole.
 class TestCgjhKill : public QObject
 {
     Q_OBJECT
@@ -52,7 +52,13 @@ void TestCgjhKill::killedWhileBooking()
     const QString stockSql = QStringLiteral("select spid || '/' || ck, sl from kc");
     const QString totalSql = QStringLiteral("select id, coalesce(kc, 0) from spxx");
     const QString balanceSql = QStringLiteral("select id, lwje from ghsxx");
+    const QString customerSql = QStringLiteral("select id, lwje from khxx");
+    const QString soldSql = QStringLiteral("select spid || '/' || ck, xssl from kc");
     const auto balanceBefore = numbers(balanceSql);
+    const auto customersBefore = numbers(customerSql);
+    const auto soldBefore = numbers(soldSql);
+    const int salesBefore = count("select count(*) from lsxsd");
+    const int saleLinesBefore = count("select count(*) from lsxssp");
     const int journalBefore = count("select count(*) from tempxsph");
     const int movesBefore = count("select count(*) from tempspbd");
     const int cashBefore = count("select count(*) from xjyh");
@@ -84,8 +90,10 @@ void TestCgjhKill::killedWhileBooking()
     QVERIFY(Db::shared().open(Db::Target::library(library)));
     QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
     const int bills = count("select count(*) from jhd");
-    qInfo("%d kills, %d bills booked", kills, bills);
+    const int sales = count("select count(*) from lsxsd") - salesBefore;
+    qInfo("%d kills, %d purchases and %d sales booked", kills, bills, sales);
     QVERIFY(bills > 0);
+    QVERIFY(sales > 0);
 
     // Every bill whole: its journal rows, one per line, and its cash row when paid; nothing of
     // a bill without a header.
@@ -102,16 +110,36 @@ void TestCgjhKill::killedWhileBooking()
                    " not exists (select 1 from jhd h where h.id=j.djh)"),
              0);
     const int lines = count("select count(*) from jhsp l where exists (select 1 from jhd h where h.id=l.jhid)");
-    QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines);
+
+    // Every sale whole: lines, one journal row per line, and none of its held lines left; no
+    // sold line or journal row without its header.
+    QCOMPARE(count("select count(*) from lsxsd h where (select count(*) from tempxsph j"
+                   " where j.djh=h.id and j.bz='xs') <> (select count(*) from lsxssp l where l.xsid=h.id)"
+                   " or not exists (select 1 from lsxssp l where l.xsid=h.id)"),
+             0);
+    QCOMPARE(count("select count(*) from shsp s where exists (select 1 from lsxsd h where h.id=s.djh)"), 0);
+    QCOMPARE(count("select count(*) from lsxssp l where not exists (select 1 from lsxsd h where h.id=l.xsid)"), 0);
+    QCOMPARE(count("select count(*) from tempxsph j where j.bz='xs' and"
+                   " not exists (select 1 from lsxsd h where h.id=j.djh)"),
+             0);
+    const int saleLines = count("select count(*) from lsxssp") - saleLinesBefore;
+    QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines);
     QCOMPARE(count("select count(*) from tempspbd") - movesBefore, lines);
     QCOMPARE(count("select count(*) from xjyh") - cashBefore, count("select count(*) from jhd where sfje > 0"));
 
-    // Each stock row is what the journal received (opening stock included), each goods' total
-    // the sum of its stock rows.
+    // Each stock row is what the journal received (opening stock included) less what it sold,
+    // each goods' total the sum of its stock rows, and each row's sold count grew by its sales.
     const auto journal = numbers(QStringLiteral(
-        "select j.spid || '/' || c.id, sum(j.sl) from tempxsph j join ckxx c on c.ckmc=j.ck"
-        " where j.bz='cj' group by j.spid, c.id"));
+        "select j.spid || '/' || c.id, sum(case when j.bz='xs' then -j.sl else j.sl end)"
+        " from tempxsph j join ckxx c on c.ckmc=j.ck"
+        " where j.bz in ('cj', 'xs') group by j.spid, c.id"));
     QCOMPARE(numbers(stockSql), journal);
+    const auto soldAfter = numbers(soldSql);
+    const auto soldJournal = numbers(QStringLiteral(
+        "select j.spid || '/' || c.id, sum(j.sl) from tempxsph j join ckxx c on c.ckmc=j.ck"
+        " where j.bz='xs' group by j.spid, c.id"));
+    for (auto it = soldAfter.begin(); it != soldAfter.end(); ++it)
+        QCOMPARE(it.value() - soldBefore.value(it.key()), soldJournal.value(it.key()));
     QCOMPARE(numbers(totalSql),
              numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
                                     " left join kc k on k.spid=g.id group by g.id")));
@@ -121,6 +149,8 @@ void TestCgjhKill::killedWhileBooking()
     const auto balanceAfter = numbers(balanceSql);
     for (auto it = balanceAfter.begin(); it != balanceAfter.end(); ++it)
         QCOMPARE(it.value(), balanceBefore.value(it.key()) - owed.value(it.key()));
+    // A sale waits for approval: the customers' balances stay as they were.
+    QCOMPARE(numbers(customerSql), customersBefore);
 }
 
 QTEST_GUILESS_MAIN(TestCgjhKill)

@@ -1,11 +1,13 @@
-// Books purchase bills in a loop through the window's own routines until it is killed:
-// the child of the purchase kill test. Arguments: the library file and a seed.
+// Books purchase and sales bills at random in a loop through the windows' own routines until it
+// is killed: the child of the booking kill test. Arguments: the library file and a seed.
 
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
+#include "shop/BillBooking.h"
 #include "shop/Globalsjxc.h"
 #include "shop/cgjh_booking.h"
+#include "shop/xs_booking.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,6 +15,113 @@
 #include <QStringList>
 
 #include <cstdio>
+
+namespace {
+
+const QStringList goods{QStringLiteral("0101001"), QStringLiteral("0201001"),
+                        QStringLiteral("0301001")};
+const int warehouses[] = {1, 2};
+const QString warehouseNames[] = {QStringLiteral("主仓库"), QStringLiteral("分店仓库")};
+
+// Pays all, nothing or half, as a till clerk would.
+Currency paidOf(Currency due, QRandomGenerator &random)
+{
+    switch (random.bounded(3)) {
+    case 0: return due;
+    case 1: return Currency();
+    default: return due / 2;
+    }
+}
+
+int purchase(QRandomGenerator &random)
+{
+    const QString no = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+    const int n = 1 + int(random.bounded(3));
+    Currency due;
+    bool first = true;
+    for (int i = 0; i < n; ++i) {
+        const int qty = 1 + int(random.bounded(20));
+        const Currency price = Currency::fromRaw(qint64(1 + random.bounded(5000)) * 100);
+        const PurchaseLineWrite w = WritePurchaseLine(no, first, goods.at(i), qty, price);
+        if (!w.ok || w.billNo != no) {
+            std::fprintf(stderr, "line: %s\n", qPrintable(w.error));
+            return 4;
+        }
+        first = false;
+        due += price * qty;
+    }
+    const int w = int(random.bounded(2));
+    PurchaseBill b;
+    b.billNo = no;
+    b.date = BillDate.date();
+    b.warehouseId = warehouses[w];
+    b.warehouseName = warehouseNames[w];
+    b.supplierId = 1 + int(random.bounded(2));
+    b.supplierName = QStringLiteral("供货商");
+    b.handlerId = 1;
+    b.handlerName = QStringLiteral("张三");
+    b.operatorName = QStringLiteral("admin");
+    b.due = due;
+    b.paid = paidOf(due, random);
+    b.discount = random.bounded(2) == 1;
+    const PurchaseBooking r = BookPurchaseBill(b);
+    if (!r.ok) {
+        std::fprintf(stderr, "book: %s\n", qPrintable(r.error));
+        return 5;
+    }
+    return 0;
+}
+
+// Sells only goods the warehouse has a stock row for (the save refuses the others); a
+// warehouse without any is skipped this round.
+int sale(QRandomGenerator &random)
+{
+    const int w = int(random.bounded(2));
+    QStringList stocked;
+    for (const QString &spid : goods)
+        if (ReadStockRow(spid, warehouses[w]))
+            stocked << spid;
+    if (stocked.isEmpty())
+        return 0;
+    QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+    Currency due;
+    bool first = true;
+    for (const QString &spid : stocked) {
+        const int qty = 1 + int(random.bounded(10));
+        const Currency price = Currency::fromRaw(qint64(1 + random.bounded(8000)) * 100);
+        const Currency rate = random.bounded(2) == 1 ? Currency(1) : Currency::fromRaw(9000);
+        // A draft left by a killed child may hold the number: the line then moves to the next.
+        const SalesLineWrite l = WriteSalesLine(no, first, spid, qty, price, rate);
+        if (!l.ok) {
+            std::fprintf(stderr, "sales line: %s\n", qPrintable(l.error));
+            return 6;
+        }
+        no = l.billNo;
+        first = false;
+        due += SalesLineAmount(price, qMin(rate, Currency(1)), qty);
+    }
+    SalesBill b;
+    b.billNo = no;
+    b.date = BillDate.date();
+    b.warehouseId = warehouses[w];
+    b.warehouseName = warehouseNames[w];
+    b.customerId = 1 + int(random.bounded(2));
+    b.customerName = QStringLiteral("客户");
+    b.handlerId = 2;
+    b.handlerName = QStringLiteral("李四");
+    b.operatorName = QStringLiteral("admin");
+    b.due = due;
+    b.paid = paidOf(due, random);
+    b.discount = random.bounded(2) == 1;
+    const SalesBooking r = BookSalesBill(b);
+    if (!r.ok) {
+        std::fprintf(stderr, "sales book: %s\n", qPrintable(r.error));
+        return 7;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -25,50 +134,10 @@ int main(int argc, char **argv)
         return 3;
     }
     QRandomGenerator random(args.at(2).toUInt());
-    const QStringList goods{QStringLiteral("0101001"), QStringLiteral("0201001"),
-                            QStringLiteral("0301001")};
-    const int suppliers[] = {1, 2};
-    const int warehouses[] = {1, 2};
-    const QString warehouseNames[] = {QStringLiteral("主仓库"), QStringLiteral("分店仓库")};
     BillDate = QDateTime(QDate(2007, 1, 5), QTime(10, 0));
     for (;;) {
-        const QString no = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
-        const int n = 1 + int(random.bounded(3));
-        Currency due;
-        bool first = true;
-        for (int i = 0; i < n; ++i) {
-            const int qty = 1 + int(random.bounded(20));
-            const Currency price = Currency::fromRaw(qint64(1 + random.bounded(5000)) * 100);
-            const PurchaseLineWrite w = WritePurchaseLine(no, first, goods.at(i), qty, price);
-            if (!w.ok || w.billNo != no) {
-                std::fprintf(stderr, "line: %s\n", qPrintable(w.error));
-                return 4;
-            }
-            first = false;
-            due += price * qty;
-        }
-        const int w = int(random.bounded(2));
-        PurchaseBill b;
-        b.billNo = no;
-        b.date = BillDate.date();
-        b.warehouseId = warehouses[w];
-        b.warehouseName = warehouseNames[w];
-        b.supplierId = suppliers[random.bounded(2)];
-        b.supplierName = QStringLiteral("供货商");
-        b.handlerId = 1;
-        b.handlerName = QStringLiteral("张三");
-        b.operatorName = QStringLiteral("admin");
-        b.due = due;
-        switch (random.bounded(3)) {
-        case 0: b.paid = due; break;
-        case 1: b.paid = Currency(); break;
-        default: b.paid = due / 2; break;
-        }
-        b.discount = random.bounded(2) == 1;
-        const PurchaseBooking r = BookPurchaseBill(b);
-        if (!r.ok) {
-            std::fprintf(stderr, "book: %s\n", qPrintable(r.error));
-            return 5;
-        }
+        const int failed = random.bounded(2) == 0 ? purchase(random) : sale(random);
+        if (failed)
+            return failed;
     }
 }
