@@ -3,8 +3,8 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -14,32 +14,7 @@ namespace {
 // quoted the same.
 QString name(const QString &n)
 {
-    QString plain = n.trimmed();
-    if (plain.size() > 2 && plain.startsWith(u'[') && plain.endsWith(u']'))
-        plain = plain.mid(1, plain.size() - 2);
-    return Db::dialect().quoteName(plain);
-}
-
-QSqlQuery run(const QString &sql, const QList<QPair<QString, QVariant>> &binds)
-{
-    QSqlDatabase db = Db::sharedDb();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有连接"));
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    // PostgreSQL cannot prepare DDL: statements without values run directly.
-    if (binds.isEmpty()) {
-        if (!query.exec(sql))
-            throw DbError(query.lastError());
-        return query;
-    }
-    if (!query.prepare(sql))
-        throw DbError(query.lastError());
-    for (const auto &b : binds)
-        query.bindValue(b.first, b.second);
-    if (!query.exec())
-        throw DbError(query.lastError());
-    return query;
+    return Db::dialect().quoteName(Db::unbracketed(n));
 }
 
 } // namespace
@@ -51,9 +26,11 @@ QString QuoteSqlName(const QString &n)
 
 bool RecordExists(const QString &table, const QString &column, const QVariant &value)
 {
-    QSqlQuery query = run(QStringLiteral("select 1 from ") + name(table) + QStringLiteral(" where ")
-                              + name(column) + QStringLiteral("=:Hostvalue"),
-                          {{QStringLiteral(":Hostvalue"), value}});
+    QSqlQuery query = Db::run(Db::shared(),
+                              QStringLiteral("select 1 from ") + name(table)
+                                  + QStringLiteral(" where ") + name(column)
+                                  + QStringLiteral("=:Hostvalue"),
+                              {{QStringLiteral(":Hostvalue"), value}});
     return !query.next();
 }
 
@@ -74,7 +51,7 @@ QString GetMaxValue(const QString &keyColumn, const QString &table, const QStrin
 {
     QString sql = QStringLiteral("select max(") + name(column) + QStringLiteral(") from ")
                   + name(table);
-    QList<QPair<QString, QVariant>> binds;
+    Db::Binds binds;
     if (!keyColumn.isEmpty() && !keyValue.isEmpty()) {
         sql += QStringLiteral(" where ") + name(keyColumn) + QStringLiteral("=:Hostfield");
         binds.append({QStringLiteral(":Hostfield"), keyValue});
@@ -87,7 +64,7 @@ QString GetMaxValue(const QString &keyColumn, const QString &table, const QStrin
                + QStringLiteral("=:Hostgroup");
         binds.append({QStringLiteral(":Hostgroup"), CurUserGroup});
     }
-    QSqlQuery query = run(sql, binds);
+    QSqlQuery query = Db::run(Db::shared(), sql, binds);
     if (!query.next() || query.value(0).isNull())
         return QString();
     return query.value(0).toString();
@@ -96,7 +73,7 @@ QString GetMaxValue(const QString &keyColumn, const QString &table, const QStrin
 void DropTable(const QString &tableName)
 {
     try {
-        run(QStringLiteral("drop table ") + name(tableName), {});
+        Db::run(Db::shared(), QStringLiteral("drop table ") + name(tableName));
     } catch (const DbError &) {
         // The table may simply not be there: nothing to drop.
     }

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/SystemTables.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 
 #include <QHash>
 #include <QSet>
@@ -295,22 +296,14 @@ struct Statement {
     QVariantList values;
 };
 
+// Db::run, failing with the statement in the message: a refused seed or index names itself.
 void exec(Db::Connection &c, const Statement &s)
 {
-    QSqlQuery q(c.db());
-    bool ok = false;
-    if (s.values.isEmpty()) {
-        ok = q.exec(s.sql);
-    } else {
-        ok = q.prepare(s.sql);
-        if (ok) {
-            for (const QVariant &v : s.values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
+    try {
+        Db::run(c, s.sql, Db::positional(s.values));
+    } catch (const DbError &e) {
+        throw SchemaError(e.message() + QStringLiteral("\n") + s.sql);
     }
-    if (!ok)
-        throw SchemaError(DbErrorMessage(q.lastError()) + QStringLiteral("\n") + s.sql);
 }
 
 QString insertSql(const SqlDialect &d, const QString &tableName, const QStringList &columns)

@@ -1,6 +1,7 @@
 #include "core/SystemTables.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/text/Passwords.h"
 
 #include <QSqlError>
@@ -373,20 +374,11 @@ namespace SystemTablesSql {
 
 void exec(Db::Connection &c, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(c.db());
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
+    try {
+        Db::run(c, sql, Db::positional(values));
+    } catch (const DbError &e) {
+        throw SchemaError(e.message());
     }
-    if (!ok)
-        throw SchemaError(DbErrorMessage(q.lastError()));
 }
 
 QStringList columnsOf(Db::Connection &c, const QString &table)

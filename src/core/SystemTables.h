@@ -76,7 +76,8 @@ QString GetSystemTitle(Db::Connection &c = Db::shared());
 
 // Small helpers shared with the system-library file.
 namespace SystemTablesSql {
-// Runs a statement, raising SchemaError with the engine's message on failure.
+// Db::run for the schema routines, whose callers expect a SchemaError (with the engine's
+// message) on failure.
 void exec(Db::Connection &c, const QString &sql, const QVariantList &values = {});
 // Names of the columns of a table as the engine reports them; raises when it cannot be read.
 QStringList columnsOf(Db::Connection &c, const QString &table);

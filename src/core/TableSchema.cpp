@@ -31,12 +31,6 @@ QStringList TableDef::columnNames() const
     return out;
 }
 
-SchemaError::SchemaError(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
-
 QString columnDefinition(const ColumnDef &column, const SqlDialect &dialect)
 {
     QString type;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/DbError.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,15 +58,12 @@ struct TableDef {
     QStringList columnNames() const;
 };
 
-// Failure of a statement, with the engine's message.
-class SchemaError : public std::runtime_error
+// Failure of a schema statement, with the engine's message; a DbError like every failure of
+// the data layer.
+class SchemaError : public DbError
 {
 public:
-    explicit SchemaError(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit SchemaError(const QString &message) : DbError(message) {}
 };
 
 // "name type" as it stands in a create or an "alter table ... add" statement. Names are

@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/ui/Msg.h"
 
 
@@ -21,13 +22,7 @@ bool upgradeUsersIfStateMissing()
 
 QString errorText(const std::exception &e)
 {
-    if (const auto *db = dynamic_cast<const DbError *>(&e))
-        return db->message();
-    if (const auto *schema = dynamic_cast<const SchemaError *>(&e))
-        return schema->message();
-    if (const auto *ds = dynamic_cast<const DataSetError *>(&e))
-        return ds->message();
-    return QString::fromLocal8Bit(e.what());
+    return Db::ErrorText(e);
 }
 
 void showError(const QString &message)

@@ -1,7 +1,7 @@
 #include "shop/BillBooking.h"
 
-#include "core/CoreSql.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "shop/Globalsjxc.h"
 
@@ -10,7 +10,7 @@
 #include <QStringList>
 
 using namespace BillValues;
-using CoreSql::Binds;
+using Db::Binds;
 
 namespace {
 
@@ -40,7 +40,7 @@ public:
             it = m_prepared.insert(sql, q);
         }
         QSqlQuery &q = it.value();
-        CoreSql::bind(q, binds);
+        Db::bind(q, binds);
         if (!q.exec())
             throw DbError(q.lastError());
         return q;
@@ -55,20 +55,15 @@ private:
 
 thread_local BookingStatements *BookingStatements::s_active = nullptr;
 
-QSqlQuery run(Db::Connection &c, const QString &sql, const Binds &binds = {})
-{
-    if (BookingStatements *statements = BookingStatements::of(c))
-        return statements->run(sql, binds);
-    return CoreSql::run(c, sql, binds);
-}
-
 QString name(Db::Connection &c, const QString &n) { return c.dialect().quoteName(n); }
 
 } // namespace
 
 QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql, const Binds &binds)
 {
-    return run(c, sql, binds);
+    if (BookingStatements *statements = BookingStatements::of(c))
+        return statements->run(sql, binds);
+    return Db::run(c, sql, binds);
 }
 
 // ---- the result ------------------------------------------------------------------------------
@@ -112,7 +107,7 @@ QList<BillLine> ReadBillLines(const LineTable &t, const QString &billNo, Db::Con
     if (t.entry)
         columns << l + QStringLiteral(".czy") << l + QStringLiteral(".tid");
     columns << QStringLiteral("spxx.id, spxx.spmc, spxx.jm, spxx.dw, spxx.ggxh, spxx.ys");
-    QSqlQuery q = run(c,
+    QSqlQuery q = RunBookingStatement(c,
                       QStringLiteral("select ") + columns.join(QStringLiteral(", "))
                           + QStringLiteral(" from ") + l
                           + QStringLiteral(" left join spxx on spxx.id=") + l
@@ -154,7 +149,7 @@ QString OpenBooking(const BillRules &rules, const QString &billNo, int partnerId
     if (BillNumberTaken(billNo, rules.booked, c))
         return QStringLiteral("%1号%2已被其他单据使用，本单未保存，请重新开单!")
             .arg(rules.billName, billNo);
-    if (!run(c, QStringLiteral("select 1 from ") + name(c, rules.partnerTable)
+    if (!RunBookingStatement(c, QStringLiteral("select 1 from ") + name(c, rules.partnerTable)
                     + QStringLiteral(" where id=:id"),
              {{":id", partnerId}})
              .next())
@@ -181,8 +176,9 @@ QString OpenBooking(const BillRules &rules, const QString &billNo, int partnerId
 
 std::optional<StockRow> ReadStockRow(const QString &spid, int warehouseId, Db::Connection &c)
 {
-    QSqlQuery q = run(c, QStringLiteral("select sl, cbj from kc where spid=:spid and ck=:ck"),
-                      {{":spid", text(spid)}, {":ck", warehouseId}});
+    QSqlQuery q = RunBookingStatement(
+        c, QStringLiteral("select sl, cbj from kc where spid=:spid and ck=:ck"),
+        {{":spid", text(spid)}, {":ck", warehouseId}});
     if (!q.next())
         return std::nullopt;
     StockRow row;
@@ -197,7 +193,7 @@ void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
 {
     const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c);
     if (row) {
-        run(c,
+        RunBookingStatement(c,
             QStringLiteral("update kc set sl=coalesce(sl,0)+:sl, cbj=:cbj"
                            " where spid=:spid and ck=:ck"),
             {{":sl", quantity},
@@ -205,14 +201,15 @@ void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
              {":spid", text(spid)},
              {":ck", warehouseId}});
     } else {
-        run(c, QStringLiteral("insert into kc(spid,sl,cbj,ck) values(:spid,:sl,:cbj,:ck)"),
+        RunBookingStatement(
+            c, QStringLiteral("insert into kc(spid,sl,cbj,ck) values(:spid,:sl,:cbj,:ck)"),
             {{":spid", text(spid)},
              {":sl", quantity},
              {":cbj", money(MovingAverageCost(0, Currency(), quantity, price))},
              {":ck", warehouseId}});
     }
     // Only this goods item: other goods' empty totals stay empty.
-    run(c, QStringLiteral("update spxx set kc=coalesce(kc,0)+:sl where id=:spid"),
+    RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)+:sl where id=:spid"),
         {{":sl", quantity}, {":spid", text(spid)}});
 }
 
@@ -222,12 +219,12 @@ std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quant
     const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c);
     if (!row)
         return std::nullopt;
-    run(c,
+    RunBookingStatement(c,
         QStringLiteral("update kc set sl=coalesce(sl,0)-:sl, xssl=coalesce(xssl,0)+:sl1"
                        " where spid=:spid and ck=:ck"),
         {{":sl", quantity}, {":sl1", quantity}, {":spid", text(spid)}, {":ck", warehouseId}});
     // A goods item without a total yet ends at minus what went out.
-    run(c, QStringLiteral("update spxx set kc=coalesce(kc,0)-:sl where id=:spid"),
+    RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)-:sl where id=:spid"),
         {{":sl", quantity}, {":spid", text(spid)}});
     return row->cost;
 }
@@ -237,7 +234,7 @@ std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quant
 void WriteJournalLine(const JournalBill &b, const BillLine &l, int quantity, Currency amount,
                       Currency profit, Db::Connection &c)
 {
-    run(c,
+    RunBookingStatement(c,
         QStringLiteral("insert into tempxsph(bz,djh,kdrq,spid,spmc,jm,dw,dj,sl,zje,lr,jbr,"
                        "czy,ck,ywf,ggxh,ys) values(:bz,:djh,:kdrq,:spid,:spmc,:jm,:dw,:dj,"
                        ":sl,:zje,:lr,:jbr,:czy,:ck,:ywf,:ggxh,:ys)"),
@@ -264,7 +261,7 @@ void WriteMovementCount(const JournalBill &b, const BillLine &l, MovementColumn 
                         int quantity, Db::Connection &c)
 {
     const auto in = [&](MovementColumn col) { return column == col ? quantity : 0; };
-    run(c,
+    RunBookingStatement(c,
         QStringLiteral("insert into tempspbd(rq,spid,spmc,cg,ct,cj,xs,xt,xj,czy)"
                        " values(:rq,:spid,:spmc,:cg,:ct,0,:xs,:xt,0,:czy)"),
         {{":rq", day(b.date)},
@@ -280,7 +277,7 @@ void WriteMovementCount(const JournalBill &b, const BillLine &l, MovementColumn 
 void WriteCashLine(const JournalBill &b, const QString &cashKind, Currency amount,
                    Db::Connection &c)
 {
-    run(c,
+    RunBookingStatement(c,
         QStringLiteral("insert into xjyh(rq,did,dlx,je,jbr,gkmc,ckmc,kmmc)"
                        " values(:rq,:did,:dlx,:je,:jbr,:gkmc,:ckmc,:kmmc)"),
         {{":rq", day(b.date)},
@@ -314,7 +311,8 @@ DraftLineWrite WriteDraftLine(const LineTable &t, const DraftLine &line,
         const QString key = name(c, t.billColumn) + QStringLiteral("=:no and spid=:spid");
         Binds binds{{":no", text(r.billNo)}, {":spid", text(line.spid)}};
         const bool there =
-            run(c, QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + key,
+            RunBookingStatement(
+                c, QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + key,
                 binds)
                 .next();
         QString sql;
@@ -334,7 +332,7 @@ DraftLineWrite WriteDraftLine(const LineTable &t, const DraftLine &line,
               << qMakePair(QStringLiteral(":zje"), money(line.amount));
         if (t.rate)
             binds << qMakePair(QStringLiteral(":dzl"), money(line.rate));
-        run(c, sql, binds);
+        RunBookingStatement(c, sql, binds);
         return QString();
     });
     r.ok = r.error.isEmpty();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/text/Currency.h"
 #include "shop/BillShared.h"
 
@@ -174,10 +175,8 @@ DraftLineWrite WriteDraftLine(const LineTable &table, const DraftLine &line,
 // ---- values as bound -------------------------------------------------------------------------
 
 namespace BillValues {
-// A text as bound: a null text goes in as an empty one, never as NULL.
-inline QVariant text(const QString &s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
-// Money as the database takes it.
-inline QVariant money(Currency amount) { return amount.toDouble(); }
-// The date text the shop stores ('yyyy-mm-dd').
-inline QString day(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+// The data layer's binders (platform/db/Statement.h), under the name the bookings use.
+using Db::day;
+using Db::money;
+using Db::text;
 } // namespace BillValues

@@ -2,7 +2,6 @@
 
 #include "shop/Globalsjxc_p.h"
 
-#include "core/CoreSql.h"
 #include "core/Globals.h"
 #include "platform/db/DbError.h"
 #include "platform/text/Clock.h"
@@ -69,26 +68,6 @@ const bool shopStateRegistered = (RegisterStateReset(&ResetShopState), true);
 
 namespace Jxc {
 
-QSqlQuery run(Db::Connection &c, const QString &sql, const Binds &binds)
-{
-    return CoreSql::run(c, sql, binds);
-}
-
-QVariant scalar(Db::Connection &c, const QString &sql, const Binds &binds)
-{
-    QSqlQuery q = run(c, sql, binds);
-    return q.next() ? q.value(0) : QVariant();
-}
-
-bool exists(Db::Connection &c, const QString &table, const QString &condition,
-            const Binds &binds)
-{
-    const QString sql = QStringLiteral("select case when exists (select 1 from ")
-                        + name(c, table) + QStringLiteral(" where ") + condition
-                        + QStringLiteral(") then 1 else 0 end");
-    return scalar(c, sql, binds).toInt() == 1;
-}
-
 bool hasTable(Db::Connection &c, const QString &table)
 {
     QStringList names;
@@ -96,16 +75,6 @@ bool hasTable(Db::Connection &c, const QString &table)
     if (!c.tableNames(&names, &error))
         throw DbError(error);
     return names.contains(table, Qt::CaseInsensitive);
-}
-
-QString dateText(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString momentText(const QDateTime &moment)
-{
-    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace Jxc
@@ -254,7 +223,7 @@ QString dateCondition(Db::Connection &c, const char *column)
 
 Binds dateBind(const QDate &day)
 {
-    return {qMakePair(QStringLiteral(":hostdate"), QVariant(dateText(day)))};
+    return {qMakePair(QStringLiteral(":hostdate"), QVariant(Db::day(day)))};
 }
 
 QString lengthCondition(Db::Connection &c)

@@ -24,7 +24,7 @@ namespace {
 
 const QString OpeningPayment = QStringLiteral("期初应付");
 
-QVariant text(const QString &value) { return QVariant(value); }
+using Db::text;
 
 // "<column>=1" as the database kind writes a true flag.
 QString isDefault(Db::Connection &c, const char *column)
@@ -243,7 +243,7 @@ void SetSupplierOpeningPayable(int supplierId, Currency amount, Db::Connection &
         run(c, QStringLiteral("insert into ghsfk (id, fkrq, fkfs, ghs, jbr, czy, je, yhje, fkje)"
                               " values (:id, :fkrq, :fkfs, :ghs, :jbr, :czy, 0, 0, :fkje)"),
             {{":id", id},
-             {":fkrq", dateText(Clock::today())},
+             {":fkrq", Db::day(Clock::today())},
              {":fkfs", OpeningPayment},
              {":ghs", supplierId},
              {":jbr", handler},
@@ -260,7 +260,7 @@ void SetCustomerOpeningBalance(int customerId, Currency amount, Db::Connection &
                               " values (:id, :kh, :fkrq, :fkfs, :czy, :fkje)"),
             {{":id", id},
              {":kh", customerId},
-             {":fkrq", dateText(Clock::today())},
+             {":fkrq", Db::day(Clock::today())},
              {":fkfs", OpeningPayment},
              {":czy", text(CurUserName)},
              {":fkje", money(amount)}});

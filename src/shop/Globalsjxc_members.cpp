@@ -12,7 +12,7 @@ using namespace Jxc;
 
 namespace {
 
-QVariant text(const QString &value) { return QVariant(value); }
+using Db::text;
 
 // Goods on offer now: the flag set and the end not before the present moment. A date-only end
 // compares below every moment of its day, so such an offer stops when its day begins.
@@ -20,7 +20,7 @@ const QString OnOffer = QStringLiteral("tjsp<>0 and jzrq>=:hostnow");
 
 QPair<QString, QVariant> nowBind()
 {
-    return qMakePair(QStringLiteral(":hostnow"), QVariant(momentText(Clock::now())));
+    return qMakePair(QStringLiteral(":hostnow"), QVariant(Db::moment(Clock::now())));
 }
 
 // Writes a line's price (or only its rate) with the amounts that follow from them.

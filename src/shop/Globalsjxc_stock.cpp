@@ -10,7 +10,7 @@ using namespace Jxc;
 
 namespace {
 
-QVariant text(const QString &value) { return QVariant(value); }
+using Db::text;
 
 // "delete from <table> where <c1>=:a and <c2>=:b"
 void deleteWhere(Db::Connection &c, const char *table,

@@ -16,7 +16,7 @@ using CoreSql::run;
 
 namespace {
 
-QVariant money(Currency amount) { return amount.toDouble(); }
+using Db::money;
 
 // Runs the delete unless `refusal` answers why the record must stay or `inUse` says it is
 // referred to, all in one transaction.

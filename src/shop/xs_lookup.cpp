@@ -1,6 +1,6 @@
 #include "shop/xs_booking.h"
 
-#include "core/CoreSql.h"
+#include "platform/db/Statement.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 
@@ -9,7 +9,7 @@
 CustomerAccountTexts CustomerAccount(int customerId, Db::Connection &c)
 {
     // union all: a sale and a return of equal sums are two rows, not one.
-    QSqlQuery q = CoreSql::run(
+    QSqlQuery q = Db::run(
         c,
         QStringLiteral("select sum(yfje), sum(sfje), count(*) from ("
                        "select yfje, sfje from lsxsd where kh=:kh"
@@ -26,7 +26,7 @@ CustomerAccountTexts CustomerAccount(int customerId, Db::Connection &c)
     r.due = AccountAmountText(QStringLiteral("应付金额："), due);
     r.paid = AccountAmountText(QStringLiteral("实付金额："), paid);
     const bool receipts =
-        CoreSql::run(c, QStringLiteral("select 1 from khfk where xsid is null and kh=:kh"),
+        Db::run(c, QStringLiteral("select 1 from khfk where xsid is null and kh=:kh"),
                      {{":kh", customerId}})
             .next();
     if (bills == 0 && !receipts) {
@@ -55,21 +55,11 @@ QString CustomersSql(const QString &text, QVariantMap *params)
     return sql + QStringLiteral(" order by id");
 }
 
-namespace {
-QSqlQuery runWithParams(Db::Connection &c, const QString &sql, const QVariantMap &params)
-{
-    CoreSql::Binds binds;
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        binds << qMakePair(QString(QLatin1Char(':') + it.key()), it.value());
-    return CoreSql::run(c, sql, binds);
-}
-} // namespace
-
 QSqlQuery SearchCustomers(const QString &text, Db::Connection &c)
 {
     QVariantMap params;
     const QString sql = CustomersSql(text, &params);
-    return runWithParams(c, sql, params);
+    return Db::run(c, sql, Db::named(params));
 }
 
 QString StockedGoodsSql(int warehouseId, const QString &text, QVariantMap *params)
@@ -93,7 +83,7 @@ QSqlQuery SearchStockedGoods(int warehouseId, const QString &text, Db::Connectio
 {
     QVariantMap params;
     const QString sql = StockedGoodsSql(warehouseId, text, &params);
-    return runWithParams(c, sql, params);
+    return Db::run(c, sql, Db::named(params));
 }
 
 QString HeldLinesSql()
@@ -127,7 +117,7 @@ QString TodaySalesSql()
 QSqlQuery TodaySales(const QDate &day, Db::Connection &c)
 {
     const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
-    return CoreSql::run(c, TodaySalesSql(),
+    return Db::run(c, TodaySalesSql(),
                         {{QStringLiteral(":dayfrom"), d},
                          {QStringLiteral(":dayto"), QString(d + QStringLiteral(" 23:59:59"))}});
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-QString day(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+using Db::day;
 
 Currency boxAmount(const QString &text)
 {

@@ -1,6 +1,7 @@
 #include "platform/db/Transaction.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 
 Transaction::Transaction(Db::Connection &connection)
     : m_connection(connection)
@@ -67,12 +68,9 @@ QString RunInTransaction(Db::Connection &connection, const std::function<QString
             t.rollback();
             return refusal;
         }
-    } catch (const DbError &e) {
-        t.rollback();
-        return e.message();
     } catch (const std::exception &e) {
         t.rollback();
-        return QString::fromUtf8(e.what());
+        return Db::ErrorText(e);
     }
     if (!t.commit())
         return t.error();

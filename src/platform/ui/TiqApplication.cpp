@@ -1,6 +1,7 @@
 #include "platform/ui/TiqApplication.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 
 #include <exception>
 
@@ -22,10 +23,8 @@ bool TiqApplication::notify(QObject *receiver, QEvent *event)
     QString message;
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Db::Error &e) {
-        message = e.message();
     } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
+        message = Db::ErrorText(e);
     } catch (...) {
         message = QStringLiteral("未知错误");
     }

@@ -1,0 +1,104 @@
+#include "platform/db/Statement.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/SqlDialect.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+
+namespace Db {
+
+QVariant text(const QString &s)
+{
+    return QVariant(s.isNull() ? QStringLiteral("") : BindableText(s));
+}
+
+void bind(QSqlQuery &query, const Binds &binds)
+{
+    for (const auto &b : binds) {
+        const QVariant value =
+            b.second.typeId() == QMetaType::QString ? text(b.second.toString()) : b.second;
+        if (b.first.isEmpty())
+            query.addBindValue(value);
+        else
+            query.bindValue(b.first, value);
+    }
+}
+
+QSqlQuery run(Connection &c, const QString &sql, const Binds &binds)
+{
+    QSqlDatabase db = c.db();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("数据库没有连接"));
+    QSqlQuery query(db);
+    // PostgreSQL cannot prepare DDL: a statement without values runs directly.
+    if (binds.isEmpty()) {
+        if (!query.exec(sql))
+            throw DbError(query.lastError());
+        return query;
+    }
+    if (!query.prepare(sql))
+        throw DbError(query.lastError());
+    bind(query, binds);
+    if (!query.exec())
+        throw DbError(query.lastError());
+    return query;
+}
+
+Binds named(const QVariantMap &params)
+{
+    Binds binds;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        binds << qMakePair(QString(QLatin1Char(':') + it.key()), it.value());
+    return binds;
+}
+
+Binds positional(const QVariantList &values)
+{
+    Binds binds;
+    for (const QVariant &v : values)
+        binds << qMakePair(QString(), v);
+    return binds;
+}
+
+QVariant scalar(Connection &c, const QString &sql, const Binds &binds)
+{
+    QSqlQuery q = run(c, sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool exists(Connection &c, const QString &table, const QString &condition, const Binds &binds)
+{
+    const QString sql = QStringLiteral("select case when exists (select 1 from ")
+                        + c.dialect().quoteName(table) + QStringLiteral(" where ") + condition
+                        + QStringLiteral(") then 1 else 0 end");
+    return scalar(c, sql, binds).toInt() == 1;
+}
+
+QString unbracketed(const QString &name)
+{
+    const QString plain = name.trimmed();
+    if (plain.size() > 2 && plain.startsWith(u'[') && plain.endsWith(u']'))
+        return plain.mid(1, plain.size() - 2);
+    return plain;
+}
+
+QString quotedName(const QString &name)
+{
+    const QString plain = name.trimmed();
+    if (plain.size() > 2 && plain.startsWith(u'[') && plain.endsWith(u']'))
+        return dialect().quoteName(unbracketed(plain));
+    static const QRegularExpression word(QStringLiteral("^\\w+$"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    return word.match(plain).hasMatch() ? dialect().quoteName(plain) : plain;
+}
+
+QString ErrorText(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const DbError *>(&e))
+        return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace Db
