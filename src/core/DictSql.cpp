@@ -3,9 +3,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -26,23 +26,7 @@ std::unique_ptr<Transaction> guardIfNeeded()
 
 Rows run(const QString &sql, const Binds &binds)
 {
-    QSqlDatabase db = Db::sharedDb();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有连接"));
-    QSqlQuery q(db);
-    bool ok;
-    if (binds.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const auto &b : binds)
-                q.bindValue(b.first, b.second);
-            ok = q.exec();
-        }
-    }
-    if (!ok)
-        throw DbError(q.lastError());
+    QSqlQuery q = Db::run(Db::shared(), sql, binds);
     Rows rows;
     const int n = q.record().count();
     while (q.next()) {

@@ -7,6 +7,7 @@
 #include "core/ImportExportWalk.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/office/DocxWriter.h"
 #include "platform/office/OfficeFiles.h"
@@ -335,16 +336,17 @@ int GetExcelTemplateSettings(int templateId, QString &fileName, QString &sheetNa
     if (!db.isOpen())
         return 0;
     ProbeGuard guard;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select TableId, xlsFileName, firstrow, sheetname from ")
-                   + QuoteSqlName(QStringLiteral("usys_xlstab"))
-                   + QStringLiteral(" where AppName=:AppTitle and TableId=:ID")))
+    QSqlQuery q;
+    try {
+        q = Db::run(Db::shared(),
+                    QStringLiteral("select TableId, xlsFileName, firstrow, sheetname from ")
+                        + QuoteSqlName(QStringLiteral("usys_xlstab"))
+                        + QStringLiteral(" where AppName=:AppTitle and TableId=:ID"),
+                    {{QStringLiteral(":AppTitle"), CurAppTitle},
+                     {QStringLiteral(":ID"), templateId}});
+    } catch (const DbError &) {
         return 0;
-    q.bindValue(QStringLiteral(":AppTitle"), CurAppTitle);
-    q.bindValue(QStringLiteral(":ID"), templateId);
-    if (!q.exec())
-        return 0;
+    }
     if (!q.next()) {
         if (q.lastError().isValid())
             return 0;
@@ -407,18 +409,10 @@ bool ExecParamSql(const QString &sql, const QStringList &names, const QStringLis
     if (!db.isOpen())
         return false;
     ProbeGuard guard;
-    QSqlQuery q(db);
-    // PostgreSQL cannot prepare every statement (DDL): one without values runs directly.
-    if (binds.isEmpty()) {
-        if (!q.exec(positional))
-            return false;
-    } else {
-        if (!q.prepare(positional))
-            return false;
-        for (const QVariant &v : binds)
-            q.addBindValue(v);
-        if (!q.exec())
-            return false;
+    try {
+        Db::run(Db::shared(), positional, Db::positional(binds));
+    } catch (const DbError &) {
+        return false;
     }
     guard.keep();
     return true;
