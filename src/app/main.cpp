@@ -1,5 +1,6 @@
 #include "core/ProgramMain.h"
 #include "grid/GridInstall.h"
+#include "mainwin/MainInstall.h"
 #include "mainwin/main.h"
 #include "mainwin/splash.h"
 #include "shop/ShopWindows.h"
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
 {
     InstallGridWindow();
     InstallShopWindows();
+    InstallMainWindow();
     ProgramParts parts;
     parts.createMainWindow = [] { return new TfrmMain; };
     parts.showSplash = ShowSplash;

@@ -6,7 +6,6 @@
 #include "core/Globals.h"
 #include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/AppPaths.h"

@@ -150,7 +150,7 @@ void TestDispatcher::systemFunctions()
     w.RunFunction("系统升级", "3");
     QCOMPARE(upgrade.count(), 1);
     int logins = 0;
-    MainHooks::login = [&] {
+    mainScript().login = [&] {
         ++logins;
         return ScreenLocked;   // only the unlock succeeds here
     };
@@ -272,7 +272,7 @@ void TestDispatcher::preconditions()
     LoggedIn = true;
     // The connection closed: the message, then the start library again.
     int reopened = 0;
-    MainHooks::openStartLibrary = [&] { ++reopened; };
+    mainScript().openStartLibrary = [&] { ++reopened; };
     Db::shared().close();
     s.env.msgs().expect("请先登录业务系统，再使用本功能模块！");
     w.RunFunction("操作日志", "3");

@@ -6,7 +6,7 @@
 #include "core/PlainDatabases.h"
 #include "core/ProgramMain.h"
 #include "mainwin/DataSourceLogic.h"
-#include "mainwin/MainHooks.h"
+#include "MainScript.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/ProfileFile.h"
@@ -117,8 +117,8 @@ struct Session {
 
     Session()
     {
-        MainHooks::reset();
-        MainHooks::login = [this] {
+        InstallMainScript();
+        mainScript().login = [this] {
             ++logins;
             CurUserName = QStringLiteral("admin");
             CurUserLevel = 0;
@@ -133,7 +133,7 @@ struct Session {
     {
         w.reset();
         SetProgramArguments(std::nullopt);
-        MainHooks::reset();
+        InstallMainScript();
     }
     ProfileFile ini() { return ProfileFile(env.path(QStringLiteral("ini\\tiq2000.ini"))); }
     MsgRecorder &msgs() { return env.msgs(); }
@@ -614,7 +614,7 @@ void TestMainDataSources::fileDataSource()
     QVERIFY(childTexts(w.TreeView2).contains(QStringLiteral("khxx")));
     // Live: a table made meanwhile by another program is listed at the next build.
     QVERIFY(makeTable(database, QStringLiteral("gys")));
-    MainHooks::buildDataTableTree();
+    AppServices::mainExtension().buildDataTableTree();
     QVERIFY(childTexts(w.TreeView2).contains(QStringLiteral("gys")));
 
     // The same database as a typed data link.
@@ -805,7 +805,7 @@ void TestMainDataSources::dataTableTreeFallback()
     // The table list cannot be read (no connection): the folder's files stand in.
     w.ParadoxFolderOpen = true;
     w.ParadoxFolder = folder + u'/';
-    MainHooks::buildDataTableTree();
+    AppServices::mainExtension().buildDataTableTree();
     QStringList listed = childTexts(w.TreeView2);
     listed.sort(Qt::CaseInsensitive);
     QCOMPARE(listed, (QStringList{"a.db", "B.DB"}));
@@ -945,7 +945,7 @@ void TestMainDataSources::serverConnection()
         return answer;
     };
     w.ConnectionReady = true;
-    QVERIFY(!MainHooks::connectServer());
+    QVERIFY(!AppServices::mainExtension().connectServer());
     QCOMPARE(dialogs, 1);
     QVERIFY(!waitShownAtDialog);
     QVERIFY(!w.ConnectionReady);

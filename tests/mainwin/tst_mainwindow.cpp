@@ -3,7 +3,7 @@
 #include "core/LibraryFiles.h"
 #include "core/Login.h"
 #include "core/ProgramMain.h"
-#include "mainwin/MainHooks.h"
+#include "MainScript.h"
 #include "mainwin/MainLogic.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
@@ -147,8 +147,8 @@ struct Session {
     Session()
     {
         library = env.path("data\\vazudez.tiq");
-        MainHooks::reset();
-        MainHooks::login = [this] {
+        InstallMainScript();
+        mainScript().login = [this] {
             ++logins;
             if (!loginOk)
                 return false;
@@ -163,7 +163,7 @@ struct Session {
     ~Session()
     {
         SetLoginQuitHook(nullptr);
-        MainHooks::reset();
+        InstallMainScript();
     }
     ProfileFile ini() { return ProfileFile(env.path("ini\\tiq2000.ini")); }
 };
@@ -190,6 +190,7 @@ private Q_SLOTS:
     void enabling();
     void closeWithLibraryUser_data();
     void closeWithLibraryUser();
+    void exitWindowAnswers();
     void closeInServerMode();
     void closeWithPlainDatabase();
     void lock();
@@ -296,7 +297,7 @@ void TestMainWindow::loginSucceeds()
     TfrmMain w;
     QString waitText;
     bool waitShown = false;
-    MainHooks::login = [&] {
+    mainScript().login = [&] {
         CurUserName = "admin";
         CurUserLevel = 0;
         QTimer::singleShot(0, &w, [&] {
@@ -476,7 +477,7 @@ void TestMainWindow::openingRaisesOnce()
 {
     Session s;
     QVERIFY(makeLibrary(s.library, shopRows()));
-    MainHooks::login = [&]() -> bool {
+    mainScript().login = [&]() -> bool {
         ++s.logins;
         throw std::runtime_error("broken");
     };
@@ -499,7 +500,7 @@ void TestMainWindow::emptyLibraryRefused()
     QFile empty(s.library);
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
-    MainHooks::login = [&] {
+    mainScript().login = [&] {
         ++s.logins;
         return true;
     };
@@ -626,6 +627,34 @@ void TestMainWindow::closeWithLibraryUser()
     QCOMPARE(count("select count(*) from usys_log"), 1);   // only the login's
 }
 
+void TestMainWindow::exitWindowAnswers()
+{
+    // A library user is asked by the installed exit window, not by the plain question; in
+    // server mode the question stays.
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows(), true));
+    int asked = 0;
+    bool answer = false;
+    mainScript().confirmExit = [&]() -> std::optional<bool> {
+        ++asked;
+        return answer;
+    };
+    TfrmMain w;
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    QVERIFY(!w.FormCloseQuery());
+    QCOMPARE(asked, 1);
+    QVERIFY(s.env.msgs().messages().isEmpty());
+    answer = true;
+    QVERIFY(w.FormCloseQuery());
+    QCOMPARE(asked, 2);
+    IsSQLServer = true;
+    s.env.msgs().expect("您确认要退出吗?", Msg::No);
+    QVERIFY(!w.FormCloseQuery());
+    QCOMPARE(asked, 2);
+    IsSQLServer = false;
+}
+
 void TestMainWindow::closeInServerMode()
 {
     Session s;
@@ -671,7 +700,7 @@ void TestMainWindow::lock()
     Session s;
     TfrmMain w;
     bool lockedInside = false;
-    MainHooks::login = [&] {
+    mainScript().login = [&] {
         ++s.logins;
         lockedInside = ScreenLocked;
         return true;
@@ -689,7 +718,7 @@ void TestMainWindow::lock()
     QVERIFY(lockedInside);
     QVERIFY(!ScreenLocked);
     // A dialog that fails still unlocks.
-    MainHooks::login = []() -> bool { throw std::runtime_error("x"); };
+    mainScript().login = []() -> bool { throw std::runtime_error("x"); };
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, w.lockExecute());
     QVERIFY(!ScreenLocked);
 }
@@ -860,7 +889,7 @@ void TestMainWindow::desktopShortcut()
     ProfileFile ini(env.path("ini\\tiq2000.ini"));
     ini.writeBool("Control", "StartOpen", false);
     QVERIFY(QFile::remove(entry.fileName()));
-    MainHooks::reset();
+    InstallMainScript();
     TfrmMain w;
     w.FormActivate();
     QVERIFY(QFileInfo::exists(entry.fileName()));
