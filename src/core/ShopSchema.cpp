@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/SystemTables.h"
+#include "platform/db/DbError.h"
 
 #include <QHash>
 #include <QSet>
@@ -309,7 +310,7 @@ void exec(Db::Connection &c, const Statement &s)
         }
     }
     if (!ok)
-        throw SchemaError(q.lastError().text().trimmed() + QStringLiteral("\n") + s.sql);
+        throw SchemaError(DbErrorMessage(q.lastError()) + QStringLiteral("\n") + s.sql);
 }
 
 QString insertSql(const SqlDialect &d, const QString &tableName, const QStringList &columns)
@@ -370,7 +371,7 @@ QList<Statement> catalogueRows(Db::Connection &c)
     const QString read = QStringLiteral("select child, AppTitle, Flag, dispID from ")
                          + d.quoteName(QStringLiteral("usys_system"));
     if (!q.exec(read))
-        throw SchemaError(q.lastError().text().trimmed() + QStringLiteral("\n") + read);
+        throw SchemaError(DbErrorMessage(q.lastError()) + QStringLiteral("\n") + read);
     QString greatest;
     int lastDisp = 0;
     QHash<QString, QString> directories;   // title -> child code
@@ -422,7 +423,7 @@ QStringList names(Db::Connection &c, const QString &sql)
 {
     QSqlQuery q(c.db());
     if (!q.exec(sql))
-        throw SchemaError(q.lastError().text().trimmed() + QStringLiteral("\n") + sql);
+        throw SchemaError(DbErrorMessage(q.lastError()) + QStringLiteral("\n") + sql);
     QStringList out;
     while (q.next())
         out << q.value(0).toString();

@@ -1,5 +1,6 @@
 #include "core/SystemTables.h"
 
+#include "platform/db/DbError.h"
 #include "platform/text/Passwords.h"
 
 #include <QSqlError>
@@ -391,7 +392,7 @@ void exec(Db::Connection &c, const QString &sql, const QVariantList &values)
         }
     }
     if (!ok)
-        throw SchemaError(q.lastError().text());
+        throw SchemaError(DbErrorMessage(q.lastError()));
 }
 
 QStringList columnsOf(Db::Connection &c, const QString &table)
@@ -399,7 +400,7 @@ QStringList columnsOf(Db::Connection &c, const QString &table)
     QSqlQuery q(c.db());
     if (!q.exec(QStringLiteral("select * from ") + dialectOf(c).quoteName(table)
                 + QStringLiteral(" where 1 = 0")))
-        throw SchemaError(q.lastError().text());
+        throw SchemaError(DbErrorMessage(q.lastError()));
     QStringList out;
     const QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i)
@@ -567,7 +568,7 @@ QString GetSystemTitle(Db::Connection &c)
 {
     QSqlQuery q(c.db());
     if (!q.exec(QStringLiteral("select * from usys_setup")))
-        throw SchemaError(q.lastError().text());
+        throw SchemaError(DbErrorMessage(q.lastError()));
     if (!q.next())
         return DefaultSystemTitle;
     return q.value(0).toString().trimmed();

@@ -55,7 +55,7 @@ QList<CatalogRow> childrenOf(const QString &parent)
     q.prepare(QStringLiteral("Select * from   usys_system where Parent=:hostid order by dispid"));
     q.bindValue(QStringLiteral(":hostid"), parent);
     if (!q.exec())
-        throw Db::Error(q.lastError().text());
+        throw Db::Error(q.lastError());
     QList<CatalogRow> rows;
     const QSqlRecord r = q.record();
     while (q.next()) {
@@ -391,7 +391,7 @@ void TfrmMain::SetIconIndex(const QString &title, int index)
     q.bindValue(QStringLiteral(":Index"), index);
     q.bindValue(QStringLiteral(":Apptitle"), title);
     if (!q.exec())
-        throw Db::Error(q.lastError().text());
+        throw Db::Error(q.lastError());
 }
 
 void TfrmMain::BuildIconMenus()

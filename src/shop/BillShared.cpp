@@ -9,8 +9,15 @@
 
 void LockBillNumbers(Db::Connection &c)
 {
-    if (c.kind() == Db::Kind::PostgreSql)
+    if (c.kind() != Db::Kind::PostgreSql)
+        return;
+    try {
         CoreSql::run(c, QStringLiteral("select pg_advisory_xact_lock(74210019)"));
+    } catch (const DbError &e) {
+        if (e.failure() == DbFailure::LockTimeout)
+            throw DbError(BillLockRefusal, DbFailure::LockTimeout);
+        throw;
+    }
 }
 
 bool BillNumberTaken(const QString &billNo, const QList<NumberHolder> &holders, Db::Connection &c)
@@ -74,7 +81,7 @@ QString StoredRemark(const NumberHolder &header, const QString &billNo, Db::Conn
 
 QString ContainsPattern(const QString &typed)
 {
-    QString pattern = typed.toLower();
+    QString pattern = BindableText(typed).left(SearchTextLimit).toLower();
     pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
         .replace(QLatin1Char('%'), QStringLiteral("!%"))
         .replace(QLatin1Char('_'), QStringLiteral("!_"));
