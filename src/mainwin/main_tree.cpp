@@ -50,7 +50,8 @@ void writeFailed(const QString &why)
 class TreeEvents : public QObject
 {
 public:
-    TreeEvents(TfrmMain *window, QTreeWidget *tree) : QObject(window), m_window(window), m_tree(tree)
+    TreeEvents(TfrmMain *window, QTreeWidget *tree)
+        : QObject(window), m_window(window), m_tree(tree)
     {
     }
 

@@ -18,7 +18,10 @@ class ScriptedMainExtension : public MainWindowExtension
 {
 public:
     explicit ScriptedMainExtension(const MainScript &script) : m_script(script) {}
-    bool login() override { return m_script.login ? m_script.login() : MainWindowExtension::login(); }
+    bool login() override
+    {
+        return m_script.login ? m_script.login() : MainWindowExtension::login();
+    }
     std::optional<bool> confirmExit() override
     {
         return m_script.confirmExit ? m_script.confirmExit() : MainWindowExtension::confirmExit();
