@@ -1,5 +1,6 @@
 #include "core/ProgramMain.h"
 #include "grid/GridInstall.h"
+#include "mainwin/MainInstall.h"
 #include "mainwin/main.h"
 #include "mainwin/splash.h"
 #include "pos/PosWindows.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     InstallShopWindows();
     InstallPosWindows();
     InstallStockWindows();
+    InstallMainWindow();
     ProgramParts parts;
     parts.createMainWindow = [] { return new TfrmMain; };
     parts.showSplash = ShowSplash;

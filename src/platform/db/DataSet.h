@@ -199,9 +199,6 @@ public:
     QVariant aggregate(int fieldIndex, FooterKind kind) const;
     QString aggregateText(int fieldIndex, FooterKind kind) const;
 
-    // Rows as ADO rowset XML.
-    void saveToXml(const QString &path);
-
     // Internal use by Field.
     QVariant currentValue(int fieldIndex) const;
     void setCurrentValue(int fieldIndex, const QVariant &value);
