@@ -689,7 +689,8 @@ void TfrmMain::FormCreate()
     Table1->setObjectName(QStringLiteral("Table1"));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1);
+    // The clock ticks once a second; a millisecond tick with nothing to do only kept a core busy.
+    Timer1->setInterval(1000);
     Timer2 = new QTimer(this);
     // Both timers tick with nothing to do: the clock and the message poll are not kept.
     connect(Timer1, &QTimer::timeout, this, [] {});
