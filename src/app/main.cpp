@@ -7,8 +7,14 @@
 #include "shop/ShopWindows.h"
 #include "stock/StockWindows.h"
 
+#include <QtGlobal>
+
 int main(int argc, char **argv)
 {
+    // Without TZ, glibc checks the zone file again for every local time it makes; import and
+    // export turn thousands of stored dates into local times, so name the zone once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     InstallGridWindow();
     InstallShopWindows();
     InstallPosWindows();
