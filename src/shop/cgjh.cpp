@@ -94,18 +94,18 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-bool offerLine(const DataSet &lines)
+bool offerLine(const DataSet &lines, BillLineTarget &line)
 {
     if (!lines.active() || lines.isEmpty())
         return false;
-    CurGoodsId = lines.fieldByName(QStringLiteral("spid"))->asString();
-    CurGoodsName = lines.fieldByName(QStringLiteral("spmc"))->asString();
-    CurGoodsPrice = lines.fieldByName(QStringLiteral("dj"))->asCurrency();
-    DefaultQty = double(lines.fieldByName(QStringLiteral("sl"))->asInteger());
+    line.spid = lines.fieldByName(QStringLiteral("spid"))->asString();
+    line.goodsName = lines.fieldByName(QStringLiteral("spmc"))->asString();
+    line.price = lines.fieldByName(QStringLiteral("dj"))->asCurrency();
+    line.quantity = double(lines.fieldByName(QStringLiteral("sl"))->asInteger());
     return true;
 }
 
-bool deleteLineAsked(const DataSet &lines)
+bool deleteLineAsked(const DataSet &lines, const QString &billNo)
 {
     if (!lines.active() || lines.isEmpty())
         return false;
@@ -113,7 +113,7 @@ bool deleteLineAsked(const DataSet &lines)
     if (!Msg::confirm(QStringLiteral("确定要删除所选《") + name + QStringLiteral("》商品码?")))
         return false;
     try {
-        DeletePurchaseLine(CurBillNo, lines.fieldByName(QStringLiteral("spid"))->asString());
+        DeletePurchaseLine(billNo, lines.fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
         Msg::error(errorText(e));
         return false;
@@ -628,15 +628,20 @@ void TFCgjh::btnAddClick()
 
 void TFCgjh::btnModiClick()
 {
-    if (!offerLine(*ADOQuery2))
+    BillLineTarget line;
+    if (!offerLine(*ADOQuery2, line))
         return;
+    CurGoodsId = line.spid;
+    CurGoodsName = line.goodsName;
+    CurGoodsPrice = line.price;
+    DefaultQty = line.quantity;
     runLineInput();
     reloadLines();
 }
 
 void TFCgjh::btnDelClick()
 {
-    if (deleteLineAsked(*ADOQuery2))
+    if (deleteLineAsked(*ADOQuery2, CurBillNo))
         reloadLines();
 }
 

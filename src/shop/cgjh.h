@@ -139,12 +139,16 @@ private:
     bool m_closing = false;
 };
 
-// The goods picker "增加商品（采购进货）" of the purchase bill CurBillNo.
+// The goods picker "增加商品（采购进货）" of one purchase bill (number, first-line flag and
+// warehouse of the target; its goods fields are left alone).
 class TFzjsp : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFzjsp(QWidget *parent = nullptr);
+    explicit TFzjsp(const BillLineTarget &bill, QWidget *parent = nullptr);
+
+    // The bill as the picker leaves it: the number its lines went to, whether one was written.
+    const BillLineTarget &bill() const { return m_bill; }
 
     void FormActivate();
     void Edit1KeyUp(int key);
@@ -158,8 +162,9 @@ public:
     void TreeView1Click(QTreeWidgetItem *node);
     void reloadLines();
 
-    // The line dialog and the goods editor; tests replace them.
-    std::function<void()> runLineInput;
+    // The line dialog for the offered line of the bill; true when it wrote the line, and then
+    // the bill's number is the one the line went to. Tests replace it, and the goods editor.
+    std::function<bool(BillLineTarget &line)> runLineInput;
     std::function<void()> runGoodsEditor;
 
     QLineEdit *Edit1 = nullptr;
@@ -186,7 +191,9 @@ private:
     void search(const QString &text);
     void applyCategory();
     void updateLineButtons();
+    void enterLine();
 
+    BillLineTarget m_bill;
     DataSource *goodsSource = nullptr;
     DataSource *linesSource = nullptr;
     QWidget *m_goodsHome = nullptr;
@@ -194,12 +201,16 @@ private:
     bool m_treeLoaded = false;
 };
 
-// The line dialog "输入商品数量": price and quantity of CurGoodsId on the bill CurBillNo.
+// The line dialog "输入商品数量": price and quantity of the target's goods on its bill.
 class TFjthsp : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFjthsp(QWidget *parent = nullptr);
+    explicit TFjthsp(const BillLineTarget &line, QWidget *parent = nullptr);
+
+    // The target as the dialog leaves it: after a write, the number the line went to and no
+    // longer the first line.
+    const BillLineTarget &bill() const { return m_line; }
 
     void FormActivate();
     void recomputeAmount();
@@ -231,6 +242,7 @@ protected:
 private:
     bool keyPreview(QKeyEvent *event);
     void showPicture(const QByteArray &bytes);
+    BillLineTarget m_line;
     QByteArray m_picture;
 };
 
@@ -243,6 +255,9 @@ public:
 };
 
 void ShowPurchaseEntry();
+// The picker and the line dialog for the purchase bill of the shop state (CurBillNo,
+// PurchaseLinesWritten, CurWarehouseId, and for the line CurGoodsId, CurGoodsName,
+// CurGoodsPrice, DefaultQty); they take back the number the lines went to.
 void ShowPurchasePicker();
 void ShowPurchaseLineInput();
 // False when the user left without confirming; else isDebt tells the choice.

@@ -41,9 +41,15 @@ const char *const GoodsSelect = "select * from spxx where jy=0";
 // =============================================================================================
 // TFzjsp: the goods picker
 
-TFzjsp::TFzjsp(QWidget *parent) : QDialog(parent)
+TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m_bill(bill)
 {
-    runLineInput = [] { ShowPurchaseLineInput(); };
+    runLineInput = [this](BillLineTarget &line) {
+        TFjthsp d(line);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        line = d.bill();
+        return true;
+    };
     runGoodsEditor = [] { ShowGoodsEditor(); };
     setWindowTitle(QStringLiteral("增加商品（采购进货）"));
     setObjectName(QStringLiteral("Fzjsp"));
@@ -323,7 +329,7 @@ void TFzjsp::reloadLines()
         lines->setSql(QStringLiteral(
             "select a.jhid, a.spid, a.dj, a.sl, a.zje, b.spmc from jhsp a, spxx b"
             " where a.jhid=:dh and a.spid=b.id"));
-        lines->setParam(QStringLiteral("dh"), CurBillNo);
+        lines->setParam(QStringLiteral("dh"), m_bill.billNo);
         lines->open();
     } catch (const std::exception &e) {
         Msg::error(errorText(e));
@@ -343,31 +349,41 @@ void TFzjsp::DBGridEh2DblClick()
 {
     if (!goods->active() || goods->isEmpty())
         return;
-    CurGoodsId = goods->fieldByName(QStringLiteral("id"))->asString();
-    CurGoodsName = goods->fieldByName(QStringLiteral("spmc"))->asString();
-    if (lines->active() && lines->Locate(QStringLiteral("spid"), CurGoodsId)) {
-        CurGoodsPrice = lines->fieldByName(QStringLiteral("dj"))->asCurrency();
-        DefaultQty = double(lines->fieldByName(QStringLiteral("sl"))->asInteger());
+    BillLineTarget &line = m_bill;
+    line.spid = goods->fieldByName(QStringLiteral("id"))->asString();
+    line.goodsName = goods->fieldByName(QStringLiteral("spmc"))->asString();
+    if (lines->active() && lines->Locate(QStringLiteral("spid"), line.spid)) {
+        line.price = lines->fieldByName(QStringLiteral("dj"))->asCurrency();
+        line.quantity = double(lines->fieldByName(QStringLiteral("sl"))->asInteger());
     } else {
-        CurGoodsPrice = goods->fieldByName(QStringLiteral("jj"))->asCurrency();
-        DefaultQty = 1;
+        line.price = goods->fieldByName(QStringLiteral("jj"))->asCurrency();
+        line.quantity = 1;
     }
-    runLineInput();
-    reloadLines();
+    enterLine();
     Edit1->setFocus();
 }
 
 void TFzjsp::btnModiClick()
 {
-    if (!offerLine(*lines))
+    if (!offerLine(*lines, m_bill))
         return;
-    runLineInput();
+    enterLine();
+}
+
+// The line dialog on a copy: a dialog left without writing changes nothing of the bill.
+void TFzjsp::enterLine()
+{
+    BillLineTarget line = m_bill;
+    if (runLineInput(line)) {
+        m_bill.billNo = line.billNo;
+        m_bill.firstLine = false;
+    }
     reloadLines();
 }
 
 void TFzjsp::btnDelClick()
 {
-    if (deleteLineAsked(*lines))
+    if (deleteLineAsked(*lines, m_bill.billNo))
         reloadLines();
 }
 
@@ -388,10 +404,10 @@ void TFzjsp::btnExitClick()
         return;
     case Msg::No:
         // Every line of the bill, also those of earlier picker runs.
-        if (const QString error = DiscardDraftLines(CurBillNo, PurchaseDraft()); !error.isEmpty())
+        if (const QString error = DiscardDraftLines(m_bill.billNo, PurchaseDraft()); !error.isEmpty())
             Msg::error(error);
         else
-            PurchaseLinesWritten = false;
+            m_bill.firstLine = true;
         reloadLines();
         QDialog::reject();
         return;
@@ -410,7 +426,7 @@ void TFzjsp::btnNewGoodsClick()
 // =============================================================================================
 // TFjthsp: the line dialog
 
-TFjthsp::TFjthsp(QWidget *parent) : QDialog(parent)
+TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent) : QDialog(parent), m_line(line)
 {
     setWindowTitle(QStringLiteral("输入商品数量"));
     setObjectName(QStringLiteral("Fjthsp"));
@@ -541,13 +557,13 @@ void TFjthsp::showEvent(QShowEvent *event)
 
 void TFjthsp::FormActivate()
 {
-    Editdj->setValue(CurGoodsPrice);
-    Editsl->setText(Currency::fromDouble(DefaultQty).toString());
-    spbh->setText(CurGoodsId);
-    spmc->setText(CurGoodsName);
-    spmc->setToolTip(CurGoodsName);
+    Editdj->setValue(m_line.price);
+    Editsl->setText(Currency::fromDouble(m_line.quantity).toString());
+    spbh->setText(m_line.spid);
+    spmc->setText(m_line.goodsName);
+    spmc->setToolTip(m_line.goodsName);
     // Details that cannot be read stay empty.
-    const GoodsLineDetails d = ReadGoodsLineDetails(CurGoodsId, CurWarehouseId);
+    const GoodsLineDetails d = ReadGoodsLineDetails(m_line.spid, m_line.warehouseId);
     ggxh->setText(d.ggxh);
     dw->setText(d.dw);
     ys->setText(d.ys);
@@ -598,13 +614,13 @@ bool TFjthsp::btnSaveClick()
         return false;
     }
     const PurchaseLineWrite w =
-        WritePurchaseLine(CurBillNo, !PurchaseLinesWritten, CurGoodsId, *q, *price);
+        WritePurchaseLine(m_line.billNo, m_line.firstLine, m_line.spid, *q, *price);
     if (!w.ok) {
         Msg::error(w.error);
         return false;
     }
-    CurBillNo = w.billNo;
-    PurchaseLinesWritten = true;
+    m_line.billNo = w.billNo;
+    m_line.firstLine = false;
     accept();
     return true;
 }
@@ -623,16 +639,42 @@ Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent)
 // =============================================================================================
 // Show routines
 
+namespace {
+
+BillLineTarget purchaseBillOfShopState()
+{
+    BillLineTarget t;
+    t.billNo = CurBillNo;
+    t.firstLine = !PurchaseLinesWritten;
+    t.warehouseId = CurWarehouseId;
+    return t;
+}
+
+void takePurchaseBill(const BillLineTarget &t)
+{
+    CurBillNo = t.billNo;
+    PurchaseLinesWritten = !t.firstLine;
+}
+
+} // namespace
+
 void ShowPurchasePicker()
 {
-    TFzjsp w;
+    TFzjsp w(purchaseBillOfShopState());
     w.exec();
+    takePurchaseBill(w.bill());
 }
 
 void ShowPurchaseLineInput()
 {
-    TFjthsp w;
-    w.exec();
+    BillLineTarget line = purchaseBillOfShopState();
+    line.spid = CurGoodsId;
+    line.goodsName = CurGoodsName;
+    line.price = CurGoodsPrice;
+    line.quantity = DefaultQty;
+    TFjthsp w(line);
+    if (w.exec() == QDialog::Accepted)
+        takePurchaseBill(w.bill());
 }
 
 bool AskPurchaseDifference(const QString &amountText, bool &isDebt)

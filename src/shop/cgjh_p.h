@@ -8,6 +8,7 @@
 
 class DataSet;
 class QPushButton;
+struct BillLineTarget;
 class QWidget;
 
 namespace Cgjh {
@@ -18,10 +19,9 @@ inline const QString MoneyMask = QStringLiteral("￥##,##,##,###0.00");
 QPushButton *button(const QString &text, QWidget *parent, const QString &hint = QString());
 // The user's text of an error thrown by the data layer or a routine.
 QString errorText(const std::exception &e);
-// Hands the selected line (spid, spmc, dj, sl) to the line dialog through the shop state;
-// false without lines.
-bool offerLine(const DataSet &lines);
-// Asks, then deletes the selected line of the bill CurBillNo; true when it was deleted.
-bool deleteLineAsked(const DataSet &lines);
+// Offers the selected line (spid, spmc, dj, sl) in the target; false without lines.
+bool offerLine(const DataSet &lines, BillLineTarget &line);
+// Asks, then deletes the selected line of the bill; true when it was deleted.
+bool deleteLineAsked(const DataSet &lines, const QString &billNo);
 
 } // namespace Cgjh
