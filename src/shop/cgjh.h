@@ -82,8 +82,8 @@ public:
     QLineEdit *cgdh = nullptr;
     QLineEdit *Edit1 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
-    QFrame *ghsgrid = nullptr;
-    DataGrid *DBGridList = nullptr;
+    PartnerDropDown *ghsgrid = nullptr;
+    DataGrid *DBGridList = nullptr;     // the drop-down's grid
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QGroupBox *ghspanel = nullptr;
@@ -107,7 +107,7 @@ public:
     QPushButton *btnSave = nullptr;
     QPushButton *btnExit = nullptr;
     DataSet *ADOQuery2 = nullptr;   // the lines
-    DataSet *ghsQuery = nullptr;    // the supplier list
+    DataSet *ghsQuery = nullptr;    // the supplier list (the drop-down's)
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -134,7 +134,6 @@ private:
     void placeSupplierList();
 
     DataSource *DataSource2 = nullptr;
-    DataSource *ghsSource = nullptr;
     bool m_settingDate = false;
     bool m_closing = false;
 };

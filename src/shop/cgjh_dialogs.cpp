@@ -32,12 +32,6 @@
 
 using namespace Cgjh;
 
-namespace {
-
-const char *const GoodsSelect = "select * from spxx where jy=0";
-
-} // namespace
-
 // =============================================================================================
 // TFzjsp: the goods picker
 
@@ -74,10 +68,7 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
 
     goods = new DataSet(Db::sharedDb(), this);
     goods->setReadOnly(true);
-    goods->AfterOpen = [](DataSet &ds) {
-        if (Field *f = ds.findField(QStringLiteral("jj")))
-            f->setDisplayFormat(MoneyMask);
-    };
+    goods->AfterOpen = [](DataSet &ds) { SetMoneyFormat(&ds, QStringLiteral("jj")); };
     goodsSource = new DataSource(goods, this);
     DBGridEh2 = new DataGrid(TabGoods);
     DBGridEh2->setDataSource(goodsSource);
@@ -248,14 +239,10 @@ void TFzjsp::search(const QString &text)
     try {
         goods->close();
         goods->clearParams();
-        QString sql = QString::fromLatin1(GoodsSelect);
-        if (!text.isEmpty()) {
-            sql += QStringLiteral(" and (lower(id) like :p1 escape '!' or lower(spmc) like :p2"
-                                  " escape '!' or lower(jm) like :p3 escape '!')");
+        if (!text.isEmpty())
             for (const char *p : {"p1", "p2", "p3"})
                 goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
-        }
-        goods->setSql(sql + QStringLiteral(" order by id"));
+        goods->setSql(GoodsSearchSql(text));
         goods->open();
         applyCategory();
     } catch (const std::exception &e) {
@@ -326,9 +313,7 @@ void TFzjsp::reloadLines()
 {
     try {
         lines->close();
-        lines->setSql(QStringLiteral(
-            "select a.jhid, a.spid, a.dj, a.sl, a.zje, b.spmc from jhsp a, spxx b"
-            " where a.jhid=:dh and a.spid=b.id"));
+        lines->setSql(PickerLinesSql());
         lines->setParam(QStringLiteral("dh"), m_bill.billNo);
         lines->open();
     } catch (const std::exception &e) {
