@@ -279,6 +279,7 @@ void TFCgjh::buildUi()
     yfje->setValue(Currency());
     sfje = new MoneyEdit(page);
     sfje->setValue(Currency());
+    m_amounts = std::make_unique<BillAmounts>(yfje, sfje);
     ComboBoxjbr = new QComboBox(page);
     ysdh = new QLineEdit(page);
     bz = new QLineEdit(page);
@@ -339,7 +340,6 @@ void TFCgjh::buildUi()
     connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this] { btnModiClick(); });
     connect(Edit1, &QLineEdit::textEdited, this, &TFCgjh::supplierTyped);
     Edit1->installEventFilter(this);
-    connect(sfje, &MoneyEdit::keyTyped, this, [this] { sfje->setProperty("tag", 1); });
     connect(ComboBoxjbr, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0)
             CurHandlerId = ComboBoxjbr->itemData(i).toInt();
@@ -538,23 +538,15 @@ void TFCgjh::reloadLines()
 void TFCgjh::DataSource2DataChange()
 {
     const bool hasLines = ADOQuery2->active() && !ADOQuery2->isEmpty();
-    if (!hasLines)
-        sfje->setProperty("tag", 0);
     btnPanel->setVisible(hasLines);
     DateTimePicker1->setEnabled(!hasLines);
     DBGridEh2->refreshFooters();
-    Currency due;
-    if (hasLines)
-        quietly([&] {
-            due = Currency::fromVariant(
-                ADOQuery2->aggregate(ADOQuery2->fieldIndex(QStringLiteral("zje1")), FooterKind::Sum));
-        });
+    const Currency due = hasLines ? ColumnTotal(*ADOQuery2, QStringLiteral("zje1")) : Currency();
     FTotalText = due.format(MoneyMask);
-    yfje->setValue(due);
+    m_amounts->linesChanged(hasLines, due);
+    // Settled later: nothing is paid now, whatever the lines come to.
     if (CheckBox1->isChecked())
         sfje->setValue(Currency());
-    else if (sfje->property("tag").toInt() != 1)
-        sfje->setValue(due);
 }
 
 void TFCgjh::CheckBox1Click()
@@ -694,10 +686,8 @@ void TFCgjh::startNextBill()
     CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
     cgdh->setText(CurBillNo);
     PurchaseLinesWritten = false;
-    sfje->setProperty("tag", 0);
     reloadLines();
-    yfje->setValue(Currency());
-    sfje->setValue(Currency());
+    m_amounts->clear();
     ysdh->clear();
 }
 

@@ -134,6 +134,7 @@ private:
     void placeSupplierList();
 
     DataSource *DataSource2 = nullptr;
+    std::unique_ptr<BillAmounts> m_amounts;
     bool m_settingDate = false;
     bool m_closing = false;
 };

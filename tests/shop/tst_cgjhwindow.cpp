@@ -319,7 +319,7 @@ void TestCgjhWindow::save()
         // Typed by hand, still in the box as plain text when F5 comes.
         w.sfje->setFocus();
         w.sfje->setText(paid);
-        w.sfje->setProperty("tag", 1);
+        Q_EMIT w.sfje->keyTyped(Qt::Key_0);
     }
     w.bz->setText(QStringLiteral(" 春节备货 "));
     w.ysdh->setText(QStringLiteral("YS-9"));
@@ -367,7 +367,7 @@ void TestCgjhWindow::afterSaveAndPrint()
     QVERIFY(enter(w, {{TestShop::MusicBox, 10, 12}, {TestShop::TeddyBear, 5, 8}}));
     w.askDifference = [](const QString &) -> std::optional<bool> { return true; };
     w.sfje->setText(QStringLiteral("100"));
-    w.sfje->setProperty("tag", 1);
+    Q_EMIT w.sfje->keyTyped(Qt::Key_0);
     w.bz->setText(QStringLiteral("备注一"));
     w.ysdh->setText(QStringLiteral("YS-1"));
     w.ComboBoxjbr->setCurrentIndex(1);
@@ -500,7 +500,7 @@ void TestCgjhWindow::differenceCancelledStoresNothing()
     QVERIFY(enter(w, {{TestShop::MusicBox, 10, 12}}));
     w.askDifference = [](const QString &) -> std::optional<bool> { return std::nullopt; };
     w.sfje->setText(QStringLiteral("20"));
-    w.sfje->setProperty("tag", 1);
+    Q_EMIT w.sfje->keyTyped(Qt::Key_0);
     shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
     QVERIFY(!w.btnSaveClick());
     QCOMPARE(count("select count(*) from jhd"), 0);
