@@ -133,6 +133,8 @@ public:
     QLabel *totalStock = nullptr;     // "总 库 存"
     QLabel *currentStock = nullptr;   // "当前库存"
     QLabel *picture = nullptr;
+    QLabel *ggxhCaption = nullptr;    // "规格型号:"
+    QLabel *ysCaption = nullptr;      // "颜    色:"
 };
 
 // The difference dialog ("差额处理"): the bill's prompt and two choices, the debt (checked at

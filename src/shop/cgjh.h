@@ -220,6 +220,8 @@ public:
     MoneyEdit *Editdj = nullptr;
     QLineEdit *Editsl = nullptr;
     QLabel *totalje = nullptr;
+    GoodsDetailsPanel *details = nullptr;
+    // The panel's labels.
     QLabel *spbh = nullptr;
     QLabel *spmc = nullptr;
     QLabel *ggxh = nullptr;
@@ -241,9 +243,7 @@ protected:
 
 private:
     bool keyPreview(QKeyEvent *event);
-    void showPicture(const QByteArray &bytes);
     BillLineTarget m_line;
-    QByteArray m_picture;
 };
 
 // The difference dialog "差额处理" of the purchase save.

@@ -434,60 +434,30 @@ TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent) : QDialog(parent),
     eg->addWidget(new QLabel(QStringLiteral("金额："), entry), 2, 0);
     eg->addWidget(totalje, 2, 1);
 
-    auto *pages = new QTabWidget(this);
-    auto *info = new QWidget(pages);
-    pages->addTab(info, QStringLiteral("商品基本信息"));
-    spbh = new QLabel(info);
-    spmc = new QLabel(info);
-    ggxh = new QLabel(info);
-    dw = new QLabel(info);
-    ys = new QLabel(info);
-    spbz = new QLabel(info);
-    zkc = new QLabel(info);
-    dqkc = new QLabel(info);
-    LabelGgxh = new QLabel(info);
-    LabelYs = new QLabel(info);
-    auto *ig = new QGridLayout(info);
-    int row = 0;
-    auto add = [&](QLabel *title, QLabel *value) {
-        ig->addWidget(title, row, 0);
-        ig->addWidget(value, row++, 1);
-    };
-    add(new QLabel(QStringLiteral("商品编号:"), info), spbh);
-    add(new QLabel(QStringLiteral("商品名称:"), info), spmc);
-    add(LabelGgxh, ggxh);
-    add(new QLabel(QStringLiteral("单    位:"), info), dw);
-    add(LabelYs, ys);
-    add(new QLabel(QStringLiteral("备    注:"), info), spbz);
-    add(new QLabel(QStringLiteral("总 库 存"), info), zkc);
-    add(new QLabel(QStringLiteral("当前库存"), info), dqkc);
-    ig->setRowStretch(row, 1);
-
-    auto *pic = new QGroupBox(QStringLiteral("图片"), this);
-    Image1 = new QLabel(pic);
-    Image1->setFixedSize(150, 150);
-    Image1->setScaledContents(true);
-    auto *pl = new QVBoxLayout(pic);
-    pl->addWidget(Image1);
+    details = new GoodsDetailsPanel(this);
+    spbh = details->code;
+    spmc = details->goodsName;
+    ggxh = details->ggxh;
+    dw = details->dw;
+    ys = details->ys;
+    spbz = details->note;
+    zkc = details->totalStock;
+    dqkc = details->currentStock;
+    Image1 = details->picture;
+    LabelGgxh = details->ggxhCaption;
+    LabelYs = details->ysCaption;
 
     btnSave = button(QStringLiteral("确认(F5)"), this);
     btnExit = button(QStringLiteral("退出(F6)"), this);
 
-    auto *leftCol = new QVBoxLayout;
-    leftCol->addWidget(entry);
-    leftCol->addWidget(pages, 1);
-    auto *rightCol = new QVBoxLayout;
-    rightCol->addWidget(pic);
-    rightCol->addStretch();
-    rightCol->addWidget(btnSave);
-    rightCol->addWidget(btnExit);
-    auto *h = new QHBoxLayout(this);
-    h->addLayout(leftCol, 1);
-    h->addLayout(rightCol);
-
-    // On creation.
-    LabelGgxh->setText(QStringLiteral("规格型号:"));
-    LabelYs->setText(QStringLiteral("颜    色:"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnExit);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(entry);
+    v->addWidget(details, 1);
+    v->addLayout(buttons);
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
@@ -544,37 +514,13 @@ void TFjthsp::FormActivate()
 {
     Editdj->setValue(m_line.price);
     Editsl->setText(Currency::fromDouble(m_line.quantity).toString());
-    spbh->setText(m_line.spid);
-    spmc->setText(m_line.goodsName);
-    spmc->setToolTip(m_line.goodsName);
-    // Details that cannot be read stay empty.
-    const GoodsLineDetails d = ReadGoodsLineDetails(m_line.spid, m_line.warehouseId);
-    ggxh->setText(d.ggxh);
-    dw->setText(d.dw);
-    ys->setText(d.ys);
-    spbz->setText(d.bz);
-    zkc->setText(d.totalStock);
-    dqkc->setText(d.currentStock);
+    details->load(m_line.spid, m_line.goodsName, m_line.warehouseId);
     recomputeAmount();
-    showPicture(d.image);
-}
-
-void TFjthsp::showPicture(const QByteArray &bytes)
-{
-    m_picture.clear();
-    Image1->clear();
-    QImage img;
-    if (bytes.isEmpty() || !img.loadFromData(bytes))
-        return;
-    m_picture = bytes;
-    Image1->setPixmap(QPixmap::fromImage(img));
 }
 
 QImage TFjthsp::picture() const
 {
-    QImage img;
-    img.loadFromData(m_picture);
-    return img;
+    return Image1->pixmap().toImage();
 }
 
 void TFjthsp::recomputeAmount()
