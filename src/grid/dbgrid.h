@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class CalcColumn;
 class DataSource;
 class GridPrinter;
 class QAction;
@@ -105,6 +106,7 @@ public:
     void FormActivate();
     void AddCalcField();
     QString CalcFieldGetText(const QString &fieldName, const RowView &row) const;
+    std::shared_ptr<const CalcColumn> calcColumn(const QString &fieldName) const;
     void FillFieldCombos();
     void LoadFieldRules();
     bool isMdiChild() const { return m_mdiChild; }
@@ -261,6 +263,8 @@ private:
     // The stored definitions of the calculated and serial fields, read once per column build
     // rather than once per painted cell.
     QHash<QString, QString> m_calcTexts;
+    // Their compiled form, made again when the definition changes.
+    mutable QHash<QString, std::shared_ptr<const CalcColumn>> m_calcColumns;
     bool m_mdiChild = false;
     bool m_activating = false;
     bool m_closing = false;
