@@ -119,7 +119,9 @@ void BM_OpenToFirstPage(benchmark::State &state)
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond);
 
-// The calculated column's text over every row, as an export or a print reads it.
+// The calculated column's text over every row of a window just opened, as an export or a
+// print reads it: the record set reads its rows on the way (one pass, so that reading is
+// always part of the figure).
 void BM_CalcColumnAllRows(benchmark::State &state)
 {
     Shop &s = shop();
@@ -136,7 +138,28 @@ void BM_CalcColumnAllRows(benchmark::State &state)
         [&] { s.plainRows("select price*qty from gifts"); });
     closeWindow(w);
 }
-BENCHMARK(BM_CalcColumnAllRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcColumnAllRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same with the rows already read into the record set: the calculated column's own part
+// (evaluating and formatting), beside plain SQLite computing the expression in SQL.
+void BM_CalcColumnFetchedRows(benchmark::State &state)
+{
+    Shop &s = shop();
+    TfrmDBGrid *w = openWindow();
+    DataGrid *g = w->DBGrid1;
+    const int calc = g->findColumn(QStringLiteral("CalcField0"));
+    w->currentDataSet()->fetchAll();
+    compare(
+        state,
+        [&] {
+            const int rows = w->currentDataSet()->recordCount();
+            for (int r = 0; r < rows; ++r)
+                benchmark::DoNotOptimize(g->cellText(r, calc));
+        },
+        [&] { s.plainRows("select price*qty from gifts"); });
+    closeWindow(w);
+}
+BENCHMARK(BM_CalcColumnFetchedRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
