@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringDecoder>
 
 #include <map>
 #include <memory>
@@ -123,8 +124,19 @@ QString decode(const QByteArray &bytes)
             break;
         }
     }
-    if (!ascii && Gbk::isValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
+    if (!ascii) {
+        // Decoded once, and given up at the first piece that is no UTF-8 (a GBK file fails
+        // within its first Chinese characters).
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text;
+        constexpr qsizetype Piece = 1 << 16;
+        for (qsizetype at = 0; at < bytes.size() && !utf8.hasError(); at += Piece) {
+            const qsizetype n = qMin(Piece, bytes.size() - at);
+            text += utf8.decode(QByteArrayView(bytes).sliced(at, n));
+        }
+        if (!utf8.hasError())
+            return text;
+    }
     return Gbk::toUnicodeExtended(bytes);
 }
 
