@@ -107,7 +107,7 @@ void BM_OpenToFirstPage(benchmark::State &state)
         [&] {
             TfrmDBGrid *w = openWindow();
             w->resize(1000, 700);
-            benchmark::DoNotOptimize(w->DBGrid1->view()->viewport()->grab());
+            benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
             state.PauseTiming();
             closeWindow(w);
             state.ResumeTiming();
@@ -127,7 +127,7 @@ void calcColumnOverAllRows(benchmark::State &state, bool fetched)
 {
     Shop &s = shop();
     TfrmDBGrid *w = openWindow();
-    DataGrid *g = w->DBGrid1;
+    DataGrid *g = w->grid();
     const int calc = g->findColumn(QStringLiteral("CalcField0"));
     if (fetched)
         w->currentDataSet()->fetchAll();

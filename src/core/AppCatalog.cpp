@@ -2,6 +2,7 @@
 
 #include "core/CoreSql.h"
 #include "core/DataModule.h"
+#include "core/DesignStore.h"
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -274,9 +275,8 @@ void GetAppTables(QString &Alias, QString &Table)
 
 int CountMasterDetail(const QString &Id)
 {
-    QSqlQuery q = run(QStringLiteral("Select Count(*) from  usys_mastdetail where id=:hostID "),
-                      {{QStringLiteral(":hostID"), Id.trimmed().toInt()}});
-    return q.next() ? q.value(0).toInt() : 0;
+    return int(DesignStore::load(Id.trimmed().toInt(), DesignStore::Kind::MasterDetail)
+                   .items.size());
 }
 
 void GetFirstTable(const QString &Title, QString &Table)

@@ -13,6 +13,20 @@ QSqlQuery run(const QString &sql, const Binds &binds)
     return run(Db::shared(), sql, binds);
 }
 
+void bind(QSqlQuery &query, const Binds &binds)
+{
+    for (const auto &b : binds) {
+        // A null QString would be bound as NULL, and "TableName=NULL" finds nothing: texts are
+        // always bound as texts.
+        if (b.second.typeId() == QMetaType::QString)
+            query.bindValue(b.first, b.second.toString().isNull()
+                                         ? QStringLiteral("")
+                                         : BindableText(b.second.toString()));
+        else
+            query.bindValue(b.first, b.second);
+    }
+}
+
 QSqlQuery run(Db::Connection &connection, const QString &sql, const Binds &binds)
 {
     QSqlDatabase db = connection.db();
@@ -22,17 +36,10 @@ QSqlQuery run(Db::Connection &connection, const QString &sql, const Binds &binds
     // a lookup on the way runs another statement.
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw DbError(query.lastError().text());
-    for (const auto &b : binds) {
-        // A null QString would be bound as NULL, and "TableName=NULL" finds nothing: texts are
-        // always bound as texts.
-        if (b.second.typeId() == QMetaType::QString && b.second.toString().isNull())
-            query.bindValue(b.first, QStringLiteral(""));
-        else
-            query.bindValue(b.first, b.second);
-    }
+        throw DbError(query.lastError());
+    bind(query, binds);
     if (!query.exec())
-        throw DbError(query.lastError().text());
+        throw DbError(query.lastError());
     return query;
 }
 

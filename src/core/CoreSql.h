@@ -15,11 +15,15 @@ namespace CoreSql {
 
 using Binds = QList<QPair<QString, QVariant>>;
 
-// Prepares and runs the statement with the values bound by name; raises DbError with the
-// driver's message when the connection is closed or the statement fails.
+// Prepares and runs the statement with the values bound by name (texts without NUL characters);
+// raises DbError (its message through DbErrorMessage) when the connection is closed or the
+// statement fails. Read the result before the caller returns: no statement outlives an action.
 QSqlQuery run(const QString &sql, const Binds &binds = {});
 // The same on another connection.
 QSqlQuery run(Db::Connection &connection, const QString &sql, const Binds &binds = {});
+
+// Binds the values by name as run does: texts never as NULL and without NUL characters.
+void bind(QSqlQuery &query, const Binds &binds);
 
 // "column=placeholder", or, for an empty title, a test that also finds NULL: a blank title was
 // stored as NULL by older libraries, and those rows are the common definitions.

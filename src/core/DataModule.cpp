@@ -55,7 +55,7 @@ bool TableMissing()
         QSqlQuery q(c.db());
         if (q.exec(QStringLiteral("select id  from  ") + table))
             return false;
-        probeError = q.lastError().text();
+        probeError = DbErrorMessage(q.lastError());
     }
     // Missing only when the catalogue says so; a locked or unreadable file is an error.
     QStringList names;

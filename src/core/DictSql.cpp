@@ -42,7 +42,7 @@ Rows run(const QString &sql, const Binds &binds)
         }
     }
     if (!ok)
-        throw DbError(q.lastError().text());
+        throw DbError(q.lastError());
     Rows rows;
     const int n = q.record().count();
     while (q.next()) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFont;
 class QVariant;
 class QTableView;
@@ -154,8 +156,16 @@ QString FilterByPinyinInitials(const QStringList &items, const QString &abbrevia
 // list; true when at least one matched.
 bool ListFiles(const QString &pathMask, int attributes, QStringList &list);
 
-// "UserName" -> the quoted user name, "&Now" -> today's date text; what a replacement put in is
-// not expanded again.
+// A filter or SQL text with some of its words replaced. Words are runs of letters, digits, "_"
+// and "$", or such a run behind "&" ("&Now"); text in apostrophes or double quotes (the quote
+// doubled stays inside) and names in [ ] are never words. `replace` gets each word and its
+// position in the text and answers its replacement, or a null QString to keep it.
+QString ReplaceFilterWords(
+    const QString &filter,
+    const std::function<QString(QStringView word, qsizetype at)> &replace);
+
+// The words "UserName" (any letter case) -> the quoted user name, "&Now" -> today's date text,
+// outside quoted text only; what a replacement put in is not expanded again.
 QString ExpandFilterMacros(const QString &filter);
 
 // The day after the date (midnight).

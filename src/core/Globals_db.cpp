@@ -30,15 +30,15 @@ QSqlQuery run(const QString &sql, const QList<QPair<QString, QVariant>> &binds)
     // PostgreSQL cannot prepare DDL: statements without values run directly.
     if (binds.isEmpty()) {
         if (!query.exec(sql))
-            throw DbError(query.lastError().text());
+            throw DbError(query.lastError());
         return query;
     }
     if (!query.prepare(sql))
-        throw DbError(query.lastError().text());
+        throw DbError(query.lastError());
     for (const auto &b : binds)
         query.bindValue(b.first, b.second);
     if (!query.exec())
-        throw DbError(query.lastError().text());
+        throw DbError(query.lastError());
     return query;
 }
 

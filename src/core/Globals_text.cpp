@@ -236,38 +236,71 @@ QString FilterByPinyinInitials(const QStringList &items, const QString &abbrevia
     return accepted.join(QChar(13));
 }
 
+QString ReplaceFilterWords(
+    const QString &filter,
+    const std::function<QString(QStringView word, qsizetype at)> &replace)
+{
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    QString out;
+    out.reserve(filter.size());
+    const qsizetype n = filter.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = filter.at(i);
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            // Quoted text and bracketed names are copied as they stand; one left open runs to
+            // the end, so nothing behind an unpaired quote is taken for a word.
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (filter.at(j) == close) {
+                    if (close != u']' && j + 1 < n && filter.at(j + 1) == close) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(filter).mid(i, qMin(j, n) - i);
+            i = j;
+            continue;
+        }
+        const bool amp = c == u'&' && i + 1 < n && wordChar(filter.at(i + 1));
+        if (!amp && !wordChar(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && wordChar(filter.at(j)))
+            ++j;
+        const QStringView word = QStringView(filter).mid(i, j - i);
+        const QString replacement = replace(word, i);
+        if (replacement.isNull())
+            out += word;
+        else
+            out += replacement;
+        i = j;
+    }
+    return out;
+}
+
 QString ExpandFilterMacros(const QString &filter)
 {
-    static const QString userWord = QStringLiteral("UserName");
-    static const QString nowWord = QStringLiteral("&Now");
-    struct Span {
-        qsizetype start;
-        qsizetype length;
-        QString replacement;
-    };
-    QList<Span> spans;
     // "UserName" in any letter case: the stored per-user filter is written "USERID=USERNAME",
-    // and left unexpanded it would not limit a user to his own rows. Replacements go into a
-    // copy, so a user named "UserName" or "&Now" stays as named.
+    // and left unexpanded it would not limit a user to his own rows. Inside quotes it is text
+    // ('UserName' stays as written), and a longer name (LastUserName) is another field.
     const QString user = u'\'' + QuoteSqlText(CurUserName) + u'\'';
-    for (qsizetype at = filter.indexOf(userWord, 0, Qt::CaseInsensitive); at >= 0;
-         at = filter.indexOf(userWord, at + userWord.size(), Qt::CaseInsensitive))
-        spans.append({at, userWord.size(), user});
     const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-    for (qsizetype at = filter.indexOf(nowWord); at >= 0;
-         at = filter.indexOf(nowWord, at + nowWord.size()))
-        spans.append({at, nowWord.size(), today});
-    std::sort(spans.begin(), spans.end(),
-              [](const Span &a, const Span &b) { return a.start < b.start; });
-    QString out;
-    qsizetype copied = 0;
-    for (const Span &s : spans) {
-        out += QStringView(filter).mid(copied, s.start - copied);
-        out += s.replacement;
-        copied = s.start + s.length;
-    }
-    out += QStringView(filter).mid(copied);
-    return out;
+    return ReplaceFilterWords(filter, [&](QStringView word, qsizetype) {
+        if (word.compare(u"UserName", Qt::CaseInsensitive) == 0)
+            return user;
+        if (word == u"&Now")
+            return today;
+        return QString();
+    });
 }
 
 QDate NextDay(const QDate &date)

@@ -25,10 +25,11 @@ const bool gridStateRegistered = (RegisterStateReset(&resetGridWindowState), tru
 
 } // namespace
 
-void OpenTableWindow(const QString &table, const QString &title, const QString &condition)
+void OpenTableWindow(const QString &table, const QString &title, const QString &condition,
+                     const AppRecord &app)
 {
     if (opener) {
-        opener(table, title, condition);
+        opener(table, title, condition, app);
         return;
     }
     GridOpened = false;

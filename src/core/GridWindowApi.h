@@ -1,15 +1,31 @@
 #pragma once
 
+#include "core/AppRecord.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class DataGrid;
 class DataSet;
+class QAction;
 class QWidget;
 
-// The grid window of a user application as the core and the main window see it. The window
-// itself lives in the grid subsystem, above both; it installs its opener at start-up and sets
-// frmDBGrid while a window exists. Callers never include the window's own header.
+// One detail page of the window (the detail pages fill these): the detail query, the link
+// pairs and the page's own filter.
+struct DetailEntry {
+    DataSet *query = nullptr;
+    QString masterField1, detailField1;
+    QString masterField2, detailField2;
+    QString filter;
+};
+
+// The grid window of a user application as the core, the main window and the window's features
+// (core/GridExtension.h) see it. The window itself lives in the grid subsystem, above both; it
+// installs its opener at start-up and sets frmDBGrid while a window exists. Callers never
+// include the window's own header.
 class GridWindowApi
 {
 public:
@@ -20,6 +36,27 @@ public:
     virtual QString moduleTitle() const = 0;
     // The record set the window shows (its DataSource1), or nullptr before it opened.
     virtual DataSet *currentDataSet() = 0;
+    // The catalogue row the window was opened for (empty for a table of a plain database).
+    virtual const AppRecord &application() const = 0;
+    // The table the window shows.
+    virtual QString tableName() const = 0;
+    // The grid (DBGrid1).
+    virtual DataGrid *grid() = 0;
+
+    // A menu item, pop-up entry or tool button by its component name (nullptr when unknown),
+    // and its state; an unknown name changes nothing.
+    virtual QAction *item(const QString &name) const = 0;
+    virtual void setItemVisible(const QString &name, bool on) = 0;
+    virtual void setItemEnabled(const QString &name, bool on) = 0;
+    // A panel or control of the window by its component name ("ScrollBox1", "TreeView1",
+    // "PageControl1", "carryPanel" ...); nullptr when there is none.
+    virtual QWidget *panel(const QString &name) const = 0;
+    // The eight panels of the status line (0..7).
+    virtual QString statusText(int panel) const = 0;
+    virtual void setStatusText(int panel, const QString &text) = 0;
+    // The detail pages' queries and links; the window follows the master record with them.
+    virtual const QList<DetailEntry> &detailEntries() const = 0;
+    virtual void setDetailEntries(const QList<DetailEntry> &entries) = 0;
 
     // The set-up steps the main window runs after OpenTableWindow created a window.
     virtual void LoadGridFonts() = 0;
@@ -50,12 +87,14 @@ extern bool StatWizardMode;
 // Opens the grid window for the current application (the state Globals.h calls CurApp*).
 // Without an installed opener it says so and opens nothing; GridOpened stays false and
 // frmDBGrid stays as it was.
-void OpenTableWindow(const QString &table, const QString &title, const QString &condition);
+// The record is the application's catalogue row (empty for a table of a plain database).
+void OpenTableWindow(const QString &table, const QString &title, const QString &condition,
+                     const AppRecord &app = AppRecord());
 
 namespace GridWindowService {
 
 using OpenFn = std::function<void(const QString &table, const QString &title,
-                                  const QString &condition)>;
+                                  const QString &condition, const AppRecord &app)>;
 // Fill (or, with an empty function, empty) the opener.
 void setOpener(OpenFn fn);
 

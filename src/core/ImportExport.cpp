@@ -3,6 +3,7 @@
 #include "core/ImportExport.h"
 
 #include "core/AppCatalog.h"
+#include "core/DesignStore.h"
 #include "core/Globals.h"
 #include "core/ImportExportWalk.h"
 #include "platform/db/Connection.h"
@@ -336,34 +337,22 @@ bool LoadBlobFromFile(const QString &fieldName, DataSet &dataSet, const QString 
 int GetExcelTemplateSettings(int templateId, QString &fileName, QString &sheetName,
                              int &firstRow)
 {
-    QSqlDatabase db = Db::sharedDb();
-    if (!db.isOpen())
+    std::optional<DesignStore::Row> row;
+    try {
+        row = DesignStore::templateRow(CurAppTitle, DesignStore::Kind::ExcelTemplates, templateId);
+    } catch (const DbError &) {
         return 0;
-    ProbeGuard guard;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select TableId, xlsFileName, firstrow, sheetname from ")
-                   + QuoteSqlName(QStringLiteral("usys_xlstab"))
-                   + QStringLiteral(" where AppName=:AppTitle and TableId=:ID")))
-        return 0;
-    q.bindValue(QStringLiteral(":AppTitle"), CurAppTitle);
-    q.bindValue(QStringLiteral(":ID"), templateId);
-    if (!q.exec())
-        return 0;
-    if (!q.next()) {
-        if (q.lastError().isValid())
-            return 0;
-        guard.keep();
+    }
+    if (!row) {
         fileName.clear();
         sheetName.clear();
         firstRow = 0;
         return 0;
     }
-    guard.keep();
-    fileName = q.value(1).toString();
-    firstRow = q.value(2).toInt();
-    sheetName = q.value(3).toString();
-    return q.value(0).toInt();
+    fileName = row->value(QStringLiteral("xlsFileName")).toString();
+    firstRow = row->value(QStringLiteral("Firstrow")).toInt();
+    sheetName = row->value(QStringLiteral("sheetname")).toString();
+    return row->value(QStringLiteral("Tableid")).toInt();
 }
 
 void GetSqlParamNames(const QString &sql, QStringList &names)

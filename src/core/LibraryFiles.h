@@ -6,7 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
-// Library files: creating one, the backup copies, the temporary names.
+// Library files: creating one, checking one before it is opened, the backup copies, the
+// temporary names.
 
 // A failure of a file command that has no result of its own ("Cannot create backup").
 class LibraryFileError : public std::runtime_error
@@ -69,3 +70,50 @@ void BackupDatabase(const BackupChooser &chooseFile = {});
 // The open library into "backup/" under the program folder, named by BackupFileName at
 // Clock::now(). Raises LibraryFileError "Cannot create backup" when the folder cannot be made.
 void BackupToFolder();
+
+// ---- a library file before it is opened -------------------------------------------------------
+
+// What the look at a library file found, in the order it looks.
+enum class LibraryFileState {
+    Sound,          // nothing against it (or nothing that could be judged: a locked file)
+    Missing,
+    Empty,          // zero bytes: what a failed copy or a full disk leaves
+    NotDatabase,    // no database header: another kind of file, or its first page destroyed
+    Damaged,        // shorter than its header says, or its catalogue or a system table broken
+    ReadOnlyFile,   // the file cannot be written
+    ReadOnlyFolder, // its folder cannot be written (the journal lives beside the file)
+    Foreign,        // a database without any system table: somebody else's
+};
+
+struct LibraryFileCheck {
+    LibraryFileState state = LibraryFileState::Sound;
+    QString detail;   // what was found: the lengths, the engine's words, the folder
+};
+
+// The look taken at every open, before a connection writes anything (an open already sets the
+// journal mode, a login creates missing tables): the length, the header's page count against
+// the file's length, the catalogue and each system table checked on a read-only connection,
+// whether the file and its folder can be written, whether it holds any system table. It reads
+// the system tables only, so its cost does not grow with the shop's data. Writes nothing.
+// `fullCheckPassed` skips the damage tests once PRAGMA integrity_check has found the file sound.
+LibraryFileCheck CheckLibraryFile(const QString &file, bool fullCheckPassed = false);
+
+// PRAGMA integrity_check on a read-only connection: empty when the file is sound, else the
+// findings (at most `limit` lines). Reads the whole file.
+QString LibraryIntegrityProblems(const QString &file, int limit = 20);
+
+// The text a refusal shows (every state but Sound, Missing and Foreign).
+QString LibraryRefusalText(const QString &file, const LibraryFileCheck &check);
+
+enum class LibraryOpen {
+    Opened,   // the shared connection is on the file
+    Refused,  // said to the user; the file is as it was, the shared connection not on it
+    Failed,   // the connection could not be opened (*error); nothing said
+};
+
+// Opens the shared connection on a library file once CheckLibraryFile lets it. A damaged file
+// is refused with the offer of a full check, and opens only when that check finds it sound and
+// the user still wants it; a database without system tables becomes a library (the system
+// tables and the user admin) only when the user answers Yes; every other refusal is said and
+// writes nothing.
+LibraryOpen OpenLibraryFile(const QString &file, QString *error = nullptr);

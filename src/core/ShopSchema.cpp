@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/SystemTables.h"
+#include "platform/db/DbError.h"
 
 #include <QHash>
 #include <QSet>
@@ -309,7 +310,7 @@ void exec(Db::Connection &c, const Statement &s)
         }
     }
     if (!ok)
-        throw SchemaError(q.lastError().text().trimmed() + QStringLiteral("\n") + s.sql);
+        throw SchemaError(DbErrorMessage(q.lastError()) + QStringLiteral("\n") + s.sql);
 }
 
 QString insertSql(const SqlDialect &d, const QString &tableName, const QStringList &columns)
@@ -370,7 +371,7 @@ QList<Statement> catalogueRows(Db::Connection &c)
     const QString read = QStringLiteral("select child, AppTitle, Flag, dispID from ")
                          + d.quoteName(QStringLiteral("usys_system"));
     if (!q.exec(read))
-        throw SchemaError(q.lastError().text().trimmed() + QStringLiteral("\n") + read);
+        throw SchemaError(DbErrorMessage(q.lastError()) + QStringLiteral("\n") + read);
     QString greatest;
     int lastDisp = 0;
     QHash<QString, QString> directories;   // title -> child code
@@ -422,11 +423,31 @@ QStringList names(Db::Connection &c, const QString &sql)
 {
     QSqlQuery q(c.db());
     if (!q.exec(sql))
-        throw SchemaError(q.lastError().text().trimmed() + QStringLiteral("\n") + sql);
+        throw SchemaError(DbErrorMessage(q.lastError()) + QStringLiteral("\n") + sql);
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
     return out;
+}
+
+// A change the definitions allow: its table and column are defined, the column may stay empty
+// in the rows already there, and the replaced index is no longer defined (else every upgrade
+// would drop and make it again).
+void checkChange(const ShopSchemaChange &change)
+{
+    const TableDef &t = ShopTableDef(change.table);
+    if (!change.addedColumn.isEmpty()) {
+        const ColumnDef *col = t.column(change.addedColumn);
+        if (!col)
+            throw SchemaError(QStringLiteral("数据表%1没有字段%2").arg(t.name, change.addedColumn));
+        if (col->notNull || col->primaryKey || col->type == ColumnType::Identity)
+            throw SchemaError(QStringLiteral("字段%1.%2不能为空，不能加到已有的数据表中")
+                                  .arg(t.name, col->name));
+    }
+    for (const IndexDef &index : t.indexes) {
+        if (index.name.compare(change.replacedIndex, Qt::CaseInsensitive) == 0)
+            throw SchemaError(QStringLiteral("索引%1仍在使用，不能删除").arg(index.name));
+    }
 }
 
 } // namespace
@@ -506,14 +527,28 @@ QStringList DatabaseTableNames(Db::Connection &c)
     return names(c, sql);
 }
 
+const QList<ShopSchemaChange> &ShopSchemaChanges()
+{
+    // Every column and index a shop has had since its first schema is still defined.
+    static const QList<ShopSchemaChange> changes;
+    return changes;
+}
+
 void ApplyShopSchema(Db::Connection &c)
+{
+    ApplyShopSchema(c, ShopSchemaChanges());
+}
+
+void ApplyShopSchema(Db::Connection &c, const QList<ShopSchemaChange> &changes)
 {
     if (!c.isOpen())
         throw SchemaError(QStringLiteral("数据库没有连接"));
+    for (const ShopSchemaChange &change : changes)
+        checkChange(change);
     const SqlDialect &d = c.dialect();
     SystemTablesSql::Tx tx(c);
     const QStringList existing = DatabaseTableNames(c);
-    const QStringList indexes = names(c, d.indexListSql());
+    QStringList indexes = names(c, d.indexListSql());
     for (const TableDef &t : ShopTableDefs()) {
         if (!existing.contains(t.name, Qt::CaseInsensitive)) {
             for (const QString &sql : createTableStatements(t, d))
@@ -522,10 +557,26 @@ void ApplyShopSchema(Db::Connection &c)
                 exec(c, s);
             continue;
         }
+        QStringList columns = SystemTablesSql::columnsOf(c, t.name);
+        for (const ShopSchemaChange &change : changes) {
+            if (change.table.compare(t.name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!change.replacedIndex.isEmpty()
+                && indexes.contains(change.replacedIndex, Qt::CaseInsensitive)) {
+                exec(c, {dropIndexStatement(change.replacedIndex, d), {}});
+                indexes.removeIf([&](const QString &n) {
+                    return n.compare(change.replacedIndex, Qt::CaseInsensitive) == 0;
+                });
+            }
+            if (!change.addedColumn.isEmpty()
+                && !columns.contains(change.addedColumn, Qt::CaseInsensitive)) {
+                exec(c, {addColumnStatement(t.name, *t.column(change.addedColumn), d), {}});
+                columns << change.addedColumn;
+            }
+        }
         // An older shop's table gets the indexes that speed its queries where it has their
         // columns; a unique one could be refused by rows already there, and its rules are the
         // shop's own.
-        const QStringList columns = SystemTablesSql::columnsOf(c, t.name);
         for (const IndexDef &index : t.indexes) {
             bool wanted = !index.unique && !indexes.contains(index.name, Qt::CaseInsensitive);
             for (const QString &col : index.columns)

@@ -38,12 +38,26 @@ inline const QString DefaultWarehouseName = QStringLiteral("主仓库");
 inline const QString WalkInCustomerName = QStringLiteral("散客");
 inline const QString DefaultPaymentKind = QStringLiteral("现金");
 
+// What a later schema changed in a table that older shops already have: a column it added
+// (nullable: the rows there get no value) or the name of an index it replaced by another.
+struct ShopSchemaChange {
+    QString table;
+    QString addedColumn;     // a column of the table's definition, or empty
+    QString replacedIndex;   // an index name the definition no longer has, or empty
+};
+// The changes an upgrade applies to existing tables, oldest first.
+const QList<ShopSchemaChange> &ShopSchemaChanges();
+
 // Brings the open database up to the shop schema in one transaction: creates each missing
-// table with its indexes and seed rows, adds the missing plain indexes of tables already there
-// and, when the database has the catalogue (usys_system), the shop functions it lacks. Nothing
-// that exists is dropped or altered. Raises SchemaError with the database's message and the
-// failing statement; the database is then as it was.
+// table with its indexes and seed rows; in tables already there adds the columns of the
+// changes that are missing, drops the replaced indexes that are there and adds the missing
+// plain indexes; and, when the database has the catalogue (usys_system), adds the shop
+// functions it lacks. Nothing else that exists is dropped or altered. Raises SchemaError with
+// the database's message and the failing statement, or for a change the definitions do not
+// allow (an unknown table or column, a column that may not be empty, an index still defined);
+// the database is then as it was.
 void ApplyShopSchema(Db::Connection &c = Db::shared());
+void ApplyShopSchema(Db::Connection &c, const QList<ShopSchemaChange> &changes);
 
 // The user tables of the open database as the engine names them (PostgreSQL: lower case).
 QStringList DatabaseTableNames(Db::Connection &c);

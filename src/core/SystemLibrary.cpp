@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
 #include "core/SystemTables.h"
+#include "platform/db/DbError.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/Msg.h"
 
@@ -55,7 +56,7 @@ void copyTable(Db::Connection &from, Db::Connection &to, const QString &table)
     QSqlQuery source(from.db());
     source.setForwardOnly(true);
     if (!source.exec(QStringLiteral("select * from ") + from.dialect().quoteName(table)))
-        throw SchemaError(source.lastError().text());
+        throw SchemaError(DbErrorMessage(source.lastError()));
     CopyRows(source, to, table, true);
 }
 
@@ -119,17 +120,17 @@ int CopyRows(QSqlQuery &source, Db::Connection &target, const QString &targetTab
                         + QStringLiteral(" (") + names.join(QStringLiteral(", "))
                         + QStringLiteral(") values (") + marks.join(QStringLiteral(", "))
                         + QLatin1Char(')')))
-        throw SchemaError(insert.lastError().text());
+        throw SchemaError(DbErrorMessage(insert.lastError()));
     int rows = 0;
     while (source.next()) {
         for (int i = 0; i < sourceIndexes.size(); ++i)
             insert.bindValue(i, source.value(sourceIndexes.at(i)));
         if (!insert.exec())
-            throw SchemaError(insert.lastError().text());
+            throw SchemaError(DbErrorMessage(insert.lastError()));
         ++rows;
     }
     if (source.lastError().isValid())
-        throw SchemaError(source.lastError().text());
+        throw SchemaError(DbErrorMessage(source.lastError()));
     return rows;
 }
 

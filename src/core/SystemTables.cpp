@@ -1,5 +1,6 @@
 #include "core/SystemTables.h"
 
+#include "platform/db/DbError.h"
 #include "platform/text/Passwords.h"
 
 #include <QSqlError>
@@ -328,12 +329,6 @@ QString usersInsert(const SqlDialect &d)
            + QStringLiteral(" (uid, ulevel, pwd, descrip) values (?, ?, ?, ?)");
 }
 
-QString addColumnSql(const SqlDialect &d, const QString &tableName, const ColumnDef &column)
-{
-    return QStringLiteral("alter table ") + d.quoteName(tableName) + QStringLiteral(" add ")
-           + columnDefinition(column, d);
-}
-
 // Adds the columns of the upgrade set that the table lacks, each by its own statement.
 bool addMissingColumns(Db::Connection &c, const QString &tableName)
 {
@@ -343,7 +338,7 @@ bool addMissingColumns(Db::Connection &c, const QString &tableName)
     for (const ColumnDef &col : SystemTableDef(tableName).restrictedTo(AddedByUpgrade).columns) {
         if (existing.contains(col.name, Qt::CaseInsensitive))
             continue;
-        SystemTablesSql::exec(c, addColumnSql(d, tableName, col));
+        SystemTablesSql::exec(c, addColumnStatement(tableName, col, d));
         added = true;
     }
     return added;
@@ -391,7 +386,7 @@ void exec(Db::Connection &c, const QString &sql, const QVariantList &values)
         }
     }
     if (!ok)
-        throw SchemaError(q.lastError().text());
+        throw SchemaError(DbErrorMessage(q.lastError()));
 }
 
 QStringList columnsOf(Db::Connection &c, const QString &table)
@@ -399,7 +394,7 @@ QStringList columnsOf(Db::Connection &c, const QString &table)
     QSqlQuery q(c.db());
     if (!q.exec(QStringLiteral("select * from ") + dialectOf(c).quoteName(table)
                 + QStringLiteral(" where 1 = 0")))
-        throw SchemaError(q.lastError().text());
+        throw SchemaError(DbErrorMessage(q.lastError()));
     QStringList out;
     const QSqlRecord r = q.record();
     for (int i = 0; i < r.count(); ++i)
@@ -528,8 +523,8 @@ void SetGroupField(const QString &id, const QString &groupFields, Db::Connection
     }
     try {
         const TableDef &t = SystemTableDef(QStringLiteral("USYS_SYSTEM"));
-        SystemTablesSql::exec(c, addColumnSql(dialectOf(c), t.name,
-                                              *t.column(QStringLiteral("GroupField"))));
+        const ColumnDef &groupField = *t.column(QStringLiteral("GroupField"));
+        SystemTablesSql::exec(c, addColumnStatement(t.name, groupField, dialectOf(c)));
     } catch (const SchemaError &) {
     }
     try {
@@ -567,7 +562,7 @@ QString GetSystemTitle(Db::Connection &c)
 {
     QSqlQuery q(c.db());
     if (!q.exec(QStringLiteral("select * from usys_setup")))
-        throw SchemaError(q.lastError().text());
+        throw SchemaError(DbErrorMessage(q.lastError()));
     if (!q.next())
         return DefaultSystemTitle;
     return q.value(0).toString().trimmed();

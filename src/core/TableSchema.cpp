@@ -93,3 +93,15 @@ QString createIndexStatement(const TableDef &table, const IndexDef &index,
            + dialect.quoteName(table.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
            + QLatin1Char(')');
 }
+
+QString addColumnStatement(const QString &tableName, const ColumnDef &column,
+                           const SqlDialect &dialect)
+{
+    return QStringLiteral("alter table ") + dialect.quoteName(tableName) + QStringLiteral(" add ")
+           + columnDefinition(column, dialect);
+}
+
+QString dropIndexStatement(const QString &indexName, const SqlDialect &dialect)
+{
+    return QStringLiteral("drop index ") + dialect.quoteName(indexName);
+}

@@ -80,3 +80,10 @@ QStringList createTableStatements(const TableDef &table, const SqlDialect &diale
 // name already there is left as it is.
 QString createIndexStatement(const TableDef &table, const IndexDef &index,
                              const SqlDialect &dialect, bool ifNotExists = false);
+
+// "alter table ... add ..." for one column of the table.
+QString addColumnStatement(const QString &tableName, const ColumnDef &column,
+                           const SqlDialect &dialect);
+
+// "drop index ..." for the index of that name.
+QString dropIndexStatement(const QString &indexName, const SqlDialect &dialect);

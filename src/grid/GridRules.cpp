@@ -1,6 +1,10 @@
 #include "grid/GridRules.h"
 
 #include "core/Globals.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetFilter.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Currency.h"
 #include "platform/ui/VclColor.h"
@@ -39,37 +43,97 @@ QString DeptConditionOnly(const QString &deptField, const QString &group)
 }
 
 QString JoinDeptCondition(const QString &condition, const QString &deptField,
-                          const QString &group)
+                          const QString &group, QString *refusal)
 {
     const QString base = condition.trimmed();
     if (base.isEmpty())
         return DeptConditionOnly(deptField, group);
-    return QLatin1Char('(') + base + QStringLiteral(") and ") + deptField + QStringLiteral(" = '")
-           + QuoteSqlText(group) + QLatin1Char('\'');
+    // The birthday view's marker is no condition; that view reads no filter.
+    if (base.contains(QStringLiteral("本周生日")))
+        return base;
+    // The condition must stand on its own: "id=1) or (1=1" would otherwise close the
+    // parentheses around it and let the "or" reach every department's rows. It is checked as
+    // the window reads it, after RewriteOpenFilter (#NOW# is a date then); the date itself
+    // does not change the shape.
+    try {
+        checkFilterSyntax(RewriteOpenFilter(base, QDate(2000, 1, 1)));
+    } catch (const DataSetError &e) {
+        if (refusal)
+            *refusal = e.message();
+        return DeptConditionOnly(deptField, group);
+    }
+    return QLatin1Char('(') + base + QStringLiteral(") and (")
+           + DeptConditionOnly(deptField, group) + QLatin1Char(')');
 }
 
 QString RewriteOpenFilter(const QString &filter, const QDate &today)
 {
-    QString out = filter;
-    static const QRegularExpression is(QStringLiteral(" IS "),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = is.match(out);
-    if (m.hasMatch())
-        out.replace(m.capturedStart(), m.capturedLength(), QStringLiteral(" = "));
-    static const QRegularExpression now(QStringLiteral("(?<![\\w])NOW(?![\\w])"),
-                                        QRegularExpression::CaseInsensitiveOption
-                                            | QRegularExpression::UseUnicodePropertiesOption);
-    out.replace(now, today.toString(QStringLiteral("yyyy-MM-dd")));
-    return out;
+    bool isDone = false;
+    const QString date = today.toString(QStringLiteral("yyyy-MM-dd"));
+    return ReplaceFilterWords(filter, [&](QStringView word, qsizetype at) {
+        if (!isDone && word.compare(u"IS", Qt::CaseInsensitive) == 0 && at > 0
+            && filter.at(at - 1) == u' ' && at + 2 < filter.size() && filter.at(at + 2) == u' ') {
+            isDone = true;
+            return QStringLiteral("=");
+        }
+        if (word.compare(u"NOW", Qt::CaseInsensitive) == 0)
+            return date;
+        return QString();
+    });
+}
+
+namespace {
+
+// The like pattern of one whole line of the grant list: the entry between line feeds, its
+// wildcards and the escape character escaped with "!".
+QString grantLinePattern(const QString &entry)
+{
+    QString e = entry;
+    e.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return QStringLiteral("%\n") + e + QStringLiteral("\n%");
+}
+
+} // namespace
+
+QString NoticeGrantCondition(const QString &userName, const QString &userGroup)
+{
+    const SqlDialect &d = Db::dialect();
+    // The grant list is lines of user names, an empty line and department names, each padded
+    // with blanks to 16 bytes; carriage returns are dropped and the list framed by line feeds,
+    // so that every entry is a whole line between two of them.
+    const QString grants = QuoteSqlName(QStringLiteral("权限"));
+    const QString lines = d.concat({d.quoteText(QStringLiteral("\n")),
+                                    QStringLiteral("replace(") + grants + QStringLiteral(", ")
+                                        + d.quoteText(QStringLiteral("\r"))
+                                        + QStringLiteral(", '')"),
+                                    d.quoteText(QStringLiteral("\n"))});
+    QStringList entries;
+    for (const QString &name : {userName.trimmed(), userGroup.trimmed()}) {
+        if (name.isEmpty())
+            continue;
+        for (const QString &entry : {PadRight(name, 16), name}) {
+            if (!entries.contains(entry))
+                entries << entry;
+        }
+    }
+    if (entries.isEmpty())
+        return QStringLiteral("1=0");
+    QStringList terms;
+    for (const QString &entry : entries)
+        terms << lines + QStringLiteral(" like ") + d.quoteText(grantLinePattern(entry))
+                     + QStringLiteral(" escape '!'");
+    return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
 QString GridSelectSql(const QString &caption, int userLevel, const QString &userName,
-                      const QString &fieldList, const QString &quotedTable)
+                      const QString &userGroup, const QString &fieldList,
+                      const QString &quotedTable)
 {
     if (caption == QStringLiteral("文件通知查询") && userLevel != 0) {
         return QStringLiteral("select * from ") + QuoteSqlName(QStringLiteral("文件通知"))
-               + QStringLiteral(" WHERE ") + QuoteSqlName(QStringLiteral("权限"))
-               + QStringLiteral(" like '%") + QuoteSqlText(userName) + QStringLiteral("%'");
+               + QStringLiteral(" WHERE ") + NoticeGrantCondition(userName, userGroup);
     }
     const QString fields = fieldList.trimmed();
     if (!fields.isEmpty() && fields != QLatin1String("*"))
@@ -127,6 +191,14 @@ QList<ToolVisibility> ActivationTools(const QString &caption, int userLevel)
 QList<ToolVisibility> FirstActivationTools(const QString &caption)
 {
     return toolsOf(firstActivationTools, caption, 0);
+}
+
+QList<ToolVisibility> ActivationPanels(const QString &caption)
+{
+    static const CaptionTool panels[] = {
+        {u"FindPanel1", {u"客户来电查询"}, false, false},
+    };
+    return toolsOf(panels, caption, 0);
 }
 
 bool UpdateOnlyMode(bool appUpdateMode, int userLevel, const QString &caption)

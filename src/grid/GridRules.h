@@ -22,21 +22,29 @@ namespace GridRules {
 // ---- opening ----------------------------------------------------------------------------------
 
 // The department condition joined to the application's condition: "<dept>='<group>'" alone,
-// else "(<condition>) and <dept> = '<group>'". The parentheses keep an "or" in the condition
-// from reaching other departments' rows; the group's apostrophes are doubled.
+// else "(<condition>) and (<dept>='<group>')". The condition must be one whole condition on its
+// own (checkFilterSyntax): one that is not, such as "id=1) or (1=1", could reach other
+// departments' rows, so the department condition alone is the answer and *refusal says why.
+// The group's apostrophes are doubled.
 QString JoinDeptCondition(const QString &condition, const QString &deptField,
-                          const QString &group);
+                          const QString &group, QString *refusal = nullptr);
 // The department condition alone, as the first activation falls back to it.
 QString DeptConditionOnly(const QString &deptField, const QString &group);
 
-// The first " IS " (any case) becomes " = ", then every word NOW (any case, whole word: a field
-// KNOWN stays) becomes the date as yyyy-mm-dd.
+// The first word IS (any case) between blanks becomes "=", then every word NOW (any case: a
+// field KNOWN stays) becomes the date as yyyy-mm-dd; quoted text and [names] stay as written.
 QString RewriteOpenFilter(const QString &filter, const QDate &today);
+
+// The notices ("文件通知") a user may see: his name or his department is a whole line of the
+// row's grant list "权限" (padded with blanks to 16 bytes, as the grant dialog writes it, or
+// not padded). SQL for the shared connection's kind; no wildcard of a name reaches the pattern.
+QString NoticeGrantCondition(const QString &userName, const QString &userGroup);
 
 // The first line of the window's statement (after the filter): a file-notice view for users
 // other than level 0, else the field list (or "*") from the quoted table.
 QString GridSelectSql(const QString &caption, int userLevel, const QString &userName,
-                      const QString &fieldList, const QString &quotedTable);
+                      const QString &userGroup, const QString &fieldList,
+                      const QString &quotedTable);
 
 // ---- rules keyed by caption or title ------------------------------------------------------
 
@@ -50,6 +58,8 @@ struct ToolVisibility {
 // first one (btndfcalc, btnxj, btngh, btnTM, btnpwd, btnMobile).
 QList<ToolVisibility> ActivationTools(const QString &caption, int userLevel);
 QList<ToolVisibility> FirstActivationTools(const QString &caption);
+// The panels the caption shows on the first activation and hides otherwise (FindPanel1).
+QList<ToolVisibility> ActivationPanels(const QString &caption);
 
 // Update-only mode: the application says so, or a level-0 user opens the attendance table.
 bool UpdateOnlyMode(bool appUpdateMode, int userLevel, const QString &caption);

@@ -1,6 +1,6 @@
 #include "grid/QueryFiledSet.h"
 
-#include "core/CoreSql.h"
+#include "core/DesignStore.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
 #include "grid/FieldCheckList.h"
@@ -24,23 +24,13 @@ void ResetQueryHook()
 
 const bool queryHookRegistered = (RegisterStateReset(&ResetQueryHook), true);
 
-// The row's id as the column holds it: a number when it is one.
-QVariant applicationKey(const QString &applicationID)
-{
-    bool ok = false;
-    const qlonglong id = applicationID.trimmed().toLongLong(&ok);
-    return ok ? QVariant(id) : QVariant(applicationID);
-}
-
 } // namespace
 
 QString ReadQueryField(const QString &applicationID)
 {
     try {
-        QSqlQuery q = CoreSql::run(
-            QStringLiteral("select QueryField from usys_system where ID=:HostID"),
-            {{QStringLiteral(":HostID"), applicationKey(applicationID)}});
-        return q.next() ? q.value(0).toString().trimmed() : QString();
+        return DesignStore::load(applicationID.trimmed().toInt(), DesignStore::Kind::QueryFields)
+            .text;
     } catch (const DbError &) {
         return QString();
     }
@@ -53,14 +43,11 @@ void SaveQueryFields(const QString &section, const QString &applicationID,
     ProfileFile ini = ShopIni();
     ini.writeString(section, QStringLiteral("QueryFieldList"), list);
     CurAppQueryField = list;
-    try {
-        CoreSql::run(
-            QStringLiteral("update usys_system  set  QueryField=:FieldList where ID=:HostID"),
-            {{QStringLiteral(":FieldList"), list.trimmed()},
-             {QStringLiteral(":HostID"), applicationKey(applicationID)}});
-    } catch (const DbError &) {
-        // The settings file and the session keep the list; the row keeps its old one.
-    }
+    // A failed write leaves the row's old list; the settings file and the session keep the
+    // new one.
+    DesignStore::Design d;
+    d.text = list;
+    DesignStore::store(applicationID.trimmed().toInt(), DesignStore::Kind::QueryFields, d);
 }
 
 TfrmQueryFiled::TfrmQueryFiled(const QString &section, const QString &applicationID,

@@ -42,53 +42,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace GridHooks {
-
-std::function<void(const QString &, int, const QString &, DataSet *, const QString &,
-                   const QString &)>
-    showCustomDataForm;
-std::function<void(TfrmDBGrid &)> showClassTree;
-std::function<int(TfrmDBGrid &)> openDetailTabs;
-std::function<void(TfrmDBGrid &)> attachEditingRules;
-std::function<bool(TfrmDBGrid &)> deleteRecord;
-std::function<void(TfrmDBGrid &)> refreshPanels;
-std::function<void(TfrmDBGrid &)> addCarriedRecord;
-std::function<void(TfrmDBGrid &)> restoreCarryChoice;
-std::function<void(TfrmDBGrid &)> storeCarryChoice;
-std::function<void(TfrmDBGrid &)> addRecordCopy;
-std::function<void(TfrmDBGrid &)> buildTemplateMenus;
-std::function<void(TfrmDBGrid &, const QString &)> birthdayView;
-std::function<void(TfrmDBGrid &)> studentCount;
-std::function<void(TfrmDBGrid &, bool)> runTreeSource;
-std::function<void(TfrmDBGrid &)> showReplaceDialog;
-std::function<int(const QImage &, const QString &)> showPicture;
-
-void reset()
-{
-    showCustomDataForm = nullptr;
-    showClassTree = nullptr;
-    openDetailTabs = nullptr;
-    attachEditingRules = nullptr;
-    deleteRecord = nullptr;
-    refreshPanels = nullptr;
-    addCarriedRecord = nullptr;
-    restoreCarryChoice = nullptr;
-    storeCarryChoice = nullptr;
-    addRecordCopy = nullptr;
-    buildTemplateMenus = nullptr;
-    birthdayView = nullptr;
-    studentCount = nullptr;
-    runTreeSource = nullptr;
-    showReplaceDialog = nullptr;
-    showPicture = nullptr;
-}
-
-namespace {
-const bool hooksRegistered = (RegisterStateReset(&reset), true);
-}
-
-} // namespace GridHooks
-
 namespace {
 
 // The main window is a sibling of this subsystem: it is reached by its object names only.
@@ -124,7 +77,8 @@ TfrmDBGrid *openWindow()
 
 // ---- opening ----------------------------------------------------------------------------------
 
-void OpenGridWindow(const QString &table, const QString &title, const QString &condition)
+void OpenGridWindow(const QString &table, const QString &title, const QString &condition,
+                    const AppRecord &app)
 {
     if (TfrmDBGrid *w = openWindow()) {
         if (OpenGridTitle != CurAppTitle) {
@@ -153,7 +107,7 @@ void OpenGridWindow(const QString &table, const QString &title, const QString &c
     GridOpenFilter = GridDeptRestricted
                          ? GridRules::JoinDeptCondition(condition, CurAppDeptField, CurUserGroup)
                          : condition.trimmed();
-    auto *w = new TfrmDBGrid();
+    auto *w = new TfrmDBGrid(app);
     if (GridDeptRestricted)
         w->DeptFilter = GridOpenFilter;
     w->setWindowTitle(title);
@@ -168,8 +122,8 @@ void OpenGridWindow(const QString &table, const QString &title, const QString &c
 
 // ---- creation ---------------------------------------------------------------------------------
 
-TfrmDBGrid::TfrmDBGrid(QWidget *parent)
-    : QMainWindow(parent)
+TfrmDBGrid::TfrmDBGrid(const AppRecord &app, QWidget *parent)
+    : QMainWindow(parent), m_app(app)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmDBGrid"));
@@ -307,10 +261,10 @@ void TfrmDBGrid::createToolBars()
     edit->setCheckable(true);
     connect(edit, &QAction::triggered, this, [this] { EditModeClick(); });
     connect(button("btnDetail", QStringLiteral("  窗体  ")), &QAction::triggered, this, [this] {
-        if (!WindowReady || !GridHooks::showCustomDataForm)
+        if (!WindowReady)
             return;
-        GridHooks::showCustomDataForm(GridTableName, 0, windowTitle(), ADOQuery,
-                                      QStringLiteral("display"), GridOpenFilter);
+        GridExtensions::showCustomDataForm(*this, {GridTableName, 0, windowTitle(), ADOQuery,
+                                                   QStringLiteral("display"), GridOpenFilter});
     });
     connect(button("btnAdd", QStringLiteral("  添加  ")), &QAction::triggered, this,
             [this] { btnAddClick(); });
@@ -407,13 +361,11 @@ void TfrmDBGrid::createMenus()
     makeItem(QStringLiteral("mnuExport"), QStringLiteral("数据导出"), data);
     QAction *rep = makeItem(QStringLiteral("mnuRep"), QStringLiteral("替换"), data);
     connect(rep, &QAction::triggered, this, [this] {
-        if (GridHooks::showReplaceDialog)
-            GridHooks::showReplaceDialog(*this);
+        GridExtensions::showReplaceDialog(*this);
     });
     makeItem(QStringLiteral("mnuRefresh"), QStringLiteral("刷新"), data);
     connect(item(QStringLiteral("mnuRefresh")), &QAction::triggered, this, [this] {
-        if (GridHooks::refreshPanels)
-            GridHooks::refreshPanels(*this);
+        GridExtensions::refreshPanels(*this);
     });
     data->addSeparator();
     makeItem(QStringLiteral("SBTJ"), QStringLiteral("设备统计表"), data)->setVisible(false);
@@ -435,12 +387,10 @@ void TfrmDBGrid::createMenus()
         makeItem(QLatin1String(name), QString::fromUtf16(caption), view)->setVisible(false);
     }
     connect(item(QStringLiteral("mnuBm")), &QAction::triggered, this, [this] {
-        if (GridHooks::runTreeSource)
-            GridHooks::runTreeSource(*this, true);
+        GridExtensions::runTreeSource(*this, true);
     });
     connect(item(QStringLiteral("mnuFl")), &QAction::triggered, this, [this] {
-        if (GridHooks::runTreeSource)
-            GridHooks::runTreeSource(*this, false);
+        GridExtensions::runTreeSource(*this, false);
     });
     makeItem(QStringLiteral("mnuRecord"), QStringLiteral("显示记录数"), view)->setCheckable(true);
     view->addSeparator();
@@ -511,8 +461,7 @@ void TfrmDBGrid::createMenus()
     makeItem(QStringLiteral("mnuMutlDelete"), QStringLiteral("多行删除"), mul);
     QAction *n34 = makeItem(QStringLiteral("N34"), QStringLiteral("添加复制"), PopupMenu1);
     connect(n34, &QAction::triggered, this, [this] {
-        if (GridHooks::addRecordCopy)
-            GridHooks::addRecordCopy(*this);
+        GridExtensions::addRecordCopy(*this);
     });
     on(makeItem(QStringLiteral("AllRow"), QStringLiteral("全选"), PopupMenu1), nullptr);
     connect(item(QStringLiteral("AllRow")), &QAction::triggered, DBGrid1, &DataGrid::selectAll);
@@ -748,15 +697,37 @@ QString TfrmDBGrid::moduleTitle() const { return GridModuleTitle; }
 
 DataSet *TfrmDBGrid::currentDataSet() { return DataSource1->dataSet(); }
 
+QString TfrmDBGrid::tableName() const { return GridTableName; }
+
+QWidget *TfrmDBGrid::panel(const QString &name) const
+{
+    return name.isEmpty() ? nullptr : findChild<QWidget *>(name);
+}
+
+QString TfrmDBGrid::statusText(int panel) const
+{
+    return panel >= 0 && panel < StatusPanels.size() ? StatusPanels.at(panel)->text() : QString();
+}
+
+void TfrmDBGrid::setStatusText(int panel, const QString &text)
+{
+    if (panel >= 0 && panel < StatusPanels.size())
+        StatusPanels.at(panel)->setText(text);
+}
+
+void TfrmDBGrid::setDetailEntries(const QList<DetailEntry> &entries)
+{
+    DetailEntries = entries;
+}
+
 void TfrmDBGrid::ShowClassTree()
 {
-    if (GridHooks::showClassTree)
-        GridHooks::showClassTree(*this);
+    GridExtensions::showClassTree(*this);
 }
 
 int TfrmDBGrid::OpenDetailTabs()
 {
-    return GridHooks::openDetailTabs ? GridHooks::openDetailTabs(*this) : 0;
+    return GridExtensions::openDetailTabs(*this);
 }
 
 bool TfrmDBGrid::alternateRows() const
@@ -873,7 +844,10 @@ void TfrmDBGrid::FormActivate()
         return;
 
     ClassFilter1.clear();
-    FindPanel1->setVisible(caption == QStringLiteral("客户来电查询"));
+    for (const GridRules::ToolVisibility &p : GridRules::ActivationPanels(caption)) {
+        if (QWidget *w = panel(p.name))
+            w->setVisible(p.visible);
+    }
     ADOTableKC->setDatabase(Db::sharedDb());
     ADOTableMX->setDatabase(Db::sharedDb());
     OpenGridTitle = CurAppTitle;
@@ -910,8 +884,7 @@ void TfrmDBGrid::FormActivate()
         ADOQuery->setFilter(QString());
         const int comma = GridOpenFilter.indexOf(QLatin1Char(','));
         const QString field = comma >= 0 ? GridOpenFilter.mid(comma + 1) : QString();
-        if (GridHooks::birthdayView)
-            GridHooks::birthdayView(*this, field);
+        GridExtensions::birthdayView(*this, field);
         CoolBar->hide();
         SpecialViewMode = true;
         TreeOpenSuppressed = true;
@@ -920,8 +893,8 @@ void TfrmDBGrid::FormActivate()
     }
 
     ADOQuery->close();
-    ADOQuery->setSql(GridRules::GridSelectSql(caption, CurUserLevel, CurUserName, CurAppFieldList,
-                                              QuoteSqlName(GridTableName))
+    ADOQuery->setSql(GridRules::GridSelectSql(caption, CurUserLevel, CurUserName, CurUserGroup,
+                                              CurAppFieldList, QuoteSqlName(GridTableName))
                      + QStringLiteral("\n ") + ExtraCondition);
     ADOTable1CommandText = GridTableName;
     if (!openDataSet())
@@ -937,8 +910,7 @@ void TfrmDBGrid::FormActivate()
     FilterList2.clear();
 
     if (!NoSystemTables) {
-        if (GridHooks::buildTemplateMenus)
-            GridHooks::buildTemplateMenus(*this);
+        GridExtensions::buildTemplateMenus(*this);
         QStringList serials;
         GetSerialDefaults(CurAppTitle, CurAppFieldList, serials);
         if (!serials.isEmpty()) {
@@ -982,8 +954,7 @@ void TfrmDBGrid::FormActivate()
             BuildValueTree(TreeView1, GridTableName, classField);
         } catch (...) {
         }
-        if (GridHooks::studentCount)
-            GridHooks::studentCount(*this);
+        GridExtensions::studentCount(*this);
         CurRecordHints = QStringLiteral("学生数");
         PanelGroup->hide();
         CoolBar->show();
@@ -1099,8 +1070,7 @@ void TfrmDBGrid::FormClose()
     CurRecordHints.clear();
     TreeOpenSuppressed = false;
     WriteLog(QStringLiteral("退出"), CurAppTitle);
-    if (GridHooks::storeCarryChoice)
-        GridHooks::storeCarryChoice(*this);
+    GridExtensions::storeCarryChoice(*this);
 }
 
 void TfrmDBGrid::closeEvent(QCloseEvent *e)

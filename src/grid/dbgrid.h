@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GridExtension.h"
 #include "core/GridWindowApi.h"
 #include "core/UserLogin.h"
 #include "platform/db/DataSet.h"
@@ -37,60 +38,32 @@ class QToolButton;
 class QTreeWidget;
 class TfrmDBGrid;
 
-// Entries into the grid window's later work (editing rules, panels, detail pages, templates,
-// wizards, the data form). Each does nothing (or the plain default said here) until the work
-// that fills it is installed; tests fill them to watch the calls. reset() empties them all.
-namespace GridHooks {
-
-// The data form over the window's set; mode "add", "edit" or "display". While it is empty, add
-// and modify work in the grid.
-extern std::function<void(const QString &table, int page, const QString &caption,
-                          DataSet *dataSet, const QString &mode, const QString &filter)>
-    showCustomDataForm;
-extern std::function<void(TfrmDBGrid &)> showClassTree;          // the class-tree panel
-extern std::function<int(TfrmDBGrid &)> openDetailTabs;          // detail pages; their count
-extern std::function<void(TfrmDBGrid &)> attachEditingRules;     // the set's before/after events
-extern std::function<bool(TfrmDBGrid &)> deleteRecord;           // confirmation and rules
-extern std::function<void(TfrmDBGrid &)> refreshPanels;          // "刷新" of the panels
-extern std::function<void(TfrmDBGrid &)> addCarriedRecord;       // add in carry mode
-extern std::function<void(TfrmDBGrid &)> restoreCarryChoice;
-extern std::function<void(TfrmDBGrid &)> storeCarryChoice;
-extern std::function<void(TfrmDBGrid &)> addRecordCopy;          // "添加复制"
-extern std::function<void(TfrmDBGrid &)> buildTemplateMenus;     // Word and Excel templates
-extern std::function<void(TfrmDBGrid &, const QString &field)> birthdayView;
-extern std::function<void(TfrmDBGrid &)> studentCount;
-extern std::function<void(TfrmDBGrid &, bool department)> runTreeSource;  // mnuBm / mnuFl
-extern std::function<void(TfrmDBGrid &)> showReplaceDialog;
-// The picture of a field; 1 when the caller is to load PictureFileName into it.
-extern std::function<int(const QImage &picture, const QString &fieldName)> showPicture;
-
-void reset();
-
-} // namespace GridHooks
-
-// One detail page of the window (the detail pages fill these): the detail query, the link
-// pairs and the page's own filter.
-struct DetailEntry {
-    DataSet *query = nullptr;
-    QString masterField1, detailField1;
-    QString masterField2, detailField2;
-    QString filter;
-};
-
 // The grid window of a user application: one table of the library in a data grid with its
 // columns, footers, calculated columns, rights, status line and commands. At most one exists;
-// frmDBGrid points to it.
+// frmDBGrid points to it. Its features (core/GridExtension.h) reach it through GridWindowApi;
+// tests reach its controls by their component names (findChild).
 class TfrmDBGrid : public QMainWindow, public GridWindowApi
 {
     Q_OBJECT
 public:
-    explicit TfrmDBGrid(QWidget *parent = nullptr);
+    explicit TfrmDBGrid(const AppRecord &app = AppRecord(), QWidget *parent = nullptr);
     ~TfrmDBGrid() override;
 
     // ---- GridWindowApi ----------------------------------------------------------------------
     QWidget *window() override { return this; }
     QString moduleTitle() const override;
     DataSet *currentDataSet() override;
+    const AppRecord &application() const override { return m_app; }
+    QString tableName() const override;
+    DataGrid *grid() override { return DBGrid1; }
+    QAction *item(const QString &name) const override { return m_items.value(name); }
+    void setItemVisible(const QString &name, bool on) override;
+    void setItemEnabled(const QString &name, bool on) override;
+    QWidget *panel(const QString &name) const override;
+    QString statusText(int panel) const override;
+    void setStatusText(int panel, const QString &text) override;
+    const QList<DetailEntry> &detailEntries() const override { return DetailEntries; }
+    void setDetailEntries(const QList<DetailEntry> &entries) override;
     void LoadGridFonts() override;
     void BuildGridColumns(const QString &section) override;
     void ShowClassTree() override;
@@ -143,9 +116,22 @@ public:
     void PrintSetClick();
     void SetGridLines(DataGrid::GridLines lines);
 
-    // A menu item, pop-up entry or tool button by its component name (nullptr when unknown).
-    QAction *item(const QString &name) const { return m_items.value(name); }
+    // The fields that hold a document (a file, folder, web or mail address).
+    const QStringList &documentFields() const { return DocFieldNames; }
+    // The page set-up of the printed grid.
+    const GridPrinter &printer() const { return *PrintDBGridEh1; }
 
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
     // ---- state ------------------------------------------------------------------------------
     TAppRights AppRights;
     bool WindowReady = false;
@@ -224,18 +210,8 @@ public:
     QStatusBar *StatusBar = nullptr;
     QList<QLabel *> StatusPanels;   // the eight panels
 
-Q_SIGNALS:
-    void closed();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    friend void OpenGridWindow(const QString &, const QString &, const QString &);
+    friend void OpenGridWindow(const QString &, const QString &, const QString &,
+                               const AppRecord &);
     void FormCreate();
     void createComponents();
     void createToolBars();
@@ -243,8 +219,6 @@ private:
     void createPanels();
     void createStatusBar();
     QAction *makeItem(const QString &name, const QString &caption, QMenu *menu = nullptr);
-    void setItemVisible(const QString &name, bool on);
-    void setItemEnabled(const QString &name, bool on);
     void applyRightsAndModes();
     bool openDataSet();
     void buildColumnsFor(const QString &section);
@@ -259,6 +233,7 @@ private:
     void emptyDetail(DataSet *query);
     void mdiActivated();
 
+    AppRecord m_app;
     QHash<QString, QAction *> m_items;
     // The stored definitions of the calculated and serial fields, read once per column build
     // rather than once per painted cell.
@@ -274,9 +249,5 @@ private:
 };
 
 // The window's opener, installed in the core by InstallGridWindow.
-void OpenGridWindow(const QString &table, const QString &title, const QString &condition);
-
-namespace GridHooks {
-// The grid print preview (tests replace the modal window).
-extern std::function<void(TfrmDBGrid &)> previewGrid;
-} // namespace GridHooks
+void OpenGridWindow(const QString &table, const QString &title, const QString &condition,
+                    const AppRecord &app = AppRecord());

@@ -127,8 +127,8 @@ void TfrmDBGrid::CreateGridFields(const QString &table)
     ADOQuery->close();
     TypedFields.clear();
     QSqlQuery probe(Db::sharedDb());
-    const QString sql = GridRules::GridSelectSql(QString(), 0, QString(), CurAppFieldList,
-                                                 QuoteSqlName(table))
+    const QString sql = GridRules::GridSelectSql(QString(), 0, QString(), QString(),
+                                                 CurAppFieldList, QuoteSqlName(table))
                         + QStringLiteral(" where 1=0");
     if (!probe.exec(sql))
         return;

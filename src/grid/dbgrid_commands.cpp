@@ -49,18 +49,6 @@ bool attachmentKind(FieldKind k)
 
 } // namespace
 
-namespace GridHooks {
-std::function<void(TfrmDBGrid &)> previewGrid;
-
-namespace {
-void resetDialogs()
-{
-    previewGrid = nullptr;
-}
-const bool dialogHooksRegistered = (RegisterStateReset(&resetDialogs), true);
-} // namespace
-} // namespace GridHooks
-
 // ---- record change ----------------------------------------------------------------------------
 
 QVariant TfrmDBGrid::rowValue(int row, const QString &field) const
@@ -236,7 +224,7 @@ void TfrmDBGrid::DBGrid1CellClick(int row, int column)
         }
         QImage img;
         img.loadFromData(bytes);
-        if (GridHooks::showPicture && GridHooks::showPicture(img, f->fieldName()) == 1)
+        if (GridExtensions::showPicture(img, f->fieldName()) == 1)
             LoadBlobFromFile(f->fieldName(), *ds, PictureFileName);
     } catch (...) {
     }
@@ -435,11 +423,12 @@ void TfrmDBGrid::gridBecomesEditable()
 bool TfrmDBGrid::openDataForm(const QString &mode)
 {
     if (!CurAppFlag || item(QStringLiteral("btnEdit"))->isChecked()
-        || !item(QStringLiteral("btnDetail"))->isVisible() || !GridHooks::showCustomDataForm)
+        || !item(QStringLiteral("btnDetail"))->isVisible())
         return false;
     WaitCursor wait;
-    GridHooks::showCustomDataForm(GridTableName, 0, windowTitle(), ADOQuery, mode,
-                                  GridOpenFilter);
+    if (!GridExtensions::showCustomDataForm(
+            *this, {GridTableName, 0, windowTitle(), ADOQuery, mode, GridOpenFilter}))
+        return false;
     ADOQuery->close();
     ADOQuery->open();
     return true;
@@ -453,9 +442,7 @@ void TfrmDBGrid::btnAddClick()
         if (openDataForm(QStringLiteral("add")))
             return;
         gridBecomesEditable();
-        if (chkcarry->isChecked() && GridHooks::addCarriedRecord)
-            GridHooks::addCarriedRecord(*this);
-        else
+        if (!chkcarry->isChecked() || !GridExtensions::addCarriedRecord(*this))
             ADOQuery->append();
     } catch (const DataSetError &e) {
         Msg::error(e.message());
@@ -479,10 +466,8 @@ void TfrmDBGrid::btnModiClick()
 
 void TfrmDBGrid::btnDelClick()
 {
-    if (GridHooks::deleteRecord) {
-        GridHooks::deleteRecord(*this);
+    if (GridExtensions::deleteRecord(*this))
         return;
-    }
     DataSet *ds = DataSource1->dataSet();
     if (!ds || !ds->active() || ds->isEmpty())
         return;
@@ -521,9 +506,7 @@ void TfrmDBGrid::btnPrintClick()
 void TfrmDBGrid::printviewClick()
 {
     try {
-        if (GridHooks::previewGrid)
-            GridHooks::previewGrid(*this);
-        else
+        if (!GridExtensions::previewGrid(*this))
             PrintDBGridEh1->preview(this);
     } catch (...) {
     }
@@ -583,8 +566,7 @@ void TfrmDBGrid::mnucarrClick()
             it->setCheckState(Qt::Unchecked);
         }
         chkcarry->setChecked(true);
-        if (GridHooks::restoreCarryChoice)
-            GridHooks::restoreCarryChoice(*this);
+        GridExtensions::restoreCarryChoice(*this);
     }
     carryPanel->setVisible(carryPanel->isHidden());
     const bool on = !carryPanel->isHidden();
@@ -609,7 +591,8 @@ void TfrmDBGrid::PrintSetClick()
 {
     PrintDBGridEh1->PageHeader.center = CurAppReportTitle;
     ShowGridPrintSetup(*PrintDBGridEh1, this);
-    CurAppReportTitle = PrintDBGridEh1->PageHeader.center.trimmed();
+    m_app.reportTitle = PrintDBGridEh1->PageHeader.center.trimmed();
+    SetCurrentApp(m_app, AppPart::Report);
     SetReportTitle(CurAppID, CurAppReportTitle);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/settings/ProfileFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 bool FullDesktopFromArguments(const QStringList &arguments)
 {
@@ -215,4 +216,21 @@ bool GroupEnabled(ActionGroup group, const ActionState &s)
     case ActionGroup::Edit: return s.editMode;
     }
     return false;
+}
+
+QString CaptionWithoutHotKey(const QString &caption)
+{
+    static const QRegularExpression mark(QStringLiteral("\\(&[^&()]{1,3}\\)"));
+    const QString unmarked = QString(caption).remove(mark);
+    QString out;
+    out.reserve(unmarked.size());
+    for (qsizetype i = 0; i < unmarked.size(); ++i) {
+        if (unmarked.at(i) != u'&') {
+            out += unmarked.at(i);
+        } else if (i + 1 < unmarked.size() && unmarked.at(i + 1) == u'&') {
+            out += u'&';
+            ++i;
+        }
+    }
+    return out;
 }

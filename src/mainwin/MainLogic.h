@@ -61,6 +61,10 @@ bool ModuleVisible(int userLevel, const QString &owner, const QString &userName,
 // 89 - count (at least "A"), skipping E and H, up to index 25, then "(&1)", "(&2)" ...
 QStringList MenuHotKeyCaptions(const QStringList &captions);
 
+// A caption as the status bar shows it: a hot-key mark "(&X)" goes whole, a bare "&" goes and
+// "&&" stays as one "&" ("数据字典(&D)..." -> "数据字典...").
+QString CaptionWithoutHotKey(const QString &caption);
+
 // Images of the buttons of the group "系统管理", by the index of SystemFunctionCaptions.
 inline constexpr int SystemFunctionImages[17] = {18, 30, 31, 6,  0,  32, 33, 22, 17,
                                                  8,  9,  25, 14, 19, 29, 21, 27};

@@ -2,9 +2,12 @@
 
 #include "core/AppCatalog.h"
 #include "core/CoreSql.h"
+#include "core/DesignStore.h"
 #include "core/Globals.h"
 #include "core/WindowNames.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetFilter.h"
 #include "platform/db/Transaction.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Gbk.h"
@@ -111,20 +114,20 @@ QString ShopWindowFor(const QString &caption)
 
 // ---- texts ------------------------------------------------------------------------------------
 
-QString ModuleFilter(const QString &storedFilter, int userLevel)
-{
-    if (userLevel >= 0 && userLevel <= 2
-        && storedFilter.toUpper() == QLatin1String("USERID=USERNAME"))
-        return QString();
-    return ExpandFilterMacros(storedFilter);
-}
-
 QString StatisticsFilter(const QString &filter, const QString &deptCondition)
 {
-    if (deptCondition.isEmpty())
-        return filter.trimmed();
-    const QString joint = filter.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and ");
-    return QString(filter + joint + deptCondition).trimmed();
+    const QString base = filter.trimmed();
+    const QString dept = deptCondition.trimmed();
+    if (dept.isEmpty() || base.isEmpty())
+        return dept.isEmpty() ? base : dept;
+    // A stored condition that is not one whole condition ("id=1) or (1=1") would reach past the
+    // parentheses and every department's rows: the department condition alone is what is left.
+    try {
+        checkFilterSyntax(base);
+    } catch (const DataSetError &) {
+        return dept;
+    }
+    return QLatin1Char('(') + base + QStringLiteral(") and (") + dept + QLatin1Char(')');
 }
 
 QString CutTrailingBytes(const QString &text, int bytes)
@@ -226,54 +229,6 @@ QString NewTableWindowTable(const QString &table, const QString &programFolder)
 
 // ---- the catalogue ----------------------------------------------------------------------------
 
-namespace {
-
-std::optional<QSqlRecord> findRow(const QString &title, const QString *flag, bool withTable)
-{
-    QString sql = QStringLiteral("select * from usys_system where trim(AppTitle)=:HostTitle");
-    CoreSql::Binds binds = {{QStringLiteral(":HostTitle"), title}};
-    if (flag) {
-        sql += QStringLiteral(" and trim(Flag)=:HostFlag");
-        binds.append({QStringLiteral(":HostFlag"), *flag});
-    }
-    if (withTable)
-        sql += QStringLiteral(" and FirstTable<>''");
-    sql += QStringLiteral(" order by id");
-    QSqlQuery q = CoreSql::run(sql, binds);
-    while (q.next()) {
-        // Titles compare with their letter case, whatever the column's collation does.
-        const QSqlRecord r = q.record();
-        if (RowText(r, QStringLiteral("AppTitle")).trimmed() == title)
-            return r;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<QSqlRecord> FindModuleRow(const QString &title)
-{
-    return findRow(title, nullptr, false);
-}
-
-std::optional<QSqlRecord> FindModuleRow(const QString &title, const QString &flag,
-                                        bool withTable)
-{
-    return findRow(title, &flag, withTable);
-}
-
-QString RowText(const QSqlRecord &row, const QString &name)
-{
-    const int i = row.indexOf(name);
-    return i < 0 ? QString() : row.value(i).toString();
-}
-
-bool RowFlag(const QSqlRecord &row, const QString &name)
-{
-    const int i = row.indexOf(name);
-    return i >= 0 && CoreSql::flagValue(row.value(i));
-}
-
 bool ModuleTitleTaken(const QString &title)
 {
     return FindModuleRow(title).has_value();
@@ -299,8 +254,7 @@ QString RenameModule(int id, const QString &oldTitle, const QString &newTitle)
     return RunInTransaction(Db::shared(), [&] {
         RenameTreeNode(id, newTitle);
         RenameTableName(QStringLiteral("usys_dict"), oldTitle, newTitle);
-        RenameAppName(QStringLiteral("usys_dotab"), oldTitle, newTitle);
-        RenameAppName(QStringLiteral("usys_xlstab"), oldTitle, newTitle);
+        DesignStore::renameApplication(oldTitle, newTitle);
         return QString();
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AppRecord.h"
+
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -22,11 +24,9 @@ inline const QString ShopBackupCaption = QStringLiteral("进销存备份");
 
 // ---- texts ------------------------------------------------------------------------------------
 
-// The row filter of a module for a user: empty for levels 0 to 2 when the stored filter is the
-// per-user filter "USERID=USERNAME" (any letter case), else the filter with its macros expanded.
-QString ModuleFilter(const QString &storedFilter, int userLevel);
 // The statistics condition: the filter and the department condition (empty when none applies)
-// joined by " and ", trimmed.
+// joined as "(filter) and (dept)"; a filter that is not one whole condition gives the department
+// condition alone, so that it never widens the rows.
 QString StatisticsFilter(const QString &filter, const QString &deptCondition);
 // The text without its last characters worth the given number of GBK bytes ("商品统计", 4 ->
 // "商品"). A shorter text gives "".
@@ -65,17 +65,8 @@ QString NewDataWindowTable(const QString &table, const QString &alias,
 QString NewTableWindowTable(const QString &table, const QString &programFolder);
 
 // ---- the catalogue on the shared connection ----------------------------------------------------
-// Titles match the trimmed AppTitle exactly, letter case included. Database errors raise DbError.
-
-// The first row with the title; with a flag, the first with the title and that Flag; with
-// withTable only rows that name a table.
-std::optional<QSqlRecord> FindModuleRow(const QString &title);
-std::optional<QSqlRecord> FindModuleRow(const QString &title, const QString &flag,
-                                        bool withTable = false);
-// A field of a catalogue row as text (empty when the row has no such column or it is null).
-QString RowText(const QSqlRecord &row, const QString &name);
-// A flag field of a catalogue row (null false).
-bool RowFlag(const QSqlRecord &row, const QString &name);
+// (FindModuleRow, FindAppRecord, RowText and RowFlag: core/AppRecord.h.) Database errors raise
+// DbError.
 
 // Any row of usys_system (directories included) carries the title.
 bool ModuleTitleTaken(const QString &title);

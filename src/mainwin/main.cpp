@@ -6,7 +6,6 @@
 #include "core/Globals.h"
 #include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/AppPaths.h"
@@ -87,6 +86,37 @@ QList<QIcon> iconsOf(const char16_t *const glyphs[], int count)
     return out;
 }
 
+// A group of the navigation bar: a folder, told apart by its colour. A letter on it would be
+// some other group's, since any group may take any picture of the list.
+QIcon folderIcon(const QColor &color)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color.darker(150), 1.5));
+    p.setBrush(color.darker(115));
+    p.drawRoundedRect(QRectF(2.5, 5.5, 12, 6), 2, 2);   // the tab
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(2.5, 9.5, 27, 19), 3, 3);
+    p.setPen(QPen(color.lighter(130), 1.5));
+    p.drawLine(QPointF(5, 13), QPointF(27, 13));
+    return QIcon(pm);
+}
+
+QList<QIcon> folderIcons(int count)
+{
+    static const QColor colors[] = {
+        QColor(0x2e, 0x5e, 0xcc), QColor(0x3a, 0x9a, 0x4a), QColor(0xc0, 0x6a, 0x1a),
+        QColor(0x8a, 0x3a, 0xb0), QColor(0x1a, 0x8a, 0x9a), QColor(0xb0, 0x30, 0x40),
+        QColor(0x5a, 0x6a, 0x7a), QColor(0x9a, 0x8a, 0x1a), QColor(0x1a, 0x4a, 0x6a),
+        QColor(0x6a, 0x4a, 0x2a), QColor(0xc0, 0x40, 0x90), QColor(0x2a, 0x7a, 0x2a)};
+    QList<QIcon> out;
+    for (int i = 0; i < count; ++i)
+        out << folderIcon(colors[i % int(std::size(colors))]);
+    return out;
+}
+
 QString longHint(const QString &hint)
 {
     const qsizetype bar = hint.indexOf(u'|');
@@ -107,8 +137,7 @@ QList<QIcon> MainImageList(int list)
         u"打", u"印", u"乐", u"库", u"件", u"志", u"醒", u"登", u"夹", u"备", u"线", u"设",
         u"帮", u"音", u"新", u"退", u"工", u"锁", u"户", u"令", u"出", u"入", u"货", u"售",
         u"存", u"账", u"会", u"价"};
-    static const char16_t *const headers[] = {u"组", u"管", u"资", u"业", u"库", u"售", u"购",
-                                              u"财", u"报", u"查", u"设", u"其"};
+    constexpr int HeaderImageCount = 12;
     // The recent-files tree: 0 root, then by kind 1 library, 2 Access, 3 dBase, 4 Paradox,
     // 5 Excel.
     static const char16_t *const recent[] = {u"全", u"库", u"A", u"D", u"P", u"X"};
@@ -116,7 +145,7 @@ QList<QIcon> MainImageList(int list)
     case 1: return iconsOf(menu, int(std::size(menu)));
     case 7: return iconsOf(recent, int(std::size(recent)));
     case 2: return iconsOf(bar, int(std::size(bar)));
-    case 4: return iconsOf(headers, int(std::size(headers)));
+    case 4: return folderIcons(HeaderImageCount);
     default: return {};
     }
 }
@@ -144,7 +173,7 @@ QAction *TfrmMain::makeAction(const QString &name, const QString &caption, QObje
 {
     auto *a = new QAction(caption, owner ? owner : this);
     a->setObjectName(name);
-    a->setStatusTip(QString(caption).remove(QStringLiteral("(&")).remove(u'&'));
+    a->setStatusTip(CaptionWithoutHotKey(caption));
     m_actions.insert(name, a);
     return a;
 }
@@ -246,8 +275,10 @@ void TfrmMain::createMenus()
     auto *file = MainMenu2->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName(QStringLiteral("File"));
     file->menuAction()->setObjectName(QStringLiteral("File"));
-    for (const char *name : {"CreateLib", "OpenDB", "CloseProject", "ADOConnectDB",
-                             "OpenADOConnectDB", "Backupdb"})
+    // Opening a library file is the open button's (and "选择数据库"): the one "打开" here
+    // opens the application chosen in the tree.
+    for (const char *name : {"CreateLib", "CloseProject", "ADOConnectDB", "OpenADOConnectDB",
+                             "Backupdb"})
         file->addAction(action(QString::fromLatin1(name)));
     file->addSeparator();
     auto *view = file->addMenu(QStringLiteral("显示风格"));
@@ -368,6 +399,7 @@ void TfrmMain::createMenus()
 
     // Pop-up menus.
     PopupMenuSys = new QMenu(this);
+    PopupMenuSys->setObjectName(QStringLiteral("PopupMenuSys"));
     mnuSys = PopupMenuSys->addAction(QStringLiteral("系统菜单"));
     mnuSys->setObjectName(QStringLiteral("mnuSys"));
     mnuSys->setCheckable(true);
@@ -444,6 +476,7 @@ void TfrmMain::createPanes()
     auto *headLayout = new QHBoxLayout(Panel1);
     headLayout->setContentsMargins(4, 2, 2, 2);
     Panel1Caption = new QLabel(Panel1);
+    Panel1Caption->setObjectName(QStringLiteral("Panel1Caption"));
     headLayout->addWidget(Panel1Caption, 1);
     btnTree = new QToolButton(Panel1);
     btnTree->setObjectName(QStringLiteral("btnTree"));
@@ -454,6 +487,7 @@ void TfrmMain::createPanes()
     connect(btnTree, &QToolButton::clicked, this, &TfrmMain::btnTreeClick);
     paneLayout->addWidget(Panel1);
     PaneStack = new QStackedWidget(ScrollBox1);
+    PaneStack->setObjectName(QStringLiteral("PaneStack"));
     mxOutlookBarPro = new OutlookBar(PaneStack);
     mxOutlookBarPro->setObjectName(QStringLiteral("mxOutlookBarPro"));
     mxOutlookBarPro->setHeaderImages(ImageList4);
@@ -585,24 +619,30 @@ void TfrmMain::createStatusBar()
         m_panels << p;
     }
     m_panels[6]->setText(QStringLiteral("    "));
-    auto image = [bar, this](const QString &name, const QString &hint, int left, int top,
-                             const QString &glyph) {
-        auto *img = new QLabel(bar);
+    // Each picture sits at the left end of its panel and the panel's text starts after it:
+    // placed at fixed points over the bar they covered other panels' text (the weekday), as
+    // the bar's spacing differs from the widths the points were made for.
+    auto image = [this](QLabel *panel, const QString &name, const QString &hint,
+                        const QString &glyph) {
+        auto *img = new QLabel(panel);
         img->setObjectName(name);
         img->setToolTip(hint);
         img->setPixmap(glyphIcon(glyph, QColor(0x2e, 0x5e, 0xcc)).pixmap(16, 16));
         img->setFixedSize(16, 16);
-        img->move(left, top);
         img->installEventFilter(this);
-        img->raise();
+        auto *row = new QHBoxLayout(panel);
+        row->setContentsMargins(1, 0, 0, 0);
+        row->addWidget(img, 0, Qt::AlignVCenter);
+        row->addStretch();
+        panel->setIndent(img->width() + 3);
         return img;
     };
-    // Placed over the panels, as the window has always shown them.
-    Image0 = image(QStringLiteral("Image0"), QStringLiteral("当前用户"), 385, 3,
+    Image = image(m_panels[0], QStringLiteral("Image"), QStringLiteral("设置"),
+                  QStringLiteral("设"));
+    Image0 = image(m_panels[2], QStringLiteral("Image0"), QStringLiteral("当前用户"),
                    QStringLiteral("人"));
-    Image01 = image(QStringLiteral("Image01"), QStringLiteral("浏览器"), 938, 4,
+    Image01 = image(m_panels[6], QStringLiteral("Image01"), QStringLiteral("浏览器"),
                     QStringLiteral("网"));
-    Image = image(QStringLiteral("Image"), QStringLiteral("设置"), 1, 3, QStringLiteral("设"));
 }
 
 void TfrmMain::FormCreate()
@@ -646,7 +686,9 @@ void TfrmMain::FormCreate()
     MainMenu1->setVisible(false);
 
     Table1 = new DataSet(this);
+    Table1->setObjectName(QStringLiteral("Table1"));
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1);
     Timer2 = new QTimer(this);
     // Both timers tick with nothing to do: the clock and the message poll are not kept.
@@ -791,22 +833,20 @@ void TfrmMain::applyBackground()
 
 // ---- enabling -------------------------------------------------------------------------------
 
-namespace {
-ActionState stateOf(const TfrmMain &w)
+ActionState TfrmMain::actionState() const
 {
     ActionState s;
-    s.workspaceOpen = w.WorkspaceOpen;
+    s.workspaceOpen = WorkspaceOpen;
     s.userLevel = CurUserLevel;
     s.sqlServer = IsSQLServer;
-    QAction *edit = w.action(QStringLiteral("EditMode"));
+    QAction *edit = action(QStringLiteral("EditMode"));
     s.editMode = edit && edit->isChecked();
     return s;
 }
-} // namespace
 
 void TfrmMain::UpdateRecordActions()
 {
-    const ActionState s = stateOf(*this);
+    const ActionState s = actionState();
     for (ActionGroup g : {ActionGroup::Record, ActionGroup::Workspace})
         for (const QString &n : ActionsOf(g))
             setEnabled(n, GroupEnabled(g, s));
@@ -814,7 +854,7 @@ void TfrmMain::UpdateRecordActions()
 
 void TfrmMain::UpdateAdminActions()
 {
-    const ActionState s = stateOf(*this);
+    const ActionState s = actionState();
     for (ActionGroup g : {ActionGroup::Admin, ActionGroup::Backup, ActionGroup::Level0})
         for (const QString &n : ActionsOf(g))
             setEnabled(n, GroupEnabled(g, s));
@@ -824,7 +864,7 @@ void TfrmMain::UpdateAdminActions()
 
 void TfrmMain::UpdateEditActions()
 {
-    const ActionState s = stateOf(*this);
+    const ActionState s = actionState();
     for (const QString &n : ActionsOf(ActionGroup::Edit))
         setEnabled(n, GroupEnabled(ActionGroup::Edit, s));
 }
@@ -887,6 +927,18 @@ void TfrmMain::HintHandler()
     m_panels[1]->setText(BrowserStatusText.isEmpty() ? longHint(hint) : BrowserStatusText);
 }
 
+void TfrmMain::queueActivation()
+{
+    // Run after the event so that the window paints first.
+    if (m_activationQueued)
+        return;
+    m_activationQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_activationQueued = false;
+        FormActivate();
+    });
+}
+
 bool TfrmMain::event(QEvent *e)
 {
     switch (e->type()) {
@@ -894,15 +946,16 @@ bool TfrmMain::event(QEvent *e)
         m_hint = static_cast<QStatusTipEvent *>(e)->tip();
         HintHandler();
         return true;
-    case QEvent::WindowActivate:
-        // Run after the activation so that the window paints first.
-        if (!m_activationQueued) {
-            m_activationQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                m_activationQueued = false;
-                FormActivate();
-            });
+    case QEvent::Show:
+        // Without a window manager no activation ever comes: the first showing starts the
+        // opening just the same. FormActivate keeps it from running a second time.
+        if (!m_shownOnce) {
+            m_shownOnce = true;
+            queueActivation();
         }
+        break;
+    case QEvent::WindowActivate:
+        queueActivation();
         break;
     default:
         break;

@@ -12,7 +12,6 @@
 #include "core/ProgramSettings.h"
 #include "core/UserManger.h"
 #include "core/WindowNames.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/ModuleOpening.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Msg.h"
@@ -51,7 +50,7 @@ void TfrmMain::clearOpeningState()
     CreatingDataWindow = false;
     ForceDefaultLayout = false;
     CurScreenFile.clear();
-    CurAppFormStyle = 0;
+    SetCurrentApp(AppRecord(), AppPart::FormStyle);
     StatWizardMode = false;
 }
 
@@ -76,10 +75,10 @@ void TfrmMain::RunFunction(const QString &caption, const QString &kind)
     if (!Db::shared().isOpen()) {
         error(LoginFirst);
         if (IsSQLServer) {
-            if (MainHooks::connectServer())
+            if (AppServices::mainExtension().connectServer())
                 ReLoginExecute();
         } else {
-            MainHooks::openStartLibrary();
+            AppServices::mainExtension().openStartLibrary();
         }
         return;
     }
@@ -244,12 +243,11 @@ void TfrmMain::OpenShopModule(const QString &caption)
 {
     // 1. Without its row the function carries no id and shares nothing. The row is the
     // caption's: a click on a shop node of the tree comes without CurAppTitle being set.
-    const std::optional<QSqlRecord> row = FindModuleRow(caption, QStringLiteral("3"));
-    CurAppID = row ? RowText(*row, QStringLiteral("ID")) : QString();
-    CurAppShareFlag = row && RowFlag(*row, QStringLiteral("ShareFlag"));
+    const std::optional<AppRecord> app = FindAppRecord(caption, QStringLiteral("3"));
+    SetCurrentApp(app.value_or(AppRecord()), AppPart::Identity | AppPart::Share);
     // 4. whatever happens in between.
     struct ShareReset {
-        ~ShareReset() { CurAppShareFlag = false; }
+        ~ShareReset() { SetCurrentApp(AppRecord(), AppPart::Share); }
     } shareReset;
     // 2.
     if (!SharedAppList.contains(caption) && CurUserLevel != 0) {

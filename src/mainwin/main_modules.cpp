@@ -17,14 +17,14 @@ namespace {
 // The row of a clicked title: the preferred kind first, then a data window, then any row (a
 // function entry, or none for the system group's own buttons, which the dispatcher knows by
 // name).
-std::optional<QSqlRecord> locate(const QString &title, const QString &flag)
+std::optional<AppRecord> locate(const QString &title, const QString &flag)
 {
-    std::optional<QSqlRecord> row = FindModuleRow(title, flag);
-    if (!row && flag != u"0")
-        row = FindModuleRow(title, QStringLiteral("0"));
-    if (!row)
-        row = FindModuleRow(title);
-    return row;
+    std::optional<AppRecord> app = FindAppRecord(title, flag);
+    if (!app && flag != u"0")
+        app = FindAppRecord(title, QStringLiteral("0"));
+    if (!app)
+        app = FindAppRecord(title);
+    return app;
 }
 
 } // namespace
@@ -46,9 +46,9 @@ void TfrmMain::MenuItemClick(QAction *item)
     if (image == 5) {
         Timer1->stop();
         CurAppTitle = CutTrailingBytes(CurAppTitle, 4);
-        if (const std::optional<QSqlRecord> row = FindModuleRow(CurAppTitle)) {
-            CurModuleRow = *row;
-            openStatistics(CurAppTitle, *row);
+        if (const std::optional<AppRecord> app = FindAppRecord(CurAppTitle)) {
+            CurModule = *app;
+            openStatistics(CurAppTitle, *app);
         } else {
             Msg::show(QStringLiteral("程序不存在，或打开错误！"), QStringLiteral("系统提示"),
                       Msg::Icon::Error, Msg::Ok);
@@ -62,11 +62,11 @@ void TfrmMain::MenuItemClick(QAction *item)
         Timer1->start();
         return;
     }
-    std::optional<QSqlRecord> row;
+    std::optional<AppRecord> row;
     if (image >= 8) {
-        row = FindModuleRow(CurAppTitle);
-        if (row && RowText(*row, QStringLiteral("Flag")).trimmed() == u"2") {
-            const QString exe = RowText(*row, QStringLiteral("ExeFileName")).trimmed();
+        row = FindAppRecord(CurAppTitle);
+        if (row && row->flag == u"2") {
+            const QString exe = row->exeFileName.trimmed();
             if (IsSoundFile(exe))
                 playSound(ResolveExternal(exe).path);
             else
@@ -81,9 +81,9 @@ void TfrmMain::MenuItemClick(QAction *item)
         RunFunction(CurAppTitle, QString());
         return;
     }
-    CurModuleRow = *row;
-    const QString flag = RowText(*row, QStringLiteral("Flag")).trimmed();
-    const QString firstTable = RowText(*row, QStringLiteral("FirstTable")).trimmed();
+    CurModule = *row;
+    const QString flag = row->flag;
+    const QString firstTable = row->table.trimmed();
 
     // 5. A value-list item whose table names the list of another module.
     if (CurAppTitle.contains(QStringLiteral("列表")) && firstTable.contains(QStringLiteral("-4"))) {
@@ -91,10 +91,7 @@ void TfrmMain::MenuItemClick(QAction *item)
         return;
     }
     // 6.
-    CurAppID = RowText(*row, QStringLiteral("ID"));
-    CurAppFlag = flag == u"0";
-    CurRecordHints = RowText(*row, QStringLiteral("RecordHints")).trimmed();
-    CurAppGroupHints = RowText(*row, QStringLiteral("GroupHints")).trimmed();
+    SetCurrentApp(*row, AppPart::Identity | AppPart::Hints);
     ApplyGroupFields();
     OpenAsGrid = flag == u"1" || image == 3;
     // 7.
@@ -121,12 +118,12 @@ void TfrmMain::OutLookItemClick(OutlookButton *button)
     CurAppTitle = button->caption();
     // 4. External module.
     if (button->Tag == -1) {
-        const std::optional<QSqlRecord> row = FindModuleRow(CurAppTitle);
+        const std::optional<AppRecord> row = FindAppRecord(CurAppTitle);
         if (!row) {
             RunFunction(CurAppTitle, QString());
             return;
         }
-        const QString exe = RowText(*row, QStringLiteral("ExeFileName")).trimmed();
+        const QString exe = row->exeFileName.trimmed();
         if (IsSoundFile(exe))
             playSound(ResolveExternal(exe).path);
         else
@@ -135,24 +132,21 @@ void TfrmMain::OutLookItemClick(OutlookButton *button)
     }
     // 5.
     clearOpeningState();
-    const std::optional<QSqlRecord> row = locate(CurAppTitle, QStringLiteral("1"));
+    const std::optional<AppRecord> row = locate(CurAppTitle, QStringLiteral("1"));
     if (!row) {
-        CurAppID.clear();
+        SetCurrentApp(AppRecord(), AppPart::Identity);
         RunFunction(CurAppTitle, QString());
         return;
     }
-    CurModuleRow = *row;
-    const QString flag = RowText(*row, QStringLiteral("Flag")).trimmed();
-    const QString firstTable = RowText(*row, QStringLiteral("FirstTable")).trimmed();
+    CurModule = *row;
+    const QString flag = row->flag;
+    const QString firstTable = row->table.trimmed();
     // 6.
     if (CurAppTitle.contains(QStringLiteral("列表")) && firstTable.contains(QStringLiteral("-4"))) {
         RunFunction(firstTable.chopped(2), QStringLiteral("4"));
         return;
     }
     // 7.
-    CurAppID = RowText(*row, QStringLiteral("ID"));
-    CurAppPageCount = RowText(*row, QStringLiteral("PageCount")).toInt();
-    CurAppPageCaption = RowText(*row, QStringLiteral("PageCaption"));
-    CurAppPageField = RowText(*row, QStringLiteral("PageField"));
+    SetCurrentApp(*row, AppPart::Identity | AppPart::Pages);
     RunFunction(CurAppTitle, flag);
 }

@@ -6,7 +6,6 @@
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
 #include "core/UserLogin.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/AppPaths.h"
@@ -56,7 +55,7 @@ QList<CatalogRow> childrenOf(const QString &parent)
     q.prepare(QStringLiteral("Select * from   usys_system where Parent=:hostid order by dispid"));
     q.bindValue(QStringLiteral(":hostid"), parent);
     if (!q.exec())
-        throw Db::Error(q.lastError().text());
+        throw Db::Error(q.lastError());
     QList<CatalogRow> rows;
     const QSqlRecord r = q.record();
     while (q.next()) {
@@ -322,6 +321,7 @@ void copyInto(QMenu *source, QMenu *target, QMenuBar *bar, QObject *owner)
                                  target ? static_cast<QObject *>(target) : bar);
         copy->setObjectName(name);
         copy->setData(copiedTag(item->text()));
+        copy->setStatusTip(item->statusTip());
         QObject::connect(copy, &QAction::triggered, item, &QAction::trigger);
         if (target)
             target->addAction(copy);
@@ -391,7 +391,7 @@ void TfrmMain::SetIconIndex(const QString &title, int index)
     q.bindValue(QStringLiteral(":Index"), index);
     q.bindValue(QStringLiteral(":Apptitle"), title);
     if (!q.exec())
-        throw Db::Error(q.lastError().text());
+        throw Db::Error(q.lastError());
 }
 
 void TfrmMain::BuildIconMenus()

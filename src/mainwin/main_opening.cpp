@@ -4,6 +4,7 @@
 
 #include "core/AppCatalog.h"
 #include "core/AppServices.h"
+#include "core/DesignStore.h"
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
 #include "core/Globals.h"
@@ -44,21 +45,9 @@ void notFound()
     error(QStringLiteral("程序不存在，或打开错误！"));
 }
 
-QString text(const QSqlRecord &row, const char *name)
-{
-    return RowText(row, QString::fromLatin1(name));
-}
-
-// The values of the row that the grid window and the data form read; a column an older library
-// lacks reads as empty.
-void copyQuerySettings(const QSqlRecord &row)
-{
-    CurAppDDLSQL = text(row, "DDLSQL").trimmed();
-    CurAppDDLHint = text(row, "DDLHint").trimmed();
-    CurAppQueryField = text(row, "QueryField").trimmed();
-    CurAppQueryMode = RowFlag(row, QStringLiteral("QueryMode"));
-    CurAppUpdateMode = RowFlag(row, QStringLiteral("UpdateMode"));
-}
+// What every path that opens a window of the module takes from its row.
+constexpr AppParts GridParts = AppPart::Identity | AppPart::FieldList | AppPart::Hints
+                               | AppPart::Query | AppPart::Filter | AppPart::Report;
 
 } // namespace
 
@@ -81,7 +70,9 @@ void TfrmMain::startExternal(const QString &title, const QString &exeFileName, b
         return;
     }
     const ExternalTarget target = ResolveExternal(stored);
-    CurAppExeFileName = target.fileName;
+    AppRecord started;
+    started.exeFileName = target.fileName;
+    SetCurrentApp(started, AppPart::ExeFile);
     const QFileInfo file(target.path);
     if (!wholeWebPage || !IsWebPage(stored)) {
         if (file.isFile() && file.isExecutable()) {
@@ -120,33 +111,30 @@ void TfrmMain::openApplication(const QString &title, const QString &kind)
             error(QStringLiteral("您无权访问该模块，请登录以后再使用本功能模块！"));
             return;
         }
-        if (const std::optional<QSqlRecord> row = FindModuleRow(title)) {
-            CurAppID = text(*row, "ID");
-            CurAppNumber = CurAppID.toInt();
-            CurAppFirstTable = text(*row, "FirstTable");
-        }
+        if (const std::optional<AppRecord> app = FindAppRecord(title))
+            SetCurrentApp(*app, AppPart::Identity | AppPart::Table);
         return;
     }
     // 2. A statistics request may name the menu's "统计" item: the module is the title before.
     if (kind == u"2" && CurAppTitle.contains(QStringLiteral("统计")))
         CurAppTitle = CutTrailingBytes(CurAppTitle, 4);
     const QString moduleTitle = kind == u"2" ? CurAppTitle : title;
-    std::optional<QSqlRecord> row = FindModuleRow(moduleTitle);
-    if (!row) {
+    std::optional<AppRecord> app = FindAppRecord(moduleTitle);
+    if (!app) {
         notFound();
         return;
     }
-    CurModuleRow = *row;
+    CurModule = *app;
     // 3. External module.
-    const QString exe = text(*row, "ExeFileName").trimmed();
-    if (text(*row, "Flag").trimmed() == u"2" && !exe.isEmpty()) {
+    const QString exe = app->exeFileName.trimmed();
+    if (app->flag == u"2" && !exe.isEmpty()) {
         if (!Launcher::isRunning(title))
             startExternal(title, exe, false);
         return;
     }
     // 4. Statistics.
     if (kind == u"2") {
-        openStatistics(CurAppTitle, *row);
+        openStatistics(CurAppTitle, *app);
         return;
     }
     // 5. Code tables and value lists open nowhere from here.
@@ -167,43 +155,34 @@ void TfrmMain::openApplication(const QString &title, const QString &kind)
     // window.
     const QString preferred = kind == u"1" || kind == u"6" ? QStringLiteral("1")
                                                            : QStringLiteral("0");
-    row = FindModuleRow(title, preferred, true);
-    if (!row)
-        row = FindModuleRow(title, QStringLiteral("1"), true);
-    if (!row)
-        row = FindModuleRow(title, QStringLiteral("0"), true);
-    if (!row) {
+    app = FindAppRecord(title, preferred, true);
+    if (!app)
+        app = FindAppRecord(title, QStringLiteral("1"), true);
+    if (!app)
+        app = FindAppRecord(title, QStringLiteral("0"), true);
+    if (!app) {
         notFound();
         return;
     }
-    CurModuleRow = *row;
-    const QString flag = text(*row, "Flag").trimmed();
+    CurModule = *app;
+    const QString flag = app->flag;
     // 8.
-    CurAppFilter = ModuleFilter(text(*row, "sFilter"), CurUserLevel);
+    SetCurrentApp(*app, AppPart::Filter);
     ClassFieldName.clear();
     ApplyGroupFields();
     // 9.
     showOpeningWait(OpeningWaitText(title, flag, false));
     // 10.
-    CurAppFieldList = text(*row, "FirstFieldlist");
-    CurAppPageCount = text(*row, "PageCount").toInt();
-    CurAppPageCaption = text(*row, "PageCaption");
-    CurAppPageField = text(*row, "PageField");
-    CurAppNumber = text(*row, "ID").toInt();
+    SetCurrentApp(*app, AppPart::FieldList | AppPart::Pages);
     // 11. Grid path.
     if (kind != u"5" && (flag == u"1" || (flag == u"0" && OpenAsGrid))) {
-        CurAppID = text(*row, "ID");
-        CurAppFlag = flag == u"0";
-        copyQuerySettings(*row);
+        // The query kind opens the module's grid read-only.
         if (kind == u"6")
-            CurAppQueryMode = true;
-        CurRecordHints = text(*row, "RecordHints").trimmed();
-        CurAppGroupHints = text(*row, "GroupHints").trimmed();
-        CurAppDeptField = text(*row, "DeptidName").trimmed();
-        CurAppReportTitle = text(*row, "ReportTitle");
+            app->queryMode = true;
+        SetCurrentApp(*app, GridParts);
         ApplyGroupFields();
         CanEditCurrentApp = CanUpdateCurrentApp();
-        openGridWindow(*row);
+        openGridWindow(*app);
         return;
     }
     // 12. Data-window path: a window of the title already open comes to the front.
@@ -230,14 +209,13 @@ void TfrmMain::enterDataWindow()
     hideWaitPanel();
 }
 
-void TfrmMain::openStatistics(const QString &title, const QSqlRecord &row)
+void TfrmMain::openStatistics(const QString &title, const AppRecord &app)
 {
-    CurAppFilter = ModuleFilter(text(row, "sFilter"), CurUserLevel);
-    CurAppDeptField = text(row, "DeptidName").trimmed();
+    SetCurrentApp(app, AppPart::Filter);
     QString condition;
     if (CurUserLevel != 0 && !CurAppDeptField.isEmpty()) {
         try {
-            if (TableHasField(text(row, "FirstTable").trimmed(), CurAppDeptField))
+            if (TableHasField(app.table.trimmed(), CurAppDeptField))
                 condition = DeptCondition(CurAppDeptField);
         } catch (...) {
             // A table that cannot be read has no department column to limit.
@@ -251,15 +229,15 @@ void TfrmMain::openStatistics(const QString &title, const QSqlRecord &row)
     ShowStatWizard(title);
 }
 
-bool TfrmMain::openGridWindow(const QSqlRecord &row)
+bool TfrmMain::openGridWindow(const AppRecord &app)
 {
     WaitCursor wait;
     try {
-        QString table = text(row, "FirstTable").trimmed();
+        QString table = app.table.trimmed();
         // The query module shows its base table.
         if (table == u"求职信息查询")
             table = QStringLiteral("求职信息");
-        OpenTableWindow(table, CurAppTitle, CurAppFilter);
+        OpenTableWindow(table, CurAppTitle, CurAppFilter, app);
         // An open window was shown again (or refused the new one); without the grid subsystem
         // nothing opened.
         if (GridOpened || !frmDBGrid) {
@@ -288,34 +266,24 @@ bool TfrmMain::CreateDataWindow()
     // "创建数据窗口", and opening it must enter it, not make another.
     if (CreatingDataWindow)
         return createNewDataWindow();
-    const QSqlRecord &row = CurModuleRow;
+    // A data form has at least one page.
+    AppRecord app = CurModule;
+    if (app.pageCount == 0)
+        app.pageCount = 1;
     // 1.
     WriteLog(QStringLiteral("进入"), CurAppTitle);
     // 2.
-    CurAppID = text(row, "ID");
-    CurAppNumber = CurAppID.toInt();
-    CurAppFirstTable = text(row, "FirstTable");
-    CurAppFieldList = text(row, "FirstFieldList");
-    copyQuerySettings(row);
-    CurAppPageCount = text(row, "PageCount").toInt();
-    if (CurAppPageCount == 0)
-        CurAppPageCount = 1;
-    CurAppFormStyle = text(row, "FormStyle").toInt();
-    CurAppPageField = text(row, "PageField");
-    CurAppPageCaption = text(row, "PageCaption");
-    CurAppShortCut = RowFlag(row, QStringLiteral("ShortCut"));
-    CurAppExtTable = row.indexOf(QStringLiteral("ExtTable")) < 0
-                     || RowFlag(row, QStringLiteral("ExtTable"));
-    CurLayoutFileName = QStringLiteral("Dyna") + CurAppID + QStringLiteral(".dat");
+    SetCurrentApp(app, AppPart::Identity | AppPart::Table | AppPart::FieldList | AppPart::Query
+                           | AppPart::Pages | AppPart::FormStyle | AppPart::DataWindow);
+    CurLayoutFileName = DesignStore::layoutFileName(app.id);
     // 3.
     if (!IsSQLServer) {
-        DBInfo.UserName = text(row, "UserName");
-        DBInfo.Password = DecodePassword(text(row, "PassWd"));
-        DBInfo.Alias = CurAppExtTable ? text(row, "DatabasAlias") : QString();
+        DBInfo.UserName = app.userName;
+        DBInfo.Password = DecodePassword(app.password);
+        DBInfo.Alias = app.extTable ? app.databaseAlias : QString();
     }
     // 4.
-    CurAppFilter = ModuleFilter(text(row, "sFilter"), CurUserLevel);
-    CurAppDeptField = text(row, "DeptidName").trimmed();
+    SetCurrentApp(app, AppPart::Filter);
     ClassFieldName.clear();
     ApplyGroupFields();
     // 5.
@@ -327,7 +295,7 @@ bool TfrmMain::CreateDataWindow()
 void TfrmMain::ApplyGroupFields()
 {
     try {
-        const QString groups = text(CurModuleRow, "GroupField").trimmed();
+        const QString groups = CurModule.groupField.trimmed();
         if (groups.isEmpty())
             return;
         const QStringList lines = QString(groups).remove(u'\r').split(u'\n');
@@ -378,36 +346,31 @@ void TfrmMain::OpenModule()
     CanEditCurrentApp = CanUpdateCurrentApp();
     // 6.
     const int image = NodeImage(node);
-    const std::optional<QSqlRecord> row
-        = FindModuleRow(CurAppTitle, image == 3 ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!row) {
+    const std::optional<AppRecord> app
+        = FindAppRecord(CurAppTitle, image == 3 ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!app) {
         notFound();
         return;
     }
-    CurModuleRow = *row;
-    const QString flag = text(*row, "Flag").trimmed();
-    CurAppID = text(*row, "ID");
-    CurAppFlag = flag == u"0";
-    CurRecordHints = text(*row, "RecordHints").trimmed();
-    CurAppGroupHints = text(*row, "GroupHints").trimmed();
+    CurModule = *app;
+    const QString flag = app->flag;
+    SetCurrentApp(*app, AppPart::Identity | AppPart::Hints);
     ApplyGroupFields();
     // 7.
     showOpeningWait(OpeningWaitText(CurAppTitle, flag, true));
     // 8. Grid path.
     if (flag == u"1" || image == 3) {
-        CurAppTitle = text(*row, "AppTitle").trimmed();
-        copyQuerySettings(*row);
-        CurAppReportTitle = text(*row, "ReportTitle");
-        CurAppFilter = ModuleFilter(text(*row, "sFilter"), CurUserLevel);
+        CurAppTitle = app->title;
+        // The department field too: a restricted user must not see the rows of every
+        // department, nor be limited by the column of the module opened before.
+        SetCurrentApp(*app, GridParts);
         ApplyGroupFields();
         WorkspaceOpen = true;
-        CurAppFieldList = text(*row, "FirstFieldlist");
-        CurAppNumber = CurAppID.toInt();
         UpdateRecordActions();
         const bool alternate = ProgramIni2->readBool(CurAppTitle, QStringLiteral("GridColor"),
                                                      false);
         // A window already open was only shown again, or refused this module.
-        if (!openGridWindow(*row))
+        if (!openGridWindow(*app))
             return;
         frmDBGrid->setAlternateRows(alternate);
         frmDBGrid->OpenDetailTabs();

@@ -3,6 +3,7 @@
 #include "mainwin/main.h"
 
 #include "core/AppCatalog.h"
+#include "core/AppServices.h"
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
 #include "core/Globals.h"
@@ -12,7 +13,6 @@
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
 #include "core/UserLogin.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -79,12 +79,16 @@ void TfrmMain::FormActivate()
 
     if (LoggedIn || InitialOpenDone)
         return;
+    // The opening runs once, whatever its outcome: a library or server that fails to open
+    // would otherwise be tried again at every activation, and each error box activates the
+    // window anew.
+    InitialOpenDone = true;
 
     // 4.
     QCoreApplication::processEvents();
     if ((iniReadBool(ini, Ini::WebOpen, true) || !FullDesktop)
         && MdiClient->subWindowList().isEmpty()) {
-        MainHooks::requestHomePage();
+        AppServices::mainExtension().requestHomePage();
         setToolVisible(ToolButton5, iniReadBool(ini, Ini::Favorites, false));
     }
 
@@ -96,7 +100,7 @@ void TfrmMain::FormActivate()
 
     if ((IsSQLServer || IsOracle) && startOpen) {
         // 6. Server start.
-        if (IsSQLServer && !MainHooks::connectServer())
+        if (IsSQLServer && !AppServices::mainExtension().connectServer())
             ConnectionReady = false;
         if (ConnectionReady) {
             NoSystemTables = TableMissing();
@@ -106,7 +110,7 @@ void TfrmMain::FormActivate()
             btnTree->setVisible(true);
             if (NoSystemTables) {
                 ResourceListExecute();
-                MainHooks::buildDataTableTree();
+                AppServices::mainExtension().buildDataTableTree();
                 PaneStack->setCurrentWidget(TreeView2);
                 btnTree->setVisible(false);
                 mnuTree->setVisible(false);
@@ -116,13 +120,10 @@ void TfrmMain::FormActivate()
                 setEnabled(QStringLiteral("CloseProject"), true);
             } else {
                 ReLoginExecute();
-                InitialOpenDone = true;
             }
         }
     } else if (startOpen) {
-        // 7. Library start. It is tried once: a library that fails to open would otherwise be
-        // tried again at every activation, and each error box activates the window anew.
-        InitialOpenDone = true;
+        // 7. Library start.
         try {
             openStartupLibrary();
         } catch (const Db::Error &e) {
@@ -174,7 +175,7 @@ void TfrmMain::FormActivate()
             const bool any = q.next();
             q.finish();
             if (any)
-                MainHooks::showTipOfTheDay();
+                AppServices::mainExtension().showTipOfTheDay();
         } else {
             iniWriteBool(ini, Ini::Everyday, false);
         }
@@ -201,8 +202,13 @@ void TfrmMain::OpenLibrary(const QString &FileName)
     Table1->close();
     c.close();
     // Names relative to the program folder are found there, wherever the program was started.
-    if (!c.open(Db::Target::library(AppPaths::path(FileName)))) {
-        Msg::show(OpenFailed, QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+    // An empty, damaged, read-only or foreign file is refused (and said) before anything is
+    // written to it.
+    const LibraryOpen opened = OpenLibraryFile(AppPaths::path(FileName));
+    if (opened != LibraryOpen::Opened) {
+        if (opened == LibraryOpen::Failed)
+            Msg::show(OpenFailed, QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+        m_panels[1]->setText(OpenFailed);
         return;
     }
     CurDBFileName = FileName;
@@ -253,7 +259,7 @@ void TfrmMain::ReLoginExecute()
     ClosingAllWindows = false;
 
     // 4.
-    if (MainHooks::login()) {
+    if (AppServices::mainExtension().login()) {
         Table1->close();
         Table1->setDatabase(Db::sharedDb());
         Table1->setTableName(QStringLiteral("usys_system"));
@@ -310,7 +316,7 @@ void TfrmMain::ReLoginExecute()
     if (LoggedIn) {
         m_panels[2]->setText(QStringLiteral("     ") + CurUserName);
         if (iniReadBool(*ProgramIni2, Ini::Event, true) && LoadEventReminders())
-            MainHooks::showReminders();
+            AppServices::mainExtension().showReminders();
     }
     // 8.
     mnuTree->setVisible(false);
@@ -321,7 +327,7 @@ void TfrmMain::lockExecute()
     if (CurUserName.isEmpty() || ScreenLocked)
         return;
     FlagScope locked(ScreenLocked);
-    MainHooks::login();
+    AppServices::mainExtension().login();
 }
 
 void TfrmMain::ResetWorkspace()
@@ -359,8 +365,10 @@ bool TfrmMain::FormCloseQuery()
     MainClosing = false;
     const bool libraryUser = !IsSQLServer && action(QStringLiteral("Backupdb"))->isEnabled();
     bool confirmed;
-    if (libraryUser && MainHooks::confirmExit) {
-        confirmed = MainHooks::confirmExit();
+    const std::optional<bool> exitAnswer =
+        libraryUser ? AppServices::mainExtension().confirmExit() : std::nullopt;
+    if (exitAnswer) {
+        confirmed = *exitAnswer;
     } else {
         confirmed = Msg::show(QStringLiteral("您确认要退出吗?"), QStringLiteral("退出提示 "),
                               Msg::Icon::Question, Msg::Yes | Msg::No)

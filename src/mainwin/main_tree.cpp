@@ -50,11 +50,14 @@ void writeFailed(const QString &why)
 class TreeEvents : public QObject
 {
 public:
-    explicit TreeEvents(TfrmMain *window) : QObject(window), m_window(window) {}
+    TreeEvents(TfrmMain *window, QTreeWidget *tree)
+        : QObject(window), m_window(window), m_tree(tree)
+    {
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QTreeWidget *tree = m_window->TreeView1;
+        QTreeWidget *tree = m_tree;
         if (watched == tree && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             m_window->TreeView1KeyDown(key);
@@ -95,6 +98,7 @@ public:
 
 private:
     TfrmMain *m_window;
+    QTreeWidget *m_tree;
 };
 
 } // namespace
@@ -195,6 +199,7 @@ void TfrmMain::createTreeMenu()
     PopupMenuCenter->addSeparator();
     PopupMenuCenter->addAction(action(QStringLiteral("deleteNode")));
     MusicItem = PopupMenuCenter->addAction(QStringLiteral("设置为背景音乐"));
+    MusicItem->setObjectName(QStringLiteral("MusicItem"));
     MusicItem->setVisible(false);
     connect(MusicItem, &QAction::triggered, this, &TfrmMain::mnuMusicClick);
     OpenNodeItem = PopupMenuCenter->addAction(QStringLiteral("打开"));
@@ -212,7 +217,7 @@ void TfrmMain::createTreeMenu()
     TreeView1->setAcceptDrops(true);
     TreeView1->viewport()->setAcceptDrops(true);
     TreeView1->setDropIndicatorShown(true);
-    auto *events = new TreeEvents(this);
+    auto *events = new TreeEvents(this, TreeView1);
     TreeView1->installEventFilter(events);
     TreeView1->viewport()->installEventFilter(events);
     connect(TreeView1, &QTreeWidget::itemClicked, this,
@@ -266,10 +271,10 @@ void TfrmMain::TreeView1Click(QTreeWidgetItem *node)
         TreeView1->setToolTip(QString());
         return;
     }
-    const std::optional<QSqlRecord> row = FindModuleRow(node->text(0));
-    if (!row || RowText(*row, QStringLiteral("Flag")).trimmed() != u"2")
+    const std::optional<AppRecord> row = FindAppRecord(node->text(0));
+    if (!row || row->flag != u"2")
         return;
-    const QString path = ResolveExternal(RowText(*row, QStringLiteral("ExeFileName"))).path;
+    const QString path = ResolveExternal(row->exeFileName).path;
     TreeView1->setToolTip(path);
     SoundFileName = path;
     MusicItem->setVisible(IsSoundFile(path));
@@ -546,7 +551,8 @@ bool TfrmMain::createNewDataWindow()
     WriteLog(QStringLiteral("新建"), CurAppTitle);
     reopenTable1();
     // 6.
-    CurAppID = QString::number(id);
+    if (const std::optional<AppRecord> made = ReadAppRecord(id))
+        SetCurrentApp(*made, AppPart::Identity);
     CurAppTitle = title;
     // 7.
     AddTreeItem(anchor, title, CurAppExtTable ? 2 : 1, id);
@@ -600,7 +606,7 @@ void TfrmMain::NewGridExecute()
     CurAppTitle = title;
     // 4.
     try {
-        OpenTableWindow(table, title, QString());
+        OpenTableWindow(table, title, QString(), ReadAppRecord(id).value_or(AppRecord()));
     } catch (...) {
     }
     AddTreeItem(anchor, title, 3, id);
@@ -622,35 +628,17 @@ void TfrmMain::P2Click()
     const QString flag = image == 3 ? QStringLiteral("1")
                          : image < 5 ? QStringLiteral("0")
                                      : QStringLiteral("2");
-    const std::optional<QSqlRecord> found = FindModuleRow(CurAppTitle, flag);
+    const std::optional<AppRecord> found = FindAppRecord(CurAppTitle, flag);
     if (!found) {
         error(QStringLiteral("程序不存在，或打开错误！"));
         return;
     }
-    CurModuleRow = *found;
-    const QSqlRecord &row = *found;
-    auto text = [&row](const char *name) { return RowText(row, QString::fromLatin1(name)); };
+    CurModule = *found;
     // 2.
-    CurAppOwner = text("Owner");
-    CurAppFirstTable = text("FirstTable");
-    CurAppExeFileName = text("Exefilename");
-    CurAppDatabaseAlias = text("DatabasAlias");
-    CurAppCreatePerson = text("CreatePerson");
-    CurAppDescription = text("Description");
-    CurAppGroupHints = text("GroupHints");
-    CurAppRecordHints = text("RecordHints");
-    CurAppFilterText = text("sFilter");
-    CurAppReportTitle = text("ReportTitle");
-    CurAppDDLSQL = text("DDLSQL").trimmed();
-    CurAppDDLHint = text("DDLHint").trimmed();
-    CurAppShareFlag = RowFlag(row, QStringLiteral("ShareFlag"));
-    CurAppQueryMode = RowFlag(row, QStringLiteral("QueryMode"));
-    CurAppUpdateMode = RowFlag(row, QStringLiteral("UpdateMode"));
-    CurAppDeptFieldName = text("DeptIDName");
-    CurAppCreateDate = row.indexOf(QStringLiteral("CreateDate")) < 0 ? QStringLiteral("未知")
-                                                                      : text("CreateDate");
+    SetCurrentApp(*found, AppPart::Table | AppPart::ExeFile | AppPart::Properties
+                              | AppPart::Report | AppPart::Query | AppPart::Share);
     // 3.
-    ShowAppProperty(CurAppTitle, text("ID").toInt(), image != 3);
+    ShowAppProperty(CurAppTitle, found->id, image != 3);
     reopenTable1();
 }
 

@@ -2,6 +2,8 @@
 
 #include "shop/Globalsjxc.h"
 
+#include "core/CoreSql.h"
+
 #include "platform/db/Connection.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPreview.h"
@@ -106,14 +108,38 @@ std::optional<Report::PreparedReport> PrepareBill(const BillPrintJob &job)
             state && state->kind == Report::ObjectKind::Text)
             state->text = *job.state;
     }
-    return engine.prepare();
+    Report::PreparedReport prepared = engine.prepare();
+    if (!prepared.error.isEmpty()) {
+        Msg::show(QStringLiteral("错误如下：") + prepared.error, QStringLiteral("错误提示"),
+                  Msg::Icon::Error, Msg::Ok);
+        return std::nullopt;
+    }
+    return prepared;
 }
 
-bool PrintBill(const BillPrintJob &job)
+bool PrintBill(const BillPrintJob &job, QWidget *parent)
 {
     const auto prepared = PrepareBill(job);
     if (!prepared)
         return false;
-    Report::ShowReportPreview(*prepared);
+    Report::ShowReportPreview(*prepared, parent);
     return true;
+}
+
+Report::MemoryTable ReadPrintLines(const QString &sql, const QList<QPair<QString, QVariant>> &binds,
+                                   Db::Connection &c)
+{
+    QSqlQuery q = CoreSql::run(c, sql, binds);
+    QStringList columns;
+    const QSqlRecord record = q.record();
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    Report::MemoryTable rows(columns);
+    while (q.next()) {
+        QVariantList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values << q.value(i);
+        rows.addRow(values);
+    }
+    return rows;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/db/Connection.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/ReportRowSource.h"
 
 #include <QList>
 #include <QPair>
@@ -9,9 +11,7 @@
 
 #include <optional>
 
-namespace Report {
-class RowSource;
-}
+class QWidget;
 
 // How a window words the message for a missing template.
 enum class MissingTemplateMessage {
@@ -40,10 +40,17 @@ struct BillPrintJob {
 };
 
 // The print steps up to the prepared pages: template read from disk (every time, so an edited
-// template shows at once), variables, company lines, state text, lines. A missing template or
-// one that cannot be read shows its message and gives nothing; nothing is ever written.
+// template shows at once), variables, company lines, state text, lines. A missing template, one
+// that cannot be read and one that cannot be laid out (a roll longer than any printer takes)
+// show their message and give nothing; nothing is ever written.
 std::optional<Report::PreparedReport> PrepareBill(const BillPrintJob &job);
 
-// PrepareBill, then the preview from which the user prints, saves or exports. False when
-// nothing was shown.
-bool PrintBill(const BillPrintJob &job);
+// PrepareBill, then the preview from which the user prints, saves or exports, modal over the
+// window that asked (the parent's window). False when nothing was shown.
+bool PrintBill(const BillPrintJob &job, QWidget *parent);
+
+// The rows of a statement (parameters bound by name) held in memory, for the lines of a bill
+// read back from the database: a print made from them no longer depends on what the window
+// shows. Raises DbError when the statement fails.
+Report::MemoryTable ReadPrintLines(const QString &sql, const QList<QPair<QString, QVariant>> &binds,
+                                   Db::Connection &c = Db::shared());

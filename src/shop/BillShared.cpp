@@ -2,14 +2,22 @@
 
 #include "core/CoreSql.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "platform/text/Currency.h"
 
 #include <QVariant>
 
 void LockBillNumbers(Db::Connection &c)
 {
-    if (c.kind() == Db::Kind::PostgreSql)
+    if (c.kind() != Db::Kind::PostgreSql)
+        return;
+    try {
         CoreSql::run(c, QStringLiteral("select pg_advisory_xact_lock(74210019)"));
+    } catch (const DbError &e) {
+        if (e.failure() == DbFailure::LockTimeout)
+            throw DbError(BillLockRefusal, DbFailure::LockTimeout);
+        throw;
+    }
 }
 
 bool BillNumberTaken(const QString &billNo, const QList<NumberHolder> &holders, Db::Connection &c)
@@ -38,9 +46,42 @@ QString ClaimBillNumber(const QString &billNo, const QList<NumberHolder> &holder
     return drawn;
 }
 
+QString DiscardDraftLines(const QString &billNo, const DraftTables &draft, bool *booked,
+                          Db::Connection &c)
+{
+    bool found = false;
+    const QString error = RunInTransaction(c, [&] {
+        LockBillNumbers(c);
+        found = BillNumberTaken(billNo, {draft.header}, c);
+        if (found)
+            return QString();
+        const SqlDialect &d = c.dialect();
+        CoreSql::run(c,
+                     QStringLiteral("delete from ") + d.quoteName(draft.lines.table)
+                         + QStringLiteral(" where ") + d.quoteName(draft.lines.column)
+                         + QStringLiteral("=:no"),
+                     {{QStringLiteral(":no"), billNo}});
+        return QString();
+    });
+    if (booked)
+        *booked = error.isEmpty() && found;
+    return error;
+}
+
+QString StoredRemark(const NumberHolder &header, const QString &billNo, Db::Connection &c)
+{
+    const SqlDialect &d = c.dialect();
+    QSqlQuery q = CoreSql::run(c,
+                               QStringLiteral("select bz from ") + d.quoteName(header.table)
+                                   + QStringLiteral(" where ") + d.quoteName(header.column)
+                                   + QStringLiteral("=:no"),
+                               {{QStringLiteral(":no"), billNo}});
+    return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
 QString ContainsPattern(const QString &typed)
 {
-    QString pattern = typed.toLower();
+    QString pattern = BindableText(typed).left(SearchTextLimit).toLower();
     pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
         .replace(QLatin1Char('%'), QStringLiteral("!%"))
         .replace(QLatin1Char('_'), QStringLiteral("!_"));

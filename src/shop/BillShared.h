@@ -17,8 +17,11 @@
 
 // Serialises the number checks of bill saves and first lines. Libraries hold the write lock
 // from BEGIN IMMEDIATE on; a server transaction takes none, so there every such check queues on
-// one lock. Call first inside the transaction.
+// one lock. Call first inside the transaction. A server lock not granted within the
+// connection's lock timeout (another till stopped inside its save) raises DbError with
+// BillLockRefusal, so that the booking returns it and the bill stays in its window.
 void LockBillNumbers(Db::Connection &c = Db::shared());
+inline const QString BillLockRefusal = QStringLiteral("另一台收银机正在保存单据，请稍后再试");
 
 // A table and the column in which it keeps a document's number.
 struct NumberHolder {
@@ -36,8 +39,32 @@ QString ClaimBillNumber(const QString &billNo, const QList<NumberHolder> &holder
 bool BillNumberTaken(const QString &billNo, const QList<NumberHolder> &holders,
                      Db::Connection &c = Db::shared());
 
+// Where a kind of bill keeps its draft: the header whose row marks a number as booked, and the
+// lines the bill window writes under the number before the save.
+struct DraftTables {
+    NumberHolder header;
+    NumberHolder lines;
+};
+
+// Drops the lines of an abandoned draft. One transaction first checks that no header holds the
+// number: a booked bill's lines are never touched, whatever a window believes its draft to be.
+// Answers the error text when the delete failed (nothing deleted), else empty; *booked tells
+// whether the number was found booked, in which case nothing was deleted either.
+QString DiscardDraftLines(const QString &billNo, const DraftTables &draft, bool *booked = nullptr,
+                          Db::Connection &c = Db::shared());
+
+// The remark (column bz) stored with a booked bill's header; empty when there is none.
+QString StoredRemark(const NumberHolder &header, const QString &billNo,
+                     Db::Connection &c = Db::shared());
+
+// The longest remark a bill header stores.
+inline constexpr int RemarkLength = 200;
+
 // The `like` pattern that finds the typed text anywhere, literally (% and _ are plain
 // characters, escaped with "!") and lower-cased: compare it with lower(column) ... escape '!'.
+// The text loses NUL characters and is cut to SearchTextLimit characters: no name is longer,
+// and the engines refuse patterns beyond their limits.
+inline constexpr int SearchTextLimit = 200;
 QString ContainsPattern(const QString &typed);
 
 // What a line dialog shows of a goods item: details from spxx (empty when null), the total

@@ -12,16 +12,22 @@
 #include "shop/ShopGrid.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 void SetMoneyFormat(DataSet *dataSet, const QString &field)
 {
@@ -38,6 +44,59 @@ void OpenDataSet(DataSet *dataSet, const QString &sql, const QVariantMap &params
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         dataSet->setParam(it.key(), it.value());
     dataSet->open();
+}
+
+void FitColumnToText(DataGrid &grid, const QString &field, const QString &sample)
+{
+    const int c = grid.findColumn(field);
+    if (c < 0)
+        return;
+    GridColumn &column = grid.column(c);
+    // The cell's text margins and a grid line each side.
+    const int margins = 10;
+    const int needed = std::max(QFontMetrics(grid.contentFont()).horizontalAdvance(sample),
+                                QFontMetrics(grid.titleFont()).horizontalAdvance(column.title))
+                     + margins;
+    if (column.width < needed) {
+        column.width = needed;
+        grid.columnsChanged();
+    }
+}
+
+int WidthForAllColumns(const DataGrid &grid)
+{
+    const QTableView *view = grid.view();
+    // The record indicator, when the grid shows one.
+    int width = view->verticalHeader()->isHidden()
+                    ? 0 : std::max(view->verticalHeader()->sizeHint().width(), 16);
+    for (int c = 0; c < grid.columnCount(); ++c)
+        if (grid.column(c).visible)
+            width += grid.column(c).width;
+    return width + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+         + 2 * view->frameWidth() + 2;
+}
+
+bool MoveGridByKey(DataGrid &grid, const QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    QTableView *view = grid.view();
+    const int rowHeight = std::max(view->verticalHeader()->defaultSectionSize(), 1);
+    const int page = std::max(view->viewport()->height() / rowHeight - 1, 1);
+    int distance = 0;
+    switch (event->key()) {
+    case Qt::Key_Up: distance = -1; break;
+    case Qt::Key_Down: distance = 1; break;
+    case Qt::Key_PageUp: distance = -page; break;
+    case Qt::Key_PageDown: distance = page; break;
+    default: return false;
+    }
+    DataSet *dataSet = grid.dataSet();
+    if (dataSet && dataSet->active() && !dataSet->isEmpty()) {
+        dataSet->moveBy(distance);
+        view->scrollTo(view->currentIndex());
+    }
+    return true;
 }
 
 Currency ColumnTotal(const DataSet &dataSet, const QString &field)

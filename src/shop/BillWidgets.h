@@ -13,6 +13,7 @@ class DataSet;
 class DataSource;
 class MoneyEdit;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -28,6 +29,23 @@ void SetMoneyFormat(DataSet *dataSet, const QString &field);
 // (Re)opens the set on the shared connection with the statement and its parameters (names
 // without ":"). Throws DataSetError.
 void OpenDataSet(DataSet *dataSet, const QString &sql, const QVariantMap &params = {});
+
+// The widest texts the number columns of the bill windows must show whole.
+inline const QString WideAmount = QStringLiteral("￥9,999,999.99");
+inline const QString WidePrice = QStringLiteral("￥99,999.99");
+inline const QString WideBillNo = QStringLiteral("XS070105010001");
+
+// Widens the grid's column of the field so that the sample text and the column's title show
+// whole in the grid's fonts; a column that is already wide enough is left alone.
+void FitColumnToText(DataGrid &grid, const QString &field, const QString &sample);
+
+// The least width at which the grid shows every visible column without scrolling sideways.
+int WidthForAllColumns(const DataGrid &grid);
+
+// Up, Down, Page Up and Page Down typed in a search box move the cursor of the grid it
+// searches, so that goods are picked by keys alone while the box keeps the focus for typing.
+// True when the key was one of them.
+bool MoveGridByKey(DataGrid &grid, const QKeyEvent *event);
 
 // Exact sum of a money column over the set's rows as they stand; 0 for an inactive set.
 Currency ColumnTotal(const DataSet &dataSet, const QString &field);

@@ -440,7 +440,7 @@ void EnsureCompanyTable(QSqlDatabase db, const SqlDialect &dialect)
     } else {
         QSqlQuery q(db);
         if (!q.exec(listSql))
-            throw DbError(q.lastError().text());
+            throw DbError(q.lastError());
         while (q.next())
             tables << q.value(0).toString();
     }
@@ -448,7 +448,7 @@ void EnsureCompanyTable(QSqlDatabase db, const SqlDialect &dialect)
     auto exec = [&](const QString &sql) {
         QSqlQuery q(db);
         if (!q.exec(sql))
-            throw DbError(q.lastError().text());
+            throw DbError(q.lastError());
     };
     qsizetype at = -1;
     for (qsizetype i = 0; i < tables.size() && at < 0; ++i) {

@@ -3,6 +3,7 @@
 #include "shop/Globalsjxc_p.h"
 
 #include "platform/db/DbError.h"
+#include "shop/BillBooking.h"
 #include "platform/text/ConversionError.h"
 
 using namespace Jxc;
@@ -72,38 +73,16 @@ Currency MovingAverageCost(int stockQty, Currency stockCost, int quantity, Curre
     const qint64 total = qint64(stockQty) + quantity;
     if (total == 0)
         return stockCost;
-    // Exact: value in ten-thousandths over the quantity, rounded once to the fen, half to even.
-    const __int128 value = __int128(stockCost.raw()) * stockQty + __int128(price.raw()) * quantity;
-    __int128 divisor = __int128(total) * (Currency::Scale / 100);
-    __int128 numerator = value;
-    if (divisor < 0) {
-        divisor = -divisor;
-        numerator = -numerator;
-    }
-    __int128 quotient = numerator / divisor;
-    __int128 remainder = numerator % divisor;
-    if (remainder < 0) {
-        quotient -= 1;
-        remainder += divisor;
-    }
-    const __int128 twice = remainder * 2;
-    if (twice > divisor || (twice == divisor && (quotient % 2 != 0)))
-        quotient += 1;
-    return Currency::fromRaw(qint64(quotient * (Currency::Scale / 100)));
+    // Exact: the stock's value over the quantity, rounded once to the fen, half to even.
+    return (stockCost * stockQty + price * quantity)
+        .dividedBy(total, Currency::Unit::Fen, Currency::Rounding::HalfToEven);
 }
 
 Currency ComputeAverageCost(const QString &spid, int warehouseId, int quantity, Currency price,
                             Db::Connection &c)
 {
-    QSqlQuery q = run(c, QStringLiteral("select sl, cbj from kc where spid=:id and ck=:ckid"),
-                      {{":id", text(spid)}, {":ckid", warehouseId}});
-    int stock = 0;
-    Currency cost;
-    if (q.next()) {
-        stock = q.value(0).toInt();
-        cost = Currency::fromVariant(q.value(1));
-    }
-    return MovingAverageCost(stock, cost, quantity, price);
+    const StockRow row = ReadStockRow(spid, warehouseId, c).value_or(StockRow());
+    return MovingAverageCost(row.quantity, row.cost, quantity, price);
 }
 
 int GetTotalStock(const QString &spid, Db::Connection &c)

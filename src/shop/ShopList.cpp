@@ -9,12 +9,15 @@
 #include "platform/ui/Msg.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,8 +89,27 @@ void ShopListWindow::openQuery()
 
 void ShopListWindow::showEvent(QShowEvent *event)
 {
+    if (!m_fitted) {
+        m_fitted = true;
+        fitToColumns();
+    }
     QDialog::showEvent(event);
     FormActivate();
+}
+
+void ShopListWindow::fitToColumns()
+{
+    // Every column side by side, with the record indicator, the frame and room for a vertical
+    // scroll bar: a list of a few columns should not need scrolling sideways.
+    const QTableView *v = DBGridEh1->view();
+    int needed = v->horizontalHeader()->length() + 2 * v->frameWidth()
+                 + v->verticalScrollBar()->sizeHint().width();
+    if (!v->verticalHeader()->isHidden())
+        needed += v->verticalHeader()->sizeHint().width();
+    const QMargins outer = layout()->contentsMargins();
+    needed += outer.left() + outer.right();
+    if (needed > width())
+        resize(needed, height());
 }
 
 int ShopListWindow::currentId() const
@@ -159,6 +181,9 @@ void ShopListWindow::btnDelClick()
     switch (result.outcome) {
     case MasterDelete::InUse:
         Msg::info(inUseMessage());
+        return;
+    case MasterDelete::Refused:
+        Msg::info(result.error);
         return;
     case MasterDelete::Failed:
         Msg::error(result.error);

@@ -67,8 +67,10 @@ protected:
 private:
     void runEditorAndReread(bool added);
     int currentId() const;
+    void fitToColumns();
 
     std::function<void()> m_runEditor;
+    bool m_fitted = false;
 };
 
 // The record editor of a list: bound boxes in a form, save and exit. Exit (and Esc) discards

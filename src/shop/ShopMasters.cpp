@@ -18,12 +18,19 @@ namespace {
 
 QVariant money(Currency amount) { return amount.toDouble(); }
 
-// Runs the delete unless `inUse` says the record is referred to, all in one transaction.
-MasterDelete guardedDelete(Db::Connection &c, const std::function<bool()> &inUse,
+// Runs the delete unless `refusal` answers why the record must stay or `inUse` says it is
+// referred to, all in one transaction.
+MasterDelete guardedDelete(Db::Connection &c, const std::function<QString()> &refusal,
+                           const std::function<bool()> &inUse,
                            const std::function<void()> &remove)
 {
     MasterDelete result;
     const QString error = RunInTransaction(c, [&] {
+        if (const QString why = refusal ? refusal() : QString(); !why.isEmpty()) {
+            result.outcome = MasterDelete::Refused;
+            result.error = why;
+            return QString();
+        }
         if (inUse()) {
             result.outcome = MasterDelete::InUse;
             return QString();
@@ -126,7 +133,7 @@ void ClearTempGoods(const QString &czy, Db::Connection &c)
 MasterDelete DeleteAddedGoods(const QString &spid, Db::Connection &c)
 {
     return guardedDelete(
-        c, [&] { return GoodsHasStockRecords(spid, c); },
+        c, {}, [&] { return GoodsHasStockRecords(spid, c); },
         [&] {
             DeleteGoods(spid, c);
             DeleteGoodsPicture(spid, c);
@@ -136,15 +143,22 @@ MasterDelete DeleteAddedGoods(const QString &spid, Db::Connection &c)
 
 MasterDelete DeleteWarehouse(int id, Db::Connection &c)
 {
+    // Bills, the till and the stock all book into a warehouse: the shop keeps at least one.
+    const auto lastOne = [&] {
+        QSqlQuery others = run(c, QStringLiteral("select 1 from ckxx where id<>:id"),
+                               {{":id", id}});
+        return others.next() ? QString()
+                             : QStringLiteral("这是唯一的仓库，至少要保留一个仓库，不可以删除!");
+    };
     return guardedDelete(
-        c, [&] { return WarehouseHasStock(id, c); },
+        c, lastOne, [&] { return WarehouseHasStock(id, c); },
         [&] { run(c, QStringLiteral("delete from ckxx where id=:id"), {{":id", id}}); });
 }
 
 MasterDelete DeleteSupplier(int id, Db::Connection &c)
 {
     return guardedDelete(
-        c, [&] { return SupplierHasBusiness(id, c); },
+        c, {}, [&] { return SupplierHasBusiness(id, c); },
         [&] {
             // Without business the only payment rows left are the supplier's opening rows.
             run(c, QStringLiteral("delete from ghsfk where ghs=:id"), {{":id", id}});
@@ -155,7 +169,7 @@ MasterDelete DeleteSupplier(int id, Db::Connection &c)
 MasterDelete DeleteEmployee(int id, Db::Connection &c)
 {
     return guardedDelete(
-        c, [&] { return EmployeeHasBusiness(id, c); },
+        c, {}, [&] { return EmployeeHasBusiness(id, c); },
         [&] { run(c, QStringLiteral("delete from ygxx where id=:id"), {{":id", id}}); });
 }
 

@@ -35,15 +35,15 @@ void ClearTempGoods(const QString &czy, Db::Connection &c = Db::shared());
 // ---- deletes guarded by the in-use tests -----------------------------------------------------
 
 struct MasterDelete {
-    enum Outcome { Deleted, InUse, Failed };
+    enum Outcome { Deleted, InUse, Refused, Failed };
     Outcome outcome = Failed;
-    QString error;   // Failed: why
+    QString error;   // Refused and Failed: why, for the user
 };
 
 // The goods item with its picture and its rows in the list of added goods, unless the item is
 // in stock or on any bill.
 MasterDelete DeleteAddedGoods(const QString &spid, Db::Connection &c = Db::shared());
-// Unless any stock row names the warehouse, whatever its quantity.
+// Unless it is the only warehouse (Refused) or any stock row names it, whatever its quantity.
 MasterDelete DeleteWarehouse(int id, Db::Connection &c = Db::shared());
 // Unless the supplier has business; its own opening row goes with it.
 MasterDelete DeleteSupplier(int id, Db::Connection &c = Db::shared());

@@ -44,6 +44,12 @@ namespace {
 
 const QString ZeroMoney = QStringLiteral("￥0.00");
 
+// The lines of the bill with the number :dh, as the window lists and prints them.
+const QString BookedLinesSql = QStringLiteral(
+    "select jhsp.jhid, jhsp.spid, jhsp.sl, jhsp.dj, jhsp.zje, jhsp.dj as dj1,"
+    " jhsp.zje as zje1, spxx.spmc, spxx.ggxh, spxx.dw, spxx.ys"
+    " from jhsp, spxx where jhsp.jhid=:dh and jhsp.spid=spxx.id");
+
 QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -291,6 +297,7 @@ void TFCgjh::buildUi()
     ComboBoxjbr = new QComboBox(page);
     ysdh = new QLineEdit(page);
     bz = new QLineEdit(page);
+    bz->setMaxLength(RemarkLength);
     CheckBox1 = new QCheckBox(QStringLiteral("先入库,后结算(&C)"), page);
     CheckBox1->setToolTip(QStringLiteral("后结算：在供货商往来帐务中进行结算"));
     auto *foot = new QGridLayout;
@@ -557,10 +564,7 @@ void TFCgjh::reloadLines()
 {
     try {
         ADOQuery2->close();
-        ADOQuery2->setSql(QStringLiteral(
-            "select jhsp.jhid, jhsp.spid, jhsp.sl, jhsp.dj, jhsp.zje, jhsp.dj as dj1,"
-            " jhsp.zje as zje1, spxx.spmc, spxx.ggxh, spxx.dw, spxx.ys"
-            " from jhsp, spxx where jhsp.jhid=:dh and jhsp.spid=spxx.id"));
+        ADOQuery2->setSql(BookedLinesSql);
         ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
         ADOQuery2->open();
     } catch (const std::exception &e) {
@@ -674,6 +678,7 @@ bool TFCgjh::btnSaveClick()
     bill.due = *due;
     bill.paid = *paid;
     bill.sourceNo = ysdh->text();
+    bill.remark = bz->text();
 
     // Asked before the booking begins, so the library is never locked while the user thinks.
     const Currency difference = *due - *paid;
@@ -685,31 +690,61 @@ bool TFCgjh::btnSaveClick()
     }
 
     const PurchaseBooking r = BookPurchaseBill(bill);
-    bool booked = r.ok;
     if (!r.ok) {
         Msg::error(r.error);
     } else {
         FDifference = r.difference;
         FDiscount = r.discountGranted;
-        WriteLog(PurchaseLogText(CurBillNo, r.lines, *paid), QStringLiteral("商品采购"));
+        WriteLog(PurchaseLogText(bill.billNo, r.lines, *paid), QStringLiteral("商品采购"));
+        // The booked bill's print, taken before the window moves on: from then on the window
+        // holds only the next draft, whatever the user does while the preview is up.
         BillStateCaption = QStringLiteral("[已审核]");
-        btnPrintClick();
-        CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
-        cgdh->setText(CurBillNo);
-        sfje->setProperty("tag", 0);
-        reloadLines();
+        std::optional<BookedPrint> print;
+        QString printError;
+        try {
+            print = bookedPrint(bill.billNo);
+        } catch (const std::exception &e) {
+            printError = errorText(e);
+        }
+        BillStateCaption = QStringLiteral("[未审核]");
+        startNextBill();
+        if (print) {
+            print->job.lines = &print->lines;
+            PrintBill(print->job, this);
+        } else {
+            Msg::error(QStringLiteral("入库单%1已保存，但无法打印：").arg(bill.billNo) + printError);
+        }
         PromptText = QStringLiteral("商品采购进货登记成功!");
         ShowPromptNotice();
         PromptText.clear();
-        yfje->setValue(Currency());
-        sfje->setValue(Currency());
-        ysdh->clear();
     }
     if (!ghspanel->isHidden() && CurSupplierId != 0)
         showAccount(CurSupplierId);
     storeSettleLater();
-    BillStateCaption = QStringLiteral("[未审核]");
-    return booked;
+    return r.ok;
+}
+
+void TFCgjh::startNextBill()
+{
+    CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+    cgdh->setText(CurBillNo);
+    PurchaseLinesWritten = false;
+    sfje->setProperty("tag", 0);
+    reloadLines();
+    yfje->setValue(Currency());
+    sfje->setValue(Currency());
+    ysdh->clear();
+}
+
+TFCgjh::BookedPrint TFCgjh::bookedPrint(const QString &billNo) const
+{
+    BookedPrint print;
+    print.job = printJob();
+    for (auto &v : print.job.variables)
+        if (v.first == QLatin1String("bz"))
+            v.second = StoredRemark(PurchaseDraft().header, billNo);
+    print.lines = ReadPrintLines(BookedLinesSql, {{QStringLiteral(":dh"), billNo}});
+    return print;
 }
 
 BillPrintJob TFCgjh::printJob() const
@@ -755,7 +790,7 @@ void TFCgjh::btnPrintClick()
     BillPrintJob job = printJob();
     const Report::DataSetRows rows(*ADOQuery2);
     job.lines = &rows;
-    PrintBill(job);
+    PrintBill(job, this);
 }
 
 bool TFCgjh::FormClose()
@@ -766,15 +801,16 @@ bool TFCgjh::FormClose()
     case Msg::Yes:
         // The window stays with its bill unless the save went through.
         return btnSaveClick();
-    case Msg::No:
-        try {
-            DeletePurchaseBillLines(CurBillNo);
-            PurchaseLinesWritten = false;
-        } catch (const std::exception &e) {
-            Msg::error(errorText(e));
+    case Msg::No: {
+        const QString error = DiscardDraftLines(CurBillNo, PurchaseDraft());
+        if (!error.isEmpty()) {
+            Msg::error(error);
+            return false;
         }
+        PurchaseLinesWritten = false;
         reloadLines();
         return true;
+    }
     default:
         return false;
     }

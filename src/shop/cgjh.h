@@ -115,6 +115,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A booked bill's print: the job as the window had it, with the stored remark, and the
+    // bill's lines read back from the database.
+    struct BookedPrint {
+        BillPrintJob job;
+        Report::MemoryTable lines;
+    };
+    BookedPrint bookedPrint(const QString &billNo) const;
+    // The next bill: its number, no lines, amounts and source number cleared.
+    void startNextBill();
     bool keyPreview(QKeyEvent *event);
     void buildUi();
     void reloadLines();

@@ -2,6 +2,8 @@
 
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
+#include "shop/BillBooking.h"
+#include "shop/BillShared.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -26,26 +28,20 @@ struct PurchaseBill {
     Currency paid;
     bool discount = false;     // an underpayment is granted as a discount (else it is owed)
     QString sourceNo;          // 原始单号
+    QString remark;            // 备注
 };
 
-struct PurchaseBooking {
-    bool ok = false;
-    QString error;             // why nothing was written
-    int lines = 0;
-    Currency difference;       // due − paid
-    Currency discountGranted;  // the discount written (0 unless granted)
-};
+// ok, error, lines, the difference due − paid and the discount granted; on a refusal only the
+// error.
+using PurchaseBooking = BillBooking;
 
 // Books the bill or writes nothing. The number is checked again inside the transaction, so a
 // number another window has saved meanwhile is refused; the lines are read inside it too, and
 // a total that no longer matches them is refused as well.
 PurchaseBooking BookPurchaseBill(const PurchaseBill &bill, Db::Connection &c = Db::shared());
 
-struct PurchaseLineWrite {
-    bool ok = false;
-    QString billNo;            // the number the line went to (may be the next one)
-    QString error;
-};
+// ok, the number the line went to (may be the next one), error.
+using PurchaseLineWrite = DraftLineWrite;
 
 // Writes (or rewrites) the bill's line of the goods. For the bill's first line the number is
 // checked under the write lock: when a header or another window's line already holds it, the
@@ -54,8 +50,9 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
                                     int quantity, Currency price,
                                     Db::Connection &c = Db::shared());
 
-// Drops every line of an abandoned bill.
-void DeletePurchaseBillLines(const QString &billNo, Db::Connection &c = Db::shared());
+// Where a purchase draft lives: lines in jhsp until a jhd header books the number. Abandoned
+// drafts go through DiscardDraftLines.
+const DraftTables &PurchaseDraft();
 
 // The operation-log text of a booked bill.
 QString PurchaseLogText(const QString &billNo, int lines, Currency paid);

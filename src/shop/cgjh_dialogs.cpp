@@ -8,6 +8,7 @@
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Msg.h"
 #include "shop/BillShared.h"
+#include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
 #include "shop/cgjh_booking.h"
@@ -116,9 +117,8 @@ TFzjsp::TFzjsp(QWidget *parent) : QDialog(parent)
     lines = new DataSet(Db::sharedDb(), this);
     lines->setReadOnly(true);
     lines->AfterOpen = [](DataSet &ds) {
-        for (const char *name : {"dj", "zje"})
-            if (Field *f = ds.findField(QString::fromLatin1(name)))
-                f->setDisplayFormat(QStringLiteral("￥#.##"));
+        SetMoneyFormat(&ds, QStringLiteral("dj"));
+        SetMoneyFormat(&ds, QStringLiteral("zje"));
     };
     linesSource = new DataSource(lines, this);
     DBGridEh1 = new DataGrid(right);
@@ -129,6 +129,14 @@ TFzjsp::TFzjsp(QWidget *parent) : QDialog(parent)
     for (const Col &c : lineCols)
         DBGridEh1->addColumn(QString::fromUtf8(c.field), QString::fromUtf8(c.title)).width = c.width;
     DBGridEh1->columnsChanged();
+    // Prices, amounts and stock show whole, and both lists show all their columns.
+    FitColumnToText(*DBGridEh2, QStringLiteral("jj"), WidePrice);
+    FitColumnToText(*DBGridEh2, QStringLiteral("kc"), QStringLiteral("999999"));
+    FitColumnToText(*DBGridEh1, QStringLiteral("dj"), WidePrice);
+    FitColumnToText(*DBGridEh1, QStringLiteral("sl"), QStringLiteral("99999"));
+    FitColumnToText(*DBGridEh1, QStringLiteral("zje"), WideAmount);
+    DBGridEh2->setMinimumWidth(WidthForAllColumns(*DBGridEh2));
+    DBGridEh1->setMinimumWidth(WidthForAllColumns(*DBGridEh1));
     DBGridEh1->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计"));
     DBGridEh1->setFooter(2, 0, FooterCell::Sum);
     DBGridEh1->setFooter(3, 0, FooterCell::Sum);
@@ -177,6 +185,9 @@ bool TFzjsp::keyPreview(QKeyEvent *e)
 {
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
+    // After an add the search box has the focus; the arrows still choose the next goods item.
+    if (focusWidget() == Edit1 && MoveGridByKey(*DBGridEh2, e))
+        return true;
     switch (e->key()) {
     case Qt::Key_Escape:
         // Leaves at once; the lines stay.
@@ -376,13 +387,11 @@ void TFzjsp::btnExitClick()
         QDialog::reject();
         return;
     case Msg::No:
-        try {
-            // Every line of the bill, also those of earlier picker runs.
-            DeletePurchaseBillLines(CurBillNo);
+        // Every line of the bill, also those of earlier picker runs.
+        if (const QString error = DiscardDraftLines(CurBillNo, PurchaseDraft()); !error.isEmpty())
+            Msg::error(error);
+        else
             PurchaseLinesWritten = false;
-        } catch (const std::exception &e) {
-            Msg::error(errorText(e));
-        }
         reloadLines();
         QDialog::reject();
         return;

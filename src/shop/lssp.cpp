@@ -28,23 +28,24 @@
 namespace {
 
 
-// The search box hands its key releases to the picker.
+// The search box searches at Enter and moves the goods cursor with the arrows. A key released
+// in an empty box does not search again: that would put the cursor back on the first goods
+// item after every add (the release of the key that closed the line dialog lands here).
 class SearchBox : public QLineEdit
 {
 public:
     SearchBox(TfrmLssp *picker, QWidget *parent) : QLineEdit(parent), m_picker(picker) {}
 
 protected:
-    void keyReleaseEvent(QKeyEvent *e) override
-    {
-        QLineEdit::keyReleaseEvent(e);
-        m_picker->Edit1KeyUp(e->key());
-    }
     void keyPressEvent(QKeyEvent *e) override
     {
-        // Enter searches on release; it must not reach a default button.
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        if (MoveGridByKey(*m_picker->DBGridEh2, e))
             return;
+        // Enter must not reach a default button.
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            m_picker->Edit1KeyUp(e->key());
+            return;
+        }
         QLineEdit::keyPressEvent(e);
     }
 
@@ -121,6 +122,14 @@ TfrmLssp::TfrmLssp(QWidget *parent) : QDialog(parent)
     DBGridEh1->addColumn(QStringLiteral("dzl"), QStringLiteral("折扣率")).width = 50;
     DBGridEh1->addColumn(QStringLiteral("zje"), QStringLiteral("总金额")).width = 85;
     DBGridEh1->columnsChanged();
+    // Prices, amounts and stock show whole, and both lists show all their columns.
+    FitColumnToText(*DBGridEh2, QStringLiteral("sj"), WidePrice);
+    FitColumnToText(*DBGridEh2, QStringLiteral("kcsl"), QStringLiteral("999999"));
+    FitColumnToText(*DBGridEh1, QStringLiteral("dj"), WidePrice);
+    FitColumnToText(*DBGridEh1, QStringLiteral("sl"), QStringLiteral("99999"));
+    FitColumnToText(*DBGridEh1, QStringLiteral("zje"), WideAmount);
+    DBGridEh2->setMinimumWidth(WidthForAllColumns(*DBGridEh2));
+    DBGridEh1->setMinimumWidth(WidthForAllColumns(*DBGridEh1));
     DBGridEh1->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计"));
     DBGridEh1->setFooter(2, 0, FooterCell::Sum);
     DBGridEh1->setFooter(4, 0, FooterCell::Sum);
@@ -162,6 +171,11 @@ TfrmLssp::TfrmLssp(QWidget *parent) : QDialog(parent)
     connect(PageControl1, &QTabWidget::currentChanged, this, &TfrmLssp::pageChanged);
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item, int) { categoryClicked(item); });
+    // An emptied box lists all goods again.
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (t.isEmpty())
+            Edit1KeyUp(0);
+    });
 
     new QShortcut(QKeySequence(Qt::Key_F2), this, this, &TfrmLssp::DBGridEh2DblClick);
     new QShortcut(QKeySequence(Qt::Key_F3), this, this, [this] {
@@ -305,10 +319,8 @@ void TfrmLssp::btnExitClick()
         break;
     case Msg::No:
         // The whole bill is abandoned, lines of earlier picker runs too.
-        try {
-            DeleteOrderLineByBill(CurBillNo);
-        } catch (const std::exception &e) {
-            Msg::error(QString::fromUtf8(e.what()));
+        if (const QString error = DiscardDraftLines(CurBillNo, SalesDraft()); !error.isEmpty()) {
+            Msg::error(error);
             return;
         }
         reject();

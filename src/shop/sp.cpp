@@ -21,10 +21,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
@@ -108,6 +111,9 @@ void TFsp::buildWindow()
     DBComboBox3 = valueCombo();
     DBComboBox1 = valueCombo();
     DBEdit5 = new QLineEdit;
+    // A whole number of items: the box takes digits only, so the save never meets a letter.
+    DBEdit5->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,9}")), DBEdit5));
     DBEdit8 = new QLineEdit;
 
     auto *category = new QHBoxLayout;
@@ -540,6 +546,19 @@ void TFsp::reject()
     // Esc leaves as the exit button does.
     CopyGoodsPending = false;
     QDialog::reject();
+}
+
+void TFsp::keyPressEvent(QKeyEvent *event)
+{
+    // Esc in the open category list closes the list, not the window with what was typed.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
+        && Panel1->isVisible()) {
+        Panel1->hide();
+        SpeedButton1->setFocus();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFsp::done(int result)

@@ -17,6 +17,7 @@ class MoneyEdit;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -108,6 +109,9 @@ public:
 public Q_SLOTS:
     void reject() override;
     void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildWindow();

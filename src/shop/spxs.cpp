@@ -209,6 +209,7 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     ysdh = new QLineEdit(page);
     ComboBoxjbr = new QComboBox(page);
     bz = new QLineEdit(page);
+    bz->setMaxLength(RemarkLength);
     btnSave = new QPushButton(QStringLiteral("保存(F5)"), page);
     btnExit = new QPushButton(QStringLiteral("退出(F6)"), page);
     PanelNew = new QWidget(page);
@@ -287,6 +288,9 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     ghsgrid->setGeometry(90, 70, 520, 240);
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmSPXS::SpeedButton1Click);
+    // Only an edit of the text drops the chosen customer: keys that leave the text alone (F2,
+    // F5, arrows, the release of a key that closed a dialog) keep it.
+    connect(Edit1, &QLineEdit::textEdited, this, &TfrmSPXS::Edit1KeyUp);
     connect(ghsgrid, &PartnerDropDown::picked, this, &TfrmSPXS::DBGridListDblClick);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TfrmSPXS::warehouseChanged);
     connect(ComboBoxjbr, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -324,6 +328,9 @@ void TfrmSPXS::buildTodayPage(QWidget *page)
     for (const auto &c : sales)
         DBGridList->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
     DBGridList->columnsChanged();
+    FitColumnToText(*DBGridList, QStringLiteral("id"), WideBillNo);
+    for (const char *amount : {"yfje", "sfje", "qkje", "yhje"})
+        FitColumnToText(*DBGridList, QString::fromLatin1(amount), WidePrice);
     for (int c = 4; c <= 7; ++c)
         DBGridList->setFooter(c, 0, FooterCell::Sum);
 
@@ -510,10 +517,6 @@ bool TfrmSPXS::eventFilter(QObject *watched, QEvent *event)
                 ghsgrid->show();
                 ghsgrid->raise();
             }
-        } else if (event->type() == QEvent::KeyRelease) {
-            const int k = static_cast<QKeyEvent *>(event)->key();
-            if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Tab)
-                Edit1KeyUp();
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -522,9 +525,31 @@ bool TfrmSPXS::eventFilter(QObject *watched, QEvent *event)
 void TfrmSPXS::Edit1KeyUp()
 {
     CurCustomerId = 0;
+    ghspanel->hide();
     QVariantMap params;
-    const QString sql = CustomersSql(Edit1->text(), &params);
+    const QString typed = Edit1->text();
+    const QString sql = CustomersSql(typed, &params);
     ghsgrid->load(sql, params);
+    // A name typed in full is that customer, as if picked from the list.
+    DataSet *list = ghsgrid->dataSet();
+    if (ghsgrid->isEmpty() || typed.trimmed().isEmpty())
+        return;
+    list->fetchAll();
+    const int nameField = list->fieldIndex(QStringLiteral("khmc"));
+    const int idField = list->fieldIndex(QStringLiteral("id"));
+    int match = -1;
+    for (int row = 0; row < list->fetchedRows(); ++row) {
+        if (list->cellValue(row, nameField).toString().trimmed().compare(
+                typed.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (match >= 0)
+            return;   // two customers of that name: the list decides
+        match = row;
+    }
+    if (match < 0)
+        return;
+    CurCustomerId = list->cellValue(match, idField).toInt();
+    CurCustomerName = list->cellValue(match, nameField).toString();
 }
 
 void TfrmSPXS::SpeedButton1Click()
@@ -626,6 +651,7 @@ bool TfrmSPXS::btnSaveClick()
     bill.due = yfje->value();
     bill.paid = sfje->value();
     bill.sourceNo = ysdh->text();
+    bill.remark = bz->text();
     // Asked before the transaction begins, so no lock is held while the shopkeeper decides.
     const Currency difference = bill.due - bill.paid;
     if (difference > Currency()) {
@@ -633,6 +659,13 @@ bool TfrmSPXS::btnSaveClick()
         if (!AskSalesDifference(difference.toString(), isDebt))
             return false;
         bill.discount = !isDebt;
+    }
+    // The grid keeps showing the bill once it is booked, when its held lines are gone.
+    try {
+        m_lines->fetchAll();
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+        return false;
     }
     const SalesBooking r = BookSalesBill(bill);
     if (!r.ok) {
@@ -643,13 +676,15 @@ bool TfrmSPXS::btnSaveClick()
     FDiscount = r.discountGranted;
 
     WriteLog(SalesLogText(CurBillNo, r.lines, bill.paid), QStringLiteral("商品销售"));
+    // The booked state first: nothing the user does while the notice or the preview is up
+    // treats the booked bill as a draft.
+    SetControlEnable(false);
+    if (!ghspanel->isHidden())
+        showAccount();
     PromptText = QStringLiteral("商品销售单登记成功!");
     ShowPromptNotice();
     PromptText.clear();
     btnPrintClick();
-    if (!ghspanel->isHidden())
-        showAccount();
-    SetControlEnable(false);
     return true;
 }
 
@@ -684,8 +719,21 @@ void TfrmSPXS::btnPreviewClick()
     in.customerId = CurCustomerId;
     in.state = BillStateCaption;
     in.remark = BillRemark(FDifference, FDiscount);
-    const Report::DataSetRows rows(*m_lines);
-    PrintBill(SalesPreviewJob(in, m_linesLoaded ? &rows : nullptr));
+    if (!saved()) {
+        in.note = bz->text().trimmed();
+        const Report::DataSetRows rows(*m_lines);
+        PrintBill(SalesPreviewJob(in, m_linesLoaded ? &rows : nullptr), this);
+        return;
+    }
+    // A booked bill prints as it was stored.
+    try {
+        in.note = StoredRemark(SalesDraft().header, CurBillNo);
+        const Report::MemoryTable rows =
+            ReadPrintLines(SaleLinesSql(), {{QStringLiteral(":dh"), CurBillNo}});
+        PrintBill(SalesPreviewJob(in, &rows), this);
+    } catch (const std::exception &e) {
+        Msg::error(QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrmSPXS::btnPrintClick()
@@ -710,7 +758,7 @@ void TfrmSPXS::btnPrint1Click()
         loadTodayLines();
         const Report::DataSetRows rows(*m_todayLines);
         if (const auto job = TodaySalePrintJob(row, &rows))
-            PrintBill(*job);
+            PrintBill(*job, this);
     } catch (const std::exception &e) {
         Msg::error(QString::fromUtf8(e.what()));
     }
@@ -775,10 +823,8 @@ void TfrmSPXS::closeEvent(QCloseEvent *event)
             event->ignore();
         return;
     case Msg::No:
-        try {
-            DeleteOrderLineByBill(CurBillNo);
-        } catch (const std::exception &e) {
-            Msg::error(QString::fromUtf8(e.what()));
+        if (const QString error = DiscardDraftLines(CurBillNo, SalesDraft()); !error.isEmpty()) {
+            Msg::error(error);
             event->ignore();
             return;
         }

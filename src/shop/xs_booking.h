@@ -2,6 +2,8 @@
 
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
+#include "shop/BillBooking.h"
+#include "shop/BillShared.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -9,8 +11,9 @@
 #include <QVariantMap>
 
 // Booking of a sales bill ("XS" numbers): while the bill is entered its lines are held in shsp
-// (one per goods item); the save copies them into lsxssp and takes the stock out, in one
-// transaction. It writes no cash row and leaves the customer's balance alone: the bill waits
+// (one per goods item); the save copies them into lsxssp, takes the stock out and drops the held
+// lines, in one transaction (nothing reads a booked bill's held lines: its header and lsxssp
+// lines hold the number and the goods from then on). It writes no cash row and leaves the customer's balance alone: the bill waits
 // for approval. Everything here works on the connection given and never touches a widget.
 
 // What the bill window hands to the save.
@@ -28,26 +31,24 @@ struct SalesBill {
     Currency paid;
     bool discount = false;     // an underpayment is granted as a discount (else it is owed)
     QString sourceNo;          // 原始单号
+    QString remark;            // 备注
 };
 
-struct SalesBooking {
-    bool ok = false;
-    QString error;             // why nothing was written
-    int lines = 0;
-    Currency difference;       // due − paid
-    Currency discountGranted;  // the discount written (0 unless granted)
-};
+// ok, error, lines, the difference due − paid and the discount granted; on a refusal only the
+// error.
+using SalesBooking = BillBooking;
+
+// Where a sales draft lives: held lines in shsp until an lsxsd header books the number.
+// Abandoned drafts go through DiscardDraftLines.
+const DraftTables &SalesDraft();
 
 // Books the bill or writes nothing. Inside the transaction the number is checked again (a
 // header or point-of-sale lines under it refuse the save), the held lines are read and must
 // still add up to the amount due, and every goods item must have a stock row in the warehouse.
 SalesBooking BookSalesBill(const SalesBill &bill, Db::Connection &c = Db::shared());
 
-struct SalesLineWrite {
-    bool ok = false;
-    QString billNo;            // the number the line went to (may be the next one)
-    QString error;
-};
+// ok, the number the line went to (may be the next one), error.
+using SalesLineWrite = DraftLineWrite;
 
 // The amount of a held line: rate × price × quantity, to the fen, so that the bill's total is
 // the sum the window shows.

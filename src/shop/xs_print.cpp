@@ -42,16 +42,16 @@ BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSourc
         }
     }
 
-    // The customer's contacts and note; unreadable ones stay empty.
-    QString lxr, lxdh, lxdz, bz;
+    // The customer's contacts; unreadable ones stay empty. The remark is the bill's own, the
+    // one a reprint reads from the header, not the customer's note.
+    QString lxr, lxdh, lxdz;
     try {
-        QSqlQuery q = CoreSql::run(QStringLiteral("select lxr, lxdh, lxdz, bz from khxx where id=:id"),
+        QSqlQuery q = CoreSql::run(QStringLiteral("select lxr, lxdh, lxdz from khxx where id=:id"),
                                    {{QStringLiteral(":id"), in.customerId}});
         if (q.next()) {
             lxr = q.value(0).toString().trimmed();
             lxdh = q.value(1).toString().trimmed();
             lxdz = q.value(2).toString().trimmed();
-            bz = q.value(3).toString().trimmed();
         }
     } catch (...) {
     }
@@ -68,7 +68,7 @@ BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSourc
         {QStringLiteral("lxr"), lxr},
         {QStringLiteral("lxdh"), lxdh},
         {QStringLiteral("lxdz"), lxdz},
-        {QStringLiteral("bz"), bz},
+        {QStringLiteral("bz"), in.note},
         {QStringLiteral("sm"), in.remark},
     };
     return job;

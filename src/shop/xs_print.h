@@ -21,10 +21,12 @@ struct SalesPreviewInput {
     int customerId = 0;
     QString state;              // BillStateCaption
     QString remark;             // sm: what the last save left owed or granted
+    QString note;               // bz: the bill's 备注 (as stored, once the bill is booked)
 };
 
-// Variables ck, rq, dh, yfje (the amounts line), sfje, jbr, czy, khmc, lxr, lxdh, lxdz, bz
-// (the customer's), sm, the company lines with gsjc, and the state text.
+// Variables ck, rq, dh, yfje (the amounts line), sfje, jbr, czy, khmc, lxr, lxdh, lxdz (the
+// customer's contacts), bz (the bill's remark), sm, the company lines with gsjc, and the state
+// text.
 BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSource *lines);
 
 // The print of a saved sale from today's list: the header is read by its number; the texts of

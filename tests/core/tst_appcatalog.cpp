@@ -1,4 +1,5 @@
 #include "core/AppCatalog.h"
+#include "core/AppRecord.h"
 #include "core/AppServices.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void nextChildCode();
     void catalogueLookups_data() { kinds(); }
     void catalogueLookups();
+    void appRecord();
     void appTables_data();
     void appTables();
     void resourcePage();
@@ -319,6 +322,55 @@ void TestAppCatalog::catalogueLookups()
     LoadSharedApps();
     QVERIFY(SharedAppList.isEmpty());
     QVERIFY_THROWS_EXCEPTION(DbError, OwnerAppFilter(QStringLiteral("王五")));
+}
+
+// The row read once: trimmed where the readers expect it, with the defaults of an older
+// library; each opening path takes only the groups it names.
+void TestAppCatalog::appRecord()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    CreateSystemTables();
+    QVERIFY(addApp(QStringLiteral("礼品"), QStringLiteral("1"),
+                   {QStringLiteral("gifts"), QStringLiteral(" dept "), QStringLiteral("USERID=USERNAME"),
+                    1, 3, QStringLiteral("合计")},
+                   QStringLiteral("FirstTable, DeptIDName, sFilter, QueryMode, PageCount, "
+                                  "GroupHints")));
+    const std::optional<AppRecord> app = FindAppRecord(QStringLiteral("礼品"), QStringLiteral("1"));
+    QVERIFY(app);
+    QVERIFY(!FindAppRecord(QStringLiteral("礼品"), QStringLiteral("0")));
+    QCOMPARE(ReadAppRecord(app->id)->title, QStringLiteral("礼品"));
+    QCOMPARE(app->deptField, QStringLiteral("dept"));
+    QVERIFY(app->queryMode);
+    QCOMPARE(app->pageCount, 3);
+    QVERIFY(app->hasCreateDate);
+
+    ResetGlobals();
+    CurUserLevel = 3;
+    CurAppReportTitle = QStringLiteral("旧");
+    SetCurrentApp(*app, AppPart::Identity | AppPart::Filter);
+    QCOMPARE(CurAppID, QString::number(app->id));
+    QVERIFY(!CurAppFlag);
+    QCOMPARE(CurAppDeptField, QStringLiteral("dept"));
+    // The per-user filter applies to ordinary users only, with the user's name put in.
+    QCOMPARE(CurAppFilter, QStringLiteral("USERID=''"));
+    QCOMPARE(CurAppReportTitle, QStringLiteral("旧"));
+    QCOMPARE(CurAppPageCount, 0);
+    CurUserLevel = 1;
+    SetCurrentApp(*app, AppPart::Filter | AppPart::Pages | AppPart::Properties);
+    QCOMPARE(CurAppFilter, QString());
+    QCOMPARE(CurAppPageCount, 3);
+    QCOMPARE(CurAppGroupHints, QStringLiteral("合计"));
+
+    // An older library without ExtTable and CreateDate.
+    QSqlRecord old;
+    old.append(QSqlField(QStringLiteral("AppTitle"), QMetaType(QMetaType::QString)));
+    old.setValue(0, QStringLiteral(" 旧应用 "));
+    const AppRecord fromOld = AppRecord::fromRow(old);
+    QCOMPARE(fromOld.title, QStringLiteral("旧应用"));
+    QVERIFY(fromOld.extTable);
+    SetCurrentApp(fromOld, AppPart::Properties | AppPart::Identity);
+    QCOMPARE(CurAppCreateDate, QStringLiteral("未知"));
+    QCOMPARE(CurAppID, QString());
 }
 
 void TestAppCatalog::appTables_data()

@@ -1,8 +1,10 @@
 #include "core/DataModule.h"
 #include "core/SystemTables.h"
+#include "platform/db/DataSet.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void userTableNames_data() { kinds(); }
     void userTableNames();
     void dataModuleNamesTheConnections();
+    void connectionsCloseCleanlyWithSetsAlive();
 
 private:
     static void kinds()
@@ -69,7 +72,10 @@ void TestDataModule::lockedLibraryIsAnErrorNotMissing()
         TableMissing();
     } catch (const Db::Error &e) {
         raised = true;
-        QVERIFY2(e.message().contains(QLatin1String("locked")), qPrintable(e.message()));
+        // In Chinese, with the engine's text on a second line.
+        QVERIFY2(e.message().contains(QStringLiteral("：数据库正忙")), qPrintable(e.message()));
+        QVERIFY2(e.message().endsWith(QLatin1String("\ndatabase is locked")),
+                 qPrintable(e.message()));
     }
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
@@ -109,6 +115,37 @@ void TestDataModule::dataModuleNamesTheConnections()
     QCOMPARE(module.ADOConnection1.name(), QStringLiteral("ADOConnection1"));
     QCOMPARE(module.AccessConnection.name(), QStringLiteral("AccessConnection"));
     QVERIFY(!module.ADOConnection1.isOpen());
+}
+
+// The program ends (or changes library) while windows still hold their record sets: the
+// connections close without "connection 'ADOConnection' is still in use", and a set left over
+// refuses to write to whatever the connection opens next.
+void TestDataModule::connectionsCloseCleanlyWithSetsAlive()
+{
+    TestEnv env;
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use")));
+    DataSet kept;
+    {
+        TDModule module;
+        QVERIFY(TestDb::openFreshLibrary(env).isEmpty());
+        run("create table t (n integer)");
+        run("insert into t values (1)");
+        kept.setDatabase(Db::sharedDb());
+        kept.setSql(QStringLiteral("select * from t"));
+        kept.open();
+        QCOMPARE(kept.recordCount(), 1);
+    }
+    QVERIFY(!Db::shared().isOpen());
+    QVERIFY(TestDb::openFreshLibrary(env, Db::shared(), QStringLiteral("next.tiq")).isEmpty());
+    run("create table t (n integer)");
+    bool refused = false;
+    try {
+        kept.edit();
+    } catch (const DataSetError &e) {
+        refused = e.message().contains(QStringLiteral("数据库连接已改变"));
+    }
+    QVERIFY(refused);
+    Db::closeAll();
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

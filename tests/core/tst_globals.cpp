@@ -253,6 +253,17 @@ void TestGlobals::expandFilterMacros_data()
     // The stored per-user filter: unexpanded it would compare two columns and let the user
     // see other users' rows.
     QTest::newRow("per-user filter") << "bob" << "USERID=USERNAME" << "USERID='bob'";
+    // Whole words outside quoted text only: a longer name stays a name, a quoted text stays
+    // as written.
+    QTest::newRow("longer name") << "bob" << "LastUserName=UserName and UserName2=1"
+                                 << "LastUserName='bob' and UserName2=1";
+    QTest::newRow("quoted") << "bob" << "bz='UserName' or bz=\"&Now\" or bz='it''s UserName'"
+                            << "bz='UserName' or bz=\"&Now\" or bz='it''s UserName'";
+    QTest::newRow("bracketed name") << "bob" << "[UserName]=UserName" << "[UserName]='bob'";
+    QTest::newRow("longer &Now") << "bob" << "d=&Nowhere or d=#&Now#"
+                                 << "d=&Nowhere or d=#2005-03-09#";
+    QTest::newRow("open quote") << "bob" << "a=UserName and b='UserName"
+                                << "a='bob' and b='UserName";
 }
 
 void TestGlobals::expandFilterMacros()

@@ -288,9 +288,14 @@ private Q_SLOTS:
     void applyAddsOnlyWhatIsMissing();
     void failedApplyChangesNothing_data() { addEngines(); }
     void failedApplyChangesNothing();
+    void upgradeAddsColumnsAndDropsReplacedIndexes_data() { addEngines(); }
+    void upgradeAddsColumnsAndDropsReplacedIndexes();
+    void upgradeRefusesWhatTheDefinitionsForbid_data();
+    void upgradeRefusesWhatTheDefinitionsForbid();
     void smallShop_data() { addEngines(); }
     void smallShop();
     void sizedShop();
+    void sizedShopWithEveryBillKind();
 
     void generatedLibrary();
     void generatorKeepsAnExistingLibrary();
@@ -548,6 +553,97 @@ void TestShopSchema::failedApplyChangesNothing()
     QVERIFY(!c.inTransaction());
 }
 
+void TestShopSchema::upgradeAddsColumnsAndDropsReplacedIndexes()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, engine);
+    Db::Connection &c = Db::shared();
+    CreateSystemTables(c);
+    // An older journal: fewer columns, a row, and a goods index a later one replaced.
+    QVERIFY(!refused(c, "create table tempxsph (bz varchar(10), djh varchar(20), "
+                        "kdrq varchar(19), spid varchar(20), sl integer, zje numeric(19,4))"));
+    QVERIFY(!refused(c, "insert into tempxsph (bz, djh, kdrq, spid, sl, zje) "
+                        "values ('cj', 'CJ1', '2025-01-01', 'A', 3, 30)"));
+    QVERIFY(!refused(c, "create index ix_tempxsph_spid on tempxsph (spid)"));
+    QVERIFY(!refused(c, "create index ix_tempxsph_own on tempxsph (djh)"));
+    const QList<ShopSchemaChange> changes = {
+        {"tempxsph", "dqkc", ""},
+        {"tempxsph", "", "ix_tempxsph_spid"},
+        {"tempxsph", "lr", ""},
+        // Not there: nothing to drop.
+        {"tempxsph", "", "ix_tempxsph_gone"},
+        // A table the database lacks is made whole; its change has nothing left to do.
+        {"kc", "xssl", ""},
+    };
+
+    ApplyShopSchema(c, changes);
+    QCOMPARE(lower(SystemTablesSql::columnsOf(c, "tempxsph")),
+             (QStringList{"bz", "djh", "kdrq", "spid", "sl", "zje", "dqkc", "lr"}));
+    QCOMPARE(typesOf(c, "tempxsph").value("dqkc"), expectedTypeKind(c, ColumnType::Integer));
+    QCOMPARE(typesOf(c, "tempxsph").value("lr"), expectedTypeKind(c, ColumnType::Money));
+    // The row keeps its values; the new columns are empty.
+    QCOMPARE(rows(c, "select djh, sl, dqkc, lr from tempxsph"),
+             QStringList{"CJ1|3|null|null"});
+    const QStringList keys = keysOf(c, "tempxsph");
+    QVERIFY2(!keys.contains("ix_tempxsph_spid I spid"), qPrintable(keys.join(", ")));
+    QVERIFY(keys.contains("ix_tempxsph_spid_kdrq I spid,kdrq"));
+    // An index the shop made itself and no change names stays.
+    QVERIFY(keys.contains("ix_tempxsph_own I djh"));
+    QCOMPARE(keysOf(c, "kc"), expectedKeys(ShopTableDef("kc")));
+
+    // A second run finds nothing to change.
+    ApplyShopSchema(c, changes);
+    QCOMPARE(keysOf(c, "tempxsph"), keys);
+    QCOMPARE(lower(SystemTablesSql::columnsOf(c, "tempxsph")).size(), 8);
+    QVERIFY(!c.inTransaction());
+}
+
+void TestShopSchema::upgradeRefusesWhatTheDefinitionsForbid_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("message");
+    for (const char *engine : {"sqlite", "postgres"}) {
+        const QString e = QString::fromLatin1(engine);
+        QTest::addRow("%s unknown table", engine) << e << "nosuch" << "x" << "" << "nosuch";
+        QTest::addRow("%s unknown column", engine) << e << "spxx" << "nosuch" << "" << "nosuch";
+        QTest::addRow("%s key column", engine) << e << "spxx" << "id" << "" << "不能为空";
+        QTest::addRow("%s identity column", engine) << e << "ckxx" << "id" << "" << "不能为空";
+        QTest::addRow("%s index still defined", engine)
+            << e << "spxx" << "" << "IX_SPXX_LBID" << "ix_spxx_lbid";
+    }
+}
+
+void TestShopSchema::upgradeRefusesWhatTheDefinitionsForbid()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, index);
+    QFETCH(QString, message);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, engine);
+    Db::Connection &c = Db::shared();
+    CreateSystemTables(c);
+    QVERIFY(!refused(c, "create table spxx (id varchar(20), spmc varchar(50), lbid integer)"));
+    QVERIFY(!refused(c, "create index ix_spxx_lbid on spxx (lbid)"));
+    // A valid change before the refused one is not applied either.
+    const QList<ShopSchemaChange> changes = {{"spxx", "jm", ""}, {table, column, index}};
+    try {
+        ApplyShopSchema(c, changes);
+        QFAIL("no error raised");
+    } catch (const SchemaError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    QCOMPARE(lower(SystemTablesSql::columnsOf(c, "spxx")),
+             (QStringList{"id", "spmc", "lbid"}));
+    QVERIFY(keysOf(c, "spxx").contains("ix_spxx_lbid I lbid"));
+    QVERIFY(!lower(DatabaseTableNames(c)).contains("kc"));
+}
+
 // What the windows select by: each must be served by an index.
 QStringList selectingQueries()
 {
@@ -683,6 +779,74 @@ void TestShopSchema::sizedShop()
     QCOMPARE(scalar(c, "select count(*) from lsxsd h where abs(h.yfje - "
                        "(select sum(zje) from lsxssp where xsid = h.id)) > 0.00001").toInt(), 0);
     QCOMPARE(scalar(c, "select count(*) from lsxssp where tid <> id").toInt(), 0);
+}
+
+void TestShopSchema::sizedShopWithEveryBillKind()
+{
+    TestEnv env;
+    TestShop::Size size;
+    size.goods = 40;
+    size.salesLines = 95;
+    size.purchaseLines = 45;
+    size.purchaseReturnLines = 7;
+    size.salesReturnLines = 5;
+    size.payments = 3;
+    size.receipts = 4;
+    size.members = 6;
+    const QString error = TestShop::openLibrary(env, Db::shared(), size);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    Db::Connection &c = Db::shared();
+    const auto count = [&](const char *sql) { return scalar(c, sql).toInt(); };
+    QCOMPARE(count("select count(*) from jhsp"), 45);
+    QCOMPARE(count("select count(*) from thsp"), 7);
+    QCOMPARE(count("select count(*) from xsthsp"), 5);
+    QCOMPARE(count("select count(*) from ghsfk"), 3);
+    QCOMPARE(count("select count(*) from khfk"), 4);
+    QCOMPARE(count("select count(*) from hygl where hykh like '81%'"), 6);
+    // Stock is the opening 1000 per warehouse moved by every journal row: purchases in,
+    // purchase returns out (negative rows), sales out, till returns in (negative rows).
+    QCOMPARE(count("select sum(sl) from kc where spid like 'G%'"),
+             2000 * 40 + count("select sum(case when bz in ('cj', 'ct') then sl else -sl end) "
+                               "from tempxsph where spid like 'G%'"));
+    QCOMPARE(count("select count(*) from spxx s where s.id like 'G%' and s.kc <> "
+                   "(select sum(sl) from kc where spid = s.id)"), 0);
+    QCOMPARE(count("select sum(xssl) from kc"), count("select sum(sl) from lsxssp"));
+    QCOMPARE(count("select sum(cg) - sum(ct) - sum(xt) from tempspbd"),
+             count("select sum(sl) from tempxsph where bz in ('cj', 'ct', 'xt') "
+                   "and spid like 'G%'"));
+    // Each header's due is its lines (returns negative).
+    for (const char *sql : {
+             "select count(*) from jhd h where abs(h.yfje - "
+             "(select sum(zje) from jhsp where jhid = h.id)) > 0.00001",
+             "select count(*) from thd h where abs(h.yfje + "
+             "(select sum(zje) from thsp where thid = h.id)) > 0.00001",
+             "select count(*) from xsthd h where abs(h.yfje + "
+             "(select sum(zje) from xsthsp where xsid = h.id)) > 0.00001",
+             "select count(*) from lsxsd h where abs(h.yfje - "
+             "(select sum(zje) from lsxssp where xsid = h.id)) > 0.00001"})
+        QVERIFY2(count(sql) == 0, sql);
+    // Two purchases on credit, both settled by a payment; the third is paid on account.
+    QCOMPARE(count("select count(*) from ghsfk where jhid <> '' and je = "
+                   "(select yfje from jhd where id = ghsfk.jhid and sfje = yfje)"), 2);
+    const double owedToSuppliers =
+        scalar(c, "select sum(yfje - sfje) from jhd").toDouble();
+    QCOMPARE(owedToSuppliers, 0.0);
+    QCOMPARE(scalar(c, "select sum(lwje) from ghsxx").toDouble(),
+             scalar(c, "select sum(fkje) from ghsfk where jhid = ''").toDouble());
+    // One credit sale to the customer, settled by the first receipt; three on account.
+    QCOMPARE(rows(c, "select count(*), sum(yfje - sfje) from lsxsd where kh = 2"),
+             QStringList{"1|0"});
+    QCOMPARE(scalar(c, "select lwje from khxx where id = 2").toDouble(),
+             -scalar(c, "select sum(fkje) from khfk where xsid = ''").toDouble());
+    QCOMPARE(count("select count(*) from khfk where xsid in (select id from lsxsd)"), 1);
+    // Members' spending is their sales; every fifth sale carries a card.
+    QCOMPARE(scalar(c, "select sum(xfje) from hygl where hykh like '81%'").toDouble(),
+             scalar(c, "select sum(yfje) from lsxsd where hykh like '81%'").toDouble());
+    QCOMPARE(count("select count(*) from lsxsd where hykh is not null"), 2);
+    // Cash rows: paid purchases, returns, payments and receipts.
+    QCOMPARE(count("select count(*) from xjyh"),
+             (5 - 2) + count("select count(*) from thd") + count("select count(*) from xsthd")
+                 + 3 + 4);
 }
 
 void TestShopSchema::generatedLibrary()

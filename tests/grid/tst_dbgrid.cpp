@@ -1,6 +1,7 @@
 #include "core/AppCatalog.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/GridExtension.h"
 #include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
@@ -76,6 +77,30 @@ ProfileFile tiqIni() { return ShopIni(); }
 
 TfrmDBGrid *grid() { return dynamic_cast<TfrmDBGrid *>(frmDBGrid); }
 
+// A control of the window by its component name.
+template <class T>
+T *child(TfrmDBGrid *w, const char *name)
+{
+    return w->findChild<T *>(QLatin1String(name));
+}
+
+DataSet *query(TfrmDBGrid *w) { return child<DataSet>(w, "ADOQuery"); }
+
+// Counts the print previews in place of the modal preview window.
+class PreviewCounter : public GridExtension
+{
+public:
+    explicit PreviewCounter(int &count) : m_count(count) {}
+    bool previewGrid(GridWindowApi &) override
+    {
+        ++m_count;
+        return true;
+    }
+
+private:
+    int &m_count;
+};
+
 QStringList columnFields(DataGrid *g)
 {
     QStringList out;
@@ -113,6 +138,7 @@ private Q_SLOTS:
     void documentDoubleClick();
     void printing();
     void detailFilter();
+    void extensions();
     void screenshot();
 
 private:
@@ -145,8 +171,8 @@ void TestDbGrid::cleanup()
 void TestDbGrid::closeWindow()
 {
     if (TfrmDBGrid *w = grid()) {
-        if (w->ADOQuery->isEditing())
-            w->ADOQuery->cancel();
+        if (query(w)->isEditing())
+            query(w)->cancel();
         w->close();
         delete w;
     }
@@ -221,13 +247,25 @@ void TestDbGrid::deptRestriction_data()
                                                                         QString::fromUtf8(name))));
         };
         row("empty") << 2 << "销售部" << "" << "dept='销售部'" << 2;
-        row("simple") << 2 << "销售部" << "a=1" << "(a=1) and dept = '销售部'" << 1;
-        row("or") << 3 << "销售部" << "a=1 or b=2" << "(a=1 or b=2) and dept = '销售部'" << 1;
+        row("simple") << 2 << "销售部" << "a=1" << "(a=1) and (dept='销售部')" << 1;
+        row("or") << 3 << "销售部" << "a=1 or b=2" << "(a=1 or b=2) and (dept='销售部')" << 1;
         row("apostrophe") << 2 << "O'Neil部" << "" << "dept='O''Neil部'" << 1;
         // The condition cannot be opened: the department condition alone still holds.
-        row("failing") << 2 << "采购部" << "nosuch=1" << "(nosuch=1) and dept = '采购部'" << 1;
+        row("failing") << 2 << "采购部" << "nosuch=1" << "(nosuch=1) and (dept='采购部')" << 1;
         row("manager") << 1 << "销售部" << "a=1 or b=2" << "a=1 or b=2" << 3;
     }
+    // A stored condition that closes the parentheses around it, nests beyond the limit or
+    // calls a server function never reaches other departments' rows; without a restriction a
+    // failing condition opens the window unfiltered.
+    QTest::newRow("library closing the parentheses") << 3 << "采购部" << "id=1) or (1=1"
+                                                     << "dept='采购部'" << 1;
+    QTest::newRow("library too deep") << 3 << "销售部"
+                                      << QString(QString("not ").repeated(100000) + "a=1")
+                                      << "dept='销售部'" << 2;
+    QTest::newRow("library manager, too deep") << 1 << "销售部" << QString("(").repeated(3000)
+                                               << QString("(").repeated(3000) << 4;
+    QTest::newRow("server server function") << 3 << "销售部" << "pg_sleep(3) is null or a=1"
+                                            << "dept='销售部'" << 2;
 }
 
 void TestDbGrid::deptRestriction()
@@ -256,9 +294,11 @@ void TestDbGrid::openFilterRewrite()
 {
     OPEN_SHOP(QStringLiteral("sqlite"));
     login(0);
-    TfrmDBGrid *w = open(QStringLiteral("KNOWN is null and code<>'NOW'"));
+    TfrmDBGrid *w = open(QStringLiteral("KNOWN is null and code<>'NOW' and name<>now"));
     QVERIFY(w);
-    QCOMPARE(GridOpenFilter, QStringLiteral("KNOWN = null and code<>'2026-03-05'"));
+    // A quoted NOW is a value, such as a department of that name.
+    QCOMPARE(GridOpenFilter,
+             QStringLiteral("KNOWN = null and code<>'NOW' and name<>2026-03-05"));
     QCOMPARE(w->currentDataSet()->recordCount(), 4);
 }
 
@@ -316,8 +356,8 @@ void TestDbGrid::columns()
     ini.writeString(Title, QStringLiteral("FieldList"), fieldList);
     TfrmDBGrid *w = open();
     QVERIFY(w);
-    QCOMPARE(columnFields(w->DBGrid1), fields);
-    QCOMPARE(w->remark->text(), remark);
+    QCOMPARE(columnFields(w->grid()), fields);
+    QCOMPARE(child<QLabel>(w, "remark")->text(), remark);
 }
 
 void TestDbGrid::columnRules()
@@ -330,7 +370,7 @@ void TestDbGrid::columnRules()
                                                     {"Range", "音乐盒\r\n泰迪熊"}}));
     TfrmDBGrid *w = open();
     QVERIFY(w);
-    DataGrid *g = w->DBGrid1;
+    DataGrid *g = w->grid();
     const GridColumn &wide = g->column(g->findColumn(QStringLiteral("wide")));
     QCOMPARE(wide.width, 150);
     QVERIFY(g->column(g->findColumn(QStringLiteral("UserID"))).readOnly);
@@ -363,7 +403,7 @@ void TestDbGrid::calcColumns()
     ini.writeString(Title, QStringLiteral("CalcField1"), QStringLiteral("price+1"));
     TfrmDBGrid *w = open();
     QVERIFY(w);
-    DataGrid *g = w->DBGrid1;
+    DataGrid *g = w->grid();
     QCOMPARE(columnFields(g), (QStringList{"name", "price", "a", "CalcField0", "CalcField1"}));
     QCOMPARE(g->column(3).title, QStringLiteral("双价"));
     QCOMPARE(g->column(3).width, 70);
@@ -442,8 +482,8 @@ void TestDbGrid::rights()
         QVERIFY2(!w->item(n)->isEnabled(), qPrintable(n));
     for (const QString &n : enabled)
         QVERIFY2(w->item(n)->isEnabled(), qPrintable(n));
-    QCOMPARE(w->DBGrid1->isReadOnly(), true);
-    QCOMPARE(w->StatusPanels[4]->text(),
+    QCOMPARE(w->grid()->isReadOnly(), true);
+    QCOMPARE(w->statusText(4),
              queryMode ? QStringLiteral("只读|浏览") : QStringLiteral("只读|浏览|Ctrl+E 切换编辑模式"));
 }
 
@@ -484,11 +524,11 @@ void TestDbGrid::layoutRoundTrip()
     tiqIni().writeString(Title, QStringLiteral("FieldList"), QStringLiteral("code,name,price"));
     TfrmDBGrid *w = open();
     QVERIFY(w);
-    QTableView *view = w->DBGrid1->view();
+    QTableView *view = w->grid()->view();
     view->horizontalHeader()->moveSection(2, 0);
-    w->DBGrid1->column(1).width = 123;
-    w->DBGrid1->column(0).visible = false;
-    w->DBGrid1->columnsChanged();
+    w->grid()->column(1).width = 123;
+    w->grid()->column(0).visible = false;
+    w->grid()->columnsChanged();
     QVERIFY(w->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!frmDBGrid);
@@ -496,7 +536,7 @@ void TestDbGrid::layoutRoundTrip()
 
     w = open();
     QVERIFY(w);
-    DataGrid *g = w->DBGrid1;
+    DataGrid *g = w->grid();
     QCOMPARE(g->visibleColumns().first(), g->findColumn(QStringLiteral("price")));
     QCOMPARE(g->column(g->findColumn(QStringLiteral("name"))).width, 123);
     QVERIFY(!g->column(g->findColumn(QStringLiteral("code"))).visible);
@@ -521,29 +561,29 @@ void TestDbGrid::hintAndStatus()
     login(0);
     TfrmDBGrid *w = open(QStringLiteral("code='G1'"));
     QVERIFY(w);
-    const QString hint = w->DBGrid1->toolTip();
+    const QString hint = w->grid()->toolTip();
     QVERIFY(hint.contains(QStringLiteral("【name】音乐盒\r\n")));
     QVERIFY(!hint.contains(QStringLiteral("【wide】")));   // null: no line
-    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("1/1"));
-    QCOMPARE(w->RecordNumber->text(), QStringLiteral("记录数:1/1"));
+    QCOMPARE(w->statusText(2), QStringLiteral("1/1"));
+    QCOMPARE(child<QLabel>(w, "RecordNumber")->text(), QStringLiteral("记录数:1/1"));
     QVERIFY(w->item(QStringLiteral("btnDel"))->isEnabled());
 
     w->EditModeClick();
-    QCOMPARE(w->StatusPanels[4]->text(), QStringLiteral("浏览|Ctrl+E 切换编辑模式"));
+    QCOMPARE(w->statusText(4), QStringLiteral("浏览|Ctrl+E 切换编辑模式"));
     QVERIFY(w->item(QStringLiteral("btnEdit"))->isChecked());
     w->mnucarrClick();
     QVERIFY(w->item(QStringLiteral("mnucarr"))->isChecked());
-    QVERIFY(w->FieldListBox->count() > 0);
+    QVERIFY(child<QListWidget>(w, "FieldListBox")->count() > 0);
     w->btnAddClick();
-    QCOMPARE(w->StatusPanels[4]->text(), QStringLiteral("添加新记录|携带模式"));
-    w->ADOQuery->cancel();
+    QCOMPARE(w->statusText(4), QStringLiteral("添加新记录|携带模式"));
+    query(w)->cancel();
 
     // No rows: the record buttons are off.
-    w->ADOQuery->setFilter(QStringLiteral("code='none'"));
+    query(w)->setFilter(QStringLiteral("code='none'"));
     w->DataSource1DataChange();
     for (const char *n : {"btnDel", "btnModi", "btnPrint"})
         QVERIFY2(!w->item(QLatin1String(n))->isEnabled(), n);
-    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("0"));
+    QCOMPARE(w->statusText(2), QStringLiteral("0"));
 }
 
 void TestDbGrid::titleSort()
@@ -560,18 +600,18 @@ void TestDbGrid::titleSort()
             out << ds->cellText(r, ds->fieldIndex(QStringLiteral("code")));
         return out;
     };
-    const int price = w->DBGrid1->findColumn(QStringLiteral("price"));
+    const int price = w->grid()->findColumn(QStringLiteral("price"));
     w->DBGrid1TitleBtnClick(price, Qt::NoModifier);
     QCOMPARE(codes(), (QStringList{"G4", "G1", "G2", "G3"}));
-    QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::Down);
+    QCOMPARE(w->grid()->sortMarker(price), SortMarker::Down);
     w->DBGrid1TitleBtnClick(price, Qt::NoModifier);
     QCOMPARE(codes(), (QStringList{"G3", "G2", "G1", "G4"}));
-    QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::Up);
+    QCOMPARE(w->grid()->sortMarker(price), SortMarker::Up);
     w->DBGrid1TitleBtnClick(price, Qt::NoModifier);
     QCOMPARE(codes(), (QStringList{"G1", "G2", "G3", "G4"}));
-    QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::Up);
+    QCOMPARE(w->grid()->sortMarker(price), SortMarker::Up);
     w->DBGrid1TitleBtnClick(price, Qt::ControlModifier);
-    QCOMPARE(w->DBGrid1->sortMarker(price), SortMarker::None);
+    QCOMPARE(w->grid()->sortMarker(price), SortMarker::None);
 }
 
 void TestDbGrid::enterKey()
@@ -581,7 +621,7 @@ void TestDbGrid::enterKey()
     tiqIni().writeString(Title, QStringLiteral("FieldList"), QStringLiteral("code,name"));
     TfrmDBGrid *w = open();
     QVERIFY(w);
-    QTableView *view = w->DBGrid1->view();
+    QTableView *view = w->grid()->view();
     DataSet *ds = w->currentDataSet();
     view->setCurrentIndex(view->model()->index(0, 0));
     QVERIFY(w->DBGrid1KeyDown());
@@ -609,9 +649,9 @@ void TestDbGrid::documentDoubleClick()
     tiqIni().writeString(Title, QStringLiteral("FieldList"), QStringLiteral("code,mail"));
     TfrmDBGrid *w = open();
     QVERIFY(w);
-    QVERIFY(w->DocFieldNames.contains(QStringLiteral("mail")));
-    QVERIFY(w->remark->text().contains(QStringLiteral("双击打开)")));
-    const int mail = w->DBGrid1->findColumn(QStringLiteral("mail"));
+    QVERIFY(w->documentFields().contains(QStringLiteral("mail")));
+    QVERIFY(child<QLabel>(w, "remark")->text().contains(QStringLiteral("双击打开)")));
+    const int mail = w->grid()->findColumn(QStringLiteral("mail"));
     w->DBGrid1DblClick(0, mail);
     w->DBGrid1DblClick(1, mail);
     QCOMPARE(m_env->openedDocuments(),
@@ -624,18 +664,18 @@ void TestDbGrid::printing()
     login(0);
     CurAppReportTitle = QStringLiteral("礼品清单");
     int previews = 0;
-    GridHooks::previewGrid = [&previews](TfrmDBGrid &) { ++previews; };
+    GridExtensions::add(std::make_unique<PreviewCounter>(previews));
     TfrmDBGrid *w = open();
     QVERIFY(w);
-    QCOMPARE(w->PrintDBGridEh1->PageHeader.center, QStringLiteral("礼品清单"));
-    QCOMPARE(w->PrintDBGridEh1->PageFooter.center, QStringLiteral("第 &[page] 页"));
+    QCOMPARE(w->printer().PageHeader.center, QStringLiteral("礼品清单"));
+    QCOMPARE(w->printer().PageFooter.center, QStringLiteral("第 &[page] 页"));
     w->btnPrintClick();
     QCOMPARE(previews, 1);
-    w->mnuDataToDoc->addAction(QStringLiteral("合同模板"));
+    child<QMenu>(w, "mnuDataToDoc")->addAction(QStringLiteral("合同模板"));
     w->btnPrintClick();
     QCOMPARE(previews, 1);
-    QVERIFY(w->PopupMenuPrint->isVisible());
-    w->PopupMenuPrint->hide();
+    QVERIFY(child<QMenu>(w, "PopupMenuPrint")->isVisible());
+    child<QMenu>(w, "PopupMenuPrint")->hide();
 
     SetPrintSetupHook([](TfrmPrintSet &d) {
         d.FormActivate();
@@ -663,16 +703,80 @@ void TestDbGrid::detailFilter()
     QVERIFY(w);
     DataSet detail(Db::sharedDb());
     detail.setSql(QStringLiteral("select * from lines"));
-    w->DetailEntries.append({&detail, QStringLiteral("dept"), QStringLiteral("dept"), QString(),
-                             QString(), QString()});
+    w->setDetailEntries({{&detail, QStringLiteral("dept"), QStringLiteral("dept"), QString(),
+                          QString(), QString()}});
     w->DataSource1DataChange();
     QVERIFY(detail.active());
     QCOMPARE(detail.recordCount(), 2);
     // A page filter that cannot be read leaves the page empty, not full.
-    w->DetailEntries.first().filter = QStringLiteral("nosuch=1");
+    QList<DetailEntry> entries = w->detailEntries();
+    entries.first().filter = QStringLiteral("nosuch=1");
+    w->setDetailEntries(entries);
     w->DataSource1DataChange();
     QVERIFY(!detail.active());
-    w->DetailEntries.clear();
+    w->setDetailEntries({});
+}
+
+namespace {
+
+// A feature that records the points it is called at; it shows the data form when asked to.
+class Recorder : public GridExtension
+{
+public:
+    Recorder(QStringList &log, const QString &name, bool dataForm)
+        : m_log(log), m_name(name), m_dataForm(dataForm) {}
+    bool showCustomDataForm(GridWindowApi &w, const DataFormRequest &r) override
+    {
+        m_log << m_name + QStringLiteral(":form:") + r.mode + u':' + w.tableName();
+        return m_dataForm;
+    }
+    void showClassTree(GridWindowApi &w) override
+    {
+        m_log << m_name + QStringLiteral(":tree:") + w.application().title;
+        w.setStatusText(6, m_name);
+    }
+    bool deleteRecord(GridWindowApi &) override
+    {
+        m_log << m_name + QStringLiteral(":delete");
+        return true;
+    }
+
+private:
+    QStringList &m_log;
+    QString m_name;
+    bool m_dataForm;
+};
+
+} // namespace
+
+// Features attach through the extension points: points without an answer reach every feature,
+// the others stop at the first that handles them, and the window's own work steps aside.
+void TestDbGrid::extensions()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    QStringList log;
+    GridExtensions::add(std::make_unique<Recorder>(log, QStringLiteral("a"), false));
+    GridExtensions::add(std::make_unique<Recorder>(log, QStringLiteral("b"), true));
+    AppRecord app;
+    app.title = Title;
+    OpenTableWindow(Table, Title, QString(), app);
+    TfrmDBGrid *w = grid();
+    QVERIFY(w);
+    w->ShowClassTree();
+    QCOMPARE(log, (QStringList{"a:tree:礼品", "b:tree:礼品"}));
+    QCOMPARE(w->statusText(6), QStringLiteral("b"));
+    log.clear();
+    const int rows = w->currentDataSet()->recordCount();
+    w->btnAddClick();
+    QCOMPARE(log, (QStringList{"a:form:add:gifts", "b:form:add:gifts"}));
+    QVERIFY(!w->currentDataSet()->isEditing());
+    log.clear();
+    w->btnDelClick();
+    QCOMPARE(log, QStringList{"a:delete"});
+    QCOMPARE(w->currentDataSet()->recordCount(), rows);
+    QVERIFY(w->panel(QStringLiteral("carryPanel")));
+    QVERIFY(!w->panel(QStringLiteral("nosuch")));
 }
 
 void TestDbGrid::screenshot()
@@ -690,8 +794,8 @@ void TestDbGrid::screenshot()
     QVERIFY(w);
     w->resize(900, 400);
     QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_window.png"))));
-    QCOMPARE(w->DBGrid1->footerText(0, 0), QStringLiteral("合计"));
-    QCOMPARE(w->DBGrid1->column(0).title, QStringLiteral("编号"));
+    QCOMPARE(w->grid()->footerText(0, 0), QStringLiteral("合计"));
+    QCOMPARE(w->grid()->column(0).title, QStringLiteral("编号"));
 }
 
 QTEST_MAIN(TestDbGrid)

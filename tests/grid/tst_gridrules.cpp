@@ -5,10 +5,15 @@
 #include "grid/GridField.h"
 #include "grid/GridRules.h"
 #include "platform/settings/ProfileFile.h"
+#include "core/UserAdmin.h"
+#include "platform/db/SqlDialect.h"
+#include "support/TestDb.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace GridRules;
@@ -39,6 +44,8 @@ private Q_SLOTS:
     void openFilter_data();
     void openFilter();
     void selectSql();
+    void notices_data();
+    void notices();
     void activationTools_data();
     void activationTools();
     void modes();
@@ -71,12 +78,27 @@ void TestGridRules::deptCondition_data()
     QTest::addColumn<QString>("condition");
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "销售部" << "dept='销售部'";
-    QTest::newRow("blank") << "   " << "销售部" << "dept='销售部'";
-    QTest::newRow("simple") << "a=1" << "销售部" << "(a=1) and dept = '销售部'";
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("empty") << "" << "销售部" << "dept='销售部'" << false;
+    QTest::newRow("blank") << "   " << "销售部" << "dept='销售部'" << false;
+    QTest::newRow("simple") << "a=1" << "销售部" << "(a=1) and (dept='销售部')" << false;
     // Without the parentheses b=2 would show every department's rows.
-    QTest::newRow("or") << "a=1 or b=2" << "销售部" << "(a=1 or b=2) and dept = '销售部'";
-    QTest::newRow("apostrophe") << "" << "O'Neil部" << "dept='O''Neil部'";
+    QTest::newRow("or") << "a=1 or b=2" << "销售部" << "(a=1 or b=2) and (dept='销售部')"
+                        << false;
+    QTest::newRow("apostrophe") << "" << "O'Neil部" << "dept='O''Neil部'" << false;
+    // Read as the window reads it: #NOW# is a date once the open filter is rewritten.
+    QTest::newRow("now") << "d<=#NOW#" << "销售部" << "(d<=#NOW#) and (dept='销售部')" << false;
+    // A condition that closes the parentheses around it, or is cut off, would reach the
+    // other departments: the department condition alone holds.
+    QTest::newRow("closing the parentheses") << "id=1) or (1=1" << "财务部" << "dept='财务部'"
+                                             << true;
+    QTest::newRow("open parenthesis") << "(id=1 or 1=1" << "财务部" << "dept='财务部'" << true;
+    QTest::newRow("open quote") << "bz='x" << "财务部" << "dept='财务部'" << true;
+    QTest::newRow("server function") << "pg_sleep(9) is null" << "财务部" << "dept='财务部'"
+                                     << true;
+    QTest::newRow("too deep")
+        << QString(QString("(").repeated(5000) + "a=1" + QString(")").repeated(5000))
+        << "财务部" << "dept='财务部'" << true;
 }
 
 void TestGridRules::deptCondition()
@@ -84,7 +106,10 @@ void TestGridRules::deptCondition()
     QFETCH(QString, condition);
     QFETCH(QString, group);
     QFETCH(QString, expected);
-    QCOMPARE(JoinDeptCondition(condition, QStringLiteral("dept"), group), expected);
+    QFETCH(bool, refused);
+    QString why;
+    QCOMPARE(JoinDeptCondition(condition, QStringLiteral("dept"), group, &why), expected);
+    QCOMPARE(why.startsWith(QStringLiteral("过滤条件错误：")), refused);
 }
 
 void TestGridRules::openFilter_data()
@@ -96,6 +121,14 @@ void TestGridRules::openFilter_data()
     QTest::newRow("known untouched") << "KNOWN=1 and d=NOW" << "KNOWN=1 and d=2026-03-05";
     QTest::newRow("nowhere untouched") << "NOWHERE='x'" << "NOWHERE='x'";
     QTest::newRow("empty") << "" << "";
+    // Quoted values and bracketed names are the user's text, never the macro.
+    QTest::newRow("department NOW") << "(a=1) and (dept='NOW')" << "(a=1) and (dept='NOW')";
+    QTest::newRow("double quotes") << "bz=\"now\" and d<now" << "bz=\"now\" and d<2026-03-05";
+    QTest::newRow("quoted IS") << "bz=' IS ' and a IS null" << "bz=' IS ' and a = null";
+    QTest::newRow("doubled apostrophe") << "bz='it''s NOW' or c IS null"
+                                        << "bz='it''s NOW' or c = null";
+    QTest::newRow("bracketed name") << "[now]=1 and [x is y]=2" << "[now]=1 and [x is y]=2";
+    QTest::newRow("open quote") << "a='NOW" << "a='NOW";
 }
 
 void TestGridRules::openFilter()
@@ -107,19 +140,81 @@ void TestGridRules::openFilter()
 
 void TestGridRules::selectSql()
 {
-    QCOMPARE(GridSelectSql(QStringLiteral("礼品"), 2, QStringLiteral("u"), QString(),
-                           QStringLiteral("\"t\"")),
+    QCOMPARE(GridSelectSql(QStringLiteral("礼品"), 2, QStringLiteral("u"), QStringLiteral("部"),
+                           QString(), QStringLiteral("\"t\"")),
              QStringLiteral("select * from \"t\""));
-    QCOMPARE(GridSelectSql(QStringLiteral("礼品"), 2, QStringLiteral("u"), QStringLiteral(" a,b "),
-                           QStringLiteral("t")),
+    QCOMPARE(GridSelectSql(QStringLiteral("礼品"), 2, QStringLiteral("u"), QStringLiteral("部"),
+                           QStringLiteral(" a,b "), QStringLiteral("t")),
              QStringLiteral("select a,b from t"));
-    // The user name is a text inside the statement: its apostrophe is doubled.
-    const QString notices = GridSelectSql(QStringLiteral("文件通知查询"), 3, QStringLiteral("O'Hara"),
-                                          QString(), QStringLiteral("t"));
-    QVERIFY(notices.endsWith(QStringLiteral(" like '%O''Hara%'")));
     QVERIFY(GridSelectSql(QStringLiteral("文件通知查询"), 0, QStringLiteral("a"), QString(),
-                          QStringLiteral("t"))
+                          QString(), QStringLiteral("t"))
                 .endsWith(QStringLiteral("from t")));
+}
+
+// The notices a user of levels 1 to 3 sees: whole entries of the grant list, never a part of
+// another name, and no name's wildcard widens the match.
+void TestGridRules::notices_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << "sqlite";
+    QTest::newRow("server") << "postgres";
+}
+
+void TestGridRules::notices()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, kind);
+    const SqlDialect &d = Db::dialect();
+    const QString table = d.quoteName(QStringLiteral("文件通知"));
+    QVERIFY(TestDb::exec(QStringLiteral("create table ") + table
+                         + QStringLiteral(" (id integer, title ") + d.textType(20)
+                         + QStringLiteral(", ") + d.quoteName(QStringLiteral("权限"))
+                         + QStringLiteral(" ") + d.memoType() + u')'));
+    const auto grants = [](const QStringList &users, const QStringList &departments) {
+        return GrantList(users, departments).join(QStringLiteral("\r\n"));
+    };
+    const QList<QPair<QString, QString>> rows = {
+        {"给张三", grants({"张三"}, {})},
+        {"给张", grants({"张"}, {})},
+        {"给张三和李四", grants({"张三", "李四"}, {})},
+        {"给财务部", grants({}, {"财务部"})},
+        {"手写", "O'Hara\n甲\n张 三"},
+        {"无人", QString()},
+    };
+    int id = 0;
+    for (const auto &r : rows) {
+        QVERIFY(TestDb::exec(QStringLiteral("insert into ") + table
+                                 + QStringLiteral(" values (?, ?, ?)"),
+                             {++id, r.first, r.second}));
+    }
+    struct Case {
+        const char *what;
+        QString user, group;
+        QStringList seen;
+    };
+    const QList<Case> cases = {
+        {"whole name", "张三", "", {"给张三", "给张三和李四"}},
+        {"part of a name", "张", "", {"给张"}},
+        {"last line", "李四", "", {"给张三和李四"}},
+        {"department", "王五", "财务部", {"给财务部"}},
+        {"percent", "%", "", {}},
+        {"underscore", "_", "_", {}},
+        {"unpadded, line feeds", "O'Hara", "", {"手写"}},
+        {"nobody", "", "", {}},
+    };
+    for (const Case &c : cases) {
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY2(q.exec(GridSelectSql(QStringLiteral("文件通知查询"), 3, c.user, c.group,
+                                      QString(), QStringLiteral("t"))
+                        + QStringLiteral(" order by id")),
+                 qPrintable(q.lastError().text()));
+        QStringList titles;
+        while (q.next())
+            titles << q.value(QStringLiteral("title")).toString();
+        QVERIFY2(titles == c.seen, qPrintable(QLatin1String(c.what) + u": "
+                                              + titles.join(u',')));
+    }
 }
 
 void TestGridRules::activationTools_data()

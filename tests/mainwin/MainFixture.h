@@ -6,10 +6,11 @@
 #include "core/AppServices.h"
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
+#include "support/StubGridWindow.h"
 #include "core/Login.h"
 #include "core/SystemTables.h"
 #include "core/WindowNames.h"
-#include "mainwin/MainHooks.h"
+#include "MainScript.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/ProfileFile.h"
@@ -72,7 +73,7 @@ inline QList<CatalogRow> shopCatalogue()
 }
 
 // Stands in for the grid window: one at a time, counting the set-up calls.
-class FakeGrid : public QWidget, public GridWindowApi
+class FakeGrid : public StubGridWindow
 {
 public:
     explicit FakeGrid(const QString &title) : m_title(title) { setWindowTitle(title); }
@@ -81,19 +82,12 @@ public:
         if (frmDBGrid == this)
             frmDBGrid = nullptr;
     }
-    QWidget *window() override { return this; }
     QString moduleTitle() const override { return m_title; }
-    DataSet *currentDataSet() override { return nullptr; }
     void LoadGridFonts() override { ++fonts; }
     void BuildGridColumns(const QString &title) override { columnsFor << title; }
     void ShowClassTree() override { ++classTrees; }
-    void FreeCalcFields() override {}
-    void ClearDataSetFields() override {}
-    void CreateGridFields(const QString &) override {}
-    int OpenDetailTabs() override { return 0; }
     bool alternateRows() const override { return alternate; }
     void setAlternateRows(bool on) override { alternate = on; }
-    void setPrintHeader(const QString &) override {}
 
     QString m_title;
     int fonts = 0;
@@ -112,6 +106,7 @@ struct Session {
     QStringList shown;                 // registry entries run, in order
     QStringList wizard;                // names the statistics wizard got
     QList<QStringList> opened;         // table, title, condition of each grid opening
+    AppRecord openedApp;               // the catalogue row of the last grid opening
     QList<QUrl> urls;                  // handed to the desktop
     QList<QStringList> started;        // program, working folder
     qint64 startPid = 0;               // what a start answers (0: our own process id)
@@ -120,8 +115,8 @@ struct Session {
     Session()
     {
         library = env.path("data\\vazudez.tiq");
-        MainHooks::reset();
-        MainHooks::login = [this] {
+        InstallMainScript();
+        mainScript().login = [this] {
             CurUserName = user;
             CurUserLevel = level;
             CurUserGroup = group;
@@ -141,8 +136,10 @@ struct Session {
                 return startPid ? startPid : QCoreApplication::applicationPid();
             });
         GridWindowService::setOpener(
-            [this](const QString &table, const QString &title, const QString &condition) {
+            [this](const QString &table, const QString &title, const QString &condition,
+                   const AppRecord &app) {
                 opened << QStringList{table, title, condition};
+                openedApp = app;
                 if (frmDBGrid) {
                     GridOpened = true;
                     return;
@@ -162,7 +159,7 @@ struct Session {
         Launcher::setHooks({}, {});
         Launcher::reset();
         SetLoginQuitHook(nullptr);
-        MainHooks::reset();
+        InstallMainScript();
     }
 
     // Every named entry records its name when it runs.

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void externalImages_data();
     void externalImages();
     void hotKeys();
+    void captionWithoutHotKey_data();
+    void captionWithoutHotKey();
     void nodeKinds_data();
     void nodeKinds();
     void visibility_data();
@@ -163,6 +165,26 @@ void TestMainLogic::hotKeys()
     const QStringList expected = QStringLiteral("A B C D G I J K L M N O P Q R S T U V W X Y Z [ \\ "
                                                 "1 2 3 4").split(u' ');
     QCOMPARE(keys, expected);
+}
+
+void TestMainLogic::captionWithoutHotKey_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("mark before dots") << "数据字典(&D)..." << "数据字典...";
+    QTest::newRow("mark at end") << "锁定应用(&L)" << "锁定应用";
+    QTest::newRow("numbered mark") << "菜单(&12)" << "菜单";
+    QTest::newRow("bare ampersand") << "&ACCESS(*.mdb)" << "ACCESS(*.mdb)";
+    QTest::newRow("doubled ampersand") << "进&&出(&J)" << "进&出";
+    QTest::newRow("brackets kept") << "Excel(*.xls)" << "Excel(*.xls)";
+    QTest::newRow("none") << "退出" << "退出";
+}
+
+void TestMainLogic::captionWithoutHotKey()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    QCOMPARE(CaptionWithoutHotKey(caption), shown);
 }
 
 void TestMainLogic::nodeKinds_data()

@@ -1,6 +1,6 @@
-#include "mainwin/MainHooks.h"
 #include "mainwin/main.h"
 #include "mainwin/splash.h"
+#include "platform/settings/ProfileFile.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -20,6 +20,8 @@ private Q_SLOTS:
 void TestMainShell::frameWithTitle()
 {
     TestEnv env;
+    // The frame alone: showing it would otherwise open the start-up library.
+    ProfileFile(env.path("ini\\tiq2000.ini")).writeBool("Control", "StartOpen", false);
     TfrmMain w;
     QCOMPARE(frmMain, &w);
     QCOMPARE(w.windowTitle(), QStringLiteral("岚拓礼品店管理系统2018"));

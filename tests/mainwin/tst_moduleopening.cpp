@@ -87,7 +87,10 @@ void TestModuleOpening::statisticsFilter()
     QCOMPARE(StatisticsFilter("", ""), QString());
     QCOMPARE(StatisticsFilter(" a=1 ", ""), QStringLiteral("a=1"));
     QCOMPARE(StatisticsFilter("", "bm='x'"), QStringLiteral("bm='x'"));
-    QCOMPARE(StatisticsFilter("a=1", "bm='x'"), QStringLiteral("a=1 and bm='x'"));
+    QCOMPARE(StatisticsFilter("a=1 or b=2", "bm='x'"), QStringLiteral("(a=1 or b=2) and (bm='x')"));
+    // Conditions that would reach past their parentheses never widen the department's rows.
+    QCOMPARE(StatisticsFilter("id=1) or (1=1", "bm='x'"), QStringLiteral("bm='x'"));
+    QCOMPARE(StatisticsFilter("pg_sleep(3) is null", "bm='x'"), QStringLiteral("bm='x'"));
 }
 
 void TestModuleOpening::byteCuts_data()

@@ -29,6 +29,9 @@ private Q_SLOTS:
     void doubleMasks();
     void arithmetic();
     void longSumIsExact();
+    void rounding_data();
+    void rounding();
+    void divisionRoundsOnce();
     void overflowAndZeroDivision();
     void moneyToChinese_data();
     void moneyToChinese();
@@ -274,6 +277,76 @@ void TestCurrency::longSumIsExact()
         total += Currency::fromString(text);
     }
     QCOMPARE(total.raw(), fen * 100);
+}
+
+void TestCurrency::rounding_data()
+{
+    using R = Currency::Rounding;
+    using U = Currency::Unit;
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<Currency::Unit>("unit");
+    QTest::addColumn<Currency::Rounding>("mode");
+    QTest::addColumn<QString>("expected");
+    const struct {
+        const char *tag, *amount;
+        U unit;
+        R mode;
+        const char *expected;
+    } rows[] = {
+        {"whole fen stays", "12.34", U::Fen, R::AwayFromZero, "12.34"},
+        {"below half", "12.3449", U::Fen, R::HalfAwayFromZero, "12.34"},
+        {"half away", "12.345", U::Fen, R::HalfAwayFromZero, "12.35"},
+        {"half away negative", "-12.345", U::Fen, R::HalfAwayFromZero, "-12.35"},
+        {"half to even down", "12.345", U::Fen, R::HalfToEven, "12.34"},
+        {"half to even up", "12.355", U::Fen, R::HalfToEven, "12.36"},
+        {"half to even negative", "-0.005", U::Fen, R::HalfToEven, "0"},
+        {"beyond half to even", "12.3451", U::Fen, R::HalfToEven, "12.35"},
+        {"toward zero", "12.3499", U::Fen, R::TowardZero, "12.34"},
+        {"toward zero negative", "-12.3499", U::Fen, R::TowardZero, "-12.34"},
+        {"away from zero", "12.3401", U::Fen, R::AwayFromZero, "12.35"},
+        {"away from zero negative", "-12.3401", U::Fen, R::AwayFromZero, "-12.35"},
+        {"jiao dropped", "35.98", U::Jiao, R::TowardZero, "35.9"},
+        {"jiao half away", "35.95", U::Jiao, R::HalfAwayFromZero, "36"},
+        {"jiao half to even", "35.85", U::Jiao, R::HalfToEven, "35.8"},
+        {"jiao carries into yuan", "9.96", U::Jiao, R::HalfAwayFromZero, "10"},
+        {"yuan", "2.5", U::Yuan, R::HalfToEven, "2"},
+        {"zero", "0", U::Jiao, R::AwayFromZero, "0"},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.tag) << QString::fromLatin1(r.amount) << r.unit << r.mode
+                             << QString::fromLatin1(r.expected);
+}
+
+void TestCurrency::rounding()
+{
+    QFETCH(QString, amount);
+    QFETCH(Currency::Unit, unit);
+    QFETCH(Currency::Rounding, mode);
+    QFETCH(QString, expected);
+    QCOMPARE(Currency::fromString(amount).rounded(unit, mode).toString(), expected);
+}
+
+void TestCurrency::divisionRoundsOnce()
+{
+    using R = Currency::Rounding;
+    using U = Currency::Unit;
+    // 0.0299 / 2 = 0.01495 is below half a fen over 0.01; rounding to 1/10000 first would
+    // make it 0.0150 and then 0.02.
+    const Currency small = Currency::fromString("0.0299");
+    QCOMPARE(small.dividedBy(2, U::Fen, R::HalfToEven).toString(), QStringLiteral("0.01"));
+    QCOMPARE((small / 2).rounded(U::Fen, R::HalfToEven).toString(), QStringLiteral("0.02"));
+    // 100 / 3 to the fen; a negative divisor turns the sign.
+    QCOMPARE(Currency(100).dividedBy(3, U::Fen, R::HalfToEven).toString(),
+             QStringLiteral("33.33"));
+    QCOMPARE(Currency(100).dividedBy(-3, U::Fen, R::AwayFromZero).toString(),
+             QStringLiteral("-33.34"));
+    QCOMPARE(Currency(1).dividedBy(8, U::Fen, R::HalfToEven).toString(), QStringLiteral("0.12"));
+    QCOMPARE(Currency(1).dividedBy(8, U::Fen, R::HalfAwayFromZero).toString(),
+             QStringLiteral("0.13"));
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, Currency(1).dividedBy(0, U::Fen, R::TowardZero));
+    // Near the top of the range the rounding carries out of it.
+    const Currency top = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error, top.rounded(U::Yuan, R::AwayFromZero));
 }
 
 void TestCurrency::overflowAndZeroDivision()

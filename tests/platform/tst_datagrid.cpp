@@ -211,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(m->setData(m->index(1, sl), "9"));
         QCOMPARE(f.ds.state(), DataSetState::Edit);
         QCOMPARE(f.ds.recNo(), 2);
-        m_env->msgs().expect("不是字段");
+        m_env->msgs().expect("“九”不是有效的数字");   // never "sl", the column's name
         QVERIFY(!m->setData(m->index(1, sl), "九"));
         QCOMPARE(f.ds.fieldByName("sl")->asInteger(), 9);
         QVERIFY(f.ds.post());

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/JetFunctions.h"
+#include "platform/office/XmlRowset.h"
 #include "platform/text/Currency.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -585,6 +588,153 @@ private Q_SLOTS:
         QCOMPARE(ds.recordCount(), 100000);
     }
 
+    // Two copies of the program on one library in WAL mode. A set that stays open between user
+    // actions holds no statement, so it never keeps an old snapshot: the other copy's writes
+    // show in the rows read next, and this copy's own saves go through.
+    void openSetHoldsNoSnapshot()
+    {
+        exec(m_db, "PRAGMA journal_mode = wal");
+        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 1000)"
+                   " insert into big select i, i, 'r' || i from k");
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(m_env->path("t.db"));
+        QVERIFY(other.open());
+        exec(other, "PRAGMA busy_timeout = 200");
+        exec(m_db, "PRAGMA busy_timeout = 200");
+        sqlite3 *h = *static_cast<sqlite3 *const *>(m_db.driver()->handle().constData());
+        auto busyStatements = [h] {
+            int n = 0;
+            for (sqlite3_stmt *s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
+                n += sqlite3_stmt_busy(s) ? 1 : 0;
+            return n;
+        };
+        {
+            DataSet ds(m_db);
+            ds.setSql("select * from big order by id");
+            ds.open();
+            for (int r = 0; r < 40; ++r)
+                ds.cellText(r, 1);   // a grid paints its first screen
+            QVERIFY(!ds.allFetched());
+            QCOMPARE(busyStatements(), 0);
+
+            exec(other, "update big set n = -2 where id in (2, 900)");
+            exec(other, "insert into big (id, n) values (1001, 1001)");
+            // Rows not read yet come as they are now.
+            QCOMPARE(ds.cellValue(899, 1).toInt(), -2);
+            QCOMPARE(busyStatements(), 0);
+            // This copy's own save goes through.
+            QVERIFY(ds.setRecNo(3));
+            QVERIFY(ds.edit());
+            ds.fieldByName("n")->setAsInteger(-3);
+            QVERIFY(ds.post());
+            QCOMPARE(busyStatements(), 0);
+            // A requery shows the other copy's work, and keeps the current record.
+            ds.requery();
+            QCOMPARE(ds.recordCount(), 1001);
+            QCOMPARE(ds.cellValue(1, 1).toInt(), -2);
+            QCOMPARE(ds.fieldByName("id")->asInteger(), 3);
+            // A row the other copy deleted meanwhile is left out, not shown as blank.
+            exec(other, "delete from big where id = 950");
+            ds.fetchAll();
+            QCOMPARE(ds.recordCount(), 1000);
+            QCOMPARE(ds.cellValue(948, 0).toInt(), 949);
+            QCOMPARE(ds.cellValue(949, 0).toInt(), 951);
+            QCOMPARE(busyStatements(), 0);
+        }
+        QSqlQuery check(other);
+        QVERIFY(check.exec("select n from big where id = 3") && check.next());
+        QCOMPARE(check.value(0).toInt(), -3);
+        check.finish();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other");
+    }
+
+    // Sorted and filtered sets page in their own order; the sort carries no other column.
+    void pagesKeepTheOrder()
+    {
+        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
+                   " insert into big select i, i % 7, 'r' || i from k");
+        DataSet ds(m_db);
+        ds.setSql("select * from big where id > :low order by n, id desc");
+        ds.setParam("low", 10);
+        ds.open();
+        QCOMPARE(ds.recordCount(), 2990);
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 2996);   // n 0, highest id first
+        ds.setFiltered(true);
+        ds.setFilter("n = 3");
+        ds.setSort("id");
+        ds.fetchAll();
+        QCOMPARE(ds.recordCount(), 427);
+        int last = 0;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            const int id = ds.cellValue(r, 0).toInt();
+            QVERIFY(id > last);
+            QCOMPARE(id % 7, 3);
+            last = id;
+        }
+    }
+
+    // A typed text that does not convert names the field as the user knows it, never by its
+    // column, and says what is wanted.
+    void conversionFailureNamesTheLabel_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no label") << "sl" << "" << "abc" << "“abc”不是有效的数字";
+        QTest::newRow("label") << "sl" << "库存下限" << "abc" << "“abc”不是“库存下限”的有效数字";
+        QTest::newRow("money") << "dj" << "进价" << "1.2.3" << "“1.2.3”不是“进价”的有效数字";
+        QTest::newRow("date") << "rq" << "进货日期" << "明天" << "“明天”不是“进货日期”的有效日期时间";
+    }
+    void conversionFailureNamesTheLabel()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        Field *f = ds.fieldByName(field);
+        if (!label.isEmpty())
+            f->setDisplayLabel(label);
+        QVERIFY(ds.edit());
+        for (int way = 0; way < 2; ++way) {
+            QString said;
+            try {
+                if (way == 0)
+                    f->setAsString(typed);
+                else
+                    ds.setCurrentValue(f->index(), typed);
+            } catch (const DataSetError &e) {
+                said = e.message();
+            }
+            QCOMPARE(said, message);
+        }
+        QVERIFY(ds.cancel());
+    }
+
+    // Typed text loses its NUL characters before it is bound, in parameters and in saves.
+    void nulNeverReachesTheDatabase()
+    {
+        DataSet ds(m_db);
+        ds.setSql("select * from spxx where mc like :p order by id");
+        ds.setParam("p", QString(QString("a%") + QChar(u'\0')));
+        ds.open();
+        QCOMPARE(ds.recordCount(), 3);   // a, A, ab茶
+        QVERIFY(ds.edit());
+        ds.fieldByName("mc")->setAsString(QString("x") + QChar(u'\0') + "y");
+        QVERIFY(ds.post());
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select mc, length(mc) from spxx where id = 1") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("xy"));
+        QCOMPARE(q.value(1).toInt(), 2);
+    }
+
     void calculatedFields()
     {
         DataSet ds(m_db);
@@ -692,7 +842,7 @@ private Q_SLOTS:
         ds.setSql("select spid, mc, dj from spxx where spid like 'A%' order by id");
         ds.open();
         const QString path = m_env->path("rows.xml");
-        ds.saveToXml(path);
+        SaveRowsetXml(ds, path);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString xml = QString::fromUtf8(f.readAll());

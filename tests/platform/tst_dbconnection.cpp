@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Clock.h"
 #include "support/TestDb.h"
@@ -38,6 +39,11 @@ private Q_SLOTS:
     void pluginUsesOurSqlite();
     void postgresWithoutPrivilege();
     void networkFileSystems();
+    void engineErrorsInChinese_data();
+    void engineErrorsInChinese();
+    void fullDiskSaysSoAndPassesOnceFreed();
+    void busyLibrarySaysSo();
+    void serverLockTimeout();
 
 private:
     static void kinds();
@@ -472,6 +478,162 @@ void TestDbConnection::networkFileSystems()
     QVERIFY(!Db::isNetworkFileSystem("ext4"));
     QVERIFY(!Db::isNetworkFileSystem("tmpfs"));
     QVERIFY(!Db::isNetworkFileSystem("overlay"));
+}
+
+void TestDbConnection::engineErrorsInChinese_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("advice");
+    const auto row = [](const char *name, const char *engine, const char *code, DbFailure f,
+                        const char *advice) {
+        QTest::newRow(name) << QString::fromUtf8(engine) << QString::fromLatin1(code) << int(f)
+                            << QString::fromUtf8(advice);
+    };
+    // SQLite hands over its primary result code, PostgreSQL its SQLSTATE; ODBC and a lost
+    // connection give text alone.
+    row("busy", "database is locked", "5", DbFailure::Busy, "数据库正忙");
+    row("busy, text only", "database is locked Unable to fetch row", "", DbFailure::Busy,
+        "数据库正忙");
+    row("table locked", "database table is locked", "6", DbFailure::Busy, "数据库正忙");
+    row("disk full", "database or disk is full", "13", DbFailure::DiskFull, "磁盘已满");
+    row("server disk full", "could not extend file \"base/1/2\": No space left on device",
+        "53100", DbFailure::DiskFull, "磁盘已满");
+    row("pattern limit", "LIKE or GLOB pattern too complex", "1", DbFailure::TooLong,
+        "文字太长或查找条件太复杂");
+    row("too big", "string or blob too big", "18", DbFailure::TooLong, "文字太长");
+    row("server too long", "value too long for type character varying(10)", "22001",
+        DbFailure::TooLong, "文字太长");
+    row("nul", "invalid byte sequence for encoding \"UTF8\": 0x00", "22021",
+        DbFailure::NulCharacter, "文字中含有无法保存的空字符");
+    row("other encoding", "invalid byte sequence for encoding \"UTF8\": 0xe4 0xb8", "22021",
+        DbFailure::Other, "数据库无法完成这个操作");
+    row("lock timeout", "canceling statement due to lock timeout", "55P03",
+        DbFailure::LockTimeout, "数据正被另一台电脑使用");
+    row("read-only", "attempt to write a readonly database", "8", DbFailure::ReadOnly,
+        "数据库是只读的");
+    row("damaged", "file is not a database", "26", DbFailure::Damaged, "数据库文件已损坏");
+    row("lost", "server closed the connection unexpectedly", "", DbFailure::ConnectionLost,
+        "与数据库的连接已断开");
+    row("unknown", "no such table: spxx", "1", DbFailure::Other, "数据库无法完成这个操作");
+}
+
+void TestDbConnection::engineErrorsInChinese()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, code);
+    QFETCH(int, failure);
+    QFETCH(QString, advice);
+    QCOMPARE(int(ClassifyDbFailure(engine, code)), failure);
+    // What could not be done, why and what to do; the engine's text on one second line.
+    const QString message = DbErrorMessage(engine + QStringLiteral("\n  DETAIL: x"), code,
+                                           QStringLiteral("保存失败"));
+    const QStringList lines = message.split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("保存失败：") + advice), qPrintable(message));
+    QCOMPARE(lines[1], engine + QStringLiteral(" DETAIL: x"));
+    QVERIFY(!DbErrorMessage(engine, code).startsWith(QStringLiteral("：")));
+}
+
+// A full disk (a library that may not grow) refuses the save in Chinese, leaves the library as
+// it was, and the next save passes once there is room, without a restart.
+void TestDbConnection::fullDiskSaysSoAndPassesOnceFreed()
+{
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    run("create table notes (t text)");
+    run("insert into notes values ('kept')");
+    const int pages = scalar("PRAGMA page_count").toInt();
+    run(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    const auto save = [] {
+        return RunInTransaction(Db::shared(), [] {
+            QSqlQuery q(Db::sharedDb());
+            q.prepare("insert into notes values (?)");
+            q.addBindValue(QString(200000, u'x'));
+            if (!q.exec())
+                throw DbError(q.lastError(), QStringLiteral("保存失败"));
+            return QString();
+        });
+    };
+    const QString refused = save();
+    QVERIFY2(refused.startsWith(QStringLiteral("保存失败：磁盘已满")), qPrintable(refused));
+    QVERIFY2(refused.endsWith(QStringLiteral("\ndatabase or disk is full")), qPrintable(refused));
+    QCOMPARE(count("notes"), 1);
+    QVERIFY(!Db::shared().inTransaction());
+    run("PRAGMA max_page_count = 1000000");
+    QCOMPARE(save(), QString());
+    QCOMPARE(count("notes"), 2);
+}
+
+// A library another program writes: the save waits the busy time, then says so in Chinese;
+// once the other is done, the next save passes.
+void TestDbConnection::busyLibrarySaysSo()
+{
+    TestEnv env;
+    const QString file = TestDb::libraryPath(env, QStringLiteral("busy.tiq"));
+    Db::Target target = Db::Target::library(file, true);
+    target.busyTimeoutMs = 100;
+    QString error;
+    QVERIFY2(Db::shared().open(target, &error), qPrintable(error));
+    QCOMPARE(scalar("PRAGMA busy_timeout").toInt(), 100);
+    run("create table t (n integer)");
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(qPrintable(file), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; insert into t values (1);", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    {
+        Transaction t;
+        QVERIFY(!t.isActive());
+        QVERIFY2(t.error().startsWith(QStringLiteral("无法开始保存：数据库正忙")),
+                 qPrintable(t.error()));
+        QVERIFY2(t.error().endsWith(QStringLiteral("\ndatabase is locked")), qPrintable(t.error()));
+    }
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    QCOMPARE(RunInTransaction(Db::shared(), [] {
+                 QSqlQuery q(Db::sharedDb());
+                 return q.exec("insert into t values (2)") ? QString() : q.lastError().text();
+             }),
+             QString());
+    QCOMPARE(count("t"), 2);
+}
+
+// Server connections wait for another's lock only so long, then the statement fails as a
+// lock timeout; the default is ten seconds.
+void TestDbConnection::serverLockTimeout()
+{
+    TIQ_REQUIRE_POSTGRES();
+    TestEnv env;
+    QVERIFY(TestDb::openFreshPostgres().isEmpty());
+    QCOMPARE(scalar("show lock_timeout").toString(), QStringLiteral("10s"));
+    Db::Target target = Db::shared().target();
+    target.lockTimeoutMs = 200;
+    QString error;
+    QVERIFY2(Db::shared().open(target, &error), qPrintable(error));
+    QCOMPARE(scalar("show lock_timeout").toString(), QStringLiteral("200ms"));
+    QVERIFY2(Db::second().open(target, &error), qPrintable(error));
+    QVERIFY(Db::second().beginTransaction(&error));
+    QSqlQuery hold(Db::second().db());
+    QVERIFY(hold.exec("select pg_advisory_xact_lock(4711)"));
+    DbFailure failure = DbFailure::Other;
+    QString message;
+    {
+        Transaction t;
+        QVERIFY(t.isActive());
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec("select pg_advisory_xact_lock(4711)")) {
+            const DbError e(q.lastError());
+            failure = e.failure();
+            message = e.message();
+        }
+    }
+    QCOMPARE(int(failure), int(DbFailure::LockTimeout));
+    QVERIFY2(message.startsWith(QStringLiteral("数据正被另一台电脑使用")), qPrintable(message));
+    hold.finish();
+    QVERIFY(Db::second().rollbackTransaction());
+    Db::second().close();
 }
 
 QTEST_GUILESS_MAIN(TestDbConnection)

@@ -370,8 +370,9 @@ private Q_SLOTS:
         QButtonGroup flag;
         flag.addButton(r0, 0);
         flag.addButton(r1, 1);
-        for (QWidget *w : std::initializer_list<QWidget *>{mc, sl, dj, lb, kind, bz, ro, r0, r1})
+        for (QWidget *w : std::initializer_list<QWidget *>{mc, dj, lb, kind, bz, ro, r0, r1})
             lay->addRow(w);
+        lay->addRow(QStringLiteral("数量(&Q)："), sl);   // its label names it in messages
         DataBinder binder;
         binder.setDataSource(&f.src);
         binder.bind(mc, "mc");
@@ -412,7 +413,7 @@ private Q_SLOTS:
         // A value that does not convert: a message, the field unchanged, the focus kept.
         sl->setFocus();
         QTest::keyClicks(sl, "x");
-        m_env->msgs().expect("不是字段");
+        m_env->msgs().expect("不是“数量”的有效数字");
         QVERIFY(!f.ds.post());
         QCOMPARE(f.ds.state(), DataSetState::Edit);
         QCOMPARE(f.ds.fieldByName("sl")->asInteger(), 3);

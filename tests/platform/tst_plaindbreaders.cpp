@@ -3,6 +3,7 @@
 #include "platform/office/MdbReader.h"
 #include "platform/office/PlainDbLoader.h"
 #include "platform/office/PlainDbReader.h"
+#include "platform/office/ZipFile.h"
 #include "support/PlainDbFixtures.h"
 #include "support/TestSupport.h"
 
@@ -88,6 +89,12 @@ private Q_SLOTS:
     void paradoxFolder();
     void brokenSources_data();
     void brokenSources();
+    void damagedParadoxTables_data();
+    void damagedParadoxTables();
+    void sheetLargerThanOneReadIsReadWhole();
+    void workbookBombsAreRefused_data();
+    void workbookBombsAreRefused();
+    void zipEntriesAreBounded();
     void accessBytesNeverCrash();
     void loaderNamesTypesAndValues();
     void loaderFailureLeavesNoFile();
@@ -271,6 +278,197 @@ void TestPlainDbReaders::brokenSources()
     QVERIFY(!load(*makeReader(kind, source), target, &result, &loadError));
     QCOMPARE(loadError, error);
     QVERIFY(!QFile::exists(target));
+}
+
+void TestPlainDbReaders::damagedParadoxTables_data()
+{
+    // One byte of the fixture's goods.db changed. Its header is 0x800 bytes, blocks are 2 KB and
+    // block 1 is its only data block. Each of these once hung pxlib or reached it unchecked.
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<QString>("reason");
+    const QString chain = QStringLiteral("文件已损坏（数据块链有误）");
+    const QString header = QStringLiteral("文件头已损坏");
+    // A stray encryption key: the chain pxlib unscrambles leaves the file and loops.
+    QTest::newRow("encryption key") << 0x5F << 0xB4 << chain;
+    QTest::newRow("encryption key low") << 0x5C << 0x6A << chain;
+    QTest::newRow("first block beyond the file") << 0x0E << 5 << chain;
+    QTest::newRow("block 1 follows itself") << 0x800 << 1 << chain;
+    QTest::newRow("block 1 follows a block beyond") << 0x801 << 0x70 << chain;
+    QTest::newRow("no block size") << 0x05 << 0 << header;
+    QTest::newRow("block size beyond any table") << 0x05 << 0x40 << header;
+    QTest::newRow("no record size") << 0x00 << 0 << header;
+    QTest::newRow("record larger than a block") << 0x01 << 0x10 << header;
+    QTest::newRow("header smaller than its fixed part") << 0x03 << 0 << header;
+    QTest::newRow("more blocks than the file") << 0x0C << 9 << QStringLiteral("文件不完整");
+}
+
+void TestPlainDbReaders::damagedParadoxTables()
+{
+    QFETCH(int, offset);
+    QFETCH(int, byte);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("px"));
+    QCOMPARE(PlainDbFixtures::makeParadoxFolder(folder), QString());
+    const QString file = QDir(folder).filePath(QStringLiteral("goods.db"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    QCOMPARE(bytes.size(), 0x1000);
+    QCOMPARE(bytes.mid(0x02, 2), QByteArray("\x00\x08", 2));   // the header's size
+    QVERIFY(bytes.at(offset) != char(byte));
+    bytes[offset] = char(byte);
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+
+    const auto reader = makeReader(SourceKind::Paradox, folder);
+    QString error;
+    QVERIFY(!reader->open(&error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+
+    const QString target = env.path(QStringLiteral("temp/copy.sqlite"));
+    LoadResult result;
+    QString loadError;
+    QVERIFY(!load(*makeReader(SourceKind::Paradox, folder), target, &result, &loadError));
+    QCOMPARE(loadError, error);
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestPlainDbReaders::sheetLargerThanOneReadIsReadWhole()
+{
+    // The worksheet is parsed while it is unpacked, in many reads: every row arrives.
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("rows.xlsx"));
+    QByteArray xml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                     "编号</t></is></c></row>";
+    const int count = 5000;
+    for (int r = 2; r <= count + 1; ++r)
+        xml += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c></row>")
+                   .arg(r).arg(r - 1).toUtf8();
+    xml += "</sheetData></worksheet>";
+    QVERIFY(xml.size() > 200 * 1024);
+    QCOMPARE(PlainDbFixtures::makeXlsxWithSheet(file, xml), QString());
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(tables.first().table.name, QStringLiteral("商品$"));
+    QCOMPARE(tables.first().rows.size(), count);
+    QCOMPARE(tables.first().rows.last().at(0).toDouble(), double(count));
+}
+
+void TestPlainDbReaders::workbookBombsAreRefused_data()
+{
+    // A small .xlsx that would unpack to far more than it holds, or whose cells span more than
+    // memory takes. `sheet` empty: the goods workbook of the fixtures.
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QString>("entry");          // its declared size becomes `declared`
+    QTest::addColumn<quint32>("declared");
+    QTest::addColumn<QString>("reason");
+    const QByteArray plain = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                             "<is><t>名称</t></is></c></row></sheetData></worksheet>";
+    auto cells = [](const char *rows) -> QByteArray {
+        return QByteArray("<worksheet><sheetData>") + rows + "</sheetData></worksheet>";
+    };
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString tooLarge = QStringLiteral("解压后超过 256 MB");
+    const QString outside = QStringLiteral("单元格位置超出 Excel 的范围");
+    QTest::newRow("sheet declares 600 MB") << plain << sheetPart << 600u * 1024 * 1024
+                                          << tooLarge;
+    QTest::newRow("shared strings declare 600 MB")
+        << QByteArray() << QStringLiteral("xl/sharedStrings.xml") << 600u * 1024 * 1024
+        << tooLarge;
+    QTest::newRow("styles declare 3 GB")
+        << QByteArray() << QStringLiteral("xl/styles.xml") << 3000u * 1024 * 1024 << tooLarge;
+    QTest::newRow("two cells a sheet apart")
+        << cells("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                 "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>")
+        << QString() << 0u << QStringLiteral("超过 500 万个单元格");
+    QTest::newRow("column beyond XFD")
+        << cells("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>") << QString() << 0u
+        << outside;
+    QTest::newRow("column letters beyond any int")
+        << cells("<row r=\"1\"><c r=\"ZZZZZZZZZZZZZZZZ1\"><v>1</v></c></row>") << QString()
+        << 0u << outside;
+    QTest::newRow("row beyond the last")
+        << cells("<row r=\"1048577\"><c><v>1</v></c></row>") << QString() << 0u << outside;
+    QTest::newRow("row number beyond any int")
+        << cells("<row r=\"99999999999\"><c><v>1</v></c></row>") << QString() << 0u << outside;
+}
+
+void TestPlainDbReaders::workbookBombsAreRefused()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, entry);
+    QFETCH(quint32, declared);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("bomb.xlsx"));
+    QCOMPARE(sheet.isEmpty() ? PlainDbFixtures::makeXlsx(file)
+                             : PlainDbFixtures::makeXlsxWithSheet(file, sheet),
+             QString());
+    if (!entry.isEmpty())
+        QCOMPARE(PlainDbFixtures::setDeclaredSize(file, entry, declared), QString());
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    const auto reader = makeReader(SourceKind::Excel, file);
+    QString error;
+    QVERIFY(!reader->open(&error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+    QVERIFY(reader->tables().isEmpty());
+
+    const QString target = env.path(QStringLiteral("temp/copy.sqlite"));
+    LoadResult result;
+    QString loadError;
+    QVERIFY(!load(*makeReader(SourceKind::Excel, file), target, &result, &loadError));
+    QCOMPARE(loadError, error);
+    QVERIFY(!QFile::exists(target));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+void TestPlainDbReaders::zipEntriesAreBounded()
+{
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("parts.zip"));
+    const QByteArray big(64 * 1024, 'x');
+    ZipFile::write(file, {{QStringLiteral("big.xml"), big},
+                          {QStringLiteral("fits.xml"), QByteArray(16 * 1024, 'y')}});
+    QByteArray bytes;
+    QString error;
+    {
+        // A bound below the entry: refused by its declared size, the bound itself passes.
+        const ZipFile::Archive zip(file, 16 * 1024);
+        QVERIFY(!zip.read(QStringLiteral("big.xml"), &bytes, &error));
+        QVERIFY2(error.contains(QStringLiteral("big.xml解压后超过")), qPrintable(error));
+        QVERIFY2(zip.read(QStringLiteral("FITS.xml"), &bytes, &error), qPrintable(error));
+        QCOMPARE(bytes.size(), 16 * 1024);
+        QVERIFY(!zip.read(QStringLiteral("none.xml"), &bytes, &error));
+        QVERIFY2(error.contains(QStringLiteral("文件中没有none.xml")), qPrintable(error));
+    }
+    // The same entry declaring a kilobyte passes the declared check, and libzip unpacks on
+    // past the declared size: the bound holds on what comes out, and within the bound the
+    // entry is refused as damaged rather than passed on.
+    QCOMPARE(PlainDbFixtures::setDeclaredSize(file, QStringLiteral("big.xml"), 1024), QString());
+    for (const auto &[bound, reason] :
+         {std::pair{qint64(16 * 1024), QStringLiteral("big.xml解压后超过 0.016 MB")},
+          std::pair{ZipFile::MaxEntryBytes, QStringLiteral("big.xml已损坏")}}) {
+        const ZipFile::Archive zip(file, bound);
+        QVERIFY(!zip.read(QStringLiteral("big.xml"), &bytes, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+    // The one-call reader used for filled templates keeps the program's bound.
+    QCOMPARE(PlainDbFixtures::setDeclaredSize(file, QStringLiteral("fits.xml"),
+                                              600u * 1024 * 1024),
+             QString());
+    QVERIFY(!ZipFile::readEntry(file, QStringLiteral("fits.xml"), &bytes, &error));
+    QVERIFY2(error.contains(QStringLiteral("解压后超过 256 MB")), qPrintable(error));
 }
 
 void TestPlainDbReaders::accessBytesNeverCrash()

@@ -8,11 +8,16 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPrinter>
 #include <QTest>
 
 using namespace Report;
+
+Q_DECLARE_METATYPE(Report::Template)
 
 // The template engine below the shop: its file format, expressions, layout and outputs.
 class TestReportEngine : public QObject
@@ -33,6 +38,11 @@ private Q_SLOTS:
     void growingTextWrapsAndStretchesItsBand();
     void pdfAndPngCarryTheText();
     void unwritablePdfIsReportedAndLeavesNothing();
+    void unlayableTemplatesAreRefused_data();
+    void unlayableTemplatesAreRefused();
+    void rollLongerThanAnyPageIsRefused();
+    void longTextInANarrowBoxStopsAtTheLongestPage();
+    void pageBeyondPdfIsNeverReportedAsWritten();
     void readmeExampleLoads();
 };
 
@@ -408,6 +418,157 @@ void TestReportEngine::unwritablePdfIsReportedAndLeavesNothing()
     QVERIFY(!QFile::exists(target));
     QVERIFY(!r.writePng(env.path("no/such/folder/bill.png"), 96, &error));
     QVERIFY(error.contains(QStringLiteral("无法写入")));
+}
+
+void TestReportEngine::unlayableTemplatesAreRefused_data()
+{
+    // What a template says that no page can show; each is refused when the file is read and
+    // when a template held in memory is laid out.
+    QTest::addColumn<Template>("templ");
+    QTest::addColumn<QString>("reason");
+    const Template bill = billTemplate();
+    auto wrapped = [&](double width) {
+        Template t = bill;
+        Object o = text("bz", QString(20000, QChar(u'字')), 0, 0, width);
+        o.wordWrap = o.growToFit = true;
+        t.bands[1].objects << o;
+        return t;
+    };
+    QTest::newRow("wrapped text of width 0") << wrapped(0) << "文字“bz”设为自动换行，但宽度只有 0 毫米";
+    QTest::newRow("wrapped text within its padding") << wrapped(0.8) << "宽度只有 0.8 毫米";
+    QTest::newRow("wrapped text of negative width") << wrapped(-5) << "宽度只有 -5 毫米";
+    Template wide = bill;
+    wide.page.paper.clear();
+    wide.page.widthMm = 6000;
+    wide.page.heightMm = 100;
+    QTest::newRow("page wider than a PDF page") << wide << "页面尺寸 6000×100 毫米超过了 5080";
+    Template tall = wide;
+    tall.page.widthMm = 210;
+    tall.page.heightMm = 5081;
+    QTest::newRow("page taller than a PDF page") << tall << "页面尺寸 210×5081 毫米";
+    Template roll = bill;
+    roll.page = PageSetup();
+    roll.page.paper.clear();
+    roll.page.rollWidthMm = 6000;
+    QTest::newRow("roll wider than a PDF page") << roll << "小票宽度 6000 毫米超过了 5080";
+    Template font = bill;
+    font.bands[0].objects[0].fontSize = 1e9;
+    QTest::newRow("font beyond any page") << font << "文字“h”的字号 1000000000 超过了 1000 磅";
+}
+
+void TestReportEngine::unlayableTemplatesAreRefused()
+{
+    QFETCH(Template, templ);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QString file = env.path("report/bad.rmf");
+    QString error;
+    QVERIFY(saveTemplate(file, templ, &error));
+    Engine engine;
+    engine.setTemplate(billTemplate());
+    QVERIFY(!engine.loadFromFile(file));
+    QVERIFY2(engine.errorString().contains(reason), qPrintable(engine.errorString()));
+    QVERIFY2(engine.errorString().contains(file), qPrintable(engine.errorString()));
+    QCOMPARE(engine.templ(), billTemplate());
+
+    engine.setTemplate(templ);
+    const PreparedReport r = engine.prepare();
+    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QCOMPARE(r.pageCount(), 0);
+    const QString pdf = env.path("bad.pdf");
+    QVERIFY(!r.writePdf(pdf, &error));
+    QCOMPARE(error, r.error);
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(!QFile::exists(pdf + ".part"));
+}
+
+void TestReportEngine::rollLongerThanAnyPageIsRefused()
+{
+    TestEnv env;
+    Template t = billTemplate();
+    t.page = PageSetup();
+    t.page.paper.clear();
+    t.page.rollWidthMm = 80;
+    const QString file = env.path("report/posxs.rmf");
+    QString error;
+    QVERIFY(saveTemplate(file, t, &error));
+    Engine engine;
+    QVERIFY2(engine.loadFromFile(file), qPrintable(engine.errorString()));
+    // 58 mm of bands and margins, 6 mm a line: 837 lines fit in 5080 mm, 838 do not.
+    const MemoryTable fits = lines(837);
+    engine.setRowSource(&fits);
+    const PreparedReport longest = engine.prepare();
+    QVERIFY2(longest.error.isEmpty(), qPrintable(longest.error));
+    QCOMPARE(longest.pageSizeMm.height(), 58 + 837 * 6.0);
+
+    // One line more, and a day's worth of lines: refused, the long one after 838 lines.
+    for (const int count : {838, 50000}) {
+        const MemoryTable many = lines(count);
+        engine.setRowSource(&many);
+        const PreparedReport r = engine.prepare();
+        QCOMPARE(r.pageCount(), 0);
+        QVERIFY2(r.error.contains(QStringLiteral("小票长度超过了 5080 毫米的上限（共 %1 行）")
+                                      .arg(count)),
+                 qPrintable(r.error));
+        QVERIFY2(r.error.contains(QStringLiteral("报表模板“%1”").arg(file)), qPrintable(r.error));
+        const QString pdf = env.path("roll.pdf");
+        QVERIFY(!r.writePdf(pdf, &error));
+        QCOMPARE(error, r.error);
+        QVERIFY(!r.writePng(env.path("roll.png"), 96, &error));
+        QCOMPARE(QDir(env.path(".")).entryList({"roll*"}, QDir::Files), QStringList());
+    }
+}
+
+void TestReportEngine::longTextInANarrowBoxStopsAtTheLongestPage()
+{
+    // 20,000 characters wrapped in a 10 mm box: no page shows more lines than the longest
+    // page holds, so no more are broken; on a page the box is clipped, on a roll the roll is
+    // refused.
+    Template t;
+    Object o = text("bz", QString(20000, QChar(u'字')), 0, 0, 10);
+    o.wordWrap = o.growToFit = true;
+    t.bands << band(BandKind::ReportTitle, 6, {o});
+    Engine engine;
+    engine.setTemplate(t);
+    const PreparedReport page = engine.prepare();
+    QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
+    const PlacedItem &item = page.pages[0].items[0];
+    const double lineMm = QFontMetricsF(layoutFont(o)).height() / UnitsPerMm;
+    QVERIFY(item.lines.size() > 100);
+    QVERIFY(item.lines.size() * lineMm <= MaxPageMm + lineMm);
+    QVERIFY(item.lines.join(QString()).size() < 20000);
+
+    t.page = PageSetup();
+    t.page.paper.clear();
+    t.page.rollWidthMm = 58;
+    engine.setTemplate(t);
+    QVERIFY(engine.prepare().error.contains(QStringLiteral("小票长度超过了 5080 毫米")));
+}
+
+void TestReportEngine::pageBeyondPdfIsNeverReportedAsWritten()
+{
+    // Pages made elsewhere than by the engine (or by an older one): a page no PDF can hold
+    // is refused by every output, and nothing is written.
+    TestEnv env;
+    Engine engine;
+    engine.setTemplate(billTemplate());
+    PreparedReport r = engine.prepare();
+    r.pageSizeMm = QSizeF(80, 17.9e6);
+    QString error;
+    const QString pdf = env.path("roll.pdf");
+    QVERIFY(!r.writePdf(pdf, &error));
+    QVERIFY2(error.contains(QStringLiteral("超过了 5080 毫米的上限，无法输出")), qPrintable(error));
+    QVERIFY(!r.writePng(env.path("roll.png"), 96, &error));
+    QVERIFY(r.pageImage(0, 96).isNull());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(env.path("printed.pdf"));
+    QVERIFY(!r.print(printer, &error));
+    QVERIFY2(error.contains(QStringLiteral("无法输出")), qPrintable(error));
+    r.pageSizeMm = QSizeF(80, 0);
+    QVERIFY(!r.writePdf(pdf, &error));
+    QVERIFY2(error.contains(QStringLiteral("页面没有尺寸")), qPrintable(error));
+    QCOMPARE(QDir(env.path(".")).entryList(QDir::Files), QStringList());
 }
 
 void TestReportEngine::readmeExampleLoads()

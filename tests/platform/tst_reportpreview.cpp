@@ -1,7 +1,12 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRowSource.h"
+#include "support/ModalScript.h"
 #include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 
 #include <QComboBox>
 #include <QFile>
@@ -23,6 +28,8 @@ private Q_SLOTS:
     void findMovesToTheHit();
     void exportsAndSaysWhenItCannot();
     void printerGetsThePageAndNoCollation();
+    void modalOverTheAskingWindow_data();
+    void modalOverTheAskingWindow();
 };
 
 namespace {
@@ -113,6 +120,51 @@ void TestReportPreview::printerGetsThePageAndNoCollation()
     const QSizeF size = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
     QCOMPARE(qRound(size.width()), 80);
     QCOMPARE(size.height(), receipt.report().pageSizeMm.height());
+}
+
+void TestReportPreview::modalOverTheAskingWindow_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("退出 clicked") << "click";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("asked without a parent") << "orphan";
+}
+
+// Opened from a modal window, as the bill windows open it: the preview must be the modal window
+// on top, over the one that asked, and take the user's clicks and keys.
+void TestReportPreview::modalOverTheAskingWindow()
+{
+    QFETCH(QString, leave);
+    TestEnv env;
+    const PreparedReport r = purchaseBill(3);
+    QDialog owner;
+    owner.setWindowTitle(QStringLiteral("采购进货"));
+    auto *asking = new QPushButton(QStringLiteral("打印"), &owner);
+    ModalScript script(3000);
+    bool onTop = false, overOwner = false, maximized = false, modal = false;
+    script.on(
+        "the asking window prints",
+        [&](QWidget *w) { return w == &owner; },
+        [&](QWidget *) {
+            ShowReportPreview(r, leave == "orphan" ? nullptr : asking);
+            owner.accept();
+        });
+    script.on<ReportPreview>("the preview", [&](ReportPreview *p) {
+        onTop = QApplication::activeModalWidget() == p;
+        overOwner = p->parentWidget() == &owner;
+        maximized = p->windowState().testFlag(Qt::WindowMaximized);
+        modal = p->isModal();
+        if (leave == "esc")
+            QTest::keyClick(p, Qt::Key_Escape);
+        else
+            QVERIFY(clickButton(p, QStringLiteral("退出")));
+    });
+    owner.exec();
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    QVERIFY(onTop);
+    QVERIFY(overOwner);
+    QVERIFY(maximized);
+    QVERIFY(modal);
 }
 
 QTEST_MAIN(TestReportPreview)

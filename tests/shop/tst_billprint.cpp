@@ -256,7 +256,7 @@ void TestBillPrint::eachTemplateRendersToPdf()
     job.lines = lines ? &rows : nullptr;
     job.variables = vars;
     job.db = shop.db;
-    QVERIFY(PrintBill(job));
+    QVERIFY(PrintBill(job, nullptr));
     QCOMPARE(shop.previews.size(), 1);
     const Report::PreparedReport &r = shop.previews.first();
     QCOMPARE(r.pageCount(), 1);
@@ -304,7 +304,7 @@ void TestBillPrint::templateWithoutStatePrints()
     job.state = QStringLiteral("[未审核]");
     job.variables = {{"dh", "DB260501010001"}};
     job.db = shop.db;
-    QVERIFY(PrintBill(job));
+    QVERIFY(PrintBill(job, nullptr));
     const QString text = allText(shop.previews.first());
     QVERIFY(text.contains("DB260501010001"));
     QVERIFY(!text.contains(QStringLiteral("[未审核]")));
@@ -336,7 +336,7 @@ void TestBillPrint::missingTemplate()
     job.missing = fullPath ? MissingTemplateMessage::FullPath
                            : MissingTemplateMessage::RelativeName;
     job.db = shop.db;
-    QVERIFY(!PrintBill(job));
+    QVERIFY(!PrintBill(job, nullptr));
     QVERIFY(shop.previews.isEmpty());
     QCOMPARE(shop.env.msgs().messages().size(), 1);
     const Msg::Record m = shop.env.msgs().messages().first();
@@ -364,7 +364,7 @@ void TestBillPrint::unreadableTemplate()
     BillPrintJob job;
     job.templateName = "cgjh.rmf";
     job.db = shop.db;
-    QVERIFY(!PrintBill(job));
+    QVERIFY(!PrintBill(job, nullptr));
     QVERIFY(shop.previews.isEmpty());
     const Msg::Record m = shop.env.msgs().messages().value(0);
     QCOMPARE(m.caption, QStringLiteral("错误提示"));
@@ -377,13 +377,13 @@ void TestBillPrint::templateIsReadAgainAtEveryPrint()
     BillPrintJob job;
     job.templateName = "cgjh.rmf";
     job.db = shop.db;
-    QVERIFY(PrintBill(job));
+    QVERIFY(PrintBill(job, nullptr));
     Report::Template t;
     QString error;
     QVERIFY(Report::loadTemplate(shop.env.path("report/cgjh.rmf"), t, &error));
     t.findObject("heading")->text = QStringLiteral("进货单（新样式）");
     QVERIFY(Report::saveTemplate(shop.env.path("report/cgjh.rmf"), t, &error));
-    QVERIFY(PrintBill(job));
+    QVERIFY(PrintBill(job, nullptr));
     QCOMPARE(shop.previews.size(), 2);
     QVERIFY(!allText(shop.previews[0]).contains(QStringLiteral("新样式")));
     QVERIFY(allText(shop.previews[1]).contains(QStringLiteral("进货单（新样式）")));

@@ -1,5 +1,6 @@
 #include "shop/cgjh_booking.h"
 #include "shop/BillShared.h"
+#include "shop/xs_booking.h"
 
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
@@ -86,6 +87,7 @@ PurchaseBill bill(const QString &no, const char *due, const char *paid, bool dis
     b.paid = Currency::fromString(QString::fromUtf8(paid));
     b.discount = discount;
     b.sourceNo = QStringLiteral(" YS-1 ");
+    b.remark = QStringLiteral(" 春节备货 ");
     return b;
 }
 
@@ -108,6 +110,8 @@ private Q_SLOTS:
     void supplierAccountAndSearch_data() { addKinds(); }
     void supplierAccountAndSearch();
     void savedBillSurvivesReopen();
+    void discardDraft_data();
+    void discardDraft();
 };
 
 // The bills of the shop's purchase cases, booked one after the other on one shop: each is
@@ -157,7 +161,7 @@ void TestCgjh::booking()
         QCOMPARE(BillRemark(r.difference, r.discountGranted), QString::fromUtf8(k.remark));
 
         QSqlQuery h(Db::sharedDb());
-        QVERIFY(h.prepare(QStringLiteral("select yfje, sfje, yhje, ghs, ck, jbr, czy, bid, jhrq from jhd where id=?")));
+        QVERIFY(h.prepare(QStringLiteral("select yfje, sfje, yhje, ghs, ck, jbr, czy, bid, jhrq, bz from jhd where id=?")));
         h.addBindValue(no);
         QVERIFY(h.exec() && h.next());
         QCOMPARE(Currency::fromVariant(h.value(0)), Currency::fromString(QString::fromUtf8(k.headerDue)));
@@ -169,6 +173,8 @@ void TestCgjh::booking()
         QCOMPARE(h.value(6).toString(), QStringLiteral("admin"));
         QCOMPARE(h.value(7).toString(), QStringLiteral("YS-1"));
         QCOMPARE(h.value(8).toDate(), Day);
+        QCOMPARE(h.value(9).toString(), QStringLiteral("春节备货"));
+        QCOMPARE(StoredRemark(PurchaseDraft().header, no), QStringLiteral("春节备货"));
 
         QCOMPARE(money("select lwje from ghsxx where id=?", {TestShop::Supplier}) - balance,
                  Currency::fromString(QString::fromUtf8(k.balanceChange)));
@@ -474,6 +480,53 @@ void TestCgjh::savedBillSurvivesReopen()
     Db::closeAll();
     QVERIFY(Db::shared().open(Db::Target::library(file)));
     QCOMPARE(rows(), want);
+}
+
+void TestCgjh::discardDraft_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("bill");      // purchase or sales
+    QTest::addColumn<bool>("booked");       // a header holds the number
+    for (const char *kind : {"sqlite", "postgres"}) {
+        for (const char *bill : {"purchase", "sales"}) {
+            QTest::addRow("%s draft, %s", bill, kind) << kind << bill << false;
+            QTest::addRow("%s booked, %s", bill, kind) << kind << bill << true;
+        }
+    }
+}
+
+// An abandoned draft loses its lines; a number that a header holds is a booked bill, whose
+// lines stay whatever the window asks. Lines of other numbers are never touched.
+void TestCgjh::discardDraft()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, bill);
+    QFETCH(bool, booked);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    const bool purchase = bill == QLatin1String("purchase");
+    const DraftTables &draft = purchase ? PurchaseDraft() : SalesDraft();
+    const QString no = purchase ? QStringLiteral("CJ070105010001") : QStringLiteral("XS070105010001");
+    const QString other = purchase ? QStringLiteral("CJ070105010002") : QStringLiteral("XS070105010002");
+    const QString addLine = purchase
+        ? QStringLiteral("insert into jhsp(jhid, spid, sl, dj, zje) values(?, ?, 1, 5, 5)")
+        : QStringLiteral("insert into shsp(djh, spid, sl, dj, dzl, zje) values(?, ?, 1, 5, 1, 5)");
+    for (const QString &n : {no, other}) {
+        QVERIFY(TestDb::exec(addLine, {n, TestShop::MusicBox}));
+        QVERIFY(TestDb::exec(addLine, {n, TestShop::TeddyBear}));
+    }
+    if (booked)
+        QVERIFY(TestDb::exec(purchase ? "insert into jhd(id, ghs, ck, yfje, sfje) values(?, 1, 1, 10, 10)"
+                                      : "insert into lsxsd(id, kh, ck, yfje, sfje) values(?, 1, 1, 10, 10)",
+                             {no}));
+    const QString lines = QStringLiteral("select count(*) from %1 where %2=?")
+                              .arg(draft.lines.table, draft.lines.column);
+
+    bool found = !booked;
+    QCOMPARE(DiscardDraftLines(no, draft, &found), QString());
+    QCOMPARE(found, booked);
+    QCOMPARE(count(lines, {no}), booked ? 2 : 0);
+    QCOMPARE(count(lines, {other}), 2);
 }
 
 QTEST_MAIN(TestCgjh)

@@ -14,6 +14,8 @@
 #include "shop/cgjh.h"
 #include "shop/cgjh_booking.h"
 #include "shop/tsxx.h"
+#include "support/GridCheck.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -151,6 +154,8 @@ private Q_SLOTS:
     void templateMissing();
     void keyboardOfBillWindow();
     void picker();
+    void pickerKeysAddTheGoodsUnderTheCursor();
+    void pickerNumbersShowWhole();
     void pickerCancel_data();
     void pickerCancel();
     void lineDialog();
@@ -308,6 +313,7 @@ void TestCgjhWindow::save()
     }
     w.bz->setText(QStringLiteral(" 春节备货 "));
     w.ysdh->setText(QStringLiteral("YS-9"));
+    QCOMPARE(w.bz->maxLength(), RemarkLength);
     shop.env.msgs().expect(QStringLiteral("商品入库单保存后不能再修改，是否确定保存?"), Msg::Yes);
     QVERIFY(w.btnSaveClick());
     QCOMPARE(asked, answer < 0 ? 0 : 1);
@@ -322,6 +328,7 @@ void TestCgjhWindow::save()
     QCOMPARE(money("select sfje from jhd where id=?", {FirstNo}), Currency::fromString(paid));
     QCOMPARE(money("select yhje from jhd where id=?", {FirstNo}), Currency::fromString(discount));
     QCOMPARE(TestDb::scalar("select bid from jhd where id=?", {FirstNo}).toString(), QStringLiteral("YS-9"));
+    QCOMPARE(TestDb::scalar("select bz from jhd where id=?", {FirstNo}).toString(), QStringLiteral("春节备货"));
     QCOMPARE(money("select lwje from ghsxx where id=?", {TestShop::Supplier}) - balance,
              Currency::fromString(balanceChange));
     QCOMPARE(count("select count(*) from xjyh where did=?", {FirstNo}), cashRows);
@@ -354,31 +361,38 @@ void TestCgjhWindow::afterSaveAndPrint()
     w.bz->setText(QStringLiteral("备注一"));
     w.ysdh->setText(QStringLiteral("YS-1"));
     w.ComboBoxjbr->setCurrentIndex(1);
-    BillPrintJob during;
+    // While the booked bill's print is up, the window already holds the next, empty bill: a
+    // close from there never touches the booked one.
+    QString numberDuring, stateDuring;
+    int linesDuring = -1;
+    bool closesQuietly = false;
     Report::setPreviewSink([&](const Report::PreparedReport &r) {
         shop.previews << r;
-        during = w.printJob();
+        numberDuring = w.cgdh->text();
+        stateDuring = BillStateCaption;
+        linesDuring = w.ADOQuery2->recordCount();
+        closesQuietly = w.FormClose();
     });
     shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
     QVERIFY(w.btnSaveClick());
+    QCOMPARE(numberDuring, QStringLiteral("CJ070105010002"));
+    QCOMPARE(stateDuring, QStringLiteral("[未审核]"));
+    QCOMPARE(linesDuring, 0);
+    QVERIFY(closesQuietly);
+    QCOMPARE(count("select count(*) from jhsp where jhid=?", {FirstNo}), 2);
 
-    // What the save's print was handed.
-    QCOMPARE(*during.state, QStringLiteral("[已审核]"));
-    QCOMPARE(variable(during, "dh"), FirstNo);
-    QCOMPARE(variable(during, "ck"), QStringLiteral("主仓库"));
-    QCOMPARE(variable(during, "rq"), QStringLiteral("2007-01-05"));
-    QCOMPARE(variable(during, "yfje"), MoneyToChinese(Currency(160)));
-    QCOMPARE(variable(during, "sfje"), MoneyToChinese(Currency(100)));
-    QCOMPARE(variable(during, "jbr"), QStringLiteral("李四"));
-    QCOMPARE(variable(during, "czy"), QStringLiteral("admin"));
-    QCOMPARE(variable(during, "ghsmc"), QStringLiteral("华美礼品厂"));
-    QCOMPARE(variable(during, "bz"), QStringLiteral("备注一"));
-    QCOMPARE(variable(during, "lxr"), QStringLiteral("王经理"));
-    QCOMPARE(variable(during, "lxdh"), QStringLiteral("0571-1"));
-    QCOMPARE(variable(during, "lxdz"), QString());
-    QCOMPARE(variable(during, "sm"), QStringLiteral("此单欠款:60元"));
+    // What the save printed: the booked bill, its remark as stored.
+    QCOMPARE(TestDb::scalar("select bz from jhd where id=?", {FirstNo}).toString(), QStringLiteral("备注一"));
     QCOMPARE(shop.previews.size(), 1);
-    QVERIFY(shop.previews.first().pageTexts(0).join(QLatin1Char('|')).contains(QStringLiteral("[已审核]")));
+    const QString printed = shop.previews.first().pageTexts(0).join(QLatin1Char('|'));
+    for (const QString &part : {QStringLiteral("[已审核]"), FirstNo, QStringLiteral("主仓库"),
+                                QStringLiteral("2007-01-05"), MoneyToChinese(Currency(160)),
+                                MoneyToChinese(Currency(100)), QStringLiteral("李四"),
+                                QStringLiteral("华美礼品厂"), QStringLiteral("备注一"),
+                                QStringLiteral("王经理"), QStringLiteral("0571-1"),
+                                QStringLiteral("此单欠款:60元"), QStringLiteral("音乐盒"),
+                                QStringLiteral("泰迪熊")})
+        QVERIFY2(printed.contains(part), qPrintable(part));
     QCOMPARE(TestDb::scalar("select jbr from jhd where id=?", {FirstNo}).toInt(), TestShop::SecondEmployee);
 
     // The next bill: new number, no lines, zero amounts; supplier, warehouse, handler, date and
@@ -490,10 +504,13 @@ void TestCgjhWindow::closePrompt_data()
     QTest::addColumn<bool>("saveAnswer");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<int>("linesLeft");
-    QTest::newRow("no: lines deleted") << int(Msg::No) << false << true << 0;
-    QTest::newRow("cancel: stays") << int(Msg::Cancel) << false << false << 2;
-    QTest::newRow("yes, save declined: stays") << int(Msg::Yes) << false << false << 2;
-    QTest::newRow("yes, saved: closes") << int(Msg::Yes) << true << true << 2;
+    QTest::addColumn<bool>("bookedMeanwhile");
+    QTest::newRow("no: lines deleted") << int(Msg::No) << false << true << 0 << false;
+    QTest::newRow("cancel: stays") << int(Msg::Cancel) << false << false << 2 << false;
+    QTest::newRow("yes, save declined: stays") << int(Msg::Yes) << false << false << 2 << false;
+    QTest::newRow("yes, saved: closes") << int(Msg::Yes) << true << true << 2 << false;
+    // The window still takes a booked number for its draft: the booked lines stay.
+    QTest::newRow("no, number booked: lines kept") << int(Msg::No) << false << true << 2 << true;
 }
 
 void TestCgjhWindow::closePrompt()
@@ -502,6 +519,7 @@ void TestCgjhWindow::closePrompt()
     QFETCH(bool, saveAnswer);
     QFETCH(bool, closes);
     QFETCH(int, linesLeft);
+    QFETCH(bool, bookedMeanwhile);
     Shop shop;
     QVERIFY(shop.open());
     // Another bill's lines are never touched.
@@ -509,6 +527,15 @@ void TestCgjhWindow::closePrompt()
     auto *w = new TFCgjh;
     QVERIFY(enter(*w, {{TestShop::MusicBox, 10, 12}, {TestShop::TeddyBear, 5, 8}}));
     const QString no = w->cgdh->text();
+    if (bookedMeanwhile) {
+        PurchaseBill b;
+        b.billNo = no;
+        b.date = Now.date();
+        b.warehouseId = TestShop::MainWarehouse;
+        b.supplierId = TestShop::Supplier;
+        b.due = b.paid = Currency(160);
+        QVERIFY(BookPurchaseBill(b).ok);
+    }
     w->show();
     auto &msgs = shop.env.msgs();
     msgs.expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::Button(answer));
@@ -519,7 +546,8 @@ void TestCgjhWindow::closePrompt()
     QCOMPARE(count("select count(*) from jhsp where jhid=?", {no}), linesLeft);
     QCOMPARE(count("select count(*) from jhsp where jhid='CJ070105010009'"), 1);
     delete w;
-    QCOMPARE(count("select count(*) from jhd"), answer == Msg::Yes && saveAnswer ? 1 : 0);
+    QCOMPARE(count("select count(*) from jhd"),
+             (answer == Msg::Yes && saveAnswer) || bookedMeanwhile ? 1 : 0);
     qDeleteAll(notices());
 }
 
@@ -731,7 +759,7 @@ void TestCgjhWindow::picker()
     QCOMPARE(offers, (QStringList{"0309001/3/1", "0309001/7/3"}));
     QCOMPARE(p.lines->recordCount(), 1);
     QVERIFY(p.btnModi->isEnabled());
-    QCOMPARE(p.DBGridEh1->footerText(3, 0), QStringLiteral("￥21"));
+    QCOMPARE(p.DBGridEh1->footerText(3, 0), QStringLiteral("￥21.00"));
 
     // Categories: the tree filters the list; the goods page clears the filter.
     p.PageControl1->setCurrentWidget(p.TabCategory);
@@ -770,6 +798,84 @@ void TestCgjhWindow::picker()
     QTest::keyClick(p.Edit1, Qt::Key_F5);
     QCOMPARE(p.result(), int(QDialog::Accepted));
     QVERIFY(!p.isVisible());
+}
+
+// A shopkeeper adds goods by keys alone: F2 takes the goods under the cursor, Down moves to the
+// next goods item, from wherever the focus was left by the add before.
+void TestCgjhWindow::pickerKeysAddTheGoodsUnderTheCursor()
+{
+    Shop shop;
+    QVERIFY(shop.open());
+    CurBillNo = FirstNo;
+    CurWarehouseId = TestShop::MainWarehouse;
+    TFzjsp p;
+    p.show();
+    p.activateWindow();
+    QApplication::setActiveWindow(&p);
+    QVERIFY(QTest::qWaitForWindowActive(&p));
+    QVERIFY(p.goods->recordCount() >= 3);
+    QStringList ids;
+    for (int row = 0; row < 3; ++row)
+        ids << p.DBGridEh2->cellText(row, 0);
+
+    ModalScript script;
+    for (int i = 0; i < 3; ++i) {
+        script.on<TFjthsp>(QStringLiteral("quantity %1").arg(i + 1), [i](TFjthsp *d) {
+            d->Editsl->setText(QString::number(i + 1));
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+        });
+    }
+    // Keys go where the keyboard focus is, as they do for a person; the release of a key that
+    // opened the line dialog lands where the focus is once the dialog has closed.
+    const auto press = [&p](Qt::Key key) {
+        QTest::keyPress(QApplication::focusWidget(), key);
+        // The window manager hands the picker back its activation when the dialog closes.
+        if (!QApplication::activeWindow()) {
+            p.activateWindow();
+            QApplication::setActiveWindow(&p);
+        }
+        QTest::keyRelease(QApplication::focusWidget(), key);
+    };
+    press(Qt::Key_F2);
+    // The search box takes the focus after an add, ready for the next code.
+    QCOMPARE(QApplication::focusWidget(), p.Edit1);
+    press(Qt::Key_Down);
+    press(Qt::Key_F2);
+    // Up and Down again from the search box: the grid's cursor moves, not the text's.
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    press(Qt::Key_Down);
+    press(Qt::Key_F2);
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+
+    // One line for each of the first three goods, with the quantity typed for it.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(count("select sl from jhsp where jhid=? and spid=?", {FirstNo, ids[i]}), i + 1);
+    QCOMPARE(p.lines->recordCount(), 3);
+}
+
+// At the picker's default size prices, amounts and stock show whole, and neither list scrolls
+// sideways.
+void TestCgjhWindow::pickerNumbersShowWhole()
+{
+    Shop shop;
+    QVERIFY(shop.open());
+    CurBillNo = FirstNo;
+    CurWarehouseId = TestShop::MainWarehouse;
+    QVERIFY(TestDb::exec("update spxx set jj=99999.99, kc=123456 where id=?", {TestShop::MusicBox}));
+    QVERIFY(addLines(FirstNo, {{TestShop::MusicBox, 100, 99999}}));
+    TFzjsp p;
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    p.grab().save(screenshotPath(QStringLiteral("cgjh_picker_numbers.png")));
+    for (const char *field : {"id", "jj", "kc"})
+        QVERIFY2(cutCells(p.DBGridEh2, field).isEmpty(),
+                 qPrintable(cutCells(p.DBGridEh2, field).join(" / ")));
+    for (const char *field : {"dj", "sl", "zje"})
+        QVERIFY2(cutCells(p.DBGridEh1, field).isEmpty(),
+                 qPrintable(cutCells(p.DBGridEh1, field).join(" / ")));
+    for (DataGrid *g : {p.DBGridEh2, p.DBGridEh1})
+        QVERIFY(!g->view()->horizontalScrollBar()->isVisible());
 }
 
 void TestCgjhWindow::pickerCancel_data()

@@ -19,11 +19,14 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void warehouseDefault();
     void warehouseListAndDelete_data() { addKinds(); }
     void warehouseListAndDelete();
+    void onlyWarehouseStays_data() { addKinds(); }
+    void onlyWarehouseStays();
     void newSupplierOpeningPayable_data();
     void newSupplierOpeningPayable();
     void newSupplierBecomesOnlyDefault();
@@ -110,6 +115,8 @@ private Q_SLOTS:
     void openingStockRefusals();
     void keys();
     void installedWindows();
+    void listsFitAtDefaultSize_data();
+    void listsFitAtDefaultSize();
     void screenshots();
 };
 
@@ -237,6 +244,32 @@ void TestShopMasters::warehouseListAndDelete()
     for (const Msg::Record &m : env.msgs().messages())
         QCOMPARE(m.caption, QStringLiteral("系统提示"));
     QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestShopMasters::onlyWarehouseStays()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    // Neither warehouse holds stock, so only the count of warehouses can keep one.
+    QVERIFY(TestDb::exec("delete from kc"));
+    Tfrmck list;
+    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondWarehouse));
+    env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::Yes);
+    list.btnDelClick();
+    QCOMPARE(count("select count(*) from ckxx"), 1);
+
+    const QString before = snapshot();
+    QVERIFY(list.ADOQuery1->Locate("id", TestShop::MainWarehouse));
+    env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::Yes);
+    env.msgs().expect(QStringLiteral("这是唯一的仓库，至少要保留一个仓库，不可以删除!"));
+    list.btnDelClick();
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(list.ADOQuery1->recordCount(), 1);
+    QVERIFY(env.msgs().pending().isEmpty());
+    // The refusal is the delete's own, whoever asks.
+    QCOMPARE(DeleteWarehouse(TestShop::MainWarehouse).outcome, MasterDelete::Refused);
+    QCOMPARE(count("select count(*) from ckxx"), 1);
 }
 
 void TestShopMasters::newSupplierOpeningPayable_data()
@@ -663,6 +696,51 @@ void TestShopMasters::installedWindows()
     AppServices::clear();
 }
 
+void TestShopMasters::listsFitAtDefaultSize_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("numbers");   // the columns that hold numbers
+    QTest::newRow("warehouses") << "ck" << QStringList{"lxdh"};
+    QTest::newRow("suppliers") << "ghsxx" << QStringList{"lxdh", "lwje1"};
+    QTest::newRow("employees") << "ygxx" << QStringList{"lxdh"};
+}
+
+// At its own size a list shows all its columns without scrolling sideways, and every number
+// in them whole.
+void TestShopMasters::listsFitAtDefaultSize()
+{
+    QFETCH(QString, list);
+    QFETCH(QStringList, numbers);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    const QString phone = QStringLiteral("0571-88886666");
+    for (const char *table : {"ckxx", "ghsxx", "ygxx"})
+        QVERIFY(TestDb::exec(QStringLiteral("update %1 set lxdh=?").arg(table), {phone}));
+    QVERIFY(TestDb::exec("update ghsxx set lwje=-9876543.21"));
+    std::unique_ptr<ShopListWindow> w;
+    if (list == u"ck")
+        w = std::make_unique<Tfrmck>();
+    else if (list == u"ghsxx")
+        w = std::make_unique<Tfrmghsxx>();
+    else
+        w = std::make_unique<TfrmYgxx>();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QTableView *view = w->DBGridEh1->view();
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    QVERIFY(view->horizontalHeader()->length() <= view->viewport()->width());
+    const QFontMetrics metrics(view->font());
+    for (const QString &field : numbers) {
+        const int column = w->DBGridEh1->findColumn(field);
+        QVERIFY(column >= 0);
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QString shown = view->model()->index(row, column).data().toString();
+            QVERIFY2(metrics.horizontalAdvance(shown) + 6 <= view->columnWidth(column),
+                     qPrintable(field + u' ' + shown));
+        }
+    }
+}
+
 void TestShopMasters::screenshots()
 {
     TestEnv env;
@@ -672,6 +750,7 @@ void TestShopMasters::screenshots()
     {
         Tfrmck list;
         list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.grab().save(screenshotPath("warehouse-list.png")));
         list.ADOQuery1->edit();
         Tfrmckdetail editor(list.DataSource1);
@@ -682,6 +761,7 @@ void TestShopMasters::screenshots()
     {
         Tfrmghsxx list;
         list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.grab().save(screenshotPath("supplier-list.png")));
         QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
         list.ADOQuery1->edit();
@@ -693,6 +773,7 @@ void TestShopMasters::screenshots()
     {
         TfrmYgxx list;
         list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.grab().save(screenshotPath("employee-list.png")));
         list.ADOQuery1->edit();
         Tfrmygxxdetail editor(list.DataSource1);

@@ -9,6 +9,7 @@
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,6 +115,10 @@ private Q_SLOTS:
     void deleteAddedItem();
     void closeRemovesOnlyOwnTempRows();
     void functionKeys();
+    void numberBoxesTakeNumbersOnly_data();
+    void numberBoxesTakeNumbersOnly();
+    void escClosesOpenListOnly_data();
+    void escClosesOpenListOnly();
     void screenshots();
 };
 
@@ -509,6 +514,94 @@ void TestSp::functionKeys()
     QVERIFY(!w.isVisible());
     QVERIFY(!CopyGoodsPending);
     QCOMPARE(count("select count(*) from spxx where id='1200017'"), 0);
+}
+
+// The number boxes of the editor, by the column they fill.
+static QLineEdit *numberBox(const TFsp &w, const QString &field)
+{
+    if (field == u"zdkc")
+        return w.DBEdit5;
+    return field == u"jj" ? w.Edit2 : w.Edit3;
+}
+
+void TestSp::numberBoxesTakeNumbersOnly_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("minimum stock: letters") << "zdkc" << "abc" << "";
+    QTest::newRow("minimum stock: mixed") << "zdkc" << "1a2-3.5" << "1235";
+    QTest::newRow("purchase price") << "jj" << "x12.5y" << "12.5";
+    QTest::newRow("retail price") << "sj" << "o9.90" << "9.9";
+}
+
+void TestSp::numberBoxesTakeNumbersOnly()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    category12();
+    CurGoodsId.clear();
+    TFsp w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    type(w.DBEdit2, QStringLiteral("台灯"));
+    typeCombo(w.DBComboBox2, QStringLiteral("个"));
+    QLineEdit *box = numberBox(w, field);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QVERIFY(w.btnSaveClick());
+    QVERIFY(env.msgs().messages().isEmpty());
+    const QVariant value = TestDb::scalar(QStringLiteral("select %1 from spxx where id='1200016'")
+                                              .arg(field));
+    QCOMPARE(value.isNull() ? QString() : QString::number(value.toDouble()), stored);
+}
+
+void TestSp::escClosesOpenListOnly_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("category") << "category";
+    QTest::newRow("unit") << "unit";
+    QTest::newRow("colour") << "colour";
+    QTest::newRow("brand") << "brand";
+}
+
+void TestSp::escClosesOpenListOnly()
+{
+    QFETCH(QString, list);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    category12();
+    CurGoodsId.clear();
+    TFsp w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    type(w.DBEdit2, QStringLiteral("留住的名称"));
+    if (list == u"category") {
+        w.SpeedButton1Click();
+        QVERIFY(w.Panel1->isVisible());
+        QTest::keyClick(w.TreeView1, Qt::Key_Escape);
+        QVERIFY(!w.Panel1->isVisible());
+    } else {
+        QComboBox *combo = list == u"unit" ? w.DBComboBox2
+                           : list == u"colour" ? w.DBComboBox3 : w.DBComboBox1;
+        combo->addItem(QStringLiteral("一项"));
+        combo->showPopup();
+        QWidget *popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("留住的名称"));
+    // With the list closed, Esc leaves as before.
+    QTest::keyClick(w.DBEdit2, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
 }
 
 void TestSp::screenshots()

@@ -18,6 +18,8 @@
 #include "shop/xs_print.h"
 #include "shop/xscecl.h"
 #include "shop/xssp.h"
+#include "support/GridCheck.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -28,11 +30,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -167,6 +171,14 @@ bool activate(QWidget &w)
     return QTest::qWaitForWindowActive(&w);
 }
 
+// Chinese comes through the input method, committed as a whole.
+void typeChinese(QWidget *box, const QString &text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
+}
+
 void pickCustomer(TfrmSPXS &w, const QString &name)
 {
     w.SpeedButton1Click();
@@ -211,6 +223,9 @@ private Q_SLOTS:
     void previewVariables();
     void todaysSales();
     void customerChoiceAndKeys();
+    void customerKeptByKeysThatLeaveTheText();
+    void numbersShowWhole();
+    void pickerKeysAddTheGoodsUnderTheCursor();
     void installedForTheDispatcher();
 };
 
@@ -247,13 +262,23 @@ void TestSpxs::saveWithDiscountThenNewBill()
     w.sfje->setValue(Currency(100));
     env.msgs().expect(QStringLiteral("商品销售单保存后不能再修改，是否确定保存?"), Msg::Yes);
     dialogs.script << difference(true, QStringLiteral("xs_difference.png"));
+    // By the time the print is up the bill is booked in the window too: leaving asks nothing.
+    bool savedWhilePrinting = false;
+    Report::setPreviewSink([&](const Report::PreparedReport &r) {
+        fx.previews << r;
+        savedWhilePrinting = w.saved() && !w.btnSave->isEnabled();
+    });
     QVERIFY(w.btnSaveClick());
+    QVERIFY(savedWhilePrinting);
     QVERIFY(env.msgs().pending().isEmpty());
     const QString no = QStringLiteral("XS070105010001");
     QCOMPARE(money("select yfje from lsxsd where id=?", {no}), Currency(150));
     QCOMPARE(money("select sfje from lsxsd where id=?", {no}), Currency(100));
     QCOMPARE(money("select yhje from lsxsd where id=?", {no}), Currency(50));
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {no}), 2);
+    QCOMPARE(TestDb::scalar("select bz from lsxsd where id=?", {no}).toString(), QStringLiteral("送货上门"));
+    QCOMPARE(count("select count(*) from shsp"), 0);
+    QCOMPARE(w.bz->maxLength(), RemarkLength);
     QCOMPARE(TestDb::scalar("select 类型 from usys_log where 应用名称='商品销售'").toString(),
              QStringLiteral("待审核单:XS070105010001,共2商品。金额:100元。"));
     QCOMPARE(w.FDiscount, Currency(50));
@@ -266,6 +291,8 @@ void TestSpxs::saveWithDiscountThenNewBill()
     QVERIFY(printed.contains(QStringLiteral("此单优惠:50元")));
     QVERIFY(printed.contains(QStringLiteral("应付:壹佰伍拾圆整，实付:壹佰圆整。")));
     QVERIFY(!printed.contains(QStringLiteral("总欠款")));
+    QVERIFY(printed.contains(QStringLiteral("备注:送货上门")));
+    QVERIFY(printed.contains(QStringLiteral("音乐盒")) && printed.contains(QStringLiteral("泰迪熊")));
 
     // Saved: entry inert until "新单据(F1)", the lines still shown, closing asks nothing.
     QVERIFY(w.saved());
@@ -281,6 +308,14 @@ void TestSpxs::saveWithDiscountThenNewBill()
     QCOMPARE(int(dialogs.seen.size()), dialogsBefore);
     QCOMPARE(count("select count(*) from lsxsd"), 1);
     w.grab().save(screenshotPath(QStringLiteral("xs_saved.png")));
+    // "打印单据(F9)" of the saved bill prints what was stored, not what the boxes say now.
+    w.bz->setText(QStringLiteral("改过的备注"));
+    w.btnPrint->click();
+    QCOMPARE(fx.previews.size(), 2);
+    const QString reprinted = allText(fx.previews.last());
+    QVERIFY2(reprinted.contains(QStringLiteral("备注:送货上门")), qPrintable(reprinted));
+    QVERIFY(reprinted.contains(QStringLiteral("泰迪熊")));
+    w.bz->setText(QStringLiteral("送货上门"));
 
     w.ysdh->setText(QString());
     w.btnNewClick();
@@ -476,6 +511,8 @@ void TestSpxs::previewVariables()
     in.customerName = QStringLiteral("星光商贸");
     in.customerId = TestShop::Customer;
     in.state = QStringLiteral("[未审核]");
+    in.note = QStringLiteral("下周送货");
+    // The customer's own note is not the bill's remark.
     QVERIFY(TestDb::exec("update khxx set bz=' 老客户 ' where id=?", {TestShop::Customer}));
     QVERIFY(TestDb::exec("insert into lsxsd(id, kh, ck, yfje, sfje, yhje) values('XS070104010001', ?, 1, 30, 10, 0)", {TestShop::Customer}));
     BillPrintJob job = SalesPreviewJob(in, nullptr);
@@ -493,7 +530,7 @@ void TestSpxs::previewVariables()
     QCOMPARE(v.value("lxr"), QStringLiteral("赵先生"));
     QCOMPARE(v.value("lxdh"), QStringLiteral("13800000000"));
     QCOMPARE(v.value("lxdz"), QStringLiteral("广州市天河区"));
-    QCOMPARE(v.value("bz"), QStringLiteral("老客户"));
+    QCOMPARE(v.value("bz"), QStringLiteral("下周送货"));
     QCOMPARE(v.value("jbr"), QStringLiteral("张三"));
     QCOMPARE(v.value("czy"), QStringLiteral("admin"));
     QVERIFY(v.contains("sm"));
@@ -504,13 +541,13 @@ void TestSpxs::previewVariables()
     in.state = QStringLiteral("[已审核]");
     QCOMPARE(vars(SalesPreviewJob(in, nullptr)).value("yfje"), QStringLiteral("应付:壹佰伍拾圆整，实付:壹佰圆整。"));
     Report::MemoryTable noLines({"spid"});
-    QVERIFY(PrintBill(SalesPreviewJob(in, &noLines)));
+    QVERIFY(PrintBill(SalesPreviewJob(in, &noLines), nullptr));
     QCOMPARE(fx.previews.size(), 1);
 
     // A missing template: its message, nothing shown.
     QVERIFY(QFile::remove(env.path(QStringLiteral("report/xsdd.rmf"))));
     env.msgs().expect(QStringLiteral("report\\xsdd.rmf文件不存在！"));
-    QVERIFY(!PrintBill(SalesPreviewJob(in, &noLines)));
+    QVERIFY(!PrintBill(SalesPreviewJob(in, &noLines), nullptr));
     QCOMPARE(env.msgs().messages().last().icon, Msg::Icon::Error);
     QCOMPARE(fx.previews.size(), 1);
 }
@@ -615,6 +652,134 @@ void TestSpxs::customerChoiceAndKeys()
     w.btnAddClick();
     QCOMPARE(offered, QStringList({TestShop::MusicBox, TestShop::TeddyBear}));
     QVERIFY(dialogs.script.isEmpty());
+}
+
+// The customer box and the chosen customer agree: keys that leave the text alone (F2 and the
+// release that follows the picker, arrows, F5) keep the choice; an edit drops it, and a name
+// typed in full is that customer.
+void TestSpxs::customerKeptByKeysThatLeaveTheText()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    Dialogs dialogs;
+    TfrmSPXS w;
+    QVERIFY(activate(w));
+    w.Edit1->setFocus();
+    QCOMPARE(w.Edit1->text(), QStringLiteral("散客"));
+    QCOMPARE(CurCustomerId, TestShop::WalkInCustomer);
+    dialogs.script << picker({TestShop::MusicBox}) << lineInput({TestShop::MusicBox, "1", "1", ""});
+    QTest::keyClick(w.Edit1, Qt::Key_F2);
+    QVERIFY(dialogs.script.isEmpty());
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Shift})
+        QTest::keyClick(w.Edit1, key);
+    QCOMPARE(CurCustomerId, TestShop::WalkInCustomer);
+    env.msgs().expect(QStringLiteral("商品销售单保存后不能再修改，是否确定保存?"), Msg::No);
+    QTest::keyClick(w.Edit1, Qt::Key_F5);
+    QVERIFY(env.msgs().pending().isEmpty());
+
+    pickCustomer(w, QStringLiteral("星光商贸"));
+    QVERIFY(!w.ghspanel->isHidden());
+    w.Edit1->setFocus();
+    w.Edit1->end(false);
+    QTest::keyClick(w.Edit1, Qt::Key_Backspace);
+    QCOMPARE(CurCustomerId, 0);
+    QVERIFY(w.ghspanel->isHidden());
+    typeChinese(w.Edit1, QStringLiteral("贸"));
+    QCOMPARE(w.Edit1->text(), QStringLiteral("星光商贸"));
+    QCOMPARE(CurCustomerId, TestShop::Customer);
+    QCOMPARE(CurCustomerName, QStringLiteral("星光商贸"));
+    w.Edit1->selectAll();
+    typeChinese(w.Edit1, QStringLiteral("星光"));
+    QCOMPARE(CurCustomerId, 0);
+    env.msgs().expect(QStringLiteral("客户不存在，请确认!"));
+    QTest::keyClick(w.Edit1, Qt::Key_F5);
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(count("select count(*) from lsxsd"), 0);
+    env.msgs().expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::No);
+    QVERIFY(w.close());
+}
+
+// At the windows' default sizes, amounts, stock counts and bill numbers show whole.
+void TestSpxs::numbersShowWhole()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    CurWarehouseId = TestShop::MainWarehouse;
+    CurBillNo = QStringLiteral("XS070105010001");
+    QVERIFY(TestDb::exec("update kc set sl=123456 where spid=?", {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update spxx set sj=99999.99 where id=?", {TestShop::MusicBox}));
+    QVERIFY(WriteSalesLine(CurBillNo, true, TestShop::MusicBox, 100, Currency(99999), Currency(1)).ok);
+    TfrmLssp picker;
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    picker.grab().save(screenshotPath(QStringLiteral("xs_picker_numbers.png")));
+    for (const char *field : {"dj", "sl", "zje"})
+        QVERIFY2(cutCells(picker.DBGridEh1, field).isEmpty(),
+                 qPrintable(cutCells(picker.DBGridEh1, field).join(" / ")));
+    for (const char *field : {"id", "sj", "kcsl"})
+        QVERIFY2(cutCells(picker.DBGridEh2, field).isEmpty(),
+                 qPrintable(cutCells(picker.DBGridEh2, field).join(" / ")));
+
+    QVERIFY(TestDb::exec("insert into lsxsd(id, kh, ck, xsrq, jbr, czy, yfje, sfje, yhje)"
+                         " values('XS070105010009', ?, 1, '2007-01-05', ?, 'admin', 99999.99, 99999.99, 0)",
+                         {TestShop::Customer, TestShop::Employee}));
+    TfrmSPXS w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.PageControl1Change(1);
+    w.grab().save(screenshotPath(QStringLiteral("xs_today_numbers.png")));
+    for (const char *field : {"id", "yfje", "sfje", "qkje", "yhje"})
+        QVERIFY2(cutCells(w.DBGridList, field).isEmpty(),
+                 qPrintable(cutCells(w.DBGridList, field).join(" / ")));
+}
+
+// A shopkeeper adds goods by keys alone: F2 takes the goods under the cursor, the arrows choose
+// another one from the search box, where the focus is after each add. The line dialog is the
+// real one, confirmed with Enter in its quantity box.
+void TestSpxs::pickerKeysAddTheGoodsUnderTheCursor()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Fixture fx(env);
+    CurWarehouseId = TestShop::MainWarehouse;
+    CurBillNo = QStringLiteral("XS070105010001");
+    TfrmLssp p;
+    QVERIFY(activate(p));
+    QCOMPARE(p.goods()->recordCount(), 2);
+    const QString first = p.DBGridEh2->cellText(0, 0);
+    const QString second = p.DBGridEh2->cellText(1, 0);
+
+    ModalScript script;
+    for (const char *qty : {"1", "2", "3"}) {
+        script.on<Tfrmxssp>(QStringLiteral("quantity ") + qty, [qty](Tfrmxssp *d) {
+            d->Editsl->setText(QString::fromLatin1(qty));
+            // Only the press: the release reaches the picker once the dialog has closed.
+            QTest::keyPress(d->Editsl, Qt::Key_Return);
+        });
+    }
+    const auto press = [&p](Qt::Key key) {
+        QTest::keyPress(QApplication::focusWidget(), key);
+        // The window manager hands the picker back its activation when the dialog closes.
+        if (!QApplication::activeWindow())
+            activate(p);
+        QTest::keyRelease(QApplication::focusWidget(), key);
+    };
+    press(Qt::Key_F2);
+    QCOMPARE(QApplication::focusWidget(), p.Edit1);
+    QTest::keyRelease(p.Edit1, Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_F2);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    // Up goes back to the first goods item, which offers its held line.
+    press(Qt::Key_Up);
+    press(Qt::Key_F2);
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+
+    QCOMPARE(count("select sl from shsp where spid=?", {first}), 3);
+    QCOMPARE(count("select sl from shsp where spid=?", {second}), 2);
+    QCOMPARE(p.lines()->recordCount(), 2);
 }
 
 // The dispatcher's captions reach the window through its named entry.

@@ -92,6 +92,7 @@ SalesBill bill(const QString &no, const char *due, const char *paid, bool discou
     b.paid = yuan(paid);
     b.discount = discount;
     b.sourceNo = QStringLiteral(" YS-9 ");
+    b.remark = QStringLiteral(" 周五送货 ");
     return b;
 }
 
@@ -148,7 +149,7 @@ void TestXs::booking()
 
     // Header, as read back.
     QSqlQuery h(Db::sharedDb());
-    QVERIFY(h.prepare(QStringLiteral("select kh, xsrq, ck, jbr, czy, yfje, sfje, yhje, bid, zt from lsxsd where id=?")));
+    QVERIFY(h.prepare(QStringLiteral("select kh, xsrq, ck, jbr, czy, yfje, sfje, yhje, bid, zt, bz from lsxsd where id=?")));
     h.addBindValue(no);
     QVERIFY(h.exec() && h.next());
     QCOMPARE(h.value(0).toInt(), TestShop::Customer);
@@ -161,6 +162,7 @@ void TestXs::booking()
     QCOMPARE(Currency::fromVariant(h.value(7)), Currency());
     QCOMPARE(h.value(8).toString(), QStringLiteral("YS-9"));
     QVERIFY(h.value(9).isNull() || h.value(9).toString().isEmpty());
+    QCOMPARE(h.value(10).toString(), QStringLiteral("周五送货"));
 
     // Lines: rate 1, the discounted amount as amount after discount.
     struct Expect {
@@ -192,8 +194,8 @@ void TestXs::booking()
     QCOMPARE(count("select count(*) from xjyh"), 0);
     QCOMPARE(count("select count(*) from tempspbd"), 0);
     QCOMPARE(money("select lwje from khxx where id=?", {TestShop::Customer}), balance);
-    // The held lines stay; the number is used up.
-    QCOMPARE(count("select count(*) from shsp where djh=?", {no}), 2);
+    // The held lines have gone with the booking; the header keeps the number used up.
+    QCOMPARE(count("select count(*) from shsp where djh=?", {no}), 0);
     QCOMPARE(GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd")), QStringLiteral("XS070105010002"));
     QCOMPARE(SalesLogText(no, r.lines, Currency(150)), QStringLiteral("待审核单:XS070105010001,共2商品。金额:150元。"));
     QCOMPARE(SalesLogText(no, 1, Currency()), QStringLiteral("待审核单:XS070105010001,共1商品。"));

@@ -1,5 +1,6 @@
 #include "support/PlainDbFixtures.h"
 
+#include "platform/office/ZipFile.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -128,6 +129,57 @@ QString makeDbfFolder(const QString &folder, bool memo)
         put(goods().at(i).name, goods().at(i).quantity, goods().at(i).date, false);
     DBFClose(h);
     return QString();
+}
+
+QString makeXlsxWithSheet(const QString &file, const QByteArray &sheetXml)
+{
+    const QByteArray workbook =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"商品\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"http://schemas."
+        "openxmlformats.org/officeDocument/2006/relationships/worksheet\"/></Relationships>";
+    try {
+        ZipFile::write(file, {{QStringLiteral("xl/workbook.xml"), workbook},
+                              {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                              {QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml}});
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+QString setDeclaredSize(const QString &zipFile, const QString &entry, quint32 size)
+{
+    QFile f(zipFile);
+    if (!f.open(QIODevice::ReadWrite))
+        return QStringLiteral("cannot open ") + zipFile;
+    QByteArray bytes = f.readAll();
+    auto u16 = [&](qsizetype at) { return quint32(uchar(bytes.at(at)))
+                                          | quint32(uchar(bytes.at(at + 1))) << 8; };
+    auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    auto put32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(v >> (8 * i));
+    };
+    const QByteArray name = entry.toUtf8();
+    // Central directory records: signature PK\1\2, name length at 28, local offset at 42.
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0;
+         at = bytes.indexOf("PK\x01\x02", at + 4)) {
+        const quint32 nameLength = u16(at + 28);
+        if (bytes.mid(at + 46, nameLength) != name)
+            continue;
+        put32(at + 24, size);
+        put32(u32(at + 42) + 22, size);
+        f.seek(0);
+        f.write(bytes);
+        return QString();
+    }
+    return QStringLiteral("no entry ") + entry;
 }
 
 QString makeParadoxFolder(const QString &folder)

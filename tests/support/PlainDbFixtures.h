@@ -26,6 +26,12 @@ QString makeXls(const QString &file);
 // A folder with "goods.dbf" (code page GBK by "LDID/122"; fields MC C, SL N 10.2, JS N 5,
 // RQ D, ZT L, and with `memo` a memo field BZ) holding the rows and one deleted row "已删除".
 QString makeDbfFolder(const QString &folder, bool memo = false);
+// A workbook of one sheet "商品" whose worksheet part is `sheetXml` as given (libzip). Error
+// text, empty on success.
+QString makeXlsxWithSheet(const QString &file, const QByteArray &sheetXml);
+// Rewrites the unpacked size that the zip file declares for an entry (in its local header and
+// in the central directory), as a crafted archive would. Error text, empty on success.
+QString setDeclaredSize(const QString &zipFile, const QString &entry, quint32 size);
 // A folder with "goods.db" (Paradox, code page 936; fields 名称 A20, 数量 N, 件数 I, 日期 D,
 // 在售 L).
 QString makeParadoxFolder(const QString &folder);

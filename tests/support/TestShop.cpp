@@ -166,94 +166,421 @@ QString smallShop(Db::Connection &c)
     return QString();
 }
 
-// Generated goods with stock in both warehouses and point-of-sale sales of ten lines each.
-QString generated(Db::Connection &c, const Size &size)
+// The rows the generated bills write beside their own tables, and what they add up to.
+class Generated
 {
-    if (size.goods <= 0)
-        return QString();
-    // A million lines with their indexes: keep the pages in memory instead of re-reading
-    // them from the journal.
-    if (c.kind() == Db::Kind::Library) {
-        QSqlQuery pragma(c.db());
-        pragma.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+public:
+    Generated(Db::Connection &c, const Size &size)
+        : m_c(c)
+        , m_size(size)
+        , m_stock(size_t(size.goods) * 2, 0)
+        , m_sold(size_t(size.goods) * 2, 0)
+        , m_journal(c, QStringLiteral("tempxsph"),
+                    {"bz", "djh", "kdrq", "spid", "spmc", "dw", "dj", "sl", "zje", "lr", "jbr",
+                     "czy", "ck", "ywf"})
+        , m_movement(c, QStringLiteral("tempspbd"),
+                     {"rq", "spid", "spmc", "cg", "ct", "cj", "xs", "xt", "xj", "czy"})
+        , m_cash(c, QStringLiteral("xjyh"),
+                 {"rq", "did", "dlx", "je", "jbr", "gkmc", "ckmc", "kmmc"})
+    {
     }
-    const int lines = qMax(0, size.salesLines);
-    const int perBill = 10;
-    const QDate first(2025, 1, 1);
-    std::vector<int> sold(size_t(size.goods) * 2, 0);
-    auto goodsId = [](int i) { return QStringLiteral("G%1").arg(i + 1, 6, 10, QLatin1Char('0')); };
-    auto cost = [](int i) { return Currency(10 + i % 50); };
-    auto price = [&](int i) { return cost(i) * 3 / 2; };
 
-    Inserter headers(c, QStringLiteral("lsxsd"),
-                     {"id", "kh", "ck", "xsrq", "jbr", "zt", "czy", "yfje", "sfje", "yhje", "xj",
-                      "fkfs", "lr"});
-    Inserter saleLines(c, QStringLiteral("lsxssp"),
-                       {"id", "xsid", "spid", "dj", "sl", "zje", "dzl", "zhje", "czy", "tid"});
-    Inserter journal(c, QStringLiteral("tempxsph"),
-                     {"bz", "djh", "kdrq", "spid", "spmc", "dw", "dj", "sl", "zje", "lr", "jbr",
-                      "czy", "ck", "ywf"});
-    // Line ids continue after the small shop's (it has none) so that tid = id.
-    int lineId = 0;
-    for (int bill = 0; lineId < lines; ++bill) {
-        const QDate day = first.addDays(bill % 365);
-        const QString id = QStringLiteral("XS") + day.toString(QStringLiteral("yyMMdd"))
-                           + QString::number(10001 + bill / 365).rightJustified(6, u'0');
-        const int warehouse = bill % 2 == 0 ? MainWarehouse : SecondWarehouse;
-        const QString warehouseName = warehouse == MainWarehouse ? QStringLiteral("主仓库")
-                                                                 : QStringLiteral("分店仓库");
-        const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
-        Currency due;
-        Currency profit;
-        for (int k = 0; k < perBill && lineId < lines; ++k) {
-            const int g = int((qint64(bill) * 7919 + k * 104729) % size.goods);
-            const int qty = 1 + (bill + k) % 3;
-            const Currency amount = price(g) * qty;
-            const Currency lineProfit = (price(g) - cost(g)) * qty;
-            due += amount;
-            profit += lineProfit;
-            sold[size_t(g) * 2 + (warehouse == MainWarehouse ? 0 : 1)] += qty;
-            ++lineId;
-            saleLines.add({lineId, id, goodsId(g), price(g).toDouble(), qty, amount.toDouble(),
-                           1, amount.toDouble(), "admin", lineId});
-            journal.add({"xs", id, date, goodsId(g), QStringLiteral("商品%1").arg(g + 1), "个",
-                         price(g).toDouble(), qty, amount.toDouble(), lineProfit.toDouble(),
-                         "张三", "admin", warehouseName, ""});
+    QString run()
+    {
+        // A million lines with their indexes: keep the pages in memory instead of re-reading
+        // them from the journal.
+        if (m_c.kind() == Db::Kind::Library) {
+            QSqlQuery pragma(m_c.db());
+            pragma.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         }
-        headers.add({id, WalkInCustomer, warehouse, date, Employee, "pos", "admin",
-                     due.toDouble(), due.toDouble(), 0, due.toDouble(), 1, profit.toDouble()});
-    }
-    headers.flush();
-    saleLines.flush();
-    journal.flush();
-    for (const Inserter *i : {&headers, &saleLines, &journal}) {
-        if (!i->error().isEmpty())
-            return i->error();
+        for (auto step : {&Generated::sales, &Generated::purchases,
+                          &Generated::purchaseReturns, &Generated::salesReturns,
+                          &Generated::payments, &Generated::receipts, &Generated::members,
+                          &Generated::goods}) {
+            const QString error = (this->*step)();
+            if (!error.isEmpty())
+                return error;
+        }
+        for (Inserter *i : {&m_journal, &m_movement, &m_cash}) {
+            i->flush();
+            if (!i->error().isEmpty())
+                return i->error();
+        }
+        return QString();
     }
 
-    Inserter goods(c, QStringLiteral("spxx"),
-                   {"id", "spmc", "jm", "lbid", "dw", "jj", "sj", "kc", "zdkc", "jy", "tjsp"});
-    Inserter stock(c, QStringLiteral("kc"), {"spid", "ck", "sl", "cbj", "xssl"});
-    const int opening = 1000;
-    for (int g = 0; g < size.goods; ++g) {
-        const int soldMain = sold[size_t(g) * 2];
-        const int soldSecond = sold[size_t(g) * 2 + 1];
+private:
+    static QString goodsId(int g) { return QStringLiteral("G%1").arg(g + 1, 6, 10, QLatin1Char('0')); }
+    static QString goodsName(int g) { return QStringLiteral("商品%1").arg(g + 1); }
+    static Currency cost(int g) { return Currency(10 + g % 50); }
+    static Currency price(int g) { return cost(g) * 3 / 2; }
+    static QString memberCard(int m) { return QStringLiteral("81%1").arg(m + 1, 5, 10, QLatin1Char('0')); }
+    static int warehouseOf(int bill) { return bill % 2 == 0 ? MainWarehouse : SecondWarehouse; }
+    static QString warehouseName(int warehouse)
+    {
+        return warehouse == MainWarehouse ? QStringLiteral("主仓库") : QStringLiteral("分店仓库");
+    }
+    // Bills are spread over one year from 2025-01-01; numbers run per day as the windows
+    // give them ("XS250101010001").
+    static QDate dayOf(int bill) { return QDate(2025, 1, 1).addDays(bill % 365); }
+    static QString dateText(int bill)
+    {
+        return dayOf(bill).toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    static QString billNo(const char *prefix, int bill)
+    {
+        return QString::fromLatin1(prefix) + dayOf(bill).toString(QStringLiteral("yyMMdd"))
+               + QString::number(10001 + bill / 365).rightJustified(6, u'0');
+    }
+    // The k-th goods item of a bill; distinct within a bill of fewer lines than goods.
+    int goodsOf(int bill, int k) const
+    {
+        return int((qint64(bill) * 7919 + qint64(k) * 104729) % m_size.goods);
+    }
+    int &stock(int g, int warehouse)
+    {
+        return m_stock[size_t(g) * 2 + (warehouse == MainWarehouse ? 0 : 1)];
+    }
+    int linesPerBill(int wanted) const { return qMin(wanted, m_size.goods); }
+
+    void journal(const char *kind, const QString &bill, const QString &date, int g, Currency dj,
+                 int qty, Currency amount, Currency profit, int warehouse, const QString &party)
+    {
+        m_journal.add({kind, bill, date, goodsId(g), goodsName(g), "个", dj.toDouble(), qty,
+                       amount.toDouble(), profit.toDouble(), "张三", "admin",
+                       warehouseName(warehouse), party});
+    }
+    // One movement row: the quantity in the column of its kind (cg, ct, xs, xt).
+    void movement(const QString &date, int g, int column, int qty)
+    {
+        QVariantList row = {date, goodsId(g), goodsName(g), 0, 0, 0, 0, 0, 0, "admin"};
+        row[3 + column] = qty;
+        m_movement.add(row);
+    }
+    void cash(const QString &date, const QString &bill, const QString &kind, Currency amount,
+              const QString &party, int warehouse)
+    {
+        m_cash.add({date, bill, kind, amount.toDouble(), "admin", party,
+                    warehouse ? warehouseName(warehouse) : QString(""), "现金"});
+    }
+
+    // Point-of-sale sales of ten lines; with receipts asked for, every twentieth is a credit
+    // sale to the customer, and with members every fifth carries a card.
+    QString sales()
+    {
+        const int lines = qMax(0, m_size.salesLines);
+        Inserter headers(m_c, QStringLiteral("lsxsd"),
+                         {"id", "kh", "ck", "xsrq", "jbr", "zt", "hykh", "czy", "yfje", "sfje",
+                          "yhje", "xj", "fkfs", "lr"});
+        Inserter saleLines(m_c, QStringLiteral("lsxssp"),
+                           {"id", "xsid", "spid", "dj", "sl", "zje", "dzl", "zhje", "czy",
+                            "tid"});
+        m_memberSpent.assign(size_t(qMax(0, m_size.members)), Currency());
+        // Line ids continue after the small shop's (it has none) so that tid = id.
+        int lineId = 0;
+        for (int bill = 0; lineId < lines; ++bill) {
+            const QString id = billNo("XS", bill);
+            const int warehouse = warehouseOf(bill);
+            const QString date = dateText(bill);
+            const bool credit = m_size.receipts > 0 && bill % 20 == 0;
+            Currency due;
+            Currency profit;
+            for (int k = 0; k < 10 && lineId < lines; ++k) {
+                const int g = goodsOf(bill, k);
+                const int qty = 1 + (bill + k) % 3;
+                const Currency amount = price(g) * qty;
+                const Currency lineProfit = (price(g) - cost(g)) * qty;
+                due += amount;
+                profit += lineProfit;
+                m_sold[size_t(g) * 2 + (warehouse == MainWarehouse ? 0 : 1)] += qty;
+                stock(g, warehouse) -= qty;
+                ++lineId;
+                saleLines.add({lineId, id, goodsId(g), price(g).toDouble(), qty,
+                               amount.toDouble(), 1, amount.toDouble(), "admin", lineId});
+                journal("xs", id, date, g, price(g), qty, amount, lineProfit, warehouse,
+                        QString(""));
+            }
+            QVariant card;
+            if (m_size.members > 0 && bill % 5 == 0) {
+                const int m = (bill / 5) % m_size.members;
+                card = memberCard(m);
+                m_memberSpent[size_t(m)] += due;
+            }
+            // A credit sale is settled by a receipt when there is one for it.
+            const bool settled = credit && m_creditSales.size() < size_t(m_size.receipts);
+            if (credit) {
+                m_creditSales.push_back({id, due, date});
+                if (!settled)
+                    m_customerOwes += due;
+            }
+            headers.add({id, credit ? Customer : WalkInCustomer, warehouse, date, Employee,
+                         "pos", card, "admin", due.toDouble(),
+                         credit && !settled ? 0.0 : due.toDouble(), 0,
+                         credit ? 0.0 : due.toDouble(), 1, profit.toDouble()});
+        }
+        return flushed({&headers, &saleLines});
+    }
+
+    // Purchases of ten lines at the goods' cost (so the moving average stays the cost);
+    // every fourth is bought on credit, the others paid in cash.
+    QString purchases()
+    {
+        const int lines = qMax(0, m_size.purchaseLines);
+        Inserter headers(m_c, QStringLiteral("jhd"),
+                         {"id", "ghs", "jhrq", "ck", "jbr", "czy", "yfje", "sfje", "yhje"});
+        Inserter billLines(m_c, QStringLiteral("jhsp"), {"jhid", "spid", "dj", "sl", "zje"});
+        const int perBill = linesPerBill(10);
+        int written = 0;
+        for (int bill = 0; written < lines; ++bill) {
+            const QString id = billNo("CJ", bill);
+            const int warehouse = warehouseOf(bill);
+            const int supplier = bill % 3 == 0 ? SecondSupplier : Supplier;
+            const QString date = dateText(bill);
+            Currency due;
+            for (int k = 0; k < perBill && written < lines; ++k, ++written) {
+                const int g = goodsOf(bill + 17, k);
+                const int qty = 5 + (bill + k) % 20;
+                const Currency amount = cost(g) * qty;
+                due += amount;
+                stock(g, warehouse) += qty;
+                billLines.add({id, goodsId(g), cost(g).toDouble(), qty, amount.toDouble()});
+                journal("cj", id, date, g, cost(g), qty, amount, Currency(), warehouse,
+                        supplierName(supplier));
+                movement(date, g, 0, qty);
+            }
+            const bool credit = bill % 4 == 0;
+            // A credit purchase is settled by a payment when there is one for it.
+            const bool settled = credit && m_creditPurchases.size() < size_t(m_size.payments);
+            if (credit) {
+                m_creditPurchases.push_back({id, due, date, supplier});
+                if (!settled)
+                    supplierBalance(supplier) -= due;
+            } else {
+                cash(date, id, QStringLiteral("采购进货"), -due, supplierName(supplier),
+                     warehouse);
+            }
+            headers.add({id, supplier, date, warehouse, Employee, "admin", due.toDouble(),
+                         credit && !settled ? 0.0 : due.toDouble(), 0});
+        }
+        return flushed({&headers, &billLines});
+    }
+
+    // Purchase returns of two lines, settled in cash.
+    QString purchaseReturns()
+    {
+        const int lines = qMax(0, m_size.purchaseReturnLines);
+        Inserter headers(m_c, QStringLiteral("thd"),
+                         {"id", "ghs", "thrq", "ck", "jbr", "czy", "yfje", "sfje", "yhje"});
+        Inserter billLines(m_c, QStringLiteral("thsp"), {"thid", "spid", "dj", "sl", "zje"});
+        const int perBill = linesPerBill(2);
+        int written = 0;
+        for (int bill = 0; written < lines; ++bill) {
+            const QString id = billNo("CT", bill);
+            const int warehouse = warehouseOf(bill);
+            const int supplier = bill % 3 == 0 ? SecondSupplier : Supplier;
+            const QString date = dateText(bill);
+            Currency due;
+            for (int k = 0; k < perBill && written < lines; ++k, ++written) {
+                const int g = goodsOf(bill + 31, k);
+                const int qty = 1 + (bill + k) % 2;
+                const Currency amount = cost(g) * qty;
+                due += amount;
+                stock(g, warehouse) -= qty;
+                billLines.add({id, goodsId(g), cost(g).toDouble(), qty, amount.toDouble()});
+                journal("ct", id, date, g, cost(g), -qty, -amount, Currency(), warehouse,
+                        supplierName(supplier));
+                movement(date, g, 1, qty);
+            }
+            cash(date, id, QStringLiteral("采购退货"), -due, supplierName(supplier), warehouse);
+            headers.add({id, supplier, date, warehouse, Employee, "admin", (-due).toDouble(),
+                         (-due).toDouble(), 0});
+        }
+        return flushed({&headers, &billLines});
+    }
+
+    // Point-of-sale returns of two lines by walk-in customers, refunded in cash.
+    QString salesReturns()
+    {
+        const int lines = qMax(0, m_size.salesReturnLines);
+        Inserter headers(m_c, QStringLiteral("xsthd"),
+                         {"id", "kh", "ck", "xsrq", "jbr", "zt", "czy", "yfje", "sfje", "yhje",
+                          "xj", "zffs"});
+        Inserter billLines(m_c, QStringLiteral("xsthsp"),
+                           {"xsid", "spid", "sl", "dj", "zje", "dzl", "zhje"});
+        int written = 0;
+        for (int bill = 0; written < lines; ++bill) {
+            const QString id = billNo("XT", bill);
+            const int warehouse = warehouseOf(bill);
+            const QString date = dateText(bill);
+            Currency due;
+            for (int k = 0; k < 2 && written < lines; ++k, ++written) {
+                const int g = goodsOf(bill + 53, k);
+                const Currency amount = price(g);
+                due += amount;
+                stock(g, warehouse) += 1;
+                billLines.add({id, goodsId(g), 1, price(g).toDouble(), amount.toDouble(), 1,
+                               amount.toDouble()});
+                journal("xt", id, date, g, price(g), -1, -amount, Currency(), warehouse,
+                        QString(""));
+                movement(date, g, 4, 1);
+            }
+            cash(date, id, QStringLiteral("商品退货"), due, QStringLiteral("散客"), warehouse);
+            headers.add({id, WalkInCustomer, warehouse, date, Employee, "pos", "admin",
+                         (-due).toDouble(), (-due).toDouble(), 0, (-due).toDouble(), 1});
+        }
+        return flushed({&headers, &billLines});
+    }
+
+    // Supplier payments: each settles one purchase on credit; the rest are paid on account.
+    QString payments()
+    {
+        Inserter rows(m_c, QStringLiteral("ghsfk"),
+                      {"id", "ghs", "fkrq", "fkfs", "jbr", "bz", "je", "fkje", "czy", "jhid",
+                       "yhje"});
+        for (int p = 0; p < m_size.payments; ++p) {
+            const QString id = billNo("GF", p);
+            if (size_t(p) < m_creditPurchases.size()) {
+                const CreditBill &b = m_creditPurchases[size_t(p)];
+                rows.add({id, b.partner, b.date, "现金", Employee,
+                          QString(QStringLiteral("进货单") + b.id + QStringLiteral("付款")),
+                          b.due.toDouble(), 0, "admin", b.id, 0});
+                cash(b.date, id, QStringLiteral("付款单付款"), -b.due, supplierName(b.partner),
+                     0);
+                continue;
+            }
+            const Currency amount(100 + p % 400);
+            const int supplier = p % 2 == 0 ? Supplier : SecondSupplier;
+            supplierBalance(supplier) += amount;
+            rows.add({id, supplier, dateText(p), "现金", Employee, QStringLiteral("预付货款"), 0,
+                      amount.toDouble(), "admin", QString(""), 0});
+            cash(dateText(p), id, QStringLiteral("付款单付款"), -amount, supplierName(supplier),
+                 0);
+        }
+        QString error = flushed({&rows});
+        for (int supplier : {Supplier, SecondSupplier}) {
+            if (error.isEmpty())
+                error = setBalance(QStringLiteral("ghsxx"), supplier, supplierBalance(supplier));
+        }
+        return error;
+    }
+
+    // Customer receipts: each settles one credit sale; the rest are received on account.
+    QString receipts()
+    {
+        Inserter rows(m_c, QStringLiteral("khfk"),
+                      {"id", "kh", "fkrq", "fkfs", "jbr", "bz", "je", "fkje", "czy", "xsid",
+                       "yhje"});
+        Currency onAccount;
+        for (int r = 0; r < m_size.receipts; ++r) {
+            const QString id = billNo("KF", r);
+            const bool settles = size_t(r) < m_creditSales.size();
+            const CreditBill sale = settles ? m_creditSales[size_t(r)] : CreditBill();
+            const Currency amount = settles ? sale.due : Currency(50 + r % 200);
+            const QString date = settles ? sale.date : dateText(r);
+            if (!settles)
+                onAccount += amount;
+            rows.add({id, Customer, date, "现金", Employee,
+                      settles ? QString(QStringLiteral("销售单") + sale.id + QStringLiteral("收款"))
+                              : QStringLiteral("预收货款"),
+                      0, amount.toDouble(), "admin", sale.id.isNull() ? QString("") : sale.id,
+                      0});
+            cash(date, id, QStringLiteral("收款单收款 "), amount, QStringLiteral("星光商贸"), 0);
+        }
+        const QString error = flushed({&rows});
+        return error.isEmpty()
+                   ? setBalance(QStringLiteral("khxx"), Customer, m_customerOwes - onAccount)
+                   : error;
+    }
+
+    // Members of the gold class with a top-up each; their spending is their sales.
+    QString members()
+    {
+        Inserter cards(m_c, QStringLiteral("hygl"),
+                       {"hykh", "hyxm", "klx", "knje", "xfje", "jf", "zt", "jrrq", "zdsj"});
+        Inserter topUps(m_c, QStringLiteral("hyxf"), {"hykh", "je", "yhje", "rq", "czy", "bz"});
+        for (int m = 0; m < m_size.members; ++m) {
+            const Currency spent = m_memberSpent[size_t(m)];
+            const Currency topUp(200 + (m % 5) * 100);
+            cards.add({memberCard(m), QStringLiteral("会员%1").arg(m + 1), GoldCardClass,
+                       topUp.toDouble(), spent.toDouble(),
+                       spent.rounded(Currency::Unit::Yuan, Currency::Rounding::TowardZero)
+                           .toDouble(),
+                       "使用", "2025-01-01", 0});
+            topUps.add({memberCard(m), topUp.toDouble(), 0, "2025-01-01", "admin", ""});
+        }
+        return flushed({&cards, &topUps});
+    }
+
+    // The goods and their stock rows, last: every bill above has moved the stock.
+    QString goods()
+    {
+        Inserter goods(m_c, QStringLiteral("spxx"),
+                       {"id", "spmc", "jm", "lbid", "dw", "jj", "sj", "kc", "zdkc", "jy",
+                        "tjsp"});
+        Inserter stockRows(m_c, QStringLiteral("kc"), {"spid", "ck", "sl", "cbj", "xssl"});
+        const int opening = 1000;
         const int categories[] = {GiftCategory, ToyCategory, JewelleryCategory};
-        goods.add({goodsId(g), QStringLiteral("商品%1").arg(g + 1), QStringLiteral("SP"),
-                   categories[g % 3], "个", cost(g).toDouble(), price(g).toDouble(),
-                   2 * opening - soldMain - soldSecond, 10, 0, 0});
-        stock.add({goodsId(g), MainWarehouse, opening - soldMain, cost(g).toDouble(), soldMain});
-        stock.add({goodsId(g), SecondWarehouse, opening - soldSecond, cost(g).toDouble(),
-                   soldSecond});
+        for (int g = 0; g < m_size.goods; ++g) {
+            const int main = opening + stock(g, MainWarehouse);
+            const int second = opening + stock(g, SecondWarehouse);
+            goods.add({goodsId(g), goodsName(g), QStringLiteral("SP"), categories[g % 3], "个",
+                       cost(g).toDouble(), price(g).toDouble(), main + second, 10, 0, 0});
+            stockRows.add({goodsId(g), MainWarehouse, main, cost(g).toDouble(),
+                           m_sold[size_t(g) * 2]});
+            stockRows.add({goodsId(g), SecondWarehouse, second, cost(g).toDouble(),
+                           m_sold[size_t(g) * 2 + 1]});
+        }
+        return flushed({&goods, &stockRows});
     }
-    goods.flush();
-    stock.flush();
-    for (const Inserter *i : {&goods, &stock}) {
-        if (!i->error().isEmpty())
-            return i->error();
+
+    static QString supplierName(int supplier)
+    {
+        return supplier == Supplier ? QStringLiteral("华美礼品厂")
+                                    : QStringLiteral("远东工艺品公司");
     }
-    return QString();
-}
+    Currency &supplierBalance(int supplier)
+    {
+        return supplier == Supplier ? m_supplierBalance[0] : m_supplierBalance[1];
+    }
+    QString setBalance(const QString &table, int id, Currency balance)
+    {
+        QSqlQuery q(m_c.db());
+        if (!q.prepare(QStringLiteral("update %1 set lwje = ? where id = ?").arg(table)))
+            return q.lastError().text();
+        q.addBindValue(balance.toDouble());
+        q.addBindValue(id);
+        return q.exec() ? QString() : table + QStringLiteral(": ") + q.lastError().text();
+    }
+    static QString flushed(std::initializer_list<Inserter *> inserters)
+    {
+        for (Inserter *i : inserters) {
+            i->flush();
+            if (!i->error().isEmpty())
+                return i->error();
+        }
+        return QString();
+    }
+
+    struct CreditBill {
+        QString id;
+        Currency due;
+        QString date;
+        int partner = 0;
+    };
+
+    Db::Connection &m_c;
+    const Size m_size;
+    std::vector<int> m_stock;   // per goods and warehouse: what the bills moved
+    std::vector<int> m_sold;    // per goods and warehouse: sold at the till
+    std::vector<Currency> m_memberSpent;
+    std::vector<CreditBill> m_creditSales;
+    std::vector<CreditBill> m_creditPurchases;
+    Currency m_customerOwes;
+    Currency m_supplierBalance[2];
+    Inserter m_journal;
+    Inserter m_movement;
+    Inserter m_cash;
+};
 
 } // namespace
 
@@ -269,8 +596,8 @@ QString fill(Db::Connection &c, const Size &size)
     if (!t.isActive())
         return t.error();
     QString error = smallShop(c);
-    if (error.isEmpty())
-        error = generated(c, size);
+    if (error.isEmpty() && size.goods > 0)
+        error = Generated(c, size).run();
     if (!error.isEmpty())
         return error;
     if (!t.commit())

@@ -39,12 +39,23 @@ inline const QString OldCard = QStringLiteral("0101002");     // 贺卡, disable
 
 // Generated on top of the small shop for benchmarks: goods "G000001".. spread over the
 // categories with stock in both warehouses, and point-of-sale sales of ten lines each with
-// their movement-journal rows, dated over one year.
+// their movement-journal rows, dated over one year. Optionally also purchases of ten lines
+// (every fourth one on credit), purchase returns and point-of-sale returns of two lines,
+// supplier payments settling the purchases on credit, customer receipts settling credit sales
+// to the customer (every twentieth sale, once receipts are asked for), and members whose cards
+// are on every fifth sale. Every kind writes its journal rows: stock, sold quantities, the
+// partners' balances and the members' spending add up to the bills.
 struct Size {
     int goods = 0;
     int salesLines = 0;
+    int purchaseLines = 0;
+    int purchaseReturnLines = 0;
+    int salesReturnLines = 0;
+    int payments = 0;        // supplier payments (ghsfk)
+    int receipts = 0;        // customer receipts (khfk)
+    int members = 0;         // cards "8100001".. beside the small shop's member
 };
-inline constexpr Size BenchShop{20000, 1000000};
+inline constexpr Size BenchShop{20000, 1000000, 100000, 5000, 5000, 2000, 2000, 1000};
 
 // Fills an open, empty database. Returns an error text, empty on success.
 QString fill(Db::Connection &c = Db::shared(), const Size &size = {});

@@ -104,12 +104,18 @@ bool exec(QSqlDatabase db, const QString &sql, QString *error, QVariant *first =
     QSqlQuery q(db);
     if (!q.exec(sql)) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbErrorMessage(q.lastError());
         return false;
     }
     if (first)
         *first = q.next() ? q.value(0) : QVariant();
     return true;
+}
+
+// The engine's line of a message made by DbErrorMessage.
+QString engineText(const QString &message)
+{
+    return message.section(QLatin1Char('\n'), -1).trimmed();
 }
 
 bool setUpLibrary(QSqlDatabase db, const Target &t, QString *error)
@@ -130,7 +136,7 @@ bool setUpLibrary(QSqlDatabase db, const Target &t, QString *error)
     // The first statement also tells whether the file is a database at all.
     if (!exec(db, QStringLiteral("select count(*) from sqlite_master"), error))
         return false;
-    if (!exec(db, QStringLiteral("PRAGMA busy_timeout = 5000"), error))
+    if (!exec(db, QStringLiteral("PRAGMA busy_timeout = %1").arg(t.busyTimeoutMs), error))
         return false;
     if (!t.readOnly) {
         const QString dir = QFileInfo(t.file).absolutePath();
@@ -158,7 +164,7 @@ void setUpPostgres(QSqlDatabase db, QString *warning)
          &err, &have);
     if (have.toInt() == 0
         && !exec(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"), &err))
-        missing << QStringLiteral("扩展 citext（%1）").arg(err.trimmed());
+        missing << QStringLiteral("扩展 citext（%1）").arg(engineText(err));
 
     const QStringList names = JetFunctions::postgresFunctionNames();
     QSqlQuery q(db);
@@ -183,7 +189,7 @@ void setUpPostgres(QSqlDatabase db, QString *warning)
             QString ignored;
             exec(db, QStringLiteral("ROLLBACK"), &ignored);
             missing << QStringLiteral("函数 %1（%2）").arg(names.join(QStringLiteral(", ")),
-                                                         err.trimmed());
+                                                         engineText(err));
         }
     }
     if (!missing.isEmpty())
@@ -237,9 +243,14 @@ bool openAs(const QString &name, const Target &t, QString *error, QString *warni
         }
         if (db.isValid()) {
             if (!db.open()) {
-                err = db.lastError().text();
+                err = t.kind == Kind::Library ? DbErrorMessage(db.lastError())
+                                              : db.lastError().text().trimmed();
             } else if (t.kind == Kind::Library) {
                 ok = setUpLibrary(db, t, &err);
+            } else if (t.kind == Kind::PostgreSql
+                       && !exec(db, QStringLiteral("SET lock_timeout = %1").arg(t.lockTimeoutMs),
+                                &err)) {
+                // A till that waits without end for another one's lock looks frozen.
             } else {
                 if (t.kind == Kind::PostgreSql && setUpServer)
                     setUpPostgres(db, warning);
@@ -254,7 +265,7 @@ bool openAs(const QString &name, const Target &t, QString *error, QString *warni
         if (error) {
             *error = t.kind == Kind::Library
                 ? QStringLiteral("无法打开数据库文件【%1】：%2").arg(t.file, err.trimmed())
-                : err.trimmed();
+                : QStringLiteral("无法连接数据库【%1】\n%2").arg(t.describe(), engineText(err));
         }
     }
     return ok;
@@ -335,7 +346,7 @@ bool Connection::tableNames(QStringList *names, QString *error) const
     QSqlQuery q(db());
     if (!q.exec(sql)) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbErrorMessage(q.lastError(), QStringLiteral("无法读取表的目录"));
         return false;
     }
     while (q.next())
@@ -380,7 +391,9 @@ bool Connection::beginLevel(QString *error)
         const QString sql = dialect().beginSql();
         ok = sql.isEmpty() ? db().transaction() : execRaw(sql, error);
         if (!ok && sql.isEmpty() && error)
-            *error = db().lastError().text();
+            *error = DbErrorMessage(db().lastError());
+        if (!ok && error)
+            *error = QStringLiteral("无法开始保存：") + *error;
     } else {
         ok = execRaw(dialect().savepointSql(QStringLiteral("tiq_sp%1").arg(m_depth)), error);
     }
@@ -416,7 +429,9 @@ bool Connection::commitLevel(QString *error)
     const QString sql = dialect().beginSql();
     const bool ok = sql.isEmpty() ? db().commit() : execRaw(QStringLiteral("COMMIT"), error);
     if (!ok && sql.isEmpty() && error)
-        *error = db().lastError().text();
+        *error = DbErrorMessage(db().lastError());
+    if (!ok && error)
+        *error = QStringLiteral("保存没有完成，已撤销：") + *error;
     if (!ok && m_kind != Kind::PostgreSql) {
         // SQLite keeps the transaction open after a failed COMMIT; PostgreSQL has ended it.
         rollbackLevel(nullptr);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/db/DbError.h"
 #include "platform/db/SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
 
 struct sqlite3;
 class Transaction;
@@ -15,15 +15,10 @@ namespace Db {
 
 // A database failure that routines without a result of their own raise; the handler that
 // started the action shows message().
-class Error : public std::runtime_error
+class Error : public DbError
 {
 public:
-    explicit Error(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using DbError::DbError;
 };
 
 // Where a connection should go.
@@ -39,6 +34,8 @@ struct Target {
     bool readOnly = false; // Library: open read-only
     bool create = false;   // Library: create the file when it does not exist
     int connectTimeout = 10; // PostgreSql: seconds to wait for the server
+    int lockTimeoutMs = 10000; // PostgreSql: how long a statement waits for another's lock
+    int busyTimeoutMs = 5000;  // Library: how long a statement waits while another writes
 
     static Target library(const QString &file, bool create = false);
     static Target postgres(const QString &host, int port, const QString &database,

@@ -12,7 +12,6 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -157,11 +156,39 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// A parameter as the database takes it: dates as stored text, flags as 0/1, money as a number,
+// texts without NUL characters.
+QVariant parameterValue(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::QString:
+        return v.isNull() ? v : QVariant(BindableText(v.toString()));
+    default:
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>().toDouble();
+        return v;
+    }
+}
+
+// Row ids read by one page statement: the first pages stay small so that a grid opens at
+// once, later ones grow so that reading to the end takes few statements.
+constexpr size_t FirstPageRows = 256;
+constexpr size_t MaxPageRows = 8192;
+
 } // namespace
 
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
-DataSet::DataSet(const QSqlDatabase &db, QObject *parent) : QObject(parent), m_db(db) {}
+DataSet::DataSet(const QSqlDatabase &db, QObject *parent)
+    : QObject(parent), m_connection(db.connectionName())
+{
+}
 
 DataSet::~DataSet() = default;
 
@@ -169,7 +196,25 @@ void DataSet::setDatabase(const QSqlDatabase &db)
 {
     if (active())
         close();
-    m_db = db;
+    m_connection = db.connectionName();
+}
+
+QSqlDatabase DataSet::database() const
+{
+    return db();
+}
+
+QSqlDatabase DataSet::db() const
+{
+    if (m_connection.isEmpty())
+        return QSqlDatabase();
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool DataSet::sameConnection() const
+{
+    // The connection was closed or went to another database since the set opened.
+    return m_driver && db().driver() == m_driver.data();
 }
 
 void DataSet::setSql(const QString &sql)
@@ -208,6 +253,8 @@ void DataSet::checkWritable() const
     checkActive();
     if (isReadOnly())
         throw DataSetError(QStringLiteral("数据是只读的，不能修改"));
+    if (!sameConnection())
+        throw DataSetError(QStringLiteral("数据库连接已改变，请重新打开数据"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -221,13 +268,13 @@ void DataSet::readFieldInfo()
     m_hasRowid = false;
     m_derivedReadOnly = true;
     const QString base = stripSql(m_sql);
-    sqlite3 *h = sqliteHandle(m_db);
+    sqlite3 *h = sqliteHandle(db());
     m_sqlite = h != nullptr;
     QList<ColumnInfo> cols;
     if (h) {
         QString error;
         if (!describeSqlite(h, base, &cols, &error))
-            throw DataSetError(QStringLiteral("打开数据失败：%1").arg(error));
+            throw DataSetError(DbErrorMessage(error, QString(), QStringLiteral("打开数据失败")));
         QString table;
         bool oneTable = true;
         for (const ColumnInfo &c : cols) {
@@ -252,7 +299,7 @@ void DataSet::readFieldInfo()
                     m_hasRowid = true;
             }
             // Keys and the identity column of the base table.
-            QSqlQuery info(m_db);
+            QSqlQuery info(db());
             if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteSqlName(table)))) {
                 QMap<int, QString> pk;
                 while (info.next()) {
@@ -274,10 +321,10 @@ void DataSet::readFieldInfo()
             QString t = m.captured(1);
             if (t.startsWith(u'"'))
                 t = t.mid(1, t.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-            else if (m_db.driverName() == QLatin1String("QPSQL"))
+            else if (db().driverName() == QLatin1String("QPSQL"))
                 t = t.toLower();   // unquoted names fold to lower case there
             m_table = t;
-            const QSqlIndex idx = m_db.primaryIndex(t);
+            const QSqlIndex idx = db().primaryIndex(t);
             for (int i = 0; i < idx.count(); ++i)
                 m_pk << idx.fieldName(i);
             m_derivedReadOnly = false;
@@ -285,7 +332,7 @@ void DataSet::readFieldInfo()
     }
     // A database opened read-only (a loaded plain database) takes no edits at all: the set
     // says so before SQLite would refuse the statement.
-    if (m_db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
+    if (db().connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
         m_derivedReadOnly = true;
     m_columnInfo.clear();
     for (const ColumnInfo &c : cols)
@@ -322,24 +369,8 @@ void DataSet::bindAll(QSqlQuery &q, const QVariantMap &extra) const
     const QString sql = q.lastQuery();
     auto bindOne = [&](const QString &name, const QVariant &v) {
         const QString ph = u':' + name;
-        if (!sql.contains(ph, Qt::CaseInsensitive))
-            return;
-        QVariant s = v;
-        switch (v.metaType().id()) {
-        case QMetaType::QDate:
-            s = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-            break;
-        case QMetaType::QDateTime:
-            s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            break;
-        case QMetaType::Bool:
-            s = v.toBool() ? 1 : 0;
-            break;
-        default:
-            if (v.metaType() == QMetaType::fromType<Currency>())
-                s = v.value<Currency>().toDouble();
-        }
-        q.bindValue(ph, s);
+        if (sql.contains(ph, Qt::CaseInsensitive))
+            q.bindValue(ph, parameterValue(v));
     };
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
         bindOne(it.key(), it.value());
@@ -349,19 +380,136 @@ void DataSet::bindAll(QSqlQuery &q, const QVariantMap &extra) const
 
 std::unique_ptr<QSqlQuery> DataSet::execSelect(const QString &sql, const QVariantMap &extra) const
 {
-    auto q = std::make_unique<QSqlQuery>(m_db);
+    auto q = std::make_unique<QSqlQuery>(db());
     // Servers deliver a forward-only result row by row on the connection, and any other
     // statement in between loses it: there the whole result is read at once.
-    q->setForwardOnly(sqliteHandle(m_db) != nullptr);
+    q->setForwardOnly(sqliteHandle(db()) != nullptr);
     if (!q->prepare(sql))
-        throw DataSetError(QStringLiteral("打开数据失败：%1").arg(q->lastError().text()));
+        throw DataSetError(q->lastError(), QStringLiteral("打开数据失败"));
     bindAll(*q, extra);
     if (!q->exec())
-        throw DataSetError(QStringLiteral("打开数据失败：%1").arg(q->lastError().text()));
+        throw DataSetError(q->lastError(), QStringLiteral("打开数据失败"));
     return q;
 }
 
-void DataSet::buildFields()
+// The row ids of the statement (its first column) in its order, read through SQLite itself:
+// a hundred thousand ids cost a few milliseconds there, and the statement is finished before
+// this returns.
+std::vector<qint64> DataSet::readRowIds(const QString &sql, const QVariantMap &extra) const
+{
+    sqlite3 *h = sqliteHandle(db());
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    auto fail = [&](int code) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(stmt);
+        throw DataSetError(DbErrorMessage(text, QString::number(code), QStringLiteral("打开数据失败")),
+                           ClassifyDbFailure(text, QString::number(code)));
+    };
+    int rc = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    const int n = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= n; ++i) {
+        const char *raw = sqlite3_bind_parameter_name(stmt, i);
+        if (!raw)
+            continue;
+        const QString name = QString::fromUtf8(raw + 1);   // without the ':'
+        QVariant v;
+        bool found = false;
+        for (const QVariantMap *map : {&extra, &m_params}) {
+            for (auto it = map->cbegin(); it != map->cend() && !found; ++it) {
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                    v = parameterValue(it.value());
+                    found = true;
+                }
+            }
+        }
+        if (!found || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+            case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+                rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
+                break;
+            case QMetaType::Double: case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, i, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString t = v.toString();
+                rc = sqlite3_bind_text16(stmt, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    std::vector<qint64> ids;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(stmt, 0));
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    sqlite3_finalize(stmt);
+    return ids;
+}
+
+DataSet::Row DataSet::rowOf(const QSqlQuery &q) const
+{
+    const int offset = m_hasRowid ? 1 : 0;
+    Row r;
+    r.values.reserve(m_dataColumns);
+    for (int i = 0; i < m_dataColumns; ++i)
+        r.values.append(q.value(i + offset));
+    if (m_hasRowid)
+        r.rowid = q.value(0);
+    return r;
+}
+
+void DataSet::noteFirstRow(const Row &r) const
+{
+    // Expression columns have no declared type: the first row tells.
+    for (int i = 0; i < m_dataColumns; ++i) {
+        Field *f = m_fields[i].get();
+        if (f->m_kind == FieldKind::Unknown && !r.values.at(i).isNull())
+            f->m_kind = kindFromValue(r.values.at(i));
+    }
+}
+
+void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
+                        const QString &orderSql)
+{
+    std::vector<Row> rows;
+    std::vector<qint64> ids;
+    if (m_sqlite && m_hasRowid) {
+        // Only the ids: the sort then carries no other column.
+        QString sql = QStringLiteral("select ") + RowidColumn + QStringLiteral(" from (")
+            + baseSql() + QStringLiteral(") as tiq_q");
+        if (!filterSql.isEmpty())
+            sql += QStringLiteral(" where ") + filterSql;
+        if (!orderSql.isEmpty())
+            sql += QStringLiteral(" order by ") + orderSql;
+        ids = readRowIds(sql, extra);
+    } else {
+        auto q = execSelect(effectiveSql(filterSql, orderSql), extra);
+        while (q->next())
+            rows.push_back(rowOf(*q));
+    }
+    m_rows = std::move(rows);
+    m_pendingIds = std::move(ids);
+    m_nextPending = 0;
+    m_pageRows = 0;
+    m_allFetched = m_pendingIds.empty();
+    if (!m_rows.empty())
+        noteFirstRow(m_rows.front());
+}
+
+void DataSet::buildFields(const QSqlRecord &serverRecord)
 {
     m_fields.clear();
     const int offset = m_hasRowid ? 1 : 0;
@@ -385,7 +533,7 @@ void DataSet::buildFields()
         }
         // An INTEGER PRIMARY KEY declared AUTOINCREMENT is the identity of the row.
         if (!m_table.isEmpty() && m_pk.size() == 1) {
-            QSqlQuery q(m_db);
+            QSqlQuery q(db());
             q.prepare(QStringLiteral("select sql from sqlite_master where type='table' and "
                                      "name = ? collate nocase"));
             q.addBindValue(m_table);
@@ -399,7 +547,7 @@ void DataSet::buildFields()
             }
         }
     } else {
-        const QSqlRecord rec = m_cursor->record();
+        const QSqlRecord &rec = serverRecord;
         for (int i = offset; i < rec.count(); ++i) {
             const QSqlField sf = rec.field(i);
             auto f = std::make_unique<Field>(this, i - offset);
@@ -413,8 +561,8 @@ void DataSet::buildFields()
                 f->m_kind = FieldKind::AutoInc;
             m_fields.push_back(std::move(f));
         }
-        if (!m_table.isEmpty() && m_db.driverName() == QLatin1String("QPSQL")) {
-            QSqlQuery q(m_db);
+        if (!m_table.isEmpty() && db().driverName() == QLatin1String("QPSQL")) {
+            QSqlQuery q(db());
             q.prepare(QStringLiteral("select column_name from information_schema.columns where "
                                      "table_name = ? and table_schema = current_schema() and "
                                      "(is_identity = 'YES' or column_default like 'nextval(%')"));
@@ -448,7 +596,7 @@ void DataSet::open()
 {
     if (active())
         return;
-    if (!m_db.isOpen())
+    if (!db().isOpen())
         throw DataSetError(QStringLiteral("数据库没有连接"));
     if (m_sql.trimmed().isEmpty())
         throw DataSetError(QStringLiteral("没有指定查询语句"));
@@ -459,38 +607,35 @@ void DataSet::open()
     QString order;
     // The fields must be known before a filter can name them: describe first, then filter.
     if (!m_sqlite) {
-        m_cursor = execSelect(baseSql(), {});
-        buildFields();
-        m_cursor.reset();
+        QSqlRecord record;
+        {
+            auto q = execSelect(baseSql(), {});
+            record = q->record();
+        }
+        buildFields(record);
     } else {
-        buildFields();
+        buildFields(QSqlRecord());
     }
     const FieldLookup lookup = [this](const QString &n) { return findField(n); };
     try {
         if (m_filtered && !m_filter.trimmed().isEmpty())
             cond = translateFilter(m_filter, lookup);
         if (!m_sort.trimmed().isEmpty())
-            order = translateSort(m_sort, lookup, m_db.driverName() == QLatin1String("QPSQL"));
-        // The describing cursor goes first: on PostgreSQL a cursor freed after the next one
-        // has run takes that one's pending rows with it.
-        m_cursor.reset();
-        m_cursor = execSelect(effectiveSql(cond.sql, order), cond.params);
+            order = translateSort(m_sort, lookup, db().driverName() == QLatin1String("QPSQL"));
+        startRows(cond.sql, cond.params, order);
     } catch (const DataSetError &) {
         // A filter that no longer fits the statement must not hide the rows for good: the
         // set opens unfiltered and the caller hears why.
-        m_cursor.reset();
+        m_rows.clear();
+        m_pendingIds.clear();
         m_fields.clear();
         throw;
     }
+    m_driver = db().driver();
     m_filterSql = cond.sql;
     m_filterParams = cond.params;
     m_orderSql = order;
-    m_rows.clear();
-    m_allFetched = false;
-    m_countCache = -1;
     m_generation = ++s_generations;
-    if (!m_sqlite)
-        fetchAll();
     m_state = DataSetState::Browse;
     m_modified = false;
     m_cur = ensureRow(0) ? 0 : -1;
@@ -509,8 +654,9 @@ void DataSet::close()
         return;
     if (!runEvent(BeforeClose))
         return;
-    m_cursor.reset();
     m_rows.clear();
+    m_pendingIds.clear();
+    m_nextPending = 0;
     m_fields.clear();
     m_buffer.clear();
     m_changed.clear();
@@ -519,7 +665,7 @@ void DataSet::close()
     m_modified = false;
     m_state = DataSetState::Inactive;
     m_allFetched = true;
-    m_countCache = -1;
+    m_driver.clear();
     Q_EMIT fieldsChanged();
     notifyAll();
     Q_EMIT stateChanged(m_state);
@@ -529,16 +675,12 @@ void DataSet::close()
 void DataSet::reread(const QString &filterSql, const QVariantMap &filterParams,
                      const QString &orderSql, const QVariant &keepKey)
 {
-    auto q = execSelect(effectiveSql(filterSql, orderSql), filterParams);
-    m_cursor = std::move(q);
+    if (!sameConnection())
+        throw DataSetError(QStringLiteral("数据库连接已改变，请重新打开数据"));
+    startRows(filterSql, filterParams, orderSql);
     m_filterSql = filterSql;
     m_filterParams = filterParams;
     m_orderSql = orderSql;
-    m_rows.clear();
-    m_allFetched = false;
-    m_countCache = -1;
-    if (!m_sqlite)
-        fetchAll();
     m_cur = -1;
     if (keepKey.isValid()) {
         for (int r = 0; ensureRow(r); ++r) {
@@ -580,46 +722,52 @@ bool DataSet::ensureRow(int row) const
 
 void DataSet::fetchMore(int upTo) const
 {
-    if (m_allFetched || !m_cursor)
-        return;
-    const int offset = m_hasRowid ? 1 : 0;
-    bool retried = false;
-    while (int(m_rows.size()) < upTo) {
-        if (!m_cursor->next()) {
-            if (m_cursor->lastError().isValid() && !retried) {
-                // A rollback on the connection aborts open statements: read the rows again
-                // and go on behind the ones we have.
-                retried = true;
-                try {
-                    m_cursor = execSelect(effectiveSql(m_filterSql, m_orderSql), m_filterParams);
-                } catch (const DataSetError &) {
-                    break;
-                }
-                bool ok = true;
-                for (size_t i = 0; i < m_rows.size() && ok; ++i)
-                    ok = m_cursor->next();
-                if (ok)
-                    continue;
-            }
+    while (!m_allFetched && int(m_rows.size()) < upTo) {
+        if (!sameConnection()) {
             m_allFetched = true;
-            m_cursor.reset();
             break;
         }
-        Row r;
-        r.values.reserve(m_dataColumns);
-        for (int i = 0; i < m_dataColumns; ++i)
-            r.values.append(m_cursor->value(i + offset));
-        if (m_hasRowid)
-            r.rowid = m_cursor->value(0);
-        if (m_rows.empty()) {
-            // Expression columns have no declared type: the first row tells.
-            for (int i = 0; i < m_dataColumns; ++i) {
-                Field *f = m_fields[i].get();
-                if (f->m_kind == FieldKind::Unknown && !r.values.at(i).isNull())
-                    f->m_kind = kindFromValue(r.values.at(i));
+        const size_t left = m_pendingIds.size() - m_nextPending;
+        m_pageRows = m_pageRows == 0 ? FirstPageRows : qMin(m_pageRows * 2, MaxPageRows);
+        const size_t wanted = size_t(upTo) - m_rows.size();
+        const size_t take = qMin(left, qMax(m_pageRows, qMin(wanted, MaxPageRows)));
+        QStringList list;
+        list.reserve(int(take));
+        for (size_t i = 0; i < take; ++i)
+            list << QString::number(m_pendingIds[m_nextPending + i]);
+        QHash<qint64, Row> found;
+        try {
+            // The ids are numbers read from the library, never typed text.
+            auto q = execSelect(QStringLiteral("select * from (") + baseSql()
+                                    + QStringLiteral(") as tiq_r where ") + RowidColumn
+                                    + QStringLiteral(" in (") + list.join(u',') + u')',
+                                {});
+            while (q->next()) {
+                Row r = rowOf(*q);
+                found.insert(r.rowid.toLongLong(), std::move(r));
             }
+        } catch (const DataSetError &e) {
+            // Rows are read while a grid paints, where nothing can be asked: the set ends
+            // here, and the next requery reads it again.
+            qWarning("DataSet: %s", qPrintable(e.message()));
+            m_allFetched = true;
+            break;
         }
-        m_rows.push_back(std::move(r));
+        const bool firstRows = m_rows.empty();
+        // Rows another program deleted meanwhile are left out; the others keep their order.
+        for (size_t i = 0; i < take; ++i) {
+            auto it = found.find(m_pendingIds[m_nextPending + i]);
+            if (it != found.end())
+                m_rows.push_back(std::move(it.value()));
+        }
+        if (firstRows && !m_rows.empty())
+            noteFirstRow(m_rows.front());
+        m_nextPending += take;
+        if (m_nextPending >= m_pendingIds.size()) {
+            m_pendingIds.clear();
+            m_nextPending = 0;
+            m_allFetched = true;
+        }
     }
 }
 
@@ -632,21 +780,7 @@ int DataSet::recordCount() const
 {
     if (!active())
         return 0;
-    if (m_allFetched)
-        return int(m_rows.size());
-    if (m_countCache < 0) {
-        try {
-            auto q = execSelect(QStringLiteral("select count(*) from (")
-                                    + effectiveSql(m_filterSql, QString())
-                                    + QStringLiteral(") as tiq_c"),
-                                m_filterParams);
-            m_countCache = q->next() ? q->value(0).toInt() : 0;
-        } catch (const DataSetError &) {
-            const_cast<DataSet *>(this)->fetchAll();
-            return int(m_rows.size());
-        }
-    }
-    return qMax(m_countCache, int(m_rows.size()));
+    return int(m_rows.size() + (m_pendingIds.size() - m_nextPending));
 }
 
 bool DataSet::isEmpty() const
@@ -814,8 +948,7 @@ void DataSet::setCurrentValue(int fieldIndex, const QVariant &value)
             bool ok = true;
             v = FieldValue::fromText(f->m_kind, v.toString(), &ok);
             if (!ok)
-                throw DataSetError(QStringLiteral("“%1”不是字段“%2”的有效值")
-                                       .arg(value.toString(), f->DisplayLabel()));
+                throw DataSetError(f->invalidValueText(value.toString()));
         }
     }
     m_buffer[fieldIndex] = v;
@@ -1156,9 +1289,6 @@ bool DataSet::post()
     }
     if (!runEvent(BeforePost))
         return false;
-    // Any open cursor is read to its end first: SQLite leaves it undefined whether a
-    // statement sees rows written while it runs.
-    fetchAll();
     const int row = m_cur;
     if (m_state == DataSetState::Insert)
         writeInsert();
@@ -1167,7 +1297,6 @@ bool DataSet::post()
     m_state = DataSetState::Browse;
     m_modified = false;
     m_buffer.clear();
-    m_countCache = -1;
     if (m_disableCount == 0) {
         Q_EMIT stateChanged(m_state);
         Q_EMIT recordChanged(row);
@@ -1209,8 +1338,8 @@ bool DataSet::deleteRecord()
         throw DataSetError(QStringLiteral("没有可删除的记录"));
     if (!runEvent(BeforeDelete))
         return false;
-    fetchAll();
     const int row = m_cur;
+    ensureRow(row + 1);   // the record that takes the deleted one's place
     writeDelete(row);
     if (m_state == DataSetState::Edit) {
         m_buffer.clear();
@@ -1220,7 +1349,6 @@ bool DataSet::deleteRecord()
             Q_EMIT stateChanged(m_state);
     }
     m_rows.erase(m_rows.begin() + row);
-    m_countCache = -1;
     if (m_cur >= int(m_rows.size()))
         m_cur = int(m_rows.size()) - 1;
     m_eof = m_rows.empty() || m_cur == int(m_rows.size()) - 1 ? m_rows.empty() : false;
@@ -1244,6 +1372,8 @@ QVariant DataSet::toStorage(int fieldIndex, const QVariant &v) const
         return QVariant(QMetaType(QMetaType::QString));
     Field *f = field(fieldIndex);
     const int type = v.metaType().id();
+    if (type == QMetaType::QString)
+        return BindableText(v.toString());
     if (v.metaType() == QMetaType::fromType<Currency>()) {
         const Currency c = v.value<Currency>();
         if (m_sqlite)
@@ -1330,7 +1460,7 @@ static void checkOneRow(QSqlDatabase db, const QString &table, const QString &wh
     for (const QVariant &b : binds)
         q.addBindValue(b);
     if (!q.exec() || !q.next())
-        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().text()));
+        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
     const int n = q.value(0).toInt();
     if (n == 0)
         throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
@@ -1362,19 +1492,17 @@ void DataSet::writeUpdate()
     const QString where = identityWhere(m_cur, whereBinds);
     const bool byKey = (m_hasRowid && m_rows[m_cur].rowid.isValid()) || where.count(u'?') == m_pk.size();
     if (!byKey || m_pk.isEmpty())
-        checkOneRow(m_db, m_table, where, whereBinds);
-    QSqlQuery q(m_db);
+        checkOneRow(db(), m_table, where, whereBinds);
+    QSqlQuery q(db());
     if (!q.prepare(QStringLiteral("update ") + quoteSqlName(m_table) + QStringLiteral(" set ")
                    + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ") + where))
-        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().text()));
+        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
     for (const QVariant &b : binds)
         q.addBindValue(b);
     for (const QVariant &b : whereBinds)
         q.addBindValue(b);
     if (!q.exec())
-        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().databaseText()
-                                                          .isEmpty() ? q.lastError().text()
-                                                                     : q.lastError().databaseText()));
+        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
     if (q.numRowsAffected() == 0)
         throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
     Row &r = m_rows[m_cur];
@@ -1407,18 +1535,16 @@ void DataSet::writeInsert()
     else
         sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") values (")
             + marks.join(QStringLiteral(", ")) + u')';
-    const bool returning = !m_sqlite && m_db.driverName() == QLatin1String("QPSQL");
+    const bool returning = !m_sqlite && db().driverName() == QLatin1String("QPSQL");
     if (returning)
         sql += QStringLiteral(" returning *");
-    QSqlQuery q(m_db);
+    QSqlQuery q(db());
     if (!q.prepare(sql))
-        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().text()));
+        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
     for (const QVariant &b : binds)
         q.addBindValue(b);
     if (!q.exec())
-        throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().databaseText()
-                                                          .isEmpty() ? q.lastError().text()
-                                                                     : q.lastError().databaseText()));
+        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
     Row &r = m_rows[m_cur];
     for (int i = 0; i < m_dataColumns; ++i)
         r.values[i] = toStorage(i, m_buffer.at(i));
@@ -1464,15 +1590,15 @@ void DataSet::writeDelete(int row)
     const QString where = identityWhere(row, binds);
     const bool byRowid = m_hasRowid && m_rows[row].rowid.isValid();
     if (!byRowid)
-        checkOneRow(m_db, m_table, where, binds);
-    QSqlQuery q(m_db);
+        checkOneRow(db(), m_table, where, binds);
+    QSqlQuery q(db());
     if (!q.prepare(QStringLiteral("delete from ") + quoteSqlName(m_table)
                    + QStringLiteral(" where ") + where))
-        throw DataSetError(QStringLiteral("删除失败：%1").arg(q.lastError().text()));
+        throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
     for (const QVariant &b : binds)
         q.addBindValue(b);
     if (!q.exec())
-        throw DataSetError(QStringLiteral("删除失败：%1").arg(q.lastError().text()));
+        throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
     if (q.numRowsAffected() == 0)
         throw DataSetError(QStringLiteral("记录已被删除，无法再删除"));
 }
@@ -1593,7 +1719,7 @@ void DataSet::setSort(const QString &sort)
 {
     if (active()) {
         const FieldLookup lookup = [this](const QString &n) { return findField(n); };
-        const QString order = translateSort(sort, lookup, m_db.driverName() == QLatin1String("QPSQL"));
+        const QString order = translateSort(sort, lookup, db().driverName() == QLatin1String("QPSQL"));
         if (!checkBrowseMode())
             return;
         const QVariant key = m_cur >= 0 ? rowKey(m_cur) : QVariant();
@@ -1733,112 +1859,4 @@ QString DataSet::aggregateText(int fieldIndex, FooterKind kind) const
         return f->m_format.isEmpty() ? c.toString() : c.format(f->m_format);
     }
     return FieldValue::displayText(k, v, f->m_format);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Rowset XML
-
-void DataSet::saveToXml(const QString &path)
-{
-    checkActive();
-    fetchAll();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DataSetError(QStringLiteral("无法写入文件：%1").arg(path));
-    QXmlStreamWriter w(&file);
-    w.setAutoFormatting(true);
-    w.writeStartElement(QStringLiteral("xml"));
-    w.writeNamespace(QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882"),
-                     QStringLiteral("s"));
-    w.writeNamespace(QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882"),
-                     QStringLiteral("dt"));
-    w.writeNamespace(QStringLiteral("urn:schemas-microsoft-com:rowset"), QStringLiteral("rs"));
-    w.writeNamespace(QStringLiteral("#RowsetSchema"), QStringLiteral("z"));
-    const QString s = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
-    const QString dt = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
-    const QString rs = QStringLiteral("urn:schemas-microsoft-com:rowset");
-    w.writeStartElement(s, QStringLiteral("Schema"));
-    w.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
-    w.writeStartElement(s, QStringLiteral("ElementType"));
-    w.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
-    w.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
-    auto xmlType = [](FieldKind k) {
-        switch (k) {
-        case FieldKind::SmallInt: return QStringLiteral("i2");
-        case FieldKind::Integer: case FieldKind::AutoInc: return QStringLiteral("int");
-        case FieldKind::Word: return QStringLiteral("ui1");
-        case FieldKind::LargeInt: return QStringLiteral("i8");
-        case FieldKind::Boolean: return QStringLiteral("boolean");
-        case FieldKind::Float: return QStringLiteral("float");
-        case FieldKind::Currency: return QStringLiteral("i8");
-        case FieldKind::BCD: return QStringLiteral("number");
-        case FieldKind::Date: return QStringLiteral("date");
-        case FieldKind::Time: return QStringLiteral("time");
-        case FieldKind::DateTime: return QStringLiteral("dateTime");
-        case FieldKind::Bytes: case FieldKind::VarBytes: case FieldKind::Blob:
-        case FieldKind::Graphic: case FieldKind::TypedBinary: return QStringLiteral("bin.hex");
-        default: return QStringLiteral("string");
-        }
-    };
-    for (int i = 0; i < m_dataColumns; ++i) {
-        const Field *f = m_fields[i].get();
-        w.writeStartElement(s, QStringLiteral("AttributeType"));
-        w.writeAttribute(QStringLiteral("name"), f->m_name);
-        w.writeAttribute(rs, QStringLiteral("number"), QString::number(i + 1));
-        w.writeAttribute(rs, QStringLiteral("nullable"), QStringLiteral("true"));
-        w.writeStartElement(s, QStringLiteral("datatype"));
-        w.writeAttribute(dt, QStringLiteral("type"), xmlType(f->m_kind));
-        if (f->m_kind == FieldKind::Currency)
-            w.writeAttribute(rs, QStringLiteral("dbtype"), QStringLiteral("currency"));
-        if (f->m_size > 0)
-            w.writeAttribute(dt, QStringLiteral("maxLength"), QString::number(f->m_size));
-        w.writeEndElement();
-        w.writeEndElement();
-    }
-    w.writeStartElement(s, QStringLiteral("extends"));
-    w.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
-    w.writeEndElement();
-    w.writeEndElement();   // ElementType
-    w.writeEndElement();   // Schema
-    w.writeStartElement(rs, QStringLiteral("data"));
-    for (int r = 0; r < int(m_rows.size()); ++r) {
-        w.writeStartElement(QStringLiteral("#RowsetSchema"), QStringLiteral("row"));
-        for (int i = 0; i < m_dataColumns; ++i) {
-            const Field *f = m_fields[i].get();
-            const QVariant v = cellValue(r, i);
-            if (!v.isValid() || v.isNull())
-                continue;
-            QString text;
-            switch (f->m_kind) {
-            case FieldKind::Date:
-                text = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-                break;
-            case FieldKind::DateTime:
-                text = v.toDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
-                break;
-            case FieldKind::Boolean:
-                text = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-                break;
-            case FieldKind::Currency:
-                try {
-                    text = Currency::fromVariant(v).toString();
-                } catch (const ConversionError &) {
-                    text = v.toString();
-                }
-                break;
-            case FieldKind::Bytes: case FieldKind::VarBytes: case FieldKind::Blob:
-            case FieldKind::Graphic: case FieldKind::TypedBinary:
-                text = QString::fromLatin1(v.toByteArray().toHex());
-                break;
-            default:
-                text = v.toString();
-            }
-            w.writeAttribute(f->m_name, text);
-        }
-        w.writeEndElement();
-    }
-    w.writeEndElement();   // data
-    w.writeEndElement();   // xml
-    if (w.hasError() || !file.commit())
-        throw DataSetError(QStringLiteral("无法写入文件：%1").arg(path));
 }

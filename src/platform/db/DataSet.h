@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
@@ -14,20 +16,17 @@
 #include <stdexcept>
 #include <vector>
 
+class QSqlDriver;
 class QSqlQuery;
+class QSqlRecord;
 class Currency;
 
 // A failure of a data-set operation (the database refused, an unknown field, a bad filter, a
 // read-only set). The message is for the user; the set keeps its state and values.
-class DataSetError : public std::runtime_error
+class DataSetError : public DbError
 {
 public:
-    explicit DataSetError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using DbError::DbError;
 };
 
 // Thrown by DataSet::abort() inside an event handler: the operation stops silently.
@@ -55,9 +54,14 @@ using LocateOptions = int;
 
 enum class FooterKind { Sum, Average, Count };
 
-// Rows of a query with a current record. Opening reads only the rows asked for; the count and
-// the footers come from the database. Writes go to the base table of the statement, one row
+// Rows of a query with a current record. Writes go to the base table of the statement, one row
 // per post, with values bound; nothing commits by itself, so a caller's transaction holds.
+//
+// No statement stays open between calls, since an open one would hold the library's read
+// snapshot (stale rows for this program, refused saves for every other): opening a library
+// table reads the row ids in their order and then the rows page by page as they are asked for,
+// each page a statement of its own; other sets read all their rows when they open. The
+// footers come from the database.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -68,8 +72,10 @@ public:
     explicit DataSet(const QSqlDatabase &db, QObject *parent = nullptr);
     ~DataSet() override;
 
+    // The set keeps the connection's name, never a copy of it: a connection closed or opened
+    // again elsewhere is not held open by sets that still exist.
     void setDatabase(const QSqlDatabase &db);
-    QSqlDatabase database() const { return m_db; }
+    QSqlDatabase database() const;
 
     // The statement, with ":name" parameters. Changing it keeps the filter and the sort.
     void setSql(const QString &sql);
@@ -194,9 +200,6 @@ public:
     QVariant aggregate(int fieldIndex, FooterKind kind) const;
     QString aggregateText(int fieldIndex, FooterKind kind) const;
 
-    // Rows as ADO rowset XML.
-    void saveToXml(const QString &path);
-
     // A value of the field as a post binds it for the base table (bulk writers that insert
     // past the set bind the same).
     QVariant toStorage(int fieldIndex, const QVariant &v) const;
@@ -229,7 +232,13 @@ private:
     QString effectiveSql(const QString &filterSql, const QString &orderSql) const;
     std::unique_ptr<QSqlQuery> execSelect(const QString &sql, const QVariantMap &extra) const;
     void readFieldInfo();
-    void buildFields();
+    void buildFields(const QSqlRecord &serverRecord);
+    void startRows(const QString &filterSql, const QVariantMap &extra, const QString &orderSql);
+    std::vector<qint64> readRowIds(const QString &sql, const QVariantMap &extra) const;
+    Row rowOf(const QSqlQuery &q) const;
+    void noteFirstRow(const Row &r) const;
+    QSqlDatabase db() const;
+    bool sameConnection() const;
     bool beginInsert(int at);
     void dropInsertedRow();
     void bindAll(QSqlQuery &q, const QVariantMap &extra) const;
@@ -249,7 +258,8 @@ private:
     void reread(const QString &filterSql, const QVariantMap &filterParams,
                 const QString &orderSql, const QVariant &keepKey);
 
-    QSqlDatabase m_db;
+    QString m_connection;
+    QPointer<QSqlDriver> m_driver;   // the driver the set was opened on
     QString m_sql;
     QString m_table;
     QVariantMap m_params;
@@ -270,9 +280,10 @@ private:
     QList<QPair<QString, TextHandler>> m_textHandlers;
 
     mutable std::vector<Row> m_rows;
-    mutable std::unique_ptr<QSqlQuery> m_cursor;
+    mutable std::vector<qint64> m_pendingIds;   // rows of this opening not read yet, in order
+    mutable size_t m_nextPending = 0;
+    mutable size_t m_pageRows = 0;              // rows the next page reads at least
     mutable bool m_allFetched = true;
-    mutable int m_countCache = -1;
     int m_cur = -1;
     bool m_bof = true;
     bool m_eof = true;

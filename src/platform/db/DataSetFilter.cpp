@@ -2,12 +2,17 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/JetFunctions.h"
 
 #include <QDate>
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
+
+// A stored condition may be long: the message shows its start only.
+constexpr int kShownLength = 200;
 
 enum class Tok { End, Name, Text, Number, Date, Op, LParen, RParen, Comma };
 
@@ -20,7 +25,10 @@ struct Token {
 
 [[noreturn]] void fail(const QString &filter, const QString &why)
 {
-    throw DataSetError(QStringLiteral("过滤条件错误：%1\n%2").arg(why, filter));
+    const QString shown = filter.size() > kShownLength
+                              ? filter.left(kShownLength) + QStringLiteral("……")
+                              : filter;
+    throw DataSetError(QStringLiteral("过滤条件错误：%1\n%2").arg(why, shown));
 }
 
 bool isNameChar(QChar c)
@@ -160,6 +168,18 @@ public:
     }
 
 private:
+    // Every recursion of the descent passes one of these: "(", "not", unary "-" or a call.
+    struct Nesting {
+        explicit Nesting(Parser &p) : parser(p)
+        {
+            if (++parser.m_depth > FilterMaxNesting)
+                fail(parser.m_src,
+                     QStringLiteral("嵌套超过 %1 层，无法处理").arg(FilterMaxNesting));
+        }
+        ~Nesting() { --parser.m_depth; }
+        Parser &parser;
+    };
+
     const Token &peek(int ahead = 0) const
     {
         const int k = qMin(m_at + ahead, int(m_toks.size()) - 1);
@@ -194,6 +214,7 @@ private:
     {
         if (isWord(peek(), "not")) {
             take();
+            const Nesting deeper(*this);
             return QStringLiteral("NOT ") + notExpr();
         }
         return predicate();
@@ -296,8 +317,10 @@ private:
     {
         if (peek().type == Tok::Op && peek().text == u"-") {
             take();
+            const Nesting deeper(*this);
             Operand o = unary();
-            o.sql = QStringLiteral("-") + o.sql;
+            // With a blank: "- -1" written "--" would start an SQL comment.
+            o.sql = QStringLiteral("- ") + o.sql;
             o.field = nullptr;
             o.textLiteral = false;
             return o;
@@ -318,6 +341,7 @@ private:
         Operand o;
         switch (t.type) {
         case Tok::LParen: {
+            const Nesting deeper(*this);
             o.sql = u'(' + orExpr() + u')';
             if (take().type != Tok::RParen)
                 fail(m_src, QStringLiteral("括号不成对"));
@@ -359,6 +383,11 @@ private:
                 if (peek().type == Tok::LParen)
                     return call(t);
             }
+            // Without a lookup only the shape of the condition is checked.
+            if (!m_lookup) {
+                o.sql = quoteSqlName(t.text);
+                return o;
+            }
             Field *f = m_lookup(t.text);
             if (!f)
                 fail(m_src, QStringLiteral("字段“%1”不存在").arg(t.text));
@@ -377,7 +406,10 @@ private:
     // letters, its arguments are operands again.
     Operand call(const Token &name)
     {
+        if (!isFilterFunction(name.text))
+            fail(m_src, QStringLiteral("不能使用函数“%1”").arg(name.text));
         take();   // (
+        const Nesting deeper(*this);
         QStringList args;
         if (peek().type != Tok::RParen) {
             for (;;) {
@@ -426,15 +458,32 @@ private:
     }
 
     QString m_src;
-    const FieldLookup &m_lookup;
+    FieldLookup m_lookup;   // a copy: checkFilterSyntax hands in a temporary
     QString m_prefix;
     QList<Token> m_toks;
     int m_at = 0;
     int m_count = 0;
+    int m_depth = 0;
     QVariantMap m_params;
 };
 
 } // namespace
+
+bool isFilterFunction(const QString &name)
+{
+    static const QSet<QString> allowed = [] {
+        QSet<QString> set;
+        for (const QString &n : JetFunctions::names())
+            set.insert(n.toLower());
+        for (const QString &n : JetFunctions::postgresFunctionNames())
+            set.insert(n.toLower());
+        for (const char *n : {"iif", "abs", "round", "upper", "lower", "trim", "ltrim", "rtrim",
+                              "length", "substr", "replace", "coalesce", "nullif", "ifnull"})
+            set.insert(QLatin1String(n));
+        return set;
+    }();
+    return allowed.contains(name.toLower());
+}
 
 QString quoteSqlName(const QString &name)
 {
@@ -450,6 +499,14 @@ SqlCondition translateFilter(const QString &filter, const FieldLookup &lookup,
         return {};
     Parser p(filter, lookup, paramPrefix);
     return p.run();
+}
+
+void checkFilterSyntax(const QString &filter)
+{
+    if (filter.trimmed().isEmpty())
+        return;
+    Parser p(filter, FieldLookup(), QStringLiteral("tiqf"));
+    p.run();
 }
 
 QString translateSort(const QString &sort, const FieldLookup &lookup, bool nullsSmallest)

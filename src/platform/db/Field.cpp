@@ -151,6 +151,21 @@ QString Field::asString() const
     return FieldValue::toText(m_kind, value());
 }
 
+QString Field::invalidValueText(const QString &text) const
+{
+    QString wanted;
+    switch (m_kind) {
+    case FieldKind::Date: wanted = QStringLiteral("日期"); break;
+    case FieldKind::Time: wanted = QStringLiteral("时间"); break;
+    case FieldKind::DateTime: wanted = QStringLiteral("日期时间"); break;
+    case FieldKind::Boolean: wanted = QStringLiteral("是否值"); break;
+    default: wanted = isNumeric() ? QStringLiteral("数字") : QStringLiteral("值");
+    }
+    if (m_label.isEmpty())
+        return QStringLiteral("“%1”不是有效的%2").arg(text, wanted);
+    return QStringLiteral("“%1”不是“%2”的有效%3").arg(text, m_label, wanted);
+}
+
 void Field::setAsString(const QString &text)
 {
     if (text.isEmpty() && m_kind != FieldKind::String && m_kind != FieldKind::WideString
@@ -162,7 +177,7 @@ void Field::setAsString(const QString &text)
     bool ok = true;
     const QVariant v = FieldValue::fromText(m_kind, text, &ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("“%1”不是字段“%2”的有效值").arg(text, DisplayLabel()));
+        throw DataSetError(invalidValueText(text));
     setValue(v);
 }
 

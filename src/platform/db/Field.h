@@ -85,6 +85,10 @@ public:
 
     QString DisplayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString &label) { m_label = label; }
+    bool hasDisplayLabel() const { return !m_label.isEmpty(); }
+    // Why a typed text does not fit the field: names the field by its label, never by its
+    // column name (which means nothing to a user), and says what is wanted.
+    QString invalidValueText(const QString &text) const;
     QString DisplayFormat() const { return m_format; }
     void setDisplayFormat(const QString &mask) { m_format = mask; }
     Qt::Alignment Alignment() const;

@@ -493,6 +493,17 @@ const Registration registrations[] = {
 
 } // namespace
 
+QStringList names()
+{
+    QStringList out;
+    for (const Registration &r : registrations) {
+        const QString name = QLatin1String(r.name);
+        if (!out.contains(name))
+            out << name;
+    }
+    return out;
+}
+
 bool registerOn(sqlite3 *db, QString *error)
 {
     for (const Registration &r : registrations) {

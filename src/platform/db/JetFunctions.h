@@ -18,6 +18,9 @@ namespace JetFunctions {
 // format() with two arguments is then Jet's; SQLite's own is still there as printf().
 bool registerOn(sqlite3 *db, QString *error = nullptr);
 
+// The names registerOn() registers (lower case), to tell them from other functions.
+QStringList names();
+
 // The statements that create them on a PostgreSQL database (schema of the connection), with
 // round(double precision, integer) rounding halves as SQLite does. Each is idempotent.
 QStringList postgresStatements();

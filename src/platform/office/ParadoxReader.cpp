@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 extern "C" {
 #include <paradox.h>
@@ -35,6 +38,13 @@ public:
         if (m_doc && PX_open_file(m_doc, QFile::encodeName(file).constData()) == 0)
             m_open = true;
     }
+    // Over a stream the caller keeps open until this is gone (pxlib does not close it).
+    explicit PxFile(FILE *stream)
+    {
+        m_doc = PX_new3(collectError, nullptr, nullptr, nullptr, &m_message);
+        if (m_doc && stream && PX_open_fp(m_doc, stream) == 0)
+            m_open = true;
+    }
     ~PxFile()
     {
         if (!m_doc)
@@ -56,18 +66,156 @@ private:
     QString m_message;
 };
 
-// What pxlib leaves unchecked: a header that claims more blocks than the file holds.
-QString checkFile(const QString &file, pxdoc_t *doc)
+// The header fields pxlib trusts without a check (Paradox table header, little-endian).
+struct RawHeader {
+    int recordSize = 0;
+    int headerSize = 0;
+    int fileType = 0;
+    int blockSize = 0;
+    int fileBlocks = 0;
+    int firstBlock = 0;
+};
+constexpr qint64 RecordCountOffset = 0x06;
+constexpr qint64 FirstBlockOffset = 0x0E;
+constexpr qint64 FixedHeaderSize = 0x58;
+
+int u16At(const QByteArray &b, int at)
 {
-    const pxhead_t *h = doc->px_head;
-    if (!h || h->px_numfields <= 0 || h->px_recordsize <= 0)
+    return int(uchar(b.at(at))) | int(uchar(b.at(at + 1))) << 8;
+}
+
+// What pxlib leaves unchecked: a header that contradicts itself or the file's size. pxlib
+// divides by the block size and allocates by it before a single record is read.
+QString checkHeader(const QString &file, RawHeader *h)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("文件无法读取");
+    const qint64 size = f.size();
+    const QByteArray b = f.read(FixedHeaderSize);
+    if (b.size() < FixedHeaderSize)
         return QStringLiteral("不是 Paradox 数据表");
-    if (h->px_filetype != pxfFileTypIndexDB && h->px_filetype != pxfFileTypNonIndexDB)
-        return QStringLiteral("不是 Paradox 数据表（是索引文件）");
-    const qint64 block = qint64(h->px_maxtablesize) * 0x400;
-    const qint64 needed = qint64(h->px_headersize) + qint64(h->px_fileblocks) * block;
-    if (QFileInfo(file).size() < needed)
+    h->recordSize = u16At(b, 0x00);
+    h->headerSize = u16At(b, 0x02);
+    h->fileType = uchar(b.at(0x04));
+    const int maxTableSize = uchar(b.at(0x05));
+    h->blockSize = maxTableSize * 0x400;
+    h->fileBlocks = u16At(b, 0x0C);
+    h->firstBlock = u16At(b, int(FirstBlockOffset));
+    if (h->fileType != pxfFileTypIndexDB && h->fileType != pxfFileTypNonIndexDB)
+        return h->fileType == pxfFileTypPrimIndex || h->fileType <= 8
+            ? QStringLiteral("不是 Paradox 数据表（是索引文件）")
+            : QStringLiteral("不是 Paradox 数据表");
+    if (maxTableSize < 1 || maxTableSize > 32 || h->headerSize < FixedHeaderSize
+        || h->recordSize <= 0 || h->recordSize > h->blockSize - 6)
+        return QStringLiteral("不是 Paradox 数据表（文件头已损坏）");
+    if (size < qint64(h->headerSize) + qint64(h->fileBlocks) * h->blockSize)
         return QStringLiteral("文件不完整");
+    if (h->firstBlock > h->fileBlocks)
+        return QStringLiteral("文件已损坏（数据块链有误）");
+    return QString();
+}
+
+// The file as pxlib reads it, except that the header names no first data block and no
+// records, so that opening it follows no chain.
+struct HiddenChain {
+    QFile file;
+};
+
+ssize_t hiddenChainRead(void *cookie, char *buffer, size_t size)
+{
+    QFile &f = static_cast<HiddenChain *>(cookie)->file;
+    const qint64 at = f.pos();
+    const qint64 n = f.read(buffer, qint64(size));
+    // The record count goes too, or pxlib complains on stderr that the blocks hold none.
+    for (const auto &[from, length] : {std::pair{RecordCountOffset, qint64(4)},
+                                      std::pair{FirstBlockOffset, qint64(2)}}) {
+        for (qint64 i = std::max(at, from); i < std::min(at + n, from + length); ++i)
+            buffer[i - at] = 0;
+    }
+    return n < 0 ? -1 : ssize_t(n);
+}
+
+int hiddenChainSeek(void *cookie, off64_t *offset, int whence)
+{
+    QFile &f = static_cast<HiddenChain *>(cookie)->file;
+    qint64 to = *offset;
+    if (whence == SEEK_CUR)
+        to += f.pos();
+    else if (whence == SEEK_END)
+        to += f.size();
+    if (to < 0 || !f.seek(to))
+        return -1;
+    *offset = to;
+    return 0;
+}
+
+int hiddenChainClose(void *)
+{
+    return 0;
+}
+
+// pxlib follows the chain of data blocks from the header's first block without an end: a
+// block number outside the file or a chain that comes back to a block it passed keeps it
+// reading for ever. The chain is walked here first, each block at most once, as pxlib sees
+// it (through pxlib's own reads, which undo an encrypted table's scrambling).
+QString checkBlockChain(const QString &file, const RawHeader &h)
+{
+    HiddenChain hidden;
+    hidden.file.setFileName(file);
+    if (!hidden.file.open(QIODevice::ReadOnly))
+        return QStringLiteral("文件无法读取");
+    cookie_io_functions_t io{};
+    io.read = hiddenChainRead;
+    io.seek = hiddenChainSeek;
+    io.close = hiddenChainClose;
+    FILE *stream = fopencookie(&hidden, "r", io);
+    if (!stream)
+        return QStringLiteral("文件无法读取");
+    QString reason;
+    {
+        PxFile px(stream);
+        if (!px.isOpen()) {
+            reason = QStringLiteral("不是 Paradox 数据表");
+        } else {
+            pxdoc_t *doc = px.doc();
+            std::vector<bool> seen(size_t(h.fileBlocks) + 1, false);
+            for (int block = h.firstBlock; block != 0 && reason.isEmpty();) {
+                char head[6] = {};
+                if (block < 1 || block > h.fileBlocks || seen[size_t(block)]) {
+                    reason = QStringLiteral("文件已损坏（数据块链有误）");
+                    break;
+                }
+                seen[size_t(block)] = true;
+                const long at = long(h.headerSize) + long(block - 1) * h.blockSize;
+                if (doc->seek(doc, doc->px_stream, at, SEEK_SET) < 0
+                    || doc->read(doc, doc->px_stream, sizeof head, head) != sizeof head)
+                    reason = QStringLiteral("文件不完整");
+                block = int(uchar(head[0])) | int(uchar(head[1])) << 8;
+            }
+        }
+    }
+    fclose(stream);
+    return reason;
+}
+
+// Opens a table with pxlib once its header and its block chain were found sound; the reason
+// why not otherwise.
+QString openChecked(const QString &file, std::optional<PxFile> &px)
+{
+    RawHeader header;
+    QString reason = checkHeader(file, &header);
+    if (reason.isEmpty())
+        reason = checkBlockChain(file, header);
+    if (!reason.isEmpty())
+        return reason;
+    px.emplace(file);
+    if (!px->isOpen())
+        return px->message().isEmpty() ? QStringLiteral("不是 Paradox 数据表")
+                                        : QStringLiteral("不是 Paradox 数据表（%1）")
+                                              .arg(px->message());
+    if (px->doc()->px_head->px_numfields <= 0)
+        return QStringLiteral("不是 Paradox 数据表");
     return QString();
 }
 
@@ -123,26 +271,20 @@ bool ParadoxReader::open(QString *error)
             *error = fileError(file, QStringLiteral("文件是空的"));
             return false;
         }
-        PxFile px(file);
-        QString reason;
-        if (!px.isOpen())
-            reason = px.message().isEmpty() ? QStringLiteral("不是 Paradox 数据表")
-                                            : QStringLiteral("不是 Paradox 数据表（%1）")
-                                                  .arg(px.message());
-        else
-            reason = checkFile(file, px.doc());
+        std::optional<PxFile> px;
+        const QString reason = openChecked(file, px);
         if (!reason.isEmpty()) {
             *error = fileError(file, reason);
             m_files.clear();
             m_tables.clear();
             return false;
         }
-        const TextDecoder names(codePageName(px.doc()->px_head->px_doscodepage));
+        const TextDecoder names(codePageName(px->doc()->px_head->px_doscodepage));
         Table t;
         t.name = QFileInfo(file).completeBaseName();
-        const int n = PX_get_num_fields(px.doc());
+        const int n = PX_get_num_fields(px->doc());
         for (int i = 0; i < n; ++i) {
-            const pxfield_t *f = PX_get_field(px.doc(), i);
+            const pxfield_t *f = PX_get_field(px->doc(), i);
             Column c;
             c.name = names.decode(QByteArray(f->px_fname)).trimmed();
             c.kind = kindOf(f->px_ftype);
@@ -165,12 +307,13 @@ bool ParadoxReader::readRows(int table, const RowSink &sink, QString *error)
         return false;
     }
     const QString file = m_files.at(table);
-    PxFile px(file);
-    if (!px.isOpen()) {
-        *error = fileError(file, QStringLiteral("文件无法读取"));
+    std::optional<PxFile> px;
+    const QString reason = openChecked(file, px);
+    if (!reason.isEmpty()) {
+        *error = fileError(file, reason);
         return false;
     }
-    pxdoc_t *doc = px.doc();
+    pxdoc_t *doc = px->doc();
     const TextDecoder text(codePageName(doc->px_head->px_doscodepage));
     const int n = PX_get_num_fields(doc);
     const pxfield_t *fields = PX_get_fields(doc);

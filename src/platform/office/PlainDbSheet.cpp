@@ -2,18 +2,32 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace PlainDb {
 
-void Sheet::set(int row, int column, const QVariant &value)
+bool Sheet::set(int row, int column, const QVariant &value)
 {
     if (row < 0 || column < 0 || value.isNull())
-        return;
+        return true;
+    const qint64 rows = std::max(qint64(cells.size()), qint64(row) + 1);
+    const qint64 columns = std::max(qint64(width), qint64(column) + 1);
+    if (rows * columns > MaxCells)
+        return false;
+    width = int(columns);
     while (cells.size() <= row)
         cells.append(QVariantList());
     QVariantList &r = cells[row];
     while (r.size() <= column)
         r.append(QVariant());
     r[column] = value;
+    return true;
+}
+
+QString sheetTooLarge(const QString &sheet)
+{
+    return QStringLiteral("工作表“%1”的数据区域超过 %2 万个单元格，无法读取")
+        .arg(sheet).arg(Sheet::MaxCells / 10000);
 }
 
 namespace {

@@ -12,13 +12,22 @@
 namespace PlainDb {
 
 struct Sheet {
+    // The most cells the area under a sheet's values may hold: its table holds every cell of
+    // that area, so two values far apart would otherwise fill memory.
+    static constexpr qint64 MaxCells = 5'000'000;
+
     QString name;
     // Cells by row and column; a null QVariant for an empty cell. Values are QString, double,
     // bool or QDateTime.
     QList<QVariantList> cells;
+    int width = 0;   // columns of the widest row
 
-    void set(int row, int column, const QVariant &value);
+    // False, and nothing set, when the value would make the area hold more than MaxCells.
+    bool set(int row, int column, const QVariant &value);
 };
+
+// Why a sheet that passes MaxCells is refused.
+QString sheetTooLarge(const QString &sheet);
 
 class SheetTable
 {

@@ -91,13 +91,18 @@ bool XlsReader::open(QString *error)
         }
         Sheet sheet;
         sheet.name = QString::fromUtf8(name);
-        for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned int r = 0; reason.isEmpty() && r < rows; ++r) {
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
-                if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK)
-                    sheet.set(int(r), int(c), cellValue(v));
+                if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
+                    && !sheet.set(int(r), int(c), cellValue(v))) {
+                    reason = sheetTooLarge(sheet.name);
+                    break;
+                }
             }
         }
+        if (!reason.isEmpty())
+            break;
         m_sheets.emplace_back(sheet);
         m_tables.append(m_sheets.back().table());
     }

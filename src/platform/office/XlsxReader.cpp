@@ -1,57 +1,26 @@
 #include "platform/office/XlsxReader.h"
 
+#include "platform/office/ZipFile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
 
-#include <zip.h>
-
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace PlainDb {
 
 namespace {
 
-class ZipArchive
-{
-public:
-    explicit ZipArchive(const QString &file)
-    {
-        int err = 0;
-        m_zip = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &err);
-    }
-    ~ZipArchive()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
-    }
-    bool isOpen() const { return m_zip != nullptr; }
+// Excel's own bounds: a cell beyond them is a damaged file, not a large one.
+constexpr int MaxRows = 1048576;
+constexpr int MaxColumns = 16384;
 
-    // The part's bytes; false when it is missing or cannot be read.
-    bool read(const QString &name, QByteArray *out) const
-    {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        const QByteArray n = name.toUtf8();
-        if (zip_stat(m_zip, n.constData(), ZIP_FL_NOCASE, &st) != 0
-            || !(st.valid & ZIP_STAT_SIZE) || st.size > quint64(1) << 31)
-            return false;
-        zip_file_t *f = zip_fopen(m_zip, n.constData(), ZIP_FL_NOCASE);
-        if (!f)
-            return false;
-        out->resize(qsizetype(st.size));
-        const zip_int64_t got = zip_fread(f, out->data(), st.size);
-        zip_fclose(f);
-        return got == zip_int64_t(st.size);
-    }
-
-private:
-    zip_t *m_zip = nullptr;
-};
-
-// "BC12" -> column 54 (zero-based), or -1.
+// "BC12" -> column 54 (zero-based); -1 without letters, MaxColumns beyond the last column.
 int columnOf(QStringView ref)
 {
     int col = 0;
@@ -61,6 +30,8 @@ int columnOf(QStringView ref)
         if (u < u'A' || u > u'Z')
             break;
         col = col * 26 + (u - u'A' + 1);
+        if (col > MaxColumns)
+            return MaxColumns;
         ++letters;
     }
     return letters == 0 ? -1 : col - 1;
@@ -151,6 +122,112 @@ QString partPath(const QString &target)
     return QStringLiteral("xl/") + t;
 }
 
+struct PartResult {
+    QString stopped;     // why the part's reader stopped early
+    QString unpacking;   // why the part could not be unpacked (too large, damaged)
+    QString xml;         // the XML error, when the part is not well formed
+};
+
+// Reads one part of the workbook while it is unpacked, so that no part is ever whole in
+// memory; `read` returns why it stopped early, empty when it read to the end. A part that is
+// not there reads as empty.
+PartResult readPart(const ZipFile::Archive &zip, const QString &name,
+                    const std::function<QString(QXmlStreamReader &)> &read)
+{
+    PartResult result;
+    if (!zip.contains(name))
+        return result;
+    const std::unique_ptr<ZipFile::EntryStream> stream = zip.stream(name, &result.unpacking);
+    if (!stream)
+        return result;
+    QXmlStreamReader x(stream.get());
+    result.stopped = read(x);
+    if (result.stopped.isEmpty()) {
+        result.unpacking = stream->failure();
+        if (result.unpacking.isEmpty() && x.hasError())
+            result.xml = x.errorString();
+    }
+    return result;
+}
+
+// The cells of one worksheet into `sheet`; why it cannot be read, empty when all went in.
+QString readSheet(QXmlStreamReader &x, Sheet &sheet, const QStringList &shared,
+                  const QList<bool> &dateStyle, bool date1904)
+{
+    const QString outOfRange = QStringLiteral("工作表“%1”已损坏：单元格位置超出 Excel 的范围")
+                                   .arg(sheet.name);
+    int row = -1;
+    int nextCol = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == u"row") {
+            const QStringView r = x.attributes().value(QLatin1String("r"));
+            bool ok = true;
+            row = r.isEmpty() ? row + 1 : int(r.toLongLong(&ok) - 1);
+            if (!ok || row < 0 || row >= MaxRows)
+                return outOfRange;
+            nextCol = 0;
+        } else if (x.name() == u"c") {
+            const QXmlStreamAttributes a = x.attributes();
+            const QStringView ref = a.value(QLatin1String("r"));
+            const int col = ref.isEmpty() ? nextCol : columnOf(ref);
+            if (col >= MaxColumns)
+                return outOfRange;
+            nextCol = col + 1;
+            const QString type = a.value(QLatin1String("t")).toString();
+            const int style = a.value(QLatin1String("s")).toInt();
+            QString raw;
+            QString inlineText;
+            bool hasInline = false;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == u"v") {
+                    raw = x.readElementText();
+                } else if (x.isStartElement() && x.name() == u"is") {
+                    inlineText = readRichText(x);
+                    hasInline = true;
+                } else if (x.isEndElement() && x.name() == u"c") {
+                    break;
+                }
+            }
+            QVariant v;
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int idx = raw.toInt(&ok);
+                if (ok && idx >= 0 && idx < shared.size())
+                    v = shared.at(idx);
+            } else if (type == QLatin1String("inlineStr")) {
+                v = hasInline ? inlineText : raw;
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                v = raw;
+            } else if (type == QLatin1String("b")) {
+                if (!raw.isEmpty())
+                    v = raw.trimmed() == QLatin1String("1");
+            } else if (type == QLatin1String("d")) {
+                v = QDateTime::fromString(raw, Qt::ISODate);
+            } else if (!raw.isEmpty()) {
+                bool ok = false;
+                const double d = raw.toDouble(&ok);
+                if (ok && style >= 0 && style < dateStyle.size() && dateStyle.at(style)) {
+                    const QDateTime dt = fromSerial(d, date1904);
+                    v = dt.isValid() ? QVariant(dt) : QVariant(d);
+                } else if (ok) {
+                    v = d;
+                } else {
+                    v = raw;
+                }
+            }
+            if (v.metaType().id() == QMetaType::QString && v.toString().isEmpty())
+                v = QVariant();
+            if (!sheet.set(row, col, v))
+                return sheetTooLarge(sheet.name);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 XlsxReader::XlsxReader(const QString &file)
@@ -164,19 +241,21 @@ bool XlsxReader::open(QString *error)
     m_sheets.clear();
     if (!checkSourceFile(m_file, error))
         return false;
-    const ZipArchive zip(m_file);
-    QByteArray workbook;
-    if (!zip.isOpen() || !zip.read(QStringLiteral("xl/workbook.xml"), &workbook)) {
-        *error = fileError(m_file, QStringLiteral("不是 Excel 工作簿（.xlsx），或文件已损坏"));
+    auto fail = [&](const QString &reason) {
+        *error = fileError(m_file, reason);
+        m_tables.clear();
+        m_sheets.clear();
         return false;
-    }
+    };
+    const ZipFile::Archive zip(m_file);
+    if (!zip.isOpen() || !zip.contains(QStringLiteral("xl/workbook.xml")))
+        return fail(QStringLiteral("不是 Excel 工作簿（.xlsx），或文件已损坏"));
 
     // Sheets in workbook order and the parts they live in.
     struct SheetRef { QString name; QString rid; };
     QList<SheetRef> refs;
     bool date1904 = false;
-    {
-        QXmlStreamReader x(workbook);
+    PartResult r = readPart(zip, QStringLiteral("xl/workbook.xml"), [&](QXmlStreamReader &x) {
         while (!x.atEnd()) {
             x.readNext();
             if (!x.isStartElement())
@@ -193,15 +272,17 @@ bool XlsxReader::open(QString *error)
                 date1904 = v == QLatin1String("1") || v == QLatin1String("true");
             }
         }
-        if (x.hasError()) {
-            *error = fileError(m_file, QStringLiteral("工作簿内容已损坏：") + x.errorString());
-            return false;
-        }
-    }
+        return QString();
+    });
+    if (!r.unpacking.isEmpty())
+        return fail(r.unpacking);
+    if (!r.xml.isEmpty())
+        return fail(QStringLiteral("工作簿内容已损坏：") + r.xml);
+
+    // The optional parts read as far as their XML goes, as before; only what cannot be
+    // unpacked is refused.
     QHash<QString, QString> targets;
-    QByteArray rels;
-    if (zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &rels)) {
-        QXmlStreamReader x(rels);
+    r = readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), [&](QXmlStreamReader &x) {
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == u"Relationship")
@@ -209,24 +290,27 @@ bool XlsxReader::open(QString *error)
                                partPath(x.attributes().value(QLatin1String("Target"))
                                             .toString()));
         }
-    }
+        return QString();
+    });
+    if (!r.unpacking.isEmpty())
+        return fail(r.unpacking);
 
     QStringList shared;
-    QByteArray bytes;
-    if (zip.read(QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
-        QXmlStreamReader x(bytes);
+    r = readPart(zip, QStringLiteral("xl/sharedStrings.xml"), [&](QXmlStreamReader &x) {
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == u"si")
                 shared.append(readRichText(x));
         }
-    }
+        return QString();
+    });
+    if (!r.unpacking.isEmpty())
+        return fail(r.unpacking);
 
     // Which cell styles show dates.
     QList<bool> dateStyle;
-    if (zip.read(QStringLiteral("xl/styles.xml"), &bytes)) {
+    r = readPart(zip, QStringLiteral("xl/styles.xml"), [&](QXmlStreamReader &x) {
         QSet<int> customDates;
-        QXmlStreamReader x(bytes);
         bool inXfs = false;
         while (!x.atEnd()) {
             x.readNext();
@@ -246,90 +330,27 @@ bool XlsxReader::open(QString *error)
                 inXfs = false;
             }
         }
-    }
+        return QString();
+    });
+    if (!r.unpacking.isEmpty())
+        return fail(r.unpacking);
 
     for (int i = 0; i < refs.size(); ++i) {
         const QString part = targets.value(refs.at(i).rid,
                                            QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1));
-        if (!zip.read(part, &bytes)) {
-            *error = fileError(m_file, QStringLiteral("工作表“%1”无法读取").arg(refs.at(i).name));
-            m_tables.clear();
-            m_sheets.clear();
-            return false;
-        }
         Sheet sheet;
         sheet.name = refs.at(i).name;
-        QXmlStreamReader x(bytes);
-        int row = -1;
-        int nextCol = 0;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement())
-                continue;
-            if (x.name() == u"row") {
-                const QStringView r = x.attributes().value(QLatin1String("r"));
-                row = r.isEmpty() ? row + 1 : r.toInt() - 1;
-                nextCol = 0;
-            } else if (x.name() == u"c") {
-                const QXmlStreamAttributes a = x.attributes();
-                const QStringView ref = a.value(QLatin1String("r"));
-                const int col = ref.isEmpty() ? nextCol : columnOf(ref);
-                nextCol = col + 1;
-                const QString type = a.value(QLatin1String("t")).toString();
-                const int style = a.value(QLatin1String("s")).toInt();
-                QString raw;
-                QString inlineText;
-                bool hasInline = false;
-                while (!x.atEnd()) {
-                    x.readNext();
-                    if (x.isStartElement() && x.name() == u"v") {
-                        raw = x.readElementText();
-                    } else if (x.isStartElement() && x.name() == u"is") {
-                        inlineText = readRichText(x);
-                        hasInline = true;
-                    } else if (x.isEndElement() && x.name() == u"c") {
-                        break;
-                    }
-                }
-                QVariant v;
-                if (type == QLatin1String("s")) {
-                    bool ok = false;
-                    const int idx = raw.toInt(&ok);
-                    if (ok && idx >= 0 && idx < shared.size())
-                        v = shared.at(idx);
-                } else if (type == QLatin1String("inlineStr")) {
-                    v = hasInline ? inlineText : raw;
-                } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-                    v = raw;
-                } else if (type == QLatin1String("b")) {
-                    if (!raw.isEmpty())
-                        v = raw.trimmed() == QLatin1String("1");
-                } else if (type == QLatin1String("d")) {
-                    v = QDateTime::fromString(raw, Qt::ISODate);
-                } else if (!raw.isEmpty()) {
-                    bool ok = false;
-                    const double d = raw.toDouble(&ok);
-                    if (ok && style >= 0 && style < dateStyle.size() && dateStyle.at(style)) {
-                        const QDateTime dt = fromSerial(d, date1904);
-                        v = dt.isValid() ? QVariant(dt) : QVariant(d);
-                    } else if (ok) {
-                        v = d;
-                    } else {
-                        v = raw;
-                    }
-                }
-                if (v.metaType().id() == QMetaType::QString && v.toString().isEmpty())
-                    v = QVariant();
-                sheet.set(row, col, v);
-            }
-        }
-        if (x.hasError()) {
-            *error = fileError(m_file, QStringLiteral("工作表“%1”已损坏：%2")
-                                           .arg(sheet.name, x.errorString()));
-            m_tables.clear();
-            m_sheets.clear();
-            return false;
-        }
+        if (!zip.contains(part))
+            return fail(QStringLiteral("工作表“%1”无法读取").arg(sheet.name));
+        r = readPart(zip, part, [&](QXmlStreamReader &x) {
+            return readSheet(x, sheet, shared, dateStyle, date1904);
+        });
+        if (!r.stopped.isEmpty())
+            return fail(r.stopped);
+        if (!r.unpacking.isEmpty())
+            return fail(QStringLiteral("工作表“%1”无法读取：%2").arg(sheet.name, r.unpacking));
+        if (!r.xml.isEmpty())
+            return fail(QStringLiteral("工作表“%1”已损坏：%2").arg(sheet.name, r.xml));
         m_sheets.emplace_back(sheet);
         m_tables.append(m_sheets.back().table());
     }

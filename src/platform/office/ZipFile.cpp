@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <zip.h>
+#include <zlib.h>
 
 namespace ZipFile {
 
@@ -39,37 +42,148 @@ void write(const QString &path, const QList<QPair<QString, QByteArray>> &entries
     OfficeFiles::replaceFile(tmp, path);
 }
 
-bool readEntry(const QString &path, const QString &entry, QByteArray *bytes, QString *error)
+namespace {
+
+QString tooLarge(const QString &entry, qint64 limit)
+{
+    return QStringLiteral("%1解压后超过 %2 MB，文件可能已损坏，未读取")
+        .arg(entry).arg(limit >= (1 << 20) ? QString::number(limit >> 20)
+                                           : QString::number(double(limit) / (1 << 20), 'g', 2));
+}
+
+QString unreadable(const QString &entry)
+{
+    return QStringLiteral("无法读取%1").arg(entry);
+}
+
+} // namespace
+
+EntryStream::EntryStream(zip_file *file, const QString &entry, qint64 limit, qint64 declared,
+                         qint64 crc)
+    : m_file(file)
+    , m_entry(entry)
+    , m_limit(limit)
+    , m_declared(declared)
+    , m_crc(crc)
+{
+    m_runningCrc = quint32(crc32(0, nullptr, 0));
+    open(QIODevice::ReadOnly);
+}
+
+EntryStream::~EntryStream()
+{
+    if (m_file)
+        zip_fclose(m_file);
+}
+
+qint64 EntryStream::readData(char *data, qint64 maxSize)
+{
+    if (m_ended || !m_failure.isEmpty())
+        return m_failure.isEmpty() ? 0 : -1;
+    // QIODevice asks for nothing at times; only zip_fread's 0 for a real request is the end.
+    if (maxSize <= 0)
+        return 0;
+    // One byte beyond the bound is asked for, so that an entry of exactly the bound passes
+    // and any larger one is caught.
+    const qint64 room = m_limit - m_read + 1;
+    const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(std::min(maxSize, room)));
+    if (n < 0) {
+        m_failure = unreadable(m_entry);
+        return -1;
+    }
+    m_read += n;
+    if (m_read > m_limit) {
+        m_failure = tooLarge(m_entry, m_limit);
+        return -1;
+    }
+    if (n > 0) {
+        m_runningCrc = quint32(crc32(m_runningCrc, reinterpret_cast<const Bytef *>(data),
+                                     uInt(n)));
+        return n;
+    }
+    if ((m_declared >= 0 && m_read != m_declared)
+        || (m_crc >= 0 && m_runningCrc != quint32(m_crc))) {
+        m_failure = QStringLiteral("%1已损坏（解压后的数据与文件中记录的不符）").arg(m_entry);
+        return -1;
+    }
+    m_ended = true;
+    return 0;
+}
+
+Archive::Archive(const QString &path, qint64 maxEntryBytes)
+    : m_path(path)
+    , m_limit(maxEntryBytes)
+{
+    int err = 0;
+    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+}
+
+Archive::~Archive()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+bool Archive::contains(const QString &entry) const
+{
+    return m_zip && zip_name_locate(m_zip, entry.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+}
+
+std::unique_ptr<EntryStream> Archive::stream(const QString &entry, QString *error) const
 {
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
-        return false;
+        return nullptr;
     };
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return fail(QStringLiteral("无法打开文件：%1").arg(path));
+    if (!m_zip)
+        return fail(QStringLiteral("无法打开文件：%1").arg(m_path));
     zip_stat_t st;
     zip_stat_init(&st);
     const QByteArray name = entry.toUtf8();
-    if (zip_stat(z, name.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-        zip_discard(z);
+    if (zip_stat(m_zip, name.constData(), ZIP_FL_NOCASE, &st) != 0)
         return fail(QStringLiteral("文件中没有%1").arg(entry));
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(m_limit))
+        return fail(tooLarge(entry, m_limit));
+    zip_file_t *f = zip_fopen(m_zip, name.constData(), ZIP_FL_NOCASE);
+    if (!f)
+        return fail(unreadable(entry));
+    return std::unique_ptr<EntryStream>(
+        new EntryStream(f, entry, m_limit, (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1,
+                        (st.valid & ZIP_STAT_CRC) ? qint64(st.crc) : -1));
+}
+
+bool Archive::read(const QString &entry, QByteArray *bytes, QString *error) const
+{
+    const std::unique_ptr<EntryStream> s = stream(entry, error);
+    if (!s)
+        return false;
+    QByteArray out;
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 n = s->read(chunk, sizeof chunk);
+        if (n < 0) {
+            if (error)
+                *error = s->failure().isEmpty() ? unreadable(entry) : s->failure();
+            return false;
+        }
+        if (n == 0)
+            break;
+        out.append(chunk, n);
     }
-    zip_file_t *f = zip_fopen(z, name.constData(), 0);
-    if (!f) {
-        zip_discard(z);
-        return fail(QStringLiteral("无法读取%1").arg(entry));
-    }
-    QByteArray out(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t n = zip_fread(f, out.data(), st.size);
-    zip_fclose(f);
-    zip_discard(z);
-    if (n < 0 || zip_uint64_t(n) != st.size)
-        return fail(QStringLiteral("无法读取%1").arg(entry));
     *bytes = out;
     return true;
+}
+
+bool readEntry(const QString &path, const QString &entry, QByteArray *bytes, QString *error)
+{
+    const Archive archive(path);
+    if (!archive.isOpen()) {
+        if (error)
+            *error = QStringLiteral("无法打开文件：%1").arg(path);
+        return false;
+    }
+    return archive.read(entry, bytes, error);
 }
 
 QStringList entryNames(const QString &path)

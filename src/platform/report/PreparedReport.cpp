@@ -164,8 +164,25 @@ QStringList PreparedReport::pageTexts(int index) const
     return out;
 }
 
+QString PreparedReport::cannotDraw() const
+{
+    if (!error.isEmpty())
+        return error;
+    const double w = pageSizeMm.width();
+    const double h = pageSizeMm.height();
+    if (!(w > 0 && h > 0))
+        return QStringLiteral("报表“%1”的页面没有尺寸，无法输出。").arg(title);
+    if (w > MaxPageMm || h > MaxPageMm)
+        return QStringLiteral("报表“%1”的页面 %2×%3 毫米超过了 %4 毫米的上限，无法输出。")
+            .arg(title, QString::number(w, 'f', 0), QString::number(h, 'f', 0),
+                 QString::number(MaxPageMm, 'f', 0));
+    return QString();
+}
+
 QImage PreparedReport::pageImage(int index, double dpi) const
 {
+    if (!cannotDraw().isEmpty())
+        return QImage();
     const QSize px(int(std::ceil(pageSizeMm.width() / 25.4 * dpi)),
                    int(std::ceil(pageSizeMm.height() / 25.4 * dpi)));
     QImage img(px, QImage::Format_RGB32);
@@ -180,6 +197,11 @@ QImage PreparedReport::pageImage(int index, double dpi) const
 
 bool PreparedReport::writePdf(const QString &fileName, QString *error) const
 {
+    if (const QString why = cannotDraw(); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     // Written beside the target first, so a failed export never leaves half a file behind
     // under the chosen name.
     const QString partial = fileName + QStringLiteral(".part");
@@ -189,10 +211,10 @@ bool PreparedReport::writePdf(const QString &fileName, QString *error) const
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("tiq2000"));
         writer.setResolution(1200);
-        writer.setPageLayout(QPageLayout(QPageSize(pageSizeMm, QPageSize::Millimeter),
-                                         QPageLayout::Portrait, QMarginsF()));
         QPainter p;
-        if (!p.begin(&writer)) {
+        if (!writer.setPageLayout(QPageLayout(QPageSize(pageSizeMm, QPageSize::Millimeter),
+                                              QPageLayout::Portrait, QMarginsF()))
+            || !p.begin(&writer)) {
             ok = false;
         } else {
             for (int i = 0; i < pageCount(); ++i) {
@@ -220,6 +242,11 @@ bool PreparedReport::writePdf(const QString &fileName, QString *error) const
 bool PreparedReport::writePng(const QString &fileName, double dpi, QString *error,
                               QStringList *written) const
 {
+    if (const QString why = cannotDraw(); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     const QFileInfo fi(fileName);
     const QString base = fi.path() + QLatin1Char('/') + fi.completeBaseName();
     for (int i = 0; i < pageCount(); ++i) {
@@ -246,6 +273,11 @@ void PreparedReport::setupPrinter(QPrinter &printer) const
 
 bool PreparedReport::print(QPrinter &printer, QString *error) const
 {
+    if (const QString why = cannotDraw(); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     printer.setFullPage(true);
     int from = 1, to = pageCount();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {

@@ -40,8 +40,14 @@ public:
     QSizeF pageSizeMm;            // every page has this size (a roll: the one page's size)
     bool roll = false;
     QList<PreparedPage> pages;
+    // Why the template could not be laid out (in Chinese, naming it); a report with an error
+    // has no pages, and every output refuses it with this text.
+    QString error;
 
     int pageCount() const { return int(pages.size()); }
+    // Why the pages cannot be drawn: the layout's error, or a page beyond MaxPageMm or without
+    // size; empty when they can.
+    QString cannotDraw() const;
 
     // Paints page `index` with the painter's origin at the page's top-left corner on a device
     // of the given resolution (dots per inch).
@@ -53,7 +59,8 @@ public:
     // The page as a picture at the given resolution, white background.
     QImage pageImage(int index, double dpi) const;
 
-    // Writes all pages; false with a Chinese message when the file cannot be written.
+    // Writes all pages; false with a Chinese message when the file cannot be written or the
+    // pages cannot be drawn (then nothing is written).
     bool writePdf(const QString &fileName, QString *error) const;
     // One PNG per page: "name.png" for a one-page report, else "name-1.png", "name-2.png" ...
     bool writePng(const QString &fileName, double dpi, QString *error,

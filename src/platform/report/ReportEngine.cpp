@@ -5,6 +5,7 @@
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -98,17 +99,22 @@ QString formatValue(const QVariant &v, const QString &fmt)
 }
 
 // Splits a text into the lines it prints as: its own line breaks, and with word wrap the breaks
-// that keep each line within the width.
+// that keep each line within the width. Lines beyond the longest page are never shown, so the
+// breaking stops there: a long text in a narrow object costs no more than a page of it.
 QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap)
 {
     QStringList out;
     if (text.isEmpty())
         return out;
+    const qsizetype maxLines =
+        qsizetype(MaxPageMm * UnitsPerMm / std::max(1.0, QFontMetricsF(font).height())) + 1;
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     const QStringList paragraphs = t.split(QLatin1Char('\n'));
     const double width = std::max(1.0, (widthMm - 2 * TextPadMm) * UnitsPerMm);
     for (const QString &par : paragraphs) {
+        if (out.size() >= maxLines)
+            break;
         if (!wrap || par.isEmpty()) {
             out << par;
             continue;
@@ -118,7 +124,8 @@ QStringList breakLines(const QString &text, const QFont &font, double widthMm, b
         opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(opt);
         layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        for (QTextLine line = layout.createLine(); line.isValid() && out.size() < maxLines;
+             line = layout.createLine()) {
             line.setLineWidth(width);
             out << par.mid(line.textStart(), line.textLength());
         }
@@ -162,6 +169,7 @@ bool Engine::loadFromFile(const QString &fileName)
         return false;
     }
     setTemplate(t);
+    m_fileName = withTemplateExtension(fileName);
     m_error.clear();
     return true;
 }
@@ -169,6 +177,7 @@ bool Engine::loadFromFile(const QString &fileName)
 void Engine::setTemplate(const Template &t)
 {
     m_template = t;
+    m_fileName.clear();
     m_variables.clear();
     for (const Variable &v : t.variables)
         m_variables.insert(v.name.toLower(), v.value);
@@ -290,6 +299,18 @@ PreparedReport Engine::prepare() const
     PreparedReport out;
     out.title = m_template.title;
     out.roll = setup.isRoll();
+    auto refuse = [&](const QString &why) {
+        PreparedReport failed;
+        failed.title = out.title;
+        failed.roll = out.roll;
+        failed.error = m_fileName.isEmpty()
+            ? QStringLiteral("报表“%1”无法排版：%2").arg(out.title, why)
+            : QStringLiteral("报表模板“%1”无法排版：%2")
+                  .arg(QDir::toNativeSeparators(m_fileName), why);
+        return failed;
+    };
+    if (const QString why = checkTemplate(m_template); !why.isEmpty())
+        return refuse(why);
     const QDateTime now = m_printTime.isValid() ? m_printTime : Clock::now();
 
     QSizeF pageSize = out.roll ? QSizeF(setup.rollWidthMm, 0) : paperSize(setup);
@@ -382,9 +403,17 @@ PreparedReport Engine::prepare() const
             y += bi.height;
     };
 
+    // A roll grows with its lines; past the longest page nothing can print it, so the layout
+    // stops there rather than run on through every line.
+    auto rollTooLong = [&] { return out.roll && y + setup.bottomMm > MaxPageMm; };
+    const QString tooLong = QStringLiteral("小票长度超过了 %1 毫米的上限（共 %2 行），请分开打印。")
+                                .arg(QString::number(MaxPageMm, 'f', 0)).arg(rowCount);
+
     startPage(true);
     if (master) {
         for (int r = 0; r < rowCount; ++r) {
+            if (rollTooLong())
+                return refuse(tooLong);
             const BandInstance bi = instantiate(master, r, int(out.pages.size()));
             // A band taller than a whole page is placed once on a fresh page and clipped;
             // it never starts another page, so no template makes the layout loop.
@@ -409,6 +438,8 @@ PreparedReport Engine::prepare() const
     }
     finishPage();
 
+    if (rollTooLong())
+        return refuse(tooLong);
     if (out.roll)
         pageSize.setHeight(y + setup.bottomMm);
     out.pageSizeMm = pageSize;

@@ -50,6 +50,8 @@ public:
     void setPrintTime(const QDateTime &when) { m_printTime = when; }
 
     // Lays the pages out. Text is measured with real fonts, so a QGuiApplication must exist.
+    // A template that cannot be laid out (see checkTemplate, and a roll that would pass
+    // MaxPageMm) gives a report without pages whose error says why, naming the template.
     PreparedReport prepare() const;
 
     // One text resolved outside a layout (the designer's sample, tests).
@@ -62,6 +64,7 @@ private:
     const RowSource *m_rows = nullptr;
     QDateTime m_printTime;
     QString m_error;
+    QString m_fileName;                    // the template file, when loaded from one
 };
 
 } // namespace Report

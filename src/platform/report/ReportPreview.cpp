@@ -3,6 +3,7 @@
 #include "platform/ui/Msg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -315,8 +316,13 @@ void ShowReportPreview(const PreparedReport &report, QWidget *parent)
         previewSink()(report);
         return;
     }
-    ReportPreview preview(report, parent);
-    preview.showMaximized();
+    // Over the window that asked, or the modal window on top when none was named.
+    QWidget *owner = parent ? parent->window() : QApplication::activeModalWidget();
+    ReportPreview preview(report, owner);
+    // Maximized through its state and made visible by exec() itself: a dialog that is already
+    // shown when exec() runs never becomes modal, and the modal window under it then blocks
+    // every click and key meant for the preview.
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }
 

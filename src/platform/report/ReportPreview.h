@@ -66,8 +66,9 @@ private:
     QLineEdit *m_findText = nullptr;
 };
 
-// Shows the preview modally. Tests install a sink that receives the prepared pages instead, so
-// that nothing modal blocks them (nullptr: the window again).
+// Shows the preview maximized and modal over the parent's window (without a parent, over the
+// modal window on top), and returns when the user leaves it. Tests install a sink that receives
+// the prepared pages instead, so that nothing modal blocks them (nullptr: the window again).
 void ShowReportPreview(const PreparedReport &report, QWidget *parent = nullptr);
 void setPreviewSink(std::function<void(const PreparedReport &)> sink);
 

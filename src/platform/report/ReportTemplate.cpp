@@ -1,5 +1,7 @@
 #include "platform/report/ReportTemplate.h"
 
+#include "platform/report/PreparedReport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -288,12 +290,43 @@ QString bandKindName(BandKind kind)
     return QString();
 }
 
+QString checkTemplate(const Template &t)
+{
+    const PageSetup &p = t.page;
+    auto mm = [](double v) { return QString::number(v, 'g', 10); };
+    if (p.isRoll() && p.rollWidthMm > MaxPageMm)
+        return QStringLiteral("小票宽度 %1 毫米超过了 %2 毫米的上限。").arg(mm(p.rollWidthMm),
+                                                                         mm(MaxPageMm));
+    if (!p.isRoll() && p.paper.isEmpty() && (p.widthMm > MaxPageMm || p.heightMm > MaxPageMm))
+        return QStringLiteral("页面尺寸 %1×%2 毫米超过了 %3 毫米的上限。")
+            .arg(mm(p.widthMm), mm(p.heightMm), mm(MaxPageMm));
+    for (const Band &b : t.bands) {
+        for (const Object &o : b.objects) {
+            if (o.kind != ObjectKind::Text)
+                continue;
+            const QString name = o.name.isEmpty() ? o.text.left(20) : o.name;
+            if (o.wordWrap && o.width <= 2 * TextPadMm)
+                return QStringLiteral("文字“%1”设为自动换行，但宽度只有 %2 毫米，放不下任何文字。")
+                    .arg(name, mm(o.width));
+            if (o.fontSize > MaxFontPoints)
+                return QStringLiteral("文字“%1”的字号 %2 超过了 %3 磅的上限。")
+                    .arg(name, mm(o.fontSize), mm(MaxFontPoints));
+        }
+    }
+    return QString();
+}
+
 bool fromXml(const QByteArray &xml, Template &out, QString *error)
 {
     Template t;
     Reader reader(xml);
     if (!reader.read(t, error))
         return false;
+    if (const QString why = checkTemplate(t); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     out = t;
     return true;
 }

@@ -12,6 +12,11 @@
 namespace Report {
 
 inline constexpr int FormatVersion = 1;
+// The longest side a page or roll may have (mm): a PDF page cannot be larger (14,400 points),
+// and no printer takes more.
+inline constexpr double MaxPageMm = 5080;
+// The largest font a text may ask for (points).
+inline constexpr double MaxFontPoints = 1000;
 inline const QString DefaultFontFamily = QStringLiteral("WenQuanYi Micro Hei");
 
 struct PageSetup {
@@ -94,6 +99,11 @@ struct Template {
 };
 
 QString bandKindName(BandKind kind);
+
+// Why the template cannot be laid out, in Chinese; empty when it can: a page or roll beyond
+// MaxPageMm, a text set to wrap without room for a single character, a font beyond
+// MaxFontPoints. Names the object at fault.
+QString checkTemplate(const Template &t);
 
 // Reads a template from XML. On failure returns false and a Chinese message for the user
 // (without the file name: the caller knows which file it was).

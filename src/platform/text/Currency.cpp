@@ -219,8 +219,8 @@ qint64 checked(Int128 v)
     return qint64(v);
 }
 
-// n / d rounded half to even.
-Int128 divideHalfEven(Int128 n, Int128 d)
+// n / d as a whole number, rounded as the mode says.
+Int128 divideRounded(Int128 n, Int128 d, Currency::Rounding mode)
 {
     if (d == 0)
         throw std::domain_error("Currency division by zero");
@@ -228,15 +228,31 @@ Int128 divideHalfEven(Int128 n, Int128 d)
         n = -n;
         d = -d;
     }
-    Int128 q = n / d;
-    Int128 r = n % d;
-    if (r < 0)
-        r = -r;
+    Int128 q = n / d;   // toward zero
+    const Int128 r = n % d < 0 ? -(n % d) : n % d;
+    if (r == 0)
+        return q;
+    const Int128 away = n < 0 ? -1 : 1;
     const Int128 twice = 2 * r;
-    if (twice > d || (twice == d && (q & 1)))
-        q += n < 0 ? -1 : 1;
+    switch (mode) {
+    case Currency::Rounding::HalfToEven:
+        if (twice > d || (twice == d && (q & 1)))
+            q += away;
+        break;
+    case Currency::Rounding::HalfAwayFromZero:
+        if (twice >= d)
+            q += away;
+        break;
+    case Currency::Rounding::TowardZero:
+        break;
+    case Currency::Rounding::AwayFromZero:
+        q += away;
+        break;
+    }
     return q;
 }
+
+constexpr auto HalfEven = Currency::Rounding::HalfToEven;
 
 QString grouped(const QByteArray &digits)
 {
@@ -549,7 +565,7 @@ Currency &Currency::operator-=(Currency other)
 Currency operator*(Currency a, Currency b)
 {
     return Currency::fromRaw(
-        checked(divideHalfEven(Int128(a.m_raw) * b.m_raw, Currency::Scale)));
+        checked(divideRounded(Int128(a.m_raw) * b.m_raw, Currency::Scale, HalfEven)));
 }
 
 Currency operator*(Currency a, qint64 factor)
@@ -560,12 +576,23 @@ Currency operator*(Currency a, qint64 factor)
 Currency operator/(Currency a, Currency b)
 {
     return Currency::fromRaw(
-        checked(divideHalfEven(Int128(a.m_raw) * Currency::Scale, b.m_raw)));
+        checked(divideRounded(Int128(a.m_raw) * Currency::Scale, b.m_raw, HalfEven)));
 }
 
 Currency operator/(Currency a, qint64 divisor)
 {
-    return Currency::fromRaw(checked(divideHalfEven(a.m_raw, divisor)));
+    return Currency::fromRaw(checked(divideRounded(a.m_raw, divisor, HalfEven)));
+}
+
+Currency Currency::rounded(Unit unit, Rounding mode) const
+{
+    return dividedBy(1, unit, mode);
+}
+
+Currency Currency::dividedBy(qint64 divisor, Unit unit, Rounding mode) const
+{
+    const Int128 step = Int128(qint64(unit));
+    return fromRaw(checked(divideRounded(m_raw, Int128(divisor) * step, mode) * step));
 }
 
 QString FormatNumberMask(const QString &mask, double value)

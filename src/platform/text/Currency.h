@@ -17,6 +17,18 @@ class Currency
 public:
     static constexpr qint64 Scale = 10000;
 
+    // The units an amount is rounded to, in ten-thousandths.
+    enum class Unit : qint64 { Fen = 100, Jiao = 1000, Yuan = 10000 };
+    // Where an amount between two units goes. Every rounding names its mode: the stored costs
+    // round half to even (long columns do not drift), the amounts a customer reads half away
+    // from zero (as the money texts show them), a till may drop the fen (toward zero).
+    enum class Rounding {
+        HalfToEven,
+        HalfAwayFromZero,
+        TowardZero,
+        AwayFromZero,
+    };
+
     constexpr Currency() = default;
     // A whole number of yuan.
     explicit constexpr Currency(int yuan) : m_raw(qint64(yuan) * Scale) {}
@@ -64,6 +76,14 @@ public:
     friend Currency operator*(qint64 factor, Currency a) { return a * factor; }
     friend Currency operator/(Currency a, Currency b);
     friend Currency operator/(Currency a, qint64 divisor);
+
+    // The amount as a whole number of units ("12.345" to the fen half away from zero is
+    // "12.35"; to the jiao toward zero "12.3").
+    Currency rounded(Unit unit, Rounding mode) const;
+    // The amount divided by the divisor and rounded once, exactly, to the unit: a quotient
+    // that is first rounded to 1/10000 and then to the fen could land on the other side of a
+    // half. Division by zero throws std::domain_error.
+    Currency dividedBy(qint64 divisor, Unit unit, Rounding mode) const;
 
     friend constexpr auto operator<=>(Currency, Currency) = default;
     friend constexpr bool operator==(Currency, Currency) = default;

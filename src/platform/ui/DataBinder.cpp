@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 namespace {
@@ -246,12 +247,37 @@ void DataBinder::userChanged(Binding *b)
     ds->markModified();
 }
 
+namespace {
+
+// The caption of the label that names the control ("库存下限(&A)：" gives "库存下限"), or empty.
+QString buddyCaption(QWidget *control)
+{
+    if (!control)
+        return {};
+    const auto labels = control->window()->findChildren<QLabel *>();
+    for (const QLabel *l : labels) {
+        if (l->buddy() != control)
+            continue;
+        static const QRegularExpression hotKey(QStringLiteral("\\(&.\\)|&(?=.)|[:：]\\s*$"));
+        return l->text().remove(hotKey).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
 bool DataBinder::writeOne(Binding &b)
 {
     DataSet *ds = m_source ? m_source->dataSet() : nullptr;
     Field *f = ds ? ds->findField(b.field) : nullptr;
     if (!f)
         return true;
+    // A refusal names the field as the form does.
+    if (!f->hasDisplayLabel()) {
+        const QString caption = buddyCaption(b.control);
+        if (!caption.isEmpty())
+            f->setDisplayLabel(caption);
+    }
     try {
         if (b.group) {
             const int id = b.group->checkedId();

@@ -111,6 +111,10 @@ public:
             const QString text = value.toString();
             if (data(idx, Qt::EditRole).toString() == text && !ds->modified())
                 return true;
+            // A refusal names the field as the user sees it: by its column's title.
+            const QString title = m_grid->column(idx.column()).title.section(u'|', -1);
+            if (!f->hasDisplayLabel() && title.compare(f->fieldName(), Qt::CaseInsensitive) != 0)
+                f->setDisplayLabel(title);
             f->setAsString(text);
         } catch (const DataSetError &e) {
             Msg::error(e.message());

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class DataSet;
+class GridWindowApi;
+class QImage;
+
+// What the grid window hands the data form: its table, the page to show, its caption and data
+// set, the mode ("add", "edit" or "display") and its row filter.
+struct DataFormRequest {
+    QString table;
+    int page = 0;
+    QString caption;
+    DataSet *dataSet = nullptr;
+    QString mode;
+    QString filter;
+};
+
+// A feature of the grid window (class tree, editing rules, data form, detail pages, carry mode,
+// templates, pictures ...). Its library's installer registers it once at start-up; the window
+// calls it at the extension points below, named after the window's steps, and the feature
+// works through the window's GridWindowApi only. Every point does nothing by default; points
+// that answer say "not handled" by default, and the window then does its own plain work.
+class GridExtension
+{
+public:
+    virtual ~GridExtension() = default;
+
+    // The data form over the window's set; false: not shown (add and modify work in the grid).
+    virtual bool showCustomDataForm(GridWindowApi &, const DataFormRequest &) { return false; }
+    virtual void showClassTree(GridWindowApi &) {}
+    // Detail pages; the number made, or -1 when this feature makes none.
+    virtual int openDetailTabs(GridWindowApi &) { return -1; }
+    // The set's before/after events.
+    virtual void attachEditingRules(GridWindowApi &) {}
+    // Deletes with its confirmation and rules; false: not handled.
+    virtual bool deleteRecord(GridWindowApi &) { return false; }
+    // "刷新" of the panels.
+    virtual void refreshPanels(GridWindowApi &) {}
+    // Adds in carry mode; false: not handled (a plain append).
+    virtual bool addCarriedRecord(GridWindowApi &) { return false; }
+    virtual void restoreCarryChoice(GridWindowApi &) {}
+    virtual void storeCarryChoice(GridWindowApi &) {}
+    // "添加复制"
+    virtual void addRecordCopy(GridWindowApi &) {}
+    // The Word and Excel template menus.
+    virtual void buildTemplateMenus(GridWindowApi &) {}
+    virtual void birthdayView(GridWindowApi &, const QString &field) { Q_UNUSED(field) }
+    virtual void studentCount(GridWindowApi &) {}
+    // mnuBm (department true) / mnuFl.
+    virtual void runTreeSource(GridWindowApi &, bool department) { Q_UNUSED(department) }
+    virtual void showReplaceDialog(GridWindowApi &) {}
+    // The picture of a field; 1 when the caller is to load PictureFileName into it, 0 when
+    // this feature showed nothing.
+    virtual int showPicture(const QImage &, const QString &fieldName)
+    {
+        Q_UNUSED(fieldName)
+        return 0;
+    }
+    // The print preview; false: not handled (the window's own preview shows).
+    virtual bool previewGrid(GridWindowApi &) { return false; }
+};
+
+// The registered features, in registration order. The window calls the dispatchers: the
+// points without an answer reach every feature; the others stop at the first that handles them.
+namespace GridExtensions {
+
+// Registers the feature; it lives until removed or cleared. Answers it for remove().
+GridExtension *add(std::unique_ptr<GridExtension> extension);
+void remove(GridExtension *extension);
+// Empties the registry (ResetGlobals does too).
+void clear();
+
+bool showCustomDataForm(GridWindowApi &w, const DataFormRequest &request);
+void showClassTree(GridWindowApi &w);
+int openDetailTabs(GridWindowApi &w);   // 0 when no feature makes pages
+void attachEditingRules(GridWindowApi &w);
+bool deleteRecord(GridWindowApi &w);
+void refreshPanels(GridWindowApi &w);
+bool addCarriedRecord(GridWindowApi &w);
+void restoreCarryChoice(GridWindowApi &w);
+void storeCarryChoice(GridWindowApi &w);
+void addRecordCopy(GridWindowApi &w);
+void buildTemplateMenus(GridWindowApi &w);
+void birthdayView(GridWindowApi &w, const QString &field);
+void studentCount(GridWindowApi &w);
+void runTreeSource(GridWindowApi &w, bool department);
+void showReplaceDialog(GridWindowApi &w);
+int showPicture(const QImage &picture, const QString &fieldName);
+bool previewGrid(GridWindowApi &w);
+
+} // namespace GridExtensions

@@ -1,0 +1,344 @@
+#include "shop/BillBooking.h"
+
+#include "core/CoreSql.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+#include "shop/Globalsjxc.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QStringList>
+
+using namespace BillValues;
+using CoreSql::Binds;
+
+namespace {
+
+// The statements of one save, each prepared once for all its lines: preparing dominates the
+// cost of a statement run once. Lives for one booking only, so no statement outlives it.
+class BookingStatements
+{
+public:
+    explicit BookingStatements(Db::Connection &c) : m_c(c), m_outer(s_active) { s_active = this; }
+    ~BookingStatements() { s_active = m_outer; }
+    BookingStatements(const BookingStatements &) = delete;
+    BookingStatements &operator=(const BookingStatements &) = delete;
+
+    // The active set of the connection's booking, if any.
+    static BookingStatements *of(Db::Connection &c)
+    {
+        return s_active && &s_active->m_c == &c ? s_active : nullptr;
+    }
+
+    QSqlQuery run(const QString &sql, const Binds &binds)
+    {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            QSqlQuery q(m_c.db());
+            if (!q.prepare(sql))
+                throw DbError(q.lastError());
+            it = m_prepared.insert(sql, q);
+        }
+        QSqlQuery &q = it.value();
+        CoreSql::bind(q, binds);
+        if (!q.exec())
+            throw DbError(q.lastError());
+        return q;
+    }
+
+private:
+    Db::Connection &m_c;
+    BookingStatements *m_outer;
+    QHash<QString, QSqlQuery> m_prepared;
+    static thread_local BookingStatements *s_active;
+};
+
+thread_local BookingStatements *BookingStatements::s_active = nullptr;
+
+QSqlQuery run(Db::Connection &c, const QString &sql, const Binds &binds = {})
+{
+    if (BookingStatements *statements = BookingStatements::of(c))
+        return statements->run(sql, binds);
+    return CoreSql::run(c, sql, binds);
+}
+
+QString name(Db::Connection &c, const QString &n) { return c.dialect().quoteName(n); }
+
+} // namespace
+
+QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql, const Binds &binds)
+{
+    return run(c, sql, binds);
+}
+
+// ---- the result ------------------------------------------------------------------------------
+
+BillBooking RunBooking(Db::Connection &c, const std::function<QString(BillBooking &)> &book)
+{
+    BillBooking r;
+    const QString error = RunInTransaction(c, [&] {
+        BookingStatements statements(c);
+        return book(r);
+    });
+    if (!error.isEmpty()) {
+        r = BillBooking();
+        r.error = error;
+    }
+    r.ok = r.error.isEmpty();
+    return r;
+}
+
+void SettleAmounts(BillBooking &r, int lines, Currency due, Currency paid, bool discount)
+{
+    r.lines = lines;
+    r.difference = due - paid;
+    r.discountGranted = (discount && r.difference > Currency()) ? r.difference : Currency();
+}
+
+// ---- the lines -------------------------------------------------------------------------------
+
+QString BillLine::label() const
+{
+    return spmc.isEmpty() ? spid : QStringLiteral("%1（%2）").arg(spmc.trimmed(), spid);
+}
+
+QList<BillLine> ReadBillLines(const LineTable &t, const QString &billNo, Db::Connection &c)
+{
+    const QString l = name(c, t.table);
+    QStringList columns{l + QStringLiteral(".spid"), l + QStringLiteral(".sl"),
+                        l + QStringLiteral(".dj"), l + QStringLiteral(".zje")};
+    if (t.rate)
+        columns << l + QStringLiteral(".dzl");
+    if (t.entry)
+        columns << l + QStringLiteral(".czy") << l + QStringLiteral(".tid");
+    columns << QStringLiteral("spxx.id, spxx.spmc, spxx.jm, spxx.dw, spxx.ggxh, spxx.ys");
+    QSqlQuery q = run(c,
+                      QStringLiteral("select ") + columns.join(QStringLiteral(", "))
+                          + QStringLiteral(" from ") + l
+                          + QStringLiteral(" left join spxx on spxx.id=") + l
+                          + QStringLiteral(".spid where ") + l + QLatin1Char('.')
+                          + name(c, t.billColumn) + QStringLiteral("=:dh order by ") + l
+                          + QLatin1Char('.') + name(c, t.order),
+                      {{":dh", text(billNo)}});
+    QList<BillLine> lines;
+    while (q.next()) {
+        BillLine line;
+        int i = 0;
+        line.spid = q.value(i++).toString();
+        line.quantity = q.value(i++).toInt();
+        line.price = Currency::fromVariant(q.value(i++));
+        line.amount = Currency::fromVariant(q.value(i++));
+        if (t.rate)
+            line.rate = Currency::fromVariant(q.value(i++));
+        if (t.entry) {
+            line.czy = q.value(i++);
+            line.tid = q.value(i++);
+        }
+        line.known = !q.value(i++).isNull();
+        line.spmc = q.value(i++).toString();
+        line.jm = q.value(i++).toString();
+        line.dw = q.value(i++).toString();
+        line.ggxh = q.value(i++).toString();
+        line.ys = q.value(i++).toString();
+        lines << line;
+    }
+    return lines;
+}
+
+// ---- the common refusals ---------------------------------------------------------------------
+
+QString OpenBooking(const BillRules &rules, const QString &billNo, int partnerId, Currency due,
+                    QList<BillLine> *lines, Db::Connection &c)
+{
+    LockBillNumbers(c);
+    if (BillNumberTaken(billNo, rules.booked, c))
+        return QStringLiteral("%1号%2已被其他单据使用，本单未保存，请重新开单!")
+            .arg(rules.billName, billNo);
+    if (!run(c, QStringLiteral("select 1 from ") + name(c, rules.partnerTable)
+                    + QStringLiteral(" where id=:id"),
+             {{":id", partnerId}})
+             .next())
+        return QStringLiteral("%1不存在，请确认!").arg(rules.partnerName);
+
+    *lines = ReadBillLines(rules.lines, billNo, c);
+    if (lines->isEmpty())
+        return QStringLiteral("%1%2没有商品，本单未保存!").arg(rules.billName, billNo);
+    Currency total;
+    for (const BillLine &l : std::as_const(*lines)) {
+        if (!l.known)
+            return QStringLiteral("商品%1不存在，本单未保存!").arg(l.spid);
+        if (l.quantity <= 0)
+            return QStringLiteral("商品%1的数量不能为0，本单未保存!").arg(l.label());
+        total += l.amount;
+    }
+    if (total != due)
+        return QStringLiteral("%1的商品已被修改（金额%2元，应付%3元），本单未保存，请核对后重新保存!")
+            .arg(rules.billName, total.toString(), due.toString());
+    return QString();
+}
+
+// ---- stock -----------------------------------------------------------------------------------
+
+std::optional<StockRow> ReadStockRow(const QString &spid, int warehouseId, Db::Connection &c)
+{
+    QSqlQuery q = run(c, QStringLiteral("select sl, cbj from kc where spid=:spid and ck=:ck"),
+                      {{":spid", text(spid)}, {":ck", warehouseId}});
+    if (!q.next())
+        return std::nullopt;
+    StockRow row;
+    row.quantity = q.value(0).toInt();
+    row.cost = Currency::fromVariant(q.value(1));
+    q.finish();   // the row is about to be written
+    return row;
+}
+
+void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
+             Db::Connection &c)
+{
+    const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c);
+    if (row) {
+        run(c,
+            QStringLiteral("update kc set sl=coalesce(sl,0)+:sl, cbj=:cbj"
+                           " where spid=:spid and ck=:ck"),
+            {{":sl", quantity},
+             {":cbj", money(MovingAverageCost(row->quantity, row->cost, quantity, price))},
+             {":spid", text(spid)},
+             {":ck", warehouseId}});
+    } else {
+        run(c, QStringLiteral("insert into kc(spid,sl,cbj,ck) values(:spid,:sl,:cbj,:ck)"),
+            {{":spid", text(spid)},
+             {":sl", quantity},
+             {":cbj", money(MovingAverageCost(0, Currency(), quantity, price))},
+             {":ck", warehouseId}});
+    }
+    // Only this goods item: other goods' empty totals stay empty.
+    run(c, QStringLiteral("update spxx set kc=coalesce(kc,0)+:sl where id=:spid"),
+        {{":sl", quantity}, {":spid", text(spid)}});
+}
+
+std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quantity,
+                                 Db::Connection &c)
+{
+    const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c);
+    if (!row)
+        return std::nullopt;
+    run(c,
+        QStringLiteral("update kc set sl=coalesce(sl,0)-:sl, xssl=coalesce(xssl,0)+:sl1"
+                       " where spid=:spid and ck=:ck"),
+        {{":sl", quantity}, {":sl1", quantity}, {":spid", text(spid)}, {":ck", warehouseId}});
+    // A goods item without a total yet ends at minus what went out.
+    run(c, QStringLiteral("update spxx set kc=coalesce(kc,0)-:sl where id=:spid"),
+        {{":sl", quantity}, {":spid", text(spid)}});
+    return row->cost;
+}
+
+// ---- journals --------------------------------------------------------------------------------
+
+void WriteJournalLine(const JournalBill &b, const BillLine &l, int quantity, Currency amount,
+                      Currency profit, Db::Connection &c)
+{
+    run(c,
+        QStringLiteral("insert into tempxsph(bz,djh,kdrq,spid,spmc,jm,dw,dj,sl,zje,lr,jbr,"
+                       "czy,ck,ywf,ggxh,ys) values(:bz,:djh,:kdrq,:spid,:spmc,:jm,:dw,:dj,"
+                       ":sl,:zje,:lr,:jbr,:czy,:ck,:ywf,:ggxh,:ys)"),
+        {{":bz", text(b.kind)},
+         {":djh", text(b.billNo)},
+         {":kdrq", day(b.date)},
+         {":spid", text(l.spid)},
+         {":spmc", text(l.spmc)},
+         {":jm", text(l.jm)},
+         {":dw", text(l.dw)},
+         {":dj", money(l.price)},
+         {":sl", quantity},
+         {":zje", money(amount)},
+         {":lr", money(profit)},
+         {":jbr", text(b.handlerName)},
+         {":czy", text(b.operatorName)},
+         {":ck", text(b.warehouseName)},
+         {":ywf", text(b.partnerName)},
+         {":ggxh", text(l.ggxh)},
+         {":ys", text(l.ys)}});
+}
+
+void WriteMovementCount(const JournalBill &b, const BillLine &l, MovementColumn column,
+                        int quantity, Db::Connection &c)
+{
+    const auto in = [&](MovementColumn col) { return column == col ? quantity : 0; };
+    run(c,
+        QStringLiteral("insert into tempspbd(rq,spid,spmc,cg,ct,cj,xs,xt,xj,czy)"
+                       " values(:rq,:spid,:spmc,:cg,:ct,0,:xs,:xt,0,:czy)"),
+        {{":rq", day(b.date)},
+         {":spid", text(l.spid)},
+         {":spmc", text(l.spmc)},
+         {":cg", in(MovementColumn::Purchase)},
+         {":ct", in(MovementColumn::PurchaseReturn)},
+         {":xs", in(MovementColumn::Sale)},
+         {":xt", in(MovementColumn::SaleReturn)},
+         {":czy", text(b.operatorName)}});
+}
+
+void WriteCashLine(const JournalBill &b, const QString &cashKind, Currency amount,
+                   Db::Connection &c)
+{
+    run(c,
+        QStringLiteral("insert into xjyh(rq,did,dlx,je,jbr,gkmc,ckmc,kmmc)"
+                       " values(:rq,:did,:dlx,:je,:jbr,:gkmc,:ckmc,:kmmc)"),
+        {{":rq", day(b.date)},
+         {":did", text(b.billNo)},
+         {":dlx", text(cashKind)},
+         {":je", money(amount)},
+         {":jbr", text(b.operatorName)},
+         {":gkmc", text(b.partnerName)},
+         {":ckmc", text(b.warehouseName)},
+         {":kmmc", QStringLiteral("现金")}});
+}
+
+// ---- draft lines -----------------------------------------------------------------------------
+
+DraftLineWrite WriteDraftLine(const LineTable &t, const DraftLine &line,
+                              const QList<NumberHolder> &holders,
+                              const std::function<QString()> &next, Db::Connection &c)
+{
+    DraftLineWrite r;
+    r.billNo = line.billNo;
+    if (line.quantity <= 0) {
+        r.error = QStringLiteral("数量不能为0，请确认!");
+        return r;
+    }
+    r.error = RunInTransaction(c, [&] {
+        if (line.firstLine) {
+            LockBillNumbers(c);
+            r.billNo = ClaimBillNumber(r.billNo, holders, next, c);
+        }
+        const QString table = name(c, t.table);
+        const QString key = name(c, t.billColumn) + QStringLiteral("=:no and spid=:spid");
+        Binds binds{{":no", text(r.billNo)}, {":spid", text(line.spid)}};
+        const bool there =
+            run(c, QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + key,
+                binds)
+                .next();
+        QString sql;
+        if (there) {
+            sql = QStringLiteral("update ") + table + QStringLiteral(" set sl=:sl, dj=:dj")
+                  + (t.rate ? QStringLiteral(", dzl=:dzl") : QString())
+                  + QStringLiteral(", zje=:zje where ") + key;
+        } else {
+            sql = QStringLiteral("insert into ") + table + QLatin1Char('(')
+                  + name(c, t.billColumn) + QStringLiteral(",spid,sl,dj")
+                  + (t.rate ? QStringLiteral(",dzl") : QString())
+                  + QStringLiteral(",zje) values(:no,:spid,:sl,:dj")
+                  + (t.rate ? QStringLiteral(",:dzl") : QString()) + QStringLiteral(",:zje)");
+        }
+        binds << qMakePair(QStringLiteral(":sl"), QVariant(line.quantity))
+              << qMakePair(QStringLiteral(":dj"), money(line.price))
+              << qMakePair(QStringLiteral(":zje"), money(line.amount));
+        if (t.rate)
+            binds << qMakePair(QStringLiteral(":dzl"), money(line.rate));
+        run(c, sql, binds);
+        return QString();
+    });
+    r.ok = r.error.isEmpty();
+    if (!r.ok)
+        r.billNo = line.billNo;   // nothing was written under a new number
+    return r;
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "platform/text/Currency.h"
+#include "shop/BillShared.h"
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+// The booking kit: what every bill's save shares, so that a bill kind writes only its
+// particulars and a fix to the cost or stock rule is made once. Window-free; everything runs
+// on the connection given, inside the caller's transaction where it writes.
+
+// ---- the result ------------------------------------------------------------------------------
+
+// What a save reports: booked, or refused with nothing written.
+struct BillBooking {
+    bool ok = false;
+    QString error;             // why nothing was written
+    int lines = 0;
+    Currency difference;       // due − paid
+    Currency discountGranted;  // the discount written (0 unless granted)
+};
+
+// Runs the writes in one transaction. A refusal (the text `book` answers) or a database
+// failure rolls everything back, and the result then holds the error alone.
+BillBooking RunBooking(Db::Connection &c, const std::function<QString(BillBooking &)> &book);
+
+// Runs one statement of a save with the values bound by name; inside RunBooking each statement
+// is prepared once for the whole booking, so that a bill's particulars run per line cheaply.
+// Raises DbError when the statement fails.
+QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql,
+                              const QList<QPair<QString, QVariant>> &binds = {});
+
+// The amounts of a bill about to be booked: the difference due − paid, and the discount
+// granted when an underpayment is to count as one.
+void SettleAmounts(BillBooking &r, int lines, Currency due, Currency paid, bool discount);
+
+// ---- the lines -------------------------------------------------------------------------------
+
+// One line of a bill as the booking reads it, with its goods' details.
+struct BillLine {
+    QString spid;
+    int quantity = 0;
+    Currency price;
+    Currency rate = Currency(1);
+    Currency amount;
+    QVariant czy, tid;         // who entered it and the till's line id, where the table has them
+    bool known = false;        // the goods record exists
+    QString spmc, jm, dw, ggxh, ys;
+
+    // "name（code）", or the code alone for goods without a name.
+    QString label() const;
+};
+
+// Where a kind of bill keeps its lines.
+struct LineTable {
+    QString table;             // "jhsp"
+    QString billColumn;        // "jhid"
+    QString order;             // the column the window lists them by
+    bool rate = false;         // the table has the discount rate dzl
+    bool entry = false;        // the table has czy and tid
+};
+
+// The lines of a bill, with their goods' details (empty where the goods are missing).
+// Inside a save's transaction for its draft lines; for a saved bill's reprint, query or return
+// on its saved lines.
+QList<BillLine> ReadBillLines(const LineTable &table, const QString &billNo,
+                              Db::Connection &c = Db::shared());
+
+// ---- the common refusals ---------------------------------------------------------------------
+
+// How a kind of bill names itself and its partner in the refusals, and where it keeps things.
+struct BillRules {
+    QString billName;              // "入库单", "销售单"
+    QString partnerName;           // "供货商", "客户"
+    QString partnerTable;          // "ghsxx", "khxx"
+    QList<NumberHolder> booked;    // where a booked number is found
+    LineTable lines;               // the lines the save books
+};
+
+// The start of every save, inside its transaction: takes the number lock, then refuses a
+// number already booked, an unknown partner, a bill without lines, a line whose goods are
+// missing or whose quantity is not above 0, and lines that no longer add up to the amount
+// due (another window may have changed them since the window showed the amount). Answers the
+// refusal, empty when there is none, and the lines.
+QString OpenBooking(const BillRules &rules, const QString &billNo, int partnerId, Currency due,
+                    QList<BillLine> *lines, Db::Connection &c);
+
+// ---- stock -----------------------------------------------------------------------------------
+
+// A goods item's stock row in one warehouse, read once by its index.
+struct StockRow {
+    int quantity = 0;
+    Currency cost;
+};
+std::optional<StockRow> ReadStockRow(const QString &spid, int warehouseId,
+                                     Db::Connection &c = Db::shared());
+
+// Goods into a warehouse at a price: the row gets the quantity and the moving-average cost
+// (MovingAverageCost over the row as read); a missing row is made at the price. The goods'
+// total stock rises (an empty total counts 0).
+void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
+             Db::Connection &c);
+
+// Goods sold out of a warehouse: the row's quantity falls and its sold quantity rises; the
+// goods' total stock falls. Answers the row's cost price for the profit; none, with nothing
+// written, when the warehouse has no row for the goods.
+std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quantity,
+                                 Db::Connection &c);
+
+// ---- journals --------------------------------------------------------------------------------
+
+// What the journal rows of one bill share.
+struct JournalBill {
+    QString kind;              // tempxsph.bz: "cj", "xs" ...
+    QString billNo;
+    QDate date;
+    QString handlerName;
+    QString operatorName;
+    QString warehouseName;
+    QString partnerName;
+};
+
+// The movement-journal row (tempxsph) of a line, with the quantity and amount as signed for
+// the kind.
+void WriteJournalLine(const JournalBill &bill, const BillLine &line, int quantity,
+                      Currency amount, Currency profit, Db::Connection &c);
+
+// The movement-count row (tempspbd) of a line: the quantity in the kind's column.
+enum class MovementColumn { Purchase, PurchaseReturn, Sale, SaleReturn };
+void WriteMovementCount(const JournalBill &bill, const BillLine &line, MovementColumn column,
+                        int quantity, Db::Connection &c);
+
+// The cash-journal row (xjyh) of a bill paid in cash: the amount as signed for the kind.
+void WriteCashLine(const JournalBill &bill, const QString &cashKind, Currency amount,
+                   Db::Connection &c);
+
+// ---- draft lines -----------------------------------------------------------------------------
+
+// What a line write reports: the number the line went to (the next one when the first line's
+// number was taken meanwhile).
+struct DraftLineWrite {
+    bool ok = false;
+    QString billNo;
+    QString error;
+};
+
+// A line the line dialog confirms.
+struct DraftLine {
+    QString billNo;
+    bool firstLine = false;
+    QString spid;
+    int quantity = 0;
+    Currency price;
+    Currency rate = Currency(1);   // only where the table has a rate
+    Currency amount;
+};
+
+// Writes (or rewrites) the bill's draft line of the goods in one transaction. For the bill's
+// first line the number is claimed under the number lock: when one of the holders already
+// has it, the line goes to the number `next` draws. A quantity of 0 or less is refused.
+DraftLineWrite WriteDraftLine(const LineTable &table, const DraftLine &line,
+                              const QList<NumberHolder> &holders,
+                              const std::function<QString()> &next, Db::Connection &c);
+
+// ---- values as bound -------------------------------------------------------------------------
+
+namespace BillValues {
+// A text as bound: a null text goes in as an empty one, never as NULL.
+inline QVariant text(const QString &s) { return QVariant(s.isNull() ? QStringLiteral("") : s); }
+// Money as the database takes it.
+inline QVariant money(Currency amount) { return amount.toDouble(); }
+// The date text the shop stores ('yyyy-mm-dd').
+inline QString day(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+} // namespace BillValues
