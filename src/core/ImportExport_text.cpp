@@ -354,12 +354,8 @@ public:
         QSqlQuery &q = statement(columns);
         for (int k = 0; k < columns.size(); ++k)
             q.bindValue(k, m_ds.toStorage(columns.at(k), values.at(columns.at(k))));
-        if (!q.exec()) {
-            const QSqlError e = q.lastError();
-            throw DataSetError(QStringLiteral("保存失败：%1")
-                                   .arg(e.databaseText().isEmpty() ? e.text()
-                                                                   : e.databaseText()));
-        }
+        if (!q.exec())
+            throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
     }
 
 private:
@@ -381,7 +377,7 @@ private:
                    + QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) + u')';
         QSqlQuery q(m_db);
         if (!q.prepare(sql))
-            throw DataSetError(QStringLiteral("保存失败：%1").arg(q.lastError().text()));
+            throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
         return m_statements.emplace(columns, std::move(q)).first->second;
     }
 
