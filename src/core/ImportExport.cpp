@@ -41,12 +41,12 @@ bool isPictureKind(FieldKind k)
 }
 
 // The text of a field in a spreadsheet or document: memos may hold rich text, of which the
-// plain text is shown.
-QString exportText(const Field *f, DataSource &source)
+// plain text is shown. `value` is the field's value, read once by the caller.
+QString exportText(const Field *f, const QVariant &value, DataSource &source)
 {
     if (f->kind() == FieldKind::Memo || f->kind() == FieldKind::FmtMemo)
         return GetRichText(f->fieldName(), &source);
-    return f->asString();
+    return FieldValue::toText(f->kind(), value);
 }
 
 // Hourglass while an export runs; pending messages run first, as the window asked.
@@ -217,15 +217,20 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
         while (!ds->eof()) {
             for (int c = 0; c < fields.size(); ++c) {
                 const Field *f = fields.at(c);
-                if (isPictureKind(f->kind()) || f->isNull())
+                if (isPictureKind(f->kind()))
+                    continue;
+                // Read once: converting a stored value (a date's text) is the costly part.
+                const QVariant v = f->value();
+                if (!v.isValid() || v.isNull())
                     continue;
                 if (!allText && f->isNumeric()) {
                     if (f->kind() == FieldKind::Currency)
-                        book.number(row, c, f->asCurrency().toDouble(), XlsxWriter::Money);
+                        book.number(row, c, FieldValue::toCurrency(v).toDouble(),
+                                    XlsxWriter::Money);
                     else
-                        book.number(row, c, f->asFloat());
+                        book.number(row, c, v.toDouble());
                 } else {
-                    book.text(row, c, exportText(f, source));
+                    book.text(row, c, exportText(f, v, source));
                 }
             }
             ++row;
@@ -264,7 +269,7 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields)
                 else if (isPictureKind(f->kind()))
                     line << QStringLiteral("图象");
                 else
-                    line << exportText(f, source);
+                    line << exportText(f, f->value(), source);
             }
             rows << line;
             if (!ds->next())
