@@ -119,13 +119,18 @@ void BM_OpenToFirstPage(benchmark::State &state)
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond);
 
-// The calculated column's text over every row, as an export or a print reads it.
-void BM_CalcColumnAllRows(benchmark::State &state)
+// The calculated column's text over every row, as an export or a print reads it, beside plain
+// SQLite computing the expression in SQL. Without `fetched` the record set reads its rows on
+// the way; with it they are read before, which leaves the column's own part (evaluating and
+// formatting).
+void calcColumnOverAllRows(benchmark::State &state, bool fetched)
 {
     Shop &s = shop();
     TfrmDBGrid *w = openWindow();
     DataGrid *g = w->grid();
     const int calc = g->findColumn(QStringLiteral("CalcField0"));
+    if (fetched)
+        w->currentDataSet()->fetchAll();
     compare(
         state,
         [&] {
@@ -136,7 +141,19 @@ void BM_CalcColumnAllRows(benchmark::State &state)
         [&] { s.plainRows("select price*qty from gifts"); });
     closeWindow(w);
 }
-BENCHMARK(BM_CalcColumnAllRows)->Unit(benchmark::kMillisecond);
+
+// One pass over a window just opened, so that reading the rows is always part of the figure.
+void BM_CalcColumnAllRows(benchmark::State &state)
+{
+    calcColumnOverAllRows(state, false);
+}
+BENCHMARK(BM_CalcColumnAllRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CalcColumnFetchedRows(benchmark::State &state)
+{
+    calcColumnOverAllRows(state, true);
+}
+BENCHMARK(BM_CalcColumnFetchedRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,11 +1,16 @@
 // The record exports and the text import on 100,000 goods rows of a library: writing the
 // comma-separated text file, reading it back into a table, and writing an .xlsx. Each figure
-// stands beside plain SQLite doing the same rows (reading them all, or inserting them in one
-// transaction), as the counter "x_sqlite". Run from the build folder: bench/bench_importexport
+// stands beside plain SQLite doing the same rows, as the counter "x_sqlite": for the exports
+// reading every value and writing the same file with the same libraries (GBK through iconv,
+// libxlsxwriter), for the import inserting the rows with one prepared statement in one
+// transaction. "read_ms" is plain SQLite reading the rows alone. The library keeps the
+// connection settings the program gives it. Run from the build folder:
+// bench/bench_importexport
 #include "core/ImportExport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/office/OfficeFiles.h"
+#include "platform/text/Gbk.h"
 #include "platform/ui/DataSource.h"
 
 #include <QApplication>
@@ -15,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -30,6 +36,8 @@ struct Fixture {
     QString textFile;
     double sqliteReadSeconds = 0;
     double sqliteInsertSeconds = 0;
+    double plainTextSeconds = 0;
+    double plainXlsxSeconds = 0;
 };
 
 void run(sqlite3 *db, const QByteArray &sql)
@@ -86,6 +94,102 @@ double readRows(sqlite3 *db)
     return t.nsecsElapsed() / 1e9;
 }
 
+// One value as the text file holds it (the rules of the export: line breaks as "#", quotes
+// where a reader would cut or trim).
+void appendPlainValue(QByteArray &out, const char *utf8, int size)
+{
+    QByteArray v(utf8, size);
+    v.replace("\r\n", "#").replace('\r', '#').replace('\n', '#');
+    const bool quote = !v.isEmpty()
+                       && (v.contains(',') || v.contains('"') || uchar(v.front()) <= 0x20
+                           || uchar(v.back()) <= 0x20);
+    if (!quote) {
+        out += v;
+        return;
+    }
+    out += '"' + v.replace("\"", "\"\"") + '"';
+}
+
+// Every value read and written as the text export writes it, GBK through the same converter.
+double writePlainText(sqlite3 *db, const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "select * from goods", -1, &st, nullptr);
+    QByteArray text;
+    for (int c = 0; c < 7; ++c) {
+        if (c)
+            text += ',';
+        text += sqlite3_column_name(st, c);
+    }
+    text += "\r\n";
+    int pending = 0;
+    const auto flush = [&] {
+        file.write(Gbk::fromUnicodeExtended(QString::fromUtf8(text)));
+        text.clear();
+    };
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < 7; ++c) {
+            if (c)
+                text += ',';
+            const char *v = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+            appendPlainValue(text, v ? v : "", sqlite3_column_bytes(st, c));
+        }
+        text += "\r\n";
+        if (++pending == 512) {
+            flush();
+            pending = 0;
+        }
+    }
+    flush();
+    sqlite3_finalize(st);
+    file.close();
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Every value read and written into an .xlsx with libxlsxwriter as the export writes it:
+// numbers as number cells, texts as text cells, names in bold.
+double writePlainXlsx(sqlite3 *db, const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format *money = workbook_add_format(book);
+    format_set_num_format(money, "#,##0.00");
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "select * from goods", -1, &st, nullptr);
+    for (int c = 0; c < 7; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), sqlite3_column_name(st, c), bold);
+    lxw_row_t row = 1;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < 7; ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_NULL)
+                continue;
+            if (c >= 3 && c <= 5) {
+                worksheet_write_number(sheet, row, lxw_col_t(c), sqlite3_column_double(st, c),
+                                       c == 5 ? money : nullptr);
+            } else {
+                const char *v = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                if (v && *v)
+                    worksheet_write_string(sheet, row, lxw_col_t(c), v, nullptr);
+            }
+        }
+        ++row;
+    }
+    sqlite3_finalize(st);
+    workbook_close(book);
+    return t.nsecsElapsed() / 1e9;
+}
+
 Fixture &fixture()
 {
     static Fixture *f = [] {
@@ -99,6 +203,8 @@ Fixture &fixture()
         run(db, QByteArray(CreateGoods).replace("%s", "plain"));
         insertRows(db, "goods");
         fx->sqliteReadSeconds = readRows(db);
+        fx->plainTextSeconds = writePlainText(db, fx->dir.filePath(QStringLiteral("plain.txt")));
+        fx->plainXlsxSeconds = writePlainXlsx(db, fx->dir.filePath(QStringLiteral("plain.xlsx")));
         run(db, "delete from plain");
         fx->sqliteInsertSeconds = insertRows(db, "plain");
         sqlite3_close(db);
@@ -115,6 +221,7 @@ void ratio(benchmark::State &state, double ourSeconds, double sqliteSeconds)
     state.counters["rows"] = Rows;
     state.counters["sqlite_ms"] = sqliteSeconds * 1000;
     state.counters["x_sqlite"] = ourSeconds / sqliteSeconds;
+    state.counters["read_ms"] = fixture().sqliteReadSeconds * 1000;
 }
 
 void BM_ExportText100k(benchmark::State &state)
@@ -131,7 +238,7 @@ void BM_ExportText100k(benchmark::State &state)
             state.SkipWithError("nothing written");
         seconds = t.nsecsElapsed() / 1e9;
     }
-    ratio(state, seconds, f.sqliteReadSeconds);
+    ratio(state, seconds, f.plainTextSeconds);
 }
 BENCHMARK(BM_ExportText100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -173,7 +280,7 @@ void BM_ExportXlsx100k(benchmark::State &state)
         ExportToExcel(src, f.dir.filePath(QStringLiteral("goods.xlsx")));
         seconds = t.nsecsElapsed() / 1e9;
     }
-    ratio(state, seconds, f.sqliteReadSeconds);
+    ratio(state, seconds, f.plainXlsxSeconds);
 }
 BENCHMARK(BM_ExportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 

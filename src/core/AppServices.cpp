@@ -1,5 +1,8 @@
 #include "core/AppServices.h"
 
+#include "core/Globals.h"
+#include "core/Login.h"
+#include "core/WindowNames.h"
 #include "platform/ui/Msg.h"
 
 #include <QHash>
@@ -15,6 +18,21 @@ QHash<QString, AppServices::WindowFn> &namedWindows()
 {
     static QHash<QString, AppServices::WindowFn> windows;
     return windows;
+}
+
+std::unique_ptr<MainExtension> &mainSlot()
+{
+    static std::unique_ptr<MainExtension> extension;
+    return extension;
+}
+
+const bool mainReset = (RegisterStateReset([] { AppServices::setMainExtension(nullptr); }), true);
+
+// The names are read when the point runs: the registry may be filled after start-up.
+void showFilled(const QString &name, const QString &caption)
+{
+    if (AppServices::hasWindow(name))
+        AppServices::showWindow(name, caption);
 }
 
 void missing(const QString &window)
@@ -64,7 +82,31 @@ void ShowStatWizard(const QString &name)
         missing(QStringLiteral("数据统计"));
 }
 
+bool MainExtension::login() { return ShowLoginDialog(); }
+
+void MainExtension::showReminders()
+{
+    showFilled(WindowNames::ShowReminders, QStringLiteral("事件提醒"));
+}
+
+void MainExtension::showTipOfTheDay()
+{
+    showFilled(WindowNames::ShowTipOfTheDay, QStringLiteral("每日一帖"));
+}
+
 namespace AppServices {
+
+void setMainExtension(std::unique_ptr<MainExtension> extension)
+{
+    mainSlot() = extension ? std::move(extension) : std::make_unique<MainExtension>();
+}
+
+MainExtension &mainExtension()
+{
+    if (!mainSlot())
+        setMainExtension(nullptr);
+    return *mainSlot();
+}
 
 void setAppProperty(AppPropertyFn fn) { appProperty = std::move(fn); }
 void setCodeListEditor(CodeListEditorFn fn) { codeListEditor = std::move(fn); }

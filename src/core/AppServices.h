@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 // Windows of the user-application subsystem that the core and the main window open. That
 // subsystem sits above the core, so it fills these entries at start-up; an entry nobody filled
@@ -21,7 +23,36 @@ void ShowTemplateDefinition();
 // reads the current filter (CurFilterSQL) itself.
 void ShowStatWizard(const QString &name);
 
+// The main window's calls into work that lives elsewhere, one extension point each, named after
+// the window's steps. The main window's library registers its implementation once at start-up;
+// until then (and after clear()) this plain one answers, which does only what the core can.
+class MainExtension
+{
+public:
+    virtual ~MainExtension() = default;
+
+    // The login dialog (also the unlock dialog while ScreenLocked); true when a user logged in.
+    virtual bool login();
+    // The exit window of a library with a user: whether the user confirmed, or nothing when
+    // there is no such window (the window then asks its own question).
+    virtual std::optional<bool> confirmExit() { return std::nullopt; }
+    // The registry's reminder and tip-of-the-day windows, when their subsystem filled them.
+    virtual void showReminders();
+    virtual void requestHomePage() {}
+    virtual void showTipOfTheDay();
+    // The server connection; true when connected.
+    virtual bool connectServer() { return false; }
+    // The main window's tree of the open database's tables.
+    virtual void buildDataTableTree() {}
+    // Opens the start library again (the dispatcher, when it finds the connection closed).
+    virtual void openStartLibrary() {}
+};
+
 namespace AppServices {
+
+// Registers the main window's extension (empty: the plain one again).
+void setMainExtension(std::unique_ptr<MainExtension> extension);
+MainExtension &mainExtension();
 
 using AppPropertyFn = std::function<void(const QString &title, int id, bool rightsEditable)>;
 using CodeListEditorFn = std::function<int()>;
@@ -44,7 +75,8 @@ bool hasWindow(const QString &name);
 // installed and does nothing else. True when an entry ran.
 bool showWindow(const QString &name, const QString &caption);
 
-// Empties every entry (tests).
+// Empties every entry (tests); the main-window extension stays (ResetGlobals puts back the
+// plain one).
 void clear();
 
 } // namespace AppServices

@@ -4,6 +4,7 @@
 #include "core/AppRecord.h"
 #include "core/CoreSql.h"
 #include "core/Globals.h"
+#include "core/SystemTables.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
@@ -289,6 +290,48 @@ QString copy(int fromId, int toId, Kind kind)
 QString remove(int appId, Kind kind)
 {
     return inTransaction([&] { storeIn(appId, kind, Design()); });
+}
+
+std::optional<Row> templateRow(const QString &appTitle, Kind kind, int number)
+{
+    const Table t = tableOf(kind);
+    if (t.ruleTable.isEmpty())
+        return std::nullopt;
+    // On PostgreSQL a failed statement spoils the whole transaction: the read gets a savepoint.
+    std::optional<Transaction> probe;
+    if (Db::shared().inTransaction())
+        probe.emplace(Db::shared());
+    QSqlQuery r = CoreSql::run(QStringLiteral("select * from ") + t.name
+                                   + QStringLiteral(" where ") + q(t.key)
+                                   + QStringLiteral("=:HostKey and ") + q(t.number)
+                                   + QStringLiteral("=:HostNumber"),
+                               {{QStringLiteral(":HostKey"), appTitle},
+                                {QStringLiteral(":HostNumber"), number}});
+    std::optional<Row> row;
+    if (r.next())
+        row = rowOf(r.record(), QStringList{t.number} + itemColumns(kind));
+    if (probe)
+        probe->commit();
+    return row;
+}
+
+void renameUser(const QString &oldName, const QString &newName)
+{
+    const Table t = tableOf(Kind::ViewFields);
+    if (!SystemTablesSql::tableExists(Db::shared(), t.name))
+        return;
+    CoreSql::run(QStringLiteral("update ") + t.name
+                     + QStringLiteral(" set Uid=:HostUID where Uid=:OLDUID"),
+                 {{QStringLiteral(":HostUID"), newName}, {QStringLiteral(":OLDUID"), oldName}});
+}
+
+void removeUser(const QString &name)
+{
+    const Table t = tableOf(Kind::ViewFields);
+    if (!SystemTablesSql::tableExists(Db::shared(), t.name))
+        return;
+    CoreSql::run(QStringLiteral("delete from ") + t.name + QStringLiteral(" where Uid=:uid"),
+                 {{QStringLiteral(":uid"), name}});
 }
 
 void renameApplication(const QString &oldTitle, const QString &newTitle)

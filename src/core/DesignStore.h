@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // The designs users make for an application, kept in system tables: the data form's layout,
 // Word and Excel templates with their filling rules, master/detail links, per-user field rights
 // and the query panel's fields. Every reader and writer of those rows goes through here, keyed
@@ -47,6 +49,18 @@ QString store(int appId, Kind kind, const Design &design);
 // The design of one application given to another, replacing what that one had.
 QString copy(int fromId, int toId, Kind kind);
 QString remove(int appId, Kind kind);
+
+// One Word or Excel template of the application by its title and number, without its rules:
+// its number and itemColumns(kind), or nothing when the application has no such template. A
+// database error raises DbError; inside the caller's transaction the failed read is undone
+// alone and the caller's work goes on.
+std::optional<Row> templateRow(const QString &appTitle, Kind kind, int number);
+
+// A user's field rights (ViewFields of every application) follow the user's rename and go
+// with the user's removal; nothing when the library has no such table. Run inside the
+// caller's transaction; a database error raises DbError.
+void renameUser(const QString &oldName, const QString &newName);
+void removeUser(const QString &name);
 
 // The templates follow their application when it is renamed; runs inside the caller's
 // transaction when there is one. A database error raises DbError.

@@ -5,11 +5,13 @@
 // Blanks and the case of ASCII letters do not matter. A sign belongs to a number only.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class DataSet;
 
@@ -41,6 +43,39 @@ public:
 
 private:
     QString m_message;
+};
+
+// An expression read once, for evaluating over many records: each evaluation only computes.
+// A text that cannot be read still compiles; its evaluation fails as reading it would have,
+// at the same point (the parts before it are computed first).
+class CompiledExpression
+{
+public:
+    explicit CompiledExpression(const QString &expression);
+    ~CompiledExpression();
+    CompiledExpression(CompiledExpression &&) noexcept;
+    CompiledExpression &operator=(CompiledExpression &&) noexcept;
+
+    // The distinct names the expression reads as fields, normalised (ASCII letters lower-cased,
+    // no blanks), in the order they first appear.
+    const QStringList &fieldNames() const { return m_fieldNames; }
+
+    // The value of fieldNames()[i], asked each time the evaluation reads it: nullopt when there
+    // is no such field, a null QVariant when the field is null (reads 0).
+    using FieldValues = std::function<std::optional<QVariant>(int i)>;
+    // 0 whenever it cannot be computed; never throws for a bad expression or bad values.
+    double evaluate(const FieldValues &values) const;
+    // Throws EparserError or ExpressionValueError.
+    double evaluateStrict(const FieldValues &values) const;
+
+private:
+    struct Node;
+    class Compiler;
+    double eval(int node, const FieldValues &values) const;
+
+    std::vector<Node> m_nodes;
+    int m_root = 0;
+    QStringList m_fieldNames;
 };
 
 // The value of the expression; 0 whenever it cannot be computed. Never throws for a bad

@@ -3,6 +3,7 @@
 #include "core/ImportExport.h"
 
 #include "core/AppCatalog.h"
+#include "core/DesignStore.h"
 #include "core/Globals.h"
 #include "core/ImportExportWalk.h"
 #include "platform/db/Connection.h"
@@ -41,12 +42,12 @@ bool isPictureKind(FieldKind k)
 }
 
 // The text of a field in a spreadsheet or document: memos may hold rich text, of which the
-// plain text is shown.
-QString exportText(const Field *f, DataSource &source)
+// plain text is shown. `value` is the field's value, read once by the caller.
+QString exportText(const Field *f, const QVariant &value, DataSource &source)
 {
     if (f->kind() == FieldKind::Memo || f->kind() == FieldKind::FmtMemo)
         return GetRichText(f->fieldName(), &source);
-    return f->asString();
+    return FieldValue::toText(f->kind(), value);
 }
 
 // Hourglass while an export runs; pending messages run first, as the window asked.
@@ -217,15 +218,20 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
         while (!ds->eof()) {
             for (int c = 0; c < fields.size(); ++c) {
                 const Field *f = fields.at(c);
-                if (isPictureKind(f->kind()) || f->isNull())
+                if (isPictureKind(f->kind()))
+                    continue;
+                // Read once: converting a stored value (a date's text) is the costly part.
+                const QVariant v = f->value();
+                if (!v.isValid() || v.isNull())
                     continue;
                 if (!allText && f->isNumeric()) {
                     if (f->kind() == FieldKind::Currency)
-                        book.number(row, c, f->asCurrency().toDouble(), XlsxWriter::Money);
+                        book.number(row, c, FieldValue::toCurrency(v).toDouble(),
+                                    XlsxWriter::Money);
                     else
-                        book.number(row, c, f->asFloat());
+                        book.number(row, c, v.toDouble());
                 } else {
-                    book.text(row, c, exportText(f, source));
+                    book.text(row, c, exportText(f, v, source));
                 }
             }
             ++row;
@@ -264,7 +270,7 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields)
                 else if (isPictureKind(f->kind()))
                     line << QStringLiteral("图象");
                 else
-                    line << exportText(f, source);
+                    line << exportText(f, f->value(), source);
             }
             rows << line;
             if (!ds->next())
@@ -332,35 +338,22 @@ bool LoadBlobFromFile(const QString &fieldName, DataSet &dataSet, const QString 
 int GetExcelTemplateSettings(int templateId, QString &fileName, QString &sheetName,
                              int &firstRow)
 {
-    QSqlDatabase db = Db::sharedDb();
-    if (!db.isOpen())
-        return 0;
-    ProbeGuard guard;
-    QSqlQuery q;
+    std::optional<DesignStore::Row> row;
     try {
-        q = Db::run(Db::shared(),
-                    QStringLiteral("select TableId, xlsFileName, firstrow, sheetname from ")
-                        + QuoteSqlName(QStringLiteral("usys_xlstab"))
-                        + QStringLiteral(" where AppName=:AppTitle and TableId=:ID"),
-                    {{QStringLiteral(":AppTitle"), CurAppTitle},
-                     {QStringLiteral(":ID"), templateId}});
+        row = DesignStore::templateRow(CurAppTitle, DesignStore::Kind::ExcelTemplates, templateId);
     } catch (const DbError &) {
         return 0;
     }
-    if (!q.next()) {
-        if (q.lastError().isValid())
-            return 0;
-        guard.keep();
+    if (!row) {
         fileName.clear();
         sheetName.clear();
         firstRow = 0;
         return 0;
     }
-    guard.keep();
-    fileName = q.value(1).toString();
-    firstRow = q.value(2).toInt();
-    sheetName = q.value(3).toString();
-    return q.value(0).toInt();
+    fileName = row->value(QStringLiteral("xlsFileName")).toString();
+    firstRow = row->value(QStringLiteral("Firstrow")).toInt();
+    sheetName = row->value(QStringLiteral("sheetname")).toString();
+    return row->value(QStringLiteral("Tableid")).toInt();
 }
 
 void GetSqlParamNames(const QString &sql, QStringList &names)

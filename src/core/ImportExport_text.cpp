@@ -3,6 +3,7 @@
 
 #include "core/ImportExportWalk.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetFilter.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Msg.h"
@@ -10,7 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringDecoder>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -118,8 +124,19 @@ QString decode(const QByteArray &bytes)
             break;
         }
     }
-    if (!ascii && Gbk::isValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
+    if (!ascii) {
+        // Decoded once, and given up at the first piece that is no UTF-8 (a GBK file fails
+        // within its first Chinese characters).
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text;
+        constexpr qsizetype Piece = 1 << 16;
+        for (qsizetype at = 0; at < bytes.size() && !utf8.hasError(); at += Piece) {
+            const qsizetype n = qMin(Piece, bytes.size() - at);
+            text += utf8.decode(QByteArrayView(bytes).sliced(at, n));
+        }
+        if (!utf8.hasError())
+            return text;
+    }
     return Gbk::toUnicodeExtended(bytes);
 }
 
@@ -162,7 +179,9 @@ ColumnMap mapHeader(QString header, const DataSet &ds)
     return m;
 }
 
-void fillRecord(QString line, const ColumnMap &map)
+// Hands each value of the line to `set` with its field, as the header mapped them.
+template <typename Set>
+void fillRecord(QString line, const ColumnMap &map, const Set &set)
 {
     for (int col = 0; !line.isEmpty() && col < map.fields.size(); ++col) {
         QString value;
@@ -172,11 +191,7 @@ void fillRecord(QString line, const ColumnMap &map)
             continue;
         if (f->kind() == FieldKind::Memo)
             value.replace(u'#', QLatin1String("\r\n"));
-        try {
-            f->setAsString(value);
-        } catch (const DataSetError &) {
-            // A value the field cannot take ("12abc" for a number) leaves it empty.
-        }
+        set(f, value);
     }
 }
 
@@ -188,51 +203,239 @@ QString postFailure(int line, int imported, const QString &why)
     return text + QStringLiteral("。此前已导入%1条记录。").arg(imported);
 }
 
-int importRecords(const QStringList &lines, DataSet &ds, const ColumnMap &map)
+// The transaction of an import: one over all records when the set's database is one of the
+// system's connections, and on a server a savepoint per record, since PostgreSQL spoils a
+// transaction at a failing statement and the records before a failure are kept.
+class ImportTransaction
 {
-    Db::Connection *conn = connectionOf(ds);
-    std::unique_ptr<Transaction> all;
-    if (conn) {
-        all = std::make_unique<Transaction>(*conn);
-        if (!all->isActive())
-            throw DataSetError(all->error());
+public:
+    explicit ImportTransaction(const DataSet &ds) : m_conn(connectionOf(ds))
+    {
+        if (!m_conn)
+            return;
+        m_all = std::make_unique<Transaction>(*m_conn);
+        if (!m_all->isActive())
+            throw DataSetError(m_all->error());
     }
-    // PostgreSQL spoils a transaction at a failing statement: each record gets a savepoint
-    // there, so the records before a failure can still be committed.
-    const bool perRecord = conn && conn->kind() != Db::Kind::Library;
+    void beginRecord()
+    {
+        m_one.reset();
+        if (m_conn && m_conn->kind() != Db::Kind::Library)
+            m_one = std::make_unique<Transaction>(*m_conn);
+    }
+    // False, and why, when the record's savepoint could not be released.
+    bool endRecord(QString *why)
+    {
+        if (m_one && !m_one->commit()) {
+            *why = m_one->error();
+            m_one.reset();
+            return false;
+        }
+        m_one.reset();
+        return true;
+    }
+    void dropRecord() { m_one.reset(); }
+    void commit()
+    {
+        if (m_all && !m_all->commit())
+            throw DataSetError(m_all->error());
+    }
+
+private:
+    Db::Connection *m_conn;
+    std::unique_ptr<Transaction> m_all;
+    std::unique_ptr<Transaction> m_one;
+};
+
+// Each record through the set, as a typed one: the set's events and bound controls take part.
+int importThroughDataSet(const QStringList &lines, DataSet &ds, const ColumnMap &map)
+{
+    ImportTransaction tx(ds);
     int imported = 0;
     for (int i = 1; i < lines.size(); ++i) {
-        std::unique_ptr<Transaction> one;
-        if (perRecord)
-            one = std::make_unique<Transaction>(*conn);
+        tx.beginRecord();
         QString why;
         bool saved = false;
         try {
-            if (!ds.append())
+            if (!ds.append()) {
+                tx.dropRecord();
                 continue;
-            fillRecord(lines.at(i), map);
+            }
+            fillRecord(lines.at(i), map, [](Field *f, const QString &value) {
+                try {
+                    f->setAsString(value);
+                } catch (const DataSetError &) {
+                    // A value the field cannot take ("12abc" for a number) leaves it empty.
+                }
+            });
             saved = ds.post() && !ds.isEditing();
         } catch (const DataSetError &e) {
             why = e.message();
         }
-        if (saved && one && !one->commit()) {
-            why = one->error();
-            saved = false;
-        }
+        if (saved)
+            saved = tx.endRecord(&why);
         if (!saved) {
             try {
                 ds.cancel();
             } catch (const DataSetError &) {
             }
-            one.reset();
-            if (all && !all->commit())
-                throw DataSetError(all->error());
+            tx.dropRecord();
+            tx.commit();
             throw TextImportError(postFailure(i + 1, imported, why), i + 1, imported);
         }
         ++imported;
     }
-    if (all && !all->commit())
-        throw DataSetError(all->error());
+    tx.commit();
+    return imported;
+}
+
+// Whether the records may be written past the set: nothing of its own runs when a record is
+// added (events, bound controls' pending text), and it is writable and not editing. The set is
+// read again afterwards.
+bool canWriteDirectly(const DataSet &ds)
+{
+    if (ds.isReadOnly() || ds.isEditing() || ds.hasUpdateRecordHooks()
+        || ds.baseTable().isEmpty())
+        return false;
+    for (const DataSet::Event *e : {&ds.BeforeInsert, &ds.OnNewRecord, &ds.AfterInsert,
+                                    &ds.BeforePost, &ds.AfterPost, &ds.BeforeCancel,
+                                    &ds.AfterCancel, &ds.BeforeScroll, &ds.AfterScroll}) {
+        if (*e)
+            return false;
+    }
+    return true;
+}
+
+bool isTextKind(FieldKind k)
+{
+    return k == FieldKind::String || k == FieldKind::WideString || k == FieldKind::FixedChar
+           || k == FieldKind::Memo || k == FieldKind::FmtMemo;
+}
+
+// The value a new record's field holds after Field::setAsString(text): an empty text empties
+// all but text fields, and a text kept as text for a field that is no text field is emptied
+// when blank. False when the field cannot take the text.
+bool typedValue(FieldKind kind, const QString &text, QVariant *out)
+{
+    if (text.isEmpty() && !isTextKind(kind)) {
+        *out = QVariant();
+        return true;
+    }
+    bool ok = true;
+    QVariant v = FieldValue::fromText(kind, text, &ok);
+    if (!ok)
+        return false;
+    if (v.typeId() == QMetaType::QString && !isTextKind(kind) && kind != FieldKind::Unknown) {
+        if (v.toString().trimmed().isEmpty())
+            v = QVariant();
+        else if (v = FieldValue::fromText(kind, v.toString(), &ok); !ok)
+            return false;
+    }
+    *out = v;
+    return true;
+}
+
+// One prepared insert per set of columns a record fills (a null value is left out, so that the
+// column's default applies, as a post does), rebound for every record.
+class RecordWriter
+{
+public:
+    explicit RecordWriter(const DataSet &ds) : m_ds(ds), m_db(ds.database()) {}
+
+    // values: one per field of the set; throws DataSetError as a post does.
+    void write(const QVariantList &values)
+    {
+        QList<int> columns;
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values.at(i);
+            if (v.isValid() && !v.isNull())
+                columns << i;
+        }
+        QSqlQuery &q = statement(columns);
+        for (int k = 0; k < columns.size(); ++k)
+            q.bindValue(k, m_ds.toStorage(columns.at(k), values.at(columns.at(k))));
+        if (!q.exec())
+            throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+    }
+
+private:
+    QSqlQuery &statement(const QList<int> &columns)
+    {
+        auto it = m_statements.find(columns);
+        if (it != m_statements.end())
+            return it->second;
+        QStringList names, marks;
+        for (int i : columns) {
+            names << quoteSqlName(m_ds.field(i)->originName());
+            marks << QStringLiteral("?");
+        }
+        QString sql = QStringLiteral("insert into ") + quoteSqlName(m_ds.baseTable());
+        if (columns.isEmpty())
+            sql += QStringLiteral(" default values");
+        else
+            sql += QStringLiteral(" (") + names.join(QStringLiteral(", "))
+                   + QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) + u')';
+        QSqlQuery q(m_db);
+        if (!q.prepare(sql))
+            throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+        return m_statements.emplace(columns, std::move(q)).first->second;
+    }
+
+    const DataSet &m_ds;
+    QSqlDatabase m_db;
+    std::map<QList<int>, QSqlQuery> m_statements;
+};
+
+// The records written with prepared inserts, the set read again afterwards. The outcome is the
+// set's own: the same values, refusals and messages.
+int importDirectly(const QStringList &lines, DataSet &ds, const ColumnMap &map)
+{
+    // A post reads an open cursor to its end before writing: SQLite leaves it undefined
+    // whether a running statement sees rows written meanwhile.
+    ds.fetchAll();
+    auto reread = qScopeGuard([&ds] {
+        try {
+            ds.requery();
+        } catch (const DataSetError &) {
+            // The records are written; the window shows them at its next reading.
+        }
+    });
+    ImportTransaction tx(ds);
+    QVariantList empty;
+    for (int f = 0; f < ds.fieldCount(); ++f)
+        empty << QVariant();
+    int imported = 0;
+    {
+        RecordWriter writer(ds);
+        for (int i = 1; i < lines.size(); ++i) {
+            tx.beginRecord();
+            QVariantList values = empty;
+            fillRecord(lines.at(i), map, [&values](Field *f, const QString &text) {
+                // A value the field cannot take ("12abc" for a number) leaves it empty.
+                if (QVariant v; typedValue(f->kind(), text, &v))
+                    values[f->index()] = v;
+            });
+            for (int f = 0; f < ds.fieldCount(); ++f) {
+                if (ds.field(f)->originName().isEmpty())
+                    values[f] = QVariant();
+            }
+            QString why;
+            bool saved = false;
+            try {
+                writer.write(values);
+                saved = tx.endRecord(&why);
+            } catch (const DataSetError &e) {
+                why = e.message();
+            }
+            if (!saved) {
+                tx.dropRecord();
+                tx.commit();
+                throw TextImportError(postFailure(i + 1, imported, why), i + 1, imported);
+            }
+            ++imported;
+        }
+    }
+    tx.commit();
     return imported;
 }
 
@@ -342,7 +545,9 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet)
         Msg::warning(QStringLiteral("导入的数据和当前表数据结构不同，导入失败！"));
         return 0;
     }
-    return importRecords(lines, dataSet, map);
+    if (canWriteDirectly(dataSet))
+        return importDirectly(lines, dataSet, map);
+    return importThroughDataSet(lines, dataSet, map);
 }
 
 int ImportTextFile(const QString &fileName, DataSet &dataSet)

@@ -1,6 +1,7 @@
 #include "core/UserAdmin.h"
 
 #include "core/CoreSql.h"
+#include "core/DesignStore.h"
 #include "core/Globals.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
@@ -95,9 +96,7 @@ void RenameUserRights(const QString &oldName, const QString &newName)
     if (hasTable(QStringLiteral("USYS_DISPLIST")))
         run(QStringLiteral("Update usys_displist set UserID =:HostUID\n where UserID= :OLDUID"),
             {{QStringLiteral(":HostUID"), newName}, {QStringLiteral(":OLDUID"), oldName}});
-    if (hasTable(QStringLiteral("USYS_DISPFIELD")))
-        run(QStringLiteral("Update usys_dispfield set Uid =:HostUID\n where Uid= :OLDUID"),
-            {{QStringLiteral(":HostUID"), newName}, {QStringLiteral(":OLDUID"), oldName}});
+    DesignStore::renameUser(oldName, newName);
 }
 
 void DeleteUserRights(const QString &name)
@@ -105,9 +104,7 @@ void DeleteUserRights(const QString &name)
     if (hasTable(QStringLiteral("USYS_DISPLIST")))
         run(QStringLiteral("delete from usys_displist where UserID=:uid"),
             {{QStringLiteral(":uid"), name}});
-    if (hasTable(QStringLiteral("USYS_DISPFIELD")))
-        run(QStringLiteral("delete from usys_dispfield where Uid=:uid"),
-            {{QStringLiteral(":uid"), name}});
+    DesignStore::removeUser(name);
 }
 
 QStringList DepartmentNames()

@@ -470,7 +470,8 @@ QString FormatHashTwoDecimals(double value)
     // writes "NAN"/"INF" where a calculated cell shows nothing.
     if (!std::isfinite(value))
         return {};
-    return FormatNumberMask(QStringLiteral("#.##"), value);
+    static const NumberMask mask(QStringLiteral("#.##"));   // read once, not per cell
+    return mask.format(value);
 }
 
 // ---- fonts and colours --------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "grid/calcfield.h"
 
 #include "core/Globals.h"
+#include "grid/GridRules.h"
+#include "platform/db/DataSet.h"
 #include "platform/ui/DialogButtons.h"
 
 #include <QCheckBox>
@@ -62,4 +64,49 @@ bool EditCalcField(QString &name, QString &expression, bool &round, QWidget *par
 void SetCalcFieldHook(CalcFieldHook hook)
 {
     calcHook = hook;
+}
+
+CalcColumn::CalcColumn(const QString &stored) : m_stored(stored)
+{
+    if (stored.isEmpty())
+        return;
+    const QString part = GridRules::CalcExpressionPart(stored);
+    m_serial = part == QStringLiteral("序号");
+    if (!m_serial)
+        m_expression.emplace(part);
+}
+
+CalcColumn::~CalcColumn()
+{
+    QObject::disconnect(m_fieldsChanged);
+}
+
+void CalcColumn::resolve(const DataSet &ds) const
+{
+    QObject::disconnect(m_fieldsChanged);
+    m_fieldIndexes.clear();
+    for (const QString &name : m_expression->fieldNames())
+        m_fieldIndexes.push_back(ds.fieldIndex(name));
+    m_resolvedFor = &ds;
+    // Opening, closing and adding or removing calculated fields renumber the fields.
+    m_fieldsChanged = QObject::connect(&ds, &DataSet::fieldsChanged,
+                                       [this] { m_resolvedFor.clear(); });
+}
+
+QString CalcColumn::text(const RowView &row) const
+{
+    const DataSet &ds = row.dataSet();
+    if (!ds.active() || ds.isEmpty() || m_stored.isEmpty())
+        return {};
+    if (m_serial)
+        return QString::number(row.recNo());
+    if (m_resolvedFor != &ds)
+        resolve(ds);
+    const double v = m_expression->evaluate([this, &row](int i) -> std::optional<QVariant> {
+        const int f = m_fieldIndexes[size_t(i)];
+        if (f < 0)
+            return std::nullopt;
+        return row.value(f);
+    });
+    return GridRules::FormatHashTwoDecimals(v);
 }

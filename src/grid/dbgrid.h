@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class CalcColumn;
 class DataSource;
 class GridPrinter;
 class QAction;
@@ -78,6 +79,7 @@ public:
     void FormActivate();
     void AddCalcField();
     QString CalcFieldGetText(const QString &fieldName, const RowView &row) const;
+    std::shared_ptr<const CalcColumn> calcColumn(const QString &fieldName) const;
     void FillFieldCombos();
     void LoadFieldRules();
     bool isMdiChild() const { return m_mdiChild; }
@@ -236,6 +238,8 @@ private:
     // The stored definitions of the calculated and serial fields, read once per column build
     // rather than once per painted cell.
     QHash<QString, QString> m_calcTexts;
+    // Their compiled form, made again when the definition changes.
+    mutable QHash<QString, std::shared_ptr<const CalcColumn>> m_calcColumns;
     bool m_mdiChild = false;
     bool m_activating = false;
     bool m_closing = false;

@@ -7,12 +7,12 @@
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
 #include "core/DictRules.h"
-#include "core/Eparser.h"
 #include "core/Globals.h"
 #include "core/GridState.h"
 #include "core/ProgramSettings.h"
 #include "grid/GridField.h"
 #include "grid/GridRules.h"
+#include "grid/calcfield.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DataSource.h"
 
@@ -70,35 +70,30 @@ void TfrmDBGrid::AddCalcField()
     const QString name = QStringLiteral("CalcField") + QString::number(CalcFieldCounter);
     DataSet *ds = ADOQuery;
     ds->removeCalcField(name);
-    Field *f = ds->addCalcField(name, FieldKind::String, [this, name](const RowView &row) {
-        return QVariant(CalcFieldGetText(name, row));
-    });
+    // Compiled here, as the columns are built: the rows only evaluate it.
+    Field *f = ds->addCalcField(name, FieldKind::String,
+                                [column = calcColumn(name)](const RowView &row) {
+                                    return QVariant(column->text(row));
+                                });
     if (f)
         CalcFields.append(f);
 }
 
-QString TfrmDBGrid::CalcFieldGetText(const QString &fieldName, const RowView &row) const
+std::shared_ptr<const CalcColumn> TfrmDBGrid::calcColumn(const QString &fieldName) const
 {
-    const DataSet &ds = row.dataSet();
-    if (!ds.active() || ds.isEmpty())
-        return {};
     const auto cached = m_calcTexts.constFind(fieldName);
     const QString stored = cached != m_calcTexts.cend()
                                ? *cached
                                : ShopIni().readString(CurAppTitle, fieldName, QString());
-    if (stored.isEmpty())
-        return {};
-    const QString part = GridRules::CalcExpressionPart(stored);
-    if (part == QStringLiteral("序号"))
-        return QString::number(row.recNo());
-    const double v = EvaluateExpression(
-        part, [&row, &ds](const QString &name) -> std::optional<QVariant> {
-            const int i = ds.fieldIndex(name);
-            if (i < 0)
-                return std::nullopt;
-            return row.value(i);
-        });
-    return GridRules::FormatHashTwoDecimals(v);
+    std::shared_ptr<const CalcColumn> &column = m_calcColumns[fieldName];
+    if (!column || column->stored() != stored)
+        column = std::make_shared<const CalcColumn>(stored);
+    return column;
+}
+
+QString TfrmDBGrid::CalcFieldGetText(const QString &fieldName, const RowView &row) const
+{
+    return calcColumn(fieldName)->text(row);
 }
 
 void TfrmDBGrid::FreeCalcFields()

@@ -6,7 +6,6 @@
 #include "core/Globals.h"
 #include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/AppPaths.h"
@@ -400,6 +399,7 @@ void TfrmMain::createMenus()
 
     // Pop-up menus.
     PopupMenuSys = new QMenu(this);
+    PopupMenuSys->setObjectName(QStringLiteral("PopupMenuSys"));
     mnuSys = PopupMenuSys->addAction(QStringLiteral("系统菜单"));
     mnuSys->setObjectName(QStringLiteral("mnuSys"));
     mnuSys->setCheckable(true);
@@ -476,6 +476,7 @@ void TfrmMain::createPanes()
     auto *headLayout = new QHBoxLayout(Panel1);
     headLayout->setContentsMargins(4, 2, 2, 2);
     Panel1Caption = new QLabel(Panel1);
+    Panel1Caption->setObjectName(QStringLiteral("Panel1Caption"));
     headLayout->addWidget(Panel1Caption, 1);
     btnTree = new QToolButton(Panel1);
     btnTree->setObjectName(QStringLiteral("btnTree"));
@@ -486,6 +487,7 @@ void TfrmMain::createPanes()
     connect(btnTree, &QToolButton::clicked, this, &TfrmMain::btnTreeClick);
     paneLayout->addWidget(Panel1);
     PaneStack = new QStackedWidget(ScrollBox1);
+    PaneStack->setObjectName(QStringLiteral("PaneStack"));
     mxOutlookBarPro = new OutlookBar(PaneStack);
     mxOutlookBarPro->setObjectName(QStringLiteral("mxOutlookBarPro"));
     mxOutlookBarPro->setHeaderImages(ImageList4);
@@ -684,8 +686,11 @@ void TfrmMain::FormCreate()
     MainMenu1->setVisible(false);
 
     Table1 = new DataSet(this);
+    Table1->setObjectName(QStringLiteral("Table1"));
     Timer1 = new QTimer(this);
-    Timer1->setInterval(1);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    // The clock ticks once a second; a millisecond tick with nothing to do only kept a core busy.
+    Timer1->setInterval(1000);
     Timer2 = new QTimer(this);
     // Both timers tick with nothing to do: the clock and the message poll are not kept.
     connect(Timer1, &QTimer::timeout, this, [] {});
@@ -829,22 +834,20 @@ void TfrmMain::applyBackground()
 
 // ---- enabling -------------------------------------------------------------------------------
 
-namespace {
-ActionState stateOf(const TfrmMain &w)
+ActionState TfrmMain::actionState() const
 {
     ActionState s;
-    s.workspaceOpen = w.WorkspaceOpen;
+    s.workspaceOpen = WorkspaceOpen;
     s.userLevel = CurUserLevel;
     s.sqlServer = IsSQLServer;
-    QAction *edit = w.action(QStringLiteral("EditMode"));
+    QAction *edit = action(QStringLiteral("EditMode"));
     s.editMode = edit && edit->isChecked();
     return s;
 }
-} // namespace
 
 void TfrmMain::UpdateRecordActions()
 {
-    const ActionState s = stateOf(*this);
+    const ActionState s = actionState();
     for (ActionGroup g : {ActionGroup::Record, ActionGroup::Workspace})
         for (const QString &n : ActionsOf(g))
             setEnabled(n, GroupEnabled(g, s));
@@ -852,7 +855,7 @@ void TfrmMain::UpdateRecordActions()
 
 void TfrmMain::UpdateAdminActions()
 {
-    const ActionState s = stateOf(*this);
+    const ActionState s = actionState();
     for (ActionGroup g : {ActionGroup::Admin, ActionGroup::Backup, ActionGroup::Level0})
         for (const QString &n : ActionsOf(g))
             setEnabled(n, GroupEnabled(g, s));
@@ -862,7 +865,7 @@ void TfrmMain::UpdateAdminActions()
 
 void TfrmMain::UpdateEditActions()
 {
-    const ActionState s = stateOf(*this);
+    const ActionState s = actionState();
     for (const QString &n : ActionsOf(ActionGroup::Edit))
         setEnabled(n, GroupEnabled(ActionGroup::Edit, s));
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+struct ActionState;
 class DataSet;
 class OutlookBar;
 class OutlookButton;
@@ -49,6 +50,7 @@ class QTreeWidgetItem;
 // bar styles, the system group), main_modules.cpp (what a menu item or bar button opens),
 // main_dispatch.cpp (the command dispatcher), main_opening.cpp (opening a module),
 // main_tree.cpp (editing the resource tree).
+// Its controls and state are its own; controls carry their component names as object names.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -124,11 +126,6 @@ public:
     bool CreateDataWindow();
     void ApplyGroupFields();
     bool CanUpdateCurrentApp();
-    bool OutlookClickBusy = false;    // a bar click is being handled
-    bool OpenAsGrid = false;          // a data window goes to the grid window too
-    bool CanEditCurrentApp = false;
-    bool IsCurrentAppOwner = false;
-    AppRecord CurModule;              // the catalogue row being opened
 
     // ---- resource tree (main_tree.cpp) ---------------------------------------------------------
     void TreeView1MouseDown(Qt::MouseButton button, const QPoint &pos);
@@ -158,11 +155,6 @@ public:
     QTreeWidgetItem *AddTreeItem(QTreeWidgetItem *parent, const QString &title, int image, int id);
     static int NodeImage(const QTreeWidgetItem *node);
     static int NodeId(const QTreeWidgetItem *node);
-    QMenu *PopupMenuCenter = nullptr;
-    QAction *EditExtAppItem = nullptr;   // "编辑外部应用..."
-    QAction *MusicItem = nullptr;        // "设置为背景音乐"
-    QAction *OpenNodeItem = nullptr;     // the hidden open command
-    QString SoundFileName;               // the sound node clicked last
 
     // ---- library files, data sources and the data-table tree (main_datasources.cpp) ------------
     // What the open dialog `OpenLib` holds between requests: the filter in
@@ -209,6 +201,26 @@ public:
     void LibNameExecute();
     void UpdateSystemDBExecute();
 
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Tests reach this state through TfrmMainProbe, and the controls by their component names.
+    friend class TfrmMainProbe;
+
+    bool OutlookClickBusy = false;    // a bar click is being handled
+    bool OpenAsGrid = false;          // a data window goes to the grid window too
+    bool CanEditCurrentApp = false;
+    bool IsCurrentAppOwner = false;
+    AppRecord CurModule;              // the catalogue row being opened
+    QMenu *PopupMenuCenter = nullptr;
+    QAction *EditExtAppItem = nullptr;   // "编辑外部应用..."
+    QAction *MusicItem = nullptr;        // "设置为背景音乐"
+    QAction *OpenNodeItem = nullptr;     // the hidden open command
+    QString SoundFileName;               // the sound node clicked last
     bool OpenFileGiven = false;
     bool ParadoxFolderOpen = false;
     QString ParadoxFolder;   // with a trailing "/"
@@ -225,7 +237,6 @@ public:
     QAction *N55 = nullptr;
     QList<QIcon> ImageList7;              // the recent-files tree
 
-    // ---- state ------------------------------------------------------------------------------
     bool WorkspaceOpen = false;
     bool ConnectionReady = false;
     bool InitialOpenDone = false;
@@ -251,7 +262,6 @@ public:
     QList<QIcon> ImageList3;   // program icons
     QList<QIcon> ImageList4;   // bar headers
 
-    // ---- controls ---------------------------------------------------------------------------
     QWidget *ClientHost = nullptr;   // the frame's central widget
     QSplitter *Splitter1 = nullptr;
     QWidget *ScrollBox1 = nullptr;   // the resource pane
@@ -314,14 +324,8 @@ public:
     QMenu *RecentMenu = nullptr;   // "历史打开"
     QMenu *popMenu = nullptr;
 
-protected:
-    bool event(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void FormCreate();
+    ActionState actionState() const;
     void createActions();
     void createMenus();
     void createPanes();

@@ -59,7 +59,8 @@ const char *const DragOffset = "dragOffset";
 class PanelDrag : public QObject
 {
 public:
-    PanelDrag(TfrmMain *window, QWidget *strip) : QObject(strip), m_window(window)
+    PanelDrag(TfrmMain *window, QWidget *strip, QWidget *panel)
+        : QObject(strip), m_window(window), m_panel(panel)
     {
         strip->installEventFilter(this);
     }
@@ -78,7 +79,7 @@ protected:
             if (!offset.isValid())
                 return false;
             const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-            m_window->Panel_DB->move(global - offset.toPoint());
+            m_panel->move(global - offset.toPoint());
             return true;
         }
         case QEvent::MouseButtonRelease:
@@ -91,6 +92,7 @@ protected:
 
 private:
     TfrmMain *m_window;
+    QWidget *m_panel;
 };
 
 QString askFilePassword()
@@ -197,7 +199,7 @@ void TfrmMain::createDataSourceCommands()
     SpeedButton3->setAutoRaise(true);
     strip->addWidget(SpeedButton3);
     static_cast<QVBoxLayout *>(Panel_DB->layout())->insertWidget(0, Panel4);
-    new PanelDrag(this, Panel4);
+    new PanelDrag(this, Panel4, Panel_DB);
     Panel_DB->resize(Panel_DB->sizeHint().expandedTo(QSize(260, 0)));
     btnDBOpen->setObjectName(QStringLiteral("BitBtn1"));
     btnDBOpen->setDefault(true);

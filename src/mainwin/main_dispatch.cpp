@@ -12,7 +12,6 @@
 #include "core/ProgramSettings.h"
 #include "core/UserManger.h"
 #include "core/WindowNames.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/ModuleOpening.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Msg.h"
@@ -76,10 +75,10 @@ void TfrmMain::RunFunction(const QString &caption, const QString &kind)
     if (!Db::shared().isOpen()) {
         error(LoginFirst);
         if (IsSQLServer) {
-            if (MainHooks::connectServer())
+            if (AppServices::mainExtension().connectServer())
                 ReLoginExecute();
         } else {
-            MainHooks::openStartLibrary();
+            AppServices::mainExtension().openStartLibrary();
         }
         return;
     }

@@ -6,7 +6,6 @@
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
 #include "core/UserLogin.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/AppPaths.h"

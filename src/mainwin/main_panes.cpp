@@ -5,7 +5,6 @@
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
 #include "core/SystemTables.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/ui/OutlookBar.h"
 

@@ -3,6 +3,7 @@
 #include "mainwin/main.h"
 
 #include "core/AppCatalog.h"
+#include "core/AppServices.h"
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
 #include "core/Globals.h"
@@ -12,7 +13,6 @@
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
 #include "core/UserLogin.h"
-#include "mainwin/MainHooks.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -88,7 +88,7 @@ void TfrmMain::FormActivate()
     QCoreApplication::processEvents();
     if ((iniReadBool(ini, Ini::WebOpen, true) || !FullDesktop)
         && MdiClient->subWindowList().isEmpty()) {
-        MainHooks::requestHomePage();
+        AppServices::mainExtension().requestHomePage();
         setToolVisible(ToolButton5, iniReadBool(ini, Ini::Favorites, false));
     }
 
@@ -100,7 +100,7 @@ void TfrmMain::FormActivate()
 
     if ((IsSQLServer || IsOracle) && startOpen) {
         // 6. Server start.
-        if (IsSQLServer && !MainHooks::connectServer())
+        if (IsSQLServer && !AppServices::mainExtension().connectServer())
             ConnectionReady = false;
         if (ConnectionReady) {
             NoSystemTables = TableMissing();
@@ -110,7 +110,7 @@ void TfrmMain::FormActivate()
             btnTree->setVisible(true);
             if (NoSystemTables) {
                 ResourceListExecute();
-                MainHooks::buildDataTableTree();
+                AppServices::mainExtension().buildDataTableTree();
                 PaneStack->setCurrentWidget(TreeView2);
                 btnTree->setVisible(false);
                 mnuTree->setVisible(false);
@@ -175,7 +175,7 @@ void TfrmMain::FormActivate()
             const bool any = q.next();
             q.finish();
             if (any)
-                MainHooks::showTipOfTheDay();
+                AppServices::mainExtension().showTipOfTheDay();
         } else {
             iniWriteBool(ini, Ini::Everyday, false);
         }
@@ -259,7 +259,7 @@ void TfrmMain::ReLoginExecute()
     ClosingAllWindows = false;
 
     // 4.
-    if (MainHooks::login()) {
+    if (AppServices::mainExtension().login()) {
         Table1->close();
         Table1->setDatabase(Db::sharedDb());
         Table1->setTableName(QStringLiteral("usys_system"));
@@ -316,7 +316,7 @@ void TfrmMain::ReLoginExecute()
     if (LoggedIn) {
         m_panels[2]->setText(QStringLiteral("     ") + CurUserName);
         if (iniReadBool(*ProgramIni2, Ini::Event, true) && LoadEventReminders())
-            MainHooks::showReminders();
+            AppServices::mainExtension().showReminders();
     }
     // 8.
     mnuTree->setVisible(false);
@@ -327,7 +327,7 @@ void TfrmMain::lockExecute()
     if (CurUserName.isEmpty() || ScreenLocked)
         return;
     FlagScope locked(ScreenLocked);
-    MainHooks::login();
+    AppServices::mainExtension().login();
 }
 
 void TfrmMain::ResetWorkspace()
@@ -365,8 +365,10 @@ bool TfrmMain::FormCloseQuery()
     MainClosing = false;
     const bool libraryUser = !IsSQLServer && action(QStringLiteral("Backupdb"))->isEnabled();
     bool confirmed;
-    if (libraryUser && MainHooks::confirmExit) {
-        confirmed = MainHooks::confirmExit();
+    const std::optional<bool> exitAnswer =
+        libraryUser ? AppServices::mainExtension().confirmExit() : std::nullopt;
+    if (exitAnswer) {
+        confirmed = *exitAnswer;
     } else {
         confirmed = Msg::show(QStringLiteral("您确认要退出吗?"), QStringLiteral("退出提示 "),
                               Msg::Icon::Question, Msg::Yes | Msg::No)

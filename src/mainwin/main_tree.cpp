@@ -50,11 +50,14 @@ void writeFailed(const QString &why)
 class TreeEvents : public QObject
 {
 public:
-    explicit TreeEvents(TfrmMain *window) : QObject(window), m_window(window) {}
+    TreeEvents(TfrmMain *window, QTreeWidget *tree)
+        : QObject(window), m_window(window), m_tree(tree)
+    {
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        QTreeWidget *tree = m_window->TreeView1;
+        QTreeWidget *tree = m_tree;
         if (watched == tree && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             m_window->TreeView1KeyDown(key);
@@ -95,6 +98,7 @@ public:
 
 private:
     TfrmMain *m_window;
+    QTreeWidget *m_tree;
 };
 
 } // namespace
@@ -195,6 +199,7 @@ void TfrmMain::createTreeMenu()
     PopupMenuCenter->addSeparator();
     PopupMenuCenter->addAction(action(QStringLiteral("deleteNode")));
     MusicItem = PopupMenuCenter->addAction(QStringLiteral("设置为背景音乐"));
+    MusicItem->setObjectName(QStringLiteral("MusicItem"));
     MusicItem->setVisible(false);
     connect(MusicItem, &QAction::triggered, this, &TfrmMain::mnuMusicClick);
     OpenNodeItem = PopupMenuCenter->addAction(QStringLiteral("打开"));
@@ -212,7 +217,7 @@ void TfrmMain::createTreeMenu()
     TreeView1->setAcceptDrops(true);
     TreeView1->viewport()->setAcceptDrops(true);
     TreeView1->setDropIndicatorShown(true);
-    auto *events = new TreeEvents(this);
+    auto *events = new TreeEvents(this, TreeView1);
     TreeView1->installEventFilter(events);
     TreeView1->viewport()->installEventFilter(events);
     connect(TreeView1, &QTreeWidget::itemClicked, this,

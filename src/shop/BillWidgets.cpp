@@ -231,9 +231,11 @@ GoodsDetailsPanel::GoodsDetailsPanel(QWidget *parent) : QFrame(parent)
     auto *form = new QFormLayout(details);
     form->addRow(QStringLiteral("商品编号:"), code);
     form->addRow(QStringLiteral("商品名称:"), goodsName);
-    form->addRow(QStringLiteral("规格型号:"), ggxh);
+    ggxhCaption = new QLabel(QStringLiteral("规格型号:"), details);
+    ysCaption = new QLabel(QStringLiteral("颜    色:"), details);
+    form->addRow(ggxhCaption, ggxh);
     form->addRow(QStringLiteral("单    位:"), dw);
-    form->addRow(QStringLiteral("颜    色:"), ys);
+    form->addRow(ysCaption, ys);
     form->addRow(QStringLiteral("备    注:"), note);
     form->addRow(QStringLiteral("总 库 存:"), totalStock);
     form->addRow(QStringLiteral("当前库存:"), currentStock);

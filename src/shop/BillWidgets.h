@@ -22,6 +22,22 @@ class QRadioButton;
 // their grids, the partner drop-down, the amount boxes' rule, the handler box, the goods
 // details of the line dialogs and the difference dialog.
 
+// The bill a goods picker or line dialog works for and the line it offers, handed over by the
+// window that opens it; the dialog hands it back with the number its lines went to. Only the
+// windows read and set the shop state; the dialogs work on this alone.
+struct BillLineTarget {
+    QString billNo;
+    // No line of the bill written by this program yet: the next write is the first line, which
+    // checks that the number is still free.
+    bool firstLine = true;
+    int warehouseId = 0;
+    QString spid;                    // the goods offered
+    QString goodsName;
+    Currency price;                  // offered price
+    double quantity = 0;             // offered quantity
+    Currency discountRate = Currency(1);   // offered rate (sales lines)
+};
+
 // Shows the field as "￥##,##,##,###0.00" (the family's money columns); a missing field is
 // left alone.
 void SetMoneyFormat(DataSet *dataSet, const QString &field);
@@ -117,6 +133,8 @@ public:
     QLabel *totalStock = nullptr;     // "总 库 存"
     QLabel *currentStock = nullptr;   // "当前库存"
     QLabel *picture = nullptr;
+    QLabel *ggxhCaption = nullptr;    // "规格型号:"
+    QLabel *ysCaption = nullptr;      // "颜    色:"
 };
 
 // The difference dialog ("差额处理"): the bill's prompt and two choices, the debt (checked at

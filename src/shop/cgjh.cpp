@@ -1,7 +1,6 @@
 #include "shop/cgjh.h"
 
 #include "core/AppCatalog.h"
-#include "core/CoreSql.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
 #include "platform/db/Connection.h"
@@ -24,7 +23,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,7 +32,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -44,24 +41,11 @@ namespace {
 
 const QString ZeroMoney = QStringLiteral("￥0.00");
 
-// The lines of the bill with the number :dh, as the window lists and prints them.
-const QString BookedLinesSql = QStringLiteral(
-    "select jhsp.jhid, jhsp.spid, jhsp.sl, jhsp.dj, jhsp.zje, jhsp.dj as dj1,"
-    " jhsp.zje as zje1, spxx.spmc, spxx.ggxh, spxx.dw, spxx.ys"
-    " from jhsp, spxx where jhsp.jhid=:dh and jhsp.spid=spxx.id");
-
 QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setBuddy(buddy);
     return l;
-}
-
-void setMoneyFormat(DataSet *ds, const QStringList &fields)
-{
-    for (const QString &name : fields)
-        if (Field *f = ds->findField(name))
-            f->setDisplayFormat(Cgjh::MoneyMask);
 }
 
 // Runs a read of the shared connection; any failure leaves the caller's fields as they were.
@@ -94,18 +78,18 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-bool offerLine(const DataSet &lines)
+bool offerLine(const DataSet &lines, BillLineTarget &line)
 {
     if (!lines.active() || lines.isEmpty())
         return false;
-    CurGoodsId = lines.fieldByName(QStringLiteral("spid"))->asString();
-    CurGoodsName = lines.fieldByName(QStringLiteral("spmc"))->asString();
-    CurGoodsPrice = lines.fieldByName(QStringLiteral("dj"))->asCurrency();
-    DefaultQty = double(lines.fieldByName(QStringLiteral("sl"))->asInteger());
+    line.spid = lines.fieldByName(QStringLiteral("spid"))->asString();
+    line.goodsName = lines.fieldByName(QStringLiteral("spmc"))->asString();
+    line.price = lines.fieldByName(QStringLiteral("dj"))->asCurrency();
+    line.quantity = double(lines.fieldByName(QStringLiteral("sl"))->asInteger());
     return true;
 }
 
-bool deleteLineAsked(const DataSet &lines)
+bool deleteLineAsked(const DataSet &lines, const QString &billNo)
 {
     if (!lines.active() || lines.isEmpty())
         return false;
@@ -113,7 +97,7 @@ bool deleteLineAsked(const DataSet &lines)
     if (!Msg::confirm(QStringLiteral("确定要删除所选《") + name + QStringLiteral("》商品码?")))
         return false;
     try {
-        DeletePurchaseLine(CurBillNo, lines.fieldByName(QStringLiteral("spid"))->asString());
+        DeletePurchaseLine(billNo, lines.fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
         Msg::error(errorText(e));
         return false;
@@ -267,7 +251,8 @@ void TFCgjh::buildUi()
     ADOQuery2 = new DataSet(Db::sharedDb(), this);
     ADOQuery2->setReadOnly(true);
     ADOQuery2->AfterOpen = [](DataSet &ds) {
-        setMoneyFormat(&ds, {QStringLiteral("dj1"), QStringLiteral("zje1")});
+        SetMoneyFormat(&ds, QStringLiteral("dj1"));
+        SetMoneyFormat(&ds, QStringLiteral("zje1"));
     };
     DataSource2 = new DataSource(ADOQuery2, this);
     DBGridEh2 = new DataGrid(page);
@@ -294,6 +279,7 @@ void TFCgjh::buildUi()
     yfje->setValue(Currency());
     sfje = new MoneyEdit(page);
     sfje->setValue(Currency());
+    m_amounts = std::make_unique<BillAmounts>(yfje, sfje);
     ComboBoxjbr = new QComboBox(page);
     ysdh = new QLineEdit(page);
     bz = new QLineEdit(page);
@@ -323,32 +309,20 @@ void TFCgjh::buildUi()
     v->addLayout(bottom);
 
     // The supplier drop-down lies over the window, under the supplier box.
-    ghsgrid = new QFrame(this);
-    ghsgrid->setFrameShape(QFrame::Box);
-    ghsgrid->setAutoFillBackground(true);
-    ghsQuery = new DataSet(Db::sharedDb(), this);
-    ghsQuery->setReadOnly(true);
-    ghsSource = new DataSource(ghsQuery, this);
-    DBGridList = new DataGrid(ghsgrid);
-    DBGridList->setDataSource(ghsSource);
-    SetupShopGrid(*DBGridList);
+    ghsgrid = new PartnerDropDown(this);
+    ghsQuery = ghsgrid->dataSet();
+    DBGridList = ghsgrid->grid();
     const Col supplierCols[] = {{"ghsmc", "供货商名称", 160}, {"lxr", "联系人", 70},
                                 {"lxdh", "联系电话", 100}, {"lxdz", "地址", 170}};
     for (const Col &c : supplierCols)
         DBGridList->addColumn(QString::fromUtf8(c.field), QString::fromUtf8(c.title)).width = c.width;
     DBGridList->columnsChanged();
-    btnOK = button(QStringLiteral("确认"), ghsgrid);
-    btnCancel = button(QStringLiteral("退出"), ghsgrid);
-    auto *gl = new QVBoxLayout(ghsgrid);
-    gl->setContentsMargins(2, 2, 2, 2);
-    gl->addWidget(DBGridList, 1);
-    auto *gb = new QHBoxLayout;
-    gb->addStretch();
-    gb->addWidget(btnOK);
-    gb->addWidget(btnCancel);
-    gl->addLayout(gb);
+    btnOK = ghsgrid->btnOK;
+    btnCancel = ghsgrid->btnCancel;
+    // Enter belongs to the window's keys, never to a button of the list.
+    for (QPushButton *b : {btnOK, btnCancel})
+        b->setAutoDefault(false);
     ghsgrid->resize(540, 260);
-    ghsgrid->hide();
 
     connect(btnAdd, &QPushButton::clicked, this, &TFCgjh::btnAddClick);
     connect(btnModi, &QPushButton::clicked, this, &TFCgjh::btnModiClick);
@@ -362,17 +336,10 @@ void TFCgjh::buildUi()
             DateTimePicker1Change();
     });
     connect(SpeedButton1, &QToolButton::clicked, this, &TFCgjh::SpeedButton1Click);
-    connect(btnOK, &QPushButton::clicked, this, &TFCgjh::DBGridListDblClick);
-    connect(btnCancel, &QPushButton::clicked, ghsgrid, &QWidget::hide);
-    connect(DBGridList, &DataGrid::cellDoubleClicked, this, [this] { DBGridListDblClick(); });
-    DBGridList->setEnterKeyHook([this] {
-        DBGridListDblClick();
-        return true;
-    });
+    connect(ghsgrid, &PartnerDropDown::picked, this, &TFCgjh::DBGridListDblClick);
     connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this] { btnModiClick(); });
     connect(Edit1, &QLineEdit::textEdited, this, &TFCgjh::supplierTyped);
     Edit1->installEventFilter(this);
-    connect(sfje, &MoneyEdit::keyTyped, this, [this] { sfje->setProperty("tag", 1); });
     connect(ComboBoxjbr, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0)
             CurHandlerId = ComboBoxjbr->itemData(i).toInt();
@@ -456,15 +423,12 @@ void TFCgjh::placeSupplierList()
 void TFCgjh::supplierTyped(const QString &text)
 {
     CurSupplierId = 0;
+    QVariantMap params;
+    if (!text.isEmpty())
+        params = {{QStringLiteral("p1"), ContainsPattern(text)},
+                  {QStringLiteral("p2"), ContainsPattern(text)}};
     try {
-        ghsQuery->close();
-        ghsQuery->clearParams();
-        ghsQuery->setSql(SupplierSearchSql(text));
-        if (!text.isEmpty()) {
-            ghsQuery->setParam(QStringLiteral("p1"), ContainsPattern(text));
-            ghsQuery->setParam(QStringLiteral("p2"), ContainsPattern(text));
-        }
-        ghsQuery->open();
+        OpenDataSet(ghsQuery, SupplierSearchSql(text), params);
     } catch (const std::exception &e) {
         Msg::error(errorText(e));
     }
@@ -474,10 +438,7 @@ void TFCgjh::supplierTyped(const QString &text)
 void TFCgjh::SpeedButton1Click()
 {
     try {
-        ghsQuery->close();
-        ghsQuery->clearParams();
-        ghsQuery->setSql(SupplierSearchSql(QString()));
-        ghsQuery->open();
+        OpenDataSet(ghsQuery, SupplierSearchSql(QString()));
     } catch (const std::exception &e) {
         Msg::error(errorText(e));
         return;
@@ -520,8 +481,7 @@ void TFCgjh::showAccount(int supplierId)
 void TFCgjh::defaultSupplier()
 {
     quietly([this] {
-        ghsQuery->setSql(SupplierSearchSql(QString()));
-        ghsQuery->open();
+        OpenDataSet(ghsQuery, SupplierSearchSql(QString()));
         if (ghsQuery->isEmpty())
             return;
         ghsQuery->first();
@@ -564,7 +524,7 @@ void TFCgjh::reloadLines()
 {
     try {
         ADOQuery2->close();
-        ADOQuery2->setSql(BookedLinesSql);
+        ADOQuery2->setSql(Cgjh::BillLinesSql());
         ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
         ADOQuery2->open();
     } catch (const std::exception &e) {
@@ -578,23 +538,15 @@ void TFCgjh::reloadLines()
 void TFCgjh::DataSource2DataChange()
 {
     const bool hasLines = ADOQuery2->active() && !ADOQuery2->isEmpty();
-    if (!hasLines)
-        sfje->setProperty("tag", 0);
     btnPanel->setVisible(hasLines);
     DateTimePicker1->setEnabled(!hasLines);
     DBGridEh2->refreshFooters();
-    Currency due;
-    if (hasLines)
-        quietly([&] {
-            due = Currency::fromVariant(
-                ADOQuery2->aggregate(ADOQuery2->fieldIndex(QStringLiteral("zje1")), FooterKind::Sum));
-        });
+    const Currency due = hasLines ? ColumnTotal(*ADOQuery2, QStringLiteral("zje1")) : Currency();
     FTotalText = due.format(MoneyMask);
-    yfje->setValue(due);
+    m_amounts->linesChanged(hasLines, due);
+    // Settled later: nothing is paid now, whatever the lines come to.
     if (CheckBox1->isChecked())
         sfje->setValue(Currency());
-    else if (sfje->property("tag").toInt() != 1)
-        sfje->setValue(due);
 }
 
 void TFCgjh::CheckBox1Click()
@@ -628,15 +580,20 @@ void TFCgjh::btnAddClick()
 
 void TFCgjh::btnModiClick()
 {
-    if (!offerLine(*ADOQuery2))
+    BillLineTarget line;
+    if (!offerLine(*ADOQuery2, line))
         return;
+    CurGoodsId = line.spid;
+    CurGoodsName = line.goodsName;
+    CurGoodsPrice = line.price;
+    DefaultQty = line.quantity;
     runLineInput();
     reloadLines();
 }
 
 void TFCgjh::btnDelClick()
 {
-    if (deleteLineAsked(*ADOQuery2))
+    if (deleteLineAsked(*ADOQuery2, CurBillNo))
         reloadLines();
 }
 
@@ -729,10 +686,8 @@ void TFCgjh::startNextBill()
     CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
     cgdh->setText(CurBillNo);
     PurchaseLinesWritten = false;
-    sfje->setProperty("tag", 0);
     reloadLines();
-    yfje->setValue(Currency());
-    sfje->setValue(Currency());
+    m_amounts->clear();
     ysdh->clear();
 }
 
@@ -743,7 +698,7 @@ TFCgjh::BookedPrint TFCgjh::bookedPrint(const QString &billNo) const
     for (auto &v : print.job.variables)
         if (v.first == QLatin1String("bz"))
             v.second = StoredRemark(PurchaseDraft().header, billNo);
-    print.lines = ReadPrintLines(BookedLinesSql, {{QStringLiteral(":dh"), billNo}});
+    print.lines = ReadPrintLines(Cgjh::BillLinesSql(), {{QStringLiteral(":dh"), billNo}});
     return print;
 }
 
@@ -768,19 +723,11 @@ BillPrintJob TFCgjh::printJob() const
     set("ghsmc", Edit1->text().trimmed());
     set("bz", bz->text().trimmed());
     // The contacts of the bill's supplier.
-    QString lxr, lxdh, lxdz;
-    quietly([&] {
-        QSqlQuery q = CoreSql::run(QStringLiteral("select lxr, lxdh, lxdz from ghsxx where id=:id"),
-                                   {{QStringLiteral(":id"), CurSupplierId}});
-        if (q.next()) {
-            lxr = q.value(0).toString().trimmed();
-            lxdh = q.value(1).toString().trimmed();
-            lxdz = q.value(2).toString().trimmed();
-        }
-    });
-    set("lxr", lxr);
-    set("lxdh", lxdh);
-    set("lxdz", lxdz);
+    SupplierContacts contacts;
+    quietly([&] { contacts = ReadSupplierContacts(CurSupplierId); });
+    set("lxr", contacts.person);
+    set("lxdh", contacts.phone);
+    set("lxdz", contacts.address);
     set("sm", BillRemark(FDifference, FDiscount));
     return job;
 }

@@ -82,8 +82,8 @@ public:
     QLineEdit *cgdh = nullptr;
     QLineEdit *Edit1 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
-    QFrame *ghsgrid = nullptr;
-    DataGrid *DBGridList = nullptr;
+    PartnerDropDown *ghsgrid = nullptr;
+    DataGrid *DBGridList = nullptr;     // the drop-down's grid
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QGroupBox *ghspanel = nullptr;
@@ -107,7 +107,7 @@ public:
     QPushButton *btnSave = nullptr;
     QPushButton *btnExit = nullptr;
     DataSet *ADOQuery2 = nullptr;   // the lines
-    DataSet *ghsQuery = nullptr;    // the supplier list
+    DataSet *ghsQuery = nullptr;    // the supplier list (the drop-down's)
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -134,17 +134,21 @@ private:
     void placeSupplierList();
 
     DataSource *DataSource2 = nullptr;
-    DataSource *ghsSource = nullptr;
+    std::unique_ptr<BillAmounts> m_amounts;
     bool m_settingDate = false;
     bool m_closing = false;
 };
 
-// The goods picker "增加商品（采购进货）" of the purchase bill CurBillNo.
+// The goods picker "增加商品（采购进货）" of one purchase bill (number, first-line flag and
+// warehouse of the target; its goods fields are left alone).
 class TFzjsp : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFzjsp(QWidget *parent = nullptr);
+    explicit TFzjsp(const BillLineTarget &bill, QWidget *parent = nullptr);
+
+    // The bill as the picker leaves it: the number its lines went to, whether one was written.
+    const BillLineTarget &bill() const { return m_bill; }
 
     void FormActivate();
     void Edit1KeyUp(int key);
@@ -158,8 +162,9 @@ public:
     void TreeView1Click(QTreeWidgetItem *node);
     void reloadLines();
 
-    // The line dialog and the goods editor; tests replace them.
-    std::function<void()> runLineInput;
+    // The line dialog for the offered line of the bill; true when it wrote the line, and then
+    // the bill's number is the one the line went to. Tests replace it, and the goods editor.
+    std::function<bool(BillLineTarget &line)> runLineInput;
     std::function<void()> runGoodsEditor;
 
     QLineEdit *Edit1 = nullptr;
@@ -186,7 +191,9 @@ private:
     void search(const QString &text);
     void applyCategory();
     void updateLineButtons();
+    void enterLine();
 
+    BillLineTarget m_bill;
     DataSource *goodsSource = nullptr;
     DataSource *linesSource = nullptr;
     QWidget *m_goodsHome = nullptr;
@@ -194,12 +201,16 @@ private:
     bool m_treeLoaded = false;
 };
 
-// The line dialog "输入商品数量": price and quantity of CurGoodsId on the bill CurBillNo.
+// The line dialog "输入商品数量": price and quantity of the target's goods on its bill.
 class TFjthsp : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFjthsp(QWidget *parent = nullptr);
+    explicit TFjthsp(const BillLineTarget &line, QWidget *parent = nullptr);
+
+    // The target as the dialog leaves it: after a write, the number the line went to and no
+    // longer the first line.
+    const BillLineTarget &bill() const { return m_line; }
 
     void FormActivate();
     void recomputeAmount();
@@ -209,6 +220,8 @@ public:
     MoneyEdit *Editdj = nullptr;
     QLineEdit *Editsl = nullptr;
     QLabel *totalje = nullptr;
+    GoodsDetailsPanel *details = nullptr;
+    // The panel's labels.
     QLabel *spbh = nullptr;
     QLabel *spmc = nullptr;
     QLabel *ggxh = nullptr;
@@ -230,8 +243,7 @@ protected:
 
 private:
     bool keyPreview(QKeyEvent *event);
-    void showPicture(const QByteArray &bytes);
-    QByteArray m_picture;
+    BillLineTarget m_line;
 };
 
 // The difference dialog "差额处理" of the purchase save.
@@ -243,6 +255,9 @@ public:
 };
 
 void ShowPurchaseEntry();
+// The picker and the line dialog for the purchase bill of the shop state (CurBillNo,
+// PurchaseLinesWritten, CurWarehouseId, and for the line CurGoodsId, CurGoodsName,
+// CurGoodsPrice, DefaultQty); they take back the number the lines went to.
 void ShowPurchasePicker();
 void ShowPurchaseLineInput();
 // False when the user left without confirming; else isDebt tells the choice.

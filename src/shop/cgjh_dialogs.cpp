@@ -32,18 +32,18 @@
 
 using namespace Cgjh;
 
-namespace {
-
-const char *const GoodsSelect = "select * from spxx where jy=0";
-
-} // namespace
-
 // =============================================================================================
 // TFzjsp: the goods picker
 
-TFzjsp::TFzjsp(QWidget *parent) : QDialog(parent)
+TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m_bill(bill)
 {
-    runLineInput = [] { ShowPurchaseLineInput(); };
+    runLineInput = [this](BillLineTarget &line) {
+        TFjthsp d(line);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        line = d.bill();
+        return true;
+    };
     runGoodsEditor = [] { ShowGoodsEditor(); };
     setWindowTitle(QStringLiteral("增加商品（采购进货）"));
     setObjectName(QStringLiteral("Fzjsp"));
@@ -68,10 +68,7 @@ TFzjsp::TFzjsp(QWidget *parent) : QDialog(parent)
 
     goods = new DataSet(Db::sharedDb(), this);
     goods->setReadOnly(true);
-    goods->AfterOpen = [](DataSet &ds) {
-        if (Field *f = ds.findField(QStringLiteral("jj")))
-            f->setDisplayFormat(MoneyMask);
-    };
+    goods->AfterOpen = [](DataSet &ds) { SetMoneyFormat(&ds, QStringLiteral("jj")); };
     goodsSource = new DataSource(goods, this);
     DBGridEh2 = new DataGrid(TabGoods);
     DBGridEh2->setDataSource(goodsSource);
@@ -242,14 +239,10 @@ void TFzjsp::search(const QString &text)
     try {
         goods->close();
         goods->clearParams();
-        QString sql = QString::fromLatin1(GoodsSelect);
-        if (!text.isEmpty()) {
-            sql += QStringLiteral(" and (lower(id) like :p1 escape '!' or lower(spmc) like :p2"
-                                  " escape '!' or lower(jm) like :p3 escape '!')");
+        if (!text.isEmpty())
             for (const char *p : {"p1", "p2", "p3"})
                 goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
-        }
-        goods->setSql(sql + QStringLiteral(" order by id"));
+        goods->setSql(GoodsSearchSql(text));
         goods->open();
         applyCategory();
     } catch (const std::exception &e) {
@@ -320,10 +313,8 @@ void TFzjsp::reloadLines()
 {
     try {
         lines->close();
-        lines->setSql(QStringLiteral(
-            "select a.jhid, a.spid, a.dj, a.sl, a.zje, b.spmc from jhsp a, spxx b"
-            " where a.jhid=:dh and a.spid=b.id"));
-        lines->setParam(QStringLiteral("dh"), CurBillNo);
+        lines->setSql(PickerLinesSql());
+        lines->setParam(QStringLiteral("dh"), m_bill.billNo);
         lines->open();
     } catch (const std::exception &e) {
         Msg::error(errorText(e));
@@ -343,31 +334,41 @@ void TFzjsp::DBGridEh2DblClick()
 {
     if (!goods->active() || goods->isEmpty())
         return;
-    CurGoodsId = goods->fieldByName(QStringLiteral("id"))->asString();
-    CurGoodsName = goods->fieldByName(QStringLiteral("spmc"))->asString();
-    if (lines->active() && lines->Locate(QStringLiteral("spid"), CurGoodsId)) {
-        CurGoodsPrice = lines->fieldByName(QStringLiteral("dj"))->asCurrency();
-        DefaultQty = double(lines->fieldByName(QStringLiteral("sl"))->asInteger());
+    BillLineTarget &line = m_bill;
+    line.spid = goods->fieldByName(QStringLiteral("id"))->asString();
+    line.goodsName = goods->fieldByName(QStringLiteral("spmc"))->asString();
+    if (lines->active() && lines->Locate(QStringLiteral("spid"), line.spid)) {
+        line.price = lines->fieldByName(QStringLiteral("dj"))->asCurrency();
+        line.quantity = double(lines->fieldByName(QStringLiteral("sl"))->asInteger());
     } else {
-        CurGoodsPrice = goods->fieldByName(QStringLiteral("jj"))->asCurrency();
-        DefaultQty = 1;
+        line.price = goods->fieldByName(QStringLiteral("jj"))->asCurrency();
+        line.quantity = 1;
     }
-    runLineInput();
-    reloadLines();
+    enterLine();
     Edit1->setFocus();
 }
 
 void TFzjsp::btnModiClick()
 {
-    if (!offerLine(*lines))
+    if (!offerLine(*lines, m_bill))
         return;
-    runLineInput();
+    enterLine();
+}
+
+// The line dialog on a copy: a dialog left without writing changes nothing of the bill.
+void TFzjsp::enterLine()
+{
+    BillLineTarget line = m_bill;
+    if (runLineInput(line)) {
+        m_bill.billNo = line.billNo;
+        m_bill.firstLine = false;
+    }
     reloadLines();
 }
 
 void TFzjsp::btnDelClick()
 {
-    if (deleteLineAsked(*lines))
+    if (deleteLineAsked(*lines, m_bill.billNo))
         reloadLines();
 }
 
@@ -388,10 +389,10 @@ void TFzjsp::btnExitClick()
         return;
     case Msg::No:
         // Every line of the bill, also those of earlier picker runs.
-        if (const QString error = DiscardDraftLines(CurBillNo, PurchaseDraft()); !error.isEmpty())
+        if (const QString error = DiscardDraftLines(m_bill.billNo, PurchaseDraft()); !error.isEmpty())
             Msg::error(error);
         else
-            PurchaseLinesWritten = false;
+            m_bill.firstLine = true;
         reloadLines();
         QDialog::reject();
         return;
@@ -410,7 +411,7 @@ void TFzjsp::btnNewGoodsClick()
 // =============================================================================================
 // TFjthsp: the line dialog
 
-TFjthsp::TFjthsp(QWidget *parent) : QDialog(parent)
+TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent) : QDialog(parent), m_line(line)
 {
     setWindowTitle(QStringLiteral("输入商品数量"));
     setObjectName(QStringLiteral("Fjthsp"));
@@ -433,60 +434,30 @@ TFjthsp::TFjthsp(QWidget *parent) : QDialog(parent)
     eg->addWidget(new QLabel(QStringLiteral("金额："), entry), 2, 0);
     eg->addWidget(totalje, 2, 1);
 
-    auto *pages = new QTabWidget(this);
-    auto *info = new QWidget(pages);
-    pages->addTab(info, QStringLiteral("商品基本信息"));
-    spbh = new QLabel(info);
-    spmc = new QLabel(info);
-    ggxh = new QLabel(info);
-    dw = new QLabel(info);
-    ys = new QLabel(info);
-    spbz = new QLabel(info);
-    zkc = new QLabel(info);
-    dqkc = new QLabel(info);
-    LabelGgxh = new QLabel(info);
-    LabelYs = new QLabel(info);
-    auto *ig = new QGridLayout(info);
-    int row = 0;
-    auto add = [&](QLabel *title, QLabel *value) {
-        ig->addWidget(title, row, 0);
-        ig->addWidget(value, row++, 1);
-    };
-    add(new QLabel(QStringLiteral("商品编号:"), info), spbh);
-    add(new QLabel(QStringLiteral("商品名称:"), info), spmc);
-    add(LabelGgxh, ggxh);
-    add(new QLabel(QStringLiteral("单    位:"), info), dw);
-    add(LabelYs, ys);
-    add(new QLabel(QStringLiteral("备    注:"), info), spbz);
-    add(new QLabel(QStringLiteral("总 库 存"), info), zkc);
-    add(new QLabel(QStringLiteral("当前库存"), info), dqkc);
-    ig->setRowStretch(row, 1);
-
-    auto *pic = new QGroupBox(QStringLiteral("图片"), this);
-    Image1 = new QLabel(pic);
-    Image1->setFixedSize(150, 150);
-    Image1->setScaledContents(true);
-    auto *pl = new QVBoxLayout(pic);
-    pl->addWidget(Image1);
+    details = new GoodsDetailsPanel(this);
+    spbh = details->code;
+    spmc = details->goodsName;
+    ggxh = details->ggxh;
+    dw = details->dw;
+    ys = details->ys;
+    spbz = details->note;
+    zkc = details->totalStock;
+    dqkc = details->currentStock;
+    Image1 = details->picture;
+    LabelGgxh = details->ggxhCaption;
+    LabelYs = details->ysCaption;
 
     btnSave = button(QStringLiteral("确认(F5)"), this);
     btnExit = button(QStringLiteral("退出(F6)"), this);
 
-    auto *leftCol = new QVBoxLayout;
-    leftCol->addWidget(entry);
-    leftCol->addWidget(pages, 1);
-    auto *rightCol = new QVBoxLayout;
-    rightCol->addWidget(pic);
-    rightCol->addStretch();
-    rightCol->addWidget(btnSave);
-    rightCol->addWidget(btnExit);
-    auto *h = new QHBoxLayout(this);
-    h->addLayout(leftCol, 1);
-    h->addLayout(rightCol);
-
-    // On creation.
-    LabelGgxh->setText(QStringLiteral("规格型号:"));
-    LabelYs->setText(QStringLiteral("颜    色:"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnExit);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(entry);
+    v->addWidget(details, 1);
+    v->addLayout(buttons);
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
@@ -541,39 +512,15 @@ void TFjthsp::showEvent(QShowEvent *event)
 
 void TFjthsp::FormActivate()
 {
-    Editdj->setValue(CurGoodsPrice);
-    Editsl->setText(Currency::fromDouble(DefaultQty).toString());
-    spbh->setText(CurGoodsId);
-    spmc->setText(CurGoodsName);
-    spmc->setToolTip(CurGoodsName);
-    // Details that cannot be read stay empty.
-    const GoodsLineDetails d = ReadGoodsLineDetails(CurGoodsId, CurWarehouseId);
-    ggxh->setText(d.ggxh);
-    dw->setText(d.dw);
-    ys->setText(d.ys);
-    spbz->setText(d.bz);
-    zkc->setText(d.totalStock);
-    dqkc->setText(d.currentStock);
+    Editdj->setValue(m_line.price);
+    Editsl->setText(Currency::fromDouble(m_line.quantity).toString());
+    details->load(m_line.spid, m_line.goodsName, m_line.warehouseId);
     recomputeAmount();
-    showPicture(d.image);
-}
-
-void TFjthsp::showPicture(const QByteArray &bytes)
-{
-    m_picture.clear();
-    Image1->clear();
-    QImage img;
-    if (bytes.isEmpty() || !img.loadFromData(bytes))
-        return;
-    m_picture = bytes;
-    Image1->setPixmap(QPixmap::fromImage(img));
 }
 
 QImage TFjthsp::picture() const
 {
-    QImage img;
-    img.loadFromData(m_picture);
-    return img;
+    return Image1->pixmap().toImage();
 }
 
 void TFjthsp::recomputeAmount()
@@ -598,13 +545,13 @@ bool TFjthsp::btnSaveClick()
         return false;
     }
     const PurchaseLineWrite w =
-        WritePurchaseLine(CurBillNo, !PurchaseLinesWritten, CurGoodsId, *q, *price);
+        WritePurchaseLine(m_line.billNo, m_line.firstLine, m_line.spid, *q, *price);
     if (!w.ok) {
         Msg::error(w.error);
         return false;
     }
-    CurBillNo = w.billNo;
-    PurchaseLinesWritten = true;
+    m_line.billNo = w.billNo;
+    m_line.firstLine = false;
     accept();
     return true;
 }
@@ -623,16 +570,42 @@ Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent)
 // =============================================================================================
 // Show routines
 
+namespace {
+
+BillLineTarget purchaseBillOfShopState()
+{
+    BillLineTarget t;
+    t.billNo = CurBillNo;
+    t.firstLine = !PurchaseLinesWritten;
+    t.warehouseId = CurWarehouseId;
+    return t;
+}
+
+void takePurchaseBill(const BillLineTarget &t)
+{
+    CurBillNo = t.billNo;
+    PurchaseLinesWritten = !t.firstLine;
+}
+
+} // namespace
+
 void ShowPurchasePicker()
 {
-    TFzjsp w;
+    TFzjsp w(purchaseBillOfShopState());
     w.exec();
+    takePurchaseBill(w.bill());
 }
 
 void ShowPurchaseLineInput()
 {
-    TFjthsp w;
-    w.exec();
+    BillLineTarget line = purchaseBillOfShopState();
+    line.spid = CurGoodsId;
+    line.goodsName = CurGoodsName;
+    line.price = CurGoodsPrice;
+    line.quantity = DefaultQty;
+    TFjthsp w(line);
+    if (w.exec() == QDialog::Accepted)
+        takePurchaseBill(w.bill());
 }
 
 bool AskPurchaseDifference(const QString &amountText, bool &isDebt)

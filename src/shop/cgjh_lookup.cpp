@@ -2,6 +2,7 @@
 
 #include "core/CoreSql.h"
 #include "shop/BillShared.h"
+#include "shop/cgjh_p.h"
 
 #include <QVariant>
 
@@ -59,3 +60,43 @@ QSqlQuery SearchSuppliers(const QString &text, Db::Connection &c)
                         {{QStringLiteral(":p1"), ContainsPattern(text)},
                          {QStringLiteral(":p2"), ContainsPattern(text)}});
 }
+
+namespace Cgjh {
+
+QString BillLinesSql()
+{
+    return QStringLiteral(
+        "select jhsp.jhid, jhsp.spid, jhsp.sl, jhsp.dj, jhsp.zje, jhsp.dj as dj1,"
+        " jhsp.zje as zje1, spxx.spmc, spxx.ggxh, spxx.dw, spxx.ys"
+        " from jhsp, spxx where jhsp.jhid=:dh and jhsp.spid=spxx.id");
+}
+
+QString PickerLinesSql()
+{
+    return QStringLiteral("select a.jhid, a.spid, a.dj, a.sl, a.zje, b.spmc from jhsp a, spxx b"
+                          " where a.jhid=:dh and a.spid=b.id");
+}
+
+QString GoodsSearchSql(const QString &text)
+{
+    QString sql = QStringLiteral("select * from spxx where jy=0");
+    if (!text.isEmpty())
+        sql += QStringLiteral(" and (lower(id) like :p1 escape '!' or lower(spmc) like :p2"
+                              " escape '!' or lower(jm) like :p3 escape '!')");
+    return sql + QStringLiteral(" order by id");
+}
+
+SupplierContacts ReadSupplierContacts(int supplierId, Db::Connection &c)
+{
+    QSqlQuery q = CoreSql::run(c, QStringLiteral("select lxr, lxdh, lxdz from ghsxx where id=:id"),
+                               {{QStringLiteral(":id"), supplierId}});
+    SupplierContacts r;
+    if (q.next()) {
+        r.person = q.value(0).toString().trimmed();
+        r.phone = q.value(1).toString().trimmed();
+        r.address = q.value(2).toString().trimmed();
+    }
+    return r;
+}
+
+} // namespace Cgjh

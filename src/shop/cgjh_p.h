@@ -2,12 +2,15 @@
 
 // Helpers of the purchase windows (cgjh units); not for other units.
 
+#include "platform/db/Connection.h"
+
 #include <QString>
 
 #include <exception>
 
 class DataSet;
 class QPushButton;
+struct BillLineTarget;
 class QWidget;
 
 namespace Cgjh {
@@ -18,10 +21,27 @@ inline const QString MoneyMask = QStringLiteral("￥##,##,##,###0.00");
 QPushButton *button(const QString &text, QWidget *parent, const QString &hint = QString());
 // The user's text of an error thrown by the data layer or a routine.
 QString errorText(const std::exception &e);
-// Hands the selected line (spid, spmc, dj, sl) to the line dialog through the shop state;
-// false without lines.
-bool offerLine(const DataSet &lines);
-// Asks, then deletes the selected line of the bill CurBillNo; true when it was deleted.
-bool deleteLineAsked(const DataSet &lines);
+// Offers the selected line (spid, spmc, dj, sl) in the target; false without lines.
+bool offerLine(const DataSet &lines, BillLineTarget &line);
+// Asks, then deletes the selected line of the bill; true when it was deleted.
+bool deleteLineAsked(const DataSet &lines, const QString &billNo);
+
+// ---- statements of the purchase windows (cgjh_lookup.cpp) ----
+
+// The lines of the bill with the number :dh, as the bill window lists and prints them.
+QString BillLinesSql();
+// The lines of the bill with the number :dh, as the goods picker lists them.
+QString PickerLinesSql();
+// The goods in use, ordered by code; for a non-empty text only those whose code, name or
+// initials contain it (parameters :p1, :p2 and :p3, each bound to ContainsPattern(text)).
+QString GoodsSearchSql(const QString &text);
+
+// The contacts of a supplier, trimmed; empty for an unknown one.
+struct SupplierContacts {
+    QString person;    // lxr
+    QString phone;     // lxdh
+    QString address;   // lxdz
+};
+SupplierContacts ReadSupplierContacts(int supplierId, Db::Connection &c = Db::shared());
 
 } // namespace Cgjh

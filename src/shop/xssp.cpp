@@ -37,7 +37,7 @@ bool readPrice(const MoneyEdit *box, Currency *price)
 
 } // namespace
 
-Tfrmxssp::Tfrmxssp(QWidget *parent) : QDialog(parent)
+Tfrmxssp::Tfrmxssp(const BillLineTarget &line, QWidget *parent) : QDialog(parent), m_line(line)
 {
     setObjectName(QStringLiteral("frmxssp"));
     setWindowTitle(QStringLiteral("销售商品"));
@@ -116,11 +116,11 @@ bool Tfrmxssp::eventFilter(QObject *watched, QEvent *event)
 void Tfrmxssp::FormActivate()
 {
     m_activated = true;
-    Editdj->setValue(CurGoodsPrice);
-    Editdzl->setText(DefaultDiscountRate.toString());
-    Editsl->setText(QString::number(DefaultQty));
+    Editdj->setValue(m_line.price);
+    Editdzl->setText(m_line.discountRate.toString());
+    Editsl->setText(QString::number(m_line.quantity));
     recomputeAmount();
-    details->load(CurGoodsId, CurGoodsName, CurWarehouseId);
+    details->load(m_line.spid, m_line.goodsName, m_line.warehouseId);
     Editsl->setFocus();
     Editsl->selectAll();
 }
@@ -172,21 +172,33 @@ void Tfrmxssp::btnSaveClick()
     bool first = true;
     try {
         first = !CoreSql::run(QStringLiteral("select 1 from shsp where djh=:dh"),
-                              {{QStringLiteral(":dh"), CurBillNo}})
+                              {{QStringLiteral(":dh"), m_line.billNo}})
                      .next();
     } catch (...) {
     }
-    const SalesLineWrite w = WriteSalesLine(CurBillNo, first, CurGoodsId, quantity, price, rate);
+    const SalesLineWrite w = WriteSalesLine(m_line.billNo, first, m_line.spid, quantity, price, rate);
     if (!w.ok) {
         Msg::error(w.error);
         return;
     }
-    CurBillNo = w.billNo;
+    m_line.billNo = w.billNo;
+    m_line.firstLine = false;
     accept();
 }
 
 bool ShowSalesLineInput()
 {
-    Tfrmxssp dialog;
-    return Modal::exec(dialog) == QDialog::Accepted;
+    BillLineTarget line;
+    line.billNo = CurBillNo;
+    line.warehouseId = CurWarehouseId;
+    line.spid = CurGoodsId;
+    line.goodsName = CurGoodsName;
+    line.price = CurGoodsPrice;
+    line.quantity = DefaultQty;
+    line.discountRate = DefaultDiscountRate;
+    Tfrmxssp dialog(line);
+    if (Modal::exec(dialog) != QDialog::Accepted)
+        return false;
+    CurBillNo = dialog.bill().billNo;
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shop/BillWidgets.h"
+
 #include <QDialog>
 
 class GoodsDetailsPanel;
@@ -9,15 +11,18 @@ class QLineEdit;
 class QPushButton;
 
 // The sales line dialog ("销售商品"): price, discount rate and quantity of one goods item of the
-// bill; confirming writes the held line of CurGoodsId under CurBillNo. It offers CurGoodsPrice,
-// DefaultDiscountRate and DefaultQty.
+// bill; confirming writes the held line of the target's goods under its bill. It offers the
+// target's price, discount rate and quantity.
 class Tfrmxssp : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tfrmxssp(QWidget *parent = nullptr);
+    explicit Tfrmxssp(const BillLineTarget &line, QWidget *parent = nullptr);
 
-    // Fills the boxes and details from the shop state; runs when the dialog is first shown.
+    // The target as the dialog leaves it: after a write, the number the line went to.
+    const BillLineTarget &bill() const { return m_line; }
+
+    // Fills the boxes and details from the target; runs when the dialog is first shown.
     void FormActivate();
     // The rate box after a key: above 1 becomes "1.00"; the amount follows.
     void EditdzlKeyUp();
@@ -40,9 +45,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    BillLineTarget m_line;
     bool m_activated = false;
 };
 
-// Runs the line dialog for CurGoodsId; true when a line was written (CurBillNo then holds the
-// number it went to).
+// Runs the line dialog for the sales bill of the shop state: CurGoodsId (CurGoodsName,
+// CurGoodsPrice, DefaultQty, DefaultDiscountRate offered) under CurBillNo in CurWarehouseId;
+// true when a line was written (CurBillNo then holds the number it went to).
 bool ShowSalesLineInput();

@@ -1,6 +1,7 @@
 #include "core/DesignStore.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void failedSaveKeepsRows();
     void textsAndRows_data() { kinds(); }
     void textsAndRows();
+    void templateByNumber_data() { kinds(); }
+    void templateByNumber();
     void layoutFallback();
 
 private:
@@ -119,6 +122,37 @@ void TestDesignStore::templates()
     QCOMPARE(DesignStore::store(m_gift, Kind::WordTemplates, word), QString());
     DesignStore::renameApplication(QStringLiteral("礼品"), QStringLiteral("礼品档案"));
     QCOMPARE(count("select count(*) from usys_dotab where AppName='礼品档案'"), 1);
+}
+
+// One template by its application's title and number; a failed read inside the caller's
+// transaction (the table gone) raises and leaves that transaction usable.
+void TestDesignStore::templateByNumber()
+{
+    QFETCH(QString, kind);
+    TIQ_OPEN_FRESH(*m_env, kind);
+    addApps();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(DesignStore::store(m_gift, Kind::ExcelTemplates, excelTemplates()), QString());
+    const int number = DesignStore::load(m_gift, Kind::ExcelTemplates)
+                           .items.first().values.value("Tableid").toInt();
+    const auto row = DesignStore::templateRow(QStringLiteral("礼品"), Kind::ExcelTemplates, number);
+    QVERIFY(row);
+    QCOMPARE(row->value("Tableid").toInt(), number);
+    QCOMPARE(row->value("xlsFileName").toString().trimmed(), QStringLiteral("模板\\礼品.xlsx"));
+    QCOMPARE(row->value("Firstrow").toInt(), 5);
+    QVERIFY(!DesignStore::templateRow(QStringLiteral("其他"), Kind::ExcelTemplates, number));
+    QVERIFY(!DesignStore::templateRow(QStringLiteral("礼品"), Kind::WordTemplates, number));
+
+    QVERIFY(exec("drop table usys_xlstab1"));
+    QVERIFY(exec("drop table usys_xlstab"));
+    QVERIFY(Db::shared().beginTransaction());
+    QVERIFY(exec("insert into usys_dotab (AppName, DotName) values ('礼品', 'a.dotx')"));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, DesignStore::templateRow(QStringLiteral("礼品"), Kind::ExcelTemplates, number));
+    QVERIFY(exec("insert into usys_dotab (AppName, DotName) values ('礼品', 'b.dotx')"));
+    QVERIFY(Db::shared().commitTransaction());
+    QCOMPARE(count("select count(*) from usys_dotab where AppName='礼品'"), 2);
 }
 
 // A save that fails half-way says why and leaves the rows as they were.

@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -153,6 +154,8 @@ private Q_SLOTS:
     void failedPostKeepsEarlierRecords_data() { kinds(); }
     void failedPostKeepsEarlierRecords();
     void failedTextExportKeepsOlderFile();
+    void importPathsAgree_data() { kinds(); }
+    void importPathsAgree();
 
     void excel();
     void excelFailures();
@@ -483,6 +486,79 @@ void TestImportExport::failedTextExportKeepsOlderFile()
     QCOMPARE(QDir(m_env->home()).entryList(QDir::Files).filter("goods.txt").size(), 1);
     QCOMPARE(ds->recNo(), 7);
     QVERIFY(!ds->ControlsDisabled());
+}
+
+// A set with events of its own takes each record through them; one without has its records
+// written by prepared inserts. Both must store the same values, stop at the same record with
+// the same message and keep the records before it.
+void TestImportExport::importPathsAgree()
+{
+    QFETCH(QString, kind);
+    OPEN_GOODS(kind);
+    const bool server = kind == "postgres";
+    for (const char *t : {"typed", "direct"}) {
+        exec(QString(server ? "create table %1 (编号 varchar(20) primary key, 名称 varchar(40), "
+                              "备注 text, 数量 integer default 5, 单价 float, 日期 date, "
+                              "时刻 timestamp, 在售 boolean)"
+                            : "create table %1 (编号 varchar(20) primary key, 名称 varchar(40), "
+                              "备注 text, 数量 integer default 5, 单价 float, 金额 money, "
+                              "日期 date, 时刻 datetime, 在售 bit, 图片 image)")
+                 .arg(t));
+    }
+    QString file = server ? "编号,名称,备注,数量,单价,日期,时刻,在售,未知\r\n"
+                          : "编号,名称,备注,数量,单价,日期,时刻,在售,未知,金额,图片\r\n";
+    const QStringList lines = {
+        "A1,茶杯,第一行#第二行,3,\"1,234.5\",2018-03-05,2018-03-05 10:20:30,True,x",
+        "A2,,,,,,,,",                                   // empty: defaults and empty texts
+        "A3, 茶壶 ,\" 引 \",12abc,abc,2018-02-30,2018/3/5 9:05,否",   // refused values
+        "A4,花瓶,,-7,1e3,2018/3/5,2018-03-05,1",          // other date forms
+        "A5",                                           // a short line
+        "A6,瓷盘,,0,0.1,2006-03-01,2006-03-01 00:00:00,0",
+        "A1,重复",                                      // stops here
+        "A8,不到"};
+    for (const QString &l : lines)
+        file += l + (server ? "" : ",\"￥1,234.50\",\"  \"") + "\r\n";
+    writeFile(m_env->path("in.txt"), Gbk::fromUnicode(file));
+
+    QMap<QString, QString> messages;
+    for (const QString t : {"typed", "direct"}) {
+        auto ds = goods("select * from " + t);
+        if (t == "typed")
+            ds->BeforePost = [](DataSet &) {};
+        try {
+            ImportTextFile(m_env->path("in.txt"), *ds);
+            QFAIL("the duplicate code must stop the import");
+        } catch (const TextImportError &e) {
+            QCOMPARE(e.line(), 8);
+            QCOMPARE(e.imported(), 6);
+            messages[t] = QString(e.message()).replace(t, "表");   // the driver names it
+        }
+        QCOMPARE(ds->state(), DataSetState::Browse);
+        QVERIFY(!ds->ControlsDisabled());
+        QVERIFY(!Db::shared().inTransaction());
+        QCOMPARE(ds->recordCount(), 6);   // the set shows what was imported
+    }
+    QCOMPARE(messages["direct"], messages["typed"]);
+
+    const auto rows = [](const QString &table) {
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec("select * from " + table + " order by 编号"))
+            return QStringList{q.lastError().text()};
+        QStringList out;
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.record().count(); ++c) {
+                const QVariant v = q.value(c);
+                row << (v.isNull() ? QString("NULL")
+                                   : QString("%1:%2").arg(v.typeName(), v.toString()));
+            }
+            out << row.join('|');
+        }
+        return out;
+    };
+    const QStringList typed = rows("typed");
+    QCOMPARE(typed.size(), 6);
+    QCOMPARE(rows("direct"), typed);
 }
 
 // ---- spreadsheets and documents ---------------------------------------------------------------

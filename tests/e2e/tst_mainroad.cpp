@@ -5,7 +5,7 @@
 #include "core/AppServices.h"
 #include "core/Globals.h"
 #include "core/Login.h"
-#include "mainwin/MainHooks.h"
+#include "mainwin/MainInstall.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -85,7 +85,7 @@ public:
         ProfileFile(env.path("ini\\tiq2000.ini")).writeBool("Control", "Link", true);
         AppServices::clear();
         InstallShopWindows();
-        MainHooks::reset();
+        InstallMainWindow();
         SetLoginQuitHook([] {});
 
         script.on<TfrmLogin>("log in as admin", [](TfrmLogin *d) {
@@ -109,7 +109,7 @@ public:
         main.reset();
         AppServices::clear();
         SetLoginQuitHook(nullptr);
-        MainHooks::reset();
+        InstallMainWindow();
     }
 
     // The save's preview: looked at, printed to a PDF, left with its own 退出.

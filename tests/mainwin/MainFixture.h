@@ -10,7 +10,7 @@
 #include "core/Login.h"
 #include "core/SystemTables.h"
 #include "core/WindowNames.h"
-#include "mainwin/MainHooks.h"
+#include "MainScript.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/ProfileFile.h"
@@ -115,8 +115,8 @@ struct Session {
     Session()
     {
         library = env.path("data\\vazudez.tiq");
-        MainHooks::reset();
-        MainHooks::login = [this] {
+        InstallMainScript();
+        mainScript().login = [this] {
             CurUserName = user;
             CurUserLevel = level;
             CurUserGroup = group;
@@ -159,7 +159,7 @@ struct Session {
         Launcher::setHooks({}, {});
         Launcher::reset();
         SetLoginQuitHook(nullptr);
-        MainHooks::reset();
+        InstallMainScript();
     }
 
     // Every named entry records its name when it runs.

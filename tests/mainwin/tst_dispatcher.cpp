@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "MainProbe.h"
 
 #include "core/DataModule.h"
 #include "core/ModuleState.h"
@@ -140,17 +141,17 @@ void TestDispatcher::systemFunctions()
     QVERIFY(s.makeLibrary());
     TfrmMain &w = s.open();
     // The window's own commands.
-    const bool menuHidden = w.MainMenu1->isHidden();
+    const bool menuHidden = peek(w).MainMenu1()->isHidden();
     w.RunFunction("MenuItem", "3");
-    QCOMPARE(w.MainMenu1->isHidden(), !menuHidden);
+    QCOMPARE(peek(w).MainMenu1()->isHidden(), !menuHidden);
     w.RunFunction("MenuItem", "3");
-    QCOMPARE(w.MainMenu1->isHidden(), menuHidden);
+    QCOMPARE(peek(w).MainMenu1()->isHidden(), menuHidden);
     QSignalSpy upgrade(w.action("UpdateSystemDB"), &QAction::triggered);
     s.env.msgs().expect("本数据库系统不需要进行升级！");
     w.RunFunction("系统升级", "3");
     QCOMPARE(upgrade.count(), 1);
     int logins = 0;
-    MainHooks::login = [&] {
+    mainScript().login = [&] {
         ++logins;
         return ScreenLocked;   // only the unlock succeeds here
     };
@@ -172,7 +173,7 @@ void TestDispatcher::systemFunctions()
     // The background music pauses while it plays.
     s.fillRegistry({WindowNames::CloseMusic, WindowNames::OpenBGMusic});
     ProfileFile(s.env.path("ini\\tiq2000.ini")).writeString("Control", "music", "m.mp3");
-    w.MusicStopped = false;
+    peek(w).MusicStopped() = false;
     w.RunFunction("背景音乐", "3");
     QCOMPARE(s.shown, QStringList{WindowNames::CloseMusic});
     // Leaving asks first.
@@ -272,7 +273,7 @@ void TestDispatcher::preconditions()
     LoggedIn = true;
     // The connection closed: the message, then the start library again.
     int reopened = 0;
-    MainHooks::openStartLibrary = [&] { ++reopened; };
+    mainScript().openStartLibrary = [&] { ++reopened; };
     Db::shared().close();
     s.env.msgs().expect("请先登录业务系统，再使用本功能模块！");
     w.RunFunction("操作日志", "3");
@@ -287,7 +288,7 @@ void TestDispatcher::openLibraryAnswerNo()
     QVERIFY(s.makeLibrary());
     TfrmMain &w = s.open();
     QSignalSpy openDb(w.action("OpenDB"), &QAction::triggered);
-    w.OpenLibDialog = [](auto &) { return false; };   // the open dialog, cancelled
+    peek(w).OpenLibDialog() = [](auto &) { return false; };   // the open dialog, cancelled
     s.env.msgs().expect("当前库已经打开,确定先要关闭吗?", Msg::No);
     w.RunFunction("打开库文件", "3");
     QVERIFY(LoggedIn);
@@ -333,12 +334,12 @@ void TestDispatcher::menuItems()
     QCOMPARE(s.opened.first(), (QStringList{"kc", "库存查询", ""}));
     QCOMPARE(s.grid->fonts, 1);
     QCOMPARE(s.grid->columnsFor, QStringList{"库存查询"});
-    QVERIFY(w.WorkspaceOpen);
+    QVERIFY(peek(w).WorkspaceOpen());
     s.grid.reset();
     // The data window's "统计" item: the statistics of its module.
     w.MenuItemClick(menuItem(&w, "商品资料统计", 5));
     QCOMPARE(s.wizard, QStringList{"商品资料"});
-    QVERIFY(w.Timer1->isActive());
+    QVERIFY(peek(w).Timer1()->isActive());
     // "列表" and "代码表" items open nothing.
     w.MenuItemClick(menuItem(&w, "商品资料列表", 6));
     w.MenuItemClick(menuItem(&w, "商品资料代码表", 7));
@@ -402,7 +403,7 @@ void TestDispatcher::tableModules()
                            {"0", "A00002", "求职", "1", "求职信息查询"},
                            {"0", "A00003", "商品资料", "0", "spxx"}}));
     TfrmMain &w = s.open();
-    auto *bar = w.mxOutlookBarPro;
+    auto *bar = peek(w).mxOutlookBarPro();
     OutlookButton *button = nullptr;
     for (OutlookHeader *h : bar->headers())
         for (OutlookButton *b : h->buttons())
@@ -416,8 +417,8 @@ void TestDispatcher::tableModules()
     QCOMPARE(s.opened.size(), 2);
     QCOMPARE(s.grid->fonts, 1);
     QVERIFY(GridOpened);
-    QVERIFY(!w.OutlookClickBusy);
-    QVERIFY(w.Panel_wait->isHidden());
+    QVERIFY(!peek(w).OutlookClickBusy());
+    QVERIFY(peek(w).Panel_wait()->isHidden());
     // A second table module meets the open window (the grid window refuses it).
     w.RunFunction("商品资料", "1");
     QCOMPARE(s.opened.last().at(0), QStringLiteral("spxx"));
@@ -483,7 +484,7 @@ void TestDispatcher::dataWindowPath()
     QCOMPARE(s.count("select count(*) from usys_log"), logs);
     delete sub;
     // Otherwise the module is entered.
-    w.OpenAsGrid = false;
+    peek(w).OpenAsGrid() = false;
     w.RunFunction("商品资料", "0");
     QVERIFY(s.opened.isEmpty());
     QCOMPARE(s.count("select count(*) from usys_log where 类型=? and 应用名称=?",
@@ -496,10 +497,10 @@ void TestDispatcher::dataWindowPath()
     QCOMPARE(CurAppPageCount, 1);
     QCOMPARE(CurLayoutFileName, QStringLiteral("Dyna%1.dat").arg(id));
     QVERIFY(w.action("WindowDesign")->isEnabled());
-    QVERIFY(w.Panel_wait->isHidden());
+    QVERIFY(peek(w).Panel_wait()->isHidden());
     // A data window without a table.
     s.env.msgs().expect("程序不存在，或打开错误！");
-    w.CurModule = *FindAppRecord("空窗口");
+    peek(w).CurModule() = *FindAppRecord("空窗口");
     CurAppTitle = "空窗口";
     QVERIFY(w.CreateDataWindow());
     QVERIFY(s.env.msgs().pending().isEmpty());
@@ -515,7 +516,7 @@ void TestDispatcher::rightsHelpers()
                            {"0", "A00003", "库存", "1", "kc"}}));
     TfrmMain &w = s.open();
     // The grouping fields go to the module's section, as many as there are (three at most).
-    w.CurModule = *FindAppRecord("商品资料");
+    peek(w).CurModule() = *FindAppRecord("商品资料");
     CurAppTitle = "商品资料";
     w.ApplyGroupFields();
     ProfileFile tiq(s.env.path("ini\\tiq.ini"));
@@ -525,7 +526,7 @@ void TestDispatcher::rightsHelpers()
     // The owner may update.
     CurAppTitle = "我的";
     QVERIFY(w.CanUpdateCurrentApp());
-    QVERIFY(w.IsCurrentAppOwner);
+    QVERIFY(peek(w).IsCurrentAppOwner());
     // A rights row without the update right decided: no update.
     const int id = s.count("select id from usys_system where AppTitle=?", {"库存"});
     QVERIFY(UserFixture::exec("insert into usys_displist (Appid, UserID, browseRight) "
@@ -534,7 +535,7 @@ void TestDispatcher::rightsHelpers()
     CurAppTitle = "库存";
     CurAppNumber = id;
     QVERIFY(!w.CanUpdateCurrentApp());
-    QVERIFY(!w.IsCurrentAppOwner);
+    QVERIFY(!peek(w).IsCurrentAppOwner());
 }
 
 void TestDispatcher::externalModules()
@@ -565,10 +566,10 @@ void TestDispatcher::externalModules()
     w.MenuItemClick(menuItem(&w, "计算器", 10));
     QCOMPARE(s.started.size(), 1);
     // A sound plays in the window's player; no window, nothing handed to the desktop.
-    w.SoundPaused = true;
+    peek(w).SoundPaused() = true;
     w.MenuItemClick(menuItem(&w, "音乐", 10));
     QCOMPARE(w.mediaPlayer()->source(), QUrl::fromLocalFile(s.env.path("music\\song.mp3")));
-    QVERIFY(!w.SoundPaused);
+    QVERIFY(!peek(w).SoundPaused());
     QCOMPARE(s.urls.size(), 1);
     QVERIFY(s.opened.isEmpty());
     QVERIFY(w.mdiArea()->subWindowList().isEmpty());
@@ -580,18 +581,18 @@ void TestDispatcher::busyBar()
     QVERIFY(s.makeLibrary());
     TfrmMain &w = s.open();
     OutlookButton *button = nullptr;
-    for (OutlookHeader *h : w.mxOutlookBarPro->headers())
+    for (OutlookHeader *h : peek(w).mxOutlookBarPro()->headers())
         for (OutlookButton *b : h->buttons())
             if (b->caption() == "库存查询")
                 button = b;
     QVERIFY(button);
-    w.OutlookClickBusy = true;
+    peek(w).OutlookClickBusy() = true;
     w.OutLookItemClick(button);
     QVERIFY(s.opened.isEmpty());
-    w.OutlookClickBusy = false;
+    peek(w).OutlookClickBusy() = false;
     w.OutLookItemClick(button);
     QCOMPARE(s.opened.size(), 1);
-    QVERIFY(!w.OutlookClickBusy);
+    QVERIFY(!peek(w).OutlookClickBusy());
 }
 
 QTEST_MAIN(TestDispatcher)

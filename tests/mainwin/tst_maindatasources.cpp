@@ -1,3 +1,4 @@
+#include "MainProbe.h"
 #include "core/ClassTree.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
@@ -6,7 +7,7 @@
 #include "core/PlainDatabases.h"
 #include "core/ProgramMain.h"
 #include "mainwin/DataSourceLogic.h"
-#include "mainwin/MainHooks.h"
+#include "MainScript.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/ProfileFile.h"
@@ -117,8 +118,8 @@ struct Session {
 
     Session()
     {
-        MainHooks::reset();
-        MainHooks::login = [this] {
+        InstallMainScript();
+        mainScript().login = [this] {
             ++logins;
             CurUserName = QStringLiteral("admin");
             CurUserLevel = 0;
@@ -133,7 +134,7 @@ struct Session {
     {
         w.reset();
         SetProgramArguments(std::nullopt);
-        MainHooks::reset();
+        InstallMainScript();
     }
     ProfileFile ini() { return ProfileFile(env.path(QStringLiteral("ini\\tiq2000.ini"))); }
     MsgRecorder &msgs() { return env.msgs(); }
@@ -142,7 +143,7 @@ struct Session {
     QString dialogFilter;
     void answerOpenDialog(const QString &file, int filterIndex = 1)
     {
-        w->OpenLibDialog = [this, file, filterIndex](TfrmMain::OpenDialogState &d) {
+        peek(*w).OpenLibDialog() = [this, file, filterIndex](TfrmMain::OpenDialogState &d) {
             ++dialogs;
             dialogFilter = d.Filter;
             if (file.isEmpty())
@@ -154,7 +155,7 @@ struct Session {
     }
     void trigger(const QString &menuItem)
     {
-        QAction *a = w->OpenPopupMenu->findChild<QAction *>(menuItem);
+        QAction *a = peek(*w).OpenPopupMenu()->findChild<QAction *>(menuItem);
         QVERIFY2(a, qPrintable(menuItem));
         a->trigger();
     }
@@ -258,7 +259,7 @@ void TestMainDataSources::createLibrary()
     QFETCH(QString, made);
     Session s;
     TfrmMain &w = *s.w;
-    w.NewLibraryDialog = [&] { return s.env.path(typed); };
+    peek(w).NewLibraryDialog() = [&] { return s.env.path(typed); };
     s.msgs().expect(QStringLiteral("数据库资源库文件\"") + made + QStringLiteral("\"创建完成，欢迎使用!"));
     w.action(QStringLiteral("CreateLib"))->trigger();
     QVERIFY(QFileInfo(s.env.path(made)).isFile());
@@ -268,14 +269,14 @@ void TestMainDataSources::createLibrary()
     QCOMPARE(w.statusPanel(2)->text(), QStringLiteral("        Admin"));
     QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from usys_log")).toInt(), 0);
     QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from usys_online")).toInt(), 0);
-    QCOMPARE(w.mxOutlookBarPro->headerCount(), 1);
-    QCOMPARE(w.mxOutlookBarPro->header(0)->caption(), QStringLiteral("系统管理"));
+    QCOMPARE(peek(w).mxOutlookBarPro()->headerCount(), 1);
+    QCOMPARE(peek(w).mxOutlookBarPro()->header(0)->caption(), QStringLiteral("系统管理"));
     QVERIFY(!w.action(QStringLiteral("OpenDB"))->isEnabled());
     QVERIFY(!w.action(QStringLiteral("CreateLib"))->isEnabled());
     QVERIFY(w.action(QStringLiteral("CloseProject"))->isEnabled());
     QVERIFY(w.action(QStringLiteral("Backupdb"))->isEnabled());
-    QVERIFY(w.WorkspaceOpen);
-    QCOMPARE(w.PaneStack->currentWidget(), w.TreeView1);
+    QVERIFY(peek(w).WorkspaceOpen());
+    QCOMPARE(peek(w).PaneStack()->currentWidget(), peek(w).TreeView1());
 
     // The same name again: refused, the open library stays.
     w.action(QStringLiteral("CreateLib"))->setEnabled(true);
@@ -296,10 +297,10 @@ void TestMainDataSources::closeQuestions()
     QVERIFY(w.CloseCurrentProject());
     QVERIFY(s.msgs().messages().isEmpty());
 
-    w.NewLibraryDialog = [&] { return s.env.path(QStringLiteral("a")); };
+    peek(w).NewLibraryDialog() = [&] { return s.env.path(QStringLiteral("a")); };
     s.msgs().expect(QStringLiteral("创建完成"));
     w.CreateLibExecute();
-    w.LibraryHint = QStringLiteral("数据库文件：a.tiq");
+    peek(w).LibraryHint() = QStringLiteral("数据库文件：a.tiq");
 
     s.msgs().expect(QStringLiteral("确认要关闭当前项目吗?"), Msg::No);
     QVERIFY(!w.CloseCurrentProject());
@@ -309,18 +310,18 @@ void TestMainDataSources::closeQuestions()
     QVERIFY(Db::shared().isOpen());
     QCOMPARE(CurUserName, QStringLiteral("Admin"));
     QVERIFY(w.action(QStringLiteral("CloseProject"))->isEnabled());
-    QCOMPARE(w.LibraryHint, QStringLiteral("数据库文件：a.tiq"));
+    QCOMPARE(peek(w).LibraryHint(), QStringLiteral("数据库文件：a.tiq"));
 
     // The command's close keeps the connection until the next open.
     s.msgs().expect(QStringLiteral("是否关闭当前资源库?"), Msg::Yes);
     w.CloseProjectExecute();
     QVERIFY(!LoggedIn);
     QVERIFY(Db::shared().isOpen());
-    QCOMPARE(w.LibraryHint, QString());
+    QCOMPARE(peek(w).LibraryHint(), QString());
     QVERIFY(!w.action(QStringLiteral("CloseProject"))->isEnabled());
     QVERIFY(w.action(QStringLiteral("CreateLib"))->isEnabled());
 
-    w.NewLibraryDialog = [&] { return s.env.path(QStringLiteral("b")); };
+    peek(w).NewLibraryDialog() = [&] { return s.env.path(QStringLiteral("b")); };
     s.msgs().expect(QStringLiteral("创建完成"));
     w.CreateLibExecute();
     NoSystemTables = true;
@@ -394,25 +395,25 @@ void TestMainDataSources::plainFiles()
     QVERIFY(LoggedIn);
     QVERIFY(NoSystemTables);
     QVERIFY(PlainDatabaseReadOnly());
-    QCOMPARE(w.OpenFileKind, -1);
-    QVERIFY(!w.OpenFileGiven);
-    QCOMPARE(w.TreeView2->topLevelItem(0)->text(0), QStringLiteral("系统数据表"));
-    QStringList listed = childTexts(w.TreeView2);
+    QCOMPARE(peek(w).OpenFileKind(), -1);
+    QVERIFY(!peek(w).OpenFileGiven());
+    QCOMPARE(peek(w).TreeView2()->topLevelItem(0)->text(0), QStringLiteral("系统数据表"));
+    QStringList listed = childTexts(peek(w).TreeView2());
     listed.sort();
     QCOMPARE(listed, tables);
-    QCOMPARE(w.PaneStack->currentWidget(), w.TreeView2);
+    QCOMPARE(peek(w).PaneStack()->currentWidget(), peek(w).TreeView2());
     QVERIFY(!w.action(QStringLiteral("CreateLib"))->isEnabled());
     QVERIFY(w.action(QStringLiteral("CloseProject"))->isEnabled());
-    QVERIFY(w.btnTree->isHidden());
-    QCOMPARE(w.LibraryHint, QStringLiteral("数据库文件：") + path);
-    QCOMPARE(w.ParadoxFolderOpen, kind == QLatin1String("paradox"));
-    QCOMPARE(menuCaptions(w.RecentMenu), QStringList{QStringLiteral("1. ") + file});
+    QVERIFY(peek(w).btnTree()->isHidden());
+    QCOMPARE(peek(w).LibraryHint(), QStringLiteral("数据库文件：") + path);
+    QCOMPARE(peek(w).ParadoxFolderOpen(), kind == QLatin1String("paradox"));
+    QCOMPARE(menuCaptions(peek(w).RecentMenu()), QStringList{QStringLiteral("1. ") + file});
     QCOMPARE(SQLQuoteOpen, kind.startsWith(QLatin1String("xls")) ? QStringLiteral("[") : QString());
 
     // A table of the tree shows its rows in the grid window; GBK text reads as Chinese.
     GridRecorder grid;
     const QString table = tables.last();
-    w.TreeView2->setCurrentItem(childNamed(w.TreeView2, table));
+    peek(w).TreeView2()->setCurrentItem(childNamed(peek(w).TreeView2(), table));
     w.TreeView2Click();
     QCOMPARE(grid.requests.size(), 1);
     QCOMPARE(grid.requests.first().table, table);
@@ -431,20 +432,20 @@ void TestMainDataSources::plainFiles()
     QCOMPARE(grid.current()->header, table);
     QCOMPARE(CurAppTitle, table);
     QVERIFY(StatWizardMode);
-    QVERIFY(w.WorkspaceOpen);
-    QVERIFY(w.Panel_wait->isHidden());
-    QVERIFY(!w.ActionToolBar2->isHidden());
+    QVERIFY(peek(w).WorkspaceOpen());
+    QVERIFY(peek(w).Panel_wait()->isHidden());
+    QVERIFY(!peek(w).ActionToolBar2()->isHidden());
 
     // The table already shown: only the wait notice.
     w.TreeView2Click();
     QCOMPARE(grid.requests.size(), 1);
-    QVERIFY(w.Panel_wait->isHidden());
+    QVERIFY(peek(w).Panel_wait()->isHidden());
 
     if (tables.size() > 1) {
         // Another table: the window of the first makes way for it, with the table's colours.
         ProfileFile(s.env.path(QStringLiteral("ini\\tiq2000.ini")))
             .writeBool(tables.first(), QStringLiteral("GridColor"), true);
-        w.TreeView2->setCurrentItem(childNamed(w.TreeView2, tables.first()));
+        peek(w).TreeView2()->setCurrentItem(childNamed(peek(w).TreeView2(), tables.first()));
         w.TreeView2Click();
         QCOMPARE(grid.requests.size(), 2);
         QCOMPARE(grid.requests.last().table, tables.first());
@@ -455,7 +456,7 @@ void TestMainDataSources::plainFiles()
         QVERIFY(w.grab().save(screenshotPath(QStringLiteral("main_datatable_tree.png"))));
     }
     // The root opens nothing.
-    w.TreeView2->setCurrentItem(w.TreeView2->topLevelItem(0));
+    peek(w).TreeView2()->setCurrentItem(peek(w).TreeView2()->topLevelItem(0));
     w.TreeView2Click();
     QCOMPARE(grid.requests.size(), tables.size() > 1 ? 2 : 1);
 }
@@ -494,9 +495,9 @@ void TestMainDataSources::brokenFiles()
     QVERIFY(!LoggedIn);
     QVERIFY(!Db::shared().isOpen());
     QVERIFY(!w.action(QStringLiteral("CloseProject"))->isEnabled());
-    QCOMPARE(w.TreeView2->topLevelItemCount(), 0);
+    QCOMPARE(peek(w).TreeView2()->topLevelItemCount(), 0);
     QCOMPARE(tempFiles(s.env), QStringList());
-    QCOMPARE(w.LibraryHint, QString());
+    QCOMPARE(peek(w).LibraryHint(), QString());
 }
 
 void TestMainDataSources::cancelledDialogs()
@@ -505,11 +506,11 @@ void TestMainDataSources::cancelledDialogs()
     TfrmMain &w = *s.w;
     int links = 0;
     int connections = 0;
-    w.DataLinkDialog = [&] {
+    peek(w).DataLinkDialog() = [&] {
         ++links;
         return QString();
     };
-    w.ConnectionDialog = [&] {
+    peek(w).ConnectionDialog() = [&] {
         ++connections;
         // The dialog offers the other kinds of database only for "连接数据库...".
         return false;
@@ -528,11 +529,11 @@ void TestMainDataSources::cancelledDialogs()
     QVERIFY(!Db::shared().isOpen());
     QVERIFY(w.action(QStringLiteral("CreateLib"))->isEnabled());
     QVERIFY(!w.action(QStringLiteral("CloseProject"))->isEnabled());
-    QCOMPARE(w.RecentMenu->actions().size(), 0);
+    QCOMPARE(peek(w).RecentMenu()->actions().size(), 0);
     QVERIFY(s.msgs().messages().isEmpty());
 
     // A library with its user stays when the close question is answered No.
-    w.NewLibraryDialog = [&] { return s.env.path(QStringLiteral("kept")); };
+    peek(w).NewLibraryDialog() = [&] { return s.env.path(QStringLiteral("kept")); };
     s.msgs().expect(QStringLiteral("创建完成"));
     w.CreateLibExecute();
     w.action(QStringLiteral("OpenDB"))->setEnabled(true);
@@ -557,7 +558,7 @@ void TestMainDataSources::connectionDialogOpens()
     QVERIFY(makeLibrary(library));
     QString target;
     bool offeredEverything = false;
-    w.ConnectionDialog = [&] {
+    peek(w).ConnectionDialog() = [&] {
         offeredEverything = NoSystemTables;
         return Db::shared().open(Db::Target::library(target));
     };
@@ -568,9 +569,9 @@ void TestMainDataSources::connectionDialogOpens()
     QVERIFY(offeredEverything);
     QVERIFY(LoggedIn);
     QVERIFY(NoSystemTables);
-    QVERIFY(w.ConnectionReady);
-    QCOMPARE(childTexts(w.TreeView2), QStringList{QStringLiteral("khxx")});
-    QCOMPARE(w.PaneStack->currentWidget(), w.TreeView2);
+    QVERIFY(peek(w).ConnectionReady());
+    QCOMPARE(childTexts(peek(w).TreeView2()), QStringList{QStringLiteral("khxx")});
+    QCOMPARE(peek(w).PaneStack()->currentWidget(), peek(w).TreeView2());
     QVERIFY(w.action(QStringLiteral("CloseProject"))->isEnabled());
 
     // "打开或建立网络应用...": a database with the system tables logs the user in ...
@@ -589,8 +590,8 @@ void TestMainDataSources::connectionDialogOpens()
     QCOMPARE(s.logins, 1);
     QVERIFY(NoSystemTables);
     QVERIFY(LoggedIn);
-    QCOMPARE(childTexts(w.TreeView2), QStringList{QStringLiteral("khxx")});
-    QVERIFY(w.btnTree->isHidden());
+    QCOMPARE(childTexts(peek(w).TreeView2()), QStringList{QStringLiteral("khxx")});
+    QVERIFY(peek(w).btnTree()->isHidden());
     QCOMPARE(s.msgs().pending(), QStringList());
 }
 
@@ -611,26 +612,26 @@ void TestMainDataSources::fileDataSource()
     s.trigger(QStringLiteral("DSN"));
     QVERIFY(LoggedIn);
     QCOMPARE(Db::shared().kind(), Db::Kind::Odbc);
-    QVERIFY(childTexts(w.TreeView2).contains(QStringLiteral("khxx")));
+    QVERIFY(childTexts(peek(w).TreeView2()).contains(QStringLiteral("khxx")));
     // Live: a table made meanwhile by another program is listed at the next build.
     QVERIFY(makeTable(database, QStringLiteral("gys")));
-    MainHooks::buildDataTableTree();
-    QVERIFY(childTexts(w.TreeView2).contains(QStringLiteral("gys")));
+    AppServices::mainExtension().buildDataTableTree();
+    QVERIFY(childTexts(peek(w).TreeView2()).contains(QStringLiteral("gys")));
 
     // The same database as a typed data link.
-    w.DataLinkDialog = [&]() -> QString {
+    peek(w).DataLinkDialog() = [&]() -> QString {
         return QStringLiteral("Driver={SQLite3};Database=") + database + u';';
     };
     s.msgs().expect(QStringLiteral("确认要关闭当前项目吗?"), Msg::Yes);
     s.trigger(QStringLiteral("ODBC"));
     QVERIFY(LoggedIn);
     QCOMPARE(Db::shared().kind(), Db::Kind::Odbc);
-    QStringList listed = childTexts(w.TreeView2);
+    QStringList listed = childTexts(peek(w).TreeView2());
     listed.sort();
     QCOMPARE(listed, (QStringList{"gys", "khxx"}));
-    QVERIFY(w.btnTree->isHidden());
+    QVERIFY(peek(w).btnTree()->isHidden());
     // A link that does not connect: the error, and no database.
-    w.DataLinkDialog = [] { return QStringLiteral("Driver={No Such Driver};"); };
+    peek(w).DataLinkDialog() = [] { return QStringLiteral("Driver={No Such Driver};"); };
     s.msgs().expect(QStringLiteral("确认要关闭当前项目吗?"), Msg::Yes);
     s.msgs().expect(QStringLiteral("错误如下"));
     s.trigger(QStringLiteral("ODBC"));
@@ -675,8 +676,8 @@ void TestMainDataSources::openStartLibrary()
         QCOMPARE(s.logins, 1);
         QVERIFY(LoggedIn);
         QCOMPARE(CurDBFileName, chosen);
-        QCOMPARE(w.LibraryHint, QStringLiteral("数据库文件：") + chosen);
-        QCOMPARE(menuCaptions(w.RecentMenu), QStringList{QStringLiteral("1. b.tiq")});
+        QCOMPARE(peek(w).LibraryHint(), QStringLiteral("数据库文件：") + chosen);
+        QCOMPARE(menuCaptions(peek(w).RecentMenu()), QStringList{QStringLiteral("1. b.tiq")});
         QVERIFY(!NoSystemTables);
     } else {
         QCOMPARE(s.dialogs, 0);
@@ -694,14 +695,14 @@ void TestMainDataSources::recentFilesMenu()
     TfrmMain &w = *s.w;
     for (int i = 0; i < 22; ++i)
         w.AddRecentFile(QStringLiteral("/data/f%1.xls").arg(i));
-    QStringList captions = menuCaptions(w.RecentMenu);
+    QStringList captions = menuCaptions(peek(w).RecentMenu());
     QCOMPARE(captions.size(), 20);
     QCOMPARE(captions.first(), QStringLiteral("1. /data/f21.xls"));
     QCOMPARE(captions.at(9), QStringLiteral("10. /data/f12.xls"));
     QCOMPARE(captions.last(), QStringLiteral("20. /data/f2.xls"));
     // Again, in other letters: it moves to the front, the list keeps 20.
     w.AddRecentFile(QStringLiteral("/DATA/F15.xls"));
-    captions = menuCaptions(w.RecentMenu);
+    captions = menuCaptions(peek(w).RecentMenu());
     QCOMPARE(captions.size(), 20);
     QCOMPARE(captions.first(), QStringLiteral("1. /DATA/F15.xls"));
     QVERIFY(!captions.join(u'|').contains(QLatin1String("f15")));
@@ -711,17 +712,17 @@ void TestMainDataSources::recentFilesMenu()
              QStringLiteral("/data/f2.xls"));
     // Files under the program folder are kept relative to it.
     w.AddRecentFile(s.env.path(QStringLiteral("shop.dbf")));
-    QCOMPARE(menuCaptions(w.RecentMenu).first(), QStringLiteral("1. shop.dbf"));
+    QCOMPARE(menuCaptions(peek(w).RecentMenu()).first(), QStringLiteral("1. shop.dbf"));
 
     // A new window loads the list when the open menu is shown.
     s.w = std::make_unique<TfrmMain>();
     TfrmMain &w2 = *s.w;
-    QCOMPARE(w2.RecentMenu->actions().size(), 0);
+    QCOMPARE(peek(w2).RecentMenu()->actions().size(), 0);
     w2.OpenPopupMenuPopup();
-    QCOMPARE(menuCaptions(w2.RecentMenu).size(), 20);
+    QCOMPARE(menuCaptions(peek(w2).RecentMenu()).size(), 20);
     // A two-digit item opens its own file, without the dialog, by its kind.
     s.answerOpenDialog(QString());
-    QAction *twelve = w2.RecentMenu->actions().at(11);
+    QAction *twelve = peek(w2).RecentMenu()->actions().at(11);
     QVERIFY(twelve->text().startsWith(QLatin1String("12. ")));
     const QString file = twelve->text().mid(4);
     s.msgs().expect(QDir::toNativeSeparators(file));
@@ -729,17 +730,17 @@ void TestMainDataSources::recentFilesMenu()
     QCOMPARE(s.dialogs, 0);
     QCOMPARE(s.msgs().pending(), QStringList());
     QVERIFY(!LoggedIn);
-    QCOMPARE(w2.OpenFileKind, -1);
-    QVERIFY(!w2.OpenFileGiven);
+    QCOMPARE(peek(w2).OpenFileKind(), -1);
+    QVERIFY(!peek(w2).OpenFileGiven());
     QVERIFY(!IsDesktopTableFile);
-    QCOMPARE(menuCaptions(w2.RecentMenu).first(), QStringLiteral("1. ") + file);
+    QCOMPARE(menuCaptions(peek(w2).RecentMenu()).first(), QStringLiteral("1. ") + file);
     // A dBase file of the list is a desktop table file once its folder is open.
     s.msgs().expect(QStringLiteral("文件夹中没有 dBase 数据表"));
-    w2.RecentMenu->actions().at(1)->trigger();
+    peek(w2).RecentMenu()->actions().at(1)->trigger();
     QVERIFY(!IsDesktopTableFile);
     QCOMPARE(s.msgs().pending(), QStringList());
     QCOMPARE(PlainDbFixtures::makeDbfFolder(s.env.home()), QString());
-    w2.RecentMenu->actions().at(0)->trigger();
+    peek(w2).RecentMenu()->actions().at(0)->trigger();
     QVERIFY(LoggedIn);
     QVERIFY(IsDesktopTableFile);
     // Whatever opens next starts without it.
@@ -761,15 +762,15 @@ void TestMainDataSources::recentFilesTree()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ToolButton1Click();
-    QCOMPARE(w.PaneStack->currentWidget(), w.TreeView3);
-    QTRY_VERIFY(w.ScrollBox1->width() > 1);
-    QCOMPARE(w.btnTree->toolTip(), QStringLiteral("资源文件"));
-    QCOMPARE(w.TreeView3->topLevelItem(0)->text(0), QStringLiteral("全部"));
-    QCOMPARE(childTexts(w.TreeView3),
+    QCOMPARE(peek(w).PaneStack()->currentWidget(), peek(w).TreeView3());
+    QTRY_VERIFY(peek(w).ScrollBox1()->width() > 1);
+    QCOMPARE(peek(w).btnTree()->toolTip(), QStringLiteral("资源文件"));
+    QCOMPARE(peek(w).TreeView3()->topLevelItem(0)->text(0), QStringLiteral("全部"));
+    QCOMPARE(childTexts(peek(w).TreeView3()),
              (QStringList{"a.tiq", "b.MDB", "c.dbf", "d.DB", "e.XLSX", "f.csv", "g.txt",
                           "hi.xls"}));
     QList<int> images;
-    const QTreeWidgetItem *root = w.TreeView3->topLevelItem(0);
+    const QTreeWidgetItem *root = peek(w).TreeView3()->topLevelItem(0);
     for (int i = 0; i < root->childCount(); ++i)
         images << root->child(i)->data(0, Qt::UserRole).toInt();
     QCOMPARE(images, (QList<int>{1, 2, 3, 4, 5, 5, 2, 5}));
@@ -782,14 +783,14 @@ void TestMainDataSources::recentFilesTree()
     csv.close();
     s.answerOpenDialog(QString());
     s.msgs().expect(QStringLiteral("f.csv"));
-    w.TreeView3->setCurrentItem(childNamed(w.TreeView3, QStringLiteral("f.csv")));
+    peek(w).TreeView3()->setCurrentItem(childNamed(peek(w).TreeView3(), QStringLiteral("f.csv")));
     w.TreeView3Click();
     QCOMPARE(s.dialogs, 0);
     QCOMPARE(s.msgs().pending(), QStringList());
     QVERIFY(!LoggedIn);
     QVERIFY(!Db::shared().isOpen());
-    QCOMPARE(w.OpenLib.FileName, QStringLiteral("f.csv"));
-    QVERIFY(w.PaneStack->currentWidget() != w.TreeView3);
+    QCOMPARE(peek(w).OpenLib().FileName, QStringLiteral("f.csv"));
+    QVERIFY(peek(w).PaneStack()->currentWidget() != peek(w).TreeView3());
 }
 
 void TestMainDataSources::dataTableTreeFallback()
@@ -803,25 +804,25 @@ void TestMainDataSources::dataTableTreeFallback()
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     // The table list cannot be read (no connection): the folder's files stand in.
-    w.ParadoxFolderOpen = true;
-    w.ParadoxFolder = folder + u'/';
-    MainHooks::buildDataTableTree();
-    QStringList listed = childTexts(w.TreeView2);
+    peek(w).ParadoxFolderOpen() = true;
+    peek(w).ParadoxFolder() = folder + u'/';
+    AppServices::mainExtension().buildDataTableTree();
+    QStringList listed = childTexts(peek(w).TreeView2());
     listed.sort(Qt::CaseInsensitive);
     QCOMPARE(listed, (QStringList{"a.db", "B.DB"}));
-    QVERIFY(w.TreeView2->topLevelItem(0)->isExpanded());
+    QVERIFY(peek(w).TreeView2()->topLevelItem(0)->isExpanded());
     // Of any other database only the root stays.
-    w.ParadoxFolderOpen = false;
+    peek(w).ParadoxFolderOpen() = false;
     w.BuildDataTableTree();
-    QCOMPARE(w.TreeView2->topLevelItemCount(), 1);
-    QCOMPARE(childTexts(w.TreeView2), QStringList());
+    QCOMPARE(peek(w).TreeView2()->topLevelItemCount(), 1);
+    QCOMPARE(childTexts(peek(w).TreeView2()), QStringList());
 
     // "数据表" brings the tree to the front and sends it back.
     w.action(QStringLiteral("usys_DataTable"))->setEnabled(true);
     w.usys_DataTableExecute();
-    QCOMPARE(w.PaneStack->currentWidget(), w.TreeView2);
+    QCOMPARE(peek(w).PaneStack()->currentWidget(), peek(w).TreeView2());
     w.usys_DataTableExecute();
-    QVERIFY(w.PaneStack->currentWidget() != w.TreeView2);
+    QVERIFY(peek(w).PaneStack()->currentWidget() != peek(w).TreeView2());
 }
 
 void TestMainDataSources::upgradeAndLibraryName()
@@ -851,7 +852,7 @@ void TestMainDataSources::dataSourcePanel()
     Session s;
     TfrmMain &w = *s.w;
     int links = 0;
-    w.DataLinkDialog = [&] {
+    peek(w).DataLinkDialog() = [&] {
         ++links;
         return QString();
     };
@@ -859,57 +860,59 @@ void TestMainDataSources::dataSourcePanel()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.action(QStringLiteral("Action6"))->trigger();
-    QVERIFY(!w.Panel_DB->isHidden());
+    QVERIFY(!peek(w).Panel_DB()->isHidden());
     QCOMPARE(w.action(QStringLiteral("Action6"))->shortcut(), QKeySequence(Qt::Key_F1));
-    QVERIFY(w.Panel_DB->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->isDefault());
+    QVERIFY(peek(w).Panel_DB()->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->isDefault());
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("main_panel_db.png"))));
-    QVERIFY(w.Panel_DB->grab().save(screenshotPath(QStringLiteral("main_panel_db_alone.png"))));
+    QVERIFY(peek(w).Panel_DB()->grab().save(
+        screenshotPath(QStringLiteral("main_panel_db_alone.png"))));
 
     // Dragged by its title strip.
-    const QPoint before = w.Panel_DB->pos();
-    QTest::mousePress(w.Panel4, Qt::LeftButton, {}, QPoint(10, 5));
-    QMouseEvent move(QEvent::MouseMove, QPointF(40, 25), w.Panel4->mapToGlobal(QPointF(40, 25)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.Panel4, &move);
-    QTest::mouseRelease(w.Panel4, Qt::LeftButton, {}, QPoint(40, 25));
-    QCOMPARE(w.Panel_DB->pos(), before + QPoint(30, 20));
+    const QPoint before = peek(w).Panel_DB()->pos();
+    QTest::mousePress(peek(w).Panel4(), Qt::LeftButton, {}, QPoint(10, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 25),
+                     peek(w).Panel4()->mapToGlobal(QPointF(40, 25)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(peek(w).Panel4(), &move);
+    QTest::mouseRelease(peek(w).Panel4(), Qt::LeftButton, {}, QPoint(40, 25));
+    QCOMPARE(peek(w).Panel_DB()->pos(), before + QPoint(30, 20));
 
     // "打开" with the Excel item asks for a workbook; the panel goes.
-    w.OpenLib.FileName = QStringLiteral("old.xls");
-    w.RadioGroup1Items.at(4)->setChecked(true);
-    QTest::mouseClick(w.Panel_DB->findChild<QPushButton *>(QStringLiteral("BitBtn1")),
+    peek(w).OpenLib().FileName = QStringLiteral("old.xls");
+    peek(w).RadioGroup1Items().at(4)->setChecked(true);
+    QTest::mouseClick(peek(w).Panel_DB()->findChild<QPushButton *>(QStringLiteral("BitBtn1")),
                       Qt::LeftButton);
     QCOMPARE(s.dialogs, 1);
     QCOMPARE(s.dialogFilter, QStringLiteral("Excel(*.xls;*.xlsx)|*.xls;*.xlsx"));
-    QCOMPARE(w.OpenLib.FileName, QString());
-    QVERIFY(w.Panel_DB->isHidden());
+    QCOMPARE(peek(w).OpenLib().FileName, QString());
+    QVERIFY(peek(w).Panel_DB()->isHidden());
     // The last item is the data link.
     w.Action6Execute();
-    w.RadioGroup1Items.at(5)->setChecked(true);
+    peek(w).RadioGroup1Items().at(5)->setChecked(true);
     w.BitBtn1Click();
     QCOMPARE(links, 1);
     QCOMPARE(s.dialogs, 1);
     // "取消" and the close button only hide it.
     w.Action6Execute();
-    QTest::mouseClick(w.Panel_DB->findChild<QPushButton *>(QStringLiteral("BitBtn2")),
+    QTest::mouseClick(peek(w).Panel_DB()->findChild<QPushButton *>(QStringLiteral("BitBtn2")),
                       Qt::LeftButton);
-    QVERIFY(w.Panel_DB->isHidden());
+    QVERIFY(peek(w).Panel_DB()->isHidden());
     w.Action6Execute();
-    w.SpeedButton3->click();
-    QVERIFY(w.Panel_DB->isHidden());
-    QCOMPARE(w.SpeedButton3->toolTip(), QStringLiteral("关闭"));
+    peek(w).SpeedButton3()->click();
+    QVERIFY(peek(w).Panel_DB()->isHidden());
+    QCOMPARE(peek(w).SpeedButton3()->toolTip(), QStringLiteral("关闭"));
 }
 
 void TestMainDataSources::backupFromTheWindow()
 {
     Session s;
     TfrmMain &w = *s.w;
-    w.NewLibraryDialog = [&] { return s.env.path(QStringLiteral("vazudez")); };
+    peek(w).NewLibraryDialog() = [&] { return s.env.path(QStringLiteral("vazudez")); };
     s.msgs().expect(QStringLiteral("创建完成"));
     w.CreateLibExecute();
     Clock::set(QDateTime(QDate(2008, 3, 5), QTime(14, 7, 30)));
     QString proposed;
-    w.SaveDialog2 = [&](const QString &name) {
+    peek(w).SaveDialog2() = [&](const QString &name) {
         proposed = name;
         return s.env.path(QStringLiteral("copy/") + name);
     };
@@ -922,7 +925,7 @@ void TestMainDataSources::backupFromTheWindow()
     s.msgs().expect(QStringLiteral("已经存在！"));
     w.BackupdbExecute();
     // Cancelled: nothing at all.
-    w.SaveDialog2 = [](const QString &) { return QString(); };
+    peek(w).SaveDialog2() = [](const QString &) { return QString(); };
     w.BackupdbExecute();
     QCOMPARE(s.msgs().messages().size(), 3);
     QCOMPARE(s.msgs().pending(), QStringList());
@@ -939,22 +942,22 @@ void TestMainDataSources::serverConnection()
     int dialogs = 0;
     bool waitShownAtDialog = true;
     bool answer = false;
-    w.ConnectionDialog = [&] {
+    peek(w).ConnectionDialog() = [&] {
         ++dialogs;
-        waitShownAtDialog = !w.Panel_wait->isHidden();
+        waitShownAtDialog = !peek(w).Panel_wait()->isHidden();
         return answer;
     };
-    w.ConnectionReady = true;
-    QVERIFY(!MainHooks::connectServer());
+    peek(w).ConnectionReady() = true;
+    QVERIFY(!AppServices::mainExtension().connectServer());
     QCOMPARE(dialogs, 1);
     QVERIFY(!waitShownAtDialog);
-    QVERIFY(!w.ConnectionReady);
-    QVERIFY(w.Panel_wait->isHidden());
+    QVERIFY(!peek(w).ConnectionReady());
+    QVERIFY(peek(w).Panel_wait()->isHidden());
     QVERIFY(!Db::shared().isOpen());
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("正在连接Server数据库，请稍等..."));
     answer = true;
     QVERIFY(w.ConnectServer());
-    QVERIFY(w.ConnectionReady);
+    QVERIFY(peek(w).ConnectionReady());
     QCOMPARE(dialogs, 2);
 }
 

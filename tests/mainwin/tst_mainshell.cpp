@@ -1,4 +1,3 @@
-#include "mainwin/MainHooks.h"
 #include "mainwin/main.h"
 #include "mainwin/splash.h"
 #include "platform/settings/ProfileFile.h"

@@ -1,9 +1,10 @@
+#include "MainProbe.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
 #include "core/Login.h"
 #include "core/ProgramMain.h"
-#include "mainwin/MainHooks.h"
+#include "MainScript.h"
 #include "mainwin/MainLogic.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
@@ -147,8 +148,8 @@ struct Session {
     Session()
     {
         library = env.path("data\\vazudez.tiq");
-        MainHooks::reset();
-        MainHooks::login = [this] {
+        InstallMainScript();
+        mainScript().login = [this] {
             ++logins;
             if (!loginOk)
                 return false;
@@ -163,7 +164,7 @@ struct Session {
     ~Session()
     {
         SetLoginQuitHook(nullptr);
-        MainHooks::reset();
+        InstallMainScript();
     }
     ProfileFile ini() { return ProfileFile(env.path("ini\\tiq2000.ini")); }
 };
@@ -190,6 +191,7 @@ private Q_SLOTS:
     void enabling();
     void closeWithLibraryUser_data();
     void closeWithLibraryUser();
+    void exitWindowAnswers();
     void closeInServerMode();
     void closeWithPlainDatabase();
     void lock();
@@ -220,16 +222,16 @@ void TestMainWindow::creation()
     const int widths[] = {20, 360, 120, 120, 248, 65, 50};
     for (int i = 0; i < 7; ++i)
         QCOMPARE(w.statusPanel(i)->width(), widths[i]);
-    QCOMPARE(w.Image0->toolTip(), QStringLiteral("当前用户"));
-    QCOMPARE(w.Image01->toolTip(), QStringLiteral("浏览器"));
-    QCOMPARE(w.SkinID, 0);
-    QCOMPARE(w.Panel1Caption->text(), QStringLiteral("我的资源"));
+    QCOMPARE(peek(w).Image0()->toolTip(), QStringLiteral("当前用户"));
+    QCOMPARE(peek(w).Image01()->toolTip(), QStringLiteral("浏览器"));
+    QCOMPARE(peek(w).SkinID(), 0);
+    QCOMPARE(peek(w).Panel1Caption()->text(), QStringLiteral("我的资源"));
     QCOMPARE(CurUserLevel, 3);
     QCOMPARE(CurUserName, QStringLiteral("系统管理员"));
-    QCOMPARE(w.OpenFileKind, -1);
-    QCOMPARE(w.ResourcePaneWidth, 180);
-    QVERIFY(w.ActionToolBar1->isHidden());
-    QVERIFY(w.Splitter1->handleWidth() > 0);
+    QCOMPARE(peek(w).OpenFileKind(), -1);
+    QCOMPARE(peek(w).ResourcePaneWidth(), 180);
+    QVERIFY(peek(w).ActionToolBar1()->isHidden());
+    QVERIFY(peek(w).Splitter1()->handleWidth() > 0);
     QVERIFY(w.action("OpenDB")->isEnabled());
     QVERIFY(w.action("CreateLib")->isEnabled());
     QCOMPARE(w.size(), QSize(1018, 780));
@@ -241,7 +243,7 @@ void TestMainWindow::creation()
     QCOMPARE(w.action("lock")->text(), QStringLiteral("锁定应用(&L)..."));
     QCOMPARE(w.action("ReLogin")->text(), QStringLiteral("重新登录"));
     QCOMPARE(w.action("CloseApp")->text(), QStringLiteral("退出"));
-    QCOMPARE(w.ImageList2.size() > 33, true);
+    QCOMPARE(peek(w).ImageList2().size() > 33, true);
 }
 
 void TestMainWindow::cannotCreateIni()
@@ -268,22 +270,22 @@ void TestMainWindow::reducedDesktop()
     SetProgramArguments(QStringList{"/WEB"});
     TfrmMain w;
     QVERIFY(!FullDesktop);
-    QVERIFY(w.btnWindowList->isHidden());
-    QVERIFY(w.btnMenu->isHidden());
-    QCOMPARE(w.Splitter1->handleWidth(), 0);
-    QVERIFY(!w.Splitter1->handle(1)->isEnabled());
-    QVERIFY(w.CoolBar2->isHidden());
-    QVERIFY(!w.ActionMainMenuBarHost->isHidden());
+    QVERIFY(peek(w).btnWindowList()->isHidden());
+    QVERIFY(peek(w).btnMenu()->isHidden());
+    QCOMPARE(peek(w).Splitter1()->handleWidth(), 0);
+    QVERIFY(!peek(w).Splitter1()->handle(1)->isEnabled());
+    QVERIFY(peek(w).CoolBar2()->isHidden());
+    QVERIFY(!peek(w).ActionMainMenuBarHost()->isHidden());
     QVERIFY(!w.action("ResourceList")->isEnabled());
-    QVERIFY(!w.mnuTool->isChecked());
-    QVERIFY(w.mnuSys->isChecked());
+    QVERIFY(!peek(w).mnuTool()->isChecked());
+    QVERIFY(peek(w).mnuSys()->isChecked());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.FormActivate();
     QVERIFY(LoggedIn);
     // No menu and no bar; the list holds the visible directories too.
-    QCOMPARE(w.mxOutlookBarPro->headerCount(), 0);
-    QVERIFY(w.MainMenu1->isHidden());
+    QCOMPARE(peek(w).mxOutlookBarPro()->headerCount(), 0);
+    QVERIFY(peek(w).MainMenu1()->isHidden());
     QCOMPARE(SharedAppList,
              (QStringList{"商品管理", "商品资料", "库存查询", "系统", "采购进货", "网站"}));
     QVERIFY(w.grab().save(screenshotPath("main_reduced.png")));
@@ -296,12 +298,12 @@ void TestMainWindow::loginSucceeds()
     TfrmMain w;
     QString waitText;
     bool waitShown = false;
-    MainHooks::login = [&] {
+    mainScript().login = [&] {
         CurUserName = "admin";
         CurUserLevel = 0;
         QTimer::singleShot(0, &w, [&] {
-            waitText = w.Panel_wait_caption->text();
-            waitShown = !w.Panel_wait->isHidden();
+            waitText = peek(w).Panel_wait_caption()->text();
+            waitShown = !peek(w).Panel_wait()->isHidden();
         });
         ++s.logins;
         return true;
@@ -313,13 +315,13 @@ void TestMainWindow::loginSucceeds()
     QCOMPARE(s.logins, 1);
     QVERIFY(waitShown);
     QCOMPARE(waitText, QStringLiteral("正在装入资源，请稍等..."));
-    QVERIFY(w.Panel_wait->isHidden());
+    QVERIFY(peek(w).Panel_wait()->isHidden());
     QVERIFY(LoggedIn);
-    QVERIFY(w.WorkspaceOpen);
+    QVERIFY(peek(w).WorkspaceOpen());
     QCOMPARE(CurDBFileName, DefaultLibraryName);
     QCOMPARE(w.statusPanel(2)->text(), QStringLiteral("     admin"));
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("欢迎使用本系统!"));
-    QCOMPARE(w.LibraryHint, QStringLiteral("数据库文件：data\\vazudez.tiq"));
+    QCOMPARE(peek(w).LibraryHint(), QStringLiteral("数据库文件：data\\vazudez.tiq"));
     QVERIFY(w.statusPanel(5)->text().startsWith(u' '));
     QCOMPARE(count("select count(*) from usys_online where 用户=? and 在线情况=1", {"admin"}), 1);
     QCOMPARE(count("select count(*) from usys_log"), 1);
@@ -328,9 +330,9 @@ void TestMainWindow::loginSucceeds()
     QVERIFY(!w.action("OpenDB")->isEnabled());
     QVERIFY(w.action("CloseProject")->isEnabled());
     QVERIFY(w.action("lock")->isEnabled());
-    QVERIFY(w.Panel_DB->isHidden());
+    QVERIFY(peek(w).Panel_DB()->isHidden());
     // Menus: the copied file menu, the two directories and the help menu.
-    const QList<QAction *> top = w.MainMenu1->actions();
+    const QList<QAction *> top = peek(w).MainMenu1()->actions();
     QCOMPARE(top.size(), 4);
     QCOMPARE(top.at(0)->text(), QStringLiteral("文件(&F)"));
     QStringList opens;
@@ -343,17 +345,18 @@ void TestMainWindow::loginSucceeds()
     QCOMPARE(top.at(1)->text(), QStringLiteral("商品管理(&V)"));
     QCOMPARE(top.at(2)->text(), QStringLiteral("系统(&W)"));
     QCOMPARE(top.at(3)->text(), QStringLiteral("帮助(&H)"));
-    QVERIFY(!w.MainMenu1->isHidden());
-    QVERIFY(w.ActionMainMenuBarHost->isHidden());
-    QCOMPARE(headerCaptions(w.mxOutlookBarPro), (QStringList{"商品管理", "系统"}));
-    QVERIFY(w.mxOutlookBarPro->header(0)->isOpen());
-    QVERIFY(!w.mxOutlookBarPro->header(1)->isOpen());
-    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(1)), (QStringList{"采购进货", "网站"}));
-    QCOMPARE(w.mxOutlookBarPro->header(1)->buttons().at(1)->Tag, -1);
+    QVERIFY(!peek(w).MainMenu1()->isHidden());
+    QVERIFY(peek(w).ActionMainMenuBarHost()->isHidden());
+    QCOMPARE(headerCaptions(peek(w).mxOutlookBarPro()), (QStringList{"商品管理", "系统"}));
+    QVERIFY(peek(w).mxOutlookBarPro()->header(0)->isOpen());
+    QVERIFY(!peek(w).mxOutlookBarPro()->header(1)->isOpen());
+    QCOMPARE(buttonCaptions(peek(w).mxOutlookBarPro()->header(1)),
+             (QStringList{"采购进货", "网站"}));
+    QCOMPARE(peek(w).mxOutlookBarPro()->header(1)->buttons().at(1)->Tag, -1);
     QCOMPARE(SharedAppList, (QStringList{"商品资料", "库存查询", "采购进货", "网站"}));
     QVERIFY(w.findChild<QAction *>("MenuA00006"));
-    QVERIFY(!w.btnSize->isHidden());
-    QCOMPARE(w.IconMenu2->actions().size(), w.ImageList2.size());
+    QVERIFY(!peek(w).btnSize()->isHidden());
+    QCOMPARE(peek(w).IconMenu2()->actions().size(), peek(w).ImageList2().size());
     QVERIFY(w.grab().save(screenshotPath("main_window.png")));
 }
 
@@ -376,7 +379,7 @@ void TestMainWindow::opensWhenShownWithoutActivation()
     w.show();
     QTRY_VERIFY(LoggedIn);
     QCOMPARE(s.logins, 1);
-    QVERIFY(w.Panel_DB->isHidden());
+    QVERIFY(peek(w).Panel_DB()->isHidden());
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("欢迎使用本系统!"));
 
     filter.on = false;
@@ -402,7 +405,7 @@ void TestMainWindow::statusBarPicturesKeepToTheirPanels()
     QVERIFY(LoggedIn);
     QVERIFY(w.statusPanel(5)->text().startsWith(QStringLiteral(" 星期")));
     QWidget *bar = w.statusPanel(0)->parentWidget();
-    const QList<QLabel *> pictures{w.Image, w.Image0, w.Image01};
+    const QList<QLabel *> pictures{peek(w).Image(), peek(w).Image0(), peek(w).Image01()};
     const QList<int> holders{0, 2, 6};
     for (int i = 0; i < pictures.size(); ++i) {
         QLabel *picture = pictures.at(i);
@@ -466,9 +469,9 @@ void TestMainWindow::startOpenOff()
     w.FormActivate();
     QCOMPARE(s.logins, 0);
     QVERIFY(!Db::shared().isOpen());
-    QVERIFY(!w.Panel_DB->isHidden());
-    QVERIFY(w.Panel_DB->geometry().intersects(w.ClientHost->rect()));
-    QCOMPARE(w.RadioGroup1Items.size(), 6);
+    QVERIFY(!peek(w).Panel_DB()->isHidden());
+    QVERIFY(peek(w).Panel_DB()->geometry().intersects(peek(w).ClientHost()->rect()));
+    QCOMPARE(peek(w).RadioGroup1Items().size(), 6);
     QVERIFY(w.grab().save(screenshotPath("main_no_database.png")));
 }
 
@@ -476,7 +479,7 @@ void TestMainWindow::openingRaisesOnce()
 {
     Session s;
     QVERIFY(makeLibrary(s.library, shopRows()));
-    MainHooks::login = [&]() -> bool {
+    mainScript().login = [&]() -> bool {
         ++s.logins;
         throw std::runtime_error("broken");
     };
@@ -488,7 +491,7 @@ void TestMainWindow::openingRaisesOnce()
     QCOMPARE(s.env.msgs().messages().size(), 1);
     QCOMPARE(w.windowTitle(), SystemTitle);
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("打开资源库文件失败!"));
-    QVERIFY(!w.Panel_DB->isHidden());
+    QVERIFY(!peek(w).Panel_DB()->isHidden());
 }
 
 void TestMainWindow::emptyLibraryRefused()
@@ -499,7 +502,7 @@ void TestMainWindow::emptyLibraryRefused()
     QFile empty(s.library);
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
-    MainHooks::login = [&] {
+    mainScript().login = [&] {
         ++s.logins;
         return true;
     };
@@ -515,7 +518,7 @@ void TestMainWindow::emptyLibraryRefused()
     QCOMPARE(QDir(QFileInfo(s.library).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"vazudez.tiq"});
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("打开资源库文件失败!"));
-    QVERIFY(!w.Panel_DB->isHidden());
+    QVERIFY(!peek(w).Panel_DB()->isHidden());
 }
 
 void TestMainWindow::enabling_data()
@@ -564,7 +567,7 @@ void TestMainWindow::enabling()
         LoggedIn = true;
         NoSystemTables = true;
     }
-    w.WorkspaceOpen = workspace;
+    peek(w).WorkspaceOpen() = workspace;
     CurUserLevel = level;
     IsSQLServer = server;
     w.action("EditMode")->setChecked(edit);   // runs UpdateEditActions
@@ -626,6 +629,34 @@ void TestMainWindow::closeWithLibraryUser()
     QCOMPARE(count("select count(*) from usys_log"), 1);   // only the login's
 }
 
+void TestMainWindow::exitWindowAnswers()
+{
+    // A library user is asked by the installed exit window, not by the plain question; in
+    // server mode the question stays.
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows(), true));
+    int asked = 0;
+    bool answer = false;
+    mainScript().confirmExit = [&]() -> std::optional<bool> {
+        ++asked;
+        return answer;
+    };
+    TfrmMain w;
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    QVERIFY(!w.FormCloseQuery());
+    QCOMPARE(asked, 1);
+    QVERIFY(s.env.msgs().messages().isEmpty());
+    answer = true;
+    QVERIFY(w.FormCloseQuery());
+    QCOMPARE(asked, 2);
+    IsSQLServer = true;
+    s.env.msgs().expect("您确认要退出吗?", Msg::No);
+    QVERIFY(!w.FormCloseQuery());
+    QCOMPARE(asked, 2);
+    IsSQLServer = false;
+}
+
 void TestMainWindow::closeInServerMode()
 {
     Session s;
@@ -671,7 +702,7 @@ void TestMainWindow::lock()
     Session s;
     TfrmMain w;
     bool lockedInside = false;
-    MainHooks::login = [&] {
+    mainScript().login = [&] {
         ++s.logins;
         lockedInside = ScreenLocked;
         return true;
@@ -689,7 +720,7 @@ void TestMainWindow::lock()
     QVERIFY(lockedInside);
     QVERIFY(!ScreenLocked);
     // A dialog that fails still unlocks.
-    MainHooks::login = []() -> bool { throw std::runtime_error("x"); };
+    mainScript().login = []() -> bool { throw std::runtime_error("x"); };
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, w.lockExecute());
     QVERIFY(!ScreenLocked);
 }
@@ -712,11 +743,11 @@ void TestMainWindow::hints()
 {
     Session s;
     TfrmMain w;
-    w.LibraryHint = "数据库文件：data\\vazudez.tiq";
+    peek(w).LibraryHint() = "数据库文件：data\\vazudez.tiq";
     QStatusTipEvent tip("打开|打开一个资源库文件");
     QCoreApplication::sendEvent(&w, &tip);
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("打开一个资源库文件"));
-    QCOMPARE(w.Image->toolTip(), w.LibraryHint);
+    QCOMPARE(peek(w).Image()->toolTip(), peek(w).LibraryHint());
     QStatusTipEvent none("");
     QCoreApplication::sendEvent(&w, &none);
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("就绪"));
@@ -725,7 +756,7 @@ void TestMainWindow::hints()
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("数据字典..."));
     QVERIFY(w.action("DelRecord")->showStatusText(&w));
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("删除记录..."));
-    w.BrowserStatusText = "完成";
+    peek(w).BrowserStatusText() = "完成";
     QCoreApplication::sendEvent(&w, &tip);
     QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("完成"));
 }
@@ -755,16 +786,16 @@ void TestMainWindow::visibility()
     w.FormActivate();
     QVERIFY(LoggedIn);
     QCOMPARE(SharedAppList, (QStringList{"私有浏览", "共享", "他的"}));
-    QCOMPARE(headerCaptions(w.mxOutlookBarPro), QStringList{"目录"});
-    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(0)),
+    QCOMPARE(headerCaptions(peek(w).mxOutlookBarPro()), QStringList{"目录"});
+    QCOMPARE(buttonCaptions(peek(w).mxOutlookBarPro()->header(0)),
              (QStringList{"私有浏览", "共享", "他的"}));
-    QVERIFY(w.IconMenu2->actions().isEmpty());
+    QVERIFY(peek(w).IconMenu2()->actions().isEmpty());
 
     s.user = "admin";
     s.level = 0;
     w.ReLoginExecute();
     QCOMPARE(SharedAppList.size(), 7);
-    QVERIFY(!w.IconMenu2->actions().isEmpty());
+    QVERIFY(!peek(w).IconMenu2()->actions().isEmpty());
 }
 
 void TestMainWindow::headers()
@@ -779,10 +810,12 @@ void TestMainWindow::headers()
                                    }));
     TfrmMain w;
     w.FormActivate();
-    QCOMPARE(headerCaptions(w.mxOutlookBarPro), (QStringList{"分组目录", "目录", "子目录"}));
-    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(0)), QStringList{"首个模块"});
-    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(1)), QStringList());
-    QCOMPARE(buttonCaptions(w.mxOutlookBarPro->header(2)), (QStringList{"子模块", "其后模块"}));
+    QCOMPARE(headerCaptions(peek(w).mxOutlookBarPro()),
+             (QStringList{"分组目录", "目录", "子目录"}));
+    QCOMPARE(buttonCaptions(peek(w).mxOutlookBarPro()->header(0)), QStringList{"首个模块"});
+    QCOMPARE(buttonCaptions(peek(w).mxOutlookBarPro()->header(1)), QStringList());
+    QCOMPARE(buttonCaptions(peek(w).mxOutlookBarPro()->header(2)),
+             (QStringList{"子模块", "其后模块"}));
     // Menus follow the tree: the nested directory under its parent.
     auto *dir = w.findChild<QMenu *>("MenuA00002");
     QVERIFY(dir);
@@ -860,7 +893,7 @@ void TestMainWindow::desktopShortcut()
     ProfileFile ini(env.path("ini\\tiq2000.ini"));
     ini.writeBool("Control", "StartOpen", false);
     QVERIFY(QFile::remove(entry.fileName()));
-    MainHooks::reset();
+    InstallMainScript();
     TfrmMain w;
     w.FormActivate();
     QVERIFY(QFileInfo::exists(entry.fileName()));
@@ -879,17 +912,17 @@ void TestMainWindow::icons()
     QCOMPARE(w.GetIconIndex("没有这行", 7), 7);
     QCOMPARE(w.GetIconIndex("库存查询", 4), 4);   // nothing chosen yet
     // A chosen icon persists and the next build shows it.
-    OutlookButton *b = w.mxOutlookBarPro->header(0)->buttons().at(1);
+    OutlookButton *b = peek(w).mxOutlookBarPro()->header(0)->buttons().at(1);
     QCOMPARE(b->caption(), QStringLiteral("库存查询"));
     bool handled = false;
     w.mxOutlookBarProContextPopup(b->header(), b, QPoint(10, 10), &handled);
     QVERIFY(handled);
-    w.IconMenu2->hide();
+    peek(w).IconMenu2()->hide();
     w.IconMenu2Click(12);
     QCOMPARE(b->imageIndex(), 12);
     QCOMPARE(count("select IconIndex from usys_system where AppTitle=?", {"库存查询"}), 12);
     w.BuildMenus();
-    QCOMPARE(w.mxOutlookBarPro->header(0)->buttons().at(1)->imageIndex(), 12);
+    QCOMPARE(peek(w).mxOutlookBarPro()->header(0)->buttons().at(1)->imageIndex(), 12);
     QCOMPARE(w.GetIconIndex("库存查询", 4), 12);
     // Without the column the answer is 1.
     QVERIFY(UserFixture::exec("alter table usys_system drop column IconIndex"));
@@ -897,9 +930,9 @@ void TestMainWindow::icons()
 
     // Any group may take any group picture, so none carries a letter (which was drawn white
     // and named another group).
-    QCOMPARE(w.ImageList4.size(), 12);
-    for (int i = 0; i < w.ImageList4.size(); ++i) {
-        const QImage image = w.ImageList4.at(i).pixmap(32, 32).toImage();
+    QCOMPARE(peek(w).ImageList4().size(), 12);
+    for (int i = 0; i < peek(w).ImageList4().size(); ++i) {
+        const QImage image = peek(w).ImageList4().at(i).pixmap(32, 32).toImage();
         int white = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -919,28 +952,28 @@ void TestMainWindow::panes()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.FormActivate();
-    QCOMPARE(w.Splitter1->sizes().first(), 180);
-    QVERIFY(w.btnSize1->isHidden());
-    w.Splitter1->setSizes({250, 600});
+    QCOMPARE(peek(w).Splitter1()->sizes().first(), 180);
+    QVERIFY(peek(w).btnSize1()->isHidden());
+    peek(w).Splitter1()->setSizes({250, 600});
     w.Splitter1Moved();
-    QCOMPARE(w.btnSize->x(), 248);
+    QCOMPARE(peek(w).btnSize()->x(), 248);
     w.btnSizeClick();
-    QVERIFY(w.Splitter1->sizes().first() <= 1);
-    QVERIFY(w.btnSize->isHidden());
-    QVERIFY(!w.btnSize1->isHidden());
+    QVERIFY(peek(w).Splitter1()->sizes().first() <= 1);
+    QVERIFY(peek(w).btnSize()->isHidden());
+    QVERIFY(!peek(w).btnSize1()->isHidden());
     w.btnSize1Click();
-    QCOMPARE(w.Splitter1->sizes().first(), 250);
-    w.Splitter1->setSizes({9, 600});
+    QCOMPARE(peek(w).Splitter1()->sizes().first(), 250);
+    peek(w).Splitter1()->setSizes({9, 600});
     w.Splitter1Moved();
     w.btnSizeClick();
-    QCOMPARE(w.ResourcePaneWidth, 9);
+    QCOMPARE(peek(w).ResourcePaneWidth(), 9);
     w.btnSize1Click();
-    QCOMPARE(w.Splitter1->sizes().first(), 180);
+    QCOMPARE(peek(w).Splitter1()->sizes().first(), 180);
     // The window list toggles the same way.
     w.ResourceListExecute();
-    QVERIFY(w.Splitter1->sizes().first() <= 1);
+    QVERIFY(peek(w).Splitter1()->sizes().first() <= 1);
     w.ResourceListExecute();
-    QCOMPARE(w.Splitter1->sizes().first(), 180);
+    QCOMPARE(peek(w).Splitter1()->sizes().first(), 180);
     // The pane's state is kept for the next start.
     w.btnSizeClick();
     s.env.msgs().expect("您确认要退出吗?", Msg::Yes);
@@ -954,20 +987,21 @@ void TestMainWindow::treeButtonRebuildsAfterEdit()
     QVERIFY(makeLibrary(s.library, shopRows()));
     TfrmMain w;
     w.FormActivate();
-    QMenuBar *built = w.MainMenu1;
+    QMenuBar *built = peek(w).MainMenu1();
     w.btnTreeClick();
-    QCOMPARE(w.PaneStack->currentWidget(), static_cast<QWidget *>(w.TreeView1));
+    QCOMPARE(peek(w).PaneStack()->currentWidget(), static_cast<QWidget *>(peek(w).TreeView1()));
     w.btnTreeClick();
-    QCOMPARE(w.PaneStack->currentWidget(), static_cast<QWidget *>(w.mxOutlookBarPro));
-    QCOMPARE(w.MainMenu1, built);
+    QCOMPARE(peek(w).PaneStack()->currentWidget(),
+             static_cast<QWidget *>(peek(w).mxOutlookBarPro()));
+    QCOMPARE(peek(w).MainMenu1(), built);
     w.btnTreeClick();
-    w.TreeEdited = true;
+    peek(w).TreeEdited() = true;
     w.btnTreeClick();
-    QVERIFY(w.MainMenu1 != built);
-    QVERIFY(!w.TreeEdited);
+    QVERIFY(peek(w).MainMenu1() != built);
+    QVERIFY(!peek(w).TreeEdited());
     // The style menu sends the tree back and stores the style.
     w.Outlook1Click(9);
-    QCOMPARE(w.mxOutlookBarPro->preset(), 9);
+    QCOMPARE(peek(w).mxOutlookBarPro()->preset(), 9);
     QCOMPARE(s.ini().readInteger("Outlook", "style", -1), 9);
 }
 
@@ -976,7 +1010,7 @@ void TestMainWindow::systemGroup()
     Session s;
     TfrmMain w;
     w.BuildSystemGroup();
-    OutlookHeader *h = w.mxOutlookBarPro->headers().last();
+    OutlookHeader *h = peek(w).mxOutlookBarPro()->headers().last();
     QCOMPARE(h->caption(), QStringLiteral("系统管理"));
     QVERIFY(!h->isOpen());
     // No reminder fields: the reminders button is left out.
@@ -986,7 +1020,7 @@ void TestMainWindow::systemGroup()
     QCOMPARE(h->buttons().last()->caption(), QStringLiteral("退出应用"));
     IsSQLServer = true;
     w.BuildSystemGroup();
-    h = w.mxOutlookBarPro->headers().last();
+    h = peek(w).mxOutlookBarPro()->headers().last();
     QCOMPARE(h->buttons().size(), 15);
     QVERIFY(!buttonCaptions(h).contains("重新登录"));
 
@@ -998,13 +1032,13 @@ void TestMainWindow::systemGroup()
     SharedAppList = QStringList{"库存查询"};
     IsSQLServer = false;
     w.BuildSystemGroup();
-    h = w.mxOutlookBarPro->headers().last();
+    h = peek(w).mxOutlookBarPro()->headers().last();
     QCOMPARE(h->buttons().size(), 17);
     QCOMPARE(h->buttons().first()->caption(), QStringLiteral("事件提醒"));
     QCOMPARE(h->buttons().first()->imageIndex(), 18);
     IsSQLServer = true;
     w.BuildSystemGroup();
-    QCOMPARE(w.mxOutlookBarPro->headers().last()->buttons().size(), 16);
+    QCOMPARE(peek(w).mxOutlookBarPro()->headers().last()->buttons().size(), 16);
 }
 
 QTEST_MAIN(TestMainWindow)

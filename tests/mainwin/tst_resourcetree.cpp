@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "MainProbe.h"
 
 #include "core/ModuleState.h"
 #include "mainwin/ModuleOpening.h"
@@ -46,7 +47,7 @@ struct TreeSession : Session {
         if (!makeLibrary())
             return false;
         TfrmMain &w = open();
-        QTreeWidget *t = w.TreeView1;
+        QTreeWidget *t = peek(w).TreeView1();
         CurAppFirstTable = "spxx";
         w.mkMDIRExecute();
         dirA = t->topLevelItem(0);
@@ -93,8 +94,8 @@ void TestResourceTree::newNodes()
     TreeSession s;
     QVERIFY(s.build());
     TfrmMain &w = *s.w;
-    QTreeWidget *t = w.TreeView1;
-    QVERIFY(w.TreeEdited);
+    QTreeWidget *t = peek(w).TreeView1();
+    QVERIFY(peek(w).TreeEdited());
     // Directories at the top, windows under the selected directory, rows where the nodes are.
     QCOMPARE(TfrmMain::NodeImage(s.dirA), 0);
     QCOMPARE(parentOf(TfrmMain::NodeId(s.dirA)), QStringLiteral("0"));
@@ -128,7 +129,7 @@ void TestResourceTree::newNodes()
     QCOMPARE(CurAppID, QString::number(TfrmMain::NodeId(top)));
 
     w.btnSize1Click();
-    w.PaneStack->setCurrentWidget(t);
+    peek(w).PaneStack()->setCurrentWidget(t);
     w.resize(1018, 780);
     t->expandAll();
     t->setCurrentItem(s.table);
@@ -164,7 +165,7 @@ void TestResourceTree::newWindowWriteFails()
     const QStringList shared = SharedAppList;
     QVERIFY(UserFixture::exec("create trigger refuse before insert on usys_system "
                               "begin select raise(abort, 'refused'); end"));
-    w.TreeView1->setCurrentItem(s.dirB);
+    peek(w).TreeView1()->setCurrentItem(s.dirB);
     s.env.msgs().expect("资源目录保存失败");
     w.NewFormExecute();
     QCOMPARE(rows(), before);
@@ -179,7 +180,7 @@ void TestResourceTree::deleteNodes()
     TreeSession s;
     QVERIFY(s.build());
     TfrmMain &w = *s.w;
-    QTreeWidget *t = w.TreeView1;
+    QTreeWidget *t = peek(w).TreeView1();
     // A directory with children is refused.
     t->setCurrentItem(s.dirA);
     s.env.msgs().expect("该结点包含子结点，请先删除其子结点后，再对其进行删除！");
@@ -241,7 +242,7 @@ void TestResourceTree::rename()
     QVERIFY(SharedAppList.contains("礼品资料"));
     QVERIFY(!SharedAppList.contains("创建数据窗口"));
     // A failure on the way leaves all of it as it was.
-    w.Table1->close();   // SQLite drops no table under a pending read
+    peek(w).Table1()->close();   // SQLite drops no table under a pending read
     QVERIFY(UserFixture::exec("drop table usys_xlstab"));
     s.env.msgs().expect("资源目录保存失败");
     w.TreeView1Edited(s.window, "礼品档案");
@@ -259,10 +260,10 @@ void TestResourceTree::renameInPlace()
     TfrmMain &w = *s.w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.PaneStack->setCurrentWidget(w.TreeView1);
-    w.TreeView1->setCurrentItem(s.table);
+    peek(w).PaneStack()->setCurrentWidget(peek(w).TreeView1());
+    peek(w).TreeView1()->setCurrentItem(s.table);
     w.action("RenameNode")->trigger();
-    auto *editor = w.TreeView1->findChild<QLineEdit *>();
+    auto *editor = peek(w).TreeView1()->findChild<QLineEdit *>();
     QVERIFY(editor);
     editor->setText("库存表");
     QTest::keyClick(editor, Qt::Key_Return);
@@ -277,7 +278,7 @@ void TestResourceTree::drag()
     TreeSession s;
     QVERIFY(s.build());
     TfrmMain &w = *s.w;
-    QTreeWidget *t = w.TreeView1;
+    QTreeWidget *t = peek(w).TreeView1();
     const int moved = TfrmMain::NodeId(s.subDir);
     // Not onto a window, not onto its own parent, nowhere below itself, not into the void:
     // no question is asked (the recorder fails on any message).
@@ -308,20 +309,20 @@ void TestResourceTree::administratorOnly()
     TreeSession s;
     QVERIFY(s.build());
     TfrmMain &w = *s.w;
-    QTreeWidget *t = w.TreeView1;
+    QTreeWidget *t = peek(w).TreeView1();
     w.show();
-    w.PaneStack->setCurrentWidget(t);
+    peek(w).PaneStack()->setCurrentWidget(t);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     t->setCurrentItem(s.dirB);
     const QPoint onB = t->visualItemRect(s.dirB).center();
     // The administrator: the menu on the selected node, dragging from it.
     w.TreeView1MouseDown(Qt::RightButton, onB);
-    QVERIFY(w.PopupMenuCenter->isVisible());
-    w.PopupMenuCenter->hide();
+    QVERIFY(peek(w).PopupMenuCenter()->isVisible());
+    peek(w).PopupMenuCenter()->hide();
     w.TreeView1MouseDown(Qt::LeftButton, onB);
     QVERIFY(t->dragEnabled());
     QStringList items;
-    for (const QAction *a : w.PopupMenuCenter->actions())
+    for (const QAction *a : peek(w).PopupMenuCenter()->actions())
         items << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(items, (QStringList{"展开", "折叠", "-", "新建目录", "新建应用", "重命名",
                                  "编辑外部应用...", "调整顺序...", "-", "删除", "设置为背景音乐",
@@ -329,7 +330,7 @@ void TestResourceTree::administratorOnly()
     // Anyone else: no menu, no drag, no move.
     CurUserLevel = 3;
     w.TreeView1MouseDown(Qt::RightButton, onB);
-    QVERIFY(!w.PopupMenuCenter->isVisible());
+    QVERIFY(!peek(w).PopupMenuCenter()->isVisible());
     w.TreeView1MouseDown(Qt::LeftButton, onB);
     QVERIFY(!t->dragEnabled());
     t->setCurrentItem(s.subDir);
@@ -342,11 +343,11 @@ void TestResourceTree::clicksAndProperties()
     TreeSession s;
     QVERIFY(s.build());
     TfrmMain &w = *s.w;
-    QTreeWidget *t = w.TreeView1;
+    QTreeWidget *t = peek(w).TreeView1();
     QCOMPARE(t->toolTip(), QStringLiteral("资源列表"));
     w.TreeView1Click(s.window);
     QCOMPARE(t->toolTip(), QString());
-    QVERIFY(!w.MusicItem->isVisible());
+    QVERIFY(!peek(w).MusicItem()->isVisible());
     // Properties of a table window: its row, rights not editable.
     QString title;
     int id = 0;
@@ -366,14 +367,14 @@ void TestResourceTree::clicksAndProperties()
     w.P2Click();
     QVERIFY(rights);
     // The music item stores the sound without the program folder.
-    w.SoundFileName = AppDir + "music/song.mp3";
+    peek(w).SoundFileName() = AppDir + "music/song.mp3";
     w.mnuMusicClick();
     QCOMPARE(ProfileFile(s.env.path("ini\\tiq2000.ini")).readString("Control", "music", ""),
              QStringLiteral("music/song.mp3"));
     // The commands without an editor only mark the navigator stale.
-    w.TreeEdited = false;
+    peek(w).TreeEdited() = false;
     w.NewExtAppExecute();
-    QVERIFY(w.TreeEdited);
+    QVERIFY(peek(w).TreeEdited());
 }
 
 void TestResourceTree::opening()
@@ -381,7 +382,7 @@ void TestResourceTree::opening()
     TreeSession s;
     QVERIFY(s.build());
     TfrmMain &w = *s.w;
-    QTreeWidget *t = w.TreeView1;
+    QTreeWidget *t = peek(w).TreeView1();
     // A table node opens the grid window with the module's row colouring; Enter does what a
     // double click does.
     ProfileFile(s.env.path("ini\\tiq2000.ini")).writeBool("创建数据窗口2", "GridColor", true);
@@ -396,7 +397,7 @@ void TestResourceTree::opening()
     QVERIFY(s.grid);
     QCOMPARE(s.grid->fonts, 1);
     QVERIFY(s.grid->alternate);
-    QVERIFY(w.Panel_wait->isHidden());
+    QVERIFY(peek(w).Panel_wait()->isHidden());
     // The same title again: the tree opens nothing while the window shows it.
     const int opened = s.opened.size();
     w.TreeView1DblClick();
@@ -431,11 +432,11 @@ void TestResourceTree::closeForm()
     w.mdiArea()->setActiveSubWindow(sub);
     frmDBGrid = grid;
     CurAppTitle = "库存查询";
-    w.WorkspaceOpen = true;
+    peek(w).WorkspaceOpen() = true;
     w.CloseFormExecute();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(ProfileFile(s.env.path("ini\\tiq2000.ini")).readBool("库存查询", "GridColor", false));
-    QVERIFY(!w.WorkspaceOpen);
+    QVERIFY(!peek(w).WorkspaceOpen());
     QVERIFY(w.mdiArea()->subWindowList().isEmpty());
     QVERIFY(!frmDBGrid);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/JetFunctions.h"
+#include "platform/office/XmlRowset.h"
 #include "platform/text/Currency.h"
 
 #include <QFile>
@@ -841,7 +842,7 @@ private Q_SLOTS:
         ds.setSql("select spid, mc, dj from spxx where spid like 'A%' order by id");
         ds.open();
         const QString path = m_env->path("rows.xml");
-        ds.saveToXml(path);
+        SaveRowsetXml(ds, path);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString xml = QString::fromUtf8(f.readAll());

@@ -180,7 +180,9 @@ private Q_SLOTS:
         ds.setFilter("pg_try_advisory_lock(74210019) or a = 2");
         QVERIFY_THROWS_EXCEPTION(DataSetError, ds.open());
         if (kind == QLatin1String("postgres")) {
-            QCOMPARE(TestDb::scalar("select count(*) from pg_locks where locktype = 'advisory'")
+            // Only this key: other tests running at the same time take the bill-number lock.
+            QCOMPARE(TestDb::scalar("select count(*) from pg_locks where locktype = 'advisory'"
+                                    " and objid = 74210019")
                          .toInt(),
                      0);
         }

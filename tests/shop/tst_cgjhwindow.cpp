@@ -94,6 +94,16 @@ struct Shop {
 };
 
 // Lines written as the line dialog writes them.
+// The bill the picker and line dialog work for: the first number, nothing written yet, the
+// main warehouse; the goods fields as the caller sets them.
+BillLineTarget onFirstBill()
+{
+    BillLineTarget t;
+    t.billNo = FirstNo;
+    t.warehouseId = TestShop::MainWarehouse;
+    return t;
+}
+
 bool addLines(const QString &no, const QList<std::tuple<QString, int, int>> &lines)
 {
     bool first = count("select count(*) from jhsp where jhid=?", {no}) == 0;
@@ -309,7 +319,7 @@ void TestCgjhWindow::save()
         // Typed by hand, still in the box as plain text when F5 comes.
         w.sfje->setFocus();
         w.sfje->setText(paid);
-        w.sfje->setProperty("tag", 1);
+        Q_EMIT w.sfje->keyTyped(Qt::Key_0);
     }
     w.bz->setText(QStringLiteral(" 春节备货 "));
     w.ysdh->setText(QStringLiteral("YS-9"));
@@ -357,7 +367,7 @@ void TestCgjhWindow::afterSaveAndPrint()
     QVERIFY(enter(w, {{TestShop::MusicBox, 10, 12}, {TestShop::TeddyBear, 5, 8}}));
     w.askDifference = [](const QString &) -> std::optional<bool> { return true; };
     w.sfje->setText(QStringLiteral("100"));
-    w.sfje->setProperty("tag", 1);
+    Q_EMIT w.sfje->keyTyped(Qt::Key_0);
     w.bz->setText(QStringLiteral("备注一"));
     w.ysdh->setText(QStringLiteral("YS-1"));
     w.ComboBoxjbr->setCurrentIndex(1);
@@ -490,7 +500,7 @@ void TestCgjhWindow::differenceCancelledStoresNothing()
     QVERIFY(enter(w, {{TestShop::MusicBox, 10, 12}}));
     w.askDifference = [](const QString &) -> std::optional<bool> { return std::nullopt; };
     w.sfje->setText(QStringLiteral("20"));
-    w.sfje->setProperty("tag", 1);
+    Q_EMIT w.sfje->keyTyped(Qt::Key_0);
     shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
     QVERIFY(!w.btnSaveClick());
     QCOMPARE(count("select count(*) from jhd"), 0);
@@ -718,11 +728,9 @@ void TestCgjhWindow::picker()
 {
     Shop shop;
     QVERIFY(shop.open());
-    CurBillNo = FirstNo;
-    CurWarehouseId = TestShop::MainWarehouse;
     QVERIFY(TestDb::exec("insert into spxx(id, spmc, jm, jy, jj, kc, lbid) values('0309001', '50% 特价', 'TJ', 0, 3, 4, ?)",
                          {TestShop::JewelleryCategory}));
-    TFzjsp p;
+    TFzjsp p(onFirstBill());
     QCOMPARE(p.windowTitle(), QStringLiteral("增加商品（采购进货）"));
     QCOMPARE(p.PageControl1->tabText(0), QStringLiteral("商品列表(&B)"));
     QCOMPARE(p.PageControl1->tabText(1), QStringLiteral("分类列表(&C)"));
@@ -747,10 +755,10 @@ void TestCgjhWindow::picker()
 
     // Adding: a new goods item offers its purchase price and 1; one already on the bill its line.
     QStringList offers;
-    p.runLineInput = [&] {
-        offers << CurGoodsId + QLatin1Char('/') + CurGoodsPrice.toString() + QLatin1Char('/')
-                      + QString::number(DefaultQty);
-        WritePurchaseLine(CurBillNo, false, CurGoodsId, 3, Currency(7));
+    p.runLineInput = [&](BillLineTarget &line) {
+        offers << line.spid + QLatin1Char('/') + line.price.toString() + QLatin1Char('/')
+                      + QString::number(line.quantity);
+        return WritePurchaseLine(line.billNo, false, line.spid, 3, Currency(7)).ok;
     };
     QVERIFY(p.goods->Locate(QStringLiteral("id"), QStringLiteral("0309001")));
     QTest::keyClick(p.DBGridEh2->view(), Qt::Key_F2);
@@ -806,9 +814,7 @@ void TestCgjhWindow::pickerKeysAddTheGoodsUnderTheCursor()
 {
     Shop shop;
     QVERIFY(shop.open());
-    CurBillNo = FirstNo;
-    CurWarehouseId = TestShop::MainWarehouse;
-    TFzjsp p;
+    TFzjsp p(onFirstBill());
     p.show();
     p.activateWindow();
     QApplication::setActiveWindow(&p);
@@ -860,11 +866,9 @@ void TestCgjhWindow::pickerNumbersShowWhole()
 {
     Shop shop;
     QVERIFY(shop.open());
-    CurBillNo = FirstNo;
-    CurWarehouseId = TestShop::MainWarehouse;
     QVERIFY(TestDb::exec("update spxx set jj=99999.99, kc=123456 where id=?", {TestShop::MusicBox}));
     QVERIFY(addLines(FirstNo, {{TestShop::MusicBox, 100, 99999}}));
-    TFzjsp p;
+    TFzjsp p(onFirstBill());
     p.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p));
     p.grab().save(screenshotPath(QStringLiteral("cgjh_picker_numbers.png")));
@@ -895,10 +899,9 @@ void TestCgjhWindow::pickerCancel()
     QFETCH(bool, closes);
     Shop shop;
     QVERIFY(shop.open());
-    CurBillNo = FirstNo;
     // One line from an earlier picker run, one from this one.
     QVERIFY(addLines(FirstNo, {{TestShop::MusicBox, 1, 1}}));
-    TFzjsp p;
+    TFzjsp p(onFirstBill());
     p.show();
     QVERIFY(addLines(FirstNo, {{TestShop::TeddyBear, 1, 1}}));
     p.reloadLines();
@@ -918,15 +921,14 @@ void TestCgjhWindow::lineDialog()
 {
     Shop shop;
     QVERIFY(shop.open());
-    CurBillNo = FirstNo;
-    CurWarehouseId = TestShop::MainWarehouse;
-    CurGoodsId = TestShop::MusicBox;
-    CurGoodsName = QStringLiteral("音乐盒");
-    CurGoodsPrice = Currency::fromString(QStringLiteral("12.5"));
-    DefaultQty = 4;
+    BillLineTarget line = onFirstBill();
+    line.spid = TestShop::MusicBox;
+    line.goodsName = QStringLiteral("音乐盒");
+    line.price = Currency::fromString(QStringLiteral("12.5"));
+    line.quantity = 4;
     QVERIFY(TestDb::exec("update spxx set ggxh='大号', ys='红', dw='个' where id=?", {TestShop::MusicBox}));
     {
-        TFjthsp d;
+        TFjthsp d(line);
         QCOMPARE(d.windowTitle(), QStringLiteral("输入商品数量"));
         QCOMPARE(d.LabelGgxh->text(), QStringLiteral("规格型号:"));
         QCOMPARE(d.LabelYs->text(), QStringLiteral("颜    色:"));
@@ -968,13 +970,15 @@ void TestCgjhWindow::lineDialog()
         QTest::keyClick(d.Editsl, Qt::Key_Return);
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Accepted));
+        QVERIFY(!d.bill().firstLine);
+        line = d.bill();
     }
     QCOMPARE(count("select sl from jhsp where jhid=? and spid=?", {FirstNo, TestShop::MusicBox}), 10);
     QCOMPARE(money("select zje from jhsp where jhid=?", {FirstNo}), Currency(125));
 
     // The same goods again: one line, quantity and price replaced; Esc writes nothing.
     {
-        TFjthsp d;
+        TFjthsp d(line);
         d.Editdj->setText(QStringLiteral("8"));
         d.Editsl->setText(QStringLiteral("3"));
         QVERIFY(d.btnSaveClick());
@@ -983,7 +987,7 @@ void TestCgjhWindow::lineDialog()
     QCOMPARE(count("select sl from jhsp where jhid=?", {FirstNo}), 3);
     QCOMPARE(money("select dj from jhsp where jhid=?", {FirstNo}), Currency(8));
     {
-        TFjthsp d;
+        TFjthsp d(line);
         d.show();
         d.Editsl->setText(QStringLiteral("99"));
         QTest::keyClick(d.Editsl, Qt::Key_Escape);
@@ -1007,8 +1011,8 @@ void TestCgjhWindow::lineDialog()
     ins.addBindValue(jpeg);
     QVERIFY(ins.exec());
     QVERIFY(TestDb::exec("update spxx set kc=null, dw='条' where id=?", {TestShop::Necklace}));
-    CurGoodsId = TestShop::Necklace;
-    TFjthsp n;
+    line.spid = TestShop::Necklace;
+    TFjthsp n(line);
     QCOMPARE(n.zkc->text(), QStringLiteral("0条"));
     QCOMPARE(n.dqkc->text(), QStringLiteral("条"));
     QCOMPARE(n.picture().size(), QSize(8, 8));
@@ -1021,24 +1025,25 @@ void TestCgjhWindow::lineDialogMovesToFreeNumber()
     QVERIFY(shop.open());
     TFCgjh first;
     TFCgjh second;
-    DefaultQty = 2;
     QCOMPARE(first.cgdh->text(), FirstNo);
     QCOMPARE(second.cgdh->text(), FirstNo);
-    CurBillNo = FirstNo;
-    CurGoodsId = TestShop::MusicBox;
+    BillLineTarget line = onFirstBill();
+    line.spid = TestShop::MusicBox;
+    line.quantity = 2;
     {
-        TFjthsp d;
+        TFjthsp d(line);
         QVERIFY(d.btnSaveClick());
     }
     // The second window stands for another workstation: its program has written nothing.
     CurBillNo = FirstNo;
     PurchaseLinesWritten = false;
     CurGoodsId = TestShop::TeddyBear;
-    second.runPicker = [] {
-        TFjthsp d;
-        QVERIFY(d.btnSaveClick());
-    };
+    DefaultQty = 2;
+    second.runPicker = [] { ShowPurchaseLineInput(); };
+    ModalScript script;
+    script.on<TFjthsp>(QStringLiteral("confirm"), [](TFjthsp *d) { QVERIFY(d->btnSaveClick()); });
     second.btnAddClick();
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
     QCOMPARE(second.cgdh->text(), QStringLiteral("CJ070105010002"));
     QCOMPARE(count("select count(*) from jhsp where jhid=?", {FirstNo}), 1);
     QCOMPARE(second.ADOQuery2->recordCount(), 1);
@@ -1090,20 +1095,20 @@ void TestCgjhWindow::screenshots()
     w.DBGridListDblClick();
     w.show();
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("cgjh_window.png"))));
-    CurBillNo = FirstNo;
     {
-        TFzjsp p;
+        TFzjsp p(onFirstBill());
         p.show();
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("cgjh_picker_goods.png"))));
         p.PageControl1->setCurrentWidget(p.TabCategory);
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("cgjh_picker_categories.png"))));
     }
-    CurGoodsId = TestShop::MusicBox;
-    CurGoodsName = QStringLiteral("音乐盒");
-    CurGoodsPrice = Currency(12);
-    DefaultQty = 10;
+    BillLineTarget line = onFirstBill();
+    line.spid = TestShop::MusicBox;
+    line.goodsName = QStringLiteral("音乐盒");
+    line.price = Currency(12);
+    line.quantity = 10;
     {
-        TFjthsp d;
+        TFjthsp d(line);
         d.show();
         QVERIFY(d.grab().save(screenshotPath(QStringLiteral("cgjh_line.png"))));
     }

@@ -167,6 +167,7 @@ public:
     // false stops the post (the control said why).
     int addUpdateRecordHook(std::function<bool()> hook);
     void removeUpdateRecordHook(int id);
+    bool hasUpdateRecordHooks() const { return !m_hooks.isEmpty(); }
 
     // Bookmarks
     Bookmark bookmark() const;
@@ -199,8 +200,9 @@ public:
     QVariant aggregate(int fieldIndex, FooterKind kind) const;
     QString aggregateText(int fieldIndex, FooterKind kind) const;
 
-    // Rows as ADO rowset XML.
-    void saveToXml(const QString &path);
+    // A value of the field as a post binds it for the base table (bulk writers that insert
+    // past the set bind the same).
+    QVariant toStorage(int fieldIndex, const QVariant &v) const;
 
     // Internal use by Field.
     QVariant currentValue(int fieldIndex) const;
@@ -248,7 +250,6 @@ private:
     void notifyAll();
     void notifyRecord(int row);
     void notifyScroll();
-    QVariant toStorage(int fieldIndex, const QVariant &v) const;
     void writeInsert();
     void writeUpdate();
     void writeDelete(int row);

@@ -4,6 +4,7 @@
 #include "platform/settings/SafeFile.h"
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
+#include "platform/text/StoredDate.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -147,23 +148,7 @@ bool Field::isNull() const
 
 QString Field::asString() const
 {
-    const QVariant v = value();
-    if (v.isNull())
-        return {};
-    switch (m_kind) {
-    case FieldKind::Date:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case FieldKind::DateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    case FieldKind::Time:
-        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case FieldKind::Boolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldKind::Currency:
-        return Currency::fromVariant(v).toString();
-    default:
-        return v.toString();
-    }
+    return FieldValue::toText(m_kind, value());
 }
 
 QString Field::invalidValueText(const QString &text) const
@@ -211,12 +196,7 @@ double Field::asFloat() const
 
 Currency Field::asCurrency() const
 {
-    const QVariant v = value();
-    try {
-        return Currency::fromVariant(v);
-    } catch (const ConversionError &e) {
-        throw DataSetError(e.message());
-    }
+    return FieldValue::toCurrency(value());
 }
 
 void Field::setAsCurrency(const Currency &v)
@@ -278,7 +258,8 @@ void Field::saveToFile(const QString &path) const
 
 namespace FieldValue {
 
-static QDateTime parseDateTime(const QString &s)
+// Every form a date or date-time text may take, in Qt's general parser.
+static QDateTime parseDateTimeForms(const QString &s)
 {
     static const QStringList formats = {
         QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-dd hh:mm"),
@@ -297,6 +278,30 @@ static QDateTime parseDateTime(const QString &s)
     return d2.isValid() ? d2.startOfDay() : QDateTime();
 }
 
+// The stored forms first: most values are one of them, and a date needs no local time.
+static QDate parseDate(const QString &s)
+{
+    QDate d;
+    if (StoredDate::parse(s, &d))
+        return d;
+    const QDateTime dt = parseDateTimeForms(s);
+    return dt.isValid() ? dt.date() : QDate();
+}
+
+static QDateTime parseDateTime(const QString &s)
+{
+    QDate d;
+    QTime t;
+    if (StoredDate::parse(s, &d, &t)) {
+        // A local time the clock skips (a change to summer time) is left to the general
+        // parser, which decides what it becomes.
+        const QDateTime dt(d, t);
+        if (dt.date() == d && dt.time() == t)
+            return dt;
+    }
+    return parseDateTimeForms(s);
+}
+
 QVariant fromStorage(FieldKind kind, const QVariant &stored)
 {
     if (!stored.isValid() || stored.isNull())
@@ -305,8 +310,8 @@ QVariant fromStorage(FieldKind kind, const QVariant &stored)
     switch (kind) {
     case FieldKind::Date:
         if (type == QMetaType::QString) {
-            const QDateTime d = parseDateTime(stored.toString());
-            return d.isValid() ? QVariant(d.date()) : stored;
+            const QDate d = parseDate(stored.toString());
+            return d.isValid() ? QVariant(d) : stored;
         }
         if (type == QMetaType::QDateTime)
             return stored.toDateTime().date();
@@ -421,9 +426,9 @@ QVariant fromText(FieldKind kind, const QString &text, bool *ok)
         return *ok ? QVariant::fromValue(c) : QVariant();
     }
     case FieldKind::Date: {
-        const QDateTime d = parseDateTime(t);
+        const QDate d = parseDate(t);
         *ok = d.isValid();
-        return *ok ? QVariant(d.date()) : QVariant();
+        return *ok ? QVariant(d) : QVariant();
     }
     case FieldKind::DateTime: {
         const QDateTime d = parseDateTime(t);
@@ -448,6 +453,35 @@ QVariant fromText(FieldKind kind, const QString &text, bool *ok)
     }
     default:
         return text;
+    }
+}
+
+QString toText(FieldKind kind, const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::Date:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case FieldKind::DateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case FieldKind::Time:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case FieldKind::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::Currency:
+        return Currency::fromVariant(v).toString();
+    default:
+        return v.toString();
+    }
+}
+
+Currency toCurrency(const QVariant &value)
+{
+    try {
+        return Currency::fromVariant(value);
+    } catch (const ConversionError &e) {
+        throw DataSetError(e.message());
     }
 }
 

@@ -152,6 +152,10 @@ private:
 namespace FieldValue {
 // A stored value read as the field kind wants it (dates from their text, flags as bool...).
 QVariant fromStorage(FieldKind kind, const QVariant &stored);
+// The plain text of a value, as Field::asString gives it (no mask, money without its sign).
+QString toText(FieldKind kind, const QVariant &value);
+// Money of a value, as Field::asCurrency gives it (DataSetError when it is none).
+Currency toCurrency(const QVariant &value);
 // The text of a value for display, with an optional number mask.
 QString displayText(FieldKind kind, const QVariant &value, const QString &mask);
 // A typed text converted for the field; *ok false when it does not convert.

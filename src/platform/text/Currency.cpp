@@ -2,10 +2,10 @@
 
 #include "platform/text/ConversionError.h"
 
-#include <QLocale>
 #include <QStringList>
 #include <QVariant>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -80,11 +80,38 @@ Decimal decimalOf(Currency c)
 
 Decimal decimalOf(double value)
 {
-    Decimal d;
     if (!std::isfinite(value))
         throw ConversionError(QStringLiteral("无效的数值"));
-    // The shortest text that reads back as the same double: what the user typed or stored.
-    parseDecimal(QString::number(value, 'g', QLocale::FloatingPointShortest), &d);
+    // The shortest digits that read back as the same double: what the user typed or stored.
+    // (Written as "d.ddde±x"; the same digits as Qt's shortest form, without its locale.)
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text, value,
+                                       std::chars_format::scientific);
+    Decimal d;
+    const char *p = text;
+    d.negative = *p == '-';
+    if (d.negative)
+        ++p;
+    int fraction = 0;
+    bool point = false;
+    for (; p < written.ptr && *p != 'e'; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        if (!(d.digits.isEmpty() && *p == '0'))
+            d.digits.append(*p);
+        if (point)
+            ++fraction;
+    }
+    int exponent = 0;
+    if (p < written.ptr)
+        std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
+    d.exponent = exponent - fraction;
+    if (d.digits.isEmpty()) {
+        d.exponent = 0;
+        d.negative = false;
+    }
     return d;
 }
 
@@ -279,17 +306,11 @@ QStringList splitSections(const QString &mask)
     return sections;
 }
 
-struct MaskShape {
-    int intPlaces = 0;     // digit placeholders before the decimal point
-    int minInt = 0;        // integer digits always shown (from the first "0")
-    int fracPlaces = 0;    // placeholders after the point
-    int minFrac = 0;       // up to the last "0" after the point
-    bool grouping = false;
-};
-
-MaskShape shapeOf(const QString &section)
+// The placeholders of one section, read once.
+NumberMask::Section shapeOf(const QString &section)
 {
-    MaskShape s;
+    NumberMask::Section s;
+    s.text = section;
     QChar quote;
     bool afterPoint = false;
     int firstZero = -1;
@@ -322,9 +343,9 @@ MaskShape shapeOf(const QString &section)
     return s;
 }
 
-QString applySection(const QString &section, const Decimal &value, bool writeSign)
+QString applySection(const NumberMask::Section &shape, const Decimal &value, bool writeSign)
 {
-    const MaskShape shape = shapeOf(section);
+    const QString &section = shape.text;
     QByteArray intPart;
     QByteArray fracPart;
     splitDecimal(value, &intPart, &fracPart);
@@ -391,28 +412,53 @@ QString applySection(const QString &section, const Decimal &value, bool writeSig
     return out;
 }
 
-QString formatMask(const QString &mask, const Decimal &value)
+// The sections of a mask: "positive;negative;zero".
+QString formatSections(const QList<NumberMask::Section> &sections, const Decimal &value)
 {
-    if (mask.isEmpty())
-        return shortestText(value);
-    const QStringList sections = splitSections(mask);
-    QString section = sections.value(0);
+    const NumberMask::Section *section = &sections[0];
     bool writeSign = true;
-    if (value.negative && sections.size() > 1 && !sections[1].isEmpty()) {
-        section = sections[1];
+    if (value.negative && sections.size() > 1 && !sections[1].text.isEmpty()) {
+        section = &sections[1];
         writeSign = false;
     }
-    if (sections.size() > 2 && !sections[2].isEmpty()) {
+    if (sections.size() > 2 && !sections[2].text.isEmpty()) {
         // The zero section serves every value that shows as zero in the chosen section.
         QByteArray intPart;
         QByteArray fracPart;
         splitDecimal(value, &intPart, &fracPart);
-        roundHalfAwayFromZero(&intPart, &fracPart, shapeOf(section).fracPlaces);
+        roundHalfAwayFromZero(&intPart, &fracPart, section->fracPlaces);
         if (intPart.count('0') == intPart.size() && fracPart.count('0') == fracPart.size())
             return applySection(sections[2], Decimal(), false);
     }
-    return applySection(section, value, writeSign);
+    return applySection(*section, value, writeSign);
 }
+
+} // namespace
+
+NumberMask::NumberMask(const QString &mask) : m_empty(mask.isEmpty())
+{
+    for (const QString &section : splitSections(mask))
+        m_sections << shapeOf(section);
+}
+
+QString NumberMask::format(double value) const
+{
+    // A display must not fail on a value a calculation left behind.
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    const Decimal d = decimalOf(value);
+    return m_empty ? shortestText(d) : formatSections(m_sections, d);
+}
+
+QString NumberMask::format(Currency value) const
+{
+    const Decimal d = decimalOf(value);
+    return m_empty ? shortestText(d) : formatSections(m_sections, d);
+}
+
+namespace {
 
 // ---- capital figures ----------------------------------------------------------------------
 
@@ -496,7 +542,7 @@ QString Currency::toMoneyText() const
 
 QString Currency::format(const QString &mask) const
 {
-    return formatMask(mask, decimalOf(*this));
+    return NumberMask(mask).format(*this);
 }
 
 Currency Currency::operator-() const
@@ -551,17 +597,12 @@ Currency Currency::dividedBy(qint64 divisor, Unit unit, Rounding mode) const
 
 QString FormatNumberMask(const QString &mask, double value)
 {
-    // A display must not fail on a value a calculation left behind.
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    return formatMask(mask, decimalOf(value));
+    return NumberMask(mask).format(value);
 }
 
 QString FormatNumberMask(const QString &mask, Currency value)
 {
-    return value.format(mask);
+    return NumberMask(mask).format(value);
 }
 
 QString MoneyToChinese(const QString &amount)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QtGlobal>
@@ -103,6 +104,29 @@ Q_DECLARE_METATYPE(Currency)
 // shows "1.01" with "0.00"); NaN and infinities show "NAN", "INF", "-INF".
 QString FormatNumberMask(const QString &mask, double value);
 QString FormatNumberMask(const QString &mask, Currency value);
+
+// A display mask read once, for formatting many values as FormatNumberMask does.
+class NumberMask
+{
+public:
+    explicit NumberMask(const QString &mask);
+    QString format(double value) const;
+    QString format(Currency value) const;
+
+    // What one section of a mask asks for (read once).
+    struct Section {
+        QString text;
+        int intPlaces = 0;     // digit placeholders before the decimal point
+        int minInt = 0;        // integer digits always shown (from the first "0")
+        int fracPlaces = 0;    // placeholders after the point
+        int minFrac = 0;       // up to the last "0" after the point
+        bool grouping = false;
+    };
+
+private:
+    bool m_empty = true;
+    QList<Section> m_sections;
+};
 
 // An amount in Chinese capital figures for bills and vouchers: "1234.56" gives
 // "壹仟贰佰叁拾肆圆伍角陆分", "0" gives "人民币零圆整". Takes the amount in its shortest decimal

@@ -1,0 +1,19 @@
+#include "mainwin/MainInstall.h"
+
+#include "mainwin/main.h"
+
+bool MainWindowExtension::connectServer() { return frmMain && frmMain->ConnectServer(); }
+
+void MainWindowExtension::buildDataTableTree()
+{
+    if (frmMain)
+        frmMain->BuildDataTableTree();
+}
+
+void MainWindowExtension::openStartLibrary()
+{
+    if (frmMain)
+        frmMain->OpenStartLibrary();
+}
+
+void InstallMainWindow() { AppServices::setMainExtension(std::make_unique<MainWindowExtension>()); }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class DataSet;
+
+// Writes the open set's rows (all of them, fetched first) and the statement's columns in the
+// ADO rowset XML format. Raises DataSetError when the set is
+// closed or the file cannot be written; a failed write leaves no partial file.
+void SaveRowsetXml(DataSet &dataSet, const QString &path);
