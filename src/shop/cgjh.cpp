@@ -3,6 +3,7 @@
 #include "core/AppCatalog.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/report/ReportDataSetRows.h"
@@ -71,13 +72,6 @@ QPushButton *button(const QString &text, QWidget *parent, const QString &hint)
     return b;
 }
 
-QString errorText(const std::exception &e)
-{
-    if (auto *d = dynamic_cast<const DataSetError *>(&e))
-        return d->message();
-    return QString::fromUtf8(e.what());
-}
-
 bool offerLine(const DataSet &lines, BillLineTarget &line)
 {
     if (!lines.active() || lines.isEmpty())
@@ -99,7 +93,7 @@ bool deleteLineAsked(const DataSet &lines, const QString &billNo)
     try {
         DeletePurchaseLine(billNo, lines.fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
-        Msg::error(errorText(e));
+        Msg::error(Db::ErrorText(e));
         return false;
     }
     return true;
@@ -430,7 +424,7 @@ void TFCgjh::supplierTyped(const QString &text)
     try {
         OpenDataSet(ghsQuery, SupplierSearchSql(text), params);
     } catch (const std::exception &e) {
-        Msg::error(errorText(e));
+        Msg::error(Db::ErrorText(e));
     }
     placeSupplierList();
 }
@@ -440,7 +434,7 @@ void TFCgjh::SpeedButton1Click()
     try {
         OpenDataSet(ghsQuery, SupplierSearchSql(QString()));
     } catch (const std::exception &e) {
-        Msg::error(errorText(e));
+        Msg::error(Db::ErrorText(e));
         return;
     }
     const bool many = ghsQuery->recordCount() > 12;
@@ -474,7 +468,7 @@ void TFCgjh::showAccount(int supplierId)
         Label_xcje->setText(t.difference);
         ghspanel->show();
     } catch (const std::exception &e) {
-        Msg::error(errorText(e));
+        Msg::error(Db::ErrorText(e));
     }
 }
 
@@ -528,7 +522,7 @@ void TFCgjh::reloadLines()
         ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
         ADOQuery2->open();
     } catch (const std::exception &e) {
-        Msg::error(errorText(e));
+        Msg::error(Db::ErrorText(e));
     }
     for (int c = 0; c < DBGridEh2->columnCount(); ++c)
         DBGridEh2->setSortMarker(c, SortMarker::None);
@@ -661,7 +655,7 @@ bool TFCgjh::btnSaveClick()
         try {
             print = bookedPrint(bill.billNo);
         } catch (const std::exception &e) {
-            printError = errorText(e);
+            printError = Db::ErrorText(e);
         }
         BillStateCaption = QStringLiteral("[未审核]");
         startNextBill();

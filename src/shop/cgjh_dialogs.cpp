@@ -1,5 +1,6 @@
 #include "shop/cgjh.h"
 
+#include "platform/db/Statement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
@@ -246,7 +247,7 @@ void TFzjsp::search(const QString &text)
         goods->open();
         applyCategory();
     } catch (const std::exception &e) {
-        Msg::error(errorText(e));
+        Msg::error(Db::ErrorText(e));
     }
 }
 
@@ -274,7 +275,7 @@ void TFzjsp::applyCategory()
             goods->setFilter(QString());
         }
     } catch (const std::exception &e) {
-        Msg::error(errorText(e));
+        Msg::error(Db::ErrorText(e));
     }
     DBGridEh2->refreshFooters();
 }
@@ -287,7 +288,7 @@ void TFzjsp::PageControl1Change()
             LoadCategoryTree(TreeView1, nullptr, 0);
             m_treeLoaded = true;
         } catch (const std::exception &e) {
-            Msg::error(errorText(e));
+            Msg::error(Db::ErrorText(e));
         }
     }
     // One goods grid serves both pages.
@@ -317,7 +318,7 @@ void TFzjsp::reloadLines()
         lines->setParam(QStringLiteral("dh"), m_bill.billNo);
         lines->open();
     } catch (const std::exception &e) {
-        Msg::error(errorText(e));
+        Msg::error(Db::ErrorText(e));
     }
     updateLineButtons();
 }

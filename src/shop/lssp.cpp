@@ -1,5 +1,6 @@
 #include "shop/lssp.h"
 
+#include "platform/db/Statement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -297,7 +298,7 @@ void TfrmLssp::btnDelClick()
     try {
         DeleteOrderLine(CurBillNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
-        Msg::error(QString::fromUtf8(e.what()));
+        Msg::error(Db::ErrorText(e));
     }
     reloadLines();
 }

@@ -5,6 +5,7 @@
 #include "shop/ShopMasters.h"
 
 #include "core/Globals.h"
+#include "platform/db/Statement.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DataBinder.h"
@@ -509,7 +510,7 @@ void TFsp::prepareNewRecord(bool copy)
         ADOQuery1->fieldByName(QStringLiteral("dw"))->setAsString(m_lastUnit);
         ADOQuery1->fieldByName(QStringLiteral("zdkc"))->setAsInteger(m_lastMinStock);
     } catch (const std::exception &e) {
-        Msg::error(QString::fromUtf8(e.what()));
+        Msg::error(Db::ErrorText(e));
     }
     m_binder->load();
     DataSource1DataChange();

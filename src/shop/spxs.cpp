@@ -2,6 +2,7 @@
 
 #include "core/AppCatalog.h"
 #include "core/Globals.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -618,7 +619,7 @@ void TfrmSPXS::btnDelClick()
     try {
         DeleteOrderLine(CurBillNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
-        Msg::error(QString::fromUtf8(e.what()));
+        Msg::error(Db::ErrorText(e));
     }
     reloadLines();
 }
@@ -732,7 +733,7 @@ void TfrmSPXS::btnPreviewClick()
             ReadPrintLines(SaleLinesSql(), {{QStringLiteral(":dh"), CurBillNo}});
         PrintBill(SalesPreviewJob(in, &rows), this);
     } catch (const std::exception &e) {
-        Msg::error(QString::fromUtf8(e.what()));
+        Msg::error(Db::ErrorText(e));
     }
 }
 
@@ -760,7 +761,7 @@ void TfrmSPXS::btnPrint1Click()
         if (const auto job = TodaySalePrintJob(row, &rows))
             PrintBill(*job, this);
     } catch (const std::exception &e) {
-        Msg::error(QString::fromUtf8(e.what()));
+        Msg::error(Db::ErrorText(e));
     }
 }
 
