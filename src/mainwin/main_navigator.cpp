@@ -8,6 +8,7 @@
 #include "core/UserLogin.h"
 #include "mainwin/MainLogic.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/OutlookBar.h"
 
@@ -51,11 +52,10 @@ QString text(const QSqlQuery &q, const QSqlRecord &r, const char *name)
 // run its own queries.
 QList<CatalogRow> childrenOf(const QString &parent)
 {
-    QSqlQuery q(Db::sharedDb());
-    q.prepare(QStringLiteral("Select * from   usys_system where Parent=:hostid order by dispid"));
-    q.bindValue(QStringLiteral(":hostid"), parent);
-    if (!q.exec())
-        throw Db::Error(q.lastError());
+    QSqlQuery q = Db::run(Db::shared(),
+                          QStringLiteral("Select * from   usys_system where Parent=:hostid"
+                                         " order by dispid"),
+                          {{QStringLiteral(":hostid"), parent}});
     QList<CatalogRow> rows;
     const QSqlRecord r = q.record();
     while (q.next()) {
@@ -365,11 +365,14 @@ int TfrmMain::AddProgramIcon(const QString &fileName)
 
 int TfrmMain::GetIconIndex(const QString &title, int defaultIndex)
 {
-    QSqlQuery q(Db::sharedDb());
-    q.prepare(QStringLiteral("Select * from   usys_system  where Apptitle=:Apptitle  "));
-    q.bindValue(QStringLiteral(":Apptitle"), title);
-    if (!q.exec())
+    QSqlQuery q;
+    try {
+        q = Db::run(Db::shared(),
+                    QStringLiteral("Select * from   usys_system  where Apptitle=:Apptitle  "),
+                    {{QStringLiteral(":Apptitle"), title}});
+    } catch (const DbError &) {
         return 1;
+    }
     if (!q.next())
         return defaultIndex;
     const int column = q.record().indexOf(QStringLiteral("IconIndex"));
@@ -386,12 +389,9 @@ int TfrmMain::GetIconIndex(const QString &title, int defaultIndex)
 
 void TfrmMain::SetIconIndex(const QString &title, int index)
 {
-    QSqlQuery q(Db::sharedDb());
-    q.prepare(QStringLiteral("update usys_system  set IconIndex=:Index where Apptitle=:Apptitle "));
-    q.bindValue(QStringLiteral(":Index"), index);
-    q.bindValue(QStringLiteral(":Apptitle"), title);
-    if (!q.exec())
-        throw Db::Error(q.lastError());
+    Db::run(Db::shared(),
+            QStringLiteral("update usys_system  set IconIndex=:Index where Apptitle=:Apptitle "),
+            {{QStringLiteral(":Index"), index}, {QStringLiteral(":Apptitle"), title}});
 }
 
 void TfrmMain::BuildIconMenus()
