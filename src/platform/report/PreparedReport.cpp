@@ -1,5 +1,6 @@
 #include "platform/report/PreparedReport.h"
 
+#include <cstdio>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -227,10 +228,11 @@ bool PreparedReport::writePdf(const QString &fileName, QString *error) const
             ok = p.end() && ok;
         }
     }
-    if (ok) {
-        QFile::remove(fileName);
-        ok = QFile::rename(partial, fileName);
-    }
+    // rename(2) replaces an older file in one step: it stays whole until the new one is in.
+    if (ok)
+        ok = std::rename(QFile::encodeName(partial).constData(),
+                         QFile::encodeName(fileName).constData())
+             == 0;
     if (!ok) {
         QFile::remove(partial);
         if (error)
