@@ -4,6 +4,7 @@
 #include "core/ImportExportWalk.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetFilter.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Msg.h"
@@ -16,7 +17,6 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 
-#include <map>
 #include <memory>
 
 namespace {
@@ -340,7 +340,10 @@ bool typedValue(FieldKind kind, const QString &text, QVariant *out)
 class RecordWriter
 {
 public:
-    explicit RecordWriter(const DataSet &ds) : m_ds(ds), m_db(ds.database()) {}
+    explicit RecordWriter(const DataSet &ds)
+        : m_ds(ds), m_statements(ds.database(), QStringLiteral("保存失败"))
+    {
+    }
 
     // values: one per field of the set; throws DataSetError as a post does.
     void write(const QVariantList &values)
@@ -361,9 +364,6 @@ public:
 private:
     QSqlQuery &statement(const QList<int> &columns)
     {
-        auto it = m_statements.find(columns);
-        if (it != m_statements.end())
-            return it->second;
         QStringList names, marks;
         for (int i : columns) {
             names << quoteSqlName(m_ds.field(i)->originName());
@@ -375,15 +375,16 @@ private:
         else
             sql += QStringLiteral(" (") + names.join(QStringLiteral(", "))
                    + QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) + u')';
-        QSqlQuery q(m_db);
-        if (!q.prepare(sql))
-            throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
-        return m_statements.emplace(columns, std::move(q)).first->second;
+        try {
+            return m_statements.prepared(sql);
+        } catch (const DbError &e) {
+            // Refusals of an import are the set's own, as a post reports them.
+            throw DataSetError(e.message(), e.failure());
+        }
     }
 
     const DataSet &m_ds;
-    QSqlDatabase m_db;
-    std::map<QList<int>, QSqlQuery> m_statements;
+    Db::PreparedStatements m_statements;
 };
 
 // The records written with prepared inserts, the set read again afterwards. The outcome is the

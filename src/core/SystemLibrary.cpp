@@ -4,6 +4,7 @@
 #include "core/LibraryFiles.h"
 #include "core/SystemTables.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/Msg.h"
 
@@ -112,15 +113,21 @@ int CopyRows(QSqlQuery &source, Db::Connection &target, const QString &targetTab
     }
     if (names.isEmpty())
         return 0;
-    QSqlQuery insert(target.db());
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
-    if (!insert.prepare(QStringLiteral("insert into ") + d.quoteName(targetTable)
-                        + QStringLiteral(" (") + names.join(QStringLiteral(", "))
-                        + QStringLiteral(") values (") + marks.join(QStringLiteral(", "))
-                        + QLatin1Char(')')))
-        throw SchemaError(DbErrorMessage(insert.lastError()));
+    Db::PreparedStatements statements(target);
+    QSqlQuery *prepared = nullptr;
+    try {
+        prepared = &statements.prepared(QStringLiteral("insert into ") + d.quoteName(targetTable)
+                                        + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+                                        + QStringLiteral(") values (")
+                                        + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    } catch (const DbError &e) {
+        // A copy's failures are schema errors, as its callers catch them.
+        throw SchemaError(e.message());
+    }
+    QSqlQuery &insert = *prepared;
     int rows = 0;
     while (source.next()) {
         for (int i = 0; i < sourceIndexes.size(); ++i)

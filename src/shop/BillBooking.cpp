@@ -5,8 +5,6 @@
 #include "platform/db/Transaction.h"
 #include "shop/Globalsjxc.h"
 
-#include <QHash>
-#include <QSqlError>
 #include <QStringList>
 
 using namespace BillValues;
@@ -14,42 +12,29 @@ using Db::Binds;
 
 namespace {
 
-// The statements of one save, each prepared once for all its lines: preparing dominates the
-// cost of a statement run once. Lives for one booking only, so no statement outlives it.
+// The statements of one save, each prepared once for all its lines. Lives for one booking
+// only; the booking's helpers find it through the connection they are handed.
 class BookingStatements
 {
 public:
-    explicit BookingStatements(Db::Connection &c) : m_c(c), m_outer(s_active) { s_active = this; }
+    explicit BookingStatements(Db::Connection &c) : m_c(c), m_statements(c), m_outer(s_active)
+    {
+        s_active = this;
+    }
     ~BookingStatements() { s_active = m_outer; }
     BookingStatements(const BookingStatements &) = delete;
     BookingStatements &operator=(const BookingStatements &) = delete;
 
     // The active set of the connection's booking, if any.
-    static BookingStatements *of(Db::Connection &c)
+    static Db::PreparedStatements *of(Db::Connection &c)
     {
-        return s_active && &s_active->m_c == &c ? s_active : nullptr;
-    }
-
-    QSqlQuery run(const QString &sql, const Binds &binds)
-    {
-        auto it = m_prepared.find(sql);
-        if (it == m_prepared.end()) {
-            QSqlQuery q(m_c.db());
-            if (!q.prepare(sql))
-                throw DbError(q.lastError());
-            it = m_prepared.insert(sql, q);
-        }
-        QSqlQuery &q = it.value();
-        Db::bind(q, binds);
-        if (!q.exec())
-            throw DbError(q.lastError());
-        return q;
+        return s_active && &s_active->m_c == &c ? &s_active->m_statements : nullptr;
     }
 
 private:
     Db::Connection &m_c;
+    Db::PreparedStatements m_statements;
     BookingStatements *m_outer;
-    QHash<QString, QSqlQuery> m_prepared;
     static thread_local BookingStatements *s_active;
 };
 
@@ -61,7 +46,7 @@ QString name(Db::Connection &c, const QString &n) { return c.dialect().quoteName
 
 QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql, const Binds &binds)
 {
-    if (BookingStatements *statements = BookingStatements::of(c))
+    if (Db::PreparedStatements *statements = BookingStatements::of(c))
         return statements->run(sql, binds);
     return Db::run(c, sql, binds);
 }

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void binding();
     void failures_data() { engines(); }
     void failures();
+    void preparedOnce_data() { engines(); }
+    void preparedOnce();
     void names();
     void errorText();
 
@@ -82,6 +84,51 @@ void TestStatement::failures()
     }
     Db::closeAll();
     QVERIFY_THROWS_EXCEPTION(DbError, Db::run(c, QStringLiteral("select 1")));
+}
+
+void TestStatement::preparedOnce()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, engine);
+    Db::Connection &c = Db::shared();
+    Db::run(c, QStringLiteral("create table t (n integer, s varchar(20))"));
+    const QString insert = QStringLiteral("insert into t (n, s) values (:n, :s)");
+
+    Db::PreparedStatements statements(c);
+    QSqlQuery &first = statements.prepared(insert);
+    QCOMPARE(&statements.prepared(insert), &first);
+    QVERIFY(&statements.prepared(QStringLiteral("select s from t where n = ?")) != &first);
+
+    // Each row gets its own values from the one statement; a null text as run() stores it.
+    const QList<QPair<int, QString>> rows{{1, QStringLiteral("甲")},
+                                          {2, QString()},
+                                          {3, QStringLiteral("丙")}};
+    for (const auto &row : rows)
+        QCOMPARE(&statements.run(insert, {{":n", row.first}, {":s", row.second}}), &first);
+    for (const auto &row : rows) {
+        QSqlQuery &q = statements.run(QStringLiteral("select s from t where n = ?"),
+                                      Db::positional({row.first}));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), row.second.isNull() ? QStringLiteral("") : row.second);
+        QVERIFY(!q.value(0).isNull());
+    }
+    QCOMPARE(Db::scalar(c, QStringLiteral("select count(*) from t")).toInt(), rows.size());
+
+    // A refused statement, at preparing or at running, is a DbError opened by the owner's words.
+    Db::PreparedStatements saving(c, QStringLiteral("保存失败"));
+    Db::run(c, QStringLiteral("create table u (n integer not null)"));
+    const QList<QPair<QString, Db::Binds>> refused{
+        {QStringLiteral("insert into missing_table (n) values (:n)"), {{":n", 1}}},
+        {QStringLiteral("insert into u (n) values (:n)"), {{":n", QVariant()}}}};
+    for (const auto &[sql, binds] : refused) {
+        try {
+            saving.run(sql, binds);
+            QFAIL(qPrintable(QStringLiteral("no error raised: ") + sql));
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("保存失败")), qPrintable(e.message()));
+        }
+    }
 }
 
 void TestStatement::names()

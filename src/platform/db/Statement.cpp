@@ -46,6 +46,36 @@ QSqlQuery run(Connection &c, const QString &sql, const Binds &binds)
     return query;
 }
 
+PreparedStatements::PreparedStatements(Connection &c, const QString &what)
+    : PreparedStatements(c.db(), what)
+{
+}
+
+PreparedStatements::PreparedStatements(const QSqlDatabase &db, const QString &what)
+    : m_db(db), m_what(what)
+{
+}
+
+QSqlQuery &PreparedStatements::prepared(const QString &sql)
+{
+    auto it = m_queries.find(sql);
+    if (it != m_queries.end())
+        return it.value();
+    QSqlQuery query(m_db);
+    if (!query.prepare(sql))
+        throw DbError(query.lastError(), m_what);
+    return m_queries.insert(sql, query).value();
+}
+
+QSqlQuery &PreparedStatements::run(const QString &sql, const Binds &binds)
+{
+    QSqlQuery &query = prepared(sql);
+    bind(query, binds);
+    if (!query.exec())
+        throw DbError(query.lastError(), m_what);
+    return query;
+}
+
 Binds named(const QVariantMap &params)
 {
     Binds binds;

@@ -4,8 +4,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -59,6 +61,30 @@ QVariant scalar(Connection &c, const QString &sql, const Binds &binds = {});
 // result).
 bool exists(Connection &c, const QString &table, const QString &condition,
             const Binds &binds = {});
+
+// Statements prepared once and rebound for every row: preparing dominates the cost of a
+// statement run once. Owned by one action (a booking, an import, a copy) and dropped with it,
+// so that no prepared statement outlives the action or a replaced connection.
+class PreparedStatements
+{
+public:
+    // what: the words that open every error's message (see DbErrorMessage).
+    explicit PreparedStatements(Connection &c, const QString &what = QString());
+    // For a record set, which holds its database rather than a Connection.
+    explicit PreparedStatements(const QSqlDatabase &db, const QString &what = QString());
+    PreparedStatements(const PreparedStatements &) = delete;
+    PreparedStatements &operator=(const PreparedStatements &) = delete;
+
+    // The statement prepared at its first use; the same query for the same text afterwards.
+    QSqlQuery &prepared(const QString &sql);
+    // Binds through bind() and runs; the result is read before the next run of the same text.
+    QSqlQuery &run(const QString &sql, const Binds &binds);
+
+private:
+    QSqlDatabase m_db;
+    QString m_what;
+    QHash<QString, QSqlQuery> m_queries;
+};
 
 // ---- names -----------------------------------------------------------------------------------
 
