@@ -427,7 +427,7 @@ void TfrmSPXS::FormCreate()
 
 void TfrmSPXS::NewBillNo()
 {
-    CurBillNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+    CurBillNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
     xsdh->setText(CurBillNo);
 }
 

@@ -712,7 +712,7 @@ void TestSpxs::numbersShowWhole()
     CurBillNo = QStringLiteral("XS070105010001");
     QVERIFY(TestDb::exec("update kc set sl=123456 where spid=?", {TestShop::MusicBox}));
     QVERIFY(TestDb::exec("update spxx set sj=99999.99 where id=?", {TestShop::MusicBox}));
-    QVERIFY(WriteSalesLine(CurBillNo, true, TestShop::MusicBox, 100, Currency(99999), Currency(1)).ok);
+    QVERIFY(WriteSalesLine(CurBillNo, true, TestShop::MusicBox, 100, Currency(99999), Currency(1), BillDate).ok);
     TfrmLssp picker;
     picker.show();
     QVERIFY(QTest::qWaitForWindowExposed(&picker));
