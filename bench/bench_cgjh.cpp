@@ -95,7 +95,7 @@ void BM_BookPurchaseBill(benchmark::State &state)
         const QString no = QStringLiteral("CJ0701059%1").arg(s.serial, 5, 10, QLatin1Char('0'));
         Currency due;
         for (int i = 0; i < Lines; ++i) {
-            WritePurchaseLine(no, i == 0, goods.at(i), 3, Currency(12));
+            WritePurchaseLine(no, i == 0, goods.at(i), 3, Currency(12), BillDate);
             due += Currency(36);
         }
         PurchaseBill b;
@@ -215,7 +215,7 @@ void BM_PlainSqlite(benchmark::State &state)
         const QStringList goods = s.nextGoods();
         const QString no = QStringLiteral("CP0701059%1").arg(s.serial, 5, 10, QLatin1Char('0'));
         for (int i = 0; i < Lines; ++i)
-            WritePurchaseLine(no, false, goods.at(i), 3, Currency(12));
+            WritePurchaseLine(no, false, goods.at(i), 3, Currency(12), BillDate);
         QElapsedTimer t;
         t.start();
         plainBooking(s, no);
@@ -237,7 +237,7 @@ Currency holdSalesBill(Shop &s, const QString &no)
     for (int i = 0; i < Lines; ++i) {
         const QString spid = goodsId((s.salesSerial * Lines + i * 997) % Goods);
         const int qty = 1 + i % 3;
-        WriteSalesLine(no, false, spid, qty, Currency(15), Currency(1));
+        WriteSalesLine(no, false, spid, qty, Currency(15), Currency(1), BillDate);
         due += Currency(15) * qty;
     }
     ++s.salesSerial;

@@ -2,6 +2,7 @@
 
 #include "platform/text/Currency.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFrame>
 #include <QList>
@@ -30,6 +31,7 @@ struct BillLineTarget {
     // No line of the bill written by this program yet: the next write is the first line, which
     // checks that the number is still free.
     bool firstLine = true;
+    QDateTime billDate;              // the bill's date: a first line's new number is of that day
     int warehouseId = 0;
     QString spid;                    // the goods offered
     QString goodsName;

@@ -128,9 +128,9 @@ QString yymmdd(const QDate &date)
     return date.toString(QStringLiteral("yyMMdd"));
 }
 
-QDate billDay()
+QDate billDay(const QDateTime &billDate)
 {
-    return BillDate.isValid() ? BillDate.date() : Clock::today();
+    return billDate.isValid() ? billDate.date() : Clock::today();
 }
 
 // The largest number over the lookups; empty when none has one. Lookups on tables the
@@ -233,54 +233,62 @@ QString lengthCondition(Db::Connection &c)
 
 } // namespace
 
-QString GetBillNoByJhrq(const QString &prefix, const QString &table, Db::Connection &c)
+QString GetBillNoByJhrq(const QString &prefix, const QString &table, const QDateTime &billDate,
+                        Db::Connection &c)
 {
-    const QDate day = billDay();
+    const QDate day = billDay(billDate);
     return numberOn(c, prefix, table, QStringLiteral("id"), day, dateCondition(c, "jhrq"),
                     dateBind(day));
 }
 
-QString GetBillNoByRq(const QString &prefix, const QString &table, Db::Connection &c)
+QString GetBillNoByRq(const QString &prefix, const QString &table, const QDateTime &billDate,
+                      Db::Connection &c)
 {
-    const QDate day = billDay();
+    const QDate day = billDay(billDate);
     return numberOn(c, prefix, table, QStringLiteral("id"), day, dateCondition(c, "rq"),
                     dateBind(day));
 }
 
-QString GetBillNoByThrq(const QString &prefix, const QString &table, Db::Connection &c)
+QString GetBillNoByThrq(const QString &prefix, const QString &table, const QDateTime &billDate,
+                        Db::Connection &c)
 {
-    const QDate day = billDay();
+    const QDate day = billDay(billDate);
     return numberOn(c, prefix, table, QStringLiteral("id"), day, dateCondition(c, "thrq"),
                     dateBind(day));
 }
 
-QString GetBillNoXs(const QString &prefix, const QString &table, Db::Connection &c)
+QString GetBillNoXs(const QString &prefix, const QString &table, const QDateTime &billDate,
+                    Db::Connection &c)
 {
-    return numberOn(c, prefix, table, QStringLiteral("id"), billDay());
+    return numberOn(c, prefix, table, QStringLiteral("id"), billDay(billDate));
 }
 
-QString GetBillNoXsid(const QString &prefix, const QString &table, Db::Connection &c)
+QString GetBillNoXsid(const QString &prefix, const QString &table, const QDateTime &billDate,
+                      Db::Connection &c)
 {
-    return numberOn(c, prefix, table, QStringLiteral("xsid"), billDay());
+    return numberOn(c, prefix, table, QStringLiteral("xsid"), billDay(billDate));
 }
 
-QString GetBillNoById(const QString &prefix, const QString &table, Db::Connection &c)
+QString GetBillNoById(const QString &prefix, const QString &table, const QDateTime &billDate,
+                      Db::Connection &c)
 {
-    return numberOn(c, prefix, table, QStringLiteral("id"), billDay());
+    return numberOn(c, prefix, table, QStringLiteral("id"), billDay(billDate));
 }
 
-QString GetLossOverflowBillNo(const QString &prefix, const QString &table, Db::Connection &c)
+QString GetLossOverflowBillNo(const QString &prefix, const QString &table,
+                              const QDateTime &billDate,
+                              Db::Connection &c)
 {
-    const QDate day = billDay();
+    const QDate day = billDay(billDate);
     const char *dateColumn = prefix == QLatin1String("BS") ? "bsrq" : "byrq";
     return numberOn(c, prefix, table, QStringLiteral("id"), day, dateCondition(c, dateColumn),
                     dateBind(day));
 }
 
-QString GetTransferBillNo(Db::Connection &c)
+QString GetTransferBillNo(const QDateTime &billDate, Db::Connection &c)
 {
     return numberOn(c, QStringLiteral("DB"), QStringLiteral("dbsp"), QStringLiteral("dbid"),
-                    billDay());
+                    billDay(billDate));
 }
 
 QString GetBillNoLen14(const QString &prefix, const QString &table, Db::Connection &c)

@@ -65,25 +65,26 @@ void ResetShopState();
 // ---- document numbers ------------------------------------------------------------------------
 // Prefix + yymmdd + a six-digit serial: the day's first is "010001", later ones follow the
 // largest number of that prefix and day, looked up over the document's header and line tables
-// together (whichever of the two is named). The date is BillDate, or today for payments and
-// stock-takes (from the Clock). A failed lookup never raises: it gives the day's first number.
+// together (whichever of the two is named). The date is the bill's date handed in (today when
+// it is unset), or today for payments and stock-takes (from the Clock). A failed lookup never
+// raises: it gives the day's first number.
 
 QString GetBillNoByJhrq(const QString &prefix, const QString &table,
-                        Db::Connection &c = Db::shared());
+                        const QDateTime &billDate, Db::Connection &c = Db::shared());
 QString GetBillNoByRq(const QString &prefix, const QString &table,
-                      Db::Connection &c = Db::shared());
+                      const QDateTime &billDate, Db::Connection &c = Db::shared());
 QString GetBillNoByThrq(const QString &prefix, const QString &table,
-                        Db::Connection &c = Db::shared());
+                        const QDateTime &billDate, Db::Connection &c = Db::shared());
 QString GetBillNoXs(const QString &prefix, const QString &table,
-                    Db::Connection &c = Db::shared());
+                    const QDateTime &billDate, Db::Connection &c = Db::shared());
 QString GetBillNoXsid(const QString &prefix, const QString &table,
-                      Db::Connection &c = Db::shared());
+                      const QDateTime &billDate, Db::Connection &c = Db::shared());
 QString GetBillNoById(const QString &prefix, const QString &table,
-                      Db::Connection &c = Db::shared());
+                      const QDateTime &billDate, Db::Connection &c = Db::shared());
 // "BS" numbers by bsrq, any other prefix by byrq.
 QString GetLossOverflowBillNo(const QString &prefix, const QString &table,
-                              Db::Connection &c = Db::shared());
-QString GetTransferBillNo(Db::Connection &c = Db::shared());
+                              const QDateTime &billDate, Db::Connection &c = Db::shared());
+QString GetTransferBillNo(const QDateTime &billDate, Db::Connection &c = Db::shared());
 // Payment tables also hold 15-character ids of split payments; only 14-character ones count.
 QString GetBillNoLen14(const QString &prefix, const QString &table,
                        Db::Connection &c = Db::shared());
@@ -139,8 +140,8 @@ void DeleteOrderLine(const QString &billNo, const QString &spid,
 void DeleteOrderLineByBill(const QString &billNo, Db::Connection &c = Db::shared());
 void DeleteStocktakeLine(const QString &stocktakeId, const QString &spid,
                          Db::Connection &c = Db::shared());
-// From dbsp while TransferMode, else bssp while LossMode, else bysp.
-void DeleteTransferLossLine(const QString &billNo, const QString &spid,
+// From dbsp for a transfer, else bssp for a loss, else bysp.
+void DeleteTransferLossLine(const QString &billNo, const QString &spid, bool transfer, bool loss,
                             Db::Connection &c = Db::shared());
 void DeleteStocktake(const QString &stocktakeId, Db::Connection &c = Db::shared());
 // State 1 approves the pending bill; any other value rejects it (djzt 2).

@@ -206,11 +206,12 @@ void DeleteStocktakeLine(const QString &stocktakeId, const QString &spid, Db::Co
     deleteWhere(c, "kcpdmx", {{"pdid", text(stocktakeId)}, {"spid", text(spid)}});
 }
 
-void DeleteTransferLossLine(const QString &billNo, const QString &spid, Db::Connection &c)
+void DeleteTransferLossLine(const QString &billNo, const QString &spid, bool transfer, bool loss,
+                            Db::Connection &c)
 {
-    if (TransferMode)
+    if (transfer)
         deleteWhere(c, "dbsp", {{"dbid", text(billNo)}, {"spid", text(spid)}});
-    else if (LossMode)
+    else if (loss)
         deleteWhere(c, "bssp", {{"bsid", text(billNo)}, {"spid", text(spid)}});
     else
         deleteWhere(c, "bysp", {{"byid", text(billNo)}, {"spid", text(spid)}});

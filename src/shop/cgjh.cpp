@@ -505,7 +505,7 @@ void TFCgjh::fillHandlers()
 
 void TFCgjh::NewBill()
 {
-    CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+    CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate);
     cgdh->setText(CurBillNo);
     PurchaseLinesWritten = false;
     m_settingDate = true;
@@ -557,8 +557,8 @@ void TFCgjh::CheckBox1Click()
 void TFCgjh::DateTimePicker1Change()
 {
     BillDate = QDateTime(DateTimePicker1->date(), Clock::now().time());
-    const QString a = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
-    const QString b = GetBillNoByRq(QStringLiteral("CJ"), QStringLiteral("shdj"));
+    const QString a = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate);
+    const QString b = GetBillNoByRq(QStringLiteral("CJ"), QStringLiteral("shdj"), BillDate);
     CurBillNo = b > a ? b : a;
     cgdh->setText(CurBillNo);
     PurchaseLinesWritten = false;
@@ -677,7 +677,7 @@ bool TFCgjh::btnSaveClick()
 
 void TFCgjh::startNextBill()
 {
-    CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+    CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate);
     cgdh->setText(CurBillNo);
     PurchaseLinesWritten = false;
     reloadLines();

@@ -62,7 +62,8 @@ PurchaseBooking BookPurchaseBill(const PurchaseBill &bill, Db::Connection &c)
 }
 
 PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const QString &spid,
-                                    int quantity, Currency price, Db::Connection &c)
+                                    int quantity, Currency price, const QDateTime &billDate,
+                                    Db::Connection &c)
 {
     DraftLine line;
     line.billNo = billNo;
@@ -75,7 +76,10 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
     // The next number skips every number holding a header or lines, so one draw does.
     return WriteDraftLine(purchaseRules().lines, line,
                           {PurchaseDraft().header, PurchaseDraft().lines},
-                          [&] { return GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), c); },
+                          [&] {
+                              return GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"),
+                                                     billDate, c);
+                          },
                           c);
 }
 

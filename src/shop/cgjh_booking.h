@@ -6,6 +6,7 @@
 #include "shop/BillShared.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QString>
 
@@ -45,9 +46,9 @@ using PurchaseLineWrite = DraftLineWrite;
 
 // Writes (or rewrites) the bill's line of the goods. For the bill's first line the number is
 // checked under the write lock: when a header or another window's line already holds it, the
-// line goes to the next free number, which the caller then shows.
+// line goes to the next free number (of the bill's date), which the caller then shows.
 PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const QString &spid,
-                                    int quantity, Currency price,
+                                    int quantity, Currency price, const QDateTime &billDate,
                                     Db::Connection &c = Db::shared());
 
 // Where a purchase draft lives: lines in jhsp until a jhd header books the number. Abandoned

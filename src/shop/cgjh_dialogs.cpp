@@ -546,7 +546,8 @@ bool TFjthsp::btnSaveClick()
         return false;
     }
     const PurchaseLineWrite w =
-        WritePurchaseLine(m_line.billNo, m_line.firstLine, m_line.spid, *q, *price);
+        WritePurchaseLine(m_line.billNo, m_line.firstLine, m_line.spid, *q, *price,
+                          m_line.billDate);
     if (!w.ok) {
         Msg::error(w.error);
         return false;
@@ -578,6 +579,7 @@ BillLineTarget purchaseBillOfShopState()
     BillLineTarget t;
     t.billNo = CurBillNo;
     t.firstLine = !PurchaseLinesWritten;
+    t.billDate = BillDate;
     t.warehouseId = CurWarehouseId;
     return t;
 }

@@ -56,8 +56,16 @@ private:
 
 } // namespace
 
-TfrmLssp::TfrmLssp(QWidget *parent) : QDialog(parent)
+TfrmLssp::TfrmLssp(const BillLineTarget &bill, QWidget *parent)
+    : QDialog(parent), m_bill(bill)
 {
+    runLineInput = [this](BillLineTarget &line) {
+        Tfrmxssp d(line);
+        if (Modal::exec(d) != QDialog::Accepted)
+            return false;
+        line = d.bill();
+        return true;
+    };
     setObjectName(QStringLiteral("frmLssp"));
     setWindowTitle(QStringLiteral("商品销售(选择商品)"));
 
@@ -210,7 +218,7 @@ void TfrmLssp::Edit1KeyUp(int key)
         return;
     try {
         QVariantMap params;
-        const QString sql = StockedGoodsSql(CurWarehouseId, t, &params);
+        const QString sql = StockedGoodsSql(m_bill.warehouseId, t, &params);
         OpenDataSet(m_goods, sql, params);
         SetMoneyFormat(m_goods, QStringLiteral("sj"));
     } catch (const DataSetError &e) {
@@ -225,7 +233,7 @@ void TfrmLssp::reloadLines()
 {
     try {
         m_lines->close();
-        m_lines->setParam(QStringLiteral("dh"), CurBillNo);
+        m_lines->setParam(QStringLiteral("dh"), m_bill.billNo);
         m_lines->open();
         SetMoneyFormat(m_lines, QStringLiteral("dj"));
         SetMoneyFormat(m_lines, QStringLiteral("zje"));
@@ -241,9 +249,14 @@ void TfrmLssp::linesChanged()
     btnDel->setEnabled(hasLines());
 }
 
-void TfrmLssp::runLineDialog()
+// The line dialog on a copy: a dialog left without writing changes nothing of the bill.
+void TfrmLssp::enterLine()
 {
-    ShowSalesLineInput();
+    BillLineTarget line = m_bill;
+    if (runLineInput(line)) {
+        m_bill.billNo = line.billNo;
+        m_bill.firstLine = false;
+    }
     reloadLines();
 }
 
@@ -251,28 +264,28 @@ void TfrmLssp::DBGridEh2DblClick()
 {
     if (!m_goods->active() || m_goods->isEmpty())
         return;
-    CurGoodsId = m_goods->fieldByName(QStringLiteral("id"))->asString();
-    CurGoodsName = m_goods->fieldByName(QStringLiteral("spmc"))->asString();
+    m_bill.spid = m_goods->fieldByName(QStringLiteral("id"))->asString();
+    m_bill.goodsName = m_goods->fieldByName(QStringLiteral("spmc"))->asString();
     // A goods item already on the bill offers its held line.
     bool held = false;
     if (hasLines()) {
         m_lines->fetchAll();
         const int spid = m_lines->fieldIndex(QStringLiteral("spid"));
         for (int row = 0; row < m_lines->fetchedRows() && !held; ++row) {
-            if (m_lines->cellValue(row, spid).toString() != CurGoodsId)
+            if (m_lines->cellValue(row, spid).toString() != m_bill.spid)
                 continue;
             held = true;
-            CurGoodsPrice = Currency::fromVariant(m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("dj"))));
-            DefaultQty = m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("sl"))).toDouble();
-            DefaultDiscountRate = Currency::fromVariant(m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("dzl"))));
+            m_bill.price = Currency::fromVariant(m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("dj"))));
+            m_bill.quantity = m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("sl"))).toDouble();
+            m_bill.discountRate = Currency::fromVariant(m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("dzl"))));
         }
     }
     if (!held) {
-        CurGoodsPrice = Currency::fromVariant(m_goods->fieldByName(QStringLiteral("sj"))->value());
-        DefaultQty = 1;
-        DefaultDiscountRate = Currency(1);
+        m_bill.price = Currency::fromVariant(m_goods->fieldByName(QStringLiteral("sj"))->value());
+        m_bill.quantity = 1;
+        m_bill.discountRate = Currency(1);
     }
-    runLineDialog();
+    enterLine();
     Edit1->setFocus();
 }
 
@@ -280,12 +293,12 @@ void TfrmLssp::btnModiClick()
 {
     if (!hasLines())
         return;
-    CurGoodsId = m_lines->fieldByName(QStringLiteral("spid"))->asString();
-    CurGoodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
-    CurGoodsPrice = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
-    DefaultQty = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
-    DefaultDiscountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
-    runLineDialog();
+    m_bill.spid = m_lines->fieldByName(QStringLiteral("spid"))->asString();
+    m_bill.goodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
+    m_bill.price = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
+    m_bill.quantity = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
+    m_bill.discountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
+    enterLine();
 }
 
 void TfrmLssp::btnDelClick()
@@ -296,7 +309,7 @@ void TfrmLssp::btnDelClick()
     if (!Msg::confirm(QStringLiteral("确定要删除所选《") + name + QStringLiteral("》商品码?")))
         return;
     try {
-        DeleteOrderLine(CurBillNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
+        DeleteOrderLine(m_bill.billNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -320,7 +333,7 @@ void TfrmLssp::btnExitClick()
         break;
     case Msg::No:
         // The whole bill is abandoned, lines of earlier picker runs too.
-        if (const QString error = DiscardDraftLines(CurBillNo, SalesDraft()); !error.isEmpty()) {
+        if (const QString error = DiscardDraftLines(m_bill.billNo, SalesDraft()); !error.isEmpty()) {
             Msg::error(error);
             return;
         }
@@ -368,8 +381,9 @@ void TfrmLssp::categoryClicked(QTreeWidgetItem *item)
     }
 }
 
-void ShowSalesPicker()
+BillLineTarget ShowSalesPicker(const BillLineTarget &bill)
 {
-    TfrmLssp picker;
+    TfrmLssp picker(bill);
     Modal::exec(picker);
+    return picker.bill();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "shop/BillWidgets.h"
+
 #include <QDialog>
+
+#include <functional>
 
 class DataGrid;
 class DataSet;
@@ -13,12 +17,16 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The sales goods picker ("商品销售(选择商品)"): the goods in stock in the current warehouse on
-// the left, the bill's held lines on the right. Its lists are loaded once, when it is made.
+// the left, the bill's held lines on the right. Its lists are loaded once, when it is made. It
+// works on one sales bill (number, first-line flag, date and warehouse of the target).
 class TfrmLssp : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmLssp(QWidget *parent = nullptr);
+    explicit TfrmLssp(const BillLineTarget &bill, QWidget *parent = nullptr);
+
+    // The bill as the picker leaves it: the number its lines went to, whether one was written.
+    const BillLineTarget &bill() const { return m_bill; }
 
     void Edit1KeyUp(int key);          // search on Enter or an emptied box
     void DBGridEh2DblClick();          // add the goods under the cursor
@@ -28,6 +36,10 @@ public:
     void btnExitClick();               // "取消(F6)"
     void reloadLines();
     bool hasLines() const;
+
+    // The line dialog for the offered line of the bill; true when it wrote the line, and then
+    // the bill's number is the one the line went to. Tests may replace it.
+    std::function<bool(BillLineTarget &line)> runLineInput;
 
     QLabel *Label2 = nullptr;          // the line above the search box
     QLabel *Label1 = nullptr;          // "输入商品编号或名称查询(&A)："
@@ -47,9 +59,10 @@ public:
 private:
     void pageChanged(int index);
     void categoryClicked(QTreeWidgetItem *item);
-    void runLineDialog();
+    void enterLine();
     void linesChanged();
 
+    BillLineTarget m_bill;
     DataSet *m_goods = nullptr;
     DataSet *m_lines = nullptr;
     DataSource *m_goodsSource = nullptr;
@@ -59,4 +72,5 @@ private:
     bool m_treeBuilt = false;
 };
 
-void ShowSalesPicker();
+// Runs the picker on the bill and gives the bill back as the picker leaves it.
+BillLineTarget ShowSalesPicker(const BillLineTarget &bill);

@@ -427,7 +427,7 @@ void TfrmSPXS::FormCreate()
 
 void TfrmSPXS::NewBillNo()
 {
-    CurBillNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+    CurBillNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
     xsdh->setText(CurBillNo);
 }
 
@@ -592,8 +592,12 @@ void TfrmSPXS::showAccount()
 
 void TfrmSPXS::btnAddClick()
 {
-    ShowSalesPicker();
+    BillLineTarget bill;
+    bill.billNo = CurBillNo;
+    bill.billDate = BillDate;
+    bill.warehouseId = CurWarehouseId;
     // The first line may have claimed the next number when another window held this one.
+    CurBillNo = ShowSalesPicker(bill).billNo;
     xsdh->setText(CurBillNo);
     m_linesLoaded = true;
     reloadLines();

@@ -106,7 +106,8 @@ Currency SalesLineAmount(Currency price, Currency rate, int quantity)
 }
 
 SalesLineWrite WriteSalesLine(const QString &billNo, bool firstLine, const QString &spid,
-                              int quantity, Currency price, Currency rate, Db::Connection &c)
+                              int quantity, Currency price, Currency rate,
+                              const QDateTime &billDate, Db::Connection &c)
 {
     DraftLine line;
     line.billNo = billNo;
@@ -118,7 +119,10 @@ SalesLineWrite WriteSalesLine(const QString &billNo, bool firstLine, const QStri
     if (quantity > 0)
         line.amount = SalesLineAmount(price, line.rate, quantity);
     return WriteDraftLine(salesRules().lines, line, salesNumberHolders(),
-                          [&] { return GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), c); },
+                          [&] {
+                              return GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"),
+                                                 billDate, c);
+                          },
                           c);
 }
 

@@ -6,6 +6,7 @@
 #include "shop/BillShared.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantMap>
@@ -60,7 +61,7 @@ Currency SalesLineAmount(Currency price, Currency rate, int quantity);
 // then shows. A quantity of 0 or less is refused.
 SalesLineWrite WriteSalesLine(const QString &billNo, bool firstLine, const QString &spid,
                               int quantity, Currency price, Currency rate,
-                              Db::Connection &c = Db::shared());
+                              const QDateTime &billDate, Db::Connection &c = Db::shared());
 
 // The operation-log text of a booked bill.
 QString SalesLogText(const QString &billNo, int lines, Currency paid);

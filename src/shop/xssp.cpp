@@ -176,7 +176,8 @@ void Tfrmxssp::btnSaveClick()
                      .next();
     } catch (...) {
     }
-    const SalesLineWrite w = WriteSalesLine(m_line.billNo, first, m_line.spid, quantity, price, rate);
+    const SalesLineWrite w = WriteSalesLine(m_line.billNo, first, m_line.spid, quantity, price,
+                                            rate, m_line.billDate);
     if (!w.ok) {
         Msg::error(w.error);
         return;
@@ -190,6 +191,7 @@ bool ShowSalesLineInput()
 {
     BillLineTarget line;
     line.billNo = CurBillNo;
+    line.billDate = BillDate;
     line.warehouseId = CurWarehouseId;
     line.spid = CurGoodsId;
     line.goodsName = CurGoodsName;

@@ -36,8 +36,8 @@ Kind purchase()
     Kind k;
     k.billNo = QStringLiteral("CJ070105010001");
     k.writeLines = [](const QString &no) {
-        return WritePurchaseLine(no, true, TestShop::MusicBox, 10, Currency(12)).ok
-               && WritePurchaseLine(no, false, TestShop::TeddyBear, 5, Currency(6)).ok;
+        return WritePurchaseLine(no, true, TestShop::MusicBox, 10, Currency(12), BillDate).ok
+               && WritePurchaseLine(no, false, TestShop::TeddyBear, 5, Currency(6), BillDate).ok;
     };
     k.book = [](const QString &no, const char *due, int supplier) {
         PurchaseBill b;
@@ -67,8 +67,8 @@ Kind sales()
     Kind k;
     k.billNo = QStringLiteral("XS070105010001");
     k.writeLines = [](const QString &no) {
-        return WriteSalesLine(no, true, TestShop::MusicBox, 2, Currency(35), Currency(1)).ok
-               && WriteSalesLine(no, false, TestShop::TeddyBear, 2, Currency(40), Currency(1)).ok;
+        return WriteSalesLine(no, true, TestShop::MusicBox, 2, Currency(35), Currency(1), BillDate).ok
+               && WriteSalesLine(no, false, TestShop::TeddyBear, 2, Currency(40), Currency(1), BillDate).ok;
     };
     k.book = [](const QString &no, const char *due, int customer) {
         SalesBill b;

@@ -64,7 +64,7 @@ struct Bill {
             w->runPicker = [goods] {
                 bool first = !PurchaseLinesWritten;
                 for (const QString &spid : goods) {
-                    const PurchaseLineWrite r = WritePurchaseLine(CurBillNo, first, spid, 2, Currency(10));
+                    const PurchaseLineWrite r = WritePurchaseLine(CurBillNo, first, spid, 2, Currency(10), BillDate);
                     QVERIFY2(r.ok, qPrintable(r.error));
                     CurBillNo = r.billNo;
                     PurchaseLinesWritten = true;
@@ -77,7 +77,7 @@ struct Bill {
             Modal::setSink([goods](QDialog &d) {
                 bool first = count("select count(*) from shsp where djh=?", {CurBillNo}) == 0;
                 for (const QString &spid : goods) {
-                    const SalesLineWrite r = WriteSalesLine(CurBillNo, first, spid, 2, Currency(10), Currency(1));
+                    const SalesLineWrite r = WriteSalesLine(CurBillNo, first, spid, 2, Currency(10), Currency(1), BillDate);
                     if (!r.ok)
                         QTest::qFail(qPrintable(r.error), __FILE__, __LINE__);
                     CurBillNo = r.billNo;

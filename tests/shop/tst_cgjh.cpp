@@ -61,7 +61,7 @@ bool writeLines(const QString &billNo, const QList<LineSpec> &lines)
     bool first = true;
     for (const LineSpec &l : lines) {
         const PurchaseLineWrite w =
-            WritePurchaseLine(billNo, first, l.spid, l.qty, Currency::fromString(QString::fromUtf8(l.price)));
+            WritePurchaseLine(billNo, first, l.spid, l.qty, Currency::fromString(QString::fromUtf8(l.price)), BillDate);
         if (!w.ok || w.billNo != billNo) {
             qWarning("line write: %s (%s)", qPrintable(w.error), qPrintable(w.billNo));
             return false;
@@ -287,13 +287,13 @@ void TestCgjh::lineWrite()
     TestEnv env;
     TIQ_OPEN_SHOP(env, kind);
     BillDate = QDateTime(Day, QTime(10, 0));
-    const QString no = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+    const QString no = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate);
     QCOMPARE(no, QStringLiteral("CJ070105010001"));
 
     // The same goods confirmed twice: one line, quantity and price replaced.
-    PurchaseLineWrite w = WritePurchaseLine(no, true, TestShop::MusicBox, 3, Currency(5));
+    PurchaseLineWrite w = WritePurchaseLine(no, true, TestShop::MusicBox, 3, Currency(5), BillDate);
     QVERIFY2(w.ok && w.billNo == no, qPrintable(w.error));
-    w = WritePurchaseLine(no, false, TestShop::MusicBox, 7, Currency::fromString(QStringLiteral("6.5")));
+    w = WritePurchaseLine(no, false, TestShop::MusicBox, 7, Currency::fromString(QStringLiteral("6.5")), BillDate);
     QVERIFY2(w.ok && w.billNo == no, qPrintable(w.error));
     QCOMPARE(count("select count(*) from jhsp where jhid=?", {no}), 1);
     QCOMPARE(count("select sl from jhsp where jhid=?", {no}), 7);
@@ -301,7 +301,7 @@ void TestCgjh::lineWrite()
 
     // A second window drew the same number before the first wrote a line: its first line
     // moves to the next number.
-    w = WritePurchaseLine(no, true, TestShop::TeddyBear, 2, Currency(30));
+    w = WritePurchaseLine(no, true, TestShop::TeddyBear, 2, Currency(30), BillDate);
     QVERIFY2(w.ok, qPrintable(w.error));
     QCOMPARE(w.billNo, QStringLiteral("CJ070105010002"));
     QCOMPARE(count("select count(*) from jhsp where jhid=?", {no}), 1);
@@ -309,14 +309,14 @@ void TestCgjh::lineWrite()
 
     // A number already saved as a header moves too.
     QVERIFY(TestDb::exec("insert into jhd(id, ghs, ck, jhrq, yfje, sfje) values('CJ070105010003', 1, 1, '2007-01-05', 0, 0)"));
-    w = WritePurchaseLine(QStringLiteral("CJ070105010003"), true, TestShop::Necklace, 1, Currency(1));
+    w = WritePurchaseLine(QStringLiteral("CJ070105010003"), true, TestShop::Necklace, 1, Currency(1), BillDate);
     QVERIFY2(w.ok, qPrintable(w.error));
     QCOMPARE(w.billNo, QStringLiteral("CJ070105010004"));
 
     // Quantities of 0 or below are refused and write nothing.
     const QString before = snapshot();
     for (int q : {0, -3}) {
-        w = WritePurchaseLine(no, false, TestShop::TeddyBear, q, Currency(1));
+        w = WritePurchaseLine(no, false, TestShop::TeddyBear, q, Currency(1), BillDate);
         QVERIFY(!w.ok);
         QCOMPARE(w.error, QStringLiteral("数量不能为0，请确认!"));
     }

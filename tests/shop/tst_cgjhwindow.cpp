@@ -108,7 +108,7 @@ bool addLines(const QString &no, const QList<std::tuple<QString, int, int>> &lin
 {
     bool first = count("select count(*) from jhsp where jhid=?", {no}) == 0;
     for (const auto &[spid, qty, price] : lines) {
-        const PurchaseLineWrite w = WritePurchaseLine(no, first, spid, qty, Currency(price));
+        const PurchaseLineWrite w = WritePurchaseLine(no, first, spid, qty, Currency(price), BillDate);
         if (!w.ok || w.billNo != no)
             return false;
         first = false;
@@ -758,7 +758,7 @@ void TestCgjhWindow::picker()
     p.runLineInput = [&](BillLineTarget &line) {
         offers << line.spid + QLatin1Char('/') + line.price.toString() + QLatin1Char('/')
                       + QString::number(line.quantity);
-        return WritePurchaseLine(line.billNo, false, line.spid, 3, Currency(7)).ok;
+        return WritePurchaseLine(line.billNo, false, line.spid, 3, Currency(7), BillDate).ok;
     };
     QVERIFY(p.goods->Locate(QStringLiteral("id"), QStringLiteral("0309001")));
     QTest::keyClick(p.DBGridEh2->view(), Qt::Key_F2);

@@ -39,7 +39,7 @@ PurchaseBill owedBill(const QString &no, const char *due)
 QString writeLine(const QString &no, const char *price, Db::Connection &c)
 {
     const PurchaseLineWrite w = WritePurchaseLine(no, true, TestShop::MusicBox, 10,
-                                                  Currency::fromString(QString::fromLatin1(price)), c);
+                                                  Currency::fromString(QString::fromLatin1(price)), BillDate, c);
     return w.ok && w.billNo == no ? QString() : w.error + QStringLiteral(" ") + w.billNo;
 }
 

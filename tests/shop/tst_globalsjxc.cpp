@@ -182,36 +182,36 @@ void TestGlobalsjxc::numbers()
     Clock::set(day);
     BillDate = day;
 
-    QCOMPARE(GetBillNoByJhrq("CJ", "jhd"), QStringLiteral("CJ070105010001"));
+    QCOMPARE(GetBillNoByJhrq("CJ", "jhd", BillDate), QStringLiteral("CJ070105010001"));
     EXEC("insert into jhd (id, jhrq) values ('CJ070105010009', '2007-01-05')");
-    QCOMPARE(GetBillNoByJhrq("CJ", "jhd"), QStringLiteral("CJ070105010010"));
+    QCOMPARE(GetBillNoByJhrq("CJ", "jhd", BillDate), QStringLiteral("CJ070105010010"));
     // Another day's bill that carries this day's digits does not count under the date test.
     EXEC("insert into jhd (id, jhrq) values ('CJ070105010050', '2007-01-04')");
-    QCOMPARE(GetBillNoByJhrq("CJ", "jhd"), QStringLiteral("CJ070105010010"));
+    QCOMPARE(GetBillNoByJhrq("CJ", "jhd", BillDate), QStringLiteral("CJ070105010010"));
     EXEC("insert into shdj (id, rq) values ('CJ070105999999', '2007-01-05')");
-    QCOMPARE(GetBillNoByRq("CJ", "shdj"), QStringLiteral("CJ070106000000"));
+    QCOMPARE(GetBillNoByRq("CJ", "shdj", BillDate), QStringLiteral("CJ070106000000"));
 
     // Lines written before their header count.
     EXEC("insert into jhd (id, jhrq) values ('CJ070105010003', '2007-01-05')");
     EXEC("insert into thd (id, thrq) values ('CT070105010003', '2007-01-05')");
     EXEC("insert into thsp (thid, spid, sl) values ('CT070105010004', '0101001', 1)");
-    QCOMPARE(GetBillNoByThrq("CT", "thd"), QStringLiteral("CT070105010005"));
+    QCOMPARE(GetBillNoByThrq("CT", "thd", BillDate), QStringLiteral("CT070105010005"));
 
     // A sales-return header without lines counts for both the header and the lines routine.
     EXEC("insert into xsthd (id, kh) values ('XT070105010002', 1)");
-    QCOMPARE(GetBillNoXsid("XT", "xsthsp"), QStringLiteral("XT070105010003"));
-    QCOMPARE(GetBillNoById("XT", "xsthd"), QStringLiteral("XT070105010003"));
+    QCOMPARE(GetBillNoXsid("XT", "xsthsp", BillDate), QStringLiteral("XT070105010003"));
+    QCOMPARE(GetBillNoById("XT", "xsthd", BillDate), QStringLiteral("XT070105010003"));
 
     // Sales: held lines and sale lines count beside the headers.
     EXEC("insert into shsp (djh, spid, sl) values ('XS070105010006', '0101001', 1)");
-    QCOMPARE(GetBillNoXs("XS", "lsxsd"), QStringLiteral("XS070105010007"));
+    QCOMPARE(GetBillNoXs("XS", "lsxsd", BillDate), QStringLiteral("XS070105010007"));
 
     EXEC("insert into bsd (id, bsrq) values ('BS070105010001', '2007-01-05')");
     EXEC("insert into byd (id, byrq) values ('BY070105010004', '2007-01-05')");
-    QCOMPARE(GetLossOverflowBillNo("BS", "bsd"), QStringLiteral("BS070105010002"));
-    QCOMPARE(GetLossOverflowBillNo("BY", "byd"), QStringLiteral("BY070105010005"));
+    QCOMPARE(GetLossOverflowBillNo("BS", "bsd", BillDate), QStringLiteral("BS070105010002"));
+    QCOMPARE(GetLossOverflowBillNo("BY", "byd", BillDate), QStringLiteral("BY070105010005"));
     EXEC("insert into dbsp (dbid, spid, sl) values ('DB070105010001', '0101001', 1)");
-    QCOMPARE(GetTransferBillNo(), QStringLiteral("DB070105010002"));
+    QCOMPARE(GetTransferBillNo(BillDate), QStringLiteral("DB070105010002"));
 
     // Payments: split-payment ids of 15 characters are not numbers of the day.
     EXEC("insert into ghsfk (id, fkrq) values ('GF070105010004', '2007-01-05')");
@@ -227,15 +227,15 @@ void TestGlobalsjxc::numbers()
 
     // Numbers follow the bill date; payments follow today.
     BillDate = QDateTime(QDate(1999, 12, 31), QTime(9, 0));
-    QCOMPARE(GetBillNoByJhrq("CJ", "jhd"), QStringLiteral("CJ991231010001"));
+    QCOMPARE(GetBillNoByJhrq("CJ", "jhd", BillDate), QStringLiteral("CJ991231010001"));
     QCOMPARE(GetSupplierPaymentNo("GF"), QStringLiteral("GF070105010005"));
 
     // A missing table is an empty one, never an error.
     BillDate = day;
     EXEC("drop table lsxsd");
     EXEC("delete from shsp");
-    QCOMPARE(GetBillNoXs("XS", "lsxsd"), QStringLiteral("XS070105010001"));
-    QCOMPARE(GetBillNoXs("XS", "nosuchtable"), QStringLiteral("XS070105010001"));
+    QCOMPARE(GetBillNoXs("XS", "lsxsd", BillDate), QStringLiteral("XS070105010001"));
+    QCOMPARE(GetBillNoXs("XS", "nosuchtable", BillDate), QStringLiteral("XS070105010001"));
 }
 
 // ---- stock and balances ----------------------------------------------------------------------
@@ -334,14 +334,14 @@ void TestGlobalsjxc::deletesAndStates()
     // The mode flags choose the table: transfer first, then loss, else overflow.
     for (const char *t : {"dbsp (dbid", "bssp (bsid", "bysp (byid"})
         EXEC(QStringLiteral("insert into %1, spid, sl) values ('B1', 'G1', 1)").arg(t));
-    DeleteTransferLossLine("B1", "G1");
+    DeleteTransferLossLine("B1", "G1", TransferMode, LossMode);
     QCOMPARE(count("select count(*) from bysp"), 0);
     QCOMPARE(count("select count(*) from bssp") + count("select count(*) from dbsp"), 2);
     LossMode = true;
-    DeleteTransferLossLine("B1", "G1");
+    DeleteTransferLossLine("B1", "G1", TransferMode, LossMode);
     QCOMPARE(count("select count(*) from bssp"), 0);
     TransferMode = true;
-    DeleteTransferLossLine("B1", "G1");
+    DeleteTransferLossLine("B1", "G1", TransferMode, LossMode);
     QCOMPARE(count("select count(*) from dbsp"), 0);
 
     // Dropping a held bill takes all its lines and nothing else.

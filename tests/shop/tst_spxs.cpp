@@ -712,8 +712,12 @@ void TestSpxs::numbersShowWhole()
     CurBillNo = QStringLiteral("XS070105010001");
     QVERIFY(TestDb::exec("update kc set sl=123456 where spid=?", {TestShop::MusicBox}));
     QVERIFY(TestDb::exec("update spxx set sj=99999.99 where id=?", {TestShop::MusicBox}));
-    QVERIFY(WriteSalesLine(CurBillNo, true, TestShop::MusicBox, 100, Currency(99999), Currency(1)).ok);
-    TfrmLssp picker;
+    QVERIFY(WriteSalesLine(CurBillNo, true, TestShop::MusicBox, 100, Currency(99999), Currency(1), BillDate).ok);
+    BillLineTarget bill;
+    bill.billNo = CurBillNo;
+    bill.billDate = BillDate;
+    bill.warehouseId = CurWarehouseId;
+    TfrmLssp picker(bill);
     picker.show();
     QVERIFY(QTest::qWaitForWindowExposed(&picker));
     picker.grab().save(screenshotPath(QStringLiteral("xs_picker_numbers.png")));
@@ -747,7 +751,11 @@ void TestSpxs::pickerKeysAddTheGoodsUnderTheCursor()
     Fixture fx(env);
     CurWarehouseId = TestShop::MainWarehouse;
     CurBillNo = QStringLiteral("XS070105010001");
-    TfrmLssp p;
+    BillLineTarget bill;
+    bill.billNo = CurBillNo;
+    bill.billDate = BillDate;
+    bill.warehouseId = CurWarehouseId;
+    TfrmLssp p(bill);
     QVERIFY(activate(p));
     QCOMPARE(p.goods()->recordCount(), 2);
     const QString first = p.DBGridEh2->cellText(0, 0);

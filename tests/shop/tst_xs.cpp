@@ -66,7 +66,7 @@ bool hold(const QString &billNo, const QList<Held> &lines)
     bool first = true;
     for (const Held &l : lines) {
         const SalesLineWrite w =
-            WriteSalesLine(billNo, first, l.spid, l.qty, yuan(l.price), yuan(l.rate));
+            WriteSalesLine(billNo, first, l.spid, l.qty, yuan(l.price), yuan(l.rate), BillDate);
         if (!w.ok || w.billNo != billNo) {
             qWarning("held line: %s (%s)", qPrintable(w.error), qPrintable(w.billNo));
             return false;
@@ -132,7 +132,7 @@ void TestXs::booking()
     TestEnv env;
     TIQ_OPEN_SHOP(env, kind);
     BillDate = QDateTime(Day, QTime(10, 0));
-    const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+    const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
     QCOMPARE(no, QStringLiteral("XS070105010001"));
     QVERIFY(hold(no, TwoLines));
     QCOMPARE(money("select zje from shsp where djh=? and spid=?", {no, TestShop::MusicBox}), Currency(60));
@@ -196,7 +196,7 @@ void TestXs::booking()
     QCOMPARE(money("select lwje from khxx where id=?", {TestShop::Customer}), balance);
     // The held lines have gone with the booking; the header keeps the number used up.
     QCOMPARE(count("select count(*) from shsp where djh=?", {no}), 0);
-    QCOMPARE(GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd")), QStringLiteral("XS070105010002"));
+    QCOMPARE(GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate), QStringLiteral("XS070105010002"));
     QCOMPARE(SalesLogText(no, r.lines, Currency(150)), QStringLiteral("待审核单:XS070105010001,共2商品。金额:150元。"));
     QCOMPARE(SalesLogText(no, 1, Currency()), QStringLiteral("待审核单:XS070105010001,共1商品。"));
 }
@@ -220,7 +220,7 @@ void TestXs::underpaid()
         {"owed", false, 0, "此单欠款:50元", 50},
     };
     for (const Case &k : cases) {
-        const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+        const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
         QVERIFY2(hold(no, TwoLines), k.name);
         const SalesBooking r = BookSalesBill(bill(no, "150", "100", k.discount));
         QVERIFY2(r.ok, qPrintable(r.error));
@@ -302,13 +302,13 @@ void TestXs::heldLines()
     TestEnv env;
     TIQ_OPEN_SHOP(env, kind);
     BillDate = QDateTime(Day, QTime(10, 0));
-    const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+    const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
 
     // The same goods twice: one held line, quantity, price and rate replaced; a rate above 1
     // counts as no discount.
-    SalesLineWrite w = WriteSalesLine(no, true, TestShop::MusicBox, 3, Currency(35), yuan("0.8"));
+    SalesLineWrite w = WriteSalesLine(no, true, TestShop::MusicBox, 3, Currency(35), yuan("0.8"), BillDate);
     QVERIFY2(w.ok && w.billNo == no, qPrintable(w.error));
-    w = WriteSalesLine(no, false, TestShop::MusicBox, 4, Currency(30), yuan("1.5"));
+    w = WriteSalesLine(no, false, TestShop::MusicBox, 4, Currency(30), yuan("1.5"), BillDate);
     QVERIFY2(w.ok && w.billNo == no, qPrintable(w.error));
     QCOMPARE(count("select count(*) from shsp where djh=?", {no}), 1);
     QCOMPARE(count("select sl from shsp where djh=?", {no}), 4);
@@ -318,19 +318,19 @@ void TestXs::heldLines()
 
     // Another window's first line on the same number moves to the next one; so does a number
     // the counter has lines under.
-    w = WriteSalesLine(no, true, TestShop::TeddyBear, 1, Currency(58), Currency(1));
+    w = WriteSalesLine(no, true, TestShop::TeddyBear, 1, Currency(58), Currency(1), BillDate);
     QVERIFY2(w.ok, qPrintable(w.error));
     QCOMPARE(w.billNo, QStringLiteral("XS070105010002"));
     QVERIFY(TestDb::exec("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje) values('XS070105010003', ?, 35, 1, 35, 1, 35)",
                          {TestShop::MusicBox}));
-    w = WriteSalesLine(QStringLiteral("XS070105010003"), true, TestShop::MusicBox, 1, Currency(35), Currency(1));
+    w = WriteSalesLine(QStringLiteral("XS070105010003"), true, TestShop::MusicBox, 1, Currency(35), Currency(1), BillDate);
     QVERIFY2(w.ok, qPrintable(w.error));
     QCOMPARE(w.billNo, QStringLiteral("XS070105010004"));
 
     // Quantities of 0 or below are refused and write nothing.
     const QString before = snapshot();
     for (int q : {0, -2}) {
-        w = WriteSalesLine(no, false, TestShop::TeddyBear, q, Currency(1), Currency(1));
+        w = WriteSalesLine(no, false, TestShop::TeddyBear, q, Currency(1), Currency(1), BillDate);
         QVERIFY(!w.ok);
         QCOMPARE(w.error, QStringLiteral("数量不能为0，请确认!"));
     }
@@ -493,7 +493,7 @@ void TestXs::saveReloadCompare()
     TestEnv env;
     TIQ_OPEN_SHOP(env, kind);
     BillDate = QDateTime(Day, QTime(10, 0));
-    const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+    const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
     const QList<Held> entered{{TestShop::TeddyBear, 2, "50.00", "0.9"}, {TestShop::MusicBox, 3, "35.00", "0.85"}};
     QVERIFY(hold(no, entered));
     const SalesBill b = bill(no, "179.25", "120");

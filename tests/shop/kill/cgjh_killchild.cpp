@@ -35,14 +35,14 @@ Currency paidOf(Currency due, QRandomGenerator &random)
 
 int purchase(QRandomGenerator &random)
 {
-    const QString no = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"));
+    const QString no = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate);
     const int n = 1 + int(random.bounded(3));
     Currency due;
     bool first = true;
     for (int i = 0; i < n; ++i) {
         const int qty = 1 + int(random.bounded(20));
         const Currency price = Currency::fromRaw(qint64(1 + random.bounded(5000)) * 100);
-        const PurchaseLineWrite w = WritePurchaseLine(no, first, goods.at(i), qty, price);
+        const PurchaseLineWrite w = WritePurchaseLine(no, first, goods.at(i), qty, price, BillDate);
         if (!w.ok || w.billNo != no) {
             std::fprintf(stderr, "line: %s\n", qPrintable(w.error));
             return 4;
@@ -83,7 +83,7 @@ int sale(QRandomGenerator &random)
             stocked << spid;
     if (stocked.isEmpty())
         return 0;
-    QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"));
+    QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
     Currency due;
     bool first = true;
     for (const QString &spid : stocked) {
@@ -91,7 +91,7 @@ int sale(QRandomGenerator &random)
         const Currency price = Currency::fromRaw(qint64(1 + random.bounded(8000)) * 100);
         const Currency rate = random.bounded(2) == 1 ? Currency(1) : Currency::fromRaw(9000);
         // A draft left by a killed child may hold the number: the line then moves to the next.
-        const SalesLineWrite l = WriteSalesLine(no, first, spid, qty, price, rate);
+        const SalesLineWrite l = WriteSalesLine(no, first, spid, qty, price, rate, BillDate);
         if (!l.ok) {
             std::fprintf(stderr, "sales line: %s\n", qPrintable(l.error));
             return 6;
