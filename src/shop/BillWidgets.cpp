@@ -9,6 +9,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MoneyEdit.h"
 #include "shop/BillShared.h"
+#include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
 
 #include <QComboBox>
@@ -321,4 +322,19 @@ DifferenceDialog::DifferenceDialog(const QString &prompt, const QString &debtCap
 bool DifferenceDialog::isDebt() const
 {
     return RadioButton1->isChecked();
+}
+
+BillLineTarget ShopStateBill(bool offerGoods)
+{
+    BillLineTarget t;
+    t.billNo = CurBillNo;
+    t.billDate = BillDate;
+    t.warehouseId = CurWarehouseId;
+    if (offerGoods) {
+        t.spid = CurGoodsId;
+        t.goodsName = CurGoodsName;
+        t.price = CurGoodsPrice;
+        t.quantity = DefaultQty;
+    }
+    return t;
 }

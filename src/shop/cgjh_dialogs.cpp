@@ -574,13 +574,10 @@ Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent)
 
 namespace {
 
-BillLineTarget purchaseBillOfShopState()
+BillLineTarget purchaseBillOfShopState(bool offerGoods = false)
 {
-    BillLineTarget t;
-    t.billNo = CurBillNo;
+    BillLineTarget t = ShopStateBill(offerGoods);
     t.firstLine = !PurchaseLinesWritten;
-    t.billDate = BillDate;
-    t.warehouseId = CurWarehouseId;
     return t;
 }
 
@@ -601,12 +598,7 @@ void ShowPurchasePicker()
 
 void ShowPurchaseLineInput()
 {
-    BillLineTarget line = purchaseBillOfShopState();
-    line.spid = CurGoodsId;
-    line.goodsName = CurGoodsName;
-    line.price = CurGoodsPrice;
-    line.quantity = DefaultQty;
-    TFjthsp w(line);
+    TFjthsp w(purchaseBillOfShopState(true));
     if (w.exec() == QDialog::Accepted)
         takePurchaseBill(w.bill());
 }

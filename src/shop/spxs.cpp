@@ -592,10 +592,7 @@ void TfrmSPXS::showAccount()
 
 void TfrmSPXS::btnAddClick()
 {
-    BillLineTarget bill;
-    bill.billNo = CurBillNo;
-    bill.billDate = BillDate;
-    bill.warehouseId = CurWarehouseId;
+    const BillLineTarget bill = ShopStateBill();
     // The first line may have claimed the next number when another window held this one.
     CurBillNo = ShowSalesPicker(bill).billNo;
     xsdh->setText(CurBillNo);

@@ -189,14 +189,7 @@ void Tfrmxssp::btnSaveClick()
 
 bool ShowSalesLineInput()
 {
-    BillLineTarget line;
-    line.billNo = CurBillNo;
-    line.billDate = BillDate;
-    line.warehouseId = CurWarehouseId;
-    line.spid = CurGoodsId;
-    line.goodsName = CurGoodsName;
-    line.price = CurGoodsPrice;
-    line.quantity = DefaultQty;
+    BillLineTarget line = ShopStateBill(true);
     line.discountRate = DefaultDiscountRate;
     Tfrmxssp dialog(line);
     if (Modal::exec(dialog) != QDialog::Accepted)
