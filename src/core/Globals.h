@@ -156,6 +156,10 @@ QString FilterByPinyinInitials(const QStringList &items, const QString &abbrevia
 // list; true when at least one matched.
 bool ListFiles(const QString &pathMask, int attributes, QStringList &list);
 
+// The text as a literal inside a like pattern: "%", "_" and the escape character "!" escaped
+// with "!" (the statement adds escape '!').
+QString EscapeLikeText(const QString &text);
+
 // A filter or SQL text with some of its words replaced. Words are runs of letters, digits, "_"
 // and "$", or such a run behind "&" ("&Now"); text in apostrophes or double quotes (the quote
 // doubled stays inside) and names in [ ] are never words. `replace` gets each word and its

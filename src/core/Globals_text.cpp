@@ -236,6 +236,15 @@ QString FilterByPinyinInitials(const QStringList &items, const QString &abbrevia
     return accepted.join(QChar(13));
 }
 
+QString EscapeLikeText(const QString &text)
+{
+    QString e = text;
+    e.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return e;
+}
+
 QString ReplaceFilterWords(
     const QString &filter,
     const std::function<QString(QStringView word, qsizetype at)> &replace)

@@ -88,11 +88,7 @@ namespace {
 // wildcards and the escape character escaped with "!".
 QString grantLinePattern(const QString &entry)
 {
-    QString e = entry;
-    e.replace(QLatin1Char('!'), QStringLiteral("!!"))
-        .replace(QLatin1Char('%'), QStringLiteral("!%"))
-        .replace(QLatin1Char('_'), QStringLiteral("!_"));
-    return QStringLiteral("%\n") + e + QStringLiteral("\n%");
+    return QStringLiteral("%\n") + EscapeLikeText(entry) + QStringLiteral("\n%");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "shop/BillShared.h"
 
 #include "core/CoreSql.h"
+#include "core/Globals.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Currency.h"
@@ -81,11 +82,8 @@ QString StoredRemark(const NumberHolder &header, const QString &billNo, Db::Conn
 
 QString ContainsPattern(const QString &typed)
 {
-    QString pattern = BindableText(typed).left(SearchTextLimit).toLower();
-    pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
-        .replace(QLatin1Char('%'), QStringLiteral("!%"))
-        .replace(QLatin1Char('_'), QStringLiteral("!_"));
-    return QLatin1Char('%') + pattern + QLatin1Char('%');
+    const QString pattern = BindableText(typed).left(SearchTextLimit).toLower();
+    return QLatin1Char('%') + EscapeLikeText(pattern) + QLatin1Char('%');
 }
 
 GoodsLineDetails ReadGoodsLineDetails(const QString &spid, int warehouseId, Db::Connection &c)
