@@ -1,5 +1,7 @@
 #include "mainwin/MainInstall.h"
 
+#include "core/WindowNames.h"
+#include "mainwin/Update.h"
 #include "mainwin/main.h"
 
 bool MainWindowExtension::connectServer() { return frmMain && frmMain->ConnectServer(); }
@@ -16,4 +18,13 @@ void MainWindowExtension::openStartLibrary()
         frmMain->OpenStartLibrary();
 }
 
-void InstallMainWindow() { AppServices::setMainExtension(std::make_unique<MainWindowExtension>()); }
+void InstallMainWindows()
+{
+    AppServices::setWindow(WindowNames::CheckUpdate, [] { CheckUpdate(); });
+}
+
+void InstallMainWindow()
+{
+    AppServices::setMainExtension(std::make_unique<MainWindowExtension>());
+    InstallMainWindows();
+}

@@ -13,6 +13,10 @@ public:
     void openStartLibrary() override;
 };
 
+// Fills the registry's entries of the main window's own windows (the update check ...);
+// InstallMainWindow does it too, tests call it after AppServices::clear().
+void InstallMainWindows();
+
 // Registers the main window's extension in the core; the program calls it once at start-up,
 // before the main window opens.
 void InstallMainWindow();

@@ -47,7 +47,7 @@
 #include <stdexcept>
 
 #ifndef TIQ_PROGRAM_VERSION
-#define TIQ_PROGRAM_VERSION "1.0.0"
+#define TIQ_PROGRAM_VERSION "1.0.0.0"
 #endif
 
 TfrmMain *frmMain = nullptr;

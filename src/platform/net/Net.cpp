@@ -1,0 +1,158 @@
+#include "platform/net/Net.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace Net {
+
+namespace {
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+};
+using Curl = std::unique_ptr<CURL, CurlDeleter>;
+
+Curl makeHandle()
+{
+    globalInit();
+    Curl c(curl_easy_init());
+    if (!c)
+        throw NetError(QStringLiteral("网络组件不能初始化"), NetError::Stage::Connect);
+    curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, ConnectTimeout);
+    curl_easy_setopt(c.get(), CURLOPT_TIMEOUT, TotalTimeout);
+    return c;
+}
+
+// Codes that mean the server was never reached or would not let us in.
+bool isConnectFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void perform(CURL *c, const char *errorBuffer)
+{
+    const CURLcode code = curl_easy_perform(c);
+    if (code == CURLE_OK)
+        return;
+    QString text = QString::fromUtf8(errorBuffer);
+    if (text.isEmpty())
+        text = QString::fromUtf8(curl_easy_strerror(code));
+    throw NetError(text, isConnectFailure(code) ? NetError::Stage::Connect
+                                                : NetError::Stage::Transfer);
+}
+
+size_t appendToBuffer(char *data, size_t size, size_t count, void *target)
+{
+    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+size_t writeToFile(char *data, size_t size, size_t count, void *target)
+{
+    const qint64 written = static_cast<QFile *>(target)->write(data, qint64(size * count));
+    return written < 0 ? 0 : size_t(written);
+}
+
+QByteArray ftpUrl(const FtpServer &server, const QString &path)
+{
+    // The path is relative to the login folder: one slash after the authority.
+    return "ftp://" + QUrl::toAce(server.host) + ':' + QByteArray::number(server.port) + '/'
+        + QUrl::toPercentEncoding(path);
+}
+
+void setLogin(CURL *c, const FtpServer &server, QByteArray &user, QByteArray &password)
+{
+    user = server.user.toUtf8();
+    password = server.password.toUtf8();
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(c, CURLOPT_FTPPORT, nullptr);   // passive mode
+}
+
+} // namespace
+
+QByteArray httpGet(const QString &url)
+{
+    Curl c = makeHandle();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray address = url.toUtf8();
+    QByteArray body;
+    curl_easy_setopt(c.get(), CURLOPT_URL, address.constData());
+    curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(c.get(), CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, appendToBuffer);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &body);
+    perform(c.get(), errorBuffer);
+    return body;
+}
+
+QStringList ftpList(const FtpServer &server)
+{
+    Curl c = makeHandle();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray address = ftpUrl(server, QString());
+    QByteArray user, password, listing;
+    curl_easy_setopt(c.get(), CURLOPT_URL, address.constData());
+    curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    setLogin(c.get(), server, user, password);
+    curl_easy_setopt(c.get(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, appendToBuffer);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &listing);
+    perform(c.get(), errorBuffer);
+    QStringList names;
+    for (const QByteArray &line : listing.split('\n')) {
+        const QByteArray name = line.endsWith('\r') ? line.chopped(1) : line;
+        if (!name.isEmpty())
+            names << QString::fromUtf8(name);
+    }
+    return names;
+}
+
+void ftpRetrieve(const FtpServer &server, const QString &remoteName, const QString &localFile)
+{
+    QFile out(localFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw NetError(QStringLiteral("不能写入文件：") + localFile, NetError::Stage::Transfer);
+    Curl c = makeHandle();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray address = ftpUrl(server, remoteName);
+    QByteArray user, password;
+    curl_easy_setopt(c.get(), CURLOPT_URL, address.constData());
+    curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    setLogin(c.get(), server, user, password);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &out);
+    perform(c.get(), errorBuffer);
+    if (!out.flush())
+        throw NetError(QStringLiteral("不能写入文件：") + localFile, NetError::Stage::Transfer);
+}
+
+} // namespace Net
