@@ -37,14 +37,6 @@ Net::FtpServer serverFromIni(const ProfileFile &ini)
     return s;
 }
 
-void toErrorHandler(const QString &message)
-{
-    if (const auto &handler = TiqApplication::exceptionHandler())
-        handler(message);
-    else
-        Msg::error(QStringLiteral("错误如下：\n\n") + message);
-}
-
 QString errorText(const std::exception &e)
 {
     if (const auto *n = dynamic_cast<const Net::NetError *>(&e))
@@ -118,7 +110,7 @@ void TfrmDownload::btnConnectClick()
         lstFiles->clear();
         lstFiles->addItems(names);
     } catch (const std::exception &e) {
-        toErrorHandler(errorText(e));
+        TiqApplication::reportError(errorText(e));
     }
 }
 

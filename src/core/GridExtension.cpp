@@ -163,4 +163,19 @@ bool previewGrid(GridWindowApi &w)
     return first([&](GridExtension &e) { return e.previewGrid(w); });
 }
 
+void showGroupPanel(GridWindowApi &w, const QString &caption)
+{
+    each([&](GridExtension &e) { e.showGroupPanel(w, caption); });
+}
+
+void openRelation(GridWindowApi &w)
+{
+    each([&](GridExtension &e) { e.openRelation(w); });
+}
+
+void importData(GridWindowApi &w, int mode)
+{
+    each([&](GridExtension &e) { e.importData(w, mode); });
+}
+
 } // namespace GridExtensions

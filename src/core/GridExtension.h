@@ -62,6 +62,10 @@ public:
     }
     // The print preview; false: not handled (the window's own preview shows).
     virtual bool previewGrid(GridWindowApi &) { return false; }
+    // The main window's "分组显示", "主子表" and "数据追加"/"数据插入" (mode 1 / 0).
+    virtual void showGroupPanel(GridWindowApi &, const QString &caption) { Q_UNUSED(caption) }
+    virtual void openRelation(GridWindowApi &) {}
+    virtual void importData(GridWindowApi &, int mode) { Q_UNUSED(mode) }
 };
 
 // The registered features, in registration order. The window calls the dispatchers: the
@@ -91,5 +95,8 @@ void runTreeSource(GridWindowApi &w, bool department);
 void showReplaceDialog(GridWindowApi &w);
 int showPicture(const QImage &picture, const QString &fieldName);
 bool previewGrid(GridWindowApi &w);
+void showGroupPanel(GridWindowApi &w, const QString &caption);
+void openRelation(GridWindowApi &w);
+void importData(GridWindowApi &w, int mode);
 
 } // namespace GridExtensions

@@ -1,7 +1,12 @@
 #include "core/GridWindowApi.h"
 
+#include "core/AppServices.h"
+#include "core/DictLookup.h"
 #include "core/Globals.h"
+#include "core/GridExtension.h"
 #include "platform/ui/Msg.h"
+
+#include <exception>
 
 GridWindowApi *frmDBGrid = nullptr;
 bool GridOpened = false;
@@ -41,3 +46,33 @@ namespace GridWindowService {
 void setOpener(OpenFn fn) { opener = std::move(fn); }
 
 } // namespace GridWindowService
+
+void GridWindowApi::ShowGroupPanel(const QString &caption)
+{
+    GridExtensions::showGroupPanel(*this, caption);
+}
+
+void GridWindowApi::OpenRelation() { GridExtensions::openRelation(*this); }
+
+void GridWindowApi::ImportData(int mode) { GridExtensions::importData(*this, mode); }
+
+void ShowStatistics(const QString &title, const QString &table, bool ask)
+{
+    QString captions, names;
+    try {
+        GetCountFields(title, captions, names);
+    } catch (const std::exception &) {
+        // No dictionary to read: counted as no statistics fields.
+    }
+    if (!names.trimmed().isEmpty()) {
+        ShowStatWizard(title);
+        return;
+    }
+    if (ask
+        && !Msg::confirm(QStringLiteral("没有定义统计项（定义方法：\"系统\"菜单下\"数据字典\"命令）。"
+                                        "可以对所有字段进行统计，确定吗？")))
+        return;
+    StatWizardMode = true;
+    ShowStatWizard(table);
+    StatWizardMode = false;
+}

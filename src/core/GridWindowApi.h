@@ -72,7 +72,22 @@ public:
     virtual void setAlternateRows(bool on) = 0;
     // The centre text of the printed page header.
     virtual void setPrintHeader(const QString &text) = 0;
+
+    // The grid's print preview, and printing it through the print dialog.
+    virtual void previewGrid() {}
+    virtual void printGrid() {}
+    // The group panel with the caption, the master/detail dialog followed by the detail pages,
+    // and the import of rows (mode 1 append, 0 insert): the window's features
+    // (GridExtension) do them; nothing happens while none does.
+    virtual void ShowGroupPanel(const QString &caption);
+    virtual void OpenRelation();
+    virtual void ImportData(int mode);
 };
+
+// The statistics of an application: the wizard over the title when the application has
+// statistics fields (CountFlag in its dictionary); otherwise, after the question when ask is
+// set, over the whole table (StatWizardMode for the call).
+void ShowStatistics(const QString &title, const QString &table, bool ask);
 
 // The open grid window, or nullptr. At most one exists.
 extern GridWindowApi *frmDBGrid;

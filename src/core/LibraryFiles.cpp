@@ -309,10 +309,12 @@ void BackupDatabase(const BackupChooser &chooseFile)
     backupTo(chosen);
 }
 
-void BackupToFolder()
+bool BackupToFolder()
 {
     const QString folder = AppPaths::path(QStringLiteral("backup"));
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw LibraryFileError(QStringLiteral("Cannot create backup"));
-    backupTo(QDir(folder).filePath(BackupFileName(CurDBFileName, Clock::now())));
+    const QString target = QDir(folder).filePath(BackupFileName(CurDBFileName, Clock::now()));
+    backupTo(target);
+    return QFileInfo::exists(target);
 }

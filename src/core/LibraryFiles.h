@@ -69,7 +69,8 @@ void BackupDatabase(const BackupChooser &chooseFile = {});
 
 // The open library into "backup/" under the program folder, named by BackupFileName at
 // Clock::now(). Raises LibraryFileError "Cannot create backup" when the folder cannot be made.
-void BackupToFolder();
+// True when the backup file is there afterwards (a failed copy shows its message).
+bool BackupToFolder();
 
 // ---- a library file before it is opened -------------------------------------------------------
 

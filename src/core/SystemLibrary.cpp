@@ -158,7 +158,8 @@ bool ExportSystemLibrary(bool withCatalogue, bool withDictionary)
     if (ext >= 0)
         name.remove(ext, 4);
     name += QStringLiteral(".tqb");
-    const QString path = AppPaths::fromWindows(name);
+    // A relative library name lies under the program folder, never the process's folder.
+    const QString path = AppPaths::path(name);
     if (QFileInfo::exists(path)) {
         Msg::show(QStringLiteral("导出系统库文件已经存在，请选择其他文件名!"), QStringLiteral("错误"),
                   Msg::Icon::None, Msg::Ok);

@@ -74,6 +74,8 @@ public:
     bool alternateRows() const override;
     void setAlternateRows(bool on) override;
     void setPrintHeader(const QString &text) override;
+    void previewGrid() override { printviewClick(); }
+    void printGrid() override;
 
     // ---- set-up ---------------------------------------------------------------------------------
     void FormActivate();

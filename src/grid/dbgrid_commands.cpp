@@ -515,19 +515,10 @@ void TfrmDBGrid::printviewClick()
 void TfrmDBGrid::btnStatClick()
 {
     CurFilterSQL = GridOpenFilter;
-    QString captions, names;
-    try {
-        GetCountFields(windowTitle(), captions, names);
-    } catch (...) {
-    }
-    if (!names.trimmed().isEmpty()) {
-        ShowStatWizard(windowTitle());
-        return;
-    }
-    StatWizardMode = true;
-    ShowStatWizard(ADOTable1CommandText);
-    StatWizardMode = false;
+    ShowStatistics(windowTitle(), ADOTable1CommandText, false);
 }
+
+void TfrmDBGrid::printGrid() { PrintDBGridEh1->printWithDialog(this); }
 
 void TfrmDBGrid::closewindowClick()
 {

@@ -1,6 +1,8 @@
 #include "mainwin/MainInstall.h"
 
 #include "core/WindowNames.h"
+#include "mainwin/AdminDialogs.h"
+#include "mainwin/SysSet.h"
 #include "mainwin/Update.h"
 #include "mainwin/main.h"
 
@@ -18,9 +20,19 @@ void MainWindowExtension::openStartLibrary()
         frmMain->OpenStartLibrary();
 }
 
+std::optional<bool> MainWindowExtension::confirmExit() { return ConfirmExit(); }
+
 void InstallMainWindows()
 {
     AppServices::setWindow(WindowNames::CheckUpdate, [] { CheckUpdate(); });
+    AppServices::setWindow(WindowNames::ShowSystemSettings, [] {
+        if (frmMain)
+            frmMain->SystemSetExecute();
+        else
+            ShowSystemSettings(0);
+    });
+    AppServices::setWindow(WindowNames::ShowSplashSettings, [] { ShowSystemSettings(2); });
+    AppServices::setWindow(WindowNames::ShowTipOfTheDay, [] { ShowTipOfTheDay(); });
 }
 
 void InstallMainWindow()

@@ -3,12 +3,14 @@
 #include "core/AppServices.h"
 
 // The main window's own answers at its extension points: the server connection, the tree of the
-// database's tables and the start library are the window's work; login, the exit window and the
+// database's tables, the start library and the exit window are the window's work; login and the
 // registry's windows stay as the core answers them.
 class MainWindowExtension : public MainExtension
 {
 public:
     bool connectServer() override;
+    // The exit window with its backup button.
+    std::optional<bool> confirmExit() override;
     void buildDataTableTree() override;
     void openStartLibrary() override;
 };

@@ -674,6 +674,7 @@ void TfrmMain::FormCreate()
 
     createActions();
     createMenus();
+    createGridCommands();
     createPanes();
     createPanels();
     createStatusBar();

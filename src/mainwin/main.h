@@ -22,6 +22,7 @@ class OutlookButton;
 class OutlookHeader;
 class QAction;
 class QAudioOutput;
+class QColor;
 class QColorDialog;
 class QFrame;
 class QGroupBox;
@@ -201,6 +202,36 @@ public:
     void LibNameExecute();
     void UpdateSystemDBExecute();
 
+    // ---- grid-window commands, settings and the bar's colours (main_grid.cpp) ----------------
+    void printsetExecute();
+    void TJExecute();
+    void StatListExecute();
+    void N37Click();
+    // SetGrid1..SetGrid4: both line kinds, row lines, column lines, none.
+    void SetGridLinesClick(int item);
+    void SetGrid5Click();
+    void EditModeExecute();
+    // AppendData (1) and InsertData (0): only in edit mode.
+    void ImportDataExecute(int mode);
+    void SetGridExecute();
+    void SelectItemExecute();
+    void InsertDateExecute();
+    void InsertTimeExecute();
+    void InsertFileExecute();
+    void InsertSymbolExecute();
+    void OpenLnkExecute();
+    // Step S: the settings dialog, then the title and the background applied.
+    void SystemSetExecute();
+    // The colour dialog (its colour is taken even when cancelled), then ApplyOutlookColors.
+    void Panel9Click();
+    void ApplyOutlookColors();
+    QColor outlookColor() const;
+    // The settings dialog's "缺省": both bar gradients from $9F4406 to $CC5E2E.
+    void DefaultOutlookColors();
+    // The settings dialog's "创建应用菜单" and "显示地址栏", applied at once.
+    void ApplyMenuChoice(bool applicationMenu);
+    void ShowAddressBar(bool on);
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -231,6 +262,10 @@ private:
     std::function<QString(const QString &proposed)> SaveDialog2;  // "库文件备份"
     std::function<bool()> ConnectionDialog;                       // "用户登录"
     std::function<QString()> DataLinkDialog;                      // the ODBC chooser
+    std::function<QString()> InsertFileDialog;                    // OpenDialog2
+    QMenu *PopupMenuGrid = nullptr;
+    QMenu *PopupMenuCode = nullptr;
+    QAction *SetGrid5 = nullptr;
     QFrame *Panel4 = nullptr;             // Panel_DB's title strip
     QToolButton *SpeedButton3 = nullptr;  // its close button
     QToolButton *ToolButton1 = nullptr;   // "资源列表" (hidden)
@@ -328,6 +363,7 @@ private:
     ActionState actionState() const;
     void createActions();
     void createMenus();
+    void createGridCommands();
     void createPanes();
     void createStatusBar();
     void createPanels();

@@ -363,6 +363,11 @@ void TfrmMain::ResetWorkspace()
 bool TfrmMain::FormCloseQuery()
 {
     MainClosing = false;
+    // "退出提示" off: the window closes without asking.
+    if (!AppInfo.ExitPrompt) {
+        MainClosing = true;
+        return true;
+    }
     const bool libraryUser = !IsSQLServer && action(QStringLiteral("Backupdb"))->isEnabled();
     bool confirmed;
     const std::optional<bool> exitAnswer =

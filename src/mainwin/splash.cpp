@@ -1,5 +1,7 @@
 #include "mainwin/splash.h"
 
+#include "platform/ui/ModalRun.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -42,5 +44,5 @@ void ShowSplash(int width, int height, const QString &fileName)
 {
     TfrmSplash splash;
     splash.setPicture(width, height, fileName);
-    splash.exec();
+    Modal::exec(splash);
 }

@@ -79,6 +79,7 @@ public:
     std::function<QString(const QString &proposed)> &SaveDialog2() const { return m_w.SaveDialog2; }
     std::function<bool()> &ConnectionDialog() const { return m_w.ConnectionDialog; }
     std::function<QString()> &DataLinkDialog() const { return m_w.DataLinkDialog; }
+    std::function<QString()> &InsertFileDialog() const { return m_w.InsertFileDialog; }
     QList<QIcon> &ImageList2() const { return m_w.ImageList2; }
     QList<QIcon> &ImageList4() const { return m_w.ImageList4; }
     bool &WorkspaceOpen() const { return m_w.WorkspaceOpen; }

@@ -7,7 +7,8 @@
 #include <optional>
 
 // The main window's extension points a test replaces; an empty entry answers as the program's
-// own extension does.
+// own extension does, except the exit window: it is modal, so without a script the window asks
+// its plain question (tests of the exit window install the program's extension).
 struct MainScript {
     std::function<bool()> login;
     std::function<std::optional<bool>()> confirmExit;
@@ -24,7 +25,7 @@ public:
     }
     std::optional<bool> confirmExit() override
     {
-        return m_script.confirmExit ? m_script.confirmExit() : MainWindowExtension::confirmExit();
+        return m_script.confirmExit ? m_script.confirmExit() : MainExtension::confirmExit();
     }
     void openStartLibrary() override
     {

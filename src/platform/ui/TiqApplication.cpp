@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/Msg.h"
 
 #include <exception>
 
@@ -36,6 +37,14 @@ bool TiqApplication::notify(QObject *receiver, QEvent *event)
 void TiqApplication::setExceptionHandler(ExceptionHandler h)
 {
     handler() = std::move(h);
+}
+
+void TiqApplication::reportError(const QString &message)
+{
+    if (handler())
+        handler()(message);
+    else
+        Msg::error(QStringLiteral("错误如下：\n\n") + message);
 }
 
 const TiqApplication::ExceptionHandler &TiqApplication::exceptionHandler()

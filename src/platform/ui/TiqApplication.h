@@ -17,4 +17,7 @@ public:
     using ExceptionHandler = std::function<void(const QString &message)>;
     static void setExceptionHandler(ExceptionHandler handler);
     static const ExceptionHandler &exceptionHandler();
+    // A caught failure shown as an escaped exception is: through the handler when one is
+    // installed, else in a plain error box.
+    static void reportError(const QString &message);
 };

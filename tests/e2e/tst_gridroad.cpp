@@ -1,0 +1,109 @@
+// The main window's grid commands on the real grid window.
+#include "mainwin/MainFixture.h"
+
+#include "core/GridExtension.h"
+#include "grid/GridInstall.h"
+#include "grid/dbgrid.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+using namespace MainFixture;
+
+namespace {
+
+class PreviewCounter : public GridExtension
+{
+public:
+    explicit PreviewCounter(int &count) : m_count(count) {}
+    bool previewGrid(GridWindowApi &) override
+    {
+        ++m_count;
+        return true;
+    }
+
+private:
+    int &m_count;
+};
+
+QAction *menuItem(QMenu *menu, const QString &name)
+{
+    for (QAction *a : menu->actions())
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+class TestGridRoad : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandsOnTheGridWindow()
+    {
+        Session s;
+        QVERIFY(s.makeLibrary());
+        TfrmMain &w = s.open();
+        InstallGridWindow();
+        int previews = 0;
+        GridExtensions::add(std::make_unique<PreviewCounter>(previews));
+        CurAppTitle = QStringLiteral("商品资料");
+        CurAppFirstTable = QStringLiteral("spxx");
+        OpenTableWindow(QStringLiteral("spxx"), CurAppTitle, QString());
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        grid->LoadGridFonts();
+        grid->BuildGridColumns(grid->windowTitle());
+
+        // Grid lines and alternate rows from the main window's pop-up menu.
+        auto *popup = w.findChild<QMenu *>(QStringLiteral("PopupMenuGrid"));
+        menuItem(popup, QStringLiteral("SetGrid2"))->trigger();
+        QCOMPARE(grid->grid()->gridLines(), DataGrid::GridLines::Rows);
+        menuItem(popup, QStringLiteral("SetGrid4"))->trigger();
+        QCOMPARE(grid->grid()->gridLines(), DataGrid::GridLines::None);
+        menuItem(popup, QStringLiteral("SetGrid1"))->trigger();
+        QCOMPARE(grid->grid()->gridLines(), DataGrid::GridLines::Both);
+        menuItem(popup, QStringLiteral("SetGrid5"))->trigger();
+        QVERIFY(grid->alternateRows());
+
+        // Edit mode makes the grid editable; the record commands reach its data set.
+        QVERIFY(grid->grid()->isReadOnly());
+        w.action(QStringLiteral("EditMode"))->trigger();
+        QVERIFY(!grid->grid()->isReadOnly());
+        DataSet *ds = grid->currentDataSet();
+        QVERIFY(ds && ds->recordCount() == 2);
+        w.action(QStringLiteral("DataSetLast1"))->trigger();
+        QCOMPARE(ds->recNo(), 2);
+        w.action(QStringLiteral("DataSetFirst1"))->trigger();
+        QCOMPARE(ds->recNo(), 1);
+
+        QWidget *find = grid->panel(QStringLiteral("FindPanel"));
+        const bool shown = !find->isHidden();
+        w.action(QStringLiteral("FilterandFind"))->trigger();
+        QCOMPARE(!find->isHidden(), !shown);
+
+        w.action(QStringLiteral("preview"))->trigger();
+        w.action(QStringLiteral("printset"))->trigger();
+        QCOMPARE(previews, 2);
+
+        w.action(QStringLiteral("TJ"))->trigger();
+        QCOMPARE(s.wizard, QStringList{"商品资料"});
+
+        w.action(QStringLiteral("EditMode"))->trigger();
+        QVERIFY(grid->grid()->isReadOnly());
+        if (ds->isEditing())
+            ds->cancel();
+        grid->close();
+        delete grid;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!frmDBGrid);
+    }
+};
+
+QTEST_MAIN(TestGridRoad)
+#include "tst_gridroad.moc"
