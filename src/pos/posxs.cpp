@@ -15,7 +15,11 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
 #include "pos/PosState.h"
+#include "pos/posxs_booking.h"
 #include "pos/posxs_lines.h"
+#include "pos/posxssf.h"
+#include "platform/report/ReportDataSetRows.h"
+#include "shop/BillPrint.h"
 #include "shop/BillShared.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
@@ -762,6 +766,85 @@ void Tfrmposxs::openMenuWindow(const QString &name, const QString &caption)
 void Tfrmposxs::mnujsClick()
 {
     ++m_checkoutRequests;
+    if (!hasLines())
+        return;
+    PayDueText = hjje->text();
+    bool print = true;
+    const bool paid = ExecutePosPayment(&print);
+    if (!paid) {
+        FormActivate();
+        return;
+    }
+    PosSale sale;
+    sale.billNo = CurBillNo;
+    sale.date = Clock::today();
+    sale.warehouseId = CurWarehouseId;
+    sale.warehouseName = CurWarehouseName;
+    sale.handlerId = CurHandlerId;
+    sale.handlerName = ComboBox2->currentText();
+    sale.memberId = CurMemberId;
+    sale.cardNo = CurMemberCardNo;
+    if (CurMemberId != 0) {
+        try {
+            sale.memberName = GetMemberName(CurMemberCardNo);
+        } catch (const std::exception &) {
+        }
+    }
+    sale.payment = PayAmounts;
+    sale.kindText = LastPosPayment ? LastPosPayment->KindText : QStringLiteral("现金");
+    sale.due = ReadAmountText(PayDueText).value_or(Currency());
+    sale.operatorName = CurUserName;
+    const PosSaleBooking r = BookPosSale(sale);
+    if (!r.ok) {
+        // The bill stays on screen as it was, under its number, with its member.
+        Msg::error(r.error);
+        FormActivate();
+        return;
+    }
+    if (CurMemberId != 0)
+        LastMemberReceipt = Thykxx{CurMemberCardNo, PayAmounts.card, r.salePoints};
+    if (print)
+        PrintReceipt(sale.memberName, r.memberPoints);
+    // The next bill.
+    NewBillNo();
+    LoadBillLines();
+    hjsl->setText(QStringLiteral("0"));
+    hjje->setText(QStringLiteral("0"));
+    ComboBox1->setEnabled(true);
+    CurMemberId = 0;
+    CurMemberCardNo.clear();
+    memberPanel->hide();
+    MemberDiscountRate = Currency(1);
+    CardAmount = Currency();
+    FormActivate();
+}
+
+void Tfrmposxs::PrintReceipt(const QString &memberName, Currency memberPoints)
+{
+    const bool member = CurMemberId != 0;
+    BillPrintJob job;
+    job.templateName = member ? QStringLiteral("poshy.rmf") : QStringLiteral("posxs.rmf");
+    job.missing = MissingTemplateMessage::FullPath;
+    job.company = CompanyVariables::ShortName;
+    const Report::DataSetRows rows(*m_lines);
+    job.lines = &rows;
+    const Tpossf pay = LastPosPayment.value_or(Tpossf());
+    job.variables = {{QStringLiteral("ck"), ComboBox1->currentText()},
+                     {QStringLiteral("dh"), CurBillNo},
+                     {QStringLiteral("rq"), Clock::today().toString(QStringLiteral("yyyy-MM-dd"))},
+                     {QStringLiteral("czy"), CurUserName},
+                     {QStringLiteral("khmc"), member ? memberName : QStringLiteral("普通客户")},
+                     {QStringLiteral("yfje"), pay.AmountDue.toString()},
+                     {QStringLiteral("fkfs"), pay.KindText},
+                     {QStringLiteral("fk"), pay.AmountPaid.toString()},
+                     {QStringLiteral("zl"), pay.Change.toString()}};
+    if (member && LastMemberReceipt) {
+        job.variables << qMakePair(QStringLiteral("hybh"), LastMemberReceipt->CardNo)
+                      << qMakePair(QStringLiteral("hybcjf"),
+                                   LastMemberReceipt->SalePoints.toString())
+                      << qMakePair(QStringLiteral("hyzjf"), memberPoints.toString());
+    }
+    PrintBill(job, this);
 }
 
 // ---- closing ---------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/Currency.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -39,10 +41,13 @@ public:
     // The checkout command (F9, numeric-pad "/", "结算/或F9", Yes at the close question).
     void mnujsClick();
 
+    // The receipt of the bill just booked, from the lines on screen.
+    void PrintReceipt(const QString &memberName, Currency memberPoints);
+
     bool hasLines() const;
     DataSet *lines() const { return m_lines; }
     DataSet *goods() const { return m_goods; }
-    // What the checkout hook does until checkout is built in (tests count its calls).
+    // How often checkout was asked for (tests).
     int checkoutRequests() const { return m_checkoutRequests; }
 
 protected:

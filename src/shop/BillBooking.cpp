@@ -260,7 +260,7 @@ void WriteMovementCount(const JournalBill &b, const BillLine &l, MovementColumn 
 }
 
 void WriteCashLine(const JournalBill &b, const QString &cashKind, Currency amount,
-                   Db::Connection &c)
+                   Db::Connection &c, const QString &account)
 {
     RunBookingStatement(c,
         QStringLiteral("insert into xjyh(rq,did,dlx,je,jbr,gkmc,ckmc,kmmc)"
@@ -272,7 +272,7 @@ void WriteCashLine(const JournalBill &b, const QString &cashKind, Currency amoun
          {":jbr", text(b.operatorName)},
          {":gkmc", text(b.partnerName)},
          {":ckmc", text(b.warehouseName)},
-         {":kmmc", QStringLiteral("现金")}});
+         {":kmmc", text(account)}});
 }
 
 // ---- draft lines -----------------------------------------------------------------------------

@@ -140,9 +140,10 @@ enum class MovementColumn { Purchase, PurchaseReturn, Sale, SaleReturn };
 void WriteMovementCount(const JournalBill &bill, const BillLine &line, MovementColumn column,
                         int quantity, Db::Connection &c);
 
-// The cash-journal row (xjyh) of a bill paid in cash: the amount as signed for the kind.
+// The cash-journal row (xjyh) of a bill paid in cash: the amount as signed for the kind, under
+// the account it was paid through (kmmc; the till's card and combined payments name theirs).
 void WriteCashLine(const JournalBill &bill, const QString &cashKind, Currency amount,
-                   Db::Connection &c);
+                   Db::Connection &c, const QString &account = QStringLiteral("现金"));
 
 // ---- draft lines -----------------------------------------------------------------------------
 

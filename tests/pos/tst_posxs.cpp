@@ -6,7 +6,10 @@
 #include "core/WindowNames.h"
 #include "platform/db/DataSet.h"
 #include "platform/text/Clock.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalRun.h"
 #include "pos/PosState.h"
 #include "pos/PosWindows.h"
 #include "shop/Globalsjxc.h"
@@ -16,10 +19,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -42,11 +49,23 @@ template <typename T> T *child(QWidget &w, const char *name)
     return c;
 }
 
-// A till shown and active, as the cashier has it.
+// A till shown and active, as the cashier has it. The payment dialog is left with
+// "退出(F4)" unless a test answers it otherwise.
 struct Till {
+    std::function<int(QDialog &)> payment = [](QDialog &d) {
+        d.findChild<QPushButton *>("btnExit")->click();
+        return d.result();
+    };
     Tfrmposxs w;
     Till()
     {
+        Modal::setSink([this](QDialog &d) {
+            const int result = payment(d);
+            // The window system gives the till back its activation once the dialog is gone.
+            d.hide();
+            QApplication::setActiveWindow(&w);
+            return result;
+        });
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -72,6 +91,7 @@ struct Till {
         QTest::keyClick(focus(), Qt::Key_Return);
     }
     int lines() { return w.hasLines() ? w.lines()->recordCount() : 0; }
+    ~Till() { Modal::setSink(nullptr); }
 };
 
 } // namespace
@@ -96,6 +116,7 @@ private Q_SLOTS:
     void menuWindowKeepsTheTillState();
     void salespersonIsTheOneShown();
     void screenshots();
+    void checkout();
 };
 
 void TestPosWindow::opensFromTheDispatcherEntry()
@@ -417,6 +438,82 @@ void TestPosWindow::screenshots()
         QTest::mouseClick(t.panel(p.panel)->findChild<QWidget *>("PanelCancel"), Qt::LeftButton);
         t.code()->setFocus();
     }
+}
+
+void TestPosWindow::checkout()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(Now);
+    CurUserName = QStringLiteral("admin");
+    QDir().mkpath(env.path(QStringLiteral("report")));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                            + QStringLiteral("/resources/report/posxs.rmf"),
+                        env.path(QStringLiteral("report/posxs.rmf"))));
+    QStringList receipts;
+    Report::setPreviewSink([&](const Report::PreparedReport &r) {
+        QStringList texts;
+        for (int p = 0; p < r.pageCount(); ++p)
+            texts << r.pageTexts(p);
+        receipts << texts.join(QLatin1Char(' '));
+    });
+    Till t;
+    t.scan(TestShop::MusicBox);
+    t.scan(TestShop::MusicBox);
+    const QString billNo = CurBillNo;
+    // Cash 100 for 70: change 30 on the result page, Enter closes it.
+    QString change;
+    t.payment = [&change](QDialog &d) {
+        // Shown and active as exec() has it, so that its keys reach it.
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QTest::qWaitForWindowActive(&d);
+        d.findChild<QLineEdit *>("edtPaid")->setText(QStringLiteral("100"));
+        Q_EMIT d.findChild<QLineEdit *>("edtPaid")->textEdited(QStringLiteral("100"));
+        change = d.findChild<QLabel *>("lblChange")->text();
+        QTest::keyClick(&d, Qt::Key_F5);
+        d.grab().save(screenshotPath("posxssf_result.png"));
+        QTest::keyClick(&d, Qt::Key_Return);
+        return d.result();
+    };
+    t.key(Qt::Key_F9);
+    QCOMPARE(change, QStringLiteral("30"));
+    QCOMPARE(count("select count(*) from lsxsd where id=?", {billNo}), 1);
+    QCOMPARE(count("select sl from kc where ck=1 and spid=?", {TestShop::MusicBox}), 8);
+    QCOMPARE(LastPosPayment->AmountPaid, Currency(100));
+    QCOMPARE(LastPosPayment->Change, Currency(30));
+    QCOMPARE(receipts.size(), 1);
+    QVERIFY2(receipts.first().contains(billNo), qPrintable(receipts.first()));
+    QVERIFY2(receipts.first().contains(QStringLiteral("音乐盒")), qPrintable(receipts.first()));
+    QVERIFY2(receipts.first().contains(QStringLiteral("普通客户")), qPrintable(receipts.first()));
+    // The next bill.
+    QVERIFY(CurBillNo != billNo);
+    QCOMPARE(child<QLineEdit>(t.w, "xsdh")->text(), CurBillNo);
+    QCOMPARE(t.total(), QStringLiteral("0"));
+    QVERIFY(t.warehouse()->isEnabled());
+    QCOMPARE(t.focus(), t.code());
+    t.scan(TestShop::MusicBox);
+    QCOMPARE(count("select count(*) from lsxssp where xsid=?", {CurBillNo}), 1);
+
+    // A failed booking keeps the bill on screen under its number, without a receipt.
+    QVERIFY(TestDb::exec("delete from kc where spid=?", {TestShop::TeddyBear}));
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values (?, 1, 5, 30)",
+                         {TestShop::TeddyBear}));
+    t.scan(TestShop::TeddyBear);
+    QVERIFY(TestDb::exec("delete from kc where spid=?", {TestShop::TeddyBear}));
+    const QString open = CurBillNo;
+    t.payment = [](QDialog &d) {
+        d.findChild<QPushButton *>("btnOK")->click();
+        d.findChild<QPushButton *>("btnDone")->click();
+        return d.result();
+    };
+    env.msgs().expect(QStringLiteral("没有库存记录"));
+    t.key(Qt::Key_F9);
+    QCOMPARE(CurBillNo, open);
+    QCOMPARE(receipts.size(), 1);
+    QCOMPARE(count("select count(*) from lsxsd where id=?", {open}), 0);
+    QCOMPARE(t.focus(), t.code());
+    Report::setPreviewSink(nullptr);
 }
 
 QTEST_MAIN(TestPosWindow)
