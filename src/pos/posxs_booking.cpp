@@ -151,7 +151,7 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
     IncreaseCustomerBalance(r.customerId, s.due - received, c);
     RunBookingStatement(c, QStringLiteral("update lsxsd set lr=:lr where id=:id"),
                         {{":lr", money(profit)}, {":id", text(s.billNo)}});
-    WriteLog(PosSaleLogText(s.billNo, r.lines, received), QStringLiteral("商品销售"));
+    WriteLog(PosSaleLogText(s.billNo, r.lines, received), QStringLiteral("商品销售"), c);
     return QString();
 }
 

@@ -1,6 +1,7 @@
 #include "pos/posxs_booking.h"
 
 #include "core/Globals.h"
+#include "platform/db/Connection.h"
 #include "platform/text/Clock.h"
 #include "pos/posxs_lines.h"
 #include "support/TestDb.h"
@@ -8,6 +9,8 @@
 #include "support/TestSupport.h"
 
 #include <QTest>
+
+#include <thread>
 
 namespace {
 
@@ -109,6 +112,8 @@ private Q_SLOTS:
     void memberSales();
     void refusals_data();
     void refusals();
+    void reloaded();
+    void twoTillsOnTheServer();
 };
 
 void TestPosBooking::kinds_data()
@@ -261,6 +266,91 @@ void TestPosBooking::refusals()
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(error), qPrintable(r.error));
     QCOMPARE(TestDb::snapshot(Booked), before);
+}
+
+// Booked, the library closed and opened again: everything as it was written, and as expected.
+void TestPosBooking::reloaded()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(Now);
+    CurUserName = QStringLiteral("admin");
+    QVERIFY(twoLines());
+    PosSale s = withMember(sale(PayCombined));
+    s.payment.card = yuan("30");
+    s.payment.cash = yuan("4.4");
+    QVERIFY(BookPosSale(s).ok);
+    const QStringList all = Booked + QStringList{
+        QStringLiteral("select * from tempxsph order by djh, spid"),
+        QStringLiteral("select * from tempspbd order by spid, xs"),
+        QStringLiteral("select * from xjyh order by did"),
+        QStringLiteral("select * from shsp order by djh, spid")};
+    const QString before = TestDb::snapshot(all);
+    const QString file = Db::shared().target().file;
+    Db::closeAll();
+    QVERIFY(Db::shared().open(Db::Target::library(file)));
+    QCOMPARE(TestDb::snapshot(all), before);
+    QCOMPARE(money("select yfje from lsxsd where id=?", {No}), yuan("34.4"));
+    QCOMPARE(money("select czk from lsxsd where id=?", {No}), yuan("30"));
+    QCOMPARE(money("select sum(zje) from tempxsph where djh=?", {No}), yuan("34.4"));
+    QCOMPARE(money("select sum(zje) from shsp where djh=?", {No}), yuan("34.4"));
+    QCOMPARE(money("select je from xjyh where did=?", {No}), yuan("34.4"));
+    QCOMPARE(count("select sl from kc where ck=1 and spid=?", {TestShop::MusicBox}), 7);
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::TeddyBear}), 4);
+    QCOMPARE(money("select knje from hygl"), yuan("70"));
+    QCOMPARE(money("select xfje from hygl"), yuan("34.4"));
+}
+
+void TestPosBooking::twoTillsOnTheServer()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "postgres");
+    Clock::set(Now);
+    QVERIFY(TestDb::exec("update kc set sl=1000 where spid=?", {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update spxx set kc=1000 where id=?", {TestShop::MusicBox}));
+    const Db::Target target = Db::shared().target();
+    constexpr int Bills = 8;
+    QStringList errors[2];
+    const auto till = [&](int n) {
+        Db::Connection c(QStringLiteral("till%1").arg(n));
+        QString error;
+        if (!c.open(target, &error)) {
+            errors[n] << error;
+            return;
+        }
+        for (int i = 0; i < Bills; ++i) {
+            PosBill b;
+            b.billNo = QStringLiteral("XS26061%1%2").arg(n + 1).arg(i, 5, 10, QLatin1Char('0'));
+            b.firstLine = true;
+            b.billDate = Now;
+            b.warehouseId = TestShop::MainWarehouse;
+            b.operatorName = QStringLiteral("till");
+            const PosLineResult line = AddPosGoods(b, TestShop::MusicBox, c);
+            PosSale s = sale();
+            s.billNo = line.billNo;
+            s.due = yuan("35");
+            s.payment.cash = s.due;
+            if (!line.ok) {
+                errors[n] << line.error;
+                continue;
+            }
+            const PosSaleBooking r = BookPosSale(s, c);
+            if (!r.ok)
+                errors[n] << r.error;
+        }
+    };
+    std::thread first(till, 0), second(till, 1);
+    first.join();
+    second.join();
+    QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(),
+             qPrintable((errors[0] + errors[1]).join('\n')));
+    QCOMPARE(count("select count(*) from lsxsd where zt='pos' and kh<>0"), 2 * Bills);
+    QCOMPARE(count("select sl from kc where ck=1 and spid=?", {TestShop::MusicBox}),
+             1000 - 2 * Bills);
+    QCOMPARE(count("select xssl from kc where ck=1 and spid=?", {TestShop::MusicBox}), 2 * Bills);
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 1000 - 2 * Bills);
+    QCOMPARE(count("select count(*) from tempxsph where bz='xs'"), 2 * Bills);
+    QCOMPARE(money("select sum(je) from xjyh where dlx='商品销售'"), Currency(35 * 2 * Bills));
 }
 
 QTEST_GUILESS_MAIN(TestPosBooking)

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void salespersonIsTheOneShown();
     void screenshots();
     void checkout();
+    void memberReceipt();
 };
 
 void TestPosWindow::opensFromTheDispatcherEntry()
@@ -467,7 +468,8 @@ void TestPosWindow::checkout()
         // Shown and active as exec() has it, so that its keys reach it.
         d.show();
         QApplication::setActiveWindow(&d);
-        QTest::qWaitForWindowActive(&d);
+        if (!QTest::qWaitForWindowActive(&d))
+            qWarning("the payment dialog did not become active");
         d.findChild<QLineEdit *>("edtPaid")->setText(QStringLiteral("100"));
         Q_EMIT d.findChild<QLineEdit *>("edtPaid")->textEdited(QStringLiteral("100"));
         change = d.findChild<QLabel *>("lblChange")->text();
@@ -513,6 +515,58 @@ void TestPosWindow::checkout()
     QCOMPARE(receipts.size(), 1);
     QCOMPARE(count("select count(*) from lsxsd where id=?", {open}), 0);
     QCOMPARE(t.focus(), t.code());
+    Report::setPreviewSink(nullptr);
+}
+
+// A member sale prints the member's receipt; without its template the sale still stands.
+void TestPosWindow::memberReceipt()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(Now);
+    CurUserName = QStringLiteral("admin");
+    QVERIFY(TestDb::exec("delete from hyjf"));
+    QVERIFY(TestDb::exec("insert into hyjf(jfyn) values (1)"));
+    QVERIFY(TestDb::exec("update hygl set jf=5"));
+    QDir().mkpath(env.path(QStringLiteral("report")));
+    QList<Report::PreparedReport> receipts;
+    Report::setPreviewSink([&](const Report::PreparedReport &r) { receipts << r; });
+    Till t;
+    t.payment = [](QDialog &d) {
+        d.findChild<QRadioButton *>("rbKind2")->click();   // the card pays it all
+        d.findChild<QPushButton *>("btnOK")->click();
+        d.findChild<QPushButton *>("btnDone")->click();
+        return d.result();
+    };
+    const auto sell = [&] {
+        // The member on the bill, as the member card puts it there.
+        CurMemberId = TestShop::Member;
+        CurMemberCardNo = TestShop::MemberCard;
+        t.scan(TestShop::MusicBox);
+        t.key(Qt::Key_F9);
+    };
+    // No member template: the full path is named, the sale is booked all the same.
+    env.msgs().expect(env.path(QStringLiteral("report/poshy.rmf文件不存在！")));
+    sell();
+    QCOMPARE(count("select count(*) from lsxsd where kh=?", {TestShop::Member}), 1);
+    QVERIFY(receipts.isEmpty());
+    QCOMPARE(CurMemberId, 0);
+    QCOMPARE(MemberDiscountRate, Currency(1));
+
+    QVERIFY(QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                            + QStringLiteral("/resources/report/poshy.rmf"),
+                        env.path(QStringLiteral("report/poshy.rmf"))));
+    sell();
+    QCOMPARE(receipts.size(), 1);
+    QStringList texts;
+    for (int p = 0; p < receipts.first().pageCount(); ++p)
+        texts << receipts.first().pageTexts(p);
+    const QString receipt = texts.join(QLatin1Char(' '));
+    for (const QString &part : {TestShop::MemberCard, QStringLiteral("王五"),
+                                QStringLiteral("储值卡"), QStringLiteral("35"),
+                                QStringLiteral("75")})   // 5 + 35 + 35 points after the sale
+        QVERIFY2(receipt.contains(part), qPrintable(part + QStringLiteral(" in ") + receipt));
+    receipts.first().pageImage(0, 150).save(screenshotPath("posxs_member_receipt.png"));
     Report::setPreviewSink(nullptr);
 }
 
