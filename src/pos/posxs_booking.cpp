@@ -129,14 +129,8 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
         const Currency amount = charged.price * l.quantity;
         const Currency lineProfit = amount - *cost * l.quantity;
         profit += lineProfit;
-        WriteJournalLine(journal, charged, l.quantity, amount, lineProfit, c);
-        RunBookingStatement(c,
-            QStringLiteral("update tempxsph set dzl=:dzl, dqkc=:dqkc"
-                           " where djh=:djh and spid=:spid and bz='xs'"),
-            {{":dzl", money(l.rate)},
-             {":dqkc", stockBefore - l.quantity},
-             {":djh", text(s.billNo)},
-             {":spid", text(l.spid)}});
+        WriteJournalLine(journal, charged, l.quantity, amount, lineProfit, c, money(l.rate),
+                         stockBefore - l.quantity);
         WriteMovementCount(journal, l, MovementColumn::Sale, l.quantity, c);
         RunBookingStatement(c,
             QStringLiteral("insert into shsp(spid,djh,dj,sl,zje,dzl)"

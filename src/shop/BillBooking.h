@@ -132,8 +132,11 @@ struct JournalBill {
 
 // The movement-journal row (tempxsph) of a line, with the quantity and amount as signed for
 // the kind.
+// The till's rows also carry the line's rate and the goods' total stock after it (dzl, dqkc);
+// other bills leave them empty.
 void WriteJournalLine(const JournalBill &bill, const BillLine &line, int quantity,
-                      Currency amount, Currency profit, Db::Connection &c);
+                      Currency amount, Currency profit, Db::Connection &c,
+                      const QVariant &rate = QVariant(), const QVariant &stockAfter = QVariant());
 
 // The movement-count row (tempspbd) of a line: the quantity in the kind's column.
 enum class MovementColumn { Purchase, PurchaseReturn, Sale, SaleReturn };

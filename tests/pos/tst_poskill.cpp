@@ -1,14 +1,11 @@
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
+#include "support/KillRun.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMap>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -64,27 +61,11 @@ void TestPosKill::killedAtTheTill()
     const int journalBefore = count("select count(*) from tempspbd");
     Db::closeAll();
 
-    const quint32 seed = qEnvironmentVariableIsSet("TIQ_KILL_SEED")
-        ? quint32(qEnvironmentVariableIntValue("TIQ_KILL_SEED"))
-        : QRandomGenerator::global()->generate();
-    qInfo("kill test seed: %u (TIQ_KILL_SEED repeats it)", seed);
-    QRandomGenerator random(seed);
-    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/pos_killchild");
-    QElapsedTimer clock;
-    clock.start();
-    int kills = 0;
-    while (clock.elapsed() < 3000) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(child, {library, QString::number(random.generate())});
-        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
-        QTest::qWait(40 + int(random.bounded(160)));
-        QVERIFY2(p.state() == QProcess::Running,
-                 qPrintable(QStringLiteral("the child stopped on its own: %1").arg(p.exitCode())));
-        p.kill();
-        QVERIFY(p.waitForFinished());
-        ++kills;
-    }
+    QString error;
+    // A till sale takes a few statements more than a bill: its children live a little longer.
+    const int kills =
+        KillRepeatedly(QStringLiteral("pos_killchild"), library, 3000, &error, 500);
+    QVERIFY2(kills > 0, qPrintable(error));
 
     QVERIFY(Db::shared().open(Db::Target::library(library)));
     QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));

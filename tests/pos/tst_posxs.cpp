@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -334,12 +335,14 @@ void TestPosWindow::screenLock()
         QWidget *till = nullptr;
         int runs = 0;
         bool locked = false;
+        QWidget *main = nullptr;
         int covers = 0;
         bool login() override
         {
             ++runs;
             locked = ScreenLocked;
-            covers = int(till->findChildren<QWidget *>("ScreenLockCover").size());
+            covers = int(till->findChildren<QWidget *>("ScreenLockCover").size()
+                         + main->findChildren<QWidget *>("ScreenLockCover").size());
             // F8 again while locked does nothing.
             LockScreen();
             return true;
@@ -348,12 +351,17 @@ void TestPosWindow::screenLock()
     auto unlock = std::make_unique<Unlock>();
     Unlock *u = unlock.get();
     AppServices::setMainExtension(std::move(unlock));
+    // The main window behind the till is hidden as well.
+    QWidget mainWindow;
+    mainWindow.show();
+    u->main = &mainWindow;
     Till t;
     u->till = &t.w;
     t.key(Qt::Key_F8);
     QCOMPARE(u->runs, 1);
     QVERIFY(u->locked);
-    QCOMPARE(u->covers, 1);
+    QCOMPARE(u->covers, 2);
+    QVERIFY(mainWindow.findChildren<QWidget *>("ScreenLockCover").isEmpty());
     QVERIFY(!ScreenLocked);
     QVERIFY(t.w.findChildren<QWidget *>("ScreenLockCover").isEmpty());
     QCOMPARE(t.focus(), t.code());
@@ -496,6 +504,17 @@ void TestPosWindow::checkout()
     QCOMPARE(t.focus(), t.code());
     t.scan(TestShop::MusicBox);
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {CurBillNo}), 1);
+    // "小票打印" cleared: booked without a receipt.
+    const QString quiet = CurBillNo;
+    t.payment = [](QDialog &d) {
+        d.findChild<QCheckBox *>("chkPrint")->setChecked(false);
+        d.findChild<QPushButton *>("btnOK")->click();
+        d.findChild<QPushButton *>("btnDone")->click();
+        return d.result();
+    };
+    t.key(Qt::Key_F9);
+    QCOMPARE(count("select count(*) from lsxsd where id=?", {quiet}), 1);
+    QCOMPARE(receipts.size(), 1);
 
     // A failed booking keeps the bill on screen under its number, without a receipt.
     QVERIFY(TestDb::exec("delete from kc where spid=?", {TestShop::TeddyBear}));
