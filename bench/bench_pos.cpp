@@ -49,7 +49,10 @@ struct Shop {
     }
     ~Shop() { sqlite3_close(plain); }
 
-    QString nextNo() { return QStringLiteral("XS2606109%1").arg(++serial, 5, 10, QLatin1Char('0')); }
+    QString nextNo()
+    {
+        return QStringLiteral("XS2606109%1").arg(++serial, 5, 10, QLatin1Char('0'));
+    }
 };
 
 Shop &shop()

@@ -270,7 +270,8 @@ void Tfrmposxs::buildGrids()
         DBGridEh2DblClick();
         return true;
     });
-    connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this](int, int) { DBGridEh2DblClick(); });
+    connect(DBGridEh2, &DataGrid::cellDoubleClicked, this,
+            [this](int, int) { DBGridEh2DblClick(); });
     DBGridEh2->hide();
 
     static_cast<QVBoxLayout *>(layout())->addWidget(gridArea, 1);
@@ -291,7 +292,8 @@ void Tfrmposxs::buildPanels()
         auto *box = new QLineEdit(panel);
         box->setObjectName(QStringLiteral("PanelBox"));
         if (i == 0)
-            box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), box));
+            box->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), box));
         else if (i == 2)
             box->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("\\d*(\\.\\d{0,2})?")), box));
@@ -679,7 +681,9 @@ void Tfrmposxs::openPanel(Panel panel, bool fill)
     const int i = int(panel);
     if (fill) {
         panelNames[i]->setText(m_lines->fieldByName(QStringLiteral("spmc"))->asString());
-        const char *field = panel == Panel::Quantity ? "sl" : panel == Panel::Price ? "zqdj" : "dzl";
+        const char *field = panel == Panel::Quantity ? "sl"
+                            : panel == Panel::Price  ? "zqdj"
+                                                     : "dzl";
         panelBoxes[i]->setText(
             Currency::fromVariant(m_lines->fieldByName(QString::fromLatin1(field))->value())
                 .toString());

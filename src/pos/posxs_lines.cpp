@@ -82,8 +82,10 @@ QString PosGoodsSql(int warehouseId, const QString &typed, QVariantMap *params)
 {
     // The one stock row of the goods in the warehouse, as the sales picker reads it.
     QString sql = QStringLiteral("select a.*, b.sl as kcsl, case when ")
-                  + OnOffer(QStringLiteral("a")) + QStringLiteral(" then '是' else '' end as itjsp from spxx a, kc b"
-                                   " where a.jy=0 and b.ck=:hostckid and a.id=b.spid and b.sl>0");
+                  + OnOffer(QStringLiteral("a"))
+                  + QStringLiteral(" then '是' else '' end as itjsp from spxx a, kc b"
+                                   " where a.jy=0 and b.ck=:hostckid and a.id=b.spid"
+                                   " and b.sl>0");
     params->clear();
     params->insert(QStringLiteral("hostckid"), warehouseId);
     params->insert(QStringLiteral("hosttoday"), OnOfferDay());

@@ -50,7 +50,8 @@ bool twoLines()
     more.firstLine = false;
     for (const PosLineResult &r :
          {AddPosGoods(b, TestShop::MusicBox), SetPosQuantity(No, TestShop::MusicBox, 3),
-          AddPosGoods(more, TestShop::TeddyBear), SetPosRate(No, TestShop::TeddyBear, yuan("0.8"))}) {
+          AddPosGoods(more, TestShop::TeddyBear),
+          SetPosRate(No, TestShop::TeddyBear, yuan("0.8"))}) {
         if (!r.ok) {
             qWarning() << r.error;
             return false;
@@ -91,7 +92,8 @@ const QStringList Booked{
     QStringLiteral("select * from lsxsd order by id"),
     QStringLiteral("select spid, ck, sl, xssl, cbj from kc order by spid, ck"),
     QStringLiteral("select id, kc from spxx order by id"),
-    QStringLiteral("select count(*) from tempxsph"), QStringLiteral("select count(*) from tempspbd"),
+    QStringLiteral("select count(*) from tempxsph"),
+    QStringLiteral("select count(*) from tempspbd"),
     QStringLiteral("select count(*) from xjyh"), QStringLiteral("select count(*) from shsp"),
     QStringLiteral("select hykh, knje, xfje, jf from hygl order by id"),
     QStringLiteral("select xsid, spid, dj, sl, zje, dzl, zhje from lsxssp order by id")};

@@ -77,7 +77,10 @@ struct Till {
     QString quantity() { return child<QLabel>(w, "hjsl")->text(); }
     QComboBox *warehouse() { return child<QComboBox>(w, "ComboBox1"); }
     QFrame *panel(const char *name) { return child<QFrame>(w, name); }
-    QLineEdit *panelBox(const char *name) { return panel(name)->findChild<QLineEdit *>("PanelBox"); }
+    QLineEdit *panelBox(const char *name)
+    {
+        return panel(name)->findChild<QLineEdit *>("PanelBox");
+    }
     DataGrid *goodsList() { return child<DataGrid>(w, "DBGridEh2"); }
     QWidget *focus() { return QApplication::focusWidget(); }
     // A key pressed and let go wherever the focus is.
