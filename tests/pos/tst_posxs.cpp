@@ -122,6 +122,7 @@ private Q_SLOTS:
     void screenshots();
     void checkout();
     void memberReceipt();
+    void twoTillsOneNumber();
 };
 
 void TestPosWindow::opensFromTheDispatcherEntry()
@@ -590,6 +591,28 @@ void TestPosWindow::memberReceipt()
         QVERIFY2(receipt.contains(part), qPrintable(part + QStringLiteral(" in ") + receipt));
     receipts.first().pageImage(0, 150).save(screenshotPath("posxs_member_receipt.png"));
     Report::setPreviewSink(nullptr);
+}
+
+// Two tills opened on the same number: the first line claims it, the other till's first line
+// moves to the next number and shows it.
+void TestPosWindow::twoTillsOneNumber()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(Now);
+    Till first;
+    Till second;
+    QCOMPARE(child<QLineEdit>(second.w, "xsdh")->text(), No1);
+    QApplication::setActiveWindow(&first.w);
+    first.code()->setFocus();
+    first.scan(TestShop::MusicBox);
+    QApplication::setActiveWindow(&second.w);
+    second.code()->setFocus();
+    second.scan(TestShop::TeddyBear);
+    QCOMPARE(child<QLineEdit>(first.w, "xsdh")->text(), No1);
+    QCOMPARE(child<QLineEdit>(second.w, "xsdh")->text(), QStringLiteral("XS260610010002"));
+    QCOMPARE(count("select count(*) from lsxssp where xsid=?", {No1}), 1);
+    QCOMPARE(second.lines(), 1);
 }
 
 QTEST_MAIN(TestPosWindow)
