@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Clock.h"
 
@@ -49,8 +50,12 @@ private:
 
 void WriteLog(const QString &Type, const QString &App)
 {
+    WriteLog(Type, App, Db::shared());
+}
+
+void WriteLog(const QString &Type, const QString &App, Db::Connection &c)
+{
     try {
-        Db::Connection &c = Db::shared();
         if (!c.isOpen())
             return;
         const SqlDialect &d = c.dialect();
@@ -73,10 +78,10 @@ void WriteLog(const QString &Type, const QString &App)
             Transaction t(c);
             if (!t.isActive())
                 return;
-            run(sql, binds);
+            Db::run(c, sql, binds);
             t.commit();
         } else {
-            run(sql, binds);
+            Db::run(c, sql, binds);
         }
     } catch (...) {
         // A log row may be lost; the action it records must not fail for it.

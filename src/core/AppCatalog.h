@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/Connection.h"
+
 #include "core/NameValueList.h"
 
 #include <QList>
@@ -20,6 +22,8 @@ class DataSource;
 // the date and the time from Clock. Never raises; inside an open transaction it runs as a
 // savepoint, so that a failure cannot spoil the caller's work.
 void WriteLog(const QString &Type, const QString &App);
+// The same on the given connection, for a booking that runs on a connection of its own.
+void WriteLog(const QString &Type, const QString &App, Db::Connection &c);
 // The last non-loopback IPv4 address of this computer; empty when there is none.
 QString GetLocalIP();
 

@@ -10,7 +10,11 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/Msg.h"
 
+#include "core/AppServices.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QPalette>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -289,6 +293,46 @@ void TfrmLogin::btnPassClick()
     }
     Msg::show(QStringLiteral("非法用户名或口令!"), LoginCaption, Msg::Icon::Warning, Msg::Ok);
     UName->setFocus();
+}
+
+bool LockScreen(const std::function<bool()> &unlock)
+{
+    if (ScreenLocked)
+        return false;
+    // Undone however the dialog ends: a cover left behind would hide the program for good.
+    struct Locked {
+        QList<QPointer<QWidget>> covers;
+        Locked()
+        {
+            ScreenLocked = true;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w->windowType() == Qt::Popup
+                    || w->windowType() == Qt::ToolTip)
+                    continue;
+                auto *cover = new QWidget(w);
+                cover->setObjectName(QStringLiteral("ScreenLockCover"));
+                cover->setAutoFillBackground(true);
+                QPalette p = cover->palette();
+                p.setColor(QPalette::Window, Qt::darkGray);
+                cover->setPalette(p);
+                cover->setGeometry(w->rect());
+                cover->raise();
+                cover->show();
+                covers << cover;
+            }
+        }
+        ~Locked()
+        {
+            for (const QPointer<QWidget> &cover : std::as_const(covers))
+                delete cover.data();
+            ScreenLocked = false;
+        }
+    } locked;
+    if (unlock)
+        unlock();
+    else
+        AppServices::mainExtension().login();
+    return true;
 }
 
 bool ShowLoginDialog()

@@ -61,6 +61,13 @@ private:
 // Shows the login (or unlock) dialog modally; true when a user logged in or unlocked.
 bool ShowLoginDialog();
 
+// Locks the screen, for the main window and the till alike: unless ScreenLocked is set already,
+// sets it, covers every visible top-level window with an opaque cover (object name
+// "ScreenLockCover"), runs the unlock dialog (by default the main window's login step), then
+// removes the covers and clears the flag, also when the dialog throws. False when the screen
+// was locked already and nothing happened.
+bool LockScreen(const std::function<bool()> &unlock = {});
+
 // How the login ends the program (cancel, Escape, the failure limit with [Control]
 // UserCancel). By default the application leaves its event loop once the dialog has closed;
 // tests put a recorder here. An empty hook restores the default.

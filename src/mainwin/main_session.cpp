@@ -324,10 +324,9 @@ void TfrmMain::ReLoginExecute()
 
 void TfrmMain::lockExecute()
 {
-    if (CurUserName.isEmpty() || ScreenLocked)
+    if (CurUserName.isEmpty())
         return;
-    FlagScope locked(ScreenLocked);
-    AppServices::mainExtension().login();
+    LockScreen();
 }
 
 void TfrmMain::ResetWorkspace()

@@ -1,7 +1,10 @@
 #include "pos/PosWindows.h"
 
+#include "core/AppServices.h"
+#include "core/WindowNames.h"
+#include "pos/posxs.h"
+
 void InstallPosWindows()
 {
-    // The till, its returns and the member windows register their show routines here as they
-    // arrive; until then the dispatcher says of their captions that the window is not installed.
+    AppServices::setWindow(WindowNames::ShowPos, ShowPos);
 }

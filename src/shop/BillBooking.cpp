@@ -217,12 +217,13 @@ std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quant
 // ---- journals --------------------------------------------------------------------------------
 
 void WriteJournalLine(const JournalBill &b, const BillLine &l, int quantity, Currency amount,
-                      Currency profit, Db::Connection &c)
+                      Currency profit, Db::Connection &c, const QVariant &rate,
+                      const QVariant &stockAfter)
 {
     RunBookingStatement(c,
         QStringLiteral("insert into tempxsph(bz,djh,kdrq,spid,spmc,jm,dw,dj,sl,zje,lr,jbr,"
-                       "czy,ck,ywf,ggxh,ys) values(:bz,:djh,:kdrq,:spid,:spmc,:jm,:dw,:dj,"
-                       ":sl,:zje,:lr,:jbr,:czy,:ck,:ywf,:ggxh,:ys)"),
+                       "czy,ck,ywf,ggxh,ys,dzl,dqkc) values(:bz,:djh,:kdrq,:spid,:spmc,:jm,:dw,"
+                       ":dj,:sl,:zje,:lr,:jbr,:czy,:ck,:ywf,:ggxh,:ys,:dzl,:dqkc)"),
         {{":bz", text(b.kind)},
          {":djh", text(b.billNo)},
          {":kdrq", day(b.date)},
@@ -239,7 +240,9 @@ void WriteJournalLine(const JournalBill &b, const BillLine &l, int quantity, Cur
          {":ck", text(b.warehouseName)},
          {":ywf", text(b.partnerName)},
          {":ggxh", text(l.ggxh)},
-         {":ys", text(l.ys)}});
+         {":ys", text(l.ys)},
+         {":dzl", rate},
+         {":dqkc", stockAfter}});
 }
 
 void WriteMovementCount(const JournalBill &b, const BillLine &l, MovementColumn column,
@@ -260,7 +263,7 @@ void WriteMovementCount(const JournalBill &b, const BillLine &l, MovementColumn 
 }
 
 void WriteCashLine(const JournalBill &b, const QString &cashKind, Currency amount,
-                   Db::Connection &c)
+                   Db::Connection &c, const QString &account)
 {
     RunBookingStatement(c,
         QStringLiteral("insert into xjyh(rq,did,dlx,je,jbr,gkmc,ckmc,kmmc)"
@@ -272,7 +275,7 @@ void WriteCashLine(const JournalBill &b, const QString &cashKind, Currency amoun
          {":jbr", text(b.operatorName)},
          {":gkmc", text(b.partnerName)},
          {":ckmc", text(b.warehouseName)},
-         {":kmmc", QStringLiteral("现金")}});
+         {":kmmc", text(account)}});
 }
 
 // ---- draft lines -----------------------------------------------------------------------------

@@ -132,17 +132,21 @@ struct JournalBill {
 
 // The movement-journal row (tempxsph) of a line, with the quantity and amount as signed for
 // the kind.
+// The till's rows also carry the line's rate and the goods' total stock after it (dzl, dqkc);
+// other bills leave them empty.
 void WriteJournalLine(const JournalBill &bill, const BillLine &line, int quantity,
-                      Currency amount, Currency profit, Db::Connection &c);
+                      Currency amount, Currency profit, Db::Connection &c,
+                      const QVariant &rate = QVariant(), const QVariant &stockAfter = QVariant());
 
 // The movement-count row (tempspbd) of a line: the quantity in the kind's column.
 enum class MovementColumn { Purchase, PurchaseReturn, Sale, SaleReturn };
 void WriteMovementCount(const JournalBill &bill, const BillLine &line, MovementColumn column,
                         int quantity, Db::Connection &c);
 
-// The cash-journal row (xjyh) of a bill paid in cash: the amount as signed for the kind.
+// The cash-journal row (xjyh) of a bill paid in cash: the amount as signed for the kind, under
+// the account it was paid through (kmmc; the till's card and combined payments name theirs).
 void WriteCashLine(const JournalBill &bill, const QString &cashKind, Currency amount,
-                   Db::Connection &c);
+                   Db::Connection &c, const QString &account = QStringLiteral("现金"));
 
 // ---- draft lines -----------------------------------------------------------------------------
 

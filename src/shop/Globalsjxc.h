@@ -260,13 +260,25 @@ bool IsMemberPointsEnabled(Db::Connection &c = Db::shared());
 // with any); 9999 for a disabled card.
 int CheckMemberCard(const QString &cardNo, const QString &password,
                     Db::Connection &c = Db::shared());
-// True when the goods is on offer now (tjsp set, jzrq not before the Clock); SpecialPrice then
+// The one test of a special offer, as a condition on spxx (under the alias, when given): the
+// flag set and the end day not before today, so that an offer runs through its last day. It
+// takes the parameter :hosttoday, bound to OnOfferDay().
+QString OnOffer(const QString &alias = QString());
+QString OnOfferDay();
+// The discounted unit price of a till line: rate × price to the jiao, half away from zero, on
+// the exact product. A line's amount after discount is its quantity times this price.
+Currency DiscountedUnitPrice(Currency price, Currency rate);
+// The special price of the goods while on offer (hytj for a member, else tj); none when the
+// goods is not on offer.
+std::optional<Currency> OfferPrice(const QString &spid, bool member,
+                                   Db::Connection &c = Db::shared());
+// True when the goods is on offer today (OnOffer); SpecialPrice then
 // holds hytj with a member on the bill, else tj. Never raises: a failure is false.
 bool GetSpecialPrice(const QString &spid, Db::Connection &c = Db::shared());
 // The member's rate on every line of the sale not on offer, then ApplySpecialPrices.
 void ApplySaleDiscount(const QString &saleId, Currency rate, Db::Connection &c = Db::shared());
 // Lines on offer take the (member) special price; a line whose price cannot be read is kept.
-// The touched lines' amounts follow: zje = dj × sl, zhje = dj × sl × dzl.
+// The touched lines' amounts follow: zje = dj × sl, zhje = sl × DiscountedUnitPrice(dj, dzl).
 void ApplySpecialPrices(const QString &saleId, Db::Connection &c = Db::shared());
 
 // ---- notice ----------------------------------------------------------------------------------

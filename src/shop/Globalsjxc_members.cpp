@@ -14,23 +14,18 @@ namespace {
 
 using Db::text;
 
-// Goods on offer now: the flag set and the end not before the present moment. A date-only end
-// compares below every moment of its day, so such an offer stops when its day begins.
-const QString OnOffer = QStringLiteral("tjsp<>0 and jzrq>=:hostnow");
-
-QPair<QString, QVariant> nowBind()
+QPair<QString, QVariant> todayBind()
 {
-    return qMakePair(QStringLiteral(":hostnow"), QVariant(Db::moment(Clock::now())));
+    return qMakePair(QStringLiteral(":hosttoday"), QVariant(Db::day(Clock::today())));
 }
 
 // Writes a line's price (or only its rate) with the amounts that follow from them.
 void setLine(Db::Connection &c, const QVariant &lineId, Currency price, int qty, Currency rate,
              bool writePrice)
 {
-    const Currency amount = price * qty;
     Binds binds{{":dzl", money(rate)},
-                {":zje", money(amount)},
-                {":zhje", money(amount * rate)},
+                {":zje", money(price * qty)},
+                {":zhje", money(DiscountedUnitPrice(price, rate) * qty)},
                 {":id", lineId}};
     QString sql = QStringLiteral("update lsxssp set dzl=:dzl, zje=:zje, zhje=:zhje");
     if (writePrice) {
@@ -46,6 +41,37 @@ Currency rateOf(const QVariant &value)
 }
 
 } // namespace
+
+QString OnOffer(const QString &alias)
+{
+    const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    // Dates are stored as text: the first ten characters are the day, with or without a time.
+    return p + QStringLiteral("tjsp<>0 and substr(") + p
+           + QStringLiteral("jzrq,1,10)>=:hosttoday");
+}
+
+QString OnOfferDay()
+{
+    return Db::day(Clock::today());
+}
+
+Currency DiscountedUnitPrice(Currency price, Currency rate)
+{
+    return (rate * price).rounded(Currency::Unit::Jiao, Currency::Rounding::HalfAwayFromZero);
+}
+
+std::optional<Currency> OfferPrice(const QString &spid, bool member, Db::Connection &c)
+{
+    QSqlQuery q = run(c,
+                      QStringLiteral("select tj, hytj from spxx where id=:spid and ") + OnOffer(),
+                      {{":spid", text(spid)}, todayBind()});
+    if (!q.next())
+        return std::nullopt;
+    const QVariant price = q.value(member ? 1 : 0);
+    if (q.next())
+        return std::nullopt;
+    return Currency::fromVariant(price);
+}
 
 Currency GetMemberBalanceById(int memberId, Db::Connection &c)
 {
@@ -109,14 +135,10 @@ int CheckMemberCard(const QString &cardNo, const QString &password, Db::Connecti
 bool GetSpecialPrice(const QString &spid, Db::Connection &c)
 {
     try {
-        QSqlQuery q = run(c, QStringLiteral("select tj, hytj from spxx where id=:spid and ") + OnOffer,
-                          {{":spid", text(spid)}, nowBind()});
-        if (!q.next())
+        const std::optional<Currency> price = OfferPrice(spid, CurMemberId != 0, c);
+        if (!price)
             return false;
-        const QVariant price = q.value(CurMemberId != 0 ? 1 : 0);
-        if (q.next())
-            return false;
-        SpecialPrice = Currency::fromVariant(price);
+        SpecialPrice = *price;
         return true;
     } catch (...) {
         return false;
@@ -127,8 +149,8 @@ void ApplySaleDiscount(const QString &saleId, Currency rate, Db::Connection &c)
 {
     QSqlQuery q = run(c, QStringLiteral("select id, dj, sl from lsxssp where xsid=:xsid"
                                         " and spid not in (select id from spxx where ")
-                             + OnOffer + QLatin1Char(')'),
-                      {{":xsid", text(saleId)}, nowBind()});
+                             + OnOffer() + QLatin1Char(')'),
+                      {{":xsid", text(saleId)}, todayBind()});
     QList<std::tuple<QVariant, Currency, int>> lines;
     while (q.next())
         lines.append({q.value(0), Currency::fromVariant(q.value(1)), q.value(2).toInt()});
@@ -141,10 +163,9 @@ void ApplySpecialPrices(const QString &saleId, Db::Connection &c)
 {
     QSqlQuery q = run(c, QStringLiteral("select l.id, l.sl, l.dzl, s.tj, s.hytj from lsxssp l"
                                         " join spxx s on s.id = l.spid"
-                                        " where l.xsid=:xsid and s.")
-                             + QString(OnOffer).replace(QStringLiteral(" and "),
-                                                        QStringLiteral(" and s.")),
-                      {{":xsid", text(saleId)}, nowBind()});
+                                        " where l.xsid=:xsid and ")
+                             + OnOffer(QStringLiteral("s")),
+                      {{":xsid", text(saleId)}, todayBind()});
     struct Line {
         QVariant id;
         int qty;

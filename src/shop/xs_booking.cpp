@@ -6,16 +6,9 @@ namespace {
 
 using namespace BillValues;
 
-// Where a sales number is in use: saved headers, held lines, and point-of-sale lines (the
-// counter numbers its bills "XS" too and writes lines before its header).
 const QList<NumberHolder> &salesNumberHolders()
 {
-    static const QList<NumberHolder> holders = {
-        SalesDraft().header,
-        SalesDraft().lines,
-        {QStringLiteral("lsxssp"), QStringLiteral("xsid")},
-    };
-    return holders;
+    return SalesNumberHolders();
 }
 
 // The held lines are booked in entry order, as the window lists them.
@@ -85,6 +78,16 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
 }
 
 } // namespace
+
+const QList<NumberHolder> &SalesNumberHolders()
+{
+    static const QList<NumberHolder> holders = {
+        SalesDraft().header,
+        SalesDraft().lines,
+        {QStringLiteral("lsxssp"), QStringLiteral("xsid")},
+    };
+    return holders;
+}
 
 const DraftTables &SalesDraft()
 {

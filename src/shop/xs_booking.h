@@ -43,6 +43,10 @@ using SalesBooking = BillBooking;
 // Abandoned drafts go through DiscardDraftLines.
 const DraftTables &SalesDraft();
 
+// Where an "XS" number is in use: saved headers, held lines, and point-of-sale lines (the
+// till numbers its bills "XS" too and writes lines before its header).
+const QList<NumberHolder> &SalesNumberHolders();
+
 // Books the bill or writes nothing. Inside the transaction the number is checked again (a
 // header or point-of-sale lines under it refuse the save), the held lines are read and must
 // still add up to the amount due, and every goods item must have a stock row in the warehouse.

@@ -1,14 +1,11 @@
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
+#include "support/KillRun.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMap>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -64,28 +61,9 @@ void TestCgjhKill::killedWhileBooking()
     const int cashBefore = count("select count(*) from xjyh");
     Db::closeAll();
 
-    const quint32 seed = qEnvironmentVariableIsSet("TIQ_KILL_SEED")
-        ? quint32(qEnvironmentVariableIntValue("TIQ_KILL_SEED"))
-        : QRandomGenerator::global()->generate();
-    qInfo("kill test seed: %u (TIQ_KILL_SEED repeats it)", seed);
-    QRandomGenerator random(seed);
-    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/shop_cgjh_killchild");
-    QElapsedTimer clock;
-    clock.start();
-    int kills = 0;
-    while (clock.elapsed() < 3000) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(child, {library, QString::number(random.generate())});
-        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
-        // Long enough to be inside the booking loop, at a random point of it.
-        QTest::qWait(40 + int(random.bounded(160)));
-        QVERIFY2(p.state() == QProcess::Running,
-                 qPrintable(QStringLiteral("the child stopped on its own: %1").arg(p.exitCode())));
-        p.kill();
-        QVERIFY(p.waitForFinished());
-        ++kills;
-    }
+    QString error;
+    const int kills = KillRepeatedly(QStringLiteral("shop_cgjh_killchild"), library, 3000, &error);
+    QVERIFY2(kills > 0, qPrintable(error));
 
     QVERIFY(Db::shared().open(Db::Target::library(library)));
     QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));

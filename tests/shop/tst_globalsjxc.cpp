@@ -854,15 +854,21 @@ void TestGlobalsjxc::specialPrices()
     QVERIFY(GetSpecialPrice(offer));
     QCOMPARE(SpecialPrice, yuan("88"));
 
-    // The end of an offer: yesterday is over; a bare date is over once its day begins.
-    for (const char *end : {"2026-06-09 23:59:59", "2026-06-10"}) {
+    // The end of an offer: yesterday is over; an offer ending today runs all day, whatever
+    // time its end carries; a future end without the flag is no offer.
+    for (const char *end : {"2026-06-09 23:59:59", "2026-06-09"}) {
         EXEC("update spxx set jzrq=:e where id=:s", {{":e", end}, {":s", offer}});
         SpecialPrice = yuan("1");
         QVERIFY2(!GetSpecialPrice(offer), end);
         QCOMPARE(SpecialPrice, yuan("1"));
     }
-    EXEC("update spxx set jzrq='2026-06-10 09:30:00' where id=:s", {{":s", offer}});
-    QVERIFY(GetSpecialPrice(offer));
+    for (const char *end : {"2026-06-10", "2026-06-10 00:00:00"}) {
+        EXEC("update spxx set jzrq=:e where id=:s", {{":e", end}, {":s", offer}});
+        QVERIFY2(GetSpecialPrice(offer), end);
+    }
+    EXEC("update spxx set tjsp=0, jzrq='2026-12-31' where id=:s", {{":s", offer}});
+    QVERIFY(!GetSpecialPrice(offer));
+    EXEC("update spxx set tjsp=1 where id=:s", {{":s", offer}});
     EXEC("update spxx set jzrq='2026-12-31' where id=:s", {{":s", offer}});
 
     // A bill all on offer keeps its rates; its amounts follow the special price.
@@ -888,12 +894,13 @@ void TestGlobalsjxc::specialPrices()
     QVERIFY(q.next());
     QCOMPARE(Currency::fromVariant(q.value(2)), yuan("0.85"));
     QCOMPARE(Currency::fromVariant(q.value(3)), yuan("105"));
-    QCOMPARE(Currency::fromVariant(q.value(4)), yuan("89.25"));
+    // 0.85 × 35 = 29.75 is charged as 29.8 a piece.
+    QCOMPARE(Currency::fromVariant(q.value(4)), yuan("89.4"));
     QVERIFY(q.next());
     QCOMPARE(Currency::fromVariant(q.value(1)), yuan("99"));
     QCOMPARE(Currency::fromVariant(q.value(2)), yuan("0.95"));
     QCOMPARE(Currency::fromVariant(q.value(3)), yuan("99"));
-    QCOMPARE(Currency::fromVariant(q.value(4)), yuan("94.05"));
+    QCOMPARE(Currency::fromVariant(q.value(4)), yuan("94.1"));
 
     // An offer without a readable price leaves the line as it was.
     EXEC("update spxx set tj=null where id=:s", {{":s", offer}});

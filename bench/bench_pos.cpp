@@ -1,0 +1,227 @@
+// The till on the generated shop (20,000 goods, a million sales lines): the goods list of F7
+// (every goods item in stock in the warehouse), a code scan from the text to the line shown with
+// its totals, and the booking of a ten-line sale with a member and a combined payment, each
+// beside the same statements run by plain SQLite on the same file. Prints the medians and their
+// ratios. Run from the build folder: bench/bench_pos (a Release build gives the true ratios).
+#include "core/Globals.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/text/Clock.h"
+#include "pos/PosState.h"
+#include "pos/posxs_booking.h"
+#include "pos/posxs_lines.h"
+#include "shop/BillWidgets.h"
+#include "shop/Globalsjxc.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include "BenchCompare.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Lines = 10;
+
+QString goodsId(int i) { return QStringLiteral("G%1").arg(i + 1, 6, 10, QLatin1Char('0')); }
+
+struct Shop {
+    TestEnv env;
+    sqlite3 *plain = nullptr;
+    int serial = 0;
+
+    Shop()
+    {
+        const QString e = TestShop::openLibrary(env, Db::shared(), TestShop::BenchShop);
+        if (!e.isEmpty())
+            qFatal("%s", qPrintable(e));
+        const QString file = Db::shared().target().file;
+        sqlite3_open_v2(file.toUtf8().constData(), &plain, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(plain, 5000);
+        sqlite3_exec(plain, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(plain, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        Clock::set(QDateTime(QDate(2026, 6, 10), QTime(10, 0)));
+        CurUserName = QStringLiteral("admin");
+        QSqlQuery(Db::sharedDb()).exec(QStringLiteral("update hygl set knje=1000000000"));
+    }
+    ~Shop() { sqlite3_close(plain); }
+
+    QString nextNo()
+    {
+        return QStringLiteral("XS2606109%1").arg(++serial, 5, 10, QLatin1Char('0'));
+    }
+};
+
+Shop &shop()
+{
+    static Shop s;
+    return s;
+}
+
+void BM_GoodsList(benchmark::State &state)
+{
+    Shop &s = shop();
+    DataSet goods;
+    compare(
+        state,
+        [&] {
+            QVariantMap params;
+            OpenDataSet(&goods, PosGoodsSql(1, QString(), &params), params);
+            goods.fetchAll();
+            benchmark::DoNotOptimize(goods.fetchedRows());
+        },
+        [&] {
+            plainSqliteRows(s.plain,
+                            "select a.*, b.sl as kcsl, case when a.tjsp<>0 and"
+                            " substr(a.jzrq,1,10)>='2026-06-10' then '是' else '' end as itjsp"
+                            " from spxx a, kc b where a.jy=0 and b.ck=1 and a.id=b.spid"
+                            " and b.sl>0 order by a.id");
+        });
+}
+BENCHMARK(BM_GoodsList)->Unit(benchmark::kMillisecond);
+
+void BM_CodeScan(benchmark::State &state)
+{
+    Shop &s = shop();
+    DataSet goods, lines;
+    AddPosLineFields(lines);
+    int i = 0;
+    const QString no = s.nextNo();
+    compare(
+        state,
+        [&] {
+            const QString code = goodsId(2 * (i++ % 50));
+            QVariantMap params;
+            OpenDataSet(&goods, PosGoodsSql(1, code, &params), params);
+            PosBill b;
+            b.billNo = no;
+            b.firstLine = false;
+            b.billDate = Clock::now();
+            b.warehouseId = 1;
+            b.operatorName = QStringLiteral("admin");
+            AddPosGoods(b, goods.fieldByName(QStringLiteral("id"))->asString());
+            OpenDataSet(&lines, PosLinesSql(),
+                        {{QStringLiteral("dh"), no}, {QStringLiteral("dh1"), no},
+                         {QStringLiteral("ckid"), 1}});
+            benchmark::DoNotOptimize(ColumnTotal(lines, QStringLiteral("zje")));
+        },
+        [&] {
+            sqlite3_exec(s.plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            plainSqliteRows(s.plain, "select a.* from spxx a, kc b where a.jy=0 and b.ck=1"
+                                     " and a.id=b.spid and b.sl>0 and lower(a.id) like 'g000002%'"
+                                     " escape '!' order by a.id");
+            sqlite3_exec(s.plain,
+                         "update lsxssp set sl=sl+1 where xsid='PLAIN' and spid='G000002';"
+                         "update tempkc set sl=sl+1 where xsid='PLAIN' and spid='G000002';"
+                         "COMMIT",
+                         nullptr, nullptr, nullptr);
+            plainSqliteRows(s.plain,
+                            "select lsxssp.spid, lsxssp.dj, lsxssp.dzl, lsxssp.sl from lsxssp,"
+                            " tempkc, spxx, kc where lsxssp.xsid='XSBENCH' and tempkc.xsid="
+                            "'XSBENCH' and lsxssp.spid=spxx.id and tempkc.tid=lsxssp.tid and"
+                            " kc.spid=lsxssp.spid and kc.ck=1");
+        });
+}
+BENCHMARK(BM_CodeScan)->Unit(benchmark::kMillisecond);
+
+void BM_BookPosSale(benchmark::State &state)
+{
+    Shop &s = shop();
+    QElapsedTimer t;
+    double ours = 0, plain = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString no = s.nextNo();
+        PosBill b;
+        b.billNo = no;
+        b.billDate = Clock::now();
+        b.warehouseId = 1;
+        b.operatorName = QStringLiteral("admin");
+        for (int i = 0; i < Lines; ++i) {
+            b.firstLine = i == 0;
+            AddPosGoods(b, goodsId(2 * ((s.serial * Lines + i) % 10000)));
+        }
+        PosSale sale;
+        sale.billNo = no;
+        sale.date = Clock::today();
+        sale.warehouseId = 1;
+        sale.warehouseName = QStringLiteral("主仓库");
+        sale.handlerId = 1;
+        sale.handlerName = QStringLiteral("张三");
+        sale.memberId = 10000;
+        sale.cardNo = QStringLiteral("8000001");
+        sale.memberName = QStringLiteral("王五");
+        sale.operatorName = QStringLiteral("admin");
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("select sum(zhje) from lsxssp where xsid='%1'").arg(no));
+        q.next();
+        sale.due = Currency::fromVariant(q.value(0));
+        sale.payment = TPayAmounts{PayCombined, Currency(1), sale.due - Currency(1), Currency(),
+                                   Currency()};
+        sale.kindText = QStringLiteral("联合结账");
+        state.ResumeTiming();
+        t.start();
+        const PosSaleBooking r = BookPosSale(sale);
+        ours += double(t.nsecsElapsed());
+        if (!r.ok)
+            state.SkipWithError(qPrintable(r.error));
+        // The same rows by plain prepared statements in one transaction.
+        t.start();
+        sqlite3_exec(s.plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(s.plain,
+                           "insert into lsxsd(id,kh,ck,xsrq,jbr,zt,hykh,czy,yfje,sfje,yhje,fkfs,"
+                           "xj,czk,xyk,djq) values('P'||?1,10000,1,'2026-06-10',1,'pos','8000001',"
+                           "'admin',100,100,0,5,1,99,0,0)", -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, s.serial);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        sqlite3_exec(s.plain, "update hygl set jf=coalesce(jf,0)+100, xfje=coalesce(xfje,0)+100,"
+                              " knje=coalesce(knje,0)-99 where hykh='8000001';"
+                              "insert into xjyh(rq,did,dlx,je,jbr,gkmc,ckmc,kmmc) values("
+                              "'2026-06-10','P','商品销售',100,'admin','王五','主仓库','联合结账')",
+                     nullptr, nullptr, nullptr);
+        const char *perLine[] = {
+            "select sl, cbj from kc where spid=?1 and ck=1",
+            "update kc set sl=coalesce(sl,0)-1, xssl=coalesce(xssl,0)+1 where spid=?1 and ck=1",
+            "update spxx set kc=coalesce(kc,0)-1 where id=?1",
+            "insert into tempxsph(bz,djh,kdrq,spid,spmc,jm,dw,dj,sl,zje,lr,jbr,czy,ck,ywf,ggxh,ys)"
+            " values('xs','P','2026-06-10',?1,'','','',10,1,10,1,'张三','admin','主仓库','','','')",
+            "insert into tempspbd(rq,spid,spmc,cg,ct,cj,xs,xt,xj,czy) values('2026-06-10',?1,'',"
+            "0,0,0,1,0,0,'admin')",
+            "insert into shsp(spid,djh,dj,sl,zje,dzl) values(?1,'P',10,1,10,1)"};
+        for (const char *sql : perLine) {
+            sqlite3_prepare_v2(s.plain, sql, -1, &st, nullptr);
+            for (int i = 0; i < Lines; ++i) {
+                const QByteArray id = goodsId(2 * i + 1).toUtf8();
+                sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                }
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(s.plain, "COMMIT", nullptr, nullptr, nullptr);
+        plain += double(t.nsecsElapsed());
+        ++n;
+    }
+    state.counters["ours_ms"] = ours / double(qMax<int64_t>(1, n)) / 1e6;
+    state.counters["sqlite_ms"] = plain / double(qMax<int64_t>(1, n)) / 1e6;
+    state.counters["ratio"] = ours / qMax(1.0, plain);
+}
+BENCHMARK(BM_BookPosSale)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

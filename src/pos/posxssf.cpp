@@ -1,0 +1,303 @@
+#include "pos/posxssf.h"
+
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/Msg.h"
+#include "pos/PosState.h"
+#include "shop/BillShared.h"
+#include "shop/Globalsjxc.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const KindCaptions[5] = {"现金(&1)", "储值卡(&2)", "信用卡(&3)", "代价券(&4)",
+                                     "联合结账(&5)"};
+const char *const KindTexts[5] = {"现金", "储值卡", "信用卡", "代价券", "联合结账"};
+
+QLineEdit *amountBox(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), e));
+    return e;
+}
+
+QLabel *big(const QString &text, QWidget *parent, int size, bool red = false)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPointSize(size);
+    f.setBold(true);
+    l->setFont(f);
+    if (red)
+        l->setStyleSheet(QStringLiteral("color: red;"));
+    return l;
+}
+
+} // namespace
+
+Tfrmposxssf::Tfrmposxssf(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmposxssf"));
+    setWindowTitle(QStringLiteral("零售收费"));
+    setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+
+    CardAmount = Currency();
+    if (CurMemberId != 0) {
+        try {
+            CardAmount = GetMemberBalanceById(CurMemberId);
+        } catch (const std::exception &) {
+        }
+    }
+    m_due = ReadAmountText(PayDueText).value_or(Currency());
+
+    m_pages = new QStackedWidget(this);
+    auto *pay = new QWidget;
+    auto *result = new QWidget;
+    m_pages->addWidget(pay);
+    m_pages->addWidget(result);
+
+    // ---- payment page
+    auto *dueLabel = big(PayDueText, pay, 20, true);
+    dueLabel->setObjectName(QStringLiteral("lblDue"));
+    singlePanel = new QWidget(pay);
+    edtPaid = amountBox(singlePanel, "edtPaid");
+    edtPaid->setText(PayDueText);
+    lblChange = big(QStringLiteral("0.00"), singlePanel, 16);
+    lblChange->setObjectName(QStringLiteral("lblChange"));
+    auto *sg = new QGridLayout(singlePanel);
+    sg->addWidget(new QLabel(QStringLiteral("实收金额："), singlePanel), 0, 0);
+    sg->addWidget(edtPaid, 0, 1);
+    sg->addWidget(new QLabel(QStringLiteral("找零金额："), singlePanel), 1, 0);
+    sg->addWidget(lblChange, 1, 1);
+
+    combinedPanel = new QWidget(pay);
+    edtCash = amountBox(combinedPanel, "edtCash");
+    edtCard = amountBox(combinedPanel, "edtCard");
+    edtCredit = amountBox(combinedPanel, "edtCredit");
+    edtVoucher = amountBox(combinedPanel, "edtVoucher");
+    auto *cg = new QGridLayout(combinedPanel);
+    const char *parts[4] = {"现金支付：", "储值卡支付：", "信用卡支付：", "代金券支付："};
+    QLineEdit *boxes[4] = {edtCash, edtCard, edtCredit, edtVoucher};
+    for (int i = 0; i < 4; ++i) {
+        cg->addWidget(new QLabel(QString::fromUtf8(parts[i]), combinedPanel), i, 0);
+        cg->addWidget(boxes[i], i, 1);
+        boxes[i]->setText(QStringLiteral("0"));
+        QLineEdit *box = boxes[i];
+        connect(box, &QLineEdit::textEdited, this, [this, box] { partEdited(box); });
+    }
+    combinedPanel->hide();
+    edtCard->setEnabled(CurMemberId != 0 && CardAmount > Currency());
+
+    lblKind = new QLabel(QStringLiteral("现金支付"), pay);
+    lblKind->setObjectName(QStringLiteral("lblKind"));
+    m_kinds = new QButtonGroup(this);
+    auto *radios = new QHBoxLayout;
+    for (int i = 0; i < 5; ++i) {
+        m_radios[i] = new QRadioButton(QString::fromUtf8(KindCaptions[i]), pay);
+        m_radios[i]->setObjectName(QStringLiteral("rbKind%1").arg(i + 1));
+        m_kinds->addButton(m_radios[i], i + 1);
+        radios->addWidget(m_radios[i]);
+    }
+    m_radios[0]->setChecked(true);
+    // The card pays the whole bill only when its balance covers it.
+    m_radios[1]->setEnabled(CurMemberId != 0 && CardAmount >= m_due);
+    connect(m_kinds, &QButtonGroup::idClicked, this, [this] { kindChosen(); });
+
+    chkPrint = new QCheckBox(QStringLiteral("小票打印"), pay);
+    chkPrint->setObjectName(QStringLiteral("chkPrint"));
+    chkPrint->setChecked(true);
+    btnOK = new QPushButton(QStringLiteral("确定(F5)"), pay);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnExit = new QPushButton(QStringLiteral("退出(F4)"), pay);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setAutoDefault(false);
+    connect(btnOK, &QPushButton::clicked, this, &Tfrmposxssf::btnOKClick);
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    new QShortcut(QKeySequence(Qt::Key_F5), this, this, [this] { btnOK->click(); });
+    new QShortcut(QKeySequence(Qt::Key_F4), this, this, [this] {
+        if (m_pages->currentIndex() == 0)
+            btnExit->click();
+    });
+    connect(edtPaid, &QLineEdit::textEdited, this, &Tfrmposxssf::paidEdited);
+
+    auto *pl = new QVBoxLayout(pay);
+    auto *dueRow = new QHBoxLayout;
+    dueRow->addWidget(big(QStringLiteral("应收金额："), pay, 14));
+    dueRow->addWidget(dueLabel);
+    dueRow->addStretch();
+    pl->addLayout(dueRow);
+    pl->addWidget(singlePanel);
+    pl->addWidget(combinedPanel);
+    auto *kindRow = new QHBoxLayout;
+    kindRow->addWidget(new QLabel(QStringLiteral("付款方式："), pay));
+    kindRow->addWidget(lblKind);
+    kindRow->addStretch();
+    pl->addLayout(kindRow);
+    pl->addLayout(radios);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(chkPrint);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnExit);
+    pl->addLayout(buttons);
+
+    // ---- result page
+    resDue = big(PayDueText, result, 28, true);
+    resDue->setObjectName(QStringLiteral("resDue"));
+    resPaid = big(QString(), result, 28);
+    resPaid->setObjectName(QStringLiteral("resPaid"));
+    resChange = big(QString(), result, 28, true);
+    resChange->setObjectName(QStringLiteral("resChange"));
+    btnDone = new QPushButton(QStringLiteral("收费完成"), result);
+    btnDone->setObjectName(QStringLiteral("btnDone"));
+    btnDone->hide();
+    connect(btnDone, &QPushButton::clicked, this, &QDialog::accept);
+    auto *rl = new QGridLayout(result);
+    rl->addWidget(big(QStringLiteral("应收金额："), result, 28), 0, 0);
+    rl->addWidget(resDue, 0, 1);
+    rl->addWidget(big(QStringLiteral("实收金额："), result, 28), 1, 0);
+    rl->addWidget(resPaid, 1, 1);
+    rl->addWidget(big(QStringLiteral("找零金额："), result, 28), 2, 0);
+    rl->addWidget(resChange, 2, 1);
+    rl->addWidget(big(QStringLiteral("按任意键返回..."), result, 14, true), 3, 0, 1, 2);
+    result->installEventFilter(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    edtPaid->setFocus();
+    edtPaid->selectAll();
+}
+
+bool Tfrmposxssf::printReceipt() const { return chkPrint->isChecked(); }
+bool Tfrmposxssf::onResultPage() const { return m_pages->currentIndex() == 1; }
+
+void Tfrmposxssf::kindChosen()
+{
+    const int id = m_kinds->checkedId();
+    lblKind->setText(QString::fromUtf8(KindTexts[id - 1]) + QStringLiteral("支付"));
+    combinedPanel->setVisible(id == PayCombined);
+    singlePanel->setVisible(id != PayCombined);
+}
+
+void Tfrmposxssf::paidEdited()
+{
+    // While the box holds no number there is no change to show.
+    const std::optional<Currency> paid = ReadAmountText(edtPaid->text());
+    lblChange->setText(paid ? (*paid - m_due).toString() : QString());
+}
+
+Currency Tfrmposxssf::part(const QLineEdit *box) const
+{
+    return ReadAmountText(box->text()).value_or(Currency());
+}
+
+void Tfrmposxssf::partEdited(QLineEdit *box)
+{
+    if (box == edtCard && part(edtCard) > CardAmount) {
+        Msg::info(QStringLiteral("储值卡内余额：") + CardAmount.toString());
+        edtCard->setText(CardAmount.toString());
+    }
+    const Currency sum = part(edtCash) + part(edtCard) + part(edtCredit) + part(edtVoucher);
+    if (m_due - sum < Currency())
+        box->setText((m_due - (sum - part(box))).toString());
+}
+
+void Tfrmposxssf::btnOKClick()
+{
+    LastPosPayment = Tpossf();
+    PayAmounts = TPayAmounts();
+    PayKind = m_kinds->checkedId();
+    LastPosPayment->KindText = QString::fromUtf8(KindTexts[PayKind - 1]);
+    switch (PayKind) {
+    case PayCash: PayAmounts.cash = m_due; break;
+    case PayCard: PayAmounts.card = m_due; break;
+    case PayCredit: PayAmounts.credit = m_due; break;
+    case PayVoucher: PayAmounts.voucher = m_due; break;
+    default:
+        PayAmounts.cash = part(edtCash);
+        PayAmounts.card = part(edtCard);
+        PayAmounts.credit = part(edtCredit);
+        PayAmounts.voucher = part(edtVoucher);
+        break;
+    }
+    PayAmounts.kind = PayKind;
+    LastPosPayment->AmountDue = m_due;
+    LastPosPayment->AmountPaid = m_due;
+    const std::optional<Currency> paid = ReadAmountText(edtPaid->text());
+    if (PayKind == PayCash) {
+        LastPosPayment->AmountPaid = paid.value_or(Currency());
+        LastPosPayment->Change = LastPosPayment->AmountPaid - m_due;
+    }
+    if (PayKind != PayCombined) {
+        const Currency change = paid.value_or(Currency()) - m_due;
+        if (!paid || change < Currency()) {
+            Msg::info(QStringLiteral("实收金额小于应收金额,相差：") + lblChange->text()
+                      + QStringLiteral("元"));
+            return;
+        }
+        if (PayKind == PayCard)
+            CardAmount = *paid;
+        showResult(edtPaid->text(), lblChange->text());
+        return;
+    }
+    const Currency rest = m_due - (PayAmounts.cash + PayAmounts.card + PayAmounts.credit
+                                   + PayAmounts.voucher);
+    if (rest > Currency()) {
+        Msg::info(QStringLiteral("实收金额小于应收金额,相差：") + rest.toString()
+                  + QStringLiteral("元"));
+        return;
+    }
+    CardAmount = PayAmounts.card;
+    showResult(edtPaid->text(), lblChange->text());
+}
+
+void Tfrmposxssf::showResult(const QString &paid, const QString &change)
+{
+    resPaid->setText(paid);
+    resChange->setText(change);
+    btnOK->setDefault(false);
+    m_pages->setCurrentIndex(1);
+    setFocus();
+}
+
+void Tfrmposxssf::keyPressEvent(QKeyEvent *event)
+{
+    if (onResultPage() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        btnDone->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool Tfrmposxssf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && onResultPage()) {
+        btnDone->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ExecutePosPayment(bool *printReceipt)
+{
+    Tfrmposxssf dialog;
+    const bool ok = Modal::exec(dialog) == QDialog::Accepted;
+    if (printReceipt)
+        *printReceipt = dialog.printReceipt();
+    return ok;
+}

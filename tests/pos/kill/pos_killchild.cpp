@@ -1,0 +1,123 @@
+// Adds till lines, holds bills and books till sales at random in a loop through the till's own
+// routines until it is killed: the child of the till's kill test. Arguments: the library file
+// and a seed.
+
+#include "core/Globals.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "pos/PosState.h"
+#include "pos/posxs_booking.h"
+#include "pos/posxs_lines.h"
+#include "shop/Globalsjxc.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+const QStringList goods{QStringLiteral("0101001"), QStringLiteral("0201001"),
+                        QStringLiteral("0301001")};
+const int Member = 10000;
+const QString Card = QStringLiteral("8000001");
+
+// One bill: lines of some of the goods, then held, left as lines, or booked.
+int bill(QRandomGenerator &random)
+{
+    PosBill b;
+    b.billNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
+    b.billDate = BillDate;
+    b.warehouseId = 1;
+    b.operatorName = QStringLiteral("admin");
+    b.member = random.bounded(2) == 1;
+    b.memberRate = b.member ? Currency::fromRaw(9000) : Currency(1);
+    bool first = true;
+    for (const QString &spid : goods) {
+        if (random.bounded(3) == 0)
+            continue;
+        for (int n = 1 + int(random.bounded(3)); n > 0; --n) {
+            b.firstLine = first;
+            const PosLineResult r = AddPosGoods(b, spid);
+            if (!r.ok) {
+                std::fprintf(stderr, "line: %s\n", qPrintable(r.error));
+                return 4;
+            }
+            b.billNo = r.billNo;
+            first = false;
+        }
+    }
+    if (first)
+        return 0;
+    switch (random.bounded(4)) {
+    case 0:
+        return 0;   // left on the till
+    case 1: {
+        // Held: the header without a customer.
+        Db::run(Db::shared(),
+                QStringLiteral("insert into lsxsd(id, kh, ck, xsrq, zt, czy) values"
+                               " (:id, 0, 1, :d, 'pos', 'admin')"),
+                {{":id", b.billNo}, {":d", Db::day(BillDate.date())}});
+        return 0;
+    }
+    default:
+        break;
+    }
+    PosSale s;
+    s.billNo = b.billNo;
+    s.date = BillDate.date();
+    s.warehouseId = 1;
+    s.warehouseName = QStringLiteral("主仓库");
+    s.handlerId = 1;
+    s.handlerName = QStringLiteral("张三");
+    s.operatorName = QStringLiteral("admin");
+    const Currency due = Currency::fromVariant(Db::scalar(
+        Db::shared(), QStringLiteral("select sum(zhje) from lsxssp where xsid=:x"),
+        {{":x", b.billNo}}));
+    s.due = due;
+    s.payment.kind = PayCash;
+    s.payment.cash = due;
+    s.kindText = QStringLiteral("现金");
+    if (b.member) {
+        s.memberId = Member;
+        s.cardNo = Card;
+        s.memberName = QStringLiteral("王五");
+        const Currency balance = GetMemberBalanceById(Member);
+        if (balance >= due && random.bounded(2) == 1) {
+            s.payment = TPayAmounts{PayCard, Currency(), due, Currency(), Currency()};
+            s.kindText = QStringLiteral("储值卡");
+        } else if (balance > Currency() && balance < due) {
+            s.payment = TPayAmounts{PayCombined, due - balance, balance, Currency(), Currency()};
+            s.kindText = QStringLiteral("联合结账");
+        }
+    }
+    const PosSaleBooking r = BookPosSale(s);
+    if (!r.ok) {
+        std::fprintf(stderr, "book: %s\n", qPrintable(r.error));
+        return 5;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    if (!Db::shared().open(Db::Target::library(args.at(1)))) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(args.at(1)));
+        return 3;
+    }
+    QRandomGenerator random(args.at(2).toUInt());
+    BillDate = QDateTime(QDate(2026, 6, 10), QTime(10, 0));
+    CurUserName = QStringLiteral("admin");
+    for (;;) {
+        if (const int failed = bill(random))
+            return failed;
+    }
+}

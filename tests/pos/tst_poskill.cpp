@@ -1,0 +1,120 @@
+#include "platform/db/Connection.h"
+#include "platform/text/Currency.h"
+#include "support/KillRun.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QMap>
+#include <QSqlQuery>
+#include <QTest>
+
+// A till killed while it adds lines, holds bills or books a sale leaves no half of anything: a
+// child does all of it at random through the till's routines and is killed (SIGKILL) at random
+// moments; the library is then checked as a whole.
+class TestPosKill : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedAtTheTill();
+};
+
+namespace {
+
+QMap<QString, qint64> numbers(const QString &sql)
+{
+    QMap<QString, qint64> r;
+    QSqlQuery q(Db::sharedDb());
+    if (!q.exec(sql))
+        qWarning("%s failed", qPrintable(sql));
+    while (q.next())
+        r[q.value(0).toString()] = Currency::fromVariant(q.value(1)).raw();
+    return r;
+}
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return TestDb::scalar(sql, values).toInt();
+}
+
+Currency money(const QString &sql)
+{
+    return Currency::fromVariant(TestDb::scalar(sql));
+}
+
+} // namespace
+
+void TestPosKill::killedAtTheTill()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    const QString library = Db::shared().target().file;
+    // Plenty of stock, each with its opening journal row; the member with money on the card.
+    QVERIFY(TestDb::exec("update kc set sl=sl+100000"));
+    QVERIFY(TestDb::exec("update tempxsph set sl=sl+100000 where bz='cj'"));
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj, xssl) values ('0301001', 1, 100000, 80, 0)"));
+    QVERIFY(TestDb::exec("insert into tempxsph(bz, djh, kdrq, spid, sl, dj, zje, ck)"
+                         " values ('cj', 'qcjz', '2025-01-01', '0301001', 100000, 80, 0, '主仓库')"));
+    QVERIFY(TestDb::exec("update spxx set kc=(select sum(sl) from kc where kc.spid=spxx.id)"));
+    QVERIFY(TestDb::exec("update hygl set knje=100000, xfje=0"));
+    const int journalBefore = count("select count(*) from tempspbd");
+    Db::closeAll();
+
+    QString error;
+    // A till sale takes a few statements more than a bill: its children live a little longer.
+    const int kills =
+        KillRepeatedly(QStringLiteral("pos_killchild"), library, 3000, &error, 500);
+    QVERIFY2(kills > 0, qPrintable(error));
+
+    QVERIFY(Db::shared().open(Db::Target::library(library)));
+    QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+    const int sales = count("select count(*) from lsxsd where kh<>0");
+    qInfo("%d kills, %d sales booked, %d held", kills, sales,
+          count("select count(*) from lsxsd where kh=0"));
+    QVERIFY(sales > 0);
+
+    // A sale is whole or absent: its journal rows and copies, one per goods item, and its cash
+    // row; a held bill or a bill on the till has none of them.
+    const QString perBill = QStringLiteral(
+        "select count(*) from lsxsd h where (h.kh<>0) <> ((select count(*) from %1 x"
+        " where x.%2=h.id%3) = (select count(*) from lsxssp l where l.xsid=h.id))");
+    QCOMPARE(count(perBill.arg("tempxsph", "djh", " and x.bz='xs'")), 0);
+    QCOMPARE(count(perBill.arg("shsp", "djh", "")), 0);
+    QCOMPARE(count("select count(*) from lsxsd h where (h.kh<>0 and h.sfje>0)"
+                   " <> exists (select 1 from xjyh x where x.did=h.id)"),
+             0);
+    for (const char *table : {"tempxsph", "shsp"})
+        QCOMPARE(count(QStringLiteral("select count(*) from %1 x where x.djh like 'XS%'"
+                                      " and not exists (select 1 from lsxsd h where h.id=x.djh"
+                                      " and h.kh<>0)").arg(table)),
+                 0);
+    QCOMPARE(count("select count(*) from tempspbd") - journalBefore,
+             count("select count(*) from tempxsph where bz='xs'"));
+    // Every till line has its scratch row, and the other way round.
+    QCOMPARE(count("select count(*) from lsxssp l where not exists"
+                   " (select 1 from tempkc t where t.tid=l.tid and t.xsid=l.xsid)"),
+             0);
+    QCOMPARE(count("select count(*) from tempkc t where not exists"
+                   " (select 1 from lsxssp l where t.tid=l.tid and t.xsid=l.xsid)"),
+             0);
+
+    // Stock is its start plus the journal's movements; totals are the sums of the rows.
+    const auto journal = numbers(QStringLiteral(
+        "select j.spid || '/' || c.id, sum(case when j.bz='xs' then -j.sl else j.sl end)"
+        " from tempxsph j join ckxx c on c.ckmc=j.ck"
+        " where j.bz in ('cj', 'xs') group by j.spid, c.id"));
+    QCOMPARE(numbers(QStringLiteral("select spid || '/' || ck, sl from kc")), journal);
+    QCOMPARE(numbers(QStringLiteral("select id, coalesce(kc, 0) from spxx")),
+             numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
+                                    " left join kc k on k.spid=g.id group by g.id")));
+
+    // The member's card and spending follow from its booked sales.
+    QCOMPARE(money("select knje from hygl"),
+             Currency(100000) - money("select coalesce(sum(czk), 0) from lsxsd where kh=10000"));
+    QCOMPARE(money("select xfje from hygl"),
+             money("select coalesce(sum(yfje), 0) from lsxsd where kh=10000"));
+}
+
+QTEST_GUILESS_MAIN(TestPosKill)
+#include "tst_poskill.moc"
