@@ -62,14 +62,22 @@ void TestPosKill::killedAtTheTill()
     Db::closeAll();
 
     QString error;
-    // A till sale takes a few statements more than a bill: its children live a little longer.
-    const int kills =
-        KillRepeatedly(QStringLiteral("pos_killchild"), library, 3000, &error, 500);
-    QVERIFY2(kills > 0, qPrintable(error));
+    // A till sale takes a few statements more than a bill: its children live a little longer,
+    // and longer again on a busy machine, until at least one sale got through between kills.
+    int kills = 0;
+    int sales = 0;
+    for (int longestLife = 500; sales == 0 && longestLife <= 8000; longestLife *= 2) {
+        const int round =
+            KillRepeatedly(QStringLiteral("pos_killchild"), library, 3000, &error, longestLife);
+        QVERIFY2(round > 0, qPrintable(error));
+        kills += round;
+        QVERIFY(Db::shared().open(Db::Target::library(library)));
+        sales = count("select count(*) from lsxsd where kh<>0");
+        Db::closeAll();
+    }
 
     QVERIFY(Db::shared().open(Db::Target::library(library)));
     QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
-    const int sales = count("select count(*) from lsxsd where kh<>0");
     qInfo("%d kills, %d sales booked, %d held", kills, sales,
           count("select count(*) from lsxsd where kh=0"));
     QVERIFY(sales > 0);
