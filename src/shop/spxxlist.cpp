@@ -537,8 +537,9 @@ void TfrmSpxxlist::renameCategoryClick()
     QTreeWidgetItem *node = m_tree->currentItem();
     if (!node || node == m_root || !CategoryOfNode(node))
         return;
-    m_renaming = node;
+    // Flags first: changing them reports the item as changed, which is no rename.
     node->setFlags(node->flags() | Qt::ItemIsEditable);
+    m_renaming = node;
     m_tree->editItem(node);
 }
 
@@ -601,15 +602,15 @@ void TfrmSpxxlist::dropGoodsOn(QTreeWidgetItem *target)
 {
     if (CurUserLevel != 0 || !target)
         return;
-    const QTreeWidgetItem *selected = m_tree->currentItem();
-    if (selected && target == selected->parent())
-        return;
     if (target == m_root) {
         // Goods without a category vanish from every list that joins the categories.
         Msg::info(QStringLiteral("不能将商品调整到【所有商品】下，请选择一个具体的商品类别。"),
                   Caption);
         return;
     }
+    const QTreeWidgetItem *selected = m_tree->currentItem();
+    if (selected && target == selected->parent())
+        return;
     const std::optional<TlbInfo> info = CategoryOfNode(target);
     const QStringList codes = selectedCodes();
     if (!info || codes.isEmpty())
@@ -709,9 +710,10 @@ void TfrmSpxxlist::openingStockClick()
 
 void TfrmSpxxlist::addClick()
 {
+    const QString code = currentCode();
     CurGoodsId.clear();
     runGoodsEditor();
-    reopenKeeping(QString());
+    reopenKeeping(code);
 }
 
 void TfrmSpxxlist::copyAddClick()
