@@ -33,7 +33,7 @@ void ShowOpeningStock()
 TfrmKcSpinit::TfrmKcSpinit(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("库存商品期初建帐"));
-    resize(980, 600);
+    resize(1040, 600);
     m_entry = [] { ShowOpeningStockInput(); };
     buildWindow();
 
@@ -84,7 +84,7 @@ void TfrmKcSpinit::buildWindow()
                                            {"spmc", "商品名称"},
                                            {"dw", "单位"},
                                            {"ggxh", "款型说明"}});
-    SetShopGridWidths(*m_candidatesGrid, {{"spmc", 150}, {"dw", 50}, {"ggxh", 100}});
+    SetShopGridWidths(*m_candidatesGrid, {{"id", 75}, {"spmc", 130}, {"dw", 45}, {"ggxh", 80}});
     m_candidatesBox = new QGroupBox(QStringLiteral("可初期建帐商品列表"));
     auto *boxLayout = new QVBoxLayout(m_candidatesBox);
     boxLayout->addWidget(new QLabel(QStringLiteral("双击鼠标或按回车键，增加选中的商品到建帐仓库")));
@@ -118,7 +118,8 @@ void TfrmKcSpinit::buildWindow()
                                        {"ggxh", "款型说明"},
                                        {"sl", "库存数量"},
                                        {"cbj", "成本价"}});
-    SetShopGridWidths(*m_bookedGrid, {{"spmc", 150}, {"ggxh", 100}});
+    SetShopGridWidths(*m_bookedGrid, {{"spid", 75}, {"spmc", 120}, {"ggxh", 80}, {"sl", 65},
+                                      {"cbj", 75}});
     m_bookedGrid->setFooterRowCount(1);
     m_bookedGrid->setFooter(m_bookedGrid->findColumn(QStringLiteral("sl")), 0, FooterCell::Sum);
     m_bookedGrid->setFooter(m_bookedGrid->findColumn(QStringLiteral("cbj")), 0,

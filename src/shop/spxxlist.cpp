@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -65,8 +66,7 @@ bool inSubtree(const QTreeWidgetItem *node, const QTreeWidgetItem *ancestor)
 class CategoryTree : public QTreeWidget
 {
 public:
-    CategoryTree(TfrmSpxxlist *window, QWidget *goodsView)
-        : m_window(window), m_goodsView(goodsView)
+    explicit CategoryTree(TfrmSpxxlist *window) : m_window(window)
     {
         setDragEnabled(true);
         setAcceptDrops(true);
@@ -102,21 +102,25 @@ protected:
         e->setDropAction(Qt::CopyAction);
         e->accept();
         QTreeWidgetItem *target = itemAt(e->position().toPoint());
-        if (e->source() == this)
+        const QMimeData *data = e->mimeData();
+        if (data->hasFormat(TfrmSpxxlist::GoodsCodesType)) {
+            const QString codes = QString::fromUtf8(data->data(TfrmSpxxlist::GoodsCodesType));
+            m_window->dropGoodsOn(target, codes.split(u'\n', Qt::SkipEmptyParts));
+        } else {
             m_window->dropCategoryOn(target);
-        else
-            m_window->dropGoodsOn(target);
+        }
     }
 
 private:
     bool accepted(const QDropEvent *e) const
     {
-        return e->source() == this || e->source() == m_goodsView;
+        return e->source() == this || e->mimeData()->hasFormat(TfrmSpxxlist::GoodsCodesType);
     }
 
     TfrmSpxxlist *m_window;
-    QWidget *m_goodsView;
 };
+
+const QString TfrmSpxxlist::GoodsCodesType = QStringLiteral("application/x-tiq-goods-codes");
 
 void ShowGoodsList()
 {
@@ -127,7 +131,7 @@ void ShowGoodsList()
 TfrmSpxxlist::TfrmSpxxlist(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("商品信息"));
-    resize(1100, 640);
+    resize(1200, 660);
     m_goodsEditor = [] { ShowGoodsEditor(); };
     m_openingStock = [] { ShowOpeningStock(); };
     buildWindow();
@@ -158,6 +162,15 @@ void TfrmSpxxlist::buildWindow()
     SetupShopGrid(*m_grid);
     m_grid->setSelectionKind(DataGrid::SelectionKind::MultiRow);
     m_grid->setDragRowsEnabled(true);
+    m_grid->setDragDataHook([this](const QList<int> &rows) {
+        QStringList codes;
+        const int id = m_goods->fieldIndex(QStringLiteral("id"));
+        for (int row : rows)
+            codes << m_goods->cellValue(row, id).toString();
+        auto *data = new QMimeData;
+        data->setData(GoodsCodesType, codes.join(u'\n').toUtf8());
+        return data;
+    });
     AddShopGridColumns(*m_grid, {{"id", "商品编码"},
                                  {"spmc", "商品名称"},
                                  {"dw", "单位"},
@@ -171,8 +184,9 @@ void TfrmSpxxlist::buildWindow()
                                  {"zdkc", "最低库存"},
                                  {"name", "类别"}});
     m_grid->column(m_grid->findColumn(QStringLiteral("jy1"))).alignment = Qt::AlignCenter;
-    SetShopGridWidths(*m_grid, {{"spmc", 150}, {"ggxh", 100}, {"sccs", 100}, {"jy1", 50},
-                                {"kc", 60}, {"dw", 50}});
+    SetShopGridWidths(*m_grid, {{"id", 75}, {"spmc", 140}, {"dw", 45}, {"ggxh", 90}, {"ys", 55},
+                                {"sccs", 90}, {"jj", 80}, {"sj", 80}, {"jy1", 50}, {"kc", 55},
+                                {"zdkc", 65}, {"name", 80}});
     m_grid->setFooterRowCount(1);
     m_grid->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计："));
     m_grid->setFooter(m_grid->findColumn(QStringLiteral("jj")), 0, FooterCell::Average);
@@ -180,14 +194,17 @@ void TfrmSpxxlist::buildWindow()
     m_grid->setFooter(m_grid->findColumn(QStringLiteral("kc")), 0, FooterCell::Sum);
     m_grid->setFooter(m_grid->findColumn(QStringLiteral("zdkc")), 0, FooterCell::Sum);
 
-    m_tree = new CategoryTree(this, m_grid->view());
+    m_tree = new CategoryTree(this);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_root = new QTreeWidgetItem(m_tree, {QStringLiteral("所有商品")});
     auto *treeStatus = new QStatusBar;
     treeStatus->setSizeGripEnabled(false);
-    treeStatus->showMessage(QStringLiteral("商品类别：鼠标右键定义类别，类别可拖动！"));
+    // Wrapped: the whole hint fits the narrow tree.
+    auto *treeHint = new QLabel(QStringLiteral("商品类别：鼠标右键定义类别，类别可拖动！"));
+    treeHint->setWordWrap(true);
+    treeStatus->addWidget(treeHint, 1);
     auto *left = new QWidget;
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -279,7 +296,7 @@ void TfrmSpxxlist::buildWindow()
     splitter->addWidget(left);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 900});
+    splitter->setSizes({190, 1010});
 
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(tools);
@@ -598,7 +615,7 @@ void TfrmSpxxlist::deleteCategoryClick()
     delete node;
 }
 
-void TfrmSpxxlist::dropGoodsOn(QTreeWidgetItem *target)
+void TfrmSpxxlist::dropGoodsOn(QTreeWidgetItem *target, const QStringList &codes)
 {
     if (CurUserLevel != 0 || !target)
         return;
@@ -612,7 +629,6 @@ void TfrmSpxxlist::dropGoodsOn(QTreeWidgetItem *target)
     if (selected && target == selected->parent())
         return;
     const std::optional<TlbInfo> info = CategoryOfNode(target);
-    const QStringList codes = selectedCodes();
     if (!info || codes.isEmpty())
         return;
     CurCategory = info;

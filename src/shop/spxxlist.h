@@ -54,10 +54,12 @@ public:
     void newCategoryClick();
     void renameCategoryClick();
     void deleteCategoryClick();
-    // What a drop onto the tree does: the grid's selected goods, or the tree's selected
-    // category, onto the node.
-    void dropGoodsOn(QTreeWidgetItem *target);
+    // What a drop onto the tree does: goods dragged from the list (their codes), or the tree's
+    // selected category, onto the node.
+    void dropGoodsOn(QTreeWidgetItem *target, const QStringList &codes);
     void dropCategoryOn(QTreeWidgetItem *target);
+    // The type of a drag of goods rows: their codes, one a line.
+    static const QString GoodsCodesType;
 
     // Stand-ins for the windows and dialogs the commands open (tests replace them).
     void setGoodsEditor(std::function<void()> editor) { m_goodsEditor = std::move(editor); }

@@ -171,8 +171,7 @@ void TestKcSpinit::categoryPage()
     TestEnv env;
     TIQ_OPEN_SHOP(env, "sqlite");
     TfrmKcSpinit w;
-    w.resize(980, 600);
-    QVERIFY(w.grab().save(screenshotPath("opening-stock-list.png")));
+        QVERIFY(w.grab().save(screenshotPath("opening-stock-list.png")));
     QTreeWidget *tree = w.tree();
     QCOMPARE(tree->topLevelItemCount(), 2);   // 礼品 and 饰品, no root
     w.pages()->setCurrentIndex(1);

@@ -14,7 +14,11 @@
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -23,6 +27,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -94,6 +100,7 @@ private Q_SLOTS:
     void categories();
     void drops_data() { addKinds(); }
     void drops();
+    void dragGoodsOntoTree();
     void copyAdd();
     void exportToExcel();
     void realEditorAndKeys();
@@ -199,7 +206,6 @@ void TestSpxxlist::categoryFilter()
     list.tree()->expandAll();
     list.categoryClick(list.categoryNode(TestShop::GiftCategory));
     list.tree()->setCurrentItem(list.categoryNode(TestShop::GiftCategory));
-    list.resize(1100, 640);
     QVERIFY(list.grab().save(screenshotPath("goods-list.png")));
 }
 
@@ -342,8 +348,7 @@ void TestSpxxlist::drops()
 
     // A user of level 1 may drag, but nothing changes.
     CurUserLevel = 1;
-    list.grid()->selectRow(rowOf(list, Music), false);
-    list.dropGoodsOn(jewellery);
+    list.dropGoodsOn(jewellery, {Music});
     tree->setCurrentItem(toys);
     list.dropCategoryOn(jewellery);
     QCOMPARE(snapshot(), before);
@@ -353,31 +358,27 @@ void TestSpxxlist::drops()
     // Onto the root: refused, nothing changes.
     tree->setCurrentItem(jewellery);
     env.msgs().expect(QStringLiteral("所有商品"));
-    list.dropGoodsOn(list.categoryNode(0));
+    list.dropGoodsOn(list.categoryNode(0), {Music});
     // A category onto its own descendant: nothing, not even a question.
     tree->setCurrentItem(gifts);
     list.dropCategoryOn(toys);
     QCOMPARE(snapshot(), before);
 
     // One item onto a category; the answer No first.
-    list.grid()->selectRow(rowOf(list, Music), false);
     env.msgs().expect(QStringLiteral("确定要将该【音乐盒】信息调整到【饰品】下吗?"), Msg::No);
-    list.dropGoodsOn(jewellery);
+    list.dropGoodsOn(jewellery, {Music});
     QCOMPARE(snapshot(), before);
     env.msgs().expect(QStringLiteral("确定要将该【音乐盒】信息调整到【饰品】下吗?"), Msg::Yes);
-    list.dropGoodsOn(jewellery);
+    list.dropGoodsOn(jewellery, {Music});
     QCOMPARE(TestDb::scalar("select lbid from spxx where id=?", {Music}).toInt(),
              TestShop::JewelleryCategory);
 
     // Two items in one transaction: a failure leaves both as they were.
-    list.grid()->clearSelection();
-    list.grid()->selectRow(rowOf(list, Music), true);
-    list.grid()->selectRow(rowOf(list, Necklace), true);
     QVERIFY(TestDb::injectFailure(kind, QStringLiteral("spxx"), true));
     const QString moved = snapshot();
     env.msgs().expect(QStringLiteral("确定要将选中的2件商品调整到【玩具】下吗?"), Msg::Yes);
     env.msgs().expect(QString());
-    list.dropGoodsOn(toys);
+    list.dropGoodsOn(toys, {Music, Necklace});
     QCOMPARE(snapshot(), moved);
 
     // A category moves under another top-level one.
@@ -388,6 +389,45 @@ void TestSpxxlist::drops()
              TestShop::JewelleryCategory);
     QVERIFY(toys->parent() == jewellery);
     QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestSpxxlist::dragGoodsOntoTree()
+{
+    // A drag from the list carries the goods' codes; the tree's drop moves them.
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    CurUserLevel = 0;
+    TfrmSpxxlist list;
+    list.show();
+    QAbstractItemModel *model = list.grid()->model();
+    std::unique_ptr<QMimeData> data(model->mimeData(
+        {model->index(rowOf(list, Music), 0), model->index(rowOf(list, Teddy), 1)}));
+    QVERIFY(data->hasFormat(TfrmSpxxlist::GoodsCodesType));
+    QTreeWidget *tree = list.tree();
+    QTreeWidgetItem *jewellery = list.categoryNode(TestShop::JewelleryCategory);
+    const QPoint at = tree->visualItemRect(jewellery).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    env.msgs().expect(QStringLiteral("确定要将选中的2件商品调整到【饰品】下吗?"), Msg::Yes);
+    QApplication::sendEvent(tree->viewport(), &drop);
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(TestDb::scalar("select count(*) from spxx where lbid=? and id in (?, ?)",
+                            {TestShop::JewelleryCategory, Music, Teddy})
+                 .toInt(),
+             2);
+    // The tree keeps its nodes: a drop never moves items by itself.
+    QCOMPARE(jewellery->childCount(), 0);
+
+    // Text from elsewhere is no goods drag.
+    QMimeData text;
+    text.setText(Music);
+    QDragEnterEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &other);
+    QVERIFY(!other.isAccepted());
 }
 
 void TestSpxxlist::copyAdd()
