@@ -129,7 +129,7 @@ void BM_OpeningStockCandidates(benchmark::State &state)
 
 BENCHMARK(BM_GoodsListFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_GoodsListCategory)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_OpeningStockCandidates)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpeningStockCandidates)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -359,11 +359,13 @@ QString SaveOpeningStock(const OpeningStock &e, Db::Connection &c)
 
 namespace {
 
+// The category's name through coalesce: a bare sub-select would name lb as a column's origin,
+// and a statement over two tables is read whole instead of page by page.
 QString goodsListBase()
 {
     return QStringLiteral(
         "select spxx.*,case when spxx.jy=0 then '正常' else '停用' end as jy1,"
-        "(select lb.name from lb where lb.id=spxx.lbid) as name from spxx"
+        "coalesce((select lb.name from lb where lb.id=spxx.lbid),'') as name from spxx"
         " where exists (select 1 from lb where lb.id=spxx.lbid)");
 }
 

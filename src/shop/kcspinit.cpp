@@ -242,32 +242,38 @@ void TfrmKcSpinit::categoryClick(QTreeWidgetItem *node)
         return;
     CurCategory = info;
     try {
-        m_categoryFilter = BuildCategoryFilter(info->id);
-        checkFilterSyntax(m_categoryFilter);
-        m_candidates->setFilter(m_categoryFilter);
-        m_candidates->setFiltered(true);
+        const QString filter = BuildCategoryFilter(info->id);
+        checkFilterSyntax(filter);
+        m_categoryFilter = filter;
+        filterCandidates(filter);
     } catch (const DbError &) {
         // A category that cannot be read leaves the list as it was.
     }
 }
 
+void TfrmKcSpinit::filterCandidates(const QString &filter)
+{
+    // Set on the closed list: an open one would look for its current row among the new rows.
+    m_candidates->close();
+    m_candidates->setFilter(filter);
+    m_candidates->setFiltered(!filter.isEmpty());
+    if (CurWarehouseId != 0)
+        m_candidates->open();
+}
+
 void TfrmKcSpinit::pageShown(int page)
 {
     m_candidatesBox->setParent(nullptr);
-    try {
-        if (page == 1) {
-            m_treeSide->addWidget(m_candidatesBox);
-            if (!m_categoryFilter.isEmpty()) {
-                m_candidates->setFilter(m_categoryFilter);
-                m_candidates->setFiltered(true);
-            }
-        } else {
-            m_listPage->addWidget(m_candidatesBox);
-            m_candidates->setFiltered(false);
-        }
-    } catch (const DbError &) {
-    }
+    if (page == 1)
+        m_treeSide->addWidget(m_candidatesBox);
+    else
+        m_listPage->addWidget(m_candidatesBox);
     m_candidatesBox->show();
+    try {
+        filterCandidates(page == 1 ? m_categoryFilter : QString());
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
 }
 
 void TfrmKcSpinit::runEntry()

@@ -46,6 +46,7 @@ private:
     void buildWindow();
     void loadCandidates();
     void loadBooked();
+    void filterCandidates(const QString &filter);
     void runEntry();
 
     DataSet *m_candidates = nullptr;

@@ -155,6 +155,7 @@ QTreeWidget *TfrmSpxxlist::tree() const { return m_tree; }
 void TfrmSpxxlist::buildWindow()
 {
     m_goods = new DataSet(Db::shared().db(), this);
+    m_goods->setReadOnly(true);   // the commands write through their own statements
     m_source = new DataSource(m_goods, this);
     m_grid = new DataGrid;
     m_grid->setObjectName(QStringLiteral("DBGridEh2"));
@@ -420,10 +421,7 @@ void TfrmSpxxlist::reopen(const QString &sql, const QVariantMap &params)
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             m_goods->setParam(it.key(), it.value());
         m_goods->open();
-        for (const char *money : {"jj", "sj"}) {
-            if (Field *f = m_goods->findField(QString::fromLatin1(money)))
-                f->setDisplayFormat(MoneyFormat);
-        }
+        setMoneyFormats();
     } catch (const DataSetError &e) {
         failed(e.message());
     }
@@ -446,12 +444,25 @@ void TfrmSpxxlist::applyFilter(const QString &filter)
 {
     try {
         checkFilterSyntax(filter);
+        // Closed first: a filter set on an open list looks for the old current row among the
+        // new rows, which on a large list reads every row that is not it.
+        m_goods->close();
         m_goods->setFilter(filter);
-        m_goods->setFiltered(true);
+        m_goods->setFiltered(!filter.isEmpty());
+        m_goods->open();
+        setMoneyFormats();
     } catch (const DataSetError &e) {
         failed(e.message());
     }
     rowChanged();
+}
+
+void TfrmSpxxlist::setMoneyFormats()
+{
+    for (const char *money : {"jj", "sj"}) {
+        if (Field *f = m_goods->findField(QString::fromLatin1(money)))
+            f->setDisplayFormat(MoneyFormat);
+    }
 }
 
 void TfrmSpxxlist::rowChanged()
@@ -498,12 +509,7 @@ void TfrmSpxxlist::categoryClick(QTreeWidgetItem *node)
     if (!node)
         return;
     if (node == m_root) {
-        try {
-            m_goods->setFiltered(false);
-        } catch (const DataSetError &e) {
-            failed(e.message());
-        }
-        rowChanged();
+        applyFilter(QString());
         return;
     }
     const std::optional<TlbInfo> info = CategoryOfNode(node);
@@ -521,8 +527,7 @@ void TfrmSpxxlist::searchCategory(const QString &text)
 {
     try {
         if (text.trimmed().isEmpty()) {
-            m_goods->setFiltered(false);
-            rowChanged();
+            applyFilter(QString());
             return;
         }
         const std::optional<int> id = FindCategory(text);

@@ -74,7 +74,9 @@ private:
     void buildMenus();
     void reopen(const QString &sql, const QVariantMap &params = {});
     void reopenKeeping(const QString &spid);
+    // The category's filter (none when empty) on the list's statement.
     void applyFilter(const QString &filter);
+    void setMoneyFormats();
     void rowChanged();
     void showStateChoice();
     void runGoodsEditor();
