@@ -96,7 +96,6 @@ void BM_GoodsListCategory(benchmark::State &state)
     compare(
         state,
         [&] {
-            list.categoryClick(list.categoryNode(0));
             list.categoryClick(node);
             readScreen(*list.grid());
         },

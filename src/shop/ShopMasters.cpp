@@ -385,20 +385,23 @@ int insertCategory(Db::Connection &c, int parentId, int warehouseId)
     return run(c, insert, binds).lastInsertId().toInt();
 }
 
-// The candidates' condition over goods a and warehouse :ckid.
+// The candidates' condition over goods a and warehouse :ckid. Each list of lines is read once
+// (not in over a sub-select that does not depend on the item) rather than once per item: a
+// sub-select per item may walk every bill of the warehouse for each of them. The codes are
+// never null there, since one null would make "not in" false for every item.
 QString noBusinessCondition()
 {
     return QStringLiteral(
         "a.jy=0"
-        " and not exists (select 1 from jhsp s, jhd d where s.spid=a.id and d.id=s.jhid"
-        " and d.ck=:ckid)"
-        " and not exists (select 1 from lsxssp s, lsxsd d where s.spid=a.id and d.id=s.xsid"
-        " and d.ck=:ckid)"
-        " and not exists (select 1 from dbsp s where s.spid=a.id)"
-        " and not exists (select 1 from bssp s, bsd d where s.spid=a.id and d.id=s.bsid"
-        " and d.ck=:ckid)"
-        " and not exists (select 1 from bysp s, byd d where s.spid=a.id and d.id=s.byid"
-        " and d.ck=:ckid)");
+        " and a.id not in (select s.spid from jhsp s, jhd d where d.id=s.jhid and d.ck=:ckid"
+        " and s.spid is not null)"
+        " and a.id not in (select s.spid from lsxssp s, lsxsd d where d.id=s.xsid"
+        " and d.ck=:ckid and s.spid is not null)"
+        " and a.id not in (select s.spid from dbsp s where s.spid is not null)"
+        " and a.id not in (select s.spid from bssp s, bsd d where d.id=s.bsid and d.ck=:ckid"
+        " and s.spid is not null)"
+        " and a.id not in (select s.spid from bysp s, byd d where d.id=s.byid and d.ck=:ckid"
+        " and s.spid is not null)");
 }
 
 } // namespace

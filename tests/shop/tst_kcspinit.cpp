@@ -85,6 +85,9 @@ void TestKcSpinit::candidates()
                          " ('CJ070105010001', ?, 10, 1, 10)", {Bought}));
     QVERIFY(TestDb::exec("insert into dbsp (dbid, spid, sl, czy) values"
                          " ('DB070105010001', ?, 1, 'admin')", {Transferred}));
+    // A line without a code hides nothing.
+    QVERIFY(TestDb::exec("insert into dbsp (dbid, spid, sl, czy) values"
+                         " ('DB070105010002', null, 1, 'admin')"));
     QVERIFY(TestDb::exec("insert into bsd (id, ck, bsrq) values ('BS070105010001', 2,"
                          " '2007-01-05')"));
     QVERIFY(TestDb::exec("insert into bssp (bsid, spid, sl) values ('BS070105010001', ?, 1)",
