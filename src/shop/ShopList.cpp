@@ -264,6 +264,24 @@ void ShopRecordEditor::addFormRow(QLabel *label, QWidget *control)
     ++m_nextRow;
 }
 
+void ShopRecordEditor::placeOpeningRows(QLabel *label, QWidget *money, QLabel *note,
+                                        QWidget *defaultBox, bool shown)
+{
+    if (shown) {
+        addFormRow(label, money);
+        addFormRow(nullptr, defaultBox);
+        addFormRow(nullptr, note);
+        return;
+    }
+    addFormRow(nullptr, defaultBox);
+    m_form->addWidget(label, m_nextRow, 0);
+    m_form->addWidget(money, m_nextRow, 1);
+    m_form->addWidget(note, m_nextRow + 1, 1);
+    label->hide();
+    money->hide();
+    note->hide();
+}
+
 int ShopRecordEditor::recordId() const
 {
     const DataSet *ds = record();

@@ -98,6 +98,10 @@ protected:
 
     // Puts the control in the next row of the form (with its label when given).
     void addFormRow(QLabel *label, QWidget *control);
+    // The opening amount's rows (label, money box, note, then the default box); while the
+    // amount may no longer change they are hidden and the default box takes their place.
+    void placeOpeningRows(QLabel *label, QWidget *money, QLabel *note, QWidget *defaultBox,
+                          bool shown);
     // The record's id; 0 for a new record.
     int recordId() const;
     // Leaves without posting.

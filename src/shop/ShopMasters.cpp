@@ -1,5 +1,6 @@
 #include "shop/ShopMasters.h"
 
+#include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 
 #include "core/CoreSql.h"
@@ -166,6 +167,16 @@ MasterDelete DeleteSupplier(int id, Db::Connection &c)
         });
 }
 
+MasterDelete DeleteCustomer(int id, Db::Connection &c)
+{
+    return guardedDelete(
+        c, {}, [&] { return CustomerHasSales(id, c); },
+        [&] {
+            DeleteCustomerPayments(id, c);
+            run(c, QStringLiteral("delete from khxx where id=:id"), {{":id", id}});
+        });
+}
+
 MasterDelete DeleteEmployee(int id, Db::Connection &c)
 {
     return guardedDelete(
@@ -230,6 +241,29 @@ QString SaveSupplierRecord(DataSet &record, bool isDefault, bool openingShown,
                 SetSupplierOpeningPayable(id, -openingPayable, c);
             if (isDefault)
                 SetDefaultSupplier(id, true, c);
+        },
+        c);
+}
+
+QString SaveCustomerRecord(DataSet &record, bool isDefault, bool openingShown,
+                           Currency openingReceivable, Db::Connection &c)
+{
+    try {
+        const QString name = record.fieldByName(QStringLiteral("khmc"))->asString();
+        record.fieldByName(QStringLiteral("jm"))->setAsString(GetPinyinInitials(name));
+        record.fieldByName(QStringLiteral("mrkh"))->setAsBoolean(isDefault);
+        if (openingShown)
+            record.fieldByName(QStringLiteral("lwje"))->setAsCurrency(openingReceivable);
+    } catch (const DataSetError &e) {
+        return e.message();
+    }
+    return PostRecordWith(
+        record,
+        [&](int id) {
+            if (openingShown)
+                SetCustomerOpeningBalance(id, -openingReceivable, c);
+            if (isDefault)
+                SetDefaultCustomer(id, true, c);
         },
         c);
 }
@@ -319,4 +353,178 @@ QString SaveOpeningStock(const OpeningStock &e, Db::Connection &c)
         SetGoodsStock(e.spid, total, c);
         return QString();
     });
+}
+
+// ---- goods list and category tree ---------------------------------------------------------------
+
+namespace {
+
+// The category's name through coalesce: a bare sub-select would name lb as a column's origin,
+// and a statement over two tables is read whole instead of page by page.
+QString goodsListBase()
+{
+    return QStringLiteral(
+        "select spxx.*,case when spxx.jy=0 then '正常' else '停用' end as jy1,"
+        "coalesce((select lb.name from lb where lb.id=spxx.lbid),'') as name from spxx"
+        " where exists (select 1 from lb where lb.id=spxx.lbid)");
+}
+
+// The rows an insert into lb made get their id from the insert itself: after deletions
+// max(id) + 1 is not what the database hands out.
+int insertCategory(Db::Connection &c, int parentId, int warehouseId)
+{
+    const QString insert = QStringLiteral(
+        "insert into lb (parentid, name, jm, ckid) values (:parentid, '', '', :ckid)");
+    const CoreSql::Binds binds{{":parentid", parentId}, {":ckid", warehouseId}};
+    if (c.kind() == Db::Kind::PostgreSql) {
+        QSqlQuery q = run(c, insert + QStringLiteral(" returning id"), binds);
+        if (!q.next())
+            throw DbError(QStringLiteral("新类别的编号没有返回"));
+        return q.value(0).toInt();
+    }
+    return run(c, insert, binds).lastInsertId().toInt();
+}
+
+// The candidates' condition over goods a and warehouse :ckid. Each list of lines is read once
+// (not in over a sub-select that does not depend on the item) rather than once per item: a
+// sub-select per item may walk every bill of the warehouse for each of them. The codes are
+// never null there, since one null would make "not in" false for every item.
+QString noBusinessCondition()
+{
+    return QStringLiteral(
+        "a.jy=0"
+        " and a.id not in (select s.spid from jhsp s, jhd d where d.id=s.jhid and d.ck=:ckid"
+        " and s.spid is not null)"
+        " and a.id not in (select s.spid from lsxssp s, lsxsd d where d.id=s.xsid"
+        " and d.ck=:ckid and s.spid is not null)"
+        " and a.id not in (select s.spid from dbsp s where s.spid is not null)"
+        " and a.id not in (select s.spid from bssp s, bsd d where d.id=s.bsid and d.ck=:ckid"
+        " and s.spid is not null)"
+        " and a.id not in (select s.spid from bysp s, byd d where d.id=s.byid and d.ck=:ckid"
+        " and s.spid is not null)");
+}
+
+} // namespace
+
+QString GoodsListSql(GoodsState state)
+{
+    switch (state) {
+    case GoodsState::Normal:
+        return goodsListBase() + QStringLiteral(" and spxx.jy=0");
+    case GoodsState::Disabled:
+        return goodsListBase() + QStringLiteral(" and spxx.jy<>0");
+    case GoodsState::All:
+        break;
+    }
+    return goodsListBase();
+}
+
+QString GoodsSearchSql()
+{
+    return goodsListBase()
+           + QStringLiteral(" and (lower(spxx.id) like :p1 escape '!' or lower(spxx.spmc) like"
+                            " :p2 escape '!' or lower(spxx.jm) like :p3 escape '!')");
+}
+
+GoodsDeletion DeleteGoodsItems(const QStringList &spids, Db::Connection &c)
+{
+    GoodsDeletion result;
+    for (const QString &spid : spids) {
+        const MasterDelete one = DeleteAddedGoods(spid, c);
+        if (one.outcome == MasterDelete::Deleted) {
+            ++result.deleted;
+        } else if (one.outcome == MasterDelete::InUse) {
+            ++result.kept;
+        } else {
+            result.error = one.error;
+            break;
+        }
+    }
+    return result;
+}
+
+void SetGoodsDisabled(const QString &spid, bool disabled, Db::Connection &c)
+{
+    run(c, QStringLiteral("update spxx set jy=:jy where id=:id"),
+        {{":jy", disabled ? 1 : 0}, {":id", spid}});
+}
+
+QString MoveGoodsToCategory(const QStringList &spids, int categoryId, Db::Connection &c)
+{
+    return RunInTransaction(c, [&] {
+        Db::PreparedStatements statements(c);
+        for (const QString &spid : spids)
+            statements.run(QStringLiteral("update spxx set lbid=:lbid where id=:id"),
+                           {{":lbid", categoryId}, {":id", spid}});
+        return QString();
+    });
+}
+
+TlbInfo AddCategory(int parentId, int warehouseId, Db::Connection &c)
+{
+    TlbInfo info;
+    info.ckid = warehouseId;
+    const QString error = RunInTransaction(c, [&] {
+        info.id = insertCategory(c, parentId, warehouseId);
+        info.name = QStringLiteral("新分类") + QString::number(info.id);
+        RenameCategory(info.id, info.name, c);
+        return QString();
+    });
+    if (!error.isEmpty())
+        throw DbError(error);
+    return info;
+}
+
+void RenameCategory(int id, const QString &name, Db::Connection &c)
+{
+    run(c, QStringLiteral("update lb set name=:name,jm=:jm where id=:id"),
+        {{":name", name}, {":jm", GetPinyinInitials(name)}, {":id", id}});
+}
+
+MasterDelete DeleteCategory(int id, Db::Connection &c)
+{
+    const auto hasChildren = [&] {
+        return Db::exists(c, QStringLiteral("lb"), QStringLiteral("parentid=:id"), {{":id", id}})
+                   ? QStringLiteral("该类别下有子类别,不能删除!")
+                   : QString();
+    };
+    return guardedDelete(
+        c, hasChildren,
+        [&] {
+            return Db::exists(c, QStringLiteral("spxx"), QStringLiteral("lbid=:id"),
+                              {{":id", id}});
+        },
+        [&] { run(c, QStringLiteral("delete from lb where id=:id"), {{":id", id}}); });
+}
+
+std::optional<int> FindCategory(const QString &typed, Db::Connection &c)
+{
+    const QString pattern = ContainsPattern(typed);
+    QSqlQuery q = run(c, QStringLiteral("select id from lb where lower(name) like :p1 escape '!'"
+                                        " or lower(jm) like :p2 escape '!' order by id"),
+                      {{":p1", pattern}, {":p2", pattern}});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toInt();
+}
+
+// ---- opening-stock lists ----------------------------------------------------------------------
+
+QString OpeningStockCandidatesSql()
+{
+    return QStringLiteral("select * from spxx a where ") + noBusinessCondition();
+}
+
+QString OpeningStockSearchSql()
+{
+    return OpeningStockCandidatesSql()
+           + QStringLiteral(" and (lower(a.id) like :p1 escape '!' or lower(a.spmc) like :p2"
+                            " escape '!')");
+}
+
+QString OpeningStockBookedSql()
+{
+    return QStringLiteral("select a.id as spid,a.spmc,a.ggxh,a.dw,b.sl,b.cbj,b.ck from spxx a,kc b"
+                          " where a.id=b.spid and b.ck=:ckid and ")
+           + noBusinessCondition();
 }

@@ -5,7 +5,9 @@
 #include "shop/cgjh.h"
 #include "shop/ck.h"
 #include "shop/ghsxx.h"
+#include "shop/khxx.h"
 #include "shop/spxs.h"
+#include "shop/spxxlist.h"
 #include "shop/ygxx.h"
 
 void InstallShopWindows()
@@ -13,6 +15,8 @@ void InstallShopWindows()
     AppServices::setWindow(WindowNames::ShowWarehouseList, [] { ShowWarehouseList(); });
     AppServices::setWindow(WindowNames::ShowSupplierList, [] { ShowSupplierList(); });
     AppServices::setWindow(WindowNames::ShowEmployees, [] { ShowEmployees(); });
+    AppServices::setWindow(WindowNames::ShowGoodsList, [] { ShowGoodsList(); });
+    AppServices::setWindow(WindowNames::ShowCustomers, [] { ShowCustomers(); });
     AppServices::setWindow(WindowNames::ShowPurchaseEntry, [] { ShowPurchaseEntry(); });
     AppServices::setWindow(WindowNames::ShowSalesEntry, [] { ShowSalesEntry(); });
 }

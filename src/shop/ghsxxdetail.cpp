@@ -56,20 +56,7 @@ Tfrmghsxxdetail::Tfrmghsxxdetail(DataSource *source, QWidget *parent)
         DBEdit6->setValue(Currency());
     }
 
-    if (m_openingShown) {
-        addFormRow(Label6, DBEdit6);
-        addFormRow(nullptr, CheckBox1);
-        addFormRow(nullptr, Label7);
-    } else {
-        // The check box takes the place of the opening payable.
-        addFormRow(nullptr, CheckBox1);
-        m_form->addWidget(Label6, m_nextRow, 0);
-        m_form->addWidget(DBEdit6, m_nextRow, 1);
-        m_form->addWidget(Label7, m_nextRow + 1, 1);
-        Label6->hide();
-        DBEdit6->hide();
-        Label7->hide();
-    }
+    placeOpeningRows(Label6, DBEdit6, Label7, CheckBox1, m_openingShown);
     resize(420, sizeHint().height());
 }
 

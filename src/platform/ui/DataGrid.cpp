@@ -167,6 +167,8 @@ public:
                 rows << i.row();
         }
         std::sort(rows.begin(), rows.end());
+        if (m_grid->m_dragHook)
+            return m_grid->m_dragHook(rows);
         QStringList lines;
         const QList<int> cols = m_grid->visibleColumns();
         for (int r : rows) {

@@ -20,6 +20,7 @@ class GridHeader;
 class GridFooter;
 class GridDelegate;
 class QLineEdit;
+class QMimeData;
 
 // Grid colours (Windows values $BBGGRR as the windows give them).
 namespace GridColors {
@@ -130,6 +131,10 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     void setDragRowsEnabled(bool enabled);
+    // What a drag of rows carries (the rows' display texts unless set): a window gives its own
+    // type, so that a drop takes its records' keys rather than texts.
+    using DragDataHook = std::function<QMimeData *(const QList<int> &rows)>;
+    void setDragDataHook(DragDataHook hook) { m_dragHook = std::move(hook); }
 
     // Hooks: the colour of a cell; a drawing of its own (answer true when drawn); Enter.
     using CellColorHook = std::function<void(int row, int column, QColor &background,
@@ -213,6 +218,7 @@ private:
     CellColorHook m_colorHook;
     DrawCellHook m_drawHook;
     std::function<bool()> m_enterHook;
+    DragDataHook m_dragHook;
 };
 
 // The shop windows' title click: sorts the grid's own set in memory by the column's field, the

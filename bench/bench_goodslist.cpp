@@ -1,0 +1,142 @@
+// The goods list and the opening-stock candidates on the generated shop (20,000 goods,
+// 1,000,000 sales lines), each beside plain SQLite running the same statements through its C
+// interface: the first screen with its footers (the goods in use, then one category's subtree),
+// and the candidates of a warehouse, whose tests run over the bill lines.
+// Run from the build folder: bench/bench_goodslist
+#include "BenchCompare.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/ui/DataGrid.h"
+#include "shop/Globalsjxc.h"
+#include "shop/ShopMasters.h"
+#include "shop/spxxlist.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int ScreenRows = 40;
+
+struct Shop {
+    TestEnv env;
+    Shop()
+    {
+        const QString e = TestShop::openLibrary(env, Db::shared(), TestShop::BenchShop);
+        if (!e.isEmpty())
+            qFatal("%s", qPrintable(e));
+    }
+};
+
+Shop &shop()
+{
+    static Shop s;
+    return s;
+}
+
+// What a screen shows: the rows' texts and the footers.
+void readScreen(DataGrid &grid)
+{
+    const int rows = qMin(ScreenRows, grid.dataSet()->recordCount());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < grid.columnCount(); ++c)
+            benchmark::DoNotOptimize(grid.cellText(r, c));
+    }
+    grid.refreshFooters();
+    for (int c = 0; c < grid.columnCount(); ++c)
+        benchmark::DoNotOptimize(grid.footerText(c, 0));
+}
+
+QByteArray sqlOf(QString sql, const QString &extraWhere = QString())
+{
+    sql.replace(QStringLiteral(":ckid"), QStringLiteral("1"));
+    if (!extraWhere.isEmpty())
+        sql = QStringLiteral("select * from (") + sql + QStringLiteral(") where ") + extraWhere;
+    return sql.toUtf8();
+}
+
+void plainScreen(const QByteArray &sql)
+{
+    sqlite3 *db = Db::shared().sqliteHandle();
+    plainSqliteRows(db, QByteArray("select count(*) from (" + sql + ")").constData());
+    plainSqliteRows(db, sql.constData(), ScreenRows);
+    plainSqliteRows(db, QByteArray("select avg(jj), avg(sj), sum(kc), sum(zdkc) from (" + sql
+                                   + ")").constData());
+}
+
+void BM_GoodsListFirstScreen(benchmark::State &state)
+{
+    shop();
+    const QByteArray sql = sqlOf(GoodsListSql(GoodsState::Normal));
+    compare(
+        state,
+        [] {
+            TfrmSpxxlist list;
+            readScreen(*list.grid());
+        },
+        [&] {
+            plainSqliteRows(Db::shared().sqliteHandle(),
+                            "select id, parentid, name from lb order by id");
+            plainScreen(sql);
+        });
+}
+
+void BM_GoodsListCategory(benchmark::State &state)
+{
+    shop();
+    TfrmSpxxlist list;
+    QTreeWidgetItem *node = list.categoryNode(1);
+    const QString filter = BuildCategoryFilter(1);
+    const QByteArray sql = sqlOf(GoodsListSql(GoodsState::Normal), filter);
+    compare(
+        state,
+        [&] {
+            list.categoryClick(node);
+            readScreen(*list.grid());
+        },
+        [&] { plainScreen(sql); });
+}
+
+void BM_OpeningStockCandidates(benchmark::State &state)
+{
+    shop();
+    const QByteArray sql = sqlOf(OpeningStockCandidatesSql());
+    compare(
+        state,
+        [] {
+            DataSet candidates(Db::shared().db());
+            candidates.setSql(OpeningStockCandidatesSql());
+            candidates.setParam(QStringLiteral("ckid"), 1);
+            candidates.open();
+            const int rows = qMin(ScreenRows, candidates.recordCount());
+            for (int r = 0; r < rows; ++r)
+                benchmark::DoNotOptimize(candidates.cellText(r, 1));
+        },
+        [&] {
+            sqlite3 *db = Db::shared().sqliteHandle();
+            plainSqliteRows(db, QByteArray("select count(*) from (" + sql + ")").constData());
+            plainSqliteRows(db, sql.constData(), ScreenRows);
+        });
+}
+
+} // namespace
+
+BENCHMARK(BM_GoodsListFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GoodsListCategory)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpeningStockCandidates)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    shop();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
