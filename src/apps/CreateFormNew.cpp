@@ -15,6 +15,7 @@
 #include "core/ProgramSettings.h"
 #include "core/UserLogin.h"
 #include "grid/GridRules.h"
+#include "grid/calcfield.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -72,7 +73,7 @@ constexpr char CodeListProperty[] = "codeListField";   // a code-list combo box
 constexpr char FieldProperty[] = "fieldName";
 
 enum class Kind { Edit, Combo, Radio, Check, Memo, Image, Attach, Ole, Label, UserLabel, Picture,
-                  Bevel, Shape };
+                  Bevel, Shape, Calc };
 
 void setKind(QWidget *w, Kind kind) { w->setProperty(KindProperty, int(kind)); }
 int kindOf(const QWidget *w)
@@ -245,6 +246,7 @@ TfrmMdiChildNew::TfrmMdiChildNew(const QString &mode, QWidget *parent)
 TfrmMdiChildNew::~TfrmMdiChildNew()
 {
     m_binder->unbindAll();
+    ClearCalcFields();
 }
 
 void TfrmMdiChildNew::buildMenus()
@@ -365,6 +367,7 @@ bool TfrmMdiChildNew::OpenForm(const QString &caption, DataSet *opener, const QS
     }
     m_section = CurDataFormTable + u'-' + CurAppID;
     m_homeSection = m_section;
+    m_formStyleAtOpening = CurAppFormStyle;
     loadWorkingCopy();
 
     const QString fieldList = CurAppFieldList.trimmed().isEmpty() ? QStringLiteral(" * ")
@@ -985,7 +988,7 @@ void TfrmMdiChildNew::BuildFormControls()
     }
 
     // After the fields: user labels, the title, decorations, page colours, tab order.
-    m_section = m_homeSection.isEmpty() ? m_section : m_section;
+    m_section = m_homeSection;
     m_userLabels = 0;
     const int pages = int(m_surfaces.size());
     if (pages > 1) {
@@ -1041,8 +1044,79 @@ void TfrmMdiChildNew::BuildFormControls()
         for (int j = 1; j < controls.size(); ++j)
             QWidget::setTabOrder(controls.at(j - 1), controls.at(j));
     }
+    LoadCalcFields();
     sizeContents();
     m_binder->load();
+}
+
+QString TfrmMdiChildNew::CalcFieldSetName(int c)
+{
+    return QStringLiteral("FormCalcField") + QString::number(c);
+}
+
+QWidget *TfrmMdiChildNew::AddCalcField()
+{
+    const int c = m_calcFields++;
+    const QString key = QStringLiteral("CalcField") + intText(c);
+    // Each keeps the expression it was made from; the grid's fields keep theirs.
+    const QString stored = m_layout.readString(QStringLiteral("CalcField"), key, {}).trimmed();
+    DataSet *ds = m_source->dataSet();
+    const QString setName = CalcFieldSetName(c);
+    if (ds) {
+        auto column = std::make_shared<const CalcColumn>(stored);
+        ds->removeCalcField(setName);
+        ds->addCalcField(setName, FieldKind::String, [column, this](const RowView &row) {
+            return m_designOn ? QVariant() : QVariant(column->text(row));
+        });
+        m_calcSetNames << setName;
+    }
+    auto *edit = new QLineEdit(surfaceOfPage(m_currentPage));
+    edit->setObjectName(key);
+    setKind(edit, Kind::Calc);
+    edit->setProperty("tag", 100);
+    edit->setReadOnly(true);
+    edit->setGeometry(m_layout.readInteger(m_section, key + QStringLiteral("_Left"), 160),
+                      m_layout.readInteger(m_section, key + QStringLiteral("_Top"), 0),
+                      m_layout.readInteger(m_section, key + QStringLiteral("_Width"), 80),
+                      m_layout.readInteger(m_section, key + QStringLiteral("_Height"), 21));
+    setBackColor(edit, m_layout.readInteger(m_section, key + QStringLiteral("_BackColor"),
+                                            0xFFFFFF));
+    edit->setFont(DataFormFont);
+    applyFont(edit, m_layout.readString(m_section, key + QStringLiteral("_Font"), {}));
+    edit->setToolTip(stored);
+    edit->setProperty("stored", stored);
+    Designer::markDesigned(edit);
+    if (ds)
+        m_binder->bind(edit, setName);
+    edit->show();
+    return edit;
+}
+
+void TfrmMdiChildNew::LoadCalcFields()
+{
+    ClearCalcFields();
+    const int count = m_layout.readInteger(QStringLiteral("CalcField"),
+                                           QStringLiteral("CalcFieldCount"), 0);
+    // Page by page as counted; what no page counts goes on the first.
+    int made = 0;
+    for (int p = 1; p <= int(m_surfaces.size()) && made < count; ++p) {
+        m_currentPage = p;
+        const int n = m_layout.readInteger(m_section, QStringLiteral("CalcCount") + intText(p), 0);
+        for (int j = 0; j < n && made < count; ++j, ++made)
+            AddCalcField();
+    }
+    m_currentPage = 1;
+    for (; made < count; ++made)
+        AddCalcField();
+}
+
+void TfrmMdiChildNew::ClearCalcFields()
+{
+    if (DataSet *ds = m_source->dataSet())
+        for (const QString &name : std::as_const(m_calcSetNames))
+            ds->removeCalcField(name);
+    m_calcSetNames.clear();
+    m_calcFields = 0;
 }
 
 void TfrmMdiChildNew::sizeContents()
@@ -1171,8 +1245,9 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
         << QStringLiteral("FormLeft=") + intText(maximised ? -4 : g.x())
         << QStringLiteral("Formtop=") + intText(maximised ? -4 : g.y());
     int userLabels = 0, pictures = 0, bevels = 0, shapes = 0;
+    QStringList calcs;
     for (int p = 1; p <= int(m_surfaces.size()); ++p) {
-        int pagePictures = 0, pageBevels = 0, pageShapes = 0, pageLabels = 0;
+        int pagePictures = 0, pageBevels = 0, pageShapes = 0, pageLabels = 0, pageCalcs = 0;
         const QWidget *content = m_surfaces.at(p - 1)->content();
         // Decorations sit behind the fields, which changes their order among the children:
         // they are written in the order of their numbers, so that each keeps its number.
@@ -1249,6 +1324,17 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
             case Kind::Ole:
                 writeBounds(out, dbk, w);
                 break;
+            case Kind::Calc: {
+                const QString name = QStringLiteral("CalcField") + intText(calcs.size());
+                ++pageCalcs;
+                out << name + QStringLiteral("_Font=") + fontText(w)
+                    << name + QStringLiteral("_BackColor=") + intText(backColor(w))
+                    << name + QStringLiteral("_BorderStyle=")
+                           + intText(static_cast<const QLineEdit *>(w)->hasFrame() ? 1 : 0);
+                writeBounds(out, name, w);
+                calcs << name + u'=' + w->property("stored").toString() + u' ';
+                break;
+            }
             case Kind::Image:
                 writeBounds(out, w->objectName(), w);
                 break;
@@ -1286,7 +1372,7 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
             << QStringLiteral("PanelLine") + ps + u'=' + intText(pageBevels)
             << QStringLiteral("NewLabel") + ps + u'=' + intText(pageLabels)
             << QStringLiteral("AviCount") + ps + QStringLiteral("=0")
-            << QStringLiteral("CalcCount") + ps + QStringLiteral("=0")
+            << QStringLiteral("CalcCount") + ps + u'=' + intText(pageCalcs)
             << QStringLiteral("ShapeLine") + ps + u'=' + intText(pageShapes)
             << QStringLiteral("BackgroundColor") + ps + u'='
                    + intText(content->property("backColor").toInt());
@@ -1309,7 +1395,8 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
         << QStringLiteral("AviCount=0")
         << QStringLiteral("MasterDetail=") + masterDetail
         << QStringLiteral("SecondTable=") + secondTable
-        << QStringLiteral("[CalcField]") << QStringLiteral("CalcFieldCount=0")
+        << QStringLiteral("[CalcField]")
+        << QStringLiteral("CalcFieldCount=") + intText(calcs.size()) << calcs
         << QStringLiteral("FieldList=") + fieldList << QStringLiteral("[TitlePanel]");
     return out.join(u'\n') + u'\n';
 }
@@ -1379,8 +1466,9 @@ void TfrmMdiChildNew::clearPages()
 
 void TfrmMdiChildNew::AutoRowClick(int tag)
 {
+    // Giving up builds the stored layout as it was opened: its labels unspread, in its style.
     SpaceOutLabels = tag != -1;
-    CurAppFormStyle = tag == -1 ? CurAppFormStyle : 1;
+    CurAppFormStyle = tag == -1 ? m_formStyleAtOpening : 1;
     m_columnCount = tag;
     // Every page is rebuilt, or fields of other pages would appear twice.
     clearPages();

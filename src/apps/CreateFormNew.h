@@ -64,6 +64,14 @@ public:
     // 2 to 5 columns, or -1 for "放弃生成".
     void AutoRowClick(int tag);
 
+    // Calculated fields of the layout, each on the set with a name of its own, beside the
+    // grid's CalcField<n>, and an edit CalcField<c> bound to it.
+    QWidget *AddCalcField();
+    void LoadCalcFields();
+    void ClearCalcFields();
+    // The set's name of the form's calculated field c.
+    static QString CalcFieldSetName(int c);
+
     void LoadPictures();
     QWidget *AddPictureControl(const QString &file, int number);
     QWidget *LoadBevelLine(int number);
@@ -108,6 +116,7 @@ private:
     int m_currentPage = 1;
     int m_masterDetailCount = 0;
     int m_columnCount = 0;
+    int m_formStyleAtOpening = 0;
     bool m_layoutChanged = false;
     bool m_designOn = false;
     QTabWidget *m_pages = nullptr;
@@ -118,6 +127,8 @@ private:
     int m_bevels = 0;
     int m_shapes = 0;
     int m_pictures = 0;
+    int m_calcFields = 0;
+    QStringList m_calcSetNames;   // the fields this form added to the set
     // Quantities of one build.
     int m_L = 160, m_T = 90, m_X = 0, m_R = 0, m_W = 180, m_G = 15, m_M = 0, m_D = 0, m_F = 16;
     int m_B = 0;

@@ -16,6 +16,7 @@
 #include "grid/GridInstall.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/AppPaths.h"
+#include "platform/settings/ProfileFile.h"
 #include "platform/text/Clock.h"
 
 #include <QAction>
@@ -299,15 +300,21 @@ private Q_SLOTS:
         QList<Column> cols = shortTextColumns(6);
         cols.insert(4, {"note", "memo"});
         QVERIFY(AppFixture::makeApp(Title, "t", cols));
+        QVERIFY(AppFixture::addDict(Title, "f1", {{"CField", "名称"}}));
         storeLayout(CurAppID.toInt(), "[t-1]\nDBEdit0_Left=400\nDBEdit0_Top=300\n"
                                       "DBEdit0_Width=100\nDBEdit0_Height=25\n");
         auto form = openForm("t");
         QVERIFY(form);
         form->show();
         const QString labelBefore = control<QLabel>(form.get(), "DynaLabel1")->text();
+        const QRect labelPlace = control<QLabel>(form.get(), "DynaLabel1")->geometry();
+        QCOMPARE(labelBefore, QString("名称"));
         form->AutoRowClick(3);
         QCOMPARE(form->ColumnCount(), 3);
         QVERIFY(form->LayoutChanged());
+        QVERIFY(form->PageSurfaces().at(0)->Designing());
+        // Captions of two characters are spread in the generated layout.
+        QCOMPARE(control<QLabel>(form.get(), "DynaLabel1")->text(), QString("名    称"));
         const int D = digitWidth();
         QList<QLineEdit *> edits;
         for (int i = 0; i < 6; ++i) {
@@ -334,7 +341,9 @@ private Q_SLOTS:
         QVERIFY(!form->LayoutChanged());
         QCOMPARE(control(form.get(), "DBEdit0")->geometry(), QRect(400, 300, 100, 25));
         QCOMPARE(control<QLabel>(form.get(), "DynaLabel1")->text(), labelBefore);
+        QCOMPARE(control<QLabel>(form.get(), "DynaLabel1")->geometry(), labelPlace);
         QVERIFY(!SpaceOutLabels);
+        QCOMPARE(CurAppFormStyle, 0);
     }
 
     void threeColumnsOnTwoPagesBuildsEachFieldOnce()
@@ -542,6 +551,45 @@ private Q_SLOTS:
         // Rewritten once, when the grid opened.
         QCOMPARE(filter, QString("a = NULL or b IS NOT NULL or KNOWN < 2026-03-05"));
         QVERIFY(set->active());
+    }
+
+    void calculatedFieldsBesideTheGrids()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"售价", "integer"}, {"进价", "integer"},
+                                                 {"数量", "integer"}, {"note", "text:20"}}));
+        QVERIFY(AppFixture::addRow("t", {{"售价", 30}, {"进价", 18}, {"数量", 4}}));
+        ProfileFile ini = ShopIni();
+        ini.writeString(Title, "CalcFieldCount", "1");
+        ini.writeString(Title, "CalcField0", "x:数量*2");
+        storeLayout(CurAppID.toInt(), "[t-1]\nCalcCount1=1\nCalcField0_Left=300\n"
+                                      "CalcField0_Top=40\n[CalcField]\nCalcFieldCount=1\n"
+                                      "CalcField0=利润:售价-进价 \n");
+        OpenTableWindow("t", Title, QString());
+        GridWindowApi *grid = frmDBGrid;
+        QVERIFY(grid);
+        grid->BuildGridColumns(Title);
+        DataSet *set = grid->currentDataSet();
+        set->first();
+        const QStringList fieldsBefore = set->fieldNames();
+        QVERIFY(fieldsBefore.contains("CalcField0"));
+        const QString gridText = set->fieldByName("CalcField0")->asString();
+        {
+            auto form = openForm("t", "display", QString(), set);
+            QVERIFY(form);
+            auto *edit = control<QLineEdit>(form.get(), "CalcField0");
+            QVERIFY(edit);
+            QCOMPARE(edit->pos(), QPoint(300, 40));
+            QCOMPARE(edit->text(), QString("12"));
+            QCOMPARE(edit->toolTip(), QString("利润:售价-进价"));
+            // The grid's own field still computes its own expression.
+            QCOMPARE(set->fieldByName("CalcField0")->asString(), gridText);
+            QVERIFY(form->SaveFormLayout());
+            const QString text = storedLayout(CurAppID.toInt());
+            QVERIFY(text.contains("\n[CalcField]\nCalcFieldCount=1\nCalcField0=利润:售价-进价 \n"));
+            QVERIFY(text.contains("\nCalcCount1=1\n"));
+        }
+        QCOMPARE(set->fieldNames(), fieldsBefore);
+        QCOMPARE(set->fieldByName("CalcField0")->asString(), gridText);
     }
 
     void showCustomDataFormRewritesTheFilter()
