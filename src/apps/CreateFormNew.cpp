@@ -647,7 +647,9 @@ QLabel *TfrmMdiChildNew::CreateFieldLabel(int number, const QString &text, bool 
                                 m_section, name + QStringLiteral("_Font_Alignment"), 0))
                             | Qt::AlignVCenter);
     } else {
-        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+        // The label sizes itself to its caption (the title's large font included).
+        label->resize(std::max(label->width(), label->sizeHint().width()),
+                      std::max(label->height(), QFontMetrics(label->font()).height()));
     }
     label->show();
     return label;
