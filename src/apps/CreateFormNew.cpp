@@ -73,7 +73,7 @@ constexpr char CodeListProperty[] = "codeListField";   // a code-list combo box
 constexpr char FieldProperty[] = "fieldName";
 
 enum class Kind { Edit, Combo, Radio, Check, Memo, Image, Attach, Ole, Label, UserLabel, Picture,
-                  Bevel, Shape, Calc };
+                  Bevel, Shape, Calc, Animation };
 
 void setKind(QWidget *w, Kind kind) { w->setProperty(KindProperty, int(kind)); }
 int kindOf(const QWidget *w)
@@ -628,7 +628,7 @@ QLabel *TfrmMdiChildNew::CreateFieldLabel(int number, const QString &text, bool 
     int top = control->y();
     if (kind == int(Kind::Edit) || kind == int(Kind::Combo) || kind == int(Kind::Radio))
         top = control->y() + (control->height() - m_F) / 2;
-    if (userLabel && number == 1 && control == m_surfaces.value(0)) {
+    if (m_makingTitle) {
         // The title.
         QFont f = label->font();
         f.setPointSize(24);
@@ -1005,7 +1005,9 @@ void TfrmMdiChildNew::BuildFormControls()
     }
     if (m_layout.readString(m_section, QStringLiteral("UserDefineLabel1"), {}).isEmpty()) {
         m_currentPage = 1;
+        m_makingTitle = true;
         CreateFieldLabel(1, CurAppTitle, true, m_surfaces.at(0));
+        m_makingTitle = false;
     }
     if (pages <= 1) {
         m_currentPage = 1;
@@ -1014,6 +1016,7 @@ void TfrmMdiChildNew::BuildFormControls()
             CreateFieldLabel(j, QStringLiteral("标签"), true, m_surfaces.at(0));
         m_userLabels = std::max(m_userLabels, n);
     }
+    LoadAnimations();
     LoadPictures();
     m_bevels = 0;
     m_shapes = 0;
@@ -1162,12 +1165,61 @@ void TfrmMdiChildNew::LoadPictures()
     m_pictures = sum;
 }
 
-QWidget *TfrmMdiChildNew::AddPictureControl(const QString &file, int number)
+namespace {
+// A stored decoration file: relative names are the program folder's; nothing when missing.
+QString decorationFile(const QString &file)
 {
     QString path = AppPaths::fromWindows(file);
     if (!QFileInfo(path).isAbsolute())
         path = AppPaths::programFolder() + path;
-    if (!QFileInfo::exists(path))
+    return QFileInfo::exists(path) ? path : QString();
+}
+} // namespace
+
+void TfrmMdiChildNew::LoadAnimations()
+{
+    int sum = 0;
+    for (int p = 1; p <= int(m_surfaces.size()); ++p) {
+        m_currentPage = p;
+        const int n = m_layout.readInteger(m_section, QStringLiteral("AviCount") + intText(p), 0);
+        for (int j = sum; j < sum + n; ++j) {
+            const QString file = m_layout.readString(m_section, QStringLiteral("NewAnimate") + intText(j), {});
+            if (!file.isEmpty())
+                AddAnimationControl(file, j);
+        }
+        sum += n;
+    }
+    m_animations = sum;
+}
+
+QWidget *TfrmMdiChildNew::AddAnimationControl(const QString &file, int number)
+{
+    const QString path = decorationFile(file);
+    if (path.isEmpty())
+        return nullptr;
+    // The clip is not played here: a framed place keeps it, its file in the tool tip, so that
+    // the layout keeps it too.
+    auto *frame = new QFrame(surfaceOfPage(m_currentPage));
+    const QString name = QStringLiteral("NewAnimate") + intText(number);
+    frame->setObjectName(name);
+    frame->setProperty("number", number);
+    frame->setProperty("file", path);
+    setKind(frame, Kind::Animation);
+    frame->setFrameShape(QFrame::Box);
+    frame->setToolTip(path);
+    frame->setGeometry(m_layout.readInteger(m_section, name + QStringLiteral("_Left"), 100),
+                       m_layout.readInteger(m_section, name + QStringLiteral("_Top"), 0),
+                       m_layout.readInteger(m_section, name + QStringLiteral("_Width"), 50),
+                       m_layout.readInteger(m_section, name + QStringLiteral("_Height"), 50));
+    Designer::markDesigned(frame);
+    frame->show();
+    return frame;
+}
+
+QWidget *TfrmMdiChildNew::AddPictureControl(const QString &file, int number)
+{
+    const QString path = decorationFile(file);
+    if (path.isEmpty())
         return nullptr;
     const QPixmap pixmap(path);
     auto *picture = new QLabel(surfaceOfPage(m_currentPage));
@@ -1246,10 +1298,11 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
         << QStringLiteral("FormHeight=") + intText(g.height())
         << QStringLiteral("FormLeft=") + intText(maximised ? -4 : g.x())
         << QStringLiteral("Formtop=") + intText(maximised ? -4 : g.y());
-    int userLabels = 0, pictures = 0, bevels = 0, shapes = 0;
+    int userLabels = 0, pictures = 0, bevels = 0, shapes = 0, animations = 0;
     QStringList calcs;
     for (int p = 1; p <= int(m_surfaces.size()); ++p) {
-        int pagePictures = 0, pageBevels = 0, pageShapes = 0, pageLabels = 0, pageCalcs = 0;
+        int pagePictures = 0, pageBevels = 0, pageShapes = 0, pageLabels = 0, pageCalcs = 0,
+            pageAnimations = 0;
         const QWidget *content = m_surfaces.at(p - 1)->content();
         // Decorations sit behind the fields, which changes their order among the children:
         // they are written in the order of their numbers, so that each keeps its number.
@@ -1262,6 +1315,7 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
                 continue;
             const int kind = kindOf(w);
             (kind == int(Kind::Picture) || kind == int(Kind::Bevel) || kind == int(Kind::Shape)
+                         || kind == int(Kind::Animation)
                  ? decorations
                  : controls)
                 << w;
@@ -1348,6 +1402,13 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
                 writeBounds(out, QStringLiteral("picture") + c, w);
                 break;
             }
+            case Kind::Animation: {
+                const QString name = QStringLiteral("NewAnimate") + intText(animations++);
+                ++pageAnimations;
+                out << name + u'=' + storedPictureName(w->property("file").toString());
+                writeBounds(out, name, w);
+                break;
+            }
             case Kind::Shape: {
                 const QString name = QStringLiteral("ShapeLine") + intText(++shapes);
                 ++pageShapes;
@@ -1373,7 +1434,7 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
         out << QStringLiteral("ImageIDCount") + ps + u'=' + intText(pagePictures)
             << QStringLiteral("PanelLine") + ps + u'=' + intText(pageBevels)
             << QStringLiteral("NewLabel") + ps + u'=' + intText(pageLabels)
-            << QStringLiteral("AviCount") + ps + QStringLiteral("=0")
+            << QStringLiteral("AviCount") + ps + u'=' + intText(pageAnimations)
             << QStringLiteral("CalcCount") + ps + u'=' + intText(pageCalcs)
             << QStringLiteral("ShapeLine") + ps + u'=' + intText(pageShapes)
             << QStringLiteral("BackgroundColor") + ps + u'='
@@ -1394,7 +1455,7 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
         << QStringLiteral("PanelLine=") + intText(bevels)
         << QStringLiteral("ShapeLine=") + intText(shapes)
         << QStringLiteral("NewLabel=") + intText(userLabels)
-        << QStringLiteral("AviCount=0")
+        << QStringLiteral("AviCount=") + intText(animations)
         << QStringLiteral("MasterDetail=") + masterDetail
         << QStringLiteral("SecondTable=") + secondTable
         << QStringLiteral("[CalcField]")

@@ -73,6 +73,8 @@ public:
     static QString CalcFieldSetName(int c);
 
     void LoadPictures();
+    void LoadAnimations();
+    QWidget *AddAnimationControl(const QString &file, int number);
     QWidget *AddPictureControl(const QString &file, int number);
     QWidget *LoadBevelLine(int number);
     QWidget *LoadShapeLine(int number);
@@ -117,6 +119,7 @@ private:
     int m_masterDetailCount = 0;
     int m_columnCount = 0;
     int m_formStyleAtOpening = 0;
+    bool m_makingTitle = false;   // the label being made is the title
     bool m_layoutChanged = false;
     bool m_designOn = false;
     QTabWidget *m_pages = nullptr;
@@ -127,6 +130,7 @@ private:
     int m_bevels = 0;
     int m_shapes = 0;
     int m_pictures = 0;
+    int m_animations = 0;
     int m_calcFields = 0;
     QStringList m_calcSetNames;   // the fields this form added to the set
     // Quantities of one build.

@@ -219,6 +219,8 @@ private Q_SLOTS:
                         "picture0_Height=30\nNewLabel1=1\nUserDefineLabel1=标签一\n"
                         "UserDefineLabel1_Left=5\nUserDefineLabel1_Top=5\n"
                         "UserDefineLabel1_Width=80\nUserDefineLabel1_Height=21\n"
+                        "AviCount1=1\nNewAnimate0=pics/a.png\nNewAnimate0_Left=600\n"
+                        "NewAnimate0_Top=60\nNewAnimate0_Width=70\nNewAnimate0_Height=40\n"
                         "[CalcField]\n[TitlePanel]\n");
         auto form = openForm("t");
         QVERIFY(form);
@@ -235,8 +237,12 @@ private Q_SLOTS:
         QCOMPARE(control(form.get(), "BevelLine1")->geometry(), QRect(10, 300, 400, 3));
         QCOMPARE(control(form.get(), "ShapeLine1")->parentWidget(), page2);
         QCOMPARE(control<QLabel>(form.get(), "UserDefineLabel1")->text(), QString("标签一"));
+        // A stored user label is no title: it keeps the card's font.
+        QCOMPARE(control(form.get(), "UserDefineLabel1")->font().pointSize(),
+                 DataFormFont.pointSize());
         QVERIFY(control(form.get(), "DBImage0"));
         QVERIFY(control(form.get(), "Edit0"));
+        QCOMPARE(control(form.get(), "NewAnimate0")->geometry(), QRect(600, 60, 70, 40));
 
         // The shopkeeper changes things; the save keeps them.
         control(form.get(), "DBEdit0")->setGeometry(300, 120, 222, 30);
@@ -245,6 +251,8 @@ private Q_SLOTS:
         big.setPointSize(15);
         control(form.get(), "DBMemo0")->setFont(big);
         form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->grab().save(screenshotPath("dataform_every_kind.png")));
         pages->setCurrentIndex(1);
         QVERIFY(form->grab().save(screenshotPath("dataform_two_pages.png")));
         QVERIFY(form->SaveFormLayout());
@@ -252,6 +260,8 @@ private Q_SLOTS:
         QVERIFY(first.startsWith("[t-" + CurAppID + "]\nFormwidth="));
         QVERIFY(first.contains("\nImageIDCount2=1\n"));
         QVERIFY(first.contains("\nPicture0=pics/a.png\n"));
+        QVERIFY(first.contains("\nNewAnimate0=pics/a.png\nNewAnimate0_Left=600\n"));
+        QVERIFY(first.contains("\nAviCount1=1\n"));
         form.reset();
 
         auto again = openForm("t");
@@ -364,10 +374,16 @@ private Q_SLOTS:
     void manyFieldsAllBuilt()
     {
         QVERIFY(AppFixture::makeApp(Title, "t", shortTextColumns(150)));
+        QString calc = "[t-1]\n[CalcField]\nCalcFieldCount=15\n";
+        for (int c = 0; c < 15; ++c)
+            calc += QStringLiteral("CalcField%1=c%1:序号 \n").arg(c);
+        storeLayout(CurAppID.toInt(), calc);
         auto form = openForm("t");
         QVERIFY(form);
         QVERIFY(control(form.get(), "DBEdit149"));
         QVERIFY(control(form.get(), "DynaLabel149"));
+        QVERIFY(control(form.get(), "CalcField14"));
+        QCOMPARE(form->query()->fieldNames().filter("FormCalcField").size(), 15);
     }
 
     // ---- pictures --------------------------------------------------------------------------
