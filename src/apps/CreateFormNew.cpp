@@ -966,6 +966,10 @@ void TfrmMdiChildNew::BuildFormControls()
         }
         control->setProperty(OrdinalProperty, k);
         control->setProperty(FieldProperty, name);
+        if (readOnly && kindOf(control) != int(Kind::Attach)) {
+            control->setProperty(DataBinder::ReadOnlyProperty, true);
+            setBackColor(control, Cream);
+        }
         control->setProperty("tag", control->property(CodeListProperty).toBool() ? -k : k);
         Designer::markDesigned(control);
         const int kind = kindOf(control);

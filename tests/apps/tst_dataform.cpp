@@ -3,6 +3,7 @@
 #include "support/AppFixture.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
+#include "support/UserFixture.h"
 
 #include "apps/AppsInstall.h"
 #include "apps/CreateFormNew.h"
@@ -18,6 +19,7 @@
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/DataSource.h"
 
 #include <QAction>
 #include <QApplication>
@@ -369,6 +371,35 @@ private Q_SLOTS:
                      1);
         QCOMPARE(control(form.get(), "DBEdit3")->parentWidget(),
                  form->PageSurfaces().at(1)->content());
+    }
+
+    // A user without the update right sees the card read-only, and no design commands.
+    void rightsOfAPlainUser()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"kind", "text:10"},
+                                                 {"note", "memo"}}));
+        QVERIFY(AppFixture::addDict(Title, "kind", {{"isDefine", "1"}, {"Range", "甲\r\n乙"}}));
+        CurUserLevel = 3;
+        CurUserName = QStringLiteral("李四");
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(),
+                                       {true, false, true, false, true, true}));
+        auto form = openForm("t");
+        QVERIFY(form);
+        const auto action = [&](const char *name) {
+            return form->findChild<QAction *>(QLatin1String(name));
+        };
+        QVERIFY(action("btnAdd")->isVisible());
+        QVERIFY(!action("btnModi")->isVisible());
+        QVERIFY(!action("btnDelete")->isVisible());
+        QVERIFY(!action("mnuDesign")->isEnabled());
+        auto *edit = control<QLineEdit>(form.get(), "DBEdit0");
+        QVERIFY(edit->isReadOnly());
+        QCOMPARE(edit->palette().color(QPalette::Base), QColor(0xFF, 0xFB, 0xF0));
+        QVERIFY(control<QPlainTextEdit>(form.get(), "DBMemo0")->isReadOnly());
+        QVERIFY(!control(form.get(), "DBComboBox0")->isEnabled());
+        // Moving to another record keeps it so.
+        form->dataSource()->dataSet()->next();
+        QVERIFY(edit->isReadOnly());
     }
 
     void manyFieldsAllBuilt()

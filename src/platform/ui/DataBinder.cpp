@@ -22,6 +22,7 @@ namespace {
 
 void markReadOnly(QWidget *w, bool readOnly)
 {
+    readOnly = readOnly || w->property(DataBinder::ReadOnlyProperty).toBool();
     const QString cream = readOnly ? QStringLiteral("background-color: %1;")
                                          .arg(GridColors::ReadOnly.name())
                                    : QString();
