@@ -325,6 +325,52 @@ void TfrmMdiChildNew::buildMenus()
     tools->setVisible(CreatingDataWindow);
 }
 
+void TfrmMdiChildNew::indexLayout()
+{
+    // The build reads the layout a thousand times: an index, first occurrence of a key
+    // winning, as the settings files read.
+    m_index.clear();
+    QString section;
+    const QStringList lines = m_layout.text().split(u'\n');
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString key = section + u'\n' + line.left(eq).trimmed().toLower();
+        if (!m_index.contains(key))
+            m_index.insert(key, line.mid(eq + 1));
+    }
+}
+
+QString TfrmMdiChildNew::layoutString(const QString &section, const QString &key,
+                                      const QString &defaultValue) const
+{
+    const auto it = m_index.constFind(section.toLower() + u'\n' + key.toLower());
+    return it == m_index.cend() ? defaultValue : *it;
+}
+
+int TfrmMdiChildNew::layoutInt(const QString &section, const QString &key,
+                               int defaultValue) const
+{
+    const auto it = m_index.constFind(section.toLower() + u'\n' + key.toLower());
+    if (it == m_index.cend())
+        return defaultValue;
+    // Read as the settings files read numbers: decimal, or hexadecimal as 0x1F or $1F.
+    const QString v = it->trimmed();
+    bool ok = false;
+    int value = v.toInt(&ok);
+    if (!ok && v.startsWith(u'$'))
+        value = v.mid(1).toInt(&ok, 16);
+    else if (!ok && v.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        value = v.mid(2).toInt(&ok, 16);
+    return ok ? value : defaultValue;
+}
+
 QString TfrmMdiChildNew::RekeyLayout(const QString &stored, const QString &sectionName)
 {
     QStringList lines = stored.split(u'\n');
@@ -347,6 +393,7 @@ void TfrmMdiChildNew::loadWorkingCopy()
         stored.clear();
     }
     m_layout = ProfileFile::fromText(RekeyLayout(stored, m_section));
+    indexLayout();
 }
 
 bool TfrmMdiChildNew::OpenForm(const QString &caption, DataSet *opener, const QString &filter)
@@ -423,8 +470,8 @@ void TfrmMdiChildNew::FormCreate()
             findChild<QAction *>(QLatin1String(name))->setVisible(false);
 
     // The stored link of a master/detail application goes back into its row.
-    const QString md = m_layout.readString(m_section, QStringLiteral("MasterDetail"), {});
-    const QString second = m_layout.readString(m_section, QStringLiteral("SecondTable"), {});
+    const QString md = layoutString(m_section, QStringLiteral("MasterDetail"), {});
+    const QString second = layoutString(m_section, QStringLiteral("SecondTable"), {});
     if (!md.isEmpty() && !second.isEmpty()) {
         try {
             CoreSql::run(QStringLiteral("update usys_system set EqualField=:a, SecondTable=:b "
@@ -448,10 +495,10 @@ void TfrmMdiChildNew::FormCreate()
         DataFormHooks::detailPages()(*this);
 
     const QRect g = geometry();
-    const int w = m_layout.readInteger(m_section, QStringLiteral("Formwidth"), std::max(g.width(), 800));
-    const int h = m_layout.readInteger(m_section, QStringLiteral("FormHeight"), std::max(g.height(), 600));
-    const int left = m_layout.readInteger(m_section, QStringLiteral("FormLeft"), g.x());
-    const int top = m_layout.readInteger(m_section, QStringLiteral("Formtop"), g.y());
+    const int w = layoutInt(m_section, QStringLiteral("Formwidth"), std::max(g.width(), 800));
+    const int h = layoutInt(m_section, QStringLiteral("FormHeight"), std::max(g.height(), 600));
+    const int left = layoutInt(m_section, QStringLiteral("FormLeft"), g.x());
+    const int top = layoutInt(m_section, QStringLiteral("Formtop"), g.y());
     resize(w, h);
     if (left < 0 || top < 0)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -568,7 +615,7 @@ bool TfrmMdiChildNew::IsPageStartField(const QString &name) const
 int TfrmMdiChildNew::ReadControlMetric(int k, const QString &section, int defaultValue,
                                        const QString &suffix) const
 {
-    return m_layout.readInteger(section, QStringLiteral("DBEdit") + intText(std::abs(k)) + suffix,
+    return layoutInt(section, QStringLiteral("DBEdit") + intText(std::abs(k)) + suffix,
                                 defaultValue);
 }
 
@@ -585,10 +632,10 @@ int TfrmMdiChildNew::CalcListHeight(int a) const
 
 bool TfrmMdiChildNew::ApplyStoredBounds(QWidget *control, const QString &name)
 {
-    const int l = m_layout.readInteger(m_section, name + QStringLiteral("_Left"), -1);
-    const int t = m_layout.readInteger(m_section, name + QStringLiteral("_Top"), -1);
-    const int w = m_layout.readInteger(m_section, name + QStringLiteral("_Width"), -1);
-    const int h = m_layout.readInteger(m_section, name + QStringLiteral("_Height"), -1);
+    const int l = layoutInt(m_section, name + QStringLiteral("_Left"), -1);
+    const int t = layoutInt(m_section, name + QStringLiteral("_Top"), -1);
+    const int w = layoutInt(m_section, name + QStringLiteral("_Width"), -1);
+    const int h = layoutInt(m_section, name + QStringLiteral("_Height"), -1);
     if (l == -1 || t == -1 || w == -1 || h == -1)
         return false;
     control->setGeometry(l, t, w, h);
@@ -612,12 +659,10 @@ QLabel *TfrmMdiChildNew::CreateFieldLabel(int number, const QString &text, bool 
     QString caption = text;
     if (SpaceOutLabels || CreatingDataWindow)
         caption = SpaceOutName(caption);
-    const ProfileFile ini = ShopIni();
     const QFontMetrics fm(DataFormFont);
     int left = 0;
-    if (ini.readBool(QStringLiteral("Label"), QStringLiteral("LabelAlign"), true)
-        && CurAppFormStyle == 0) {
-        const int n = ini.readInteger(QStringLiteral("Label"), QStringLiteral("Left"), 5);
+    if (m_labelAlign && CurAppFormStyle == 0) {
+        const int n = m_labelLeft;
         left = m_M < 2 * n ? control->x() - n * fm.horizontalAdvance(QStringLiteral("11"))
                            : control->x() - m_D * m_M;
     } else {
@@ -640,10 +685,10 @@ QLabel *TfrmMdiChildNew::CreateFieldLabel(int number, const QString &text, bool 
     label->setText(caption);
     label->setToolTip(caption);
     // What the layout says wins.
-    label->setText(m_layout.readString(m_section, name, caption));
-    applyFont(label, m_layout.readString(m_section, name + QStringLiteral("_Font"), {}));
+    label->setText(layoutString(m_section, name, caption));
+    applyFont(label, layoutString(m_section, name + QStringLiteral("_Font"), {}));
     if (ApplyStoredBounds(label, name)) {
-        label->setAlignment(alignmentOf(m_layout.readInteger(
+        label->setAlignment(alignmentOf(layoutInt(
                                 m_section, name + QStringLiteral("_Font_Alignment"), 0))
                             | Qt::AlignVCenter);
     } else {
@@ -686,7 +731,12 @@ void TfrmMdiChildNew::advance(int fieldIndex, QWidget *control, bool isBlobLike,
 void TfrmMdiChildNew::BuildFormControls()
 {
     DataSet *ds = m_query;
+    indexLayout();
     const ProfileFile ini = ShopIni();
+    // Read once per build: every label asks for them.
+    m_labelAlign = ini.readBool(QStringLiteral("Label"), QStringLiteral("LabelAlign"), true);
+    m_labelLeft = ini.readInteger(QStringLiteral("Label"), QStringLiteral("Left"), 5);
+    const bool colon = ini.readBool(QStringLiteral("Label"), QStringLiteral("Colon"), false);
     DataFormFont = QFont(ini.readString(QStringLiteral("Control"), QStringLiteral("FontName"),
                                         QStringLiteral("宋体")),
                          ini.readInteger(QStringLiteral("Control"), QStringLiteral("FontSize"),
@@ -789,7 +839,7 @@ void TfrmMdiChildNew::BuildFormControls()
                     grid->addWidget(b, j / columns, j % columns);
                 }
                 box->setProperty("columns", columns);
-                applyFont(box, m_layout.readString(m_section, box->objectName() + QStringLiteral("_Font"), {}));
+                applyFont(box, layoutString(m_section, box->objectName() + QStringLiteral("_Font"), {}));
                 box->setFont(DataFormFont);
                 m_T = ReadControlMetric(k, m_section, m_T, QStringLiteral("_Top"));
                 box->setGeometry(ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left")), m_T,
@@ -823,7 +873,7 @@ void TfrmMdiChildNew::BuildFormControls()
                 if (name.compare(QStringLiteral("UserID"), Qt::CaseInsensitive) == 0
                     && CurUserLevel != 0)
                     readOnly = true;
-                applyFont(edit, m_layout.readString(m_section, QStringLiteral("DBEdit") + intText(k) + QStringLiteral("_Font"), {}));
+                applyFont(edit, layoutString(m_section, QStringLiteral("DBEdit") + intText(k) + QStringLiteral("_Font"), {}));
                 if (ReadControlMetric(k, m_section, 1, QStringLiteral("_BorderStyle")) == 0)
                     edit->setFrame(false);
                 m_binder->bind(edit, name);
@@ -859,7 +909,7 @@ void TfrmMdiChildNew::BuildFormControls()
                 combo->setGeometry(ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left")), m_T,
                                    ReadControlMetric(k, m_section, m_W, QStringLiteral("_Width")),
                                    ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height")));
-                applyFont(combo, m_layout.readString(m_section, combo->objectName() + QStringLiteral("_Font"), {}));
+                applyFont(combo, layoutString(m_section, combo->objectName() + QStringLiteral("_Font"), {}));
                 setBackColor(combo, readOnly ? Cream : ReadControlMetric(k, m_section, 0xFFFFFF, QStringLiteral("_BackColor")));
                 m_binder->bind(combo, name);
                 m_R = m_F + m_G;
@@ -870,13 +920,13 @@ void TfrmMdiChildNew::BuildFormControls()
             auto *check = new QCheckBox(page);
             check->setObjectName(QStringLiteral("DBCheckBox") + intText(i));
             setKind(check, Kind::Check);
-            check->setText(m_layout.readString(m_section, check->objectName(), name));
+            check->setText(layoutString(m_section, check->objectName(), name));
             const int h = ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height"));
             const int left = ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left"));
             m_T = ReadControlMetric(k, m_section, m_T + (h - 21) / 2 + 5, QStringLiteral("_Top"));
             check->setGeometry(left, m_T, ReadControlMetric(k, m_section, 14, QStringLiteral("_Width")), 21);
             setBackColor(check, readOnly ? Cream : ReadControlMetric(k, m_section, ButtonFace, QStringLiteral("_BackColor")));
-            applyFont(check, m_layout.readString(m_section, check->objectName() + QStringLiteral("_Font"), {}));
+            applyFont(check, layoutString(m_section, check->objectName() + QStringLiteral("_Font"), {}));
             m_binder->bind(check, name);
             m_R = 18;
             control = check;
@@ -907,7 +957,7 @@ void TfrmMdiChildNew::BuildFormControls()
                               ReadControlMetric(k, m_section, 120, QStringLiteral("_Height")));
             memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             memo->setFont(DataFormFont);
-            applyFont(memo, m_layout.readString(m_section, QStringLiteral("DBEdit") + intText(k) + QStringLiteral("_Font"), {}));
+            applyFont(memo, layoutString(m_section, QStringLiteral("DBEdit") + intText(k) + QStringLiteral("_Font"), {}));
             memo->setProperty("alignment", ReadControlMetric(k, m_section, 0, QStringLiteral("_Font_Alignment")));
             setBackColor(memo, readOnly ? Cream : ReadControlMetric(k, m_section, 0xFFFFFF, QStringLiteral("_BackColor")));
             if (ReadControlMetric(k, m_section, 1, QStringLiteral("_BorderStyle")) == 0)
@@ -925,7 +975,7 @@ void TfrmMdiChildNew::BuildFormControls()
                 setKind(edit, Kind::Attach);
                 edit->setText(QStringLiteral("包含附件双击打开,右键编辑附件!"));
                 edit->setFont(DataFormFont);
-                applyFont(edit, m_layout.readString(m_section, edit->objectName() + QStringLiteral("_Font"), {}));
+                applyFont(edit, layoutString(m_section, edit->objectName() + QStringLiteral("_Font"), {}));
                 m_T = ReadControlMetric(k, m_section, m_T, QStringLiteral("_Top"));
                 edit->setGeometry(ReadControlMetric(k, m_section, m_L, QStringLiteral("_Left")), m_T,
                                   ReadControlMetric(k, m_section, m_W, QStringLiteral("_Width")),
@@ -944,10 +994,10 @@ void TfrmMdiChildNew::BuildFormControls()
                 image->setScaledContents(true);
                 image->setAlignment(Qt::AlignCenter);
                 image->setText(QStringLiteral("图像"));
-                m_T = m_layout.readInteger(m_section, iname + QStringLiteral("_Top"), m_T);
-                image->setGeometry(m_layout.readInteger(m_section, iname + QStringLiteral("_Left"), m_L), m_T,
-                                   m_layout.readInteger(m_section, iname + QStringLiteral("_Width"), m_W),
-                                   m_layout.readInteger(m_section, iname + QStringLiteral("_Height"), 152));
+                m_T = layoutInt(m_section, iname + QStringLiteral("_Top"), m_T);
+                image->setGeometry(layoutInt(m_section, iname + QStringLiteral("_Left"), m_L), m_T,
+                                   layoutInt(m_section, iname + QStringLiteral("_Width"), m_W),
+                                   layoutInt(m_section, iname + QStringLiteral("_Height"), 152));
                 m_binder->bind(image, name);
                 m_R = 155;
                 control = image;
@@ -988,7 +1038,7 @@ void TfrmMdiChildNew::BuildFormControls()
             const QString d = i <= 8 ? QString::number(i + 1) : QString(QChar(i + 56));
             text += QStringLiteral("(&") + d + u')';
         }
-        if (ini.readBool(QStringLiteral("Label"), QStringLiteral("Colon"), false))
+        if (colon)
             text += u':';
         CreateFieldLabel(i, text, false, control);
     }
@@ -1000,14 +1050,14 @@ void TfrmMdiChildNew::BuildFormControls()
     if (pages > 1) {
         for (int p = 1; p <= pages; ++p) {
             m_currentPage = p;
-            const int n = m_layout.readInteger(m_section, QStringLiteral("NewLabel") + intText(p), 0);
+            const int n = layoutInt(m_section, QStringLiteral("NewLabel") + intText(p), 0);
             for (int j = 0; j < n; ++j) {
                 ++m_userLabels;
                 CreateFieldLabel(m_userLabels, QStringLiteral("标签"), true, m_surfaces.at(0));
             }
         }
     }
-    if (m_layout.readString(m_section, QStringLiteral("UserDefineLabel1"), {}).isEmpty()) {
+    if (layoutString(m_section, QStringLiteral("UserDefineLabel1"), {}).isEmpty()) {
         m_currentPage = 1;
         m_makingTitle = true;
         CreateFieldLabel(1, CurAppTitle, true, m_surfaces.at(0));
@@ -1015,7 +1065,7 @@ void TfrmMdiChildNew::BuildFormControls()
     }
     if (pages <= 1) {
         m_currentPage = 1;
-        const int n = m_layout.readInteger(m_section, QStringLiteral("NewLabel"), 0);
+        const int n = layoutInt(m_section, QStringLiteral("NewLabel"), 0);
         for (int j = 1; j <= n; ++j)
             CreateFieldLabel(j, QStringLiteral("标签"), true, m_surfaces.at(0));
         m_userLabels = std::max(m_userLabels, n);
@@ -1028,14 +1078,14 @@ void TfrmMdiChildNew::BuildFormControls()
                                           intText(ButtonFace));
     for (int p = 1; p <= pages; ++p) {
         m_currentPage = p;
-        const int bevels = m_layout.readInteger(m_section, QStringLiteral("PanelLine") + intText(p), 0);
+        const int bevels = layoutInt(m_section, QStringLiteral("PanelLine") + intText(p), 0);
         for (int j = 0; j < bevels; ++j)
             LoadBevelLine(++m_bevels);
-        const int shapes = m_layout.readInteger(m_section, QStringLiteral("ShapeLine") + intText(p), 0);
+        const int shapes = layoutInt(m_section, QStringLiteral("ShapeLine") + intText(p), 0);
         for (int j = 0; j < shapes; ++j)
             LoadShapeLine(++m_shapes);
         TSizerPanel *surface = m_surfaces.at(p - 1);
-        const int colour = m_layout.readInteger(m_section, QStringLiteral("BackgroundColor") + intText(p),
+        const int colour = layoutInt(m_section, QStringLiteral("BackgroundColor") + intText(p),
                                                 formBG.toInt());
         QPalette pal = surface->content()->palette();
         pal.setColor(QPalette::Window, VclColor(colour));
@@ -1068,7 +1118,7 @@ QWidget *TfrmMdiChildNew::AddCalcField()
     const int c = m_calcFields++;
     const QString key = QStringLiteral("CalcField") + intText(c);
     // Each keeps the expression it was made from; the grid's fields keep theirs.
-    const QString stored = m_layout.readString(QStringLiteral("CalcField"), key, {}).trimmed();
+    const QString stored = layoutString(QStringLiteral("CalcField"), key, {}).trimmed();
     DataSet *ds = m_source->dataSet();
     const QString setName = CalcFieldSetName(c);
     if (ds) {
@@ -1084,14 +1134,14 @@ QWidget *TfrmMdiChildNew::AddCalcField()
     setKind(edit, Kind::Calc);
     edit->setProperty("tag", 100);
     edit->setReadOnly(true);
-    edit->setGeometry(m_layout.readInteger(m_section, key + QStringLiteral("_Left"), 160),
-                      m_layout.readInteger(m_section, key + QStringLiteral("_Top"), 0),
-                      m_layout.readInteger(m_section, key + QStringLiteral("_Width"), 80),
-                      m_layout.readInteger(m_section, key + QStringLiteral("_Height"), 21));
-    setBackColor(edit, m_layout.readInteger(m_section, key + QStringLiteral("_BackColor"),
+    edit->setGeometry(layoutInt(m_section, key + QStringLiteral("_Left"), 160),
+                      layoutInt(m_section, key + QStringLiteral("_Top"), 0),
+                      layoutInt(m_section, key + QStringLiteral("_Width"), 80),
+                      layoutInt(m_section, key + QStringLiteral("_Height"), 21));
+    setBackColor(edit, layoutInt(m_section, key + QStringLiteral("_BackColor"),
                                             0xFFFFFF));
     edit->setFont(DataFormFont);
-    applyFont(edit, m_layout.readString(m_section, key + QStringLiteral("_Font"), {}));
+    applyFont(edit, layoutString(m_section, key + QStringLiteral("_Font"), {}));
     edit->setToolTip(stored);
     edit->setProperty("stored", stored);
     Designer::markDesigned(edit);
@@ -1104,13 +1154,13 @@ QWidget *TfrmMdiChildNew::AddCalcField()
 void TfrmMdiChildNew::LoadCalcFields()
 {
     ClearCalcFields();
-    const int count = m_layout.readInteger(QStringLiteral("CalcField"),
+    const int count = layoutInt(QStringLiteral("CalcField"),
                                            QStringLiteral("CalcFieldCount"), 0);
     // Page by page as counted; what no page counts goes on the first.
     int made = 0;
     for (int p = 1; p <= int(m_surfaces.size()) && made < count; ++p) {
         m_currentPage = p;
-        const int n = m_layout.readInteger(m_section, QStringLiteral("CalcCount") + intText(p), 0);
+        const int n = layoutInt(m_section, QStringLiteral("CalcCount") + intText(p), 0);
         for (int j = 0; j < n && made < count; ++j, ++made)
             AddCalcField();
     }
@@ -1147,9 +1197,9 @@ void TfrmMdiChildNew::LoadPictures()
     const int pages = int(m_surfaces.size());
     if (pages <= 1) {
         m_currentPage = 1;
-        const int n = m_layout.readInteger(m_section, QStringLiteral("ImageIDCount"), 0);
+        const int n = layoutInt(m_section, QStringLiteral("ImageIDCount"), 0);
         for (int j = 0; j < n; ++j) {
-            const QString file = m_layout.readString(m_section, QStringLiteral("Picture") + intText(j), {});
+            const QString file = layoutString(m_section, QStringLiteral("Picture") + intText(j), {});
             if (!file.isEmpty())
                 AddPictureControl(file, j);
         }
@@ -1158,9 +1208,9 @@ void TfrmMdiChildNew::LoadPictures()
     }
     for (int p = 1; p <= pages; ++p) {
         m_currentPage = p;
-        const int n = m_layout.readInteger(m_section, QStringLiteral("ImageIDCount") + intText(p), 0);
+        const int n = layoutInt(m_section, QStringLiteral("ImageIDCount") + intText(p), 0);
         for (int j = sum; j < sum + n; ++j) {
-            const QString file = m_layout.readString(m_section, QStringLiteral("Picture") + intText(j), {});
+            const QString file = layoutString(m_section, QStringLiteral("Picture") + intText(j), {});
             if (!file.isEmpty())
                 AddPictureControl(file, j);
         }
@@ -1185,9 +1235,9 @@ void TfrmMdiChildNew::LoadAnimations()
     int sum = 0;
     for (int p = 1; p <= int(m_surfaces.size()); ++p) {
         m_currentPage = p;
-        const int n = m_layout.readInteger(m_section, QStringLiteral("AviCount") + intText(p), 0);
+        const int n = layoutInt(m_section, QStringLiteral("AviCount") + intText(p), 0);
         for (int j = sum; j < sum + n; ++j) {
-            const QString file = m_layout.readString(m_section, QStringLiteral("NewAnimate") + intText(j), {});
+            const QString file = layoutString(m_section, QStringLiteral("NewAnimate") + intText(j), {});
             if (!file.isEmpty())
                 AddAnimationControl(file, j);
         }
@@ -1211,10 +1261,10 @@ QWidget *TfrmMdiChildNew::AddAnimationControl(const QString &file, int number)
     setKind(frame, Kind::Animation);
     frame->setFrameShape(QFrame::Box);
     frame->setToolTip(path);
-    frame->setGeometry(m_layout.readInteger(m_section, name + QStringLiteral("_Left"), 100),
-                       m_layout.readInteger(m_section, name + QStringLiteral("_Top"), 0),
-                       m_layout.readInteger(m_section, name + QStringLiteral("_Width"), 50),
-                       m_layout.readInteger(m_section, name + QStringLiteral("_Height"), 50));
+    frame->setGeometry(layoutInt(m_section, name + QStringLiteral("_Left"), 100),
+                       layoutInt(m_section, name + QStringLiteral("_Top"), 0),
+                       layoutInt(m_section, name + QStringLiteral("_Width"), 50),
+                       layoutInt(m_section, name + QStringLiteral("_Height"), 50));
     Designer::markDesigned(frame);
     frame->show();
     return frame;
@@ -1231,10 +1281,10 @@ QWidget *TfrmMdiChildNew::AddPictureControl(const QString &file, int number)
     picture->setObjectName(name);
     picture->setProperty("number", number);
     setKind(picture, Kind::Picture);
-    picture->setGeometry(m_layout.readInteger(m_section, name + QStringLiteral("_Left"), 100),
-                         m_layout.readInteger(m_section, name + QStringLiteral("_Top"), 0),
-                         m_layout.readInteger(m_section, name + QStringLiteral("_Width"), 50),
-                         m_layout.readInteger(m_section, name + QStringLiteral("_Height"), 50));
+    picture->setGeometry(layoutInt(m_section, name + QStringLiteral("_Left"), 100),
+                         layoutInt(m_section, name + QStringLiteral("_Top"), 0),
+                         layoutInt(m_section, name + QStringLiteral("_Width"), 50),
+                         layoutInt(m_section, name + QStringLiteral("_Height"), 50));
     picture->setPixmap(pixmap);
     picture->setScaledContents(true);
     picture->setProperty("file", path);
@@ -1251,12 +1301,12 @@ QWidget *TfrmMdiChildNew::LoadBevelLine(int number)
     bevel->setObjectName(name);
     bevel->setProperty("number", number);
     setKind(bevel, Kind::Bevel);
-    bevel->setGeometry(m_layout.readInteger(m_section, name + QStringLiteral("_Left"), 200),
-                       m_layout.readInteger(m_section, name + QStringLiteral("_Top"), 80),
-                       m_layout.readInteger(m_section, name + QStringLiteral("_Width"), 500),
-                       m_layout.readInteger(m_section, name + QStringLiteral("_Height"), 2));
+    bevel->setGeometry(layoutInt(m_section, name + QStringLiteral("_Left"), 200),
+                       layoutInt(m_section, name + QStringLiteral("_Top"), 80),
+                       layoutInt(m_section, name + QStringLiteral("_Width"), 500),
+                       layoutInt(m_section, name + QStringLiteral("_Height"), 2));
     bevel->setFrameShape(QFrame::Box);
-    bevel->setFrameShadow(m_layout.readInteger(m_section, name + QStringLiteral("_Style"), 0) != 0
+    bevel->setFrameShadow(layoutInt(m_section, name + QStringLiteral("_Style"), 0) != 0
                               ? QFrame::Raised
                               : QFrame::Sunken);
     Designer::markDesigned(bevel);
@@ -1272,11 +1322,11 @@ QWidget *TfrmMdiChildNew::LoadShapeLine(int number)
     shape->setObjectName(name);
     shape->setProperty("number", number);
     setKind(shape, Kind::Shape);
-    shape->setGeometry(m_layout.readInteger(m_section, name + QStringLiteral("_Left"), 100),
-                       m_layout.readInteger(m_section, name + QStringLiteral("_Top"), 20),
-                       m_layout.readInteger(m_section, name + QStringLiteral("_Width"), 500),
-                       m_layout.readInteger(m_section, name + QStringLiteral("_Height"), 22));
-    const int colour = m_layout.readInteger(m_section, name + QStringLiteral("_Color"), 0);
+    shape->setGeometry(layoutInt(m_section, name + QStringLiteral("_Left"), 100),
+                       layoutInt(m_section, name + QStringLiteral("_Top"), 20),
+                       layoutInt(m_section, name + QStringLiteral("_Width"), 500),
+                       layoutInt(m_section, name + QStringLiteral("_Height"), 22));
+    const int colour = layoutInt(m_section, name + QStringLiteral("_Color"), 0);
     shape->setProperty("color", colour);
     shape->setFrameShape(QFrame::Box);
     QPalette p = shape->palette();
@@ -1487,6 +1537,7 @@ bool TfrmMdiChildNew::SaveFormLayout()
         return false;
     }
     m_layout = ProfileFile::fromText(text);
+    indexLayout();
     return true;
 }
 

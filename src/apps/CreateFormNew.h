@@ -4,6 +4,7 @@
 #include "platform/settings/ProfileFile.h"
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -104,6 +105,10 @@ private:
     void advance(int fieldIndex, QWidget *control, bool blobLike, bool attachment);
     QWidget *surfaceOfPage(int page) const;
     void sizeContents();
+    void indexLayout();
+    QString layoutString(const QString &section, const QString &key,
+                         const QString &defaultValue) const;
+    int layoutInt(const QString &section, const QString &key, int defaultValue) const;
 
     QString m_mode;
     QPointer<DataSet> m_opener;
@@ -120,11 +125,14 @@ private:
     int m_columnCount = 0;
     int m_formStyleAtOpening = 0;
     bool m_makingTitle = false;   // the label being made is the title
+    bool m_labelAlign = true;     // [Label] LabelAlign and Left of ini\tiq.ini
+    int m_labelLeft = 5;
     bool m_layoutChanged = false;
     bool m_designOn = false;
     QTabWidget *m_pages = nullptr;
     QList<TSizerPanel *> m_surfaces;
     ProfileFile m_layout;
+    QHash<QString, QString> m_index;   // of m_layout: "<section>\n<key>", lower case
     QStringList m_findFieldNames;
     int m_userLabels = 0;
     int m_bevels = 0;
