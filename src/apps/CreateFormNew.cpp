@@ -825,10 +825,10 @@ void TfrmMdiChildNew::BuildFormControls()
                 items.clear();
             }
             readOnly = readOnly || CurFieldReadOnly;
-            const QString n = intText(counters[0]);
             if (!items.isEmpty() && choice.radio) {
                 auto *box = new QGroupBox(page);
-                box->setObjectName(QStringLiteral("DBRadioGroup") + intText(counters[int(Kind::Radio)]++));
+                box->setObjectName(QStringLiteral("DBRadioGroup")
+                                   + intText(counters[int(Kind::Radio)]++));
                 setKind(box, Kind::Radio);
                 auto *group = new QButtonGroup(box);
                 auto *grid = new QGridLayout(box);
@@ -839,14 +839,15 @@ void TfrmMdiChildNew::BuildFormControls()
                     grid->addWidget(b, j / columns, j % columns);
                 }
                 box->setProperty("columns", columns);
-                applyFont(box, layoutString(m_section, box->objectName() + QStringLiteral("_Font"), {}));
+                applyFont(box,
+                          layoutString(m_section, box->objectName() + QStringLiteral("_Font"), {}));
                 box->setFont(DataFormFont);
                 m_T = ReadControlMetric(k, m_section, m_T, QStringLiteral("_Top"));
-                box->setGeometry(ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left")), m_T,
-                                 ReadControlMetric(k, m_section, 150, QStringLiteral("_Width")),
-                                 ReadControlMetric(k, m_section,
-                                                   CalcListHeight(int(items.size()) / 6 * 20 + 20),
-                                                   QStringLiteral("_Height")));
+                box->setGeometry(
+                    ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left")), m_T,
+                    ReadControlMetric(k, m_section, 150, QStringLiteral("_Width")),
+                    ReadControlMetric(k, m_section, CalcListHeight(int(items.size()) / 6 * 20 + 20),
+                                      QStringLiteral("_Height")));
                 m_binder->bind(group, name, items);
                 if (readOnly)
                     setBackColor(box, Cream);
@@ -855,13 +856,15 @@ void TfrmMdiChildNew::BuildFormControls()
             } else if (items.isEmpty() || choice.maximum != 0 || choice.minimum != 0
                        || fk == FieldKind::Date || fk == FieldKind::DateTime) {
                 auto *edit = new QLineEdit(page);
-                edit->setObjectName(QStringLiteral("DBEdit") + intText(counters[int(Kind::Edit)]++));
+                edit->setObjectName(QStringLiteral("DBEdit")
+                                    + intText(counters[int(Kind::Edit)]++));
                 setKind(edit, Kind::Edit);
                 edit->setFont(DataFormFont);
                 m_T = ReadControlMetric(k, m_section, m_T, QStringLiteral("_Top"));
-                edit->setGeometry(ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left")), m_T,
-                                  ReadControlMetric(k, m_section, m_W, QStringLiteral("_Width")),
-                                  ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height")));
+                edit->setGeometry(
+                    ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left")), m_T,
+                    ReadControlMetric(k, m_section, m_W, QStringLiteral("_Width")),
+                    ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height")));
                 if (fk == FieldKind::Date || fk == FieldKind::DateTime)
                     hintSuffix = QStringLiteral(":日期型字段，输入格式:年-月-日(YYYY-MM-DD)\n");
                 if (IsDocFileField(CurAppTitle, name)) {
@@ -873,7 +876,10 @@ void TfrmMdiChildNew::BuildFormControls()
                 if (name.compare(QStringLiteral("UserID"), Qt::CaseInsensitive) == 0
                     && CurUserLevel != 0)
                     readOnly = true;
-                applyFont(edit, layoutString(m_section, QStringLiteral("DBEdit") + intText(k) + QStringLiteral("_Font"), {}));
+                applyFont(edit, layoutString(m_section,
+                                             QStringLiteral("DBEdit") + intText(k)
+                                                 + QStringLiteral("_Font"),
+                                             {}));
                 if (ReadControlMetric(k, m_section, 1, QStringLiteral("_BorderStyle")) == 0)
                     edit->setFrame(false);
                 m_binder->bind(edit, name);
@@ -885,7 +891,8 @@ void TfrmMdiChildNew::BuildFormControls()
                     button->setAutoRaise(true);
                     button->setText(QStringLiteral("…"));
                     button->setToolTip(edit->objectName());
-                    button->setGeometry(edit->x() + edit->width() + 2, edit->y(), 20, edit->height());
+                    button->setGeometry(edit->x() + edit->width() + 2, edit->y(), 20,
+                                        edit->height());
                     button->setProperty("tag", 1000);
                     connect(button, &QToolButton::clicked, this, [this, edit] {
                         if (DataFormHooks::pickerButton())
@@ -896,7 +903,8 @@ void TfrmMdiChildNew::BuildFormControls()
                 control = edit;
             } else {
                 auto *combo = new QComboBox(page);
-                combo->setObjectName(QStringLiteral("DBComboBox") + intText(counters[int(Kind::Combo)]++));
+                combo->setObjectName(QStringLiteral("DBComboBox")
+                                     + intText(counters[int(Kind::Combo)]++));
                 setKind(combo, Kind::Combo);
                 combo->setEditable(!choice.chooseInput);
                 if (name == QStringLiteral("条形码"))
@@ -906,16 +914,19 @@ void TfrmMdiChildNew::BuildFormControls()
                 if (opened && items.contains(QStringLiteral("列表选择...")))
                     combo->setProperty(CodeListProperty, true);
                 m_T = ReadControlMetric(k, m_section, m_T, QStringLiteral("_Top"));
-                combo->setGeometry(ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left")), m_T,
-                                   ReadControlMetric(k, m_section, m_W, QStringLiteral("_Width")),
-                                   ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height")));
-                applyFont(combo, layoutString(m_section, combo->objectName() + QStringLiteral("_Font"), {}));
-                setBackColor(combo, readOnly ? Cream : ReadControlMetric(k, m_section, 0xFFFFFF, QStringLiteral("_BackColor")));
+                combo->setGeometry(
+                    ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left")), m_T,
+                    ReadControlMetric(k, m_section, m_W, QStringLiteral("_Width")),
+                    ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height")));
+                applyFont(combo, layoutString(m_section,
+                                              combo->objectName() + QStringLiteral("_Font"), {}));
+                setBackColor(combo, readOnly ? Cream
+                                             : ReadControlMetric(k, m_section, 0xFFFFFF,
+                                                                 QStringLiteral("_BackColor")));
                 m_binder->bind(combo, name);
                 m_R = m_F + m_G;
                 control = combo;
             }
-            Q_UNUSED(n)
         } else if (fk == FieldKind::Boolean) {
             auto *check = new QCheckBox(page);
             check->setObjectName(QStringLiteral("DBCheckBox") + intText(i));
@@ -924,9 +935,13 @@ void TfrmMdiChildNew::BuildFormControls()
             const int h = ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height"));
             const int left = ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left"));
             m_T = ReadControlMetric(k, m_section, m_T + (h - 21) / 2 + 5, QStringLiteral("_Top"));
-            check->setGeometry(left, m_T, ReadControlMetric(k, m_section, 14, QStringLiteral("_Width")), 21);
-            setBackColor(check, readOnly ? Cream : ReadControlMetric(k, m_section, ButtonFace, QStringLiteral("_BackColor")));
-            applyFont(check, layoutString(m_section, check->objectName() + QStringLiteral("_Font"), {}));
+            check->setGeometry(left, m_T,
+                               ReadControlMetric(k, m_section, 14, QStringLiteral("_Width")), 21);
+            setBackColor(check, readOnly ? Cream
+                                         : ReadControlMetric(k, m_section, ButtonFace,
+                                                             QStringLiteral("_BackColor")));
+            applyFont(check,
+                      layoutString(m_section, check->objectName() + QStringLiteral("_Font"), {}));
             m_binder->bind(check, name);
             m_R = 18;
             control = check;
@@ -953,13 +968,20 @@ void TfrmMdiChildNew::BuildFormControls()
                 width = 749;
             else if (m_columnCount == 5)
                 width = 896;
-            memo->setGeometry(left, m_T, ReadControlMetric(k, m_section, width, QStringLiteral("_Width")),
+            memo->setGeometry(left, m_T,
+                              ReadControlMetric(k, m_section, width, QStringLiteral("_Width")),
                               ReadControlMetric(k, m_section, 120, QStringLiteral("_Height")));
             memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             memo->setFont(DataFormFont);
-            applyFont(memo, layoutString(m_section, QStringLiteral("DBEdit") + intText(k) + QStringLiteral("_Font"), {}));
-            memo->setProperty("alignment", ReadControlMetric(k, m_section, 0, QStringLiteral("_Font_Alignment")));
-            setBackColor(memo, readOnly ? Cream : ReadControlMetric(k, m_section, 0xFFFFFF, QStringLiteral("_BackColor")));
+            applyFont(memo,
+                      layoutString(m_section,
+                                   QStringLiteral("DBEdit") + intText(k) + QStringLiteral("_Font"),
+                                   {}));
+            memo->setProperty(
+                "alignment", ReadControlMetric(k, m_section, 0, QStringLiteral("_Font_Alignment")));
+            setBackColor(memo, readOnly ? Cream
+                                        : ReadControlMetric(k, m_section, 0xFFFFFF,
+                                                            QStringLiteral("_BackColor")));
             if (ReadControlMetric(k, m_section, 1, QStringLiteral("_BorderStyle")) == 0)
                 memo->setFrameShape(QFrame::NoFrame);
             memo->setReadOnly(readOnly);
@@ -971,15 +993,18 @@ void TfrmMdiChildNew::BuildFormControls()
                    || fk == FieldKind::TypedBinary) {
             if (hasKzm) {
                 auto *edit = new QLineEdit(page);
-                edit->setObjectName(QStringLiteral("Edit") + intText(counters[int(Kind::Attach)]++));
+                edit->setObjectName(QStringLiteral("Edit")
+                                    + intText(counters[int(Kind::Attach)]++));
                 setKind(edit, Kind::Attach);
                 edit->setText(QStringLiteral("包含附件双击打开,右键编辑附件!"));
                 edit->setFont(DataFormFont);
-                applyFont(edit, layoutString(m_section, edit->objectName() + QStringLiteral("_Font"), {}));
+                applyFont(edit, layoutString(m_section,
+                                             edit->objectName() + QStringLiteral("_Font"), {}));
                 m_T = ReadControlMetric(k, m_section, m_T, QStringLiteral("_Top"));
-                edit->setGeometry(ReadControlMetric(k, m_section, m_L, QStringLiteral("_Left")), m_T,
-                                  ReadControlMetric(k, m_section, m_W, QStringLiteral("_Width")),
-                                  ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height")));
+                edit->setGeometry(
+                    ReadControlMetric(k, m_section, m_L, QStringLiteral("_Left")), m_T,
+                    ReadControlMetric(k, m_section, m_W, QStringLiteral("_Width")),
+                    ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height")));
                 edit->setReadOnly(true);
                 if (CurAppQueryMode)
                     setBackColor(edit, Cream);
@@ -987,7 +1012,8 @@ void TfrmMdiChildNew::BuildFormControls()
                 control = edit;
             } else {
                 auto *image = new QLabel(page);
-                const QString iname = QStringLiteral("DBImage") + intText(counters[int(Kind::Image)]++);
+                const QString iname =
+                    QStringLiteral("DBImage") + intText(counters[int(Kind::Image)]++);
                 image->setObjectName(iname);
                 setKind(image, Kind::Image);
                 image->setFrameShape(QFrame::Box);
@@ -1008,9 +1034,6 @@ void TfrmMdiChildNew::BuildFormControls()
         }
 
         if (!control) {
-            if (fk == FieldKind::LargeInt) {
-                // A 64-bit integer gets an edit like the other numbers.
-            }
             advance(i, nullptr, blobLike(fk), false);
             continue;
         }
@@ -1199,7 +1222,8 @@ void TfrmMdiChildNew::LoadPictures()
         m_currentPage = 1;
         const int n = layoutInt(m_section, QStringLiteral("ImageIDCount"), 0);
         for (int j = 0; j < n; ++j) {
-            const QString file = layoutString(m_section, QStringLiteral("Picture") + intText(j), {});
+            const QString file =
+                layoutString(m_section, QStringLiteral("Picture") + intText(j), {});
             if (!file.isEmpty())
                 AddPictureControl(file, j);
         }
@@ -1210,7 +1234,8 @@ void TfrmMdiChildNew::LoadPictures()
         m_currentPage = p;
         const int n = layoutInt(m_section, QStringLiteral("ImageIDCount") + intText(p), 0);
         for (int j = sum; j < sum + n; ++j) {
-            const QString file = layoutString(m_section, QStringLiteral("Picture") + intText(j), {});
+            const QString file =
+                layoutString(m_section, QStringLiteral("Picture") + intText(j), {});
             if (!file.isEmpty())
                 AddPictureControl(file, j);
         }
@@ -1237,7 +1262,8 @@ void TfrmMdiChildNew::LoadAnimations()
         m_currentPage = p;
         const int n = layoutInt(m_section, QStringLiteral("AviCount") + intText(p), 0);
         for (int j = sum; j < sum + n; ++j) {
-            const QString file = layoutString(m_section, QStringLiteral("NewAnimate") + intText(j), {});
+            const QString file =
+                layoutString(m_section, QStringLiteral("NewAnimate") + intText(j), {});
             if (!file.isEmpty())
                 AddAnimationControl(file, j);
         }
