@@ -1095,6 +1095,7 @@ void TfrmMdiChildNew::BuildFormControls()
     }
     LoadAnimations();
     LoadPictures();
+    attachDefaultTexts();
     m_bevels = 0;
     m_shapes = 0;
     const QString formBG = ini.readString(QStringLiteral("Control"), QStringLiteral("FormBG"),
@@ -1129,6 +1130,27 @@ void TfrmMdiChildNew::BuildFormControls()
     LoadCalcFields();
     sizeContents();
     m_binder->load();
+}
+
+void TfrmMdiChildNew::attachDefaultTexts()
+{
+    // On the grid's set the grid shows these fields already, from the same definitions; the
+    // form's handlers go on its own query only, so the grid's set keeps exactly its own.
+    DataSet *ds = m_source->dataSet();
+    if (!ds || ds != m_query)
+        return;
+    QStringList serials;
+    GetSerialDefaults(CurAppTitle, CurAppFieldList, serials);
+    const ProfileFile ini = ShopIni();
+    for (const QString &name : std::as_const(serials)) {
+        if (!ds->findField(name))
+            continue;
+        auto column = std::make_shared<const CalcColumn>(ini.readString(CurAppTitle, name, {}));
+        // While designing the stored value shows, as the field holds it.
+        ds->setTextHandler(name, [column, name, this](const RowView &row) {
+            return m_designOn ? row.value(name).toString() : column->text(row);
+        });
+    }
 }
 
 QString TfrmMdiChildNew::CalcFieldSetName(int c)

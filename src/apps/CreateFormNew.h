@@ -106,6 +106,7 @@ private:
     QWidget *surfaceOfPage(int page) const;
     void sizeContents();
     void indexLayout();
+    void attachDefaultTexts();
     QString layoutString(const QString &section, const QString &key,
                          const QString &defaultValue) const;
     int layoutInt(const QString &section, const QString &key, int defaultValue) const;

@@ -639,6 +639,21 @@ private Q_SLOTS:
         QCOMPARE(set->fieldByName("CalcField0")->asString(), gridText);
     }
 
+    // An expression default shows its value on the form's own query; on the grid's set the
+    // grid's own text stays the only one.
+    void expressionDefaultsShowTheirValue()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"售价", "integer"}, {"进价", "integer"},
+                                                 {"利润", "integer"}, {"note", "text:20"}}));
+        QVERIFY(AppFixture::addRow("t", {{"售价", 30}, {"进价", 18}}));
+        QVERIFY(AppFixture::addDict(Title, "利润", {{"DefaultValue", "售价-进价"}}));
+        auto form = openForm("t", "display");
+        QVERIFY(form);
+        DataSet *q = form->query();
+        q->first();
+        QCOMPARE(q->cellText(q->currentRow(), q->fieldIndex("利润")), QString("12"));
+    }
+
     void showCustomDataFormRewritesTheFilter()
     {
         QVERIFY(AppFixture::makeGiftApp(Title));
