@@ -55,7 +55,8 @@ std::unique_ptr<TfrmMdiChildNew> openForm(const QString &table,
     auto form = std::make_unique<TfrmMdiChildNew>(mode);
     if (!form->OpenForm(CurAppTitle, opener, filter))
         return nullptr;
-    form->resize(1000, 700);
+    if (!(form->windowState() & Qt::WindowMaximized))
+        form->resize(1000, 700);
     return form;
 }
 
@@ -400,6 +401,53 @@ private Q_SLOTS:
         // Moving to another record keeps it so.
         form->dataSource()->dataSet()->next();
         QVERIFY(edit->isReadOnly());
+    }
+
+    void maximisedWindowReopensMaximised()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", shortTextColumns(2)));
+        auto form = openForm("t");
+        QVERIFY(form);
+        form->resize(640, 480);
+        form->setWindowState(Qt::WindowMaximized);
+        const QString text = form->BuildLayoutText("t-1");
+        QVERIFY(text.contains("\nFormwidth=640\nFormHeight=480\nFormLeft=-4\nFormtop=-4\n"));
+        QVERIFY(form->SaveFormLayout());
+        form.reset();
+        auto again = openForm("t");
+        QVERIFY(again->windowState() & Qt::WindowMaximized);
+    }
+
+    void windowSettingsOfTheRow_data()
+    {
+        QTest::addColumn<QString>("toolBar");
+        QTest::addColumn<QString>("navigator");
+        QTest::addColumn<bool>("fullDesktop");
+        QTest::addColumn<QString>("shown");   // the bars shown besides the main one
+        QTest::newRow("plain") << "0" << "0" << false << "";
+        QTest::newRow("right bar, navigator") << "1" << "1" << false
+                                              << "ToolBarRight,DBNavigator1";
+        QTest::newRow("bottom bar") << "4" << "" << false << "ToolBarBottom";
+        QTest::newRow("full desktop ignores them") << "4" << "1" << true << "";
+    }
+    void windowSettingsOfTheRow()
+    {
+        QFETCH(QString, toolBar);
+        QFETCH(QString, navigator);
+        QFETCH(bool, fullDesktop);
+        QFETCH(QString, shown);
+        QVERIFY(AppFixture::makeApp(Title, "t", shortTextColumns(2)));
+        QVERIFY(TestDb::exec("update usys_system set Toolbar=?, Navigator=? where id=?",
+                             {toolBar, navigator, CurAppID.toInt()}));
+        FullDesktop = fullDesktop;
+        auto form = openForm("t");
+        QVERIFY(form);
+        form->show();
+        QStringList bars;
+        for (const char *name : {"ToolBarRight", "ToolBarBottom", "DBNavigator1"})
+            if (auto *w = form->findChild<QWidget *>(name); w && w->isVisible())
+                bars << name;
+        QCOMPARE(bars.join(u','), shown);
     }
 
     void manyFieldsAllBuilt()
