@@ -1,3 +1,4 @@
+#include "apps/AppsInstall.h"
 #include "core/ProgramMain.h"
 #include "grid/GridInstall.h"
 #include "mainwin/MainInstall.h"
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     InstallGridWindow();
+    InstallApps();
     InstallShopWindows();
     InstallPosWindows();
     InstallStockWindows();

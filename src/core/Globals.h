@@ -125,6 +125,9 @@ QString IncCode(const QString &code);
 // Zeros in front / blanks behind until the text is width bytes long; longer texts unchanged.
 QString PadLeftZero(const QString &text, int width);
 QString PadRight(const QString &text, int width);
+// A caption of two or three characters (4 or 6 bytes) spread to the width of four: "姓名" gives
+// "姓    名", "出生地" gives "出 生 地"; any other caption is returned unchanged.
+QString SpaceOutName(const QString &caption);
 
 // The font description text of stored data-form layouts,
 // "<Color>|<Height>|<Name>|<Pitch>|<PixelsPerInch>|<Size>|<B><I><U><S>", e.g.

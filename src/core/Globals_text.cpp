@@ -367,3 +367,13 @@ bool IsPictureField(const QString &fieldName)
     }
     return false;
 }
+
+QString SpaceOutName(const QString &caption)
+{
+    const int bytes = Gbk::byteLength(caption);
+    if (bytes == 4 && caption.size() == 2)
+        return QString(caption.at(0)) + QStringLiteral("    ") + caption.at(1);
+    if (bytes == 6 && caption.size() == 3)
+        return QString(caption.at(0)) + u' ' + caption.at(1) + u' ' + caption.at(2);
+    return caption;
+}

@@ -118,8 +118,29 @@ ProfileFile::ProfileFile(const QString &fileName)
 {
 }
 
+ProfileFile ProfileFile::fromText(const QString &text)
+{
+    ProfileFile file{QString()};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    file.m_memory = std::make_shared<QStringList>(lines);
+    return file;
+}
+
+QString ProfileFile::text() const
+{
+    const QStringList lines = loadLines();
+    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 QStringList ProfileFile::loadLines() const
 {
+    if (m_memory)
+        return *m_memory;
     QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -140,6 +161,10 @@ QStringList ProfileFile::loadLines() const
 
 bool ProfileFile::saveLines(const QStringList &lines)
 {
+    if (m_memory) {
+        *m_memory = lines;
+        return true;
+    }
     const QString folder = QFileInfo(m_fileName).absolutePath();
     if (!QDir().mkpath(folder))
         return false;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // A Windows-style settings file ("[Section]" lines followed by "key=value" lines).
 // Sections and keys are found without regard to case and keep the spelling they were first
 // written with; values are stored as they are. Every read goes to the file and every write
@@ -13,6 +15,11 @@ class ProfileFile
 {
 public:
     explicit ProfileFile(const QString &fileName);
+    // Settings text kept in memory under the same rules (no file is read or written); copies
+    // share the text, so they agree as two objects on one file do.
+    static ProfileFile fromText(const QString &text);
+    // The whole text as it stands, one line per line.
+    QString text() const;
 
     QString fileName() const { return m_fileName; }
 
@@ -40,4 +47,5 @@ private:
     bool saveLines(const QStringList &lines);
 
     QString m_fileName;
+    std::shared_ptr<QStringList> m_memory;
 };

@@ -22,6 +22,7 @@ namespace {
 
 void markReadOnly(QWidget *w, bool readOnly)
 {
+    readOnly = readOnly || w->property(DataBinder::ReadOnlyProperty).toBool();
     const QString cream = readOnly ? QStringLiteral("background-color: %1;")
                                          .arg(GridColors::ReadOnly.name())
                                    : QString();
@@ -140,6 +141,19 @@ void DataBinder::bind(QButtonGroup *group, const QString &fieldName, const QStri
 
 void DataBinder::unbindAll()
 {
+    // The controls outlive their bindings here: their signals must not reach freed ones.
+    for (Binding *b : std::as_const(m_bindings)) {
+        if (b->control) {
+            b->control->disconnect(this);
+            if (auto *c = qobject_cast<QComboBox *>(b->control.data()); c && c->lineEdit())
+                c->lineEdit()->disconnect(this);
+        }
+        if (b->group) {
+            b->group->disconnect(this);
+            for (QAbstractButton *button : b->group->buttons())
+                button->disconnect(this);
+        }
+    }
     qDeleteAll(m_bindings);
     m_bindings.clear();
 }

@@ -18,6 +18,10 @@ class DataBinder : public QObject
 {
     Q_OBJECT
 public:
+    // A control with this property true stays read-only (and cream) whatever its field says:
+    // its window decided so (rights, the dictionary).
+    static constexpr char ReadOnlyProperty[] = "readOnlyControl";
+
     explicit DataBinder(QObject *parent = nullptr);
     ~DataBinder() override;
 

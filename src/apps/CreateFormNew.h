@@ -1,0 +1,148 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+#include "platform/settings/ProfileFile.h"
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+class DataBinder;
+class DataSource;
+class QLabel;
+class QTabWidget;
+class TSizerPanel;
+
+// The table the open data form works on.
+extern QString CurDataFormTable;
+// The font of the card's controls and labels ([Control] FontName and FontSize of ini\tiq.ini).
+extern QFont DataFormFont;
+// While true, field captions are spread (SpaceOutName) when labels are made.
+extern bool SpaceOutLabels;
+
+// Opens the data form over the opener's set modally ("add", "edit" or "display") and frees it.
+// False when it could not be opened (the reason was shown).
+bool ShowCustomDataForm(const QString &table, int reserved, const QString &caption,
+                        DataSet *dataSet, const QString &mode, const QString &filter);
+// The same with a filter that was rewritten already (the grid window's, rewritten when it
+// opened): a second pass would turn its next " IS " into " = ".
+bool ShowCustomDataFormRewritten(const QString &table, int reserved, const QString &caption,
+                                 DataSet *dataSet, const QString &mode, const QString &filter);
+
+// "自定义窗体": one record of an application on one or more pages, its controls built from the
+// table and its dictionary and placed by the stored layout (or in columns on demand).
+class TfrmMdiChildNew : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmMdiChildNew(const QString &mode, QWidget *parent = nullptr);
+    ~TfrmMdiChildNew() override;
+
+    // Opens the form's query with the filter and builds the card; false after the data-access
+    // error was shown.
+    bool OpenForm(const QString &caption, DataSet *opener, const QString &filter);
+
+    void ApplyWindowSettings(const QString &title);
+    void FillFieldLists();
+    // Stores the layout of the live controls; false (after the error) when nothing was stored.
+    bool SaveFormLayout();
+    // The layout text of the live controls.
+    QString BuildLayoutText(const QString &sectionName) const;
+    void ToolButton18Click();
+
+    void CreatePages(int count);
+    void BuildFormControls();
+    bool IsPageStartField(const QString &name) const;
+    int ReadControlMetric(int k, const QString &section, int defaultValue,
+                          const QString &suffix) const;
+    int CalcListHeight(int a) const;
+    QLabel *CreateFieldLabel(int number, const QString &text, bool userLabel, QWidget *control);
+    bool ApplyStoredBounds(QWidget *control, const QString &name);
+    // 2 to 5 columns, or -1 for "放弃生成".
+    void AutoRowClick(int tag);
+
+    // Calculated fields of the layout, each on the set with a name of its own, beside the
+    // grid's CalcField<n>, and an edit CalcField<c> bound to it.
+    QWidget *AddCalcField();
+    void LoadCalcFields();
+    void ClearCalcFields();
+    // The set's name of the form's calculated field c.
+    static QString CalcFieldSetName(int c);
+
+    void LoadPictures();
+    void LoadAnimations();
+    QWidget *AddAnimationControl(const QString &file, int number);
+    QWidget *AddPictureControl(const QString &file, int number);
+    QWidget *LoadBevelLine(int number);
+    QWidget *LoadShapeLine(int number);
+
+    // State read by the later work and by tests.
+    QString Mode() const { return m_mode; }
+    DataSet *OpenerDataSet() const { return m_opener; }
+    DataSet *query() const { return m_query; }
+    DataSource *dataSource() const { return m_source; }
+    QString SectionName() const { return m_section; }
+    int PageCount() const { return m_pageCount; }
+    int ColumnCount() const { return m_columnCount; }
+    bool LayoutChanged() const { return m_layoutChanged; }
+    void setLayoutChanged(bool changed) { m_layoutChanged = changed; }
+    QString DeptCondition() const { return m_deptCondition; }
+    QList<TSizerPanel *> PageSurfaces() const;
+    ProfileFile &layout() { return m_layout; }
+    QStringList FindFieldNames() const { return m_findFieldNames; }
+    // The working copy started from the stored layout, re-keyed to this form's section.
+    static QString RekeyLayout(const QString &stored, const QString &sectionName);
+
+private:
+    void FormCreate();
+    void buildMenus();
+    void loadWorkingCopy();
+    void clearPages();
+    void advance(int fieldIndex, QWidget *control, bool blobLike, bool attachment);
+    QWidget *surfaceOfPage(int page) const;
+    void sizeContents();
+    void indexLayout();
+    void attachDefaultTexts();
+    QString layoutString(const QString &section, const QString &key,
+                         const QString &defaultValue) const;
+    int layoutInt(const QString &section, const QString &key, int defaultValue) const;
+
+    QString m_mode;
+    QPointer<DataSet> m_opener;
+    DataSet *m_query = nullptr;
+    DataSource *m_source = nullptr;
+    DataBinder *m_binder = nullptr;
+    QString m_formTitle;
+    QString m_section;
+    QString m_homeSection;
+    QString m_deptCondition;
+    int m_pageCount = 1;
+    int m_currentPage = 1;
+    int m_masterDetailCount = 0;
+    int m_columnCount = 0;
+    int m_formStyleAtOpening = 0;
+    bool m_makingTitle = false;   // the label being made is the title
+    bool m_labelAlign = true;     // [Label] LabelAlign and Left of ini\tiq.ini
+    int m_labelLeft = 5;
+    bool m_layoutChanged = false;
+    bool m_designOn = false;
+    QTabWidget *m_pages = nullptr;
+    QList<TSizerPanel *> m_surfaces;
+    ProfileFile m_layout;
+    QHash<QString, QString> m_index;   // of m_layout: "<section>\n<key>", lower case
+    QStringList m_findFieldNames;
+    int m_userLabels = 0;
+    int m_bevels = 0;
+    int m_shapes = 0;
+    int m_pictures = 0;
+    int m_animations = 0;
+    int m_calcFields = 0;
+    QStringList m_calcSetNames;   // the fields this form added to the set
+    // Quantities of one build.
+    int m_L = 160, m_T = 90, m_X = 0, m_R = 0, m_W = 180, m_G = 15, m_M = 0, m_D = 0, m_F = 16;
+    int m_B = 0;
+};
