@@ -341,6 +341,15 @@ void TFCgjh::buildUi()
     connect(ADOQuery2, &DataSet::dataSetChanged, this, &TFCgjh::DataSource2DataChange);
 
     KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
+    NameControls({{PageControl1, "PageControl1"}, {cgdh, "cgdh"}, {Edit1, "Edit1"},
+                  {SpeedButton1, "SpeedButton1"}, {ghsgrid, "ghsgrid"}, {ghspanel, "ghspanel"},
+                  {label_yfje, "label_yfje"}, {Label_sfje, "Label_sfje"}, {Label_xcje, "Label_xcje"},
+                  {ComboBox1, "ComboBox1"}, {DateTimePicker1, "DateTimePicker1"}, {btnAdd, "btnAdd"},
+                  {btnPanel, "btnPanel"}, {btnModi, "btnModi"}, {btnDel, "btnDel"},
+                  {btnPrint, "btnPrint"}, {DBGridEh2, "DBGridEh2"}, {yfje, "yfje"}, {sfje, "sfje"},
+                  {ComboBoxjbr, "ComboBoxjbr"}, {ysdh, "ysdh"}, {bz, "bz"}, {CheckBox1, "CheckBox1"},
+                  {btnSave, "btnSave"}, {btnExit, "btnExit"}, {ADOQuery2, "ADOQuery2"},
+                  {DBGridList, "DBGridList"}});
 }
 
 bool TFCgjh::keyPreview(QKeyEvent *e)

@@ -67,10 +67,10 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
     PageControl1->addTab(TabGoods, QStringLiteral("商品列表(&B)"));
     PageControl1->addTab(TabCategory, QStringLiteral("分类列表(&C)"));
 
-    goods = new DataSet(Db::sharedDb(), this);
-    goods->setReadOnly(true);
-    goods->AfterOpen = [](DataSet &ds) { SetMoneyFormat(&ds, QStringLiteral("jj")); };
-    goodsSource = new DataSource(goods, this);
+    m_goods = new DataSet(Db::sharedDb(), this);
+    m_goods->setReadOnly(true);
+    m_goods->AfterOpen = [](DataSet &ds) { SetMoneyFormat(&ds, QStringLiteral("jj")); };
+    goodsSource = new DataSource(m_goods, this);
     DBGridEh2 = new DataGrid(TabGoods);
     DBGridEh2->setDataSource(goodsSource);
     SetupShopGrid(*DBGridEh2);
@@ -112,13 +112,13 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
     lv->addWidget(PageControl1, 1);
 
     auto *right = new QGroupBox(QStringLiteral("所选待增加商品(D)"), this);
-    lines = new DataSet(Db::sharedDb(), this);
-    lines->setReadOnly(true);
-    lines->AfterOpen = [](DataSet &ds) {
+    m_lines = new DataSet(Db::sharedDb(), this);
+    m_lines->setReadOnly(true);
+    m_lines->AfterOpen = [](DataSet &ds) {
         SetMoneyFormat(&ds, QStringLiteral("dj"));
         SetMoneyFormat(&ds, QStringLiteral("zje"));
     };
-    linesSource = new DataSource(lines, this);
+    linesSource = new DataSource(m_lines, this);
     DBGridEh1 = new DataGrid(right);
     DBGridEh1->setDataSource(linesSource);
     SetupShopGrid(*DBGridEh1);
@@ -175,6 +175,10 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
             Edit1KeyUp(0);
     });
 
+    NameControls({{Edit1, "Edit1"}, {btnAddGoods, "btnAddGoods"}, {PageControl1, "PageControl1"},
+                  {TabGoods, "TabGoods"}, {TabCategory, "TabCategory"}, {DBGridEh2, "DBGridEh2"},
+                  {btnNewGoods, "btnNewGoods"}, {TreeView1, "TreeView1"}, {DBGridEh1, "DBGridEh1"},
+                  {btnModi, "btnModi"}, {btnDel, "btnDel"}, {btnOk, "btnOk"}, {btnExit, "btnExit"}});
     KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
     FormActivate();
 }
@@ -238,13 +242,13 @@ void TFzjsp::FormActivate()
 void TFzjsp::search(const QString &text)
 {
     try {
-        goods->close();
-        goods->clearParams();
+        m_goods->close();
+        m_goods->clearParams();
         if (!text.isEmpty())
             for (const char *p : {"p1", "p2", "p3"})
-                goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
-        goods->setSql(GoodsSearchSql(text));
-        goods->open();
+                m_goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
+        m_goods->setSql(GoodsSearchSql(text));
+        m_goods->open();
         applyCategory();
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
@@ -257,22 +261,22 @@ void TFzjsp::Edit1KeyUp(int key)
     if (!t.isEmpty() && key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     search(t);
-    if (!t.isEmpty() && goods->active() && !goods->isEmpty())
+    if (!t.isEmpty() && m_goods->active() && !m_goods->isEmpty())
         DBGridEh2->view()->setFocus();
 }
 
 void TFzjsp::applyCategory()
 {
-    if (!goods->active())
+    if (!m_goods->active())
         return;
     const bool onCategories = PageControl1->currentWidget() == TabCategory;
     try {
         if (onCategories && CurCategory) {
-            goods->setFilter(BuildCategoryFilter(CurCategory->id));
-            goods->setFiltered(true);
-        } else if (goods->Filtered()) {
-            goods->setFiltered(false);
-            goods->setFilter(QString());
+            m_goods->setFilter(BuildCategoryFilter(CurCategory->id));
+            m_goods->setFiltered(true);
+        } else if (m_goods->Filtered()) {
+            m_goods->setFiltered(false);
+            m_goods->setFilter(QString());
         }
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
@@ -313,10 +317,10 @@ void TFzjsp::TreeView1Click(QTreeWidgetItem *node)
 void TFzjsp::reloadLines()
 {
     try {
-        lines->close();
-        lines->setSql(PickerLinesSql());
-        lines->setParam(QStringLiteral("dh"), m_bill.billNo);
-        lines->open();
+        m_lines->close();
+        m_lines->setSql(PickerLinesSql());
+        m_lines->setParam(QStringLiteral("dh"), m_bill.billNo);
+        m_lines->open();
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -325,7 +329,7 @@ void TFzjsp::reloadLines()
 
 void TFzjsp::updateLineButtons()
 {
-    const bool any = lines->active() && !lines->isEmpty();
+    const bool any = m_lines->active() && !m_lines->isEmpty();
     btnModi->setEnabled(any);
     btnDel->setEnabled(any);
     DBGridEh1->refreshFooters();
@@ -333,16 +337,16 @@ void TFzjsp::updateLineButtons()
 
 void TFzjsp::DBGridEh2DblClick()
 {
-    if (!goods->active() || goods->isEmpty())
+    if (!m_goods->active() || m_goods->isEmpty())
         return;
     BillLineTarget &line = m_bill;
-    line.spid = goods->fieldByName(QStringLiteral("id"))->asString();
-    line.goodsName = goods->fieldByName(QStringLiteral("spmc"))->asString();
-    if (lines->active() && lines->Locate(QStringLiteral("spid"), line.spid)) {
-        line.price = lines->fieldByName(QStringLiteral("dj"))->asCurrency();
-        line.quantity = double(lines->fieldByName(QStringLiteral("sl"))->asInteger());
+    line.spid = m_goods->fieldByName(QStringLiteral("id"))->asString();
+    line.goodsName = m_goods->fieldByName(QStringLiteral("spmc"))->asString();
+    if (m_lines->active() && m_lines->Locate(QStringLiteral("spid"), line.spid)) {
+        line.price = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
+        line.quantity = double(m_lines->fieldByName(QStringLiteral("sl"))->asInteger());
     } else {
-        line.price = goods->fieldByName(QStringLiteral("jj"))->asCurrency();
+        line.price = m_goods->fieldByName(QStringLiteral("jj"))->asCurrency();
         line.quantity = 1;
     }
     enterLine();
@@ -351,7 +355,7 @@ void TFzjsp::DBGridEh2DblClick()
 
 void TFzjsp::btnModiClick()
 {
-    if (!offerLine(*lines, m_bill))
+    if (!offerLine(*m_lines, m_bill))
         return;
     enterLine();
 }
@@ -369,7 +373,7 @@ void TFzjsp::enterLine()
 
 void TFzjsp::btnDelClick()
 {
-    if (deleteLineAsked(*lines, m_bill.billNo))
+    if (deleteLineAsked(*m_lines, m_bill.billNo))
         reloadLines();
 }
 
@@ -380,7 +384,7 @@ void TFzjsp::btnOkClick()
 
 void TFzjsp::btnExitClick()
 {
-    if (!lines->active() || lines->isEmpty()) {
+    if (!m_lines->active() || m_lines->isEmpty()) {
         QDialog::reject();
         return;
     }
@@ -436,17 +440,6 @@ TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent) : QDialog(parent),
     eg->addWidget(totalje, 2, 1);
 
     details = new GoodsDetailsPanel(this);
-    spbh = details->code;
-    spmc = details->goodsName;
-    ggxh = details->ggxh;
-    dw = details->dw;
-    ys = details->ys;
-    spbz = details->note;
-    zkc = details->totalStock;
-    dqkc = details->currentStock;
-    Image1 = details->picture;
-    LabelGgxh = details->ggxhCaption;
-    LabelYs = details->ysCaption;
 
     btnSave = button(QStringLiteral("确认(F5)"), this);
     btnExit = button(QStringLiteral("退出(F6)"), this);
@@ -464,6 +457,8 @@ TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent) : QDialog(parent),
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     Editdj->installEventFilter(this);
     Editsl->installEventFilter(this);
+    NameControls({{Editdj, "Editdj"}, {Editsl, "Editsl"}, {totalje, "totalje"}, {details, "details"},
+                  {btnSave, "btnSave"}, {btnExit, "btnExit"}});
     KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
     FormActivate();
 }
@@ -521,7 +516,7 @@ void TFjthsp::FormActivate()
 
 QImage TFjthsp::picture() const
 {
-    return Image1->pixmap().toImage();
+    return details->picture->pixmap().toImage();
 }
 
 void TFjthsp::recomputeAmount()
