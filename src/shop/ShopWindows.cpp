@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
 #include "shop/cgjh.h"
+#include "shop/cgth.h"
 #include "shop/ck.h"
 #include "shop/ghsxx.h"
 #include "shop/spxs.h"
@@ -14,5 +15,6 @@ void InstallShopWindows()
     AppServices::setWindow(WindowNames::ShowSupplierList, [] { ShowSupplierList(); });
     AppServices::setWindow(WindowNames::ShowEmployees, [] { ShowEmployees(); });
     AppServices::setWindow(WindowNames::ShowPurchaseEntry, [] { ShowPurchaseEntry(); });
+    AppServices::setWindow(WindowNames::ShowPurchaseReturn, [] { ShowPurchaseReturn(); });
     AppServices::setWindow(WindowNames::ShowSalesEntry, [] { ShowSalesEntry(); });
 }

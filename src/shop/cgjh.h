@@ -28,6 +28,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+struct SupplierBillKind;
 
 // How the save asks what to do with an underpayment: the amount text in, none when the user
 // left the question, else true for "该单据我方欠款" (owed) and false for "该单据我方优惠".
@@ -82,11 +83,16 @@ public:
     Currency discount() const { return FDiscount; }
 
 protected:
+    // A window of another kind of supplier bill.
+    TFCgjh(const SupplierBillKind &kind, QWidget *parent);
+
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Says so and answers true while the bill's lines hold the supplier.
+    bool supplierLocked();
     // A booked bill's print: the job as the window had it, with the stored remark, and the
     // bill's lines read back from the database.
     struct BookedPrint {
@@ -105,6 +111,7 @@ private:
     void storeSettleLater();
     void placeSupplierList();
 
+    const SupplierBillKind &m_kind;
     DifferenceQuestion askDifference;
     std::function<void()> runPicker;
     std::function<void()> runLineInput;
@@ -186,15 +193,19 @@ public:
     DataSet *lines() const { return m_lines; }
 
 protected:
+    TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget *parent);
+
     void showEvent(QShowEvent *event) override;
 
 private:
     bool keyPreview(QKeyEvent *event);
-    void search(const QString &text);
+    // The goods for the typed text, by the statement given or else the kind's search.
+    void search(const QString &text, const QString &sql = QString());
     void applyCategory();
     void updateLineButtons();
     void enterLine();
 
+    const SupplierBillKind &m_kind;
     std::function<bool(BillLineTarget &line)> runLineInput;
     std::function<void()> runGoodsEditor;
 
@@ -242,12 +253,15 @@ public:
     QImage picture() const;
 
 protected:
+    TFjthsp(const SupplierBillKind &kind, const BillLineTarget &line, QWidget *parent);
+
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool keyPreview(QKeyEvent *event);
 
+    const SupplierBillKind &m_kind;
     MoneyEdit *Editdj = nullptr;
     QLineEdit *Editsl = nullptr;
     QLabel *totalje = nullptr;

@@ -36,7 +36,12 @@ using namespace Cgjh;
 // =============================================================================================
 // TFzjsp: the goods picker
 
-TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m_bill(bill)
+TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : TFzjsp(PurchaseKind(), bill, parent)
+{
+}
+
+TFzjsp::TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_bill(bill)
 {
     runLineInput = [this](BillLineTarget &line) {
         TFjthsp d(line);
@@ -46,14 +51,14 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
         return true;
     };
     runGoodsEditor = [] { ShowGoodsEditor(); };
-    setWindowTitle(QStringLiteral("增加商品（采购进货）"));
-    setObjectName(QStringLiteral("Fzjsp"));
+    setWindowTitle(m_kind.pickerTitle);
+    setObjectName(m_kind.newGoods ? QStringLiteral("Fzjsp") : QStringLiteral("frmcgth1"));
     resize(860, 540);
 
     auto *left = new QGroupBox(QStringLiteral("查询商品列表"), this);
     Edit1 = new QLineEdit(left);
     Edit1->setToolTip(QStringLiteral("可输入商品编号或商品名称查询，选中商品双击进行添加操作"));
-    auto *searchLabel = new QLabel(QStringLiteral("商品编号或名称查询(&A)："), left);
+    auto *searchLabel = new QLabel(m_kind.searchCaption, left);
     searchLabel->setBuddy(Edit1);
     btnAddGoods = button(QStringLiteral("加入所选商品(F2)"), left);
     auto *search = new QHBoxLayout;
@@ -86,6 +91,7 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
     DBGridEh2->setFooter(0, 0, FooterCell::Static, QStringLiteral("总库存"));
     DBGridEh2->setFooter(5, 0, FooterCell::Sum);
     btnNewGoods = button(QStringLiteral("添加新商品(F7)"), TabGoods);
+    btnNewGoods->setVisible(m_kind.newGoods);
 
     m_goodsHome = new QWidget(TabGoods);
     auto *gh = new QVBoxLayout(m_goodsHome);
@@ -213,7 +219,8 @@ bool TFzjsp::keyPreview(QKeyEvent *e)
         btnExitClick();
         return true;
     case Qt::Key_F7:
-        btnNewGoodsClick();
+        if (m_kind.newGoods)
+            btnNewGoodsClick();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -235,19 +242,26 @@ void TFzjsp::showEvent(QShowEvent *event)
 
 void TFzjsp::FormActivate()
 {
-    search(Edit1->text().trimmed());
+    const QString text = Edit1->text().trimmed();
+    if (text.isEmpty())
+        search(text, m_kind.firstGoodsSql());
+    else
+        search(text);
     reloadLines();
 }
 
-void TFzjsp::search(const QString &text)
+void TFzjsp::search(const QString &text, const QString &sql)
 {
     try {
         m_goods->close();
         m_goods->clearParams();
+        const QVariantMap params = m_kind.goodsParams();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            m_goods->setParam(it.key(), it.value());
         if (!text.isEmpty())
             for (const char *p : {"p1", "p2", "p3"})
                 m_goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
-        m_goods->setSql(GoodsSearchSql(text));
+        m_goods->setSql(sql.isEmpty() ? m_kind.goodsSql(text) : sql);
         m_goods->open();
         applyCategory();
     } catch (const std::exception &e) {
@@ -318,7 +332,7 @@ void TFzjsp::reloadLines()
 {
     try {
         m_lines->close();
-        m_lines->setSql(PickerLinesSql());
+        m_lines->setSql(m_kind.pickerLinesSql);
         m_lines->setParam(QStringLiteral("dh"), m_bill.billNo);
         m_lines->open();
     } catch (const std::exception &e) {
@@ -373,7 +387,7 @@ void TFzjsp::enterLine()
 
 void TFzjsp::btnDelClick()
 {
-    if (deleteLineAsked(*m_lines, m_bill.billNo))
+    if (deleteLineAsked(m_kind, *m_lines, m_bill.billNo))
         reloadLines();
 }
 
@@ -394,7 +408,7 @@ void TFzjsp::btnExitClick()
         return;
     case Msg::No:
         // Every line of the bill, also those of earlier picker runs.
-        if (const QString error = DiscardDraftLines(m_bill.billNo, PurchaseDraft()); !error.isEmpty())
+        if (const QString error = DiscardDraftLines(m_bill.billNo, m_kind.draft); !error.isEmpty())
             Msg::error(error);
         else
             m_bill.firstLine = true;
@@ -416,19 +430,25 @@ void TFzjsp::btnNewGoodsClick()
 // =============================================================================================
 // TFjthsp: the line dialog
 
-TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent) : QDialog(parent), m_line(line)
+TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent)
+    : TFjthsp(PurchaseKind(), line, parent)
 {
-    setWindowTitle(QStringLiteral("输入商品数量"));
-    setObjectName(QStringLiteral("Fjthsp"));
+}
+
+TFjthsp::TFjthsp(const SupplierBillKind &kind, const BillLineTarget &line, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_line(line)
+{
+    setWindowTitle(m_kind.lineTitle);
+    setObjectName(m_kind.newGoods ? QStringLiteral("Fjthsp") : QStringLiteral("frmcgth2"));
     resize(520, 340);
 
-    auto *entry = new QGroupBox(QStringLiteral("商品进货"), this);
+    auto *entry = new QGroupBox(m_kind.lineGroup, this);
     Editdj = new MoneyEdit(entry);
     Editdj->setEnterMovesFocus(false);
     Editsl = new QLineEdit(entry);
     totalje = new QLabel(entry);
     auto *eg = new QGridLayout(entry);
-    auto *ldj = new QLabel(QStringLiteral("商品进价："), entry);
+    auto *ldj = new QLabel(m_kind.priceCaption, entry);
     ldj->setBuddy(Editdj);
     auto *lsl = new QLabel(QStringLiteral("数量："), entry);
     lsl->setBuddy(Editsl);
@@ -537,12 +557,10 @@ bool TFjthsp::btnSaveClick()
     }
     const std::optional<Currency> price = ReadAmountBox(Editdj->text());
     if (!price) {
-        Msg::info(QStringLiteral("商品进价不是有效的金额，请确认!"));
+        Msg::info(m_kind.priceCaption.chopped(1) + QStringLiteral("不是有效的金额，请确认!"));
         return false;
     }
-    const PurchaseLineWrite w =
-        WritePurchaseLine(m_line.billNo, m_line.firstLine, m_line.spid, *q, *price,
-                          m_line.billDate);
+    const DraftLineWrite w = m_kind.writeLine(m_line, *q, *price);
     if (!w.ok) {
         Msg::error(w.error);
         return false;
@@ -567,35 +585,35 @@ Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent)
 // =============================================================================================
 // Show routines
 
-namespace {
+namespace Cgjh {
 
-BillLineTarget purchaseBillOfShopState(bool offerGoods = false)
+BillLineTarget KindBillOfShopState(const SupplierBillKind &kind, bool offerGoods)
 {
     BillLineTarget t = ShopStateBill(offerGoods);
-    t.firstLine = !PurchaseLinesWritten;
+    t.firstLine = !*kind.linesWritten;
     return t;
 }
 
-void takePurchaseBill(const BillLineTarget &t)
+void TakeKindBill(const SupplierBillKind &kind, const BillLineTarget &t)
 {
     CurBillNo = t.billNo;
-    PurchaseLinesWritten = !t.firstLine;
+    *kind.linesWritten = !t.firstLine;
 }
 
-} // namespace
+} // namespace Cgjh
 
 void ShowPurchasePicker()
 {
-    TFzjsp w(purchaseBillOfShopState());
+    TFzjsp w(KindBillOfShopState(PurchaseKind(), false));
     w.exec();
-    takePurchaseBill(w.bill());
+    TakeKindBill(PurchaseKind(), w.bill());
 }
 
 void ShowPurchaseLineInput()
 {
-    TFjthsp w(purchaseBillOfShopState(true));
+    TFjthsp w(KindBillOfShopState(PurchaseKind(), true));
     if (w.exec() == QDialog::Accepted)
-        takePurchaseBill(w.bill());
+        TakeKindBill(PurchaseKind(), w.bill());
 }
 
 bool AskPurchaseDifference(const QString &amountText, bool &isDebt)
