@@ -605,13 +605,17 @@ void TFCgjh::NewBill()
 
 void TFCgjh::reloadLines()
 {
-    try {
-        ADOQuery2->close();
-        ADOQuery2->setSql(m_kind.linesSql);
-        ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
-        ADOQuery2->open();
-    } catch (const std::exception &e) {
-        Msg::error(Db::ErrorText(e));
+    // The closed set in between is no bill without lines: a paid amount typed by hand stays.
+    {
+        const QSignalBlocker quiet(ADOQuery2);
+        try {
+            ADOQuery2->close();
+            ADOQuery2->setSql(m_kind.linesSql);
+            ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
+            ADOQuery2->open();
+        } catch (const std::exception &e) {
+            Msg::error(Db::ErrorText(e));
+        }
     }
     for (int c = 0; c < DBGridEh2->columnCount(); ++c)
         DBGridEh2->setSortMarker(c, SortMarker::None);

@@ -79,14 +79,14 @@ const SupplierBillKind &returnKind()
         k.newGoods = false;
         // A search lists every delivered item, also those out of use; the first list only
         // those in use.
-        k.goodsSql = [](const QString &text) {
+        k.goodsSql = [](const QString &text) -> QString {
             QString sql = DeliveredGoods;
             if (!text.isEmpty())
                 sql += QStringLiteral(" and (lower(id) like :p1 escape '!' or lower(spmc) like :p2"
                                       " escape '!' or lower(jm) like :p3 escape '!')");
             return sql + QStringLiteral(" order by id");
         };
-        k.firstGoodsSql = [] { return DeliveredGoods + QStringLiteral(" and jy=0 order by id"); };
+        k.firstGoodsSql = []() -> QString { return DeliveredGoods + QStringLiteral(" and jy=0 order by id"); };
         k.goodsParams = [] { return QVariantMap{{QStringLiteral("ghs"), CurSupplierId}}; };
         k.pickerLinesSql = QStringLiteral(
             "select a.thid, a.spid, a.dj, a.sl, a.zje, b.spmc from thsp a, spxx b"

@@ -4,6 +4,7 @@
 #include "platform/ui/MoneyEdit.h"
 #include "shop/BillWidgets.h"
 #include "shop/cgjh.h"
+#include "shop/cgth.h"
 #include "shop/lssp.h"
 #include "shop/spxs.h"
 #include "shop/xssp.h"
@@ -227,6 +228,20 @@ private:
 };
 
 inline PurchaseProbe ui(const TFCgjh &w) { return PurchaseProbe(w); }
+
+// The purchase-return window: the purchase window's controls, its number box named "thdh".
+class PurchaseReturnProbe : public PurchaseProbe
+{
+public:
+    explicit PurchaseReturnProbe(const Tfrmcgth &w) : PurchaseProbe(w), m_w(w) {}
+
+    QLineEdit *thdh() const { return NamedControl<QLineEdit>(m_w, "thdh"); }
+
+private:
+    const Tfrmcgth &m_w;
+};
+
+inline PurchaseReturnProbe ui(const Tfrmcgth &w) { return PurchaseReturnProbe(w); }
 inline PurchasePickerProbe ui(const TFzjsp &w) { return PurchasePickerProbe(w); }
 inline PurchaseLineProbe ui(const TFjthsp &w) { return PurchaseLineProbe(w); }
 inline SalesProbe ui(const TfrmSPXS &w) { return SalesProbe(w); }
