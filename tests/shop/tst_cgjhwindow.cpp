@@ -126,23 +126,6 @@ bool enter(TFCgjh &w, const QList<std::tuple<QString, int, int>> &lines)
     return ok;
 }
 
-QList<Tfrmtsxx *> notices()
-{
-    QList<Tfrmtsxx *> r;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *n = qobject_cast<Tfrmtsxx *>(w))
-            r << n;
-    return r;
-}
-
-QString variable(const BillPrintJob &job, const QString &name)
-{
-    for (const auto &v : job.variables)
-        if (v.first == name)
-            return v.second;
-    return QStringLiteral("<unset>");
-}
-
 } // namespace
 
 class TestCgjhWindow : public QObject

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void numbersAndLines_data() { addKinds(); }
     void numbersAndLines();
     void logText();
+    void savedReturnSurvivesReopen();
 };
 
 // Returns of 3 pieces at 10.00 booked one after the other on one shop, each checked by what it
@@ -236,6 +237,52 @@ void TestCgth::logText()
              QStringLiteral("增加采购退货单:CT070105010001,共1商品。金额:30元。"));
     QCOMPARE(PurchaseReturnLogText(QStringLiteral("CT070105010001"), 2, Currency()),
              QStringLiteral("增加采购退货单:CT070105010001,共2商品。"));
+}
+
+// A booked return read back after the library was closed and opened again: every row the save
+// writes or changes, as worked out before the save.
+void TestCgth::savedReturnSurvivesReopen()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    BillDate = QDateTime(Day, QTime(10, 0));
+    const QString no = QStringLiteral("CT070105010001");
+    QVERIFY(writeLine(no, true, TestShop::MusicBox, 3, 10));
+    QVERIFY(writeLine(no, false, TestShop::Necklace, 2, 5));
+    QVERIFY(TestDb::exec("update spxx set kc=null where id=?", {TestShop::Necklace}));
+    const int musicBoxTotal = count("select kc from spxx where id=?", {TestShop::MusicBox});
+    const Currency balance = money("select lwje from ghsxx where id=?", {TestShop::Supplier});
+    const QString spmc1 = TestDb::scalar("select spmc from spxx where id=?", {TestShop::MusicBox}).toString();
+    const QString spmc2 = TestDb::scalar("select spmc from spxx where id=?", {TestShop::Necklace}).toString();
+    const QStringList queries = {
+        "select id, thrq, ck, ghs, jbr, czy, yfje, sfje, yhje from thd",
+        "select bz, djh, kdrq, spid, spmc, dj, sl, zje, lr, jbr, czy, ck, ywf from tempxsph"
+        " where djh='CT070105010001' order by spid",
+        "select rq, spid, spmc, cg, ct, xs, xt, czy from tempspbd where ct<>0 order by spid",
+        "select rq, did, dlx, je, jbr, gkmc, ckmc, kmmc from xjyh where did='CT070105010001'",
+        "select spid, ck, sl, cbj from kc where spid in ('0101001', '0301001') order by spid, ck",
+        "select id, kc from spxx where id in ('0101001', '0301001') order by id",
+        "select lwje from ghsxx where id=1",
+    };
+    const QString musicBoxRows = TestDb::snapshot({"select spid, ck, sl - (ck=1) * 3, cbj from kc"
+                                                   " where spid='0101001' order by ck"});
+    QString want = QStringLiteral("CT070105010001|2007-01-05|1|1|1|admin|-40|-10|0|\n--\n")
+        + "ct|CT070105010001|2007-01-05|0101001|" + spmc1 + "|10|-3|-30|0|张三|admin|主仓库|华美礼品厂|\n"
+        + "ct|CT070105010001|2007-01-05|0301001|" + spmc2 + "|5|-2|-10|0|张三|admin|主仓库|华美礼品厂|\n--\n"
+        + "2007-01-05|0101001|" + spmc1 + "|0|3|0|0|admin|\n"
+        + "2007-01-05|0301001|" + spmc2 + "|0|2|0|0|admin|\n--\n"
+        + "2007-01-05|CT070105010001|采购退货|-10|admin|华美礼品厂|主仓库|现金|\n--\n"
+        + musicBoxRows.chopped(3) + "0301001|1|-2|0|\n--\n"
+        + QStringLiteral("0101001|%1|\n0301001|-2|\n--\n").arg(musicBoxTotal - 3)
+        + (balance + Currency(30)).toString() + "|\n--\n";
+
+    PurchaseReturn b = returnBill(no, 40, 10);
+    const BillBooking r = BookPurchaseReturn(b);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const QString file = Db::shared().target().file;
+    Db::closeAll();
+    QVERIFY(Db::shared().open(Db::Target::library(file)));
+    QCOMPARE(TestDb::snapshot(queries), want);
 }
 
 QTEST_MAIN(TestCgth)

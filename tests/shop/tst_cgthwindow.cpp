@@ -114,23 +114,6 @@ bool enter(Tfrmcgth &w, const QList<std::tuple<QString, int, int>> &lines)
     return ok;
 }
 
-QList<Tfrmtsxx *> notices()
-{
-    QList<Tfrmtsxx *> r;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *n = qobject_cast<Tfrmtsxx *>(w))
-            r << n;
-    return r;
-}
-
-QString variable(const BillPrintJob &job, const QString &name)
-{
-    for (const auto &v : job.variables)
-        if (v.first == name)
-            return v.second;
-    return QStringLiteral("<unset>");
-}
-
 void typePaid(Tfrmcgth &w, const QString &text)
 {
     ui(w).sfje()->setFocus();
@@ -145,6 +128,17 @@ BillLineTarget onFirstBill()
     t.billDate = Now;
     t.warehouseId = TestShop::MainWarehouse;
     return t;
+}
+
+// The music box offered at 10.00, 3 pieces.
+BillLineTarget musicBoxLine()
+{
+    BillLineTarget line = onFirstBill();
+    line.spid = TestShop::MusicBox;
+    line.goodsName = QStringLiteral("音乐盒");
+    line.price = Currency(10);
+    line.quantity = 3;
+    return line;
 }
 
 } // namespace
@@ -548,11 +542,7 @@ void TestCgthWindow::lineDialog()
 {
     Shop shop;
     OPEN_SHOP(shop);
-    BillLineTarget line = onFirstBill();
-    line.spid = TestShop::MusicBox;
-    line.goodsName = QStringLiteral("音乐盒");
-    line.price = Currency(10);
-    line.quantity = 3;
+    const BillLineTarget line = musicBoxLine();
     Tfrmcgth2 d(line);
     QCOMPARE(d.windowTitle(), QStringLiteral("输入商品数量（采购退货）"));
     QCOMPARE(ui(d).totalje()->text(), QStringLiteral("30元"));
@@ -600,11 +590,7 @@ void TestCgthWindow::screenshots()
         ui(p).PageControl1()->setCurrentWidget(ui(p).TabCategory());
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("cgth_picker_categories.png"))));
     }
-    BillLineTarget line = onFirstBill();
-    line.spid = TestShop::MusicBox;
-    line.goodsName = QStringLiteral("音乐盒");
-    line.price = Currency(10);
-    line.quantity = 3;
+    const BillLineTarget line = musicBoxLine();
     Tfrmcgth2 d(line);
     d.show();
     QVERIFY(d.grab().save(screenshotPath(QStringLiteral("cgth_line.png"))));

@@ -7,8 +7,10 @@
 #include "shop/cgth.h"
 #include "shop/lssp.h"
 #include "shop/spxs.h"
+#include "shop/tsxx.h"
 #include "shop/xssp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -248,3 +250,22 @@ inline SalesProbe ui(const TfrmSPXS &w) { return SalesProbe(w); }
 inline SalesPickerProbe ui(const TfrmLssp &w) { return SalesPickerProbe(w); }
 inline SalesLineProbe ui(const Tfrmxssp &w) { return SalesLineProbe(w); }
 inline DifferenceProbe ui(const DifferenceDialog &w) { return DifferenceProbe(w); }
+
+// The save notices on screen.
+inline QList<Tfrmtsxx *> notices()
+{
+    QList<Tfrmtsxx *> r;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *n = qobject_cast<Tfrmtsxx *>(w))
+            r << n;
+    return r;
+}
+
+// A variable of a bill's print by name; "<unset>" when the print has none.
+inline QString variable(const BillPrintJob &job, const QString &name)
+{
+    for (const auto &v : job.variables)
+        if (v.first == name)
+            return v.second;
+    return QStringLiteral("<unset>");
+}
