@@ -606,17 +606,16 @@ void TFCgjh::NewBill()
 void TFCgjh::reloadLines()
 {
     // The closed set in between is no bill without lines: a paid amount typed by hand stays.
-    {
-        const QSignalBlocker quiet(ADOQuery2);
-        try {
-            ADOQuery2->close();
-            ADOQuery2->setSql(m_kind.linesSql);
-            ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
-            ADOQuery2->open();
-        } catch (const std::exception &e) {
-            Msg::error(Db::ErrorText(e));
-        }
+    m_reloading = true;
+    try {
+        ADOQuery2->close();
+        ADOQuery2->setSql(m_kind.linesSql);
+        ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
+        ADOQuery2->open();
+    } catch (const std::exception &e) {
+        Msg::error(Db::ErrorText(e));
     }
+    m_reloading = false;
     for (int c = 0; c < DBGridEh2->columnCount(); ++c)
         DBGridEh2->setSortMarker(c, SortMarker::None);
     DataSource2DataChange();
@@ -624,6 +623,8 @@ void TFCgjh::reloadLines()
 
 void TFCgjh::DataSource2DataChange()
 {
+    if (m_reloading)
+        return;
     const bool hasLines = ADOQuery2->active() && !ADOQuery2->isEmpty();
     btnPanel->setVisible(hasLines);
     DateTimePicker1->setEnabled(!hasLines);

@@ -156,6 +156,7 @@ private:
     std::unique_ptr<BillAmounts> m_amounts;
     bool m_settingDate = false;
     bool m_closing = false;
+    bool m_reloading = false;
 };
 
 // The goods picker "增加商品（采购进货）" of one purchase bill (number, first-line flag and
