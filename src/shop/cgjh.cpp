@@ -113,11 +113,15 @@ const SupplierBillKind &PurchaseKind()
     static const SupplierBillKind kind = [] {
         SupplierBillKind k;
         k.title = QStringLiteral("采购进货");
+        k.windowName = QStringLiteral("FCgjh");
+        k.pickerName = QStringLiteral("Fzjsp");
+        k.lineName = QStringLiteral("Fjthsp");
         k.numberCaption = QStringLiteral("入库单号：");
         k.numberName = "cgdh";
         k.dateCaption = QStringLiteral("收货日期(&3):");
         k.dueCaption = QStringLiteral("应付金额(&4)：");
         k.paidCaption = QStringLiteral("实付金额(&5)：");
+        k.paidName = QStringLiteral("实付金额");
         k.remarkCaption = QStringLiteral("备    注(&8)：");
         k.settleCaption = QStringLiteral("先入库,后结算(&C)");
         k.settleHint = QStringLiteral("后结算：在供货商往来帐务中进行结算");
@@ -408,7 +412,7 @@ void TFCgjh::buildUi()
     connect(ADOQuery2, &DataSet::dataSetChanged, this, &TFCgjh::DataSource2DataChange);
 
     KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
-    setObjectName(m_kind.sourceNo ? QStringLiteral("FCgjh") : QStringLiteral("frmcgth"));
+    setObjectName(m_kind.windowName);
     NameControls({{PageControl1, "PageControl1"}, {cgdh, m_kind.numberName}, {Edit1, "Edit1"},
                   {SpeedButton1, "SpeedButton1"}, {ghsgrid, "ghsgrid"}, {ghspanel, "ghspanel"},
                   {label_yfje, "label_yfje"}, {Label_sfje, "Label_sfje"}, {Label_xcje, "Label_xcje"},
@@ -711,7 +715,7 @@ bool TFCgjh::btnSaveClick()
     const std::optional<Currency> due = ReadAmountBox(yfje->text());
     const std::optional<Currency> paid = ReadAmountBox(sfje->text());
     if (!due || !paid) {
-        Msg::error(QStringLiteral("实付金额不是有效的金额，请确认!"));
+        Msg::error(m_kind.paidName + QStringLiteral("不是有效的金额，请确认!"));
         return false;
     }
 

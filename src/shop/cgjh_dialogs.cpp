@@ -52,7 +52,7 @@ TFzjsp::TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget
     };
     runGoodsEditor = [] { ShowGoodsEditor(); };
     setWindowTitle(m_kind.pickerTitle);
-    setObjectName(m_kind.newGoods ? QStringLiteral("Fzjsp") : QStringLiteral("frmcgth1"));
+    setObjectName(m_kind.pickerName);
     resize(860, 540);
 
     auto *left = new QGroupBox(QStringLiteral("查询商品列表"), this);
@@ -439,7 +439,7 @@ TFjthsp::TFjthsp(const SupplierBillKind &kind, const BillLineTarget &line, QWidg
     : QDialog(parent), m_kind(kind), m_line(line)
 {
     setWindowTitle(m_kind.lineTitle);
-    setObjectName(m_kind.newGoods ? QStringLiteral("Fjthsp") : QStringLiteral("frmcgth2"));
+    setObjectName(m_kind.lineName);
     resize(520, 340);
 
     auto *entry = new QGroupBox(m_kind.lineGroup, this);

@@ -28,10 +28,13 @@ class QWidget;
 struct SupplierBillKind {
     // The bill window.
     QString title;             // "采购进货"
+    // The object names of the bill window, its picker and its line dialog.
+    QString windowName, pickerName, lineName;
     QString numberCaption;     // "入库单号："
     const char *numberName;    // the number box's component name
     QString dateCaption;
     QString dueCaption, paidCaption, remarkCaption;
+    QString paidName;          // the paid amount in messages: "实付金额"
     QString settleCaption, settleHint;
     IniKey settleKey;
     bool sourceNo = false;     // the window has "原始单号"

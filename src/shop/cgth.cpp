@@ -28,11 +28,15 @@ const SupplierBillKind &returnKind()
     static const SupplierBillKind kind = [] {
         SupplierBillKind k;
         k.title = QStringLiteral("采购退货");
+        k.windowName = QStringLiteral("frmcgth");
+        k.pickerName = QStringLiteral("frmcgth1");
+        k.lineName = QStringLiteral("frmcgth2");
         k.numberCaption = QStringLiteral("退货单号：");
         k.numberName = "thdh";
         k.dateCaption = QStringLiteral("退货日期(&3):");
         k.dueCaption = QStringLiteral("应收金额(&4)：");
         k.paidCaption = QStringLiteral("实收金额(&5)：");
+        k.paidName = QStringLiteral("实收金额");
         k.remarkCaption = QStringLiteral("备    注(&7)：");
         k.settleCaption = QStringLiteral("先退货,后结算(&C)");
         k.settleHint = QStringLiteral("后结算：在供货商往来帐务中进行结算");
