@@ -474,9 +474,15 @@ bool TFCgjh::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
-        if (!k->text().isEmpty() && supplierLocked())
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        // Tab and the arrows still leave the box.
+        const bool typing = (!k->text().isEmpty() && k->text().at(0).isPrint())
+                            || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete;
+        if ((enter || typing) && supplierLocked())
             return true;
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        if (!m_kind.supplierLocked.isEmpty() && ADOQuery2->active() && !ADOQuery2->isEmpty())
+            return QDialog::eventFilter(watched, event);   // the lines hold the supplier
+        if (enter) {
             if (ghsQuery->active() && !ghsQuery->isEmpty()) {
                 placeSupplierList();
                 DBGridList->view()->setFocus();

@@ -349,6 +349,10 @@ void TestCgthWindow::supplierLockedByLines()
     auto &msgs = shop.env.msgs();
     msgs.expect(QStringLiteral("已选择退货商品，不能更改供货商!"));
     QTest::keyClicks(ui(w).Edit1(), QStringLiteral("x"));
+    // Enter does not open the list; Tab leaves the box without a word.
+    msgs.expect(QStringLiteral("已选择退货商品，不能更改供货商!"));
+    QTest::keyClick(ui(w).Edit1(), Qt::Key_Return);
+    QTest::keyClick(ui(w).Edit1(), Qt::Key_Tab);
     msgs.expect(QStringLiteral("已选择退货商品，不能更改供货商!"));
     w.SpeedButton1Click();
     QVERIFY(msgs.pending().isEmpty());
