@@ -833,7 +833,8 @@ BillPrintJob TFCgjh::printJob() const
     set("lxr", contacts.person);
     set("lxdh", contacts.phone);
     set("lxdz", contacts.address);
-    set("sm", BillRemark(FDifference, FDiscount));
+    const bool owed = FDifference > Currency();
+    set("sm", m_kind.debtRemarkOnly && !owed ? QString() : BillRemark(FDifference, FDiscount));
     return job;
 }
 

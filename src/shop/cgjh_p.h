@@ -57,6 +57,7 @@ struct SupplierBillKind {
     QString templateName;
     QString billName;          // in the message of a booked bill that cannot print
     bool storedRemark = false; // the print takes the remark as the header stored it
+    bool debtRemarkOnly = false; // the print's remark only while something is owed
     std::function<void()> picker, lineInput;
 
     // The goods picker.

@@ -76,6 +76,7 @@ const SupplierBillKind &returnKind()
         k.templateName = QStringLiteral("cgth.rmf");
         k.billName = QStringLiteral("采购退货单");
         k.storedRemark = false;
+        k.debtRemarkOnly = true;
         k.picker = [] { ShowPurchaseReturnGoods(); };
         k.lineInput = [] { ShowPurchaseReturnLine(); };
         k.pickerTitle = QStringLiteral("增加商品（采购退货）");

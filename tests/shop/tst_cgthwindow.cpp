@@ -450,6 +450,13 @@ void TestCgthWindow::print()
     QCOMPARE(variable(job, "lxr"), QStringLiteral("王经理"));
     QCOMPARE(variable(job, "czy"), QStringLiteral("admin"));
     QCOMPARE(variable(job, "dh"), QStringLiteral("CT070105010002"));
+
+    // More paid back than was due leaves no debt to print.
+    typePaid(w, QStringLiteral("40"));
+    shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    QVERIFY(w.btnSaveClick());
+    QCOMPARE(variable(w.printJob(), "sm"), QString());
+    qDeleteAll(notices());
 }
 
 void TestCgthWindow::templateMissing()
