@@ -214,6 +214,22 @@ std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quant
     return row->cost;
 }
 
+void StockSentBack(const QString &spid, int warehouseId, int quantity, Db::Connection &c)
+{
+    if (ReadStockRow(spid, warehouseId, c)) {
+        RunBookingStatement(c,
+            QStringLiteral("update kc set sl=coalesce(sl,0)-:sl where spid=:spid and ck=:ck"),
+            {{":sl", quantity}, {":spid", text(spid)}, {":ck", warehouseId}});
+    } else {
+        RunBookingStatement(
+            c, QStringLiteral("insert into kc(spid,sl,cbj,ck) values(:spid,:sl,:cbj,:ck)"),
+            {{":spid", text(spid)}, {":sl", -quantity}, {":cbj", money(Currency())},
+             {":ck", warehouseId}});
+    }
+    RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)-:sl where id=:spid"),
+        {{":sl", quantity}, {":spid", text(spid)}});
+}
+
 // ---- journals --------------------------------------------------------------------------------
 
 void WriteJournalLine(const JournalBill &b, const BillLine &l, int quantity, Currency amount,

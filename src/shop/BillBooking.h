@@ -117,6 +117,11 @@ void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
 std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quantity,
                                  Db::Connection &c);
 
+// Goods leaving a warehouse without a sale (sent back to a supplier): the row's quantity falls
+// and its cost and sold quantity stay; a missing row is made with the negative quantity at
+// cost 0, as no stock is checked. The goods' total stock falls (an empty total counts 0).
+void StockSentBack(const QString &spid, int warehouseId, int quantity, Db::Connection &c);
+
 // ---- journals --------------------------------------------------------------------------------
 
 // What the journal rows of one bill share.

@@ -181,6 +181,7 @@ PartnerDropDown::PartnerDropDown(QWidget *parent) : QFrame(parent)
     });
     btnOK = new QPushButton(QStringLiteral("确认"), this);
     btnCancel = new QPushButton(QStringLiteral("退出"), this);
+    NameControls({{btnOK, "btnOK"}, {btnCancel, "btnCancel"}});
     connect(btnOK, &QPushButton::clicked, this, [this] {
         if (!isEmpty())
             Q_EMIT picked();
@@ -212,6 +213,12 @@ bool PartnerDropDown::isEmpty() const
 }
 
 // ---- goods details -----------------------------------------------------------------------------
+
+void NameControls(std::initializer_list<std::pair<QObject *, const char *>> controls)
+{
+    for (const auto &[control, name] : controls)
+        control->setObjectName(QLatin1String(name));
+}
 
 GoodsDetailsPanel::GoodsDetailsPanel(QWidget *parent) : QFrame(parent)
 {
@@ -251,6 +258,9 @@ GoodsDetailsPanel::GoodsDetailsPanel(QWidget *parent) : QFrame(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(details, 1);
     layout->addWidget(pictureBox);
+    NameControls({{code, "spbh"}, {goodsName, "spmc"}, {ggxh, "ggxh"}, {dw, "dw"}, {ys, "ys"},
+                  {note, "spbz"}, {totalStock, "zkc"}, {currentStock, "dqkc"}, {picture, "Image1"},
+                  {ggxhCaption, "LabelGgxh"}, {ysCaption, "LabelYs"}});
 }
 
 void GoodsDetailsPanel::load(const QString &spid, const QString &name, int warehouseId)
@@ -303,6 +313,8 @@ DifferenceDialog::DifferenceDialog(const QString &prompt, const QString &debtCap
     layout->addSpacing(8);
     layout->addLayout(buttons);
     setFixedWidth(380);
+    NameControls({{Label1, "Label1"}, {RadioButton1, "RadioButton1"}, {RadioButton2, "RadioButton2"},
+                  {btnOK, "btnOK"}, {btnExit, "btnExit"}});
     // The buttons name their keys; they work wherever the focus stands.
     KeyPreview::install(this, [this](QKeyEvent *e) {
         switch (e->key()) {

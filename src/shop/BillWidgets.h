@@ -9,6 +9,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <initializer_list>
+#include <utility>
+
 class DataGrid;
 class DataSet;
 class DataSource;
@@ -95,6 +98,10 @@ private:
     bool m_typed = false;
 };
 
+// Gives each control its component name as its object name: stored rights and tests find the
+// controls of a window by these names.
+void NameControls(std::initializer_list<std::pair<QObject *, const char *>> controls);
+
 // The partner list that drops down under the partner box: a grid and the buttons "确认" and
 // "退出". Enter in the grid and a double click pick too.
 class PartnerDropDown : public QFrame
@@ -155,6 +162,7 @@ public:
 
     bool isDebt() const;
 
+private:
     QLabel *Label1 = nullptr;
     QRadioButton *RadioButton1 = nullptr;   // debt
     QRadioButton *RadioButton2 = nullptr;   // discount

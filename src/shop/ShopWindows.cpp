@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
 #include "shop/cgjh.h"
+#include "shop/cgth.h"
 #include "shop/ck.h"
 #include "shop/ghsxx.h"
 #include "shop/khxx.h"
@@ -18,5 +19,6 @@ void InstallShopWindows()
     AppServices::setWindow(WindowNames::ShowGoodsList, [] { ShowGoodsList(); });
     AppServices::setWindow(WindowNames::ShowCustomers, [] { ShowCustomers(); });
     AppServices::setWindow(WindowNames::ShowPurchaseEntry, [] { ShowPurchaseEntry(); });
+    AppServices::setWindow(WindowNames::ShowPurchaseReturn, [] { ShowPurchaseReturn(); });
     AppServices::setWindow(WindowNames::ShowSalesEntry, [] { ShowSalesEntry(); });
 }

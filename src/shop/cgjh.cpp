@@ -83,15 +83,18 @@ bool offerLine(const DataSet &lines, BillLineTarget &line)
     return true;
 }
 
-bool deleteLineAsked(const DataSet &lines, const QString &billNo)
+bool deleteLineAsked(const SupplierBillKind &kind, const DataSet &lines, const QString &billNo)
 {
     if (!lines.active() || lines.isEmpty())
         return false;
     const QString name = lines.fieldByName(QStringLiteral("spmc"))->asString().trimmed();
-    if (!Msg::confirm(QStringLiteral("确定要删除所选《") + name + QStringLiteral("》商品码?")))
+    const QString question = kind.deleteQuestion.isEmpty()
+        ? QStringLiteral("确定要删除所选《") + name + QStringLiteral("》商品码?")
+        : kind.deleteQuestion;
+    if (!Msg::confirm(question))
         return false;
     try {
-        DeletePurchaseLine(billNo, lines.fieldByName(QStringLiteral("spid"))->asString());
+        kind.deleteLine(billNo, lines.fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
         return false;
@@ -105,10 +108,73 @@ using namespace Cgjh;
 
 bool PurchaseLinesWritten = false;
 
+const SupplierBillKind &PurchaseKind()
+{
+    static const SupplierBillKind kind = [] {
+        SupplierBillKind k;
+        k.title = QStringLiteral("采购进货");
+        k.windowName = QStringLiteral("FCgjh");
+        k.pickerName = QStringLiteral("Fzjsp");
+        k.lineName = QStringLiteral("Fjthsp");
+        k.numberCaption = QStringLiteral("入库单号：");
+        k.numberName = "cgdh";
+        k.dateCaption = QStringLiteral("收货日期(&3):");
+        k.dueCaption = QStringLiteral("应付金额(&4)：");
+        k.paidCaption = QStringLiteral("实付金额(&5)：");
+        k.paidName = QStringLiteral("实付金额");
+        k.remarkCaption = QStringLiteral("备    注(&8)：");
+        k.settleCaption = QStringLiteral("先入库,后结算(&C)");
+        k.settleHint = QStringLiteral("后结算：在供货商往来帐务中进行结算");
+        k.settleKey = Ini::Jhgl;
+        k.sourceNo = true;
+        k.draft = PurchaseDraft();
+        k.linesWritten = &PurchaseLinesWritten;
+        k.newNumber = [](const QDateTime &d) {
+            return GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), d);
+        };
+        k.dateNumber = [](const QDateTime &d) {
+            const QString a = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), d);
+            const QString b = GetBillNoByRq(QStringLiteral("CJ"), QStringLiteral("shdj"), d);
+            return b > a ? b : a;
+        };
+        k.linesSql = Cgjh::BillLinesSql();
+        k.deleteLine = [](const QString &no, const QString &spid) { DeletePurchaseLine(no, spid); };
+        k.saveQuestion = QStringLiteral("商品入库单保存后不能再修改，是否确定保存?");
+        k.asksDifference = true;
+        k.book = [](const PurchaseBill &b) { return BookPurchaseBill(b); };
+        k.logText = PurchaseLogText;
+        k.logApp = QStringLiteral("商品采购");
+        k.savedState = QStringLiteral("[已审核]");
+        k.notice = QStringLiteral("商品采购进货登记成功!");
+        k.templateName = QStringLiteral("cgjh.rmf");
+        k.billName = QStringLiteral("入库单");
+        k.storedRemark = true;
+        k.picker = [] { ShowPurchasePicker(); };
+        k.lineInput = [] { ShowPurchaseLineInput(); };
+        k.pickerTitle = QStringLiteral("增加商品（采购进货）");
+        k.searchCaption = QStringLiteral("商品编号或名称查询(&A)：");
+        k.newGoods = true;
+        k.goodsSql = [](const QString &text) { return Cgjh::GoodsSearchSql(text); };
+        k.firstGoodsSql = [] { return Cgjh::GoodsSearchSql(QString()); };
+        k.goodsParams = [] { return QVariantMap(); };
+        k.pickerLinesSql = Cgjh::PickerLinesSql();
+        k.lineTitle = QStringLiteral("输入商品数量");
+        k.lineGroup = QStringLiteral("商品进货");
+        k.priceCaption = QStringLiteral("商品进价：");
+        k.writeLine = [](const BillLineTarget &l, int q, Currency price) {
+            return WritePurchaseLine(l.billNo, l.firstLine, l.spid, q, price, l.billDate);
+        };
+        return k;
+    }();
+    return kind;
+}
+
 // =============================================================================================
 // TFCgjh
 
-TFCgjh::TFCgjh(QWidget *parent) : QDialog(parent)
+TFCgjh::TFCgjh(QWidget *parent) : TFCgjh(PurchaseKind(), parent) {}
+
+TFCgjh::TFCgjh(const SupplierBillKind &kind, QWidget *parent) : QDialog(parent), m_kind(kind)
 {
     askDifference = [this](const QString &amount) -> std::optional<bool> {
         bool debt = true;
@@ -116,8 +182,8 @@ TFCgjh::TFCgjh(QWidget *parent) : QDialog(parent)
             return std::nullopt;
         return debt;
     };
-    runPicker = [] { ShowPurchasePicker(); };
-    runLineInput = [] { ShowPurchaseLineInput(); };
+    runPicker = m_kind.picker;
+    runLineInput = m_kind.lineInput;
 
     buildUi();
 
@@ -127,7 +193,7 @@ TFCgjh::TFCgjh(QWidget *parent) : QDialog(parent)
     AppDir = AppPaths::programFolder();
     CurIniFile = std::make_unique<ProfileFile>(AppPaths::path(QStringLiteral("ini\\tiq.ini")));
     FTotalText = ZeroMoney;
-    CheckBox1->setChecked(iniReadBool(*CurIniFile, Ini::Jhgl, false));
+    CheckBox1->setChecked(iniReadBool(*CurIniFile, m_kind.settleKey, false));
     CheckBox1Click();
 
     try {
@@ -151,8 +217,7 @@ TFCgjh::~TFCgjh() = default;
 
 void TFCgjh::buildUi()
 {
-    setWindowTitle(QStringLiteral("采购进货"));
-    setObjectName(QStringLiteral("FCgjh"));
+    setWindowTitle(m_kind.title);
     setFixedSize(842, 587);
 
     auto *outer = new QVBoxLayout(this);
@@ -160,11 +225,11 @@ void TFCgjh::buildUi()
     PageControl1 = new QTabWidget(this);
     outer->addWidget(PageControl1);
     auto *page = new QWidget(PageControl1);
-    PageControl1->addTab(page, QStringLiteral("采购进货"));
+    PageControl1->addTab(page, m_kind.title);
     auto *v = new QVBoxLayout(page);
 
     // Title and number.
-    auto *title = new QLabel(QStringLiteral("采购进货"), page);
+    auto *title = new QLabel(m_kind.title, page);
     QFont tf = title->font();
     tf.setPointSize(tf.pointSize() + 8);
     tf.setBold(true);
@@ -180,7 +245,7 @@ void TFCgjh::buildUi()
     top->addStretch();
     top->addWidget(title);
     top->addStretch();
-    top->addWidget(new QLabel(QStringLiteral("入库单号："), page));
+    top->addWidget(new QLabel(m_kind.numberCaption, page));
     top->addWidget(cgdh);
     v->addLayout(top);
 
@@ -205,7 +270,7 @@ void TFCgjh::buildUi()
     head->addLayout(sup, 0, 1);
     head->addWidget(caption(QStringLiteral("收货仓库(&2)："), ComboBox1, page), 0, 2);
     head->addWidget(ComboBox1, 0, 3);
-    head->addWidget(caption(QStringLiteral("收货日期(&3):"), DateTimePicker1, page), 0, 4);
+    head->addWidget(caption(m_kind.dateCaption, DateTimePicker1, page), 0, 4);
     head->addWidget(DateTimePicker1, 0, 5);
     head->setColumnStretch(1, 3);
     head->setColumnStretch(3, 2);
@@ -278,19 +343,25 @@ void TFCgjh::buildUi()
     ysdh = new QLineEdit(page);
     bz = new QLineEdit(page);
     bz->setMaxLength(RemarkLength);
-    CheckBox1 = new QCheckBox(QStringLiteral("先入库,后结算(&C)"), page);
-    CheckBox1->setToolTip(QStringLiteral("后结算：在供货商往来帐务中进行结算"));
+    CheckBox1 = new QCheckBox(m_kind.settleCaption, page);
+    CheckBox1->setToolTip(m_kind.settleHint);
     auto *foot = new QGridLayout;
-    foot->addWidget(caption(QStringLiteral("应付金额(&4)："), yfje, page), 0, 0);
+    foot->addWidget(caption(m_kind.dueCaption, yfje, page), 0, 0);
     foot->addWidget(yfje, 0, 1);
-    foot->addWidget(caption(QStringLiteral("实付金额(&5)："), sfje, page), 0, 2);
+    foot->addWidget(caption(m_kind.paidCaption, sfje, page), 0, 2);
     foot->addWidget(sfje, 0, 3);
     foot->addWidget(caption(QStringLiteral("经 办 人(&6)："), ComboBoxjbr, page), 0, 4);
     foot->addWidget(ComboBoxjbr, 0, 5);
-    foot->addWidget(caption(QStringLiteral("原始单号(&7)："), ysdh, page), 1, 0);
-    foot->addWidget(ysdh, 1, 1);
-    foot->addWidget(caption(QStringLiteral("备    注(&8)："), bz, page), 1, 2);
-    foot->addWidget(bz, 1, 3, 1, 3);
+    if (m_kind.sourceNo) {
+        foot->addWidget(caption(QStringLiteral("原始单号(&7)："), ysdh, page), 1, 0);
+        foot->addWidget(ysdh, 1, 1);
+        foot->addWidget(caption(m_kind.remarkCaption, bz, page), 1, 2);
+        foot->addWidget(bz, 1, 3, 1, 3);
+    } else {
+        ysdh->hide();
+        foot->addWidget(caption(m_kind.remarkCaption, bz, page), 1, 0);
+        foot->addWidget(bz, 1, 1, 1, 5);
+    }
     v->addLayout(foot);
 
     btnSave = button(QStringLiteral("保存(F5)"), page);
@@ -341,6 +412,16 @@ void TFCgjh::buildUi()
     connect(ADOQuery2, &DataSet::dataSetChanged, this, &TFCgjh::DataSource2DataChange);
 
     KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
+    setObjectName(m_kind.windowName);
+    NameControls({{PageControl1, "PageControl1"}, {cgdh, m_kind.numberName}, {Edit1, "Edit1"},
+                  {SpeedButton1, "SpeedButton1"}, {ghsgrid, "ghsgrid"}, {ghspanel, "ghspanel"},
+                  {label_yfje, "label_yfje"}, {Label_sfje, "Label_sfje"}, {Label_xcje, "Label_xcje"},
+                  {ComboBox1, "ComboBox1"}, {DateTimePicker1, "DateTimePicker1"}, {btnAdd, "btnAdd"},
+                  {btnPanel, "btnPanel"}, {btnModi, "btnModi"}, {btnDel, "btnDel"},
+                  {btnPrint, "btnPrint"}, {DBGridEh2, "DBGridEh2"}, {yfje, "yfje"}, {sfje, "sfje"},
+                  {ComboBoxjbr, "ComboBoxjbr"}, {ysdh, "ysdh"}, {bz, "bz"}, {CheckBox1, "CheckBox1"},
+                  {btnSave, "btnSave"}, {btnExit, "btnExit"}, {ADOQuery2, "ADOQuery2"},
+                  {DBGridList, "DBGridList"}});
 }
 
 bool TFCgjh::keyPreview(QKeyEvent *e)
@@ -393,7 +474,15 @@ bool TFCgjh::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        // Tab and the arrows still leave the box.
+        const bool typing = (!k->text().isEmpty() && k->text().at(0).isPrint())
+                            || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete;
+        if ((enter || typing) && supplierLocked())
+            return true;
+        if (!m_kind.supplierLocked.isEmpty() && ADOQuery2->active() && !ADOQuery2->isEmpty())
+            return QDialog::eventFilter(watched, event);   // the lines hold the supplier
+        if (enter) {
             if (ghsQuery->active() && !ghsQuery->isEmpty()) {
                 placeSupplierList();
                 DBGridList->view()->setFocus();
@@ -414,6 +503,14 @@ void TFCgjh::placeSupplierList()
     ghsgrid->show();
 }
 
+bool TFCgjh::supplierLocked()
+{
+    if (m_kind.supplierLocked.isEmpty() || !ADOQuery2->active() || ADOQuery2->isEmpty())
+        return false;
+    Msg::info(m_kind.supplierLocked);
+    return true;
+}
+
 void TFCgjh::supplierTyped(const QString &text)
 {
     CurSupplierId = 0;
@@ -431,6 +528,8 @@ void TFCgjh::supplierTyped(const QString &text)
 
 void TFCgjh::SpeedButton1Click()
 {
+    if (supplierLocked())
+        return;
     try {
         OpenDataSet(ghsQuery, SupplierSearchSql(QString()));
     } catch (const std::exception &e) {
@@ -505,9 +604,9 @@ void TFCgjh::fillHandlers()
 
 void TFCgjh::NewBill()
 {
-    CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate);
+    CurBillNo = m_kind.newNumber(BillDate);
     cgdh->setText(CurBillNo);
-    PurchaseLinesWritten = false;
+    *m_kind.linesWritten = false;
     m_settingDate = true;
     DateTimePicker1->setDate(Clock::now().date());
     m_settingDate = false;
@@ -516,14 +615,17 @@ void TFCgjh::NewBill()
 
 void TFCgjh::reloadLines()
 {
+    // The closed set in between is no bill without lines: a paid amount typed by hand stays.
+    m_reloading = true;
     try {
         ADOQuery2->close();
-        ADOQuery2->setSql(Cgjh::BillLinesSql());
+        ADOQuery2->setSql(m_kind.linesSql);
         ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
         ADOQuery2->open();
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
+    m_reloading = false;
     for (int c = 0; c < DBGridEh2->columnCount(); ++c)
         DBGridEh2->setSortMarker(c, SortMarker::None);
     DataSource2DataChange();
@@ -531,9 +633,13 @@ void TFCgjh::reloadLines()
 
 void TFCgjh::DataSource2DataChange()
 {
+    if (m_reloading)
+        return;
     const bool hasLines = ADOQuery2->active() && !ADOQuery2->isEmpty();
     btnPanel->setVisible(hasLines);
     DateTimePicker1->setEnabled(!hasLines);
+    if (!m_kind.supplierLocked.isEmpty())
+        Edit1->setReadOnly(hasLines);
     DBGridEh2->refreshFooters();
     const Currency due = hasLines ? ColumnTotal(*ADOQuery2, QStringLiteral("zje1")) : Currency();
     FTotalText = due.format(MoneyMask);
@@ -557,15 +663,18 @@ void TFCgjh::CheckBox1Click()
 void TFCgjh::DateTimePicker1Change()
 {
     BillDate = QDateTime(DateTimePicker1->date(), Clock::now().time());
-    const QString a = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate);
-    const QString b = GetBillNoByRq(QStringLiteral("CJ"), QStringLiteral("shdj"), BillDate);
-    CurBillNo = b > a ? b : a;
+    CurBillNo = m_kind.dateNumber(BillDate);
     cgdh->setText(CurBillNo);
-    PurchaseLinesWritten = false;
+    *m_kind.linesWritten = false;
 }
 
 void TFCgjh::btnAddClick()
 {
+    // A return needs the supplier first: its picker lists what the supplier delivered.
+    if (!m_kind.supplierLocked.isEmpty() && CurSupplierId == 0) {
+        SpeedButton1Click();
+        return;
+    }
     runPicker();
     // The first line may have moved the bill to the next free number.
     cgdh->setText(CurBillNo);
@@ -587,13 +696,13 @@ void TFCgjh::btnModiClick()
 
 void TFCgjh::btnDelClick()
 {
-    if (deleteLineAsked(*ADOQuery2, CurBillNo))
+    if (deleteLineAsked(m_kind, *ADOQuery2, CurBillNo))
         reloadLines();
 }
 
 void TFCgjh::storeSettleLater()
 {
-    iniWriteBool(*CurIniFile, Ini::Jhgl, CheckBox1->isChecked());
+    iniWriteBool(*CurIniFile, m_kind.settleKey, CheckBox1->isChecked());
 }
 
 bool TFCgjh::btnSaveClick()
@@ -606,13 +715,13 @@ bool TFCgjh::btnSaveClick()
     }
     if (!ADOQuery2->active() || ADOQuery2->isEmpty())
         return false;
-    if (!Msg::confirm(QStringLiteral("商品入库单保存后不能再修改，是否确定保存?")))
+    if (!Msg::confirm(m_kind.saveQuestion))
         return false;
 
     const std::optional<Currency> due = ReadAmountBox(yfje->text());
     const std::optional<Currency> paid = ReadAmountBox(sfje->text());
     if (!due || !paid) {
-        Msg::error(QStringLiteral("实付金额不是有效的金额，请确认!"));
+        Msg::error(m_kind.paidName + QStringLiteral("不是有效的金额，请确认!"));
         return false;
     }
 
@@ -633,23 +742,23 @@ bool TFCgjh::btnSaveClick()
 
     // Asked before the booking begins, so the library is never locked while the user thinks.
     const Currency difference = *due - *paid;
-    if (!CheckBox1->isChecked() && difference > Currency()) {
+    if (m_kind.asksDifference && !CheckBox1->isChecked() && difference > Currency()) {
         const std::optional<bool> debt = askDifference(difference.toString());
         if (!debt)
             return false;
         bill.discount = !*debt;
     }
 
-    const PurchaseBooking r = BookPurchaseBill(bill);
+    const BillBooking r = m_kind.book(bill);
     if (!r.ok) {
         Msg::error(r.error);
     } else {
         FDifference = r.difference;
         FDiscount = r.discountGranted;
-        WriteLog(PurchaseLogText(bill.billNo, r.lines, *paid), QStringLiteral("商品采购"));
+        WriteLog(m_kind.logText(bill.billNo, r.lines, *paid), m_kind.logApp);
         // The booked bill's print, taken before the window moves on: from then on the window
         // holds only the next draft, whatever the user does while the preview is up.
-        BillStateCaption = QStringLiteral("[已审核]");
+        BillStateCaption = m_kind.savedState;
         std::optional<BookedPrint> print;
         QString printError;
         try {
@@ -663,9 +772,10 @@ bool TFCgjh::btnSaveClick()
             print->job.lines = &print->lines;
             PrintBill(print->job, this);
         } else {
-            Msg::error(QStringLiteral("入库单%1已保存，但无法打印：").arg(bill.billNo) + printError);
+            Msg::error(QStringLiteral("%1%2已保存，但无法打印：").arg(m_kind.billName, bill.billNo)
+                       + printError);
         }
-        PromptText = QStringLiteral("商品采购进货登记成功!");
+        PromptText = m_kind.notice;
         ShowPromptNotice();
         PromptText.clear();
     }
@@ -677,9 +787,9 @@ bool TFCgjh::btnSaveClick()
 
 void TFCgjh::startNextBill()
 {
-    CurBillNo = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate);
+    CurBillNo = m_kind.newNumber(BillDate);
     cgdh->setText(CurBillNo);
-    PurchaseLinesWritten = false;
+    *m_kind.linesWritten = false;
     reloadLines();
     m_amounts->clear();
     ysdh->clear();
@@ -689,17 +799,18 @@ TFCgjh::BookedPrint TFCgjh::bookedPrint(const QString &billNo) const
 {
     BookedPrint print;
     print.job = printJob();
-    for (auto &v : print.job.variables)
-        if (v.first == QLatin1String("bz"))
-            v.second = StoredRemark(PurchaseDraft().header, billNo);
-    print.lines = ReadPrintLines(Cgjh::BillLinesSql(), {{QStringLiteral(":dh"), billNo}});
+    if (m_kind.storedRemark)
+        for (auto &v : print.job.variables)
+            if (v.first == QLatin1String("bz"))
+                v.second = StoredRemark(m_kind.draft.header, billNo);
+    print.lines = ReadPrintLines(m_kind.linesSql, {{QStringLiteral(":dh"), billNo}});
     return print;
 }
 
 BillPrintJob TFCgjh::printJob() const
 {
     BillPrintJob job;
-    job.templateName = QStringLiteral("cgjh.rmf");
+    job.templateName = m_kind.templateName;
     job.state = BillStateCaption;
     const auto capital = [](const MoneyEdit *box) {
         return MoneyToChinese(ReadAmountBox(box->text()).value_or(Currency()));
@@ -722,7 +833,8 @@ BillPrintJob TFCgjh::printJob() const
     set("lxr", contacts.person);
     set("lxdh", contacts.phone);
     set("lxdz", contacts.address);
-    set("sm", BillRemark(FDifference, FDiscount));
+    const bool owed = FDifference > Currency();
+    set("sm", m_kind.debtRemarkOnly && !owed ? QString() : BillRemark(FDifference, FDiscount));
     return job;
 }
 
@@ -743,12 +855,12 @@ bool TFCgjh::FormClose()
         // The window stays with its bill unless the save went through.
         return btnSaveClick();
     case Msg::No: {
-        const QString error = DiscardDraftLines(CurBillNo, PurchaseDraft());
+        const QString error = DiscardDraftLines(CurBillNo, m_kind.draft);
         if (!error.isEmpty()) {
             Msg::error(error);
             return false;
         }
-        PurchaseLinesWritten = false;
+        *m_kind.linesWritten = false;
         reloadLines();
         return true;
     }

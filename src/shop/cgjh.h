@@ -28,6 +28,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+struct SupplierBillKind;
 
 // How the save asks what to do with an underpayment: the amount text in, none when the user
 // left the question, else true for "该单据我方欠款" (owed) and false for "该单据我方优惠".
@@ -68,8 +69,50 @@ public:
     void supplierTyped(const QString &text);
 
     // The question of the save; tests script it.
-    DifferenceQuestion askDifference;
+    void setDifferenceQuestion(DifferenceQuestion ask) { askDifference = std::move(ask); }
     // The picker and the line dialog of the line buttons; tests replace them.
+    void setPickerRunner(std::function<void()> run) { runPicker = std::move(run); }
+    void setLineInputRunner(std::function<void()> run) { runLineInput = std::move(run); }
+
+    // The bill's lines and the supplier list as shown.
+    DataSet *lines() const { return ADOQuery2; }
+    DataSet *suppliers() const { return ghsQuery; }
+    // The amount due as last shown, and the difference and discount of the last save.
+    QString lastTotalText() const { return FTotalText; }
+    Currency difference() const { return FDifference; }
+    Currency discount() const { return FDiscount; }
+
+protected:
+    // A window of another kind of supplier bill.
+    TFCgjh(const SupplierBillKind &kind, QWidget *parent);
+
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Says so and answers true while the bill's lines hold the supplier.
+    bool supplierLocked();
+    // A booked bill's print: the job as the window had it, with the stored remark, and the
+    // bill's lines read back from the database.
+    struct BookedPrint {
+        BillPrintJob job;
+        Report::MemoryTable lines;
+    };
+    BookedPrint bookedPrint(const QString &billNo) const;
+    // The next bill: its number, no lines, amounts and source number cleared.
+    void startNextBill();
+    bool keyPreview(QKeyEvent *event);
+    void buildUi();
+    void reloadLines();
+    void showAccount(int supplierId);
+    void defaultSupplier();
+    void fillHandlers();
+    void storeSettleLater();
+    void placeSupplierList();
+
+    const SupplierBillKind &m_kind;
+    DifferenceQuestion askDifference;
     std::function<void()> runPicker;
     std::function<void()> runLineInput;
 
@@ -109,34 +152,11 @@ public:
     DataSet *ADOQuery2 = nullptr;   // the lines
     DataSet *ghsQuery = nullptr;    // the supplier list (the drop-down's)
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    // A booked bill's print: the job as the window had it, with the stored remark, and the
-    // bill's lines read back from the database.
-    struct BookedPrint {
-        BillPrintJob job;
-        Report::MemoryTable lines;
-    };
-    BookedPrint bookedPrint(const QString &billNo) const;
-    // The next bill: its number, no lines, amounts and source number cleared.
-    void startNextBill();
-    bool keyPreview(QKeyEvent *event);
-    void buildUi();
-    void reloadLines();
-    void showAccount(int supplierId);
-    void defaultSupplier();
-    void fillHandlers();
-    void storeSettleLater();
-    void placeSupplierList();
-
     DataSource *DataSource2 = nullptr;
     std::unique_ptr<BillAmounts> m_amounts;
     bool m_settingDate = false;
     bool m_closing = false;
+    bool m_reloading = false;
 };
 
 // The goods picker "增加商品（采购进货）" of one purchase bill (number, first-line flag and
@@ -164,6 +184,29 @@ public:
 
     // The line dialog for the offered line of the bill; true when it wrote the line, and then
     // the bill's number is the one the line went to. Tests replace it, and the goods editor.
+    void setLineInputRunner(std::function<bool(BillLineTarget &line)> run)
+    {
+        runLineInput = std::move(run);
+    }
+    void setGoodsEditorRunner(std::function<void()> run) { runGoodsEditor = std::move(run); }
+
+    DataSet *goods() const { return m_goods; }
+    DataSet *lines() const { return m_lines; }
+
+protected:
+    TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget *parent);
+
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool keyPreview(QKeyEvent *event);
+    // The goods for the typed text, by the statement given or else the kind's search.
+    void search(const QString &text, const QString &sql = QString());
+    void applyCategory();
+    void updateLineButtons();
+    void enterLine();
+
+    const SupplierBillKind &m_kind;
     std::function<bool(BillLineTarget &line)> runLineInput;
     std::function<void()> runGoodsEditor;
 
@@ -180,18 +223,8 @@ public:
     QPushButton *btnDel = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnExit = nullptr;
-    DataSet *goods = nullptr;
-    DataSet *lines = nullptr;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    bool keyPreview(QKeyEvent *event);
-    void search(const QString &text);
-    void applyCategory();
-    void updateLineButtons();
-    void enterLine();
+    DataSet *m_goods = nullptr;
+    DataSet *m_lines = nullptr;
 
     BillLineTarget m_bill;
     DataSource *goodsSource = nullptr;
@@ -217,32 +250,26 @@ public:
     // True when the line was written.
     bool btnSaveClick();
 
-    MoneyEdit *Editdj = nullptr;
-    QLineEdit *Editsl = nullptr;
-    QLabel *totalje = nullptr;
-    GoodsDetailsPanel *details = nullptr;
-    // The panel's labels.
-    QLabel *spbh = nullptr;
-    QLabel *spmc = nullptr;
-    QLabel *ggxh = nullptr;
-    QLabel *dw = nullptr;
-    QLabel *ys = nullptr;
-    QLabel *spbz = nullptr;
-    QLabel *zkc = nullptr;
-    QLabel *dqkc = nullptr;
-    QLabel *Image1 = nullptr;
-    QLabel *LabelGgxh = nullptr;
-    QLabel *LabelYs = nullptr;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnExit = nullptr;
+    // The goods picture as shown.
     QImage picture() const;
 
 protected:
+    TFjthsp(const SupplierBillKind &kind, const BillLineTarget &line, QWidget *parent);
+
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool keyPreview(QKeyEvent *event);
+
+    const SupplierBillKind &m_kind;
+    MoneyEdit *Editdj = nullptr;
+    QLineEdit *Editsl = nullptr;
+    QLabel *totalje = nullptr;
+    GoodsDetailsPanel *details = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnExit = nullptr;
+
     BillLineTarget m_line;
 };
 

@@ -36,7 +36,12 @@ using namespace Cgjh;
 // =============================================================================================
 // TFzjsp: the goods picker
 
-TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m_bill(bill)
+TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : TFzjsp(PurchaseKind(), bill, parent)
+{
+}
+
+TFzjsp::TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_bill(bill)
 {
     runLineInput = [this](BillLineTarget &line) {
         TFjthsp d(line);
@@ -46,14 +51,14 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
         return true;
     };
     runGoodsEditor = [] { ShowGoodsEditor(); };
-    setWindowTitle(QStringLiteral("增加商品（采购进货）"));
-    setObjectName(QStringLiteral("Fzjsp"));
+    setWindowTitle(m_kind.pickerTitle);
+    setObjectName(m_kind.pickerName);
     resize(860, 540);
 
     auto *left = new QGroupBox(QStringLiteral("查询商品列表"), this);
     Edit1 = new QLineEdit(left);
     Edit1->setToolTip(QStringLiteral("可输入商品编号或商品名称查询，选中商品双击进行添加操作"));
-    auto *searchLabel = new QLabel(QStringLiteral("商品编号或名称查询(&A)："), left);
+    auto *searchLabel = new QLabel(m_kind.searchCaption, left);
     searchLabel->setBuddy(Edit1);
     btnAddGoods = button(QStringLiteral("加入所选商品(F2)"), left);
     auto *search = new QHBoxLayout;
@@ -67,10 +72,10 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
     PageControl1->addTab(TabGoods, QStringLiteral("商品列表(&B)"));
     PageControl1->addTab(TabCategory, QStringLiteral("分类列表(&C)"));
 
-    goods = new DataSet(Db::sharedDb(), this);
-    goods->setReadOnly(true);
-    goods->AfterOpen = [](DataSet &ds) { SetMoneyFormat(&ds, QStringLiteral("jj")); };
-    goodsSource = new DataSource(goods, this);
+    m_goods = new DataSet(Db::sharedDb(), this);
+    m_goods->setReadOnly(true);
+    m_goods->AfterOpen = [](DataSet &ds) { SetMoneyFormat(&ds, QStringLiteral("jj")); };
+    goodsSource = new DataSource(m_goods, this);
     DBGridEh2 = new DataGrid(TabGoods);
     DBGridEh2->setDataSource(goodsSource);
     SetupShopGrid(*DBGridEh2);
@@ -86,6 +91,7 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
     DBGridEh2->setFooter(0, 0, FooterCell::Static, QStringLiteral("总库存"));
     DBGridEh2->setFooter(5, 0, FooterCell::Sum);
     btnNewGoods = button(QStringLiteral("添加新商品(F7)"), TabGoods);
+    btnNewGoods->setVisible(m_kind.newGoods);
 
     m_goodsHome = new QWidget(TabGoods);
     auto *gh = new QVBoxLayout(m_goodsHome);
@@ -112,13 +118,13 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
     lv->addWidget(PageControl1, 1);
 
     auto *right = new QGroupBox(QStringLiteral("所选待增加商品(D)"), this);
-    lines = new DataSet(Db::sharedDb(), this);
-    lines->setReadOnly(true);
-    lines->AfterOpen = [](DataSet &ds) {
+    m_lines = new DataSet(Db::sharedDb(), this);
+    m_lines->setReadOnly(true);
+    m_lines->AfterOpen = [](DataSet &ds) {
         SetMoneyFormat(&ds, QStringLiteral("dj"));
         SetMoneyFormat(&ds, QStringLiteral("zje"));
     };
-    linesSource = new DataSource(lines, this);
+    linesSource = new DataSource(m_lines, this);
     DBGridEh1 = new DataGrid(right);
     DBGridEh1->setDataSource(linesSource);
     SetupShopGrid(*DBGridEh1);
@@ -175,6 +181,10 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
             Edit1KeyUp(0);
     });
 
+    NameControls({{Edit1, "Edit1"}, {btnAddGoods, "btnAddGoods"}, {PageControl1, "PageControl1"},
+                  {TabGoods, "TabGoods"}, {TabCategory, "TabCategory"}, {DBGridEh2, "DBGridEh2"},
+                  {btnNewGoods, "btnNewGoods"}, {TreeView1, "TreeView1"}, {DBGridEh1, "DBGridEh1"},
+                  {btnModi, "btnModi"}, {btnDel, "btnDel"}, {btnOk, "btnOk"}, {btnExit, "btnExit"}});
     KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
     FormActivate();
 }
@@ -209,7 +219,8 @@ bool TFzjsp::keyPreview(QKeyEvent *e)
         btnExitClick();
         return true;
     case Qt::Key_F7:
-        btnNewGoodsClick();
+        if (m_kind.newGoods)
+            btnNewGoodsClick();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -231,20 +242,27 @@ void TFzjsp::showEvent(QShowEvent *event)
 
 void TFzjsp::FormActivate()
 {
-    search(Edit1->text().trimmed());
+    const QString text = Edit1->text().trimmed();
+    if (text.isEmpty())
+        search(text, m_kind.firstGoodsSql());
+    else
+        search(text);
     reloadLines();
 }
 
-void TFzjsp::search(const QString &text)
+void TFzjsp::search(const QString &text, const QString &sql)
 {
     try {
-        goods->close();
-        goods->clearParams();
+        m_goods->close();
+        m_goods->clearParams();
+        const QVariantMap params = m_kind.goodsParams();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            m_goods->setParam(it.key(), it.value());
         if (!text.isEmpty())
             for (const char *p : {"p1", "p2", "p3"})
-                goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
-        goods->setSql(GoodsSearchSql(text));
-        goods->open();
+                m_goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
+        m_goods->setSql(sql.isEmpty() ? m_kind.goodsSql(text) : sql);
+        m_goods->open();
         applyCategory();
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
@@ -257,22 +275,22 @@ void TFzjsp::Edit1KeyUp(int key)
     if (!t.isEmpty() && key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     search(t);
-    if (!t.isEmpty() && goods->active() && !goods->isEmpty())
+    if (!t.isEmpty() && m_goods->active() && !m_goods->isEmpty())
         DBGridEh2->view()->setFocus();
 }
 
 void TFzjsp::applyCategory()
 {
-    if (!goods->active())
+    if (!m_goods->active())
         return;
     const bool onCategories = PageControl1->currentWidget() == TabCategory;
     try {
         if (onCategories && CurCategory) {
-            goods->setFilter(BuildCategoryFilter(CurCategory->id));
-            goods->setFiltered(true);
-        } else if (goods->Filtered()) {
-            goods->setFiltered(false);
-            goods->setFilter(QString());
+            m_goods->setFilter(BuildCategoryFilter(CurCategory->id));
+            m_goods->setFiltered(true);
+        } else if (m_goods->Filtered()) {
+            m_goods->setFiltered(false);
+            m_goods->setFilter(QString());
         }
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
@@ -313,10 +331,10 @@ void TFzjsp::TreeView1Click(QTreeWidgetItem *node)
 void TFzjsp::reloadLines()
 {
     try {
-        lines->close();
-        lines->setSql(PickerLinesSql());
-        lines->setParam(QStringLiteral("dh"), m_bill.billNo);
-        lines->open();
+        m_lines->close();
+        m_lines->setSql(m_kind.pickerLinesSql);
+        m_lines->setParam(QStringLiteral("dh"), m_bill.billNo);
+        m_lines->open();
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -325,7 +343,7 @@ void TFzjsp::reloadLines()
 
 void TFzjsp::updateLineButtons()
 {
-    const bool any = lines->active() && !lines->isEmpty();
+    const bool any = m_lines->active() && !m_lines->isEmpty();
     btnModi->setEnabled(any);
     btnDel->setEnabled(any);
     DBGridEh1->refreshFooters();
@@ -333,16 +351,16 @@ void TFzjsp::updateLineButtons()
 
 void TFzjsp::DBGridEh2DblClick()
 {
-    if (!goods->active() || goods->isEmpty())
+    if (!m_goods->active() || m_goods->isEmpty())
         return;
     BillLineTarget &line = m_bill;
-    line.spid = goods->fieldByName(QStringLiteral("id"))->asString();
-    line.goodsName = goods->fieldByName(QStringLiteral("spmc"))->asString();
-    if (lines->active() && lines->Locate(QStringLiteral("spid"), line.spid)) {
-        line.price = lines->fieldByName(QStringLiteral("dj"))->asCurrency();
-        line.quantity = double(lines->fieldByName(QStringLiteral("sl"))->asInteger());
+    line.spid = m_goods->fieldByName(QStringLiteral("id"))->asString();
+    line.goodsName = m_goods->fieldByName(QStringLiteral("spmc"))->asString();
+    if (m_lines->active() && m_lines->Locate(QStringLiteral("spid"), line.spid)) {
+        line.price = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
+        line.quantity = double(m_lines->fieldByName(QStringLiteral("sl"))->asInteger());
     } else {
-        line.price = goods->fieldByName(QStringLiteral("jj"))->asCurrency();
+        line.price = m_goods->fieldByName(QStringLiteral("jj"))->asCurrency();
         line.quantity = 1;
     }
     enterLine();
@@ -351,7 +369,7 @@ void TFzjsp::DBGridEh2DblClick()
 
 void TFzjsp::btnModiClick()
 {
-    if (!offerLine(*lines, m_bill))
+    if (!offerLine(*m_lines, m_bill))
         return;
     enterLine();
 }
@@ -369,7 +387,7 @@ void TFzjsp::enterLine()
 
 void TFzjsp::btnDelClick()
 {
-    if (deleteLineAsked(*lines, m_bill.billNo))
+    if (deleteLineAsked(m_kind, *m_lines, m_bill.billNo))
         reloadLines();
 }
 
@@ -380,7 +398,7 @@ void TFzjsp::btnOkClick()
 
 void TFzjsp::btnExitClick()
 {
-    if (!lines->active() || lines->isEmpty()) {
+    if (!m_lines->active() || m_lines->isEmpty()) {
         QDialog::reject();
         return;
     }
@@ -390,7 +408,7 @@ void TFzjsp::btnExitClick()
         return;
     case Msg::No:
         // Every line of the bill, also those of earlier picker runs.
-        if (const QString error = DiscardDraftLines(m_bill.billNo, PurchaseDraft()); !error.isEmpty())
+        if (const QString error = DiscardDraftLines(m_bill.billNo, m_kind.draft); !error.isEmpty())
             Msg::error(error);
         else
             m_bill.firstLine = true;
@@ -412,19 +430,25 @@ void TFzjsp::btnNewGoodsClick()
 // =============================================================================================
 // TFjthsp: the line dialog
 
-TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent) : QDialog(parent), m_line(line)
+TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent)
+    : TFjthsp(PurchaseKind(), line, parent)
 {
-    setWindowTitle(QStringLiteral("输入商品数量"));
-    setObjectName(QStringLiteral("Fjthsp"));
+}
+
+TFjthsp::TFjthsp(const SupplierBillKind &kind, const BillLineTarget &line, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_line(line)
+{
+    setWindowTitle(m_kind.lineTitle);
+    setObjectName(m_kind.lineName);
     resize(520, 340);
 
-    auto *entry = new QGroupBox(QStringLiteral("商品进货"), this);
+    auto *entry = new QGroupBox(m_kind.lineGroup, this);
     Editdj = new MoneyEdit(entry);
     Editdj->setEnterMovesFocus(false);
     Editsl = new QLineEdit(entry);
     totalje = new QLabel(entry);
     auto *eg = new QGridLayout(entry);
-    auto *ldj = new QLabel(QStringLiteral("商品进价："), entry);
+    auto *ldj = new QLabel(m_kind.priceCaption, entry);
     ldj->setBuddy(Editdj);
     auto *lsl = new QLabel(QStringLiteral("数量："), entry);
     lsl->setBuddy(Editsl);
@@ -436,17 +460,6 @@ TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent) : QDialog(parent),
     eg->addWidget(totalje, 2, 1);
 
     details = new GoodsDetailsPanel(this);
-    spbh = details->code;
-    spmc = details->goodsName;
-    ggxh = details->ggxh;
-    dw = details->dw;
-    ys = details->ys;
-    spbz = details->note;
-    zkc = details->totalStock;
-    dqkc = details->currentStock;
-    Image1 = details->picture;
-    LabelGgxh = details->ggxhCaption;
-    LabelYs = details->ysCaption;
 
     btnSave = button(QStringLiteral("确认(F5)"), this);
     btnExit = button(QStringLiteral("退出(F6)"), this);
@@ -464,6 +477,8 @@ TFjthsp::TFjthsp(const BillLineTarget &line, QWidget *parent) : QDialog(parent),
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     Editdj->installEventFilter(this);
     Editsl->installEventFilter(this);
+    NameControls({{Editdj, "Editdj"}, {Editsl, "Editsl"}, {totalje, "totalje"}, {details, "details"},
+                  {btnSave, "btnSave"}, {btnExit, "btnExit"}});
     KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
     FormActivate();
 }
@@ -521,7 +536,7 @@ void TFjthsp::FormActivate()
 
 QImage TFjthsp::picture() const
 {
-    return Image1->pixmap().toImage();
+    return details->picture->pixmap().toImage();
 }
 
 void TFjthsp::recomputeAmount()
@@ -542,12 +557,10 @@ bool TFjthsp::btnSaveClick()
     }
     const std::optional<Currency> price = ReadAmountBox(Editdj->text());
     if (!price) {
-        Msg::info(QStringLiteral("商品进价不是有效的金额，请确认!"));
+        Msg::info(m_kind.priceCaption.chopped(1) + QStringLiteral("不是有效的金额，请确认!"));
         return false;
     }
-    const PurchaseLineWrite w =
-        WritePurchaseLine(m_line.billNo, m_line.firstLine, m_line.spid, *q, *price,
-                          m_line.billDate);
+    const DraftLineWrite w = m_kind.writeLine(m_line, *q, *price);
     if (!w.ok) {
         Msg::error(w.error);
         return false;
@@ -572,35 +585,35 @@ Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent)
 // =============================================================================================
 // Show routines
 
-namespace {
+namespace Cgjh {
 
-BillLineTarget purchaseBillOfShopState(bool offerGoods = false)
+BillLineTarget KindBillOfShopState(const SupplierBillKind &kind, bool offerGoods)
 {
     BillLineTarget t = ShopStateBill(offerGoods);
-    t.firstLine = !PurchaseLinesWritten;
+    t.firstLine = !*kind.linesWritten;
     return t;
 }
 
-void takePurchaseBill(const BillLineTarget &t)
+void TakeKindBill(const SupplierBillKind &kind, const BillLineTarget &t)
 {
     CurBillNo = t.billNo;
-    PurchaseLinesWritten = !t.firstLine;
+    *kind.linesWritten = !t.firstLine;
 }
 
-} // namespace
+} // namespace Cgjh
 
 void ShowPurchasePicker()
 {
-    TFzjsp w(purchaseBillOfShopState());
+    TFzjsp w(KindBillOfShopState(PurchaseKind(), false));
     w.exec();
-    takePurchaseBill(w.bill());
+    TakeKindBill(PurchaseKind(), w.bill());
 }
 
 void ShowPurchaseLineInput()
 {
-    TFjthsp w(purchaseBillOfShopState(true));
+    TFjthsp w(KindBillOfShopState(PurchaseKind(), true));
     if (w.exec() == QDialog::Accepted)
-        takePurchaseBill(w.bill());
+        TakeKindBill(PurchaseKind(), w.bill());
 }
 
 bool AskPurchaseDifference(const QString &amountText, bool &isDebt)

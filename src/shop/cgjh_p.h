@@ -2,16 +2,82 @@
 
 // Helpers of the purchase windows (cgjh units); not for other units.
 
+#include "core/ProgramSettings.h"
 #include "platform/db/Connection.h"
+#include "platform/text/Currency.h"
+#include "shop/BillBooking.h"
+#include "shop/BillShared.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QVariantMap>
 
 #include <exception>
+#include <functional>
+
+struct PurchaseBill;
 
 class DataSet;
 class QPushButton;
 struct BillLineTarget;
 class QWidget;
+
+// What a bill with a supplier is (a purchase, a purchase return): the bill window, its goods
+// picker and its line dialog are one design, and a kind gives each its captions, statements
+// and booking.
+struct SupplierBillKind {
+    // The bill window.
+    QString title;             // "采购进货"
+    // The object names of the bill window, its picker and its line dialog.
+    QString windowName, pickerName, lineName;
+    QString numberCaption;     // "入库单号："
+    const char *numberName;    // the number box's component name
+    QString dateCaption;
+    QString dueCaption, paidCaption, remarkCaption;
+    QString paidName;          // the paid amount in messages: "实付金额"
+    QString settleCaption, settleHint;
+    IniKey settleKey;
+    bool sourceNo = false;     // the window has "原始单号"
+    // While the bill has lines its supplier stays; typing or the list button say so.
+    QString supplierLocked;
+    DraftTables draft;
+    bool *linesWritten = nullptr;
+    // The number of a new bill, and of a bill whose date was changed.
+    std::function<QString(const QDateTime &)> newNumber, dateNumber;
+    QString linesSql;          // the bill's lines (:dh), as listed and printed
+    QString deleteQuestion;    // empty: "确定要删除所选《name》商品码?"
+    std::function<void(const QString &billNo, const QString &spid)> deleteLine;
+    QString saveQuestion;
+    bool asksDifference = false;
+    std::function<BillBooking(const PurchaseBill &)> book;
+    std::function<QString(const QString &billNo, int lines, Currency paid)> logText;
+    QString logApp;
+    QString savedState;        // the state caption of the save's print
+    QString notice;
+    QString templateName;
+    QString billName;          // in the message of a booked bill that cannot print
+    bool storedRemark = false; // the print takes the remark as the header stored it
+    bool debtRemarkOnly = false; // the print's remark only while something is owed
+    std::function<void()> picker, lineInput;
+
+    // The goods picker.
+    QString pickerTitle;
+    QString searchCaption;
+    bool newGoods = false;     // offers "添加新商品(F7)"
+    // The goods list for the typed text (parameters :p1..:p3 as ContainsPattern of it), and
+    // for the list as it opens.
+    std::function<QString(const QString &text)> goodsSql;
+    std::function<QString()> firstGoodsSql;
+    std::function<QVariantMap()> goodsParams;
+    QString pickerLinesSql;
+
+    // The line dialog.
+    QString lineTitle, lineGroup, priceCaption;
+    std::function<DraftLineWrite(const BillLineTarget &line, int quantity, Currency price)> writeLine;
+};
+
+// The purchase, as the purchase windows are.
+const SupplierBillKind &PurchaseKind();
 
 namespace Cgjh {
 
@@ -22,7 +88,12 @@ QPushButton *button(const QString &text, QWidget *parent, const QString &hint = 
 // Offers the selected line (spid, spmc, dj, sl) in the target; false without lines.
 bool offerLine(const DataSet &lines, BillLineTarget &line);
 // Asks, then deletes the selected line of the bill; true when it was deleted.
-bool deleteLineAsked(const DataSet &lines, const QString &billNo);
+bool deleteLineAsked(const SupplierBillKind &kind, const DataSet &lines, const QString &billNo);
+
+// The bill of the shop state for the kind's picker or line dialog (its first-line flag from
+// the kind's), and the shop state taking back the bill the dialog leaves.
+BillLineTarget KindBillOfShopState(const SupplierBillKind &kind, bool offerGoods);
+void TakeKindBill(const SupplierBillKind &kind, const BillLineTarget &bill);
 
 // ---- statements of the purchase windows (cgjh_lookup.cpp) ----
 

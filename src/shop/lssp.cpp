@@ -36,11 +36,12 @@ class SearchBox : public QLineEdit
 {
 public:
     SearchBox(TfrmLssp *picker, QWidget *parent) : QLineEdit(parent), m_picker(picker) {}
+    void setGoodsGrid(DataGrid *grid) { m_grid = grid; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override
     {
-        if (MoveGridByKey(*m_picker->DBGridEh2, e))
+        if (m_grid && MoveGridByKey(*m_grid, e))
             return;
         // Enter must not reach a default button.
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -52,6 +53,7 @@ protected:
 
 private:
     TfrmLssp *m_picker;
+    DataGrid *m_grid = nullptr;
 };
 
 } // namespace
@@ -78,11 +80,13 @@ TfrmLssp::TfrmLssp(const BillLineTarget &bill, QWidget *parent)
 
     Label2 = new QLabel(QStringLiteral("请输入商品编号或商品名称查询，选中商品双击进行添加操作"), this);
     Label1 = new QLabel(QStringLiteral("输入商品编号或名称查询(&A)："), this);
-    Edit1 = new SearchBox(this, this);
+    auto *search = new SearchBox(this, this);
+    Edit1 = search;
     Label1->setBuddy(Edit1);
     btnAdd = new QPushButton(QStringLiteral("加入所选商品(F2)"), this);
 
     DBGridEh2 = new DataGrid(this);
+    search->setGoodsGrid(DBGridEh2);
     DBGridEh2->setDataSource(m_goodsSource);
     SetupShopGrid(*DBGridEh2);
     DBGridEh2->setFooterRowCount(1);
@@ -198,6 +202,10 @@ TfrmLssp::TfrmLssp(const BillLineTarget &bill, QWidget *parent)
     new QShortcut(QKeySequence(Qt::Key_F5), this, this, &TfrmLssp::btnOKClick);
     new QShortcut(QKeySequence(Qt::Key_F6), this, this, &TfrmLssp::btnExitClick);
     // Esc closes at once and keeps the lines: QDialog's own reject.
+    NameControls({{Label2, "Label2"}, {Label1, "Label1"}, {Edit1, "Edit1"}, {btnAdd, "btnAdd"},
+                  {PageControl1, "PageControl1"}, {DBGridEh2, "DBGridEh2"},
+                  {TreeView1, "TreeView1"}, {DBGridEh1, "DBGridEh1"}, {btnModi, "btnModi"},
+                  {btnDel, "btnDel"}, {btnOK, "btnOK"}, {btnExit, "btnExit"}});
 
     // Loaded once: the goods of the warehouse and the bill's held lines.
     Edit1KeyUp(0);

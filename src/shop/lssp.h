@@ -39,6 +39,19 @@ public:
 
     // The line dialog for the offered line of the bill; true when it wrote the line, and then
     // the bill's number is the one the line went to. Tests may replace it.
+    void setLineInputRunner(std::function<bool(BillLineTarget &line)> run)
+    {
+        runLineInput = std::move(run);
+    }
+    DataSet *goods() const { return m_goods; }
+    DataSet *lines() const { return m_lines; }
+
+private:
+    void pageChanged(int index);
+    void categoryClicked(QTreeWidgetItem *item);
+    void enterLine();
+    void linesChanged();
+
     std::function<bool(BillLineTarget &line)> runLineInput;
 
     QLabel *Label2 = nullptr;          // the line above the search box
@@ -53,15 +66,6 @@ public:
     QPushButton *btnDel = nullptr;     // "删除(F4)"
     QPushButton *btnOK = nullptr;      // "确定(F5)"
     QPushButton *btnExit = nullptr;    // "取消(F6)"
-    DataSet *goods() const { return m_goods; }
-    DataSet *lines() const { return m_lines; }
-
-private:
-    void pageChanged(int index);
-    void categoryClicked(QTreeWidgetItem *item);
-    void enterLine();
-    void linesChanged();
-
     BillLineTarget m_bill;
     DataSet *m_goods = nullptr;
     DataSet *m_lines = nullptr;

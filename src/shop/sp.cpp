@@ -1,5 +1,6 @@
 #include "shop/sp.h"
 
+#include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
 #include "shop/ShopMasters.h"
@@ -228,6 +229,15 @@ void TFsp::buildWindow()
     auto *exit = new QShortcut(QKeySequence(Qt::Key_F6), this);
     exit->setContext(Qt::WindowShortcut);
     connect(exit, &QShortcut::activated, this, [this] { btnExitClick(); });
+    NameControls({{Edit1, "Edit1"}, {SpeedButton1, "SpeedButton1"}, {Panel1, "Panel1"},
+                  {TreeView1, "TreeView1"}, {DBEdit1, "DBEdit1"}, {DBEdit2, "DBEdit2"},
+                  {DBComboBox2, "DBComboBox2"}, {Edit2, "Edit2"}, {Edit3, "Edit3"},
+                  {DBEdit6, "DBEdit6"}, {DBComboBox3, "DBComboBox3"},
+                  {DBComboBox1, "DBComboBox1"}, {DBEdit5, "DBEdit5"}, {DBEdit8, "DBEdit8"},
+                  {Image1, "Image1"}, {BitBtn2, "BitBtn2"}, {BitBtn3, "BitBtn3"},
+                  {GroupBox1, "GroupBox1"}, {GroupBox2, "GroupBox2"}, {DBGridEh1, "DBGridEh1"},
+                  {CheckBox1, "CheckBox1"}, {btnSave, "btnSave"}, {btnExit, "btnExit"},
+                  {BitBtn1, "BitBtn1"}, {StatusBar1, "StatusBar1"}, {TitleLabel, "TitleLabel"}});
 }
 
 void TFsp::FormCreate()

@@ -78,7 +78,15 @@ public:
     // Chooses the picture file for "添加" (a file dialog unless replaced, as tests do).
     void setPictureChooser(std::function<QString()> chooser) { m_chooser = std::move(chooser); }
 
-    // Controls, for the tests and the screenshots.
+public Q_SLOTS:
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Controls, named by their component names for the tests and the screenshots.
     QLineEdit *Edit1 = nullptr;          // category name
     QToolButton *SpeedButton1 = nullptr;
     QWidget *Panel1 = nullptr;           // holds the category tree
@@ -106,14 +114,6 @@ public:
     QStatusBar *StatusBar1 = nullptr;
     QLabel *TitleLabel = nullptr;
 
-public Q_SLOTS:
-    void reject() override;
-    void done(int result) override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
     void buildWindow();
     void FormCreate();
     void FormClose();

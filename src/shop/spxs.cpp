@@ -131,6 +131,18 @@ TfrmSPXS::TfrmSPXS(QWidget *parent) : QDialog(parent)
             btnPrint1Click();
     });
 
+    NameControls({{PageButton1, "PageButton1"}, {PageButton2, "PageButton2"},
+                  {PageControl1, "PageControl1"}, {LabelNo, "LabelNo"}, {xsdh, "xsdh"},
+                  {Edit1, "Edit1"}, {SpeedButton1, "SpeedButton1"}, {ghsgrid, "ghsgrid"},
+                  {ghspanel, "ghspanel"}, {label_yfje, "label_yfje"}, {Label_sfje, "Label_sfje"},
+                  {Label_xcje, "Label_xcje"}, {ComboBox1, "ComboBox1"},
+                  {DateTimePicker1, "DateTimePicker1"}, {btnAdd, "btnAdd"}, {btnPanel, "btnPanel"},
+                  {btnmodi, "btnmodi"}, {btnDel, "btnDel"}, {btnPreview, "btnPreview"},
+                  {DBGridEh2, "DBGridEh2"}, {yfje, "yfje"}, {sfje, "sfje"}, {ysdh, "ysdh"},
+                  {ComboBoxjbr, "ComboBoxjbr"}, {bz, "bz"}, {btnSave, "btnSave"},
+                  {btnExit, "btnExit"}, {PanelNew, "PanelNew"}, {btnPrint, "btnPrint"},
+                  {btnNew, "btnNew"}, {DBGridList, "DBGridList"}, {DBGridDetail, "DBGridDetail"},
+                  {btnPrint1, "btnPrint1"}});
     FormCreate();
     m_creating = false;
 }

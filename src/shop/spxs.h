@@ -54,6 +54,27 @@ public:
     bool saved() const;                 // the saved state: the new-bill panel is up
     bool lineButtonsShown() const;
 
+    // The difference and discount of the last save.
+    Currency difference() const { return FDifference; }
+    Currency discount() const { return FDiscount; }
+    DataSet *lines() const { return m_lines; }
+    DataSet *todaySales() const { return m_today; }
+    DataSet *todayLines() const { return m_todayLines; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildSalesPage(QWidget *page);
+    void buildTodayPage(QWidget *page);
+    void FormCreate();
+    void linesChanged();
+    void showAccount();
+    void loadTodayLines();
+    void warehouseChanged();
+
     Currency FDifference;
     Currency FDiscount;
 
@@ -92,23 +113,6 @@ public:
     DataGrid *DBGridList = nullptr;
     DataGrid *DBGridDetail = nullptr;
     QPushButton *btnPrint1 = nullptr;
-    DataSet *lines() const { return m_lines; }
-    DataSet *todaySales() const { return m_today; }
-    DataSet *todayLines() const { return m_todayLines; }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void buildSalesPage(QWidget *page);
-    void buildTodayPage(QWidget *page);
-    void FormCreate();
-    void linesChanged();
-    void showAccount();
-    void loadTodayLines();
-    void warehouseChanged();
 
     DataSet *m_lines = nullptr;
     DataSource *m_linesSource = nullptr;

@@ -87,6 +87,9 @@ Tfrmxssp::Tfrmxssp(const BillLineTarget &line, QWidget *parent) : QDialog(parent
     connect(Editdj, &QLineEdit::textEdited, this, &Tfrmxssp::recomputeAmount);
     connect(Editsl, &QLineEdit::textEdited, this, &Tfrmxssp::recomputeAmount);
     connect(Editdzl, &QLineEdit::textEdited, this, &Tfrmxssp::EditdzlKeyUp);
+    NameControls({{Editdj, "Editdj"}, {Editdzl, "Editdzl"}, {Editsl, "Editsl"},
+                  {totalje, "totalje"}, {StatusBar1, "StatusBar1"}, {details, "details"},
+                  {btnSave, "btnSave"}, {btnExit, "btnExit"}});
 }
 
 void Tfrmxssp::showEvent(QShowEvent *event)

@@ -31,6 +31,11 @@ public:
     // Writes the held line and closes; a refusal is shown and the dialog stays.
     void btnSaveClick();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     MoneyEdit *Editdj = nullptr;      // "参考售价："
     QLineEdit *Editdzl = nullptr;     // "打折率："
     QLineEdit *Editsl = nullptr;      // "数量："
@@ -40,11 +45,6 @@ public:
     QPushButton *btnSave = nullptr;   // "确认(F5)"
     QPushButton *btnExit = nullptr;   // "退出(F6)"
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     BillLineTarget m_line;
     bool m_activated = false;
 };

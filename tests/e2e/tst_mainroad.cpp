@@ -18,6 +18,7 @@
 #include "shop/lssp.h"
 #include "shop/spxs.h"
 #include "shop/xssp.h"
+#include "support/BillProbe.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
 #include "support/TestDb.h"
@@ -155,7 +156,7 @@ void TestMainRoad::purchase()
     ModalScript &s = road.script;
     s.on<TFCgjh>("add goods", [&](TFCgjh *w) {
         bill = w;
-        QTest::mouseClick(w->btnAdd, Qt::LeftButton);
+        QTest::mouseClick(ui(*w).btnAdd(), Qt::LeftButton);
     });
     const struct {
         QString code;
@@ -164,29 +165,29 @@ void TestMainRoad::purchase()
     } goods[] = {{TestShop::MusicBox, 12, "10"}, {TestShop::TeddyBear, 8, "5"}};
     for (const auto &g : goods) {
         s.on<TFzjsp>("find " + g.code, [code = g.code](TFzjsp *p) {
-            p->Edit1->setFocus();
-            p->Edit1->setText(code);
-            QTest::keyClick(p->Edit1, Qt::Key_Return);
-            QTest::keyClick(p->Edit1, Qt::Key_F2);
+            ui(*p).Edit1()->setFocus();
+            ui(*p).Edit1()->setText(code);
+            QTest::keyClick(ui(*p).Edit1(), Qt::Key_Return);
+            QTest::keyClick(ui(*p).Edit1(), Qt::Key_F2);
         });
         s.on<TFjthsp>("price and quantity of " + g.code, [g](TFjthsp *d) {
-            d->Editdj->setValue(Currency(g.price));
-            d->Editsl->setText(QString::fromLatin1(g.quantity));
-            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            ui(*d).Editdj()->setValue(Currency(g.price));
+            ui(*d).Editsl()->setText(QString::fromLatin1(g.quantity));
+            QTest::mouseClick(ui(*d).btnSave(), Qt::LeftButton);
         });
     }
-    s.on<TFzjsp>("done picking", [](TFzjsp *p) { QTest::mouseClick(p->btnOk, Qt::LeftButton); });
+    s.on<TFzjsp>("done picking", [](TFzjsp *p) { QTest::mouseClick(ui(*p).btnOk(), Qt::LeftButton); });
     s.on<TFCgjh>("remark and save", [&](TFCgjh *w) {
-        booked = w->cgdh->text();
-        linesShown = w->ADOQuery2->recordCount();
-        w->bz->setText(QStringLiteral("春节备货"));
-        QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        booked = ui(*w).cgdh()->text();
+        linesShown = w->lines()->recordCount();
+        ui(*w).bz()->setText(QStringLiteral("春节备货"));
+        QTest::mouseClick(ui(*w).btnSave(), Qt::LeftButton);
     });
     road.env.msgs().expect(QStringLiteral("商品入库单保存后不能再修改，是否确定保存?"), Msg::Yes);
     road.expectPreview(seen, bill, road.env.path("purchase.pdf"));
     s.on<TFCgjh>("leave", [&](TFCgjh *w) {
-        next = w->cgdh->text();
-        QTest::mouseClick(w->btnExit, Qt::LeftButton);
+        next = ui(*w).cgdh()->text();
+        QTest::mouseClick(ui(*w).btnExit(), Qt::LeftButton);
     });
     // Should the window still take the booked bill for a draft, the shopkeeper answers 否.
     road.env.msgs().expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::No);
@@ -229,35 +230,35 @@ void TestMainRoad::sale()
     s.on<TfrmSPXS>("F2 in the customer box", [&](TfrmSPXS *w) {
         bill = w;
         activate(w);
-        w->Edit1->setFocus();
-        QTest::keyClick(w->Edit1, Qt::Key_F2);
+        ui(*w).Edit1()->setFocus();
+        QTest::keyClick(ui(*w).Edit1(), Qt::Key_F2);
     });
     for (const QString &code : {TestShop::MusicBox, TestShop::TeddyBear}) {
         s.on<TfrmLssp>("find " + code, [code](TfrmLssp *p) {
             activate(p);
-            p->Edit1->setFocus();
-            p->Edit1->setText(code);
-            QTest::keyClick(p->Edit1, Qt::Key_Return);
-            QTest::keyClick(p->Edit1, Qt::Key_F2);
+            ui(*p).Edit1()->setFocus();
+            ui(*p).Edit1()->setText(code);
+            QTest::keyClick(ui(*p).Edit1(), Qt::Key_Return);
+            QTest::keyClick(ui(*p).Edit1(), Qt::Key_F2);
         });
         s.on<Tfrmxssp>("quantity of " + code, [](Tfrmxssp *d) {
-            d->Editsl->setText(QStringLiteral("2"));
-            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            ui(*d).Editsl()->setText(QStringLiteral("2"));
+            QTest::mouseClick(ui(*d).btnSave(), Qt::LeftButton);
         });
     }
-    s.on<TfrmLssp>("done picking", [](TfrmLssp *p) { QTest::mouseClick(p->btnOK, Qt::LeftButton); });
+    s.on<TfrmLssp>("done picking", [](TfrmLssp *p) { QTest::mouseClick(ui(*p).btnOK(), Qt::LeftButton); });
     s.on<TfrmSPXS>("remark, F5 in the customer box", [&](TfrmSPXS *w) {
-        booked = w->xsdh->text();
-        w->bz->setText(QStringLiteral("周五送货"));
+        booked = ui(*w).xsdh()->text();
+        ui(*w).bz()->setText(QStringLiteral("周五送货"));
         activate(w);
-        w->Edit1->setFocus();
-        QTest::keyClick(w->Edit1, Qt::Key_F5);
+        ui(*w).Edit1()->setFocus();
+        QTest::keyClick(ui(*w).Edit1(), Qt::Key_F5);
     });
     road.env.msgs().expect(QStringLiteral("商品销售单保存后不能再修改，是否确定保存?"), Msg::Yes);
     road.expectPreview(seen, bill, road.env.path("sale.pdf"));
     s.on<TfrmSPXS>("leave", [&](TfrmSPXS *w) {
         savedAfter = w->saved();
-        QTest::mouseClick(w->btnExit, Qt::LeftButton);
+        QTest::mouseClick(ui(*w).btnExit(), Qt::LeftButton);
     });
     road.env.msgs().expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::No);
 

@@ -11,6 +11,7 @@
 #include "shop/spxs.h"
 #include "shop/tsxx.h"
 #include "shop/xs_booking.h"
+#include "support/BillProbe.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
@@ -41,8 +42,8 @@ struct Bill {
 
     QString number() const
     {
-        return purchase ? static_cast<TFCgjh *>(window.get())->cgdh->text()
-                        : static_cast<TfrmSPXS *>(window.get())->xsdh->text();
+        return purchase ? ui(*static_cast<TFCgjh *>(window.get())).cgdh()->text()
+                        : ui(*static_cast<TfrmSPXS *>(window.get())).xsdh()->text();
     }
     QString header() const { return purchase ? "jhd" : "lsxsd"; }
     QString lines() const
@@ -61,7 +62,7 @@ struct Bill {
     {
         if (purchase) {
             auto *w = static_cast<TFCgjh *>(window.get());
-            w->runPicker = [goods] {
+            w->setPickerRunner([goods] {
                 bool first = !PurchaseLinesWritten;
                 for (const QString &spid : goods) {
                     const PurchaseLineWrite r = WritePurchaseLine(CurBillNo, first, spid, 2, Currency(10), BillDate);
@@ -70,8 +71,8 @@ struct Bill {
                     PurchaseLinesWritten = true;
                     first = false;
                 }
-            };
-            QTest::mouseClick(w->btnAdd, Qt::LeftButton);
+            });
+            QTest::mouseClick(ui(*w).btnAdd(), Qt::LeftButton);
         } else {
             auto *w = static_cast<TfrmSPXS *>(window.get());
             Modal::setSink([goods](QDialog &d) {
@@ -86,15 +87,15 @@ struct Bill {
                 d.accept();
                 return int(QDialog::Accepted);
             });
-            QTest::mouseClick(w->btnAdd, Qt::LeftButton);
+            QTest::mouseClick(ui(*w).btnAdd(), Qt::LeftButton);
             Modal::setSink(nullptr);
         }
     }
 
     void save()
     {
-        auto *save = purchase ? static_cast<TFCgjh *>(window.get())->btnSave
-                              : static_cast<TfrmSPXS *>(window.get())->btnSave;
+        auto *save = purchase ? ui(*static_cast<TFCgjh *>(window.get())).btnSave()
+                              : ui(*static_cast<TfrmSPXS *>(window.get())).btnSave();
         QTest::mouseClick(save, Qt::LeftButton);
     }
 
@@ -102,13 +103,13 @@ struct Bill {
     void newDraft()
     {
         if (!purchase)
-            QTest::mouseClick(static_cast<TfrmSPXS *>(window.get())->btnNew, Qt::LeftButton);
+            QTest::mouseClick(ui(*static_cast<TfrmSPXS *>(window.get())).btnNew(), Qt::LeftButton);
     }
 
     void previewDraft()
     {
-        auto *preview = purchase ? static_cast<TFCgjh *>(window.get())->btnPrint
-                                 : static_cast<TfrmSPXS *>(window.get())->btnPreview;
+        auto *preview = purchase ? ui(*static_cast<TFCgjh *>(window.get())).btnPrint()
+                                 : ui(*static_cast<TfrmSPXS *>(window.get())).btnPreview();
         QTest::mouseClick(preview, Qt::LeftButton);
     }
 
@@ -124,8 +125,8 @@ struct Bill {
         else if (way == QLatin1String("close"))
             w->close();
         else
-            QTest::mouseClick(purchase ? static_cast<TFCgjh *>(w)->btnExit
-                                       : static_cast<TfrmSPXS *>(w)->btnExit,
+            QTest::mouseClick(purchase ? ui(*static_cast<TFCgjh *>(w)).btnExit()
+                                       : ui(*static_cast<TfrmSPXS *>(w)).btnExit(),
                               Qt::LeftButton);
     }
 };

@@ -9,8 +9,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// A program killed in the middle of a purchase or sales save leaves no half bill: a child books
-// both kinds at random through the booking routines and is killed (SIGKILL) at random moments;
+// A program killed in the middle of a purchase, purchase-return or sales save leaves no half
+// bill: a child books the three kinds at random through the booking routines and is killed (SIGKILL) at random moments;
 // the library is then checked as a whole.
 class TestCgjhKill : public QObject
 {
@@ -69,9 +69,28 @@ void TestCgjhKill::killedWhileBooking()
     QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
     const int bills = count("select count(*) from jhd");
     const int sales = count("select count(*) from lsxsd") - salesBefore;
-    qInfo("%d kills, %d purchases and %d sales booked", kills, bills, sales);
+    const int returns = count("select count(*) from thd");
+    qInfo("%d kills, %d purchases, %d returns and %d sales booked", kills, bills, returns, sales);
     QVERIFY(bills > 0);
     QVERIFY(sales > 0);
+    QVERIFY(returns > 0);
+
+    // Every return whole: one journal row per line, its cash row when money came back, and
+    // nothing of a return without a header.
+    QCOMPARE(count("select count(*) from thd h where (select count(*) from tempxsph j"
+                   " where j.djh=h.id and j.bz='ct') <> (select count(*) from thsp l where l.thid=h.id)"),
+             0);
+    QCOMPARE(count("select count(*) from thd h where h.sfje < 0 and"
+                   " (select count(*) from xjyh x where x.did=h.id) <> 1"),
+             0);
+    QCOMPARE(count("select count(*) from thd h where h.sfje = 0 and"
+                   " exists (select 1 from xjyh x where x.did=h.id)"),
+             0);
+    QCOMPARE(count("select count(*) from tempxsph j where j.bz='ct' and"
+                   " not exists (select 1 from thd h where h.id=j.djh)"),
+             0);
+    const int returnLines =
+        count("select count(*) from thsp l where exists (select 1 from thd h where h.id=l.thid)");
 
     // Every bill whole: its journal rows, one per line, and its cash row when paid; nothing of
     // a bill without a header.
@@ -101,16 +120,18 @@ void TestCgjhKill::killedWhileBooking()
                    " not exists (select 1 from lsxsd h where h.id=j.djh)"),
              0);
     const int saleLines = count("select count(*) from lsxssp") - saleLinesBefore;
-    QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines);
-    QCOMPARE(count("select count(*) from tempspbd") - movesBefore, lines);
-    QCOMPARE(count("select count(*) from xjyh") - cashBefore, count("select count(*) from jhd where sfje > 0"));
+    QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines + returnLines);
+    QCOMPARE(count("select count(*) from tempspbd") - movesBefore, lines + returnLines);
+    QCOMPARE(count("select count(*) from xjyh") - cashBefore,
+             count("select count(*) from jhd where sfje > 0") + count("select count(*) from thd where sfje < 0"));
 
-    // Each stock row is what the journal received (opening stock included) less what it sold,
+    // Each stock row is what the journal received (opening stock included) less what it sold
+    // and sent back (the return rows hold negative quantities),
     // each goods' total the sum of its stock rows, and each row's sold count grew by its sales.
     const auto journal = numbers(QStringLiteral(
         "select j.spid || '/' || c.id, sum(case when j.bz='xs' then -j.sl else j.sl end)"
         " from tempxsph j join ckxx c on c.ckmc=j.ck"
-        " where j.bz in ('cj', 'xs') group by j.spid, c.id"));
+        " where j.bz in ('cj', 'xs', 'ct') group by j.spid, c.id"));
     QCOMPARE(numbers(stockSql), journal);
     const auto soldAfter = numbers(soldSql);
     const auto soldJournal = numbers(QStringLiteral(
@@ -122,8 +143,11 @@ void TestCgjhKill::killedWhileBooking()
              numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
                                     " left join kc k on k.spid=g.id group by g.id")));
 
-    // Each supplier's balance: its start less what its bills left owing.
-    const auto owed = numbers(QStringLiteral("select ghs, sum(yfje) - sum(sfje) from jhd group by ghs"));
+    // Each supplier's balance: its start less what its bills left owing (a return's amounts are
+    // stored negative, so what it did not pay back counts against the purchases).
+    const auto owed = numbers(QStringLiteral(
+        "select ghs, sum(d) from (select ghs, yfje - sfje as d from jhd"
+        " union all select ghs, yfje - sfje as d from thd) t group by ghs"));
     const auto balanceAfter = numbers(balanceSql);
     for (auto it = balanceAfter.begin(); it != balanceAfter.end(); ++it)
         QCOMPARE(it.value(), balanceBefore.value(it.key()) - owed.value(it.key()));

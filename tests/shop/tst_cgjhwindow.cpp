@@ -14,6 +14,7 @@
 #include "shop/cgjh.h"
 #include "shop/cgjh_booking.h"
 #include "shop/tsxx.h"
+#include "support/BillProbe.h"
 #include "support/GridCheck.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
@@ -120,26 +121,9 @@ bool addLines(const QString &no, const QList<std::tuple<QString, int, int>> &lin
 bool enter(TFCgjh &w, const QList<std::tuple<QString, int, int>> &lines)
 {
     bool ok = false;
-    w.runPicker = [&] { ok = addLines(CurBillNo, lines); };
+    w.setPickerRunner([&] { ok = addLines(CurBillNo, lines); });
     w.btnAddClick();
     return ok;
-}
-
-QList<Tfrmtsxx *> notices()
-{
-    QList<Tfrmtsxx *> r;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *n = qobject_cast<Tfrmtsxx *>(w))
-            r << n;
-    return r;
-}
-
-QString variable(const BillPrintJob &job, const QString &name)
-{
-    for (const auto &v : job.variables)
-        if (v.first == name)
-            return v.second;
-    return QStringLiteral("<unset>");
 }
 
 } // namespace
@@ -183,56 +167,56 @@ void TestCgjhWindow::opensWithDefaults()
     QVERIFY(enter(w, {{TestShop::MusicBox, 10, 12}}));
     QCOMPARE(w.windowTitle(), QStringLiteral("采购进货"));
     QCOMPARE(w.size(), QSize(842, 587));
-    QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("采购进货"));
+    QCOMPARE(ui(w).PageControl1()->tabText(0), QStringLiteral("采购进货"));
     // Lines already held under the number show at once.
-    QCOMPARE(w.cgdh->text(), FirstNo);
-    QCOMPARE(w.ADOQuery2->recordCount(), 1);
-    QVERIFY(w.cgdh->styleSheet().contains(QStringLiteral("red")));
-    QCOMPARE(w.Edit1->text(), QStringLiteral("华美礼品厂"));
+    QCOMPARE(ui(w).cgdh()->text(), FirstNo);
+    QCOMPARE(w.lines()->recordCount(), 1);
+    QVERIFY(ui(w).cgdh()->styleSheet().contains(QStringLiteral("red")));
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("华美礼品厂"));
     QCOMPARE(CurSupplierId, TestShop::Supplier);
-    QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("主仓库"));
+    QCOMPARE(ui(w).ComboBox1()->currentText(), QStringLiteral("主仓库"));
     QCOMPARE(CurWarehouseId, TestShop::MainWarehouse);
-    QCOMPARE(w.ComboBoxjbr->currentText(), QStringLiteral("张三"));
+    QCOMPARE(ui(w).ComboBoxjbr()->currentText(), QStringLiteral("张三"));
     QCOMPARE(CurHandlerId, TestShop::Employee);
-    QCOMPARE(w.DateTimePicker1->date(), Now.date());
+    QCOMPARE(ui(w).DateTimePicker1()->date(), Now.date());
     QCOMPARE(BillStateCaption, QStringLiteral("[未审核]"));
-    QCOMPARE(w.yfje->text(), QStringLiteral("￥120.00"));
-    QCOMPARE(w.sfje->text(), QStringLiteral("￥120.00"));
-    QCOMPARE(w.FTotalText, QStringLiteral("￥120.00"));
-    QVERIFY(!w.btnPanel->isHidden());
-    QVERIFY(!w.DateTimePicker1->isEnabled());
-    QVERIFY(w.ghsgrid->isHidden());
-    QVERIFY(w.ghspanel->isHidden());
-    QCOMPARE(w.DBGridEh2->footerText(0, 0), QStringLiteral("合计："));
-    QCOMPARE(w.DBGridEh2->footerText(6, 0), QStringLiteral("10"));
-    QCOMPARE(w.DBGridEh2->footerText(7, 0), QStringLiteral("￥120.00"));
-    QVERIFY(w.DBGridEh2->striped());
-    QCOMPARE(w.DBGridEh2->column(3).title, QStringLiteral("规格型号"));
-    QCOMPARE(w.DBGridEh2->column(4).title, QStringLiteral("颜色"));
+    QCOMPARE(ui(w).yfje()->text(), QStringLiteral("￥120.00"));
+    QCOMPARE(ui(w).sfje()->text(), QStringLiteral("￥120.00"));
+    QCOMPARE(w.lastTotalText(), QStringLiteral("￥120.00"));
+    QVERIFY(!ui(w).btnPanel()->isHidden());
+    QVERIFY(!ui(w).DateTimePicker1()->isEnabled());
+    QVERIFY(ui(w).ghsgrid()->isHidden());
+    QVERIFY(ui(w).ghspanel()->isHidden());
+    QCOMPARE(ui(w).DBGridEh2()->footerText(0, 0), QStringLiteral("合计："));
+    QCOMPARE(ui(w).DBGridEh2()->footerText(6, 0), QStringLiteral("10"));
+    QCOMPARE(ui(w).DBGridEh2()->footerText(7, 0), QStringLiteral("￥120.00"));
+    QVERIFY(ui(w).DBGridEh2()->striped());
+    QCOMPARE(ui(w).DBGridEh2()->column(3).title, QStringLiteral("规格型号"));
+    QCOMPARE(ui(w).DBGridEh2()->column(4).title, QStringLiteral("颜色"));
 
     // A title click sorts with a marker, a second one the other way.
     QVERIFY(enter(w, {{TestShop::TeddyBear, 5, 30}}));
-    Q_EMIT w.DBGridEh2->titleClicked(7, Qt::NoModifier);
-    QCOMPARE(w.DBGridEh2->sortMarker(7), SortMarker::Up);
-    QCOMPARE(w.DBGridEh2->cellText(0, 0), TestShop::MusicBox);
-    Q_EMIT w.DBGridEh2->titleClicked(7, Qt::NoModifier);
-    QCOMPARE(w.DBGridEh2->sortMarker(7), SortMarker::Down);
-    QCOMPARE(w.DBGridEh2->cellText(0, 0), TestShop::TeddyBear);
+    Q_EMIT ui(w).DBGridEh2()->titleClicked(7, Qt::NoModifier);
+    QCOMPARE(ui(w).DBGridEh2()->sortMarker(7), SortMarker::Up);
+    QCOMPARE(ui(w).DBGridEh2()->cellText(0, 0), TestShop::MusicBox);
+    Q_EMIT ui(w).DBGridEh2()->titleClicked(7, Qt::NoModifier);
+    QCOMPARE(ui(w).DBGridEh2()->sortMarker(7), SortMarker::Down);
+    QCOMPARE(ui(w).DBGridEh2()->cellText(0, 0), TestShop::TeddyBear);
 
     // The settle-later box comes from the shop's settings.
     ProfileFile ini = ShopIni();
     iniWriteBool(ini, Ini::Jhgl, true);
     TFCgjh later;
-    QVERIFY(later.CheckBox1->isChecked());
-    QVERIFY(later.sfje->isReadOnly());
-    QCOMPARE(later.sfje->text(), QStringLiteral("￥0.00"));
+    QVERIFY(ui(later).CheckBox1()->isChecked());
+    QVERIFY(ui(later).sfje()->isReadOnly());
+    QCOMPARE(ui(later).sfje()->text(), QStringLiteral("￥0.00"));
     QVERIFY(enter(later, {{TestShop::MusicBox, 10, 12}, {TestShop::TeddyBear, 5, 30}}));
-    QCOMPARE(later.cgdh->text(), QStringLiteral("CJ070105010002"));
-    QCOMPARE(later.sfje->text(), QStringLiteral("￥0.00"));
-    later.CheckBox1->setChecked(false);
+    QCOMPARE(ui(later).cgdh()->text(), QStringLiteral("CJ070105010002"));
+    QCOMPARE(ui(later).sfje()->text(), QStringLiteral("￥0.00"));
+    ui(later).CheckBox1()->setChecked(false);
     later.CheckBox1Click();
-    QVERIFY(!later.sfje->isReadOnly());
-    QCOMPARE(later.sfje->text(), QStringLiteral("￥270.00"));
+    QVERIFY(!ui(later).sfje()->isReadOnly());
+    QCOMPARE(ui(later).sfje()->text(), QStringLiteral("￥270.00"));
 }
 
 void TestCgjhWindow::firstSupplierWithoutDefault()
@@ -248,7 +232,7 @@ void TestCgjhWindow::firstSupplierWithoutDefault()
     QVERIFY(TestDb::exec("update ghsxx set mrghs=0"));
     TFCgjh w;
     QCOMPARE(CurSupplierId, TestShop::Supplier);
-    QCOMPARE(w.Edit1->text(), QStringLiteral("华美礼品厂"));
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("华美礼品厂"));
 }
 
 void TestCgjhWindow::save_data()
@@ -303,27 +287,27 @@ void TestCgjhWindow::save()
     QVERIFY(enter(w, {{TestShop::MusicBox, 10, 12}, {TestShop::TeddyBear, 5, 8}}));
     int asked = 0;
     QString askedAmount;
-    w.askDifference = [&](const QString &amount) -> std::optional<bool> {
+    w.setDifferenceQuestion([&](const QString &amount) -> std::optional<bool> {
         ++asked;
         askedAmount = amount;
         return answer == 0;
-    };
+    });
     // The strip is shown by picking the supplier.
     w.SpeedButton1Click();
     w.DBGridListDblClick();
-    QVERIFY(w.ghspanel->isVisibleTo(&w));
+    QVERIFY(ui(w).ghspanel()->isVisibleTo(&w));
     if (settleLater) {
-        w.CheckBox1->setChecked(true);
+        ui(w).CheckBox1()->setChecked(true);
         w.CheckBox1Click();
     } else {
         // Typed by hand, still in the box as plain text when F5 comes.
-        w.sfje->setFocus();
-        w.sfje->setText(paid);
-        Q_EMIT w.sfje->keyTyped(Qt::Key_0);
+        ui(w).sfje()->setFocus();
+        ui(w).sfje()->setText(paid);
+        Q_EMIT ui(w).sfje()->keyTyped(Qt::Key_0);
     }
-    w.bz->setText(QStringLiteral(" 春节备货 "));
-    w.ysdh->setText(QStringLiteral("YS-9"));
-    QCOMPARE(w.bz->maxLength(), RemarkLength);
+    ui(w).bz()->setText(QStringLiteral(" 春节备货 "));
+    ui(w).ysdh()->setText(QStringLiteral("YS-9"));
+    QCOMPARE(ui(w).bz()->maxLength(), RemarkLength);
     shop.env.msgs().expect(QStringLiteral("商品入库单保存后不能再修改，是否确定保存?"), Msg::Yes);
     QVERIFY(w.btnSaveClick());
     QCOMPARE(asked, answer < 0 ? 0 : 1);
@@ -349,12 +333,12 @@ void TestCgjhWindow::save()
     QFETCH(QString, log);
     QCOMPARE(TestDb::scalar(QStringLiteral("select 类型 from usys_log where 应用名称='商品采购'")).toString(), log);
     QFETCH(QString, remark);
-    QCOMPARE(BillRemark(w.FDifference, w.FDiscount), remark);
+    QCOMPARE(BillRemark(w.difference(), w.discount()), remark);
     QCOMPARE(shop.previews.size(), 1);
     QFETCH(QString, strip);
-    QCOMPARE(w.Label_xcje->text(), strip);
+    QCOMPARE(ui(w).Label_xcje()->text(), strip);
     QCOMPARE(iniReadBool(ShopIni(), Ini::Jhgl, !settleLater), settleLater);
-    QCOMPARE(w.sfje->isReadOnly(), settleLater);
+    QCOMPARE(ui(w).sfje()->isReadOnly(), settleLater);
 }
 
 void TestCgjhWindow::afterSaveAndPrint()
@@ -365,12 +349,12 @@ void TestCgjhWindow::afterSaveAndPrint()
                          {TestShop::Supplier}));
     TFCgjh w;
     QVERIFY(enter(w, {{TestShop::MusicBox, 10, 12}, {TestShop::TeddyBear, 5, 8}}));
-    w.askDifference = [](const QString &) -> std::optional<bool> { return true; };
-    w.sfje->setText(QStringLiteral("100"));
-    Q_EMIT w.sfje->keyTyped(Qt::Key_0);
-    w.bz->setText(QStringLiteral("备注一"));
-    w.ysdh->setText(QStringLiteral("YS-1"));
-    w.ComboBoxjbr->setCurrentIndex(1);
+    w.setDifferenceQuestion([](const QString &) -> std::optional<bool> { return true; });
+    ui(w).sfje()->setText(QStringLiteral("100"));
+    Q_EMIT ui(w).sfje()->keyTyped(Qt::Key_0);
+    ui(w).bz()->setText(QStringLiteral("备注一"));
+    ui(w).ysdh()->setText(QStringLiteral("YS-1"));
+    ui(w).ComboBoxjbr()->setCurrentIndex(1);
     // While the booked bill's print is up, the window already holds the next, empty bill: a
     // close from there never touches the booked one.
     QString numberDuring, stateDuring;
@@ -378,9 +362,9 @@ void TestCgjhWindow::afterSaveAndPrint()
     bool closesQuietly = false;
     Report::setPreviewSink([&](const Report::PreparedReport &r) {
         shop.previews << r;
-        numberDuring = w.cgdh->text();
+        numberDuring = ui(w).cgdh()->text();
         stateDuring = BillStateCaption;
-        linesDuring = w.ADOQuery2->recordCount();
+        linesDuring = w.lines()->recordCount();
         closesQuietly = w.FormClose();
     });
     shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
@@ -407,18 +391,18 @@ void TestCgjhWindow::afterSaveAndPrint()
 
     // The next bill: new number, no lines, zero amounts; supplier, warehouse, handler, date and
     // note kept; the notice.
-    QCOMPARE(w.cgdh->text(), QStringLiteral("CJ070105010002"));
+    QCOMPARE(ui(w).cgdh()->text(), QStringLiteral("CJ070105010002"));
     QCOMPARE(CurBillNo, QStringLiteral("CJ070105010002"));
-    QVERIFY(w.ADOQuery2->isEmpty());
-    QCOMPARE(w.yfje->text(), QStringLiteral("￥0.00"));
-    QCOMPARE(w.sfje->text(), QStringLiteral("￥0.00"));
-    QVERIFY(w.ysdh->text().isEmpty());
-    QCOMPARE(w.bz->text(), QStringLiteral("备注一"));
-    QCOMPARE(w.Edit1->text(), QStringLiteral("华美礼品厂"));
-    QCOMPARE(w.ComboBoxjbr->currentText(), QStringLiteral("李四"));
-    QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("主仓库"));
-    QVERIFY(w.btnPanel->isHidden());
-    QVERIFY(w.DateTimePicker1->isEnabled());
+    QVERIFY(w.lines()->isEmpty());
+    QCOMPARE(ui(w).yfje()->text(), QStringLiteral("￥0.00"));
+    QCOMPARE(ui(w).sfje()->text(), QStringLiteral("￥0.00"));
+    QVERIFY(ui(w).ysdh()->text().isEmpty());
+    QCOMPARE(ui(w).bz()->text(), QStringLiteral("备注一"));
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("华美礼品厂"));
+    QCOMPARE(ui(w).ComboBoxjbr()->currentText(), QStringLiteral("李四"));
+    QCOMPARE(ui(w).ComboBox1()->currentText(), QStringLiteral("主仓库"));
+    QVERIFY(ui(w).btnPanel()->isHidden());
+    QVERIFY(ui(w).DateTimePicker1()->isEnabled());
     QCOMPARE(BillStateCaption, QStringLiteral("[未审核]"));
     QVERIFY(PromptText.isEmpty());
     const QList<Tfrmtsxx *> shown = notices();
@@ -454,15 +438,15 @@ void TestCgjhWindow::refusedSaves()
     TFCgjh w;
     if (fault != QLatin1String("nolines"))
         QVERIFY(enter(w, {{TestShop::MusicBox, 10, 12}}));
-    w.askDifference = [](const QString &) -> std::optional<bool> {
+    w.setDifferenceQuestion([](const QString &) -> std::optional<bool> {
         qFatal("no question expected");
         return std::nullopt;
-    };
+    });
     auto &msgs = shop.env.msgs();
     if (fault == QLatin1String("typed")) {
-        QTest::keyClicks(w.Edit1, QStringLiteral("h"));
+        QTest::keyClicks(ui(w).Edit1(), QStringLiteral("h"));
         QCOMPARE(CurSupplierId, 0);
-        QVERIFY(w.ghsgrid->isVisibleTo(&w));
+        QVERIFY(ui(w).ghsgrid()->isVisibleTo(&w));
     } else if (fault == QLatin1String("declined")) {
         msgs.expect(QStringLiteral("是否确定保存"), Msg::No);
     } else {
@@ -485,8 +469,8 @@ void TestCgjhWindow::refusedSaves()
     QCOMPARE(count("select count(*) from xjyh"), cash);
     QCOMPARE(count("select count(*) from tempxsph"), journal);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 10);
-    QCOMPARE(w.cgdh->text(), FirstNo);
-    QCOMPARE(w.ADOQuery2->recordCount(), fault == QLatin1String("nolines") ? 0 : 1);
+    QCOMPARE(ui(w).cgdh()->text(), FirstNo);
+    QCOMPARE(w.lines()->recordCount(), fault == QLatin1String("nolines") ? 0 : 1);
     QVERIFY(notices().isEmpty());
     QVERIFY(shop.previews.isEmpty());
     QCOMPARE(BillStateCaption, QStringLiteral("[未审核]"));
@@ -498,14 +482,14 @@ void TestCgjhWindow::differenceCancelledStoresNothing()
     QVERIFY(shop.open());
     TFCgjh w;
     QVERIFY(enter(w, {{TestShop::MusicBox, 10, 12}}));
-    w.askDifference = [](const QString &) -> std::optional<bool> { return std::nullopt; };
-    w.sfje->setText(QStringLiteral("20"));
-    Q_EMIT w.sfje->keyTyped(Qt::Key_0);
+    w.setDifferenceQuestion([](const QString &) -> std::optional<bool> { return std::nullopt; });
+    ui(w).sfje()->setText(QStringLiteral("20"));
+    Q_EMIT ui(w).sfje()->keyTyped(Qt::Key_0);
     shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
     QVERIFY(!w.btnSaveClick());
     QCOMPARE(count("select count(*) from jhd"), 0);
     QVERIFY(!ShopIni().valueExists(QStringLiteral("jxc"), QStringLiteral("jhgl")));
-    QCOMPARE(w.sfje->text(), QStringLiteral("20"));
+    QCOMPARE(ui(w).sfje()->text(), QStringLiteral("20"));
 }
 
 void TestCgjhWindow::closePrompt_data()
@@ -536,7 +520,7 @@ void TestCgjhWindow::closePrompt()
     QVERIFY(addLines(QStringLiteral("CJ070105010009"), {{TestShop::MusicBox, 1, 1}}));
     auto *w = new TFCgjh;
     QVERIFY(enter(*w, {{TestShop::MusicBox, 10, 12}, {TestShop::TeddyBear, 5, 8}}));
-    const QString no = w->cgdh->text();
+    const QString no = ui(*w).cgdh()->text();
     if (bookedMeanwhile) {
         PurchaseBill b;
         b.billNo = no;
@@ -551,7 +535,7 @@ void TestCgjhWindow::closePrompt()
     msgs.expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::Button(answer));
     if (answer == Msg::Yes)
         msgs.expect(QStringLiteral("是否确定保存"), saveAnswer ? Msg::Yes : Msg::No);
-    QTest::keyClick(w->DBGridEh2->view(), Qt::Key_Escape);
+    QTest::keyClick(ui(*w).DBGridEh2()->view(), Qt::Key_Escape);
     QCOMPARE(w->isVisible(), !closes);
     QCOMPARE(count("select count(*) from jhsp where jhid=?", {no}), linesLeft);
     QCOMPARE(count("select count(*) from jhsp where jhid='CJ070105010009'"), 1);
@@ -569,16 +553,16 @@ void TestCgjhWindow::dateChangeSkipsPendingNumbers()
     QVERIFY(TestDb::exec("insert into jhd(id, ghs, ck, jhrq, yfje, sfje) values('CJ070105010003', 1, 1, '2007-01-05', 0, 0)"));
     QVERIFY(TestDb::exec("insert into shdj(id, rq) values('CJ070105010007', '2007-01-05')"));
     TFCgjh w;
-    QCOMPARE(w.cgdh->text(), QStringLiteral("CJ070109010001"));
-    w.DateTimePicker1->setDate(QDate(2007, 1, 5));
-    QCOMPARE(w.cgdh->text(), QStringLiteral("CJ070105010008"));
+    QCOMPARE(ui(w).cgdh()->text(), QStringLiteral("CJ070109010001"));
+    ui(w).DateTimePicker1()->setDate(QDate(2007, 1, 5));
+    QCOMPARE(ui(w).cgdh()->text(), QStringLiteral("CJ070105010008"));
     QCOMPARE(CurBillNo, QStringLiteral("CJ070105010008"));
     QCOMPARE(BillDate.date(), QDate(2007, 1, 5));
     // Without pending bills the header table decides.
     QVERIFY(TestDb::exec("delete from shdj"));
-    w.DateTimePicker1->setDate(QDate(2007, 1, 6));
-    w.DateTimePicker1->setDate(QDate(2007, 1, 5));
-    QCOMPARE(w.cgdh->text(), QStringLiteral("CJ070105010004"));
+    ui(w).DateTimePicker1()->setDate(QDate(2007, 1, 6));
+    ui(w).DateTimePicker1()->setDate(QDate(2007, 1, 5));
+    QCOMPARE(ui(w).cgdh()->text(), QStringLiteral("CJ070105010004"));
 }
 
 void TestCgjhWindow::supplierSearchAndAccount()
@@ -596,52 +580,52 @@ void TestCgjhWindow::supplierSearchAndAccount()
     } cases[] = {{"O'Brien", {"O'Brien Gifts"}}, {"50%", {"50% Off"}}, {"hmlp", {"华美礼品厂"}},
                  {"华美", {"华美礼品厂"}}};
     for (const Case &k : cases) {
-        w.Edit1->clear();
+        ui(w).Edit1()->clear();
         const QString typed = QString::fromUtf8(k.typed);
         CurSupplierId = TestShop::Supplier;
         if (typed.toLatin1() == QByteArray(k.typed)) {
-            QTest::keyClicks(w.Edit1, typed);
+            QTest::keyClicks(ui(w).Edit1(), typed);
         } else {
             // Typed through an input method: the box's edit signal is all that comes.
-            w.Edit1->setText(typed);
-            Q_EMIT w.Edit1->textEdited(typed);
+            ui(w).Edit1()->setText(typed);
+            Q_EMIT ui(w).Edit1()->textEdited(typed);
         }
         QCOMPARE(CurSupplierId, 0);
-        QVERIFY(w.ghsgrid->isVisible());
+        QVERIFY(ui(w).ghsgrid()->isVisible());
         QStringList names;
-        for (int r = 0; r < w.ghsQuery->recordCount(); ++r)
-            names << w.DBGridList->cellText(r, 0);
+        for (int r = 0; r < w.suppliers()->recordCount(); ++r)
+            names << ui(w).DBGridList()->cellText(r, 0);
         QCOMPARE(names, k.names);
     }
     // Enter moves into the list, Enter there picks.
-    QTest::keyClick(w.Edit1, Qt::Key_Return);
-    QVERIFY(w.DBGridList->view()->hasFocus() || !QApplication::activeWindow());
+    QTest::keyClick(ui(w).Edit1(), Qt::Key_Return);
+    QVERIFY(ui(w).DBGridList()->view()->hasFocus() || !QApplication::activeWindow());
     w.DBGridListDblClick();
     QCOMPARE(CurSupplierId, TestShop::Supplier);
-    QVERIFY(w.ghsgrid->isHidden());
-    QVERIFY(w.ghspanel->isVisible());
-    QVERIFY(w.label_yfje->text().startsWith(QStringLiteral("应付金额：")));
+    QVERIFY(ui(w).ghsgrid()->isHidden());
+    QVERIFY(ui(w).ghspanel()->isVisible());
+    QVERIFY(ui(w).label_yfje()->text().startsWith(QStringLiteral("应付金额：")));
 
     // A supplier without bills or payments.
     QVERIFY(TestDb::exec("delete from ghsfk"));
-    w.Edit1->clear();
-    QTest::keyClicks(w.Edit1, QStringLiteral("50%"));
+    ui(w).Edit1()->clear();
+    QTest::keyClicks(ui(w).Edit1(), QStringLiteral("50%"));
     w.DBGridListDblClick();
-    QCOMPARE(w.Label_xcje->text(), QStringLiteral("相差金额：0.00元"));
-    QCOMPARE(w.label_yfje->text(), QStringLiteral("应付金额：0.00元"));
+    QCOMPARE(ui(w).Label_xcje()->text(), QStringLiteral("相差金额：0.00元"));
+    QCOMPARE(ui(w).label_yfje()->text(), QStringLiteral("应付金额：0.00元"));
 
     // The button lists everyone; beyond 12 rows the scroll bar shows and the first column
     // narrows.
     w.SpeedButton1Click();
-    QCOMPARE(w.DBGridList->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(ui(w).DBGridList()->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     for (int i = 0; i < 10; ++i)
         QVERIFY(TestDb::exec("insert into ghsxx(ghsmc, jm, lwje) values(?, 'X', 0)",
                              {QStringLiteral("供货商%1").arg(i)}));
     w.SpeedButton1Click();
-    QCOMPARE(w.DBGridList->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(w.DBGridList->column(0).width, 134);
-    QTest::mouseClick(w.btnCancel, Qt::LeftButton);
-    QVERIFY(w.ghsgrid->isHidden());
+    QCOMPARE(ui(w).DBGridList()->view()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(ui(w).DBGridList()->column(0).width, 134);
+    QTest::mouseClick(ui(w).btnCancel(), Qt::LeftButton);
+    QVERIFY(ui(w).ghsgrid()->isHidden());
 }
 
 void TestCgjhWindow::templateMissing()
@@ -656,7 +640,7 @@ void TestCgjhWindow::templateMissing()
     QVERIFY(w.btnSaveClick());
     QCOMPARE(count("select count(*) from jhd where id=?", {FirstNo}), 1);
     QCOMPARE(msgs.messages().last().icon, Msg::Icon::Error);
-    QCOMPARE(w.cgdh->text(), QStringLiteral("CJ070105010002"));
+    QCOMPARE(ui(w).cgdh()->text(), QStringLiteral("CJ070105010002"));
     qDeleteAll(notices());
 }
 
@@ -666,12 +650,12 @@ void TestCgjhWindow::keyboardOfBillWindow()
     QVERIFY(shop.open());
     TFCgjh w;
     int pickers = 0, lineInputs = 0;
-    w.runPicker = [&] {
+    w.setPickerRunner([&] {
         ++pickers;
         QVERIFY(addLines(CurBillNo, {{TestShop::MusicBox, 2, 12}}));
-    };
-    w.runLineInput = [&] { ++lineInputs; };
-    QWidget *inside = w.bz;
+    });
+    w.setLineInputRunner([&] { ++lineInputs; });
+    QWidget *inside = ui(w).bz();
     // Without lines F3, F4 and F9 do nothing.
     QTest::keyClick(inside, Qt::Key_F3);
     QTest::keyClick(inside, Qt::Key_F4);
@@ -680,8 +664,8 @@ void TestCgjhWindow::keyboardOfBillWindow()
     QVERIFY(shop.previews.isEmpty());
     QTest::keyClick(inside, Qt::Key_F2);
     QCOMPARE(pickers, 1);
-    QVERIFY(!w.btnPanel->isHidden());
-    QCOMPARE(w.yfje->text(), QStringLiteral("￥24.00"));
+    QVERIFY(!ui(w).btnPanel()->isHidden());
+    QCOMPARE(ui(w).yfje()->text(), QStringLiteral("￥24.00"));
     QTest::keyClick(inside, Qt::Key_F3);
     QCOMPARE(lineInputs, 1);
     QCOMPARE(CurGoodsId, TestShop::MusicBox);
@@ -692,20 +676,20 @@ void TestCgjhWindow::keyboardOfBillWindow()
     // F4 asks; No keeps the line.
     shop.env.msgs().expect(QStringLiteral("确定要删除所选《音乐盒》商品码?"), Msg::No);
     QTest::keyClick(inside, Qt::Key_F4);
-    QCOMPARE(w.ADOQuery2->recordCount(), 1);
+    QCOMPARE(w.lines()->recordCount(), 1);
     // F5 saves (declined here).
     shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::No);
     QTest::keyClick(inside, Qt::Key_F5);
     // Enter in the paid box moves on.
     w.show();
     w.activateWindow();
-    w.sfje->setFocus();
-    QTest::keyClick(w.sfje, Qt::Key_Return);
-    QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() != w.sfje);
+    ui(w).sfje()->setFocus();
+    QTest::keyClick(ui(w).sfje(), Qt::Key_Return);
+    QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() != ui(w).sfje());
     // Esc first closes an open supplier list, then the window (F6 too).
     w.SpeedButton1Click();
     QTest::keyClick(inside, Qt::Key_Escape);
-    QVERIFY(w.ghsgrid->isHidden());
+    QVERIFY(ui(w).ghsgrid()->isHidden());
     QVERIFY(w.isVisible());
     shop.env.msgs().expect(QStringLiteral("当前单据未保存"), Msg::Cancel);
     QTest::keyClick(inside, Qt::Key_F6);
@@ -732,78 +716,78 @@ void TestCgjhWindow::picker()
                          {TestShop::JewelleryCategory}));
     TFzjsp p(onFirstBill());
     QCOMPARE(p.windowTitle(), QStringLiteral("增加商品（采购进货）"));
-    QCOMPARE(p.PageControl1->tabText(0), QStringLiteral("商品列表(&B)"));
-    QCOMPARE(p.PageControl1->tabText(1), QStringLiteral("分类列表(&C)"));
+    QCOMPARE(ui(p).PageControl1()->tabText(0), QStringLiteral("商品列表(&B)"));
+    QCOMPARE(ui(p).PageControl1()->tabText(1), QStringLiteral("分类列表(&C)"));
     // Goods in use only; the footer sums the whole query.
     const int inUse = count("select count(*) from spxx where jy=0");
-    QCOMPARE(p.goods->recordCount(), inUse);
-    QCOMPARE(p.DBGridEh2->footerText(0, 0), QStringLiteral("总库存"));
-    QCOMPARE(p.DBGridEh2->footerText(5, 0),
+    QCOMPARE(p.goods()->recordCount(), inUse);
+    QCOMPARE(ui(p).DBGridEh2()->footerText(0, 0), QStringLiteral("总库存"));
+    QCOMPARE(ui(p).DBGridEh2()->footerText(5, 0),
              QString::number(count("select sum(kc) from spxx where jy=0")));
-    QVERIFY(!p.btnModi->isEnabled());
-    QVERIFY(!p.btnDel->isEnabled());
+    QVERIFY(!ui(p).btnModi()->isEnabled());
+    QVERIFY(!ui(p).btnDel()->isEnabled());
 
     // Search: typed text matched literally, acted on at Enter.
-    p.Edit1->setText(QStringLiteral("50%"));
+    ui(p).Edit1()->setText(QStringLiteral("50%"));
     p.Edit1KeyUp(Qt::Key_Return);
-    QCOMPARE(p.goods->recordCount(), 1);
-    p.Edit1->setText(QStringLiteral("o'b"));
+    QCOMPARE(p.goods()->recordCount(), 1);
+    ui(p).Edit1()->setText(QStringLiteral("o'b"));
     p.Edit1KeyUp(Qt::Key_Return);
-    QCOMPARE(p.goods->recordCount(), 0);
-    p.Edit1->clear();
-    QCOMPARE(p.goods->recordCount(), inUse);
+    QCOMPARE(p.goods()->recordCount(), 0);
+    ui(p).Edit1()->clear();
+    QCOMPARE(p.goods()->recordCount(), inUse);
 
     // Adding: a new goods item offers its purchase price and 1; one already on the bill its line.
     QStringList offers;
-    p.runLineInput = [&](BillLineTarget &line) {
+    p.setLineInputRunner([&](BillLineTarget &line) {
         offers << line.spid + QLatin1Char('/') + line.price.toString() + QLatin1Char('/')
                       + QString::number(line.quantity);
         return WritePurchaseLine(line.billNo, false, line.spid, 3, Currency(7), BillDate).ok;
-    };
-    QVERIFY(p.goods->Locate(QStringLiteral("id"), QStringLiteral("0309001")));
-    QTest::keyClick(p.DBGridEh2->view(), Qt::Key_F2);
-    QVERIFY(p.goods->Locate(QStringLiteral("id"), QStringLiteral("0309001")));
+    });
+    QVERIFY(p.goods()->Locate(QStringLiteral("id"), QStringLiteral("0309001")));
+    QTest::keyClick(ui(p).DBGridEh2()->view(), Qt::Key_F2);
+    QVERIFY(p.goods()->Locate(QStringLiteral("id"), QStringLiteral("0309001")));
     p.DBGridEh2DblClick();
     QCOMPARE(offers, (QStringList{"0309001/3/1", "0309001/7/3"}));
-    QCOMPARE(p.lines->recordCount(), 1);
-    QVERIFY(p.btnModi->isEnabled());
-    QCOMPARE(p.DBGridEh1->footerText(3, 0), QStringLiteral("￥21.00"));
+    QCOMPARE(p.lines()->recordCount(), 1);
+    QVERIFY(ui(p).btnModi()->isEnabled());
+    QCOMPARE(ui(p).DBGridEh1()->footerText(3, 0), QStringLiteral("￥21.00"));
 
     // Categories: the tree filters the list; the goods page clears the filter.
-    p.PageControl1->setCurrentWidget(p.TabCategory);
-    QVERIFY(p.TreeView1->topLevelItemCount() > 0);
+    ui(p).PageControl1()->setCurrentWidget(ui(p).TabCategory());
+    QVERIFY(ui(p).TreeView1()->topLevelItemCount() > 0);
     QTreeWidgetItem *jewellery = nullptr;
-    for (int i = 0; i < p.TreeView1->topLevelItemCount(); ++i)
-        if (CategoryOfNode(p.TreeView1->topLevelItem(i))->id == TestShop::JewelleryCategory)
-            jewellery = p.TreeView1->topLevelItem(i);
+    for (int i = 0; i < ui(p).TreeView1()->topLevelItemCount(); ++i)
+        if (CategoryOfNode(ui(p).TreeView1()->topLevelItem(i))->id == TestShop::JewelleryCategory)
+            jewellery = ui(p).TreeView1()->topLevelItem(i);
     QVERIFY(jewellery);
     p.TreeView1Click(jewellery);
-    QCOMPARE(p.goods->recordCount(),
+    QCOMPARE(p.goods()->recordCount(),
              count("select count(*) from spxx where jy=0 and lbid=?", {TestShop::JewelleryCategory}));
-    QVERIFY(p.DBGridEh2->isVisibleTo(p.TabCategory));
-    p.PageControl1->setCurrentWidget(p.TabGoods);
-    QCOMPARE(p.goods->recordCount(), inUse);
+    QVERIFY(ui(p).DBGridEh2()->isVisibleTo(ui(p).TabCategory()));
+    ui(p).PageControl1()->setCurrentWidget(ui(p).TabGoods());
+    QCOMPARE(p.goods()->recordCount(), inUse);
 
     // Delete asks first.
     shop.env.msgs().expect(QStringLiteral("确定要删除所选《50% 特价》商品码?"), Msg::Yes);
-    QTest::keyClick(p.DBGridEh1->view(), Qt::Key_F4);
+    QTest::keyClick(ui(p).DBGridEh1()->view(), Qt::Key_F4);
     QCOMPARE(count("select count(*) from jhsp where jhid=?", {FirstNo}), 0);
-    QVERIFY(!p.btnDel->isEnabled());
+    QVERIFY(!ui(p).btnDel()->isEnabled());
 
     // F7: the goods editor for a new item, then the list read again.
     CurGoodsId = QStringLiteral("x");
     int editors = 0;
-    p.runGoodsEditor = [&] {
+    p.setGoodsEditorRunner([&] {
         ++editors;
         QVERIFY(CurGoodsId.isEmpty());
         QVERIFY(TestDb::exec("insert into spxx(id, spmc, jy) values('0309002', '新品', 0)"));
-    };
-    QTest::keyClick(p.Edit1, Qt::Key_F7);
+    });
+    QTest::keyClick(ui(p).Edit1(), Qt::Key_F7);
     QCOMPARE(editors, 1);
-    QCOMPARE(p.goods->recordCount(), inUse + 1);
+    QCOMPARE(p.goods()->recordCount(), inUse + 1);
     // F5 closes keeping the lines, Esc at once.
     p.show();
-    QTest::keyClick(p.Edit1, Qt::Key_F5);
+    QTest::keyClick(ui(p).Edit1(), Qt::Key_F5);
     QCOMPARE(p.result(), int(QDialog::Accepted));
     QVERIFY(!p.isVisible());
 }
@@ -819,16 +803,16 @@ void TestCgjhWindow::pickerKeysAddTheGoodsUnderTheCursor()
     p.activateWindow();
     QApplication::setActiveWindow(&p);
     QVERIFY(QTest::qWaitForWindowActive(&p));
-    QVERIFY(p.goods->recordCount() >= 3);
+    QVERIFY(p.goods()->recordCount() >= 3);
     QStringList ids;
     for (int row = 0; row < 3; ++row)
-        ids << p.DBGridEh2->cellText(row, 0);
+        ids << ui(p).DBGridEh2()->cellText(row, 0);
 
     ModalScript script;
     for (int i = 0; i < 3; ++i) {
         script.on<TFjthsp>(QStringLiteral("quantity %1").arg(i + 1), [i](TFjthsp *d) {
-            d->Editsl->setText(QString::number(i + 1));
-            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            ui(*d).Editsl()->setText(QString::number(i + 1));
+            QTest::mouseClick(ui(*d).btnSave(), Qt::LeftButton);
         });
     }
     // Keys go where the keyboard focus is, as they do for a person; the release of a key that
@@ -844,7 +828,7 @@ void TestCgjhWindow::pickerKeysAddTheGoodsUnderTheCursor()
     };
     press(Qt::Key_F2);
     // The search box takes the focus after an add, ready for the next code.
-    QCOMPARE(QApplication::focusWidget(), p.Edit1);
+    QCOMPARE(QApplication::focusWidget(), ui(p).Edit1());
     press(Qt::Key_Down);
     press(Qt::Key_F2);
     // Up and Down again from the search box: the grid's cursor moves, not the text's.
@@ -857,7 +841,7 @@ void TestCgjhWindow::pickerKeysAddTheGoodsUnderTheCursor()
     // One line for each of the first three goods, with the quantity typed for it.
     for (int i = 0; i < 3; ++i)
         QCOMPARE(count("select sl from jhsp where jhid=? and spid=?", {FirstNo, ids[i]}), i + 1);
-    QCOMPARE(p.lines->recordCount(), 3);
+    QCOMPARE(p.lines()->recordCount(), 3);
 }
 
 // At the picker's default size prices, amounts and stock show whole, and neither list scrolls
@@ -873,12 +857,12 @@ void TestCgjhWindow::pickerNumbersShowWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&p));
     p.grab().save(screenshotPath(QStringLiteral("cgjh_picker_numbers.png")));
     for (const char *field : {"id", "jj", "kc"})
-        QVERIFY2(cutCells(p.DBGridEh2, field).isEmpty(),
-                 qPrintable(cutCells(p.DBGridEh2, field).join(" / ")));
+        QVERIFY2(cutCells(ui(p).DBGridEh2(), field).isEmpty(),
+                 qPrintable(cutCells(ui(p).DBGridEh2(), field).join(" / ")));
     for (const char *field : {"dj", "sl", "zje"})
-        QVERIFY2(cutCells(p.DBGridEh1, field).isEmpty(),
-                 qPrintable(cutCells(p.DBGridEh1, field).join(" / ")));
-    for (DataGrid *g : {p.DBGridEh2, p.DBGridEh1})
+        QVERIFY2(cutCells(ui(p).DBGridEh1(), field).isEmpty(),
+                 qPrintable(cutCells(ui(p).DBGridEh1(), field).join(" / ")));
+    for (DataGrid *g : {ui(p).DBGridEh2(), ui(p).DBGridEh1()})
         QVERIFY(!g->view()->horizontalScrollBar()->isVisible());
 }
 
@@ -906,12 +890,12 @@ void TestCgjhWindow::pickerCancel()
     QVERIFY(addLines(FirstNo, {{TestShop::TeddyBear, 1, 1}}));
     p.reloadLines();
     shop.env.msgs().expect(QStringLiteral("所选商品未保存，是否保存?"), Msg::Button(answer));
-    QTest::keyClick(p.Edit1, Qt::Key_F6);
+    QTest::keyClick(ui(p).Edit1(), Qt::Key_F6);
     QCOMPARE(count("select count(*) from jhsp where jhid=?", {FirstNo}), linesLeft);
     QCOMPARE(p.isVisible(), !closes);
     // Esc leaves at once, without a question and keeping the lines.
     if (!closes) {
-        QTest::keyClick(p.Edit1, Qt::Key_Escape);
+        QTest::keyClick(ui(p).Edit1(), Qt::Key_Escape);
         QVERIFY(!p.isVisible());
         QCOMPARE(count("select count(*) from jhsp where jhid=?", {FirstNo}), linesLeft);
     }
@@ -930,24 +914,24 @@ void TestCgjhWindow::lineDialog()
     {
         TFjthsp d(line);
         QCOMPARE(d.windowTitle(), QStringLiteral("输入商品数量"));
-        QCOMPARE(d.LabelGgxh->text(), QStringLiteral("规格型号:"));
-        QCOMPARE(d.LabelYs->text(), QStringLiteral("颜    色:"));
-        QCOMPARE(d.Editdj->text(), QStringLiteral("￥12.50"));
-        QCOMPARE(d.Editsl->text(), QStringLiteral("4"));
-        QCOMPARE(d.totalje->text(), QStringLiteral("50元"));
-        QCOMPARE(d.spmc->toolTip(), QStringLiteral("音乐盒"));
-        QCOMPARE(d.ggxh->text(), QStringLiteral("大号"));
-        QCOMPARE(d.ys->text(), QStringLiteral("红"));
-        QCOMPARE(d.zkc->text(), QStringLiteral("10个"));
-        QCOMPARE(d.dqkc->text(), QStringLiteral("10个"));
+        QCOMPARE(ui(d).LabelGgxh()->text(), QStringLiteral("规格型号:"));
+        QCOMPARE(ui(d).LabelYs()->text(), QStringLiteral("颜    色:"));
+        QCOMPARE(ui(d).Editdj()->text(), QStringLiteral("￥12.50"));
+        QCOMPARE(ui(d).Editsl()->text(), QStringLiteral("4"));
+        QCOMPARE(ui(d).totalje()->text(), QStringLiteral("50元"));
+        QCOMPARE(ui(d).spmc()->toolTip(), QStringLiteral("音乐盒"));
+        QCOMPARE(ui(d).ggxh()->text(), QStringLiteral("大号"));
+        QCOMPARE(ui(d).ys()->text(), QStringLiteral("红"));
+        QCOMPARE(ui(d).zkc()->text(), QStringLiteral("10个"));
+        QCOMPARE(ui(d).dqkc()->text(), QStringLiteral("10个"));
 
         // While a box holds no number the amount is left empty; a key release recomputes.
-        d.Editsl->clear();
-        QTest::keyClick(d.Editsl, Qt::Key_Minus);
-        QCOMPARE(d.totalje->text(), QString());
-        d.Editsl->clear();
-        QTest::keyClicks(d.Editsl, QStringLiteral("6"));
-        QCOMPARE(d.totalje->text(), QStringLiteral("75元"));
+        ui(d).Editsl()->clear();
+        QTest::keyClick(ui(d).Editsl(), Qt::Key_Minus);
+        QCOMPARE(ui(d).totalje()->text(), QString());
+        ui(d).Editsl()->clear();
+        QTest::keyClicks(ui(d).Editsl(), QStringLiteral("6"));
+        QCOMPARE(ui(d).totalje()->text(), QStringLiteral("75元"));
 
         // Refused quantities keep the dialog open and write nothing.
         struct Case {
@@ -956,18 +940,18 @@ void TestCgjhWindow::lineDialog()
                        {"2.5", "数量必须是整数"}, {"", "数量必须是整数"}};
         d.show();
         for (const Case &k : refused) {
-            d.Editsl->setText(QString::fromUtf8(k.typed));
+            ui(d).Editsl()->setText(QString::fromUtf8(k.typed));
             shop.env.msgs().expect(QString::fromUtf8(k.message));
-            QTest::keyClick(d.Editsl, Qt::Key_F5);
+            QTest::keyClick(ui(d).Editsl(), Qt::Key_F5);
             QVERIFY(d.isVisible());
             QCOMPARE(count("select count(*) from jhsp"), 0);
         }
         // Enter in the price box moves to the quantity box; Enter there confirms.
         d.activateWindow();
-        d.Editdj->setFocus();
-        d.Editsl->setText(QStringLiteral("10"));
-        QTest::keyClick(d.Editdj, Qt::Key_Return);
-        QTest::keyClick(d.Editsl, Qt::Key_Return);
+        ui(d).Editdj()->setFocus();
+        ui(d).Editsl()->setText(QStringLiteral("10"));
+        QTest::keyClick(ui(d).Editdj(), Qt::Key_Return);
+        QTest::keyClick(ui(d).Editsl(), Qt::Key_Return);
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QVERIFY(!d.bill().firstLine);
@@ -979,8 +963,8 @@ void TestCgjhWindow::lineDialog()
     // The same goods again: one line, quantity and price replaced; Esc writes nothing.
     {
         TFjthsp d(line);
-        d.Editdj->setText(QStringLiteral("8"));
-        d.Editsl->setText(QStringLiteral("3"));
+        ui(d).Editdj()->setText(QStringLiteral("8"));
+        ui(d).Editsl()->setText(QStringLiteral("3"));
         QVERIFY(d.btnSaveClick());
     }
     QCOMPARE(count("select count(*) from jhsp where jhid=?", {FirstNo}), 1);
@@ -989,8 +973,8 @@ void TestCgjhWindow::lineDialog()
     {
         TFjthsp d(line);
         d.show();
-        d.Editsl->setText(QStringLiteral("99"));
-        QTest::keyClick(d.Editsl, Qt::Key_Escape);
+        ui(d).Editsl()->setText(QStringLiteral("99"));
+        QTest::keyClick(ui(d).Editsl(), Qt::Key_Escape);
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
     }
@@ -1013,8 +997,8 @@ void TestCgjhWindow::lineDialog()
     QVERIFY(TestDb::exec("update spxx set kc=null, dw='条' where id=?", {TestShop::Necklace}));
     line.spid = TestShop::Necklace;
     TFjthsp n(line);
-    QCOMPARE(n.zkc->text(), QStringLiteral("0条"));
-    QCOMPARE(n.dqkc->text(), QStringLiteral("条"));
+    QCOMPARE(ui(n).zkc()->text(), QStringLiteral("0条"));
+    QCOMPARE(ui(n).dqkc()->text(), QStringLiteral("条"));
     QCOMPARE(n.picture().size(), QSize(8, 8));
 }
 
@@ -1025,8 +1009,8 @@ void TestCgjhWindow::lineDialogMovesToFreeNumber()
     QVERIFY(shop.open());
     TFCgjh first;
     TFCgjh second;
-    QCOMPARE(first.cgdh->text(), FirstNo);
-    QCOMPARE(second.cgdh->text(), FirstNo);
+    QCOMPARE(ui(first).cgdh()->text(), FirstNo);
+    QCOMPARE(ui(second).cgdh()->text(), FirstNo);
     BillLineTarget line = onFirstBill();
     line.spid = TestShop::MusicBox;
     line.quantity = 2;
@@ -1039,14 +1023,14 @@ void TestCgjhWindow::lineDialogMovesToFreeNumber()
     PurchaseLinesWritten = false;
     CurGoodsId = TestShop::TeddyBear;
     DefaultQty = 2;
-    second.runPicker = [] { ShowPurchaseLineInput(); };
+    second.setPickerRunner([] { ShowPurchaseLineInput(); });
     ModalScript script;
     script.on<TFjthsp>(QStringLiteral("confirm"), [](TFjthsp *d) { QVERIFY(d->btnSaveClick()); });
     second.btnAddClick();
     QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
-    QCOMPARE(second.cgdh->text(), QStringLiteral("CJ070105010002"));
+    QCOMPARE(ui(second).cgdh()->text(), QStringLiteral("CJ070105010002"));
     QCOMPARE(count("select count(*) from jhsp where jhid=?", {FirstNo}), 1);
-    QCOMPARE(second.ADOQuery2->recordCount(), 1);
+    QCOMPARE(second.lines()->recordCount(), 1);
 }
 
 void TestCgjhWindow::differenceDialog()
@@ -1055,21 +1039,21 @@ void TestCgjhWindow::differenceDialog()
     {
         Tfrmcecl d(QStringLiteral("60"));
         QCOMPARE(d.windowTitle(), QStringLiteral("差额处理"));
-        QCOMPARE(d.Label1->text(),
+        QCOMPARE(ui(d).Label1()->text(),
                  QStringLiteral("采购进货的实付金额小于应付金额，请在下面两项中对差额的处理作出选择："));
-        QCOMPARE(d.RadioButton1->text(), QStringLiteral("该单据我方欠款60元"));
-        QCOMPARE(d.RadioButton2->text(), QStringLiteral("该单据我方优惠60元"));
+        QCOMPARE(ui(d).RadioButton1()->text(), QStringLiteral("该单据我方欠款60元"));
+        QCOMPARE(ui(d).RadioButton2()->text(), QStringLiteral("该单据我方优惠60元"));
         QVERIFY(d.isDebt());
         d.show();
-        QTest::keyClick(d.RadioButton1, Qt::Key_F5);
+        QTest::keyClick(ui(d).RadioButton1(), Qt::Key_F5);
         QCOMPARE(d.result(), int(QDialog::Accepted));
     }
     for (Qt::Key key : {Qt::Key_F6, Qt::Key_Escape}) {
         Tfrmcecl d(QStringLiteral("60"));
         d.show();
-        d.RadioButton2->setChecked(true);
+        ui(d).RadioButton2()->setChecked(true);
         QVERIFY(!d.isDebt());
-        QTest::keyClick(d.RadioButton2, key);
+        QTest::keyClick(ui(d).RadioButton2(), key);
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(!d.isVisible());
     }
@@ -1099,7 +1083,7 @@ void TestCgjhWindow::screenshots()
         TFzjsp p(onFirstBill());
         p.show();
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("cgjh_picker_goods.png"))));
-        p.PageControl1->setCurrentWidget(p.TabCategory);
+        ui(p).PageControl1()->setCurrentWidget(ui(p).TabCategory());
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("cgjh_picker_categories.png"))));
     }
     BillLineTarget line = onFirstBill();

@@ -5,6 +5,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "shop/Globalsjxc.h"
+#include "support/GoodsEditorProbe.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -134,17 +135,17 @@ void TestSp::newItemLoopWithCopy()
     TFsp w;
     QVERIFY(!w.editMode());
     QCOMPARE(w.windowTitle(), QStringLiteral("商品信息"));
-    QCOMPARE(w.GroupBox1->title(), QStringLiteral("新建商品信息"));
-    QVERIFY(w.CheckBox1->isChecked());
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("1200016"));
-    QCOMPARE(w.Edit1->text(), QStringLiteral("工艺品"));
-    QCOMPARE(w.Edit2->text(), QStringLiteral("￥0.00"));
+    QCOMPARE(ui(w).GroupBox1()->title(), QStringLiteral("新建商品信息"));
+    QVERIFY(ui(w).CheckBox1()->isChecked());
+    QCOMPARE(ui(w).DBEdit1()->text(), QStringLiteral("1200016"));
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("工艺品"));
+    QCOMPARE(ui(w).Edit2()->text(), QStringLiteral("￥0.00"));
 
-    type(w.DBEdit2, QStringLiteral("礼品盒A-1"));
-    typeCombo(w.DBComboBox2, QStringLiteral("个"));
-    w.Edit2->setValue(Currency::fromString("12.5"));
-    w.Edit3->setValue(Currency::fromString("25"));
-    type(w.DBEdit5, QStringLiteral("3"));
+    type(ui(w).DBEdit2(), QStringLiteral("礼品盒A-1"));
+    typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
+    ui(w).Edit2()->setValue(Currency::fromString("12.5"));
+    ui(w).Edit3()->setValue(Currency::fromString("25"));
+    type(ui(w).DBEdit5(), QStringLiteral("3"));
     QVERIFY(w.btnSaveClick());
 
     QCOMPARE(text("select spmc from spxx where id='1200016'"), QStringLiteral("礼品盒A-1"));
@@ -158,21 +159,21 @@ void TestSp::newItemLoopWithCopy()
 
     // The next item is prepared as a copy under the next code.
     QVERIFY(w.record()->state() == DataSetState::Insert);
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("1200017"));
-    QCOMPARE(w.DBEdit2->text(), QStringLiteral("礼品盒A-1"));
-    QCOMPARE(w.DBComboBox2->currentText(), QStringLiteral("个"));
-    QCOMPARE(w.DBEdit5->text(), QStringLiteral("3"));
-    QCOMPARE(w.Edit2->value(), Currency::fromString("12.5"));
-    QCOMPARE(w.Edit3->value(), Currency(25));
+    QCOMPARE(ui(w).DBEdit1()->text(), QStringLiteral("1200017"));
+    QCOMPARE(ui(w).DBEdit2()->text(), QStringLiteral("礼品盒A-1"));
+    QCOMPARE(ui(w).DBComboBox2()->currentText(), QStringLiteral("个"));
+    QCOMPARE(ui(w).DBEdit5()->text(), QStringLiteral("3"));
+    QCOMPARE(ui(w).Edit2()->value(), Currency::fromString("12.5"));
+    QCOMPARE(ui(w).Edit3()->value(), Currency(25));
 
     // Without the copy the next one keeps name, unit and minimum stock, but not the prices.
-    w.CheckBox1->setChecked(false);
-    type(w.DBEdit2, QStringLiteral("礼品盒A-2"));
+    ui(w).CheckBox1()->setChecked(false);
+    type(ui(w).DBEdit2(), QStringLiteral("礼品盒A-2"));
     QVERIFY(w.btnSaveClick());
     QCOMPARE(money("select sj from spxx where id='1200017'"), Currency(25));
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("1200018"));
-    QCOMPARE(w.DBEdit2->text(), QStringLiteral("礼品盒A-2"));
-    QCOMPARE(w.Edit3->value(), Currency());
+    QCOMPARE(ui(w).DBEdit1()->text(), QStringLiteral("1200018"));
+    QCOMPARE(ui(w).DBEdit2()->text(), QStringLiteral("礼品盒A-2"));
+    QCOMPARE(ui(w).Edit3()->value(), Currency());
     QCOMPARE(w.addedGoods()->recordCount(), 2);
 
     // The prepared record is never posted unless saved.
@@ -208,16 +209,16 @@ void TestSp::validation()
     CurGoodsId.clear();
     TFsp w;
     w.show();
-    type(w.DBEdit1, code);
-    type(w.DBEdit2, name);
-    typeCombo(w.DBComboBox2, unit);
+    type(ui(w).DBEdit1(), code);
+    type(ui(w).DBEdit2(), name);
+    typeCombo(ui(w).DBComboBox2(), unit);
     env.msgs().expect(message);
     QVERIFY(!w.btnSaveClick());
     QCOMPARE(env.msgs().messages().last().caption, QStringLiteral("提示信息"));
     QVERIFY(w.record()->state() == DataSetState::Insert);
     if (unit.isEmpty())
-        QVERIFY(w.focusWidget() == w.DBComboBox2
-                || w.focusWidget() == w.DBComboBox2->lineEdit());
+        QVERIFY(w.focusWidget() == ui(w).DBComboBox2()
+                || w.focusWidget() == ui(w).DBComboBox2()->lineEdit());
     QCOMPARE(count("select count(*) from spxx"), 5);
 }
 
@@ -230,9 +231,9 @@ void TestSp::existingCodeRefusedOnlyForNew()
     CurGoodsId.clear();
     {
         TFsp w;
-        type(w.DBEdit1, TestShop::MusicBox);
-        type(w.DBEdit2, QStringLiteral("另一个音乐盒"));
-        typeCombo(w.DBComboBox2, QStringLiteral("个"));
+        type(ui(w).DBEdit1(), TestShop::MusicBox);
+        type(ui(w).DBEdit2(), QStringLiteral("另一个音乐盒"));
+        typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
         env.msgs().expect(QStringLiteral("编号已存在，请重新输入"));
         QVERIFY(!w.btnSaveClick());
         QVERIFY(w.record()->isEditing());
@@ -245,12 +246,12 @@ void TestSp::existingCodeRefusedOnlyForNew()
     QVERIFY(w.editMode());
     QCOMPARE(w.windowTitle(), QStringLiteral("修改商品信息"));
     QCOMPARE(w.width(), 505);
-    QVERIFY(!w.DBEdit1->isEnabled());
-    QVERIFY(w.CheckBox1->isHidden());
-    QCOMPARE(w.Edit1->text(), QStringLiteral("礼品"));
-    QCOMPARE(w.Edit3->text(), QStringLiteral("￥35.00"));
-    type(w.DBEdit2, QStringLiteral("八音盒"));
-    w.Edit3->setValue(Currency(36));
+    QVERIFY(!ui(w).DBEdit1()->isEnabled());
+    QVERIFY(ui(w).CheckBox1()->isHidden());
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("礼品"));
+    QCOMPARE(ui(w).Edit3()->text(), QStringLiteral("￥35.00"));
+    type(ui(w).DBEdit2(), QStringLiteral("八音盒"));
+    ui(w).Edit3()->setValue(Currency(36));
     QVERIFY(w.btnSaveClick());
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(text("select spmc from spxx where id=?", {TestShop::MusicBox}),
@@ -271,12 +272,12 @@ void TestSp::postFailureKeepsRecord()
     QVERIFY(TestDb::injectFailure(kind, QStringLiteral("spxx")));
     CurGoodsId.clear();
     TFsp w;
-    type(w.DBEdit2, QStringLiteral("花瓶"));
-    typeCombo(w.DBComboBox2, QStringLiteral("个"));
+    type(ui(w).DBEdit2(), QStringLiteral("花瓶"));
+    typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
     env.msgs().expect(QStringLiteral("注入的故障"));
     QVERIFY(!w.btnSaveClick());
     QVERIFY(w.record()->state() == DataSetState::Insert);
-    QCOMPARE(w.DBEdit2->text(), QStringLiteral("花瓶"));
+    QCOMPARE(ui(w).DBEdit2()->text(), QStringLiteral("花瓶"));
     QCOMPARE(count("select count(*) from spxx"), 5);
     QCOMPARE(count("select count(*) from tempsp"), 0);
     QVERIFY(env.msgs().pending().isEmpty());
@@ -290,10 +291,10 @@ void TestSp::emptyUnitListOffersShuang()
     category12();
     CurGoodsId.clear();
     TFsp w;
-    QCOMPARE(w.DBComboBox2->count(), 1);
-    QCOMPARE(w.DBComboBox2->itemText(0), QStringLiteral("双"));
-    QCOMPARE(w.DBComboBox2->currentText(), QStringLiteral("双"));
-    type(w.DBEdit2, QStringLiteral("拖鞋"));
+    QCOMPARE(ui(w).DBComboBox2()->count(), 1);
+    QCOMPARE(ui(w).DBComboBox2()->itemText(0), QStringLiteral("双"));
+    QCOMPARE(ui(w).DBComboBox2()->currentText(), QStringLiteral("双"));
+    type(ui(w).DBEdit2(), QStringLiteral("拖鞋"));
     QVERIFY(w.btnSaveClick());
     QCOMPARE(text("select dw from spxx where id='1200016'"), QStringLiteral("双"));
 }
@@ -307,16 +308,16 @@ void TestSp::rootOfTreeKeepsCategory()
     TFsp w;
     w.show();
     w.SpeedButton1Click();
-    QVERIFY(w.Panel1->isVisible());
-    QTreeWidgetItem *root = w.TreeView1->topLevelItem(0);
+    QVERIFY(ui(w).Panel1()->isVisible());
+    QTreeWidgetItem *root = ui(w).TreeView1()->topLevelItem(0);
     QCOMPARE(root->text(0), QStringLiteral("所有类别"));
     QVERIFY(root->isExpanded());
     QVERIFY(root->childCount() >= 3);
     w.TreeView1Click(root);
-    QVERIFY(w.Panel1->isVisible());
-    QCOMPARE(w.Edit1->text(), QStringLiteral("工艺品"));
-    type(w.DBEdit2, QStringLiteral("挂件"));
-    typeCombo(w.DBComboBox2, QStringLiteral("个"));
+    QVERIFY(ui(w).Panel1()->isVisible());
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("工艺品"));
+    type(ui(w).DBEdit2(), QStringLiteral("挂件"));
+    typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
     QVERIFY(w.btnSaveClick());
     QCOMPARE(count("select lbid from spxx where id='1200016'"), 12);
 
@@ -331,9 +332,9 @@ void TestSp::rootOfTreeKeepsCategory()
     }
     QVERIFY(toys);
     w.TreeView1Click(toys);
-    QVERIFY(!w.Panel1->isVisible());
-    QCOMPARE(w.Edit1->text(), QStringLiteral("玩具"));
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("0201002"));
+    QVERIFY(!ui(w).Panel1()->isVisible());
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("玩具"));
+    QCOMPARE(ui(w).DBEdit1()->text(), QStringLiteral("0201002"));
     QCOMPARE(CurCategory->id, TestShop::ToyCategory);
 }
 
@@ -344,7 +345,7 @@ void TestSp::editKeepsDisabledItemDisabled()
     TIQ_OPEN_SHOP(env, kind);
     CurGoodsId = TestShop::OldCard;
     TFsp w;
-    type(w.DBEdit8, QStringLiteral("旧款"));
+    type(ui(w).DBEdit8(), QStringLiteral("旧款"));
     QVERIFY(w.btnSaveClick());
     QCOMPARE(count("select jy from spxx where id=?", {TestShop::OldCard}), 1);
     QCOMPARE(text("select bz from spxx where id=?", {TestShop::OldCard}), QStringLiteral("旧款"));
@@ -361,13 +362,13 @@ void TestSp::copyFromGoodsList()
                         QStringLiteral("棕"), QStringLiteral("华美"), QStringLiteral("玩具"),
                         Currency(30), Currency(58), TestShop::ToyCategory};
     TFsp w;
-    QCOMPARE(w.DBEdit1->text(), QStringLiteral("0201002"));
-    QCOMPARE(w.Edit1->text(), QStringLiteral("玩具"));
-    QCOMPARE(w.DBEdit2->text(), QStringLiteral("泰迪熊"));
-    QCOMPARE(w.DBEdit6->text(), QStringLiteral("30厘米"));
-    QCOMPARE(w.DBComboBox3->currentText(), QStringLiteral("棕"));
-    QCOMPARE(w.DBComboBox1->currentText(), QStringLiteral("华美"));
-    QCOMPARE(w.Edit3->value(), Currency(58));
+    QCOMPARE(ui(w).DBEdit1()->text(), QStringLiteral("0201002"));
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("玩具"));
+    QCOMPARE(ui(w).DBEdit2()->text(), QStringLiteral("泰迪熊"));
+    QCOMPARE(ui(w).DBEdit6()->text(), QStringLiteral("30厘米"));
+    QCOMPARE(ui(w).DBComboBox3()->currentText(), QStringLiteral("棕"));
+    QCOMPARE(ui(w).DBComboBox1()->currentText(), QStringLiteral("华美"));
+    QCOMPARE(ui(w).Edit3()->value(), Currency(58));
     QVERIFY(w.btnSaveClick());
     // The copy lands in the copied item's category, where its code came from.
     QCOMPARE(count("select lbid from spxx where id='0201002'"), TestShop::ToyCategory);
@@ -396,7 +397,7 @@ void TestSp::pictures()
         QCOMPARE(env.msgs().messages().last().caption, QStringLiteral("系统提示"));
         QCOMPARE(count("select count(*) from spxx_img where spxxid='1200016'"), 1);
         QCOMPARE(TestDb::scalar("select image from spxx_img").toByteArray().size(), 150 * 1024);
-        QVERIFY(!w.Image1->pixmap().isNull());
+        QVERIFY(!ui(w).Image1()->pixmap().isNull());
         // The item is never saved: its picture goes when the editor is left.
         w.btnExitClick();
     }
@@ -406,11 +407,11 @@ void TestSp::pictures()
     {
         TFsp w;
         QVERIFY(w.addPictureFile(small));
-        type(w.DBEdit2, QStringLiteral("相框"));
-        typeCombo(w.DBComboBox2, QStringLiteral("个"));
+        type(ui(w).DBEdit2(), QStringLiteral("相框"));
+        typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
         QVERIFY(w.btnSaveClick());
         // The next item has no picture of its own and shows none.
-        QCOMPARE(w.Image1->pixmap().toImage(),
+        QCOMPARE(ui(w).Image1()->pixmap().toImage(),
                  QPixmap(QStringLiteral(":/shop/pictures/nopicture.png")).toImage());
         w.btnExitClick();
     }
@@ -431,10 +432,10 @@ void TestSp::deleteAddedItem()
     CurGoodsId.clear();
     TFsp w;
     QVERIFY(w.addPictureFile(pictureFile(env, "p.jpg", 10)));
-    type(w.DBEdit2, QStringLiteral("笔筒"));
-    typeCombo(w.DBComboBox2, QStringLiteral("个"));
+    type(ui(w).DBEdit2(), QStringLiteral("笔筒"));
+    typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
     QVERIFY(w.btnSaveClick());
-    type(w.DBEdit2, QStringLiteral("镇纸"));
+    type(ui(w).DBEdit2(), QStringLiteral("镇纸"));
     QVERIFY(w.btnSaveClick());
     QCOMPARE(w.addedGoods()->recordCount(), 2);
 
@@ -505,12 +506,12 @@ void TestSp::functionKeys()
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    type(w.DBEdit2, QStringLiteral("风铃"));
-    typeCombo(w.DBComboBox2, QStringLiteral("个"));
+    type(ui(w).DBEdit2(), QStringLiteral("风铃"));
+    typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
     // F5 saves from any box; Esc leaves as the exit button does.
-    QTest::keyClick(w.DBEdit2, Qt::Key_F5);
+    QTest::keyClick(ui(w).DBEdit2(), Qt::Key_F5);
     QCOMPARE(count("select count(*) from spxx where id='1200016'"), 1);
-    QTest::keyClick(w.DBEdit2, Qt::Key_Escape);
+    QTest::keyClick(ui(w).DBEdit2(), Qt::Key_Escape);
     QVERIFY(!w.isVisible());
     QVERIFY(!CopyGoodsPending);
     QCOMPARE(count("select count(*) from spxx where id='1200017'"), 0);
@@ -520,8 +521,8 @@ void TestSp::functionKeys()
 static QLineEdit *numberBox(const TFsp &w, const QString &field)
 {
     if (field == u"zdkc")
-        return w.DBEdit5;
-    return field == u"jj" ? w.Edit2 : w.Edit3;
+        return ui(w).DBEdit5();
+    return field == u"jj" ? ui(w).Edit2() : ui(w).Edit3();
 }
 
 void TestSp::numberBoxesTakeNumbersOnly_data()
@@ -548,8 +549,8 @@ void TestSp::numberBoxesTakeNumbersOnly()
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    type(w.DBEdit2, QStringLiteral("台灯"));
-    typeCombo(w.DBComboBox2, QStringLiteral("个"));
+    type(ui(w).DBEdit2(), QStringLiteral("台灯"));
+    typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
     QLineEdit *box = numberBox(w, field);
     box->setFocus();
     box->selectAll();
@@ -581,15 +582,15 @@ void TestSp::escClosesOpenListOnly()
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    type(w.DBEdit2, QStringLiteral("留住的名称"));
+    type(ui(w).DBEdit2(), QStringLiteral("留住的名称"));
     if (list == u"category") {
         w.SpeedButton1Click();
-        QVERIFY(w.Panel1->isVisible());
-        QTest::keyClick(w.TreeView1, Qt::Key_Escape);
-        QVERIFY(!w.Panel1->isVisible());
+        QVERIFY(ui(w).Panel1()->isVisible());
+        QTest::keyClick(ui(w).TreeView1(), Qt::Key_Escape);
+        QVERIFY(!ui(w).Panel1()->isVisible());
     } else {
-        QComboBox *combo = list == u"unit" ? w.DBComboBox2
-                           : list == u"colour" ? w.DBComboBox3 : w.DBComboBox1;
+        QComboBox *combo = list == u"unit" ? ui(w).DBComboBox2()
+                           : list == u"colour" ? ui(w).DBComboBox3() : ui(w).DBComboBox1();
         combo->addItem(QStringLiteral("一项"));
         combo->showPopup();
         QWidget *popup = QApplication::activePopupWidget();
@@ -598,9 +599,9 @@ void TestSp::escClosesOpenListOnly()
         QVERIFY(!QApplication::activePopupWidget());
     }
     QVERIFY(w.isVisible());
-    QCOMPARE(w.DBEdit2->text(), QStringLiteral("留住的名称"));
+    QCOMPARE(ui(w).DBEdit2()->text(), QStringLiteral("留住的名称"));
     // With the list closed, Esc leaves as before.
-    QTest::keyClick(w.DBEdit2, Qt::Key_Escape);
+    QTest::keyClick(ui(w).DBEdit2(), Qt::Key_Escape);
     QVERIFY(!w.isVisible());
 }
 
@@ -614,12 +615,12 @@ void TestSp::screenshots()
     {
         TFsp w;
         w.show();
-        type(w.DBEdit2, QStringLiteral("礼品盒"));
-        typeCombo(w.DBComboBox2, QStringLiteral("个"));
+        type(ui(w).DBEdit2(), QStringLiteral("礼品盒"));
+        typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
         QVERIFY(w.btnSaveClick());
         w.SpeedButton1Click();
-        QVERIFY(w.Panel1->isVisible());
-        QCOMPARE(w.StatusBar1->currentMessage(),
+        QVERIFY(ui(w).Panel1()->isVisible());
+        QCOMPARE(ui(w).StatusBar1()->currentMessage(),
                  QStringLiteral("选择类别后,商品可以按定义和修改编号，保存后,商品编号将不再允许修改！"));
         QVERIFY(w.grab().save(screenshotPath("goods-editor-new.png")));
     }

@@ -18,6 +18,7 @@
 #include "shop/xs_print.h"
 #include "shop/xscecl.h"
 #include "shop/xssp.h"
+#include "support/BillProbe.h"
 #include "support/GridCheck.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
@@ -99,10 +100,10 @@ Dialogs::Step lineInput(const LineSpec &l, const QString &shot = QString())
         auto &x = static_cast<Tfrmxssp &>(d);
         x.FormActivate();
         if (!l.price.isEmpty())
-            x.Editdj->setText(l.price);
-        x.Editdzl->setText(l.rate);
+            ui(x).Editdj()->setText(l.price);
+        ui(x).Editdzl()->setText(l.rate);
         x.EditdzlKeyUp();
-        x.Editsl->setText(l.qty);
+        ui(x).Editsl()->setText(l.qty);
         x.recomputeAmount();
         if (!shot.isEmpty())
             x.grab().save(screenshotPath(shot));
@@ -136,7 +137,7 @@ Dialogs::Step difference(bool discount, const QString &shot = QString())
         auto &x = static_cast<Tfrmxscecl &>(d);
         if (!shot.isEmpty())
             x.grab().save(screenshotPath(shot));
-        (discount ? x.RadioButton2 : x.RadioButton1)->setChecked(true);
+        (discount ? ui(x).RadioButton2() : ui(x).RadioButton1())->setChecked(true);
         x.accept();
         return x.result();
     };
@@ -182,7 +183,7 @@ void typeChinese(QWidget *box, const QString &text)
 void pickCustomer(TfrmSPXS &w, const QString &name)
 {
     w.SpeedButton1Click();
-    QVERIFY(w.ghsgrid->dataSet()->Locate(QStringLiteral("khmc"), name));
+    QVERIFY(ui(w).ghsgrid()->dataSet()->Locate(QStringLiteral("khmc"), name));
     w.DBGridListDblClick();
 }
 
@@ -237,36 +238,36 @@ void TestSpxs::saveWithDiscountThenNewBill()
     Dialogs dialogs;
     TfrmSPXS w;
     QCOMPARE(w.size(), QSize(861, 630));
-    QCOMPARE(w.xsdh->text(), QStringLiteral("XS070105010001"));
-    QCOMPARE(w.Edit1->text(), QStringLiteral("散客"));   // the default customer
+    QCOMPARE(ui(w).xsdh()->text(), QStringLiteral("XS070105010001"));
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("散客"));   // the default customer
     QVERIFY(!w.linesLoaded());
     pickCustomer(w, QStringLiteral("星光商贸"));
     QCOMPARE(CurCustomerId, TestShop::Customer);
-    QVERIFY(!w.ghspanel->isHidden());
-    QCOMPARE(w.Label_xcje->text(), QStringLiteral("相差金额：0.00元"));
-    w.bz->setText(QStringLiteral("送货上门"));
+    QVERIFY(!ui(w).ghspanel()->isHidden());
+    QCOMPARE(ui(w).Label_xcje()->text(), QStringLiteral("相差金额：0.00元"));
+    ui(w).bz()->setText(QStringLiteral("送货上门"));
 
     addMainLines(w, dialogs, QStringLiteral("xs"));
     QVERIFY(dialogs.script.isEmpty());
     QCOMPARE(w.lines()->recordCount(), 2);
-    QCOMPARE(w.yfje->value(), Currency(150));
-    QCOMPARE(w.sfje->value(), Currency(150));
+    QCOMPARE(ui(w).yfje()->value(), Currency(150));
+    QCOMPARE(ui(w).sfje()->value(), Currency(150));
     QVERIFY(w.lineButtonsShown());
-    QVERIFY(!w.ComboBox1->isEnabled());
-    QVERIFY(!w.DateTimePicker1->isEnabled());
-    QCOMPARE(w.DBGridEh2->footerText(8, 0), QStringLiteral("￥150.00"));
+    QVERIFY(!ui(w).ComboBox1()->isEnabled());
+    QVERIFY(!ui(w).DateTimePicker1()->isEnabled());
+    QCOMPARE(ui(w).DBGridEh2()->footerText(8, 0), QStringLiteral("￥150.00"));
     w.show();
     w.grab().save(screenshotPath(QStringLiteral("xs_entering.png")));
 
     // Paid 100 of 150, the rest granted.
-    w.sfje->setValue(Currency(100));
+    ui(w).sfje()->setValue(Currency(100));
     env.msgs().expect(QStringLiteral("商品销售单保存后不能再修改，是否确定保存?"), Msg::Yes);
     dialogs.script << difference(true, QStringLiteral("xs_difference.png"));
     // By the time the print is up the bill is booked in the window too: leaving asks nothing.
     bool savedWhilePrinting = false;
     Report::setPreviewSink([&](const Report::PreparedReport &r) {
         fx.previews << r;
-        savedWhilePrinting = w.saved() && !w.btnSave->isEnabled();
+        savedWhilePrinting = w.saved() && !ui(w).btnSave()->isEnabled();
     });
     QVERIFY(w.btnSaveClick());
     QVERIFY(savedWhilePrinting);
@@ -278,10 +279,10 @@ void TestSpxs::saveWithDiscountThenNewBill()
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {no}), 2);
     QCOMPARE(TestDb::scalar("select bz from lsxsd where id=?", {no}).toString(), QStringLiteral("送货上门"));
     QCOMPARE(count("select count(*) from shsp"), 0);
-    QCOMPARE(w.bz->maxLength(), RemarkLength);
+    QCOMPARE(ui(w).bz()->maxLength(), RemarkLength);
     QCOMPARE(TestDb::scalar("select 类型 from usys_log where 应用名称='商品销售'").toString(),
              QStringLiteral("待审核单:XS070105010001,共2商品。金额:100元。"));
-    QCOMPARE(w.FDiscount, Currency(50));
+    QCOMPARE(w.discount(), Currency(50));
     QCOMPARE(PromptText, QString());
 
     // The print after the save: approved, the discount as remark, no debt in the amounts line.
@@ -297,8 +298,8 @@ void TestSpxs::saveWithDiscountThenNewBill()
     // Saved: entry inert until "新单据(F1)", the lines still shown, closing asks nothing.
     QVERIFY(w.saved());
     QCOMPARE(w.lines()->recordCount(), 2);
-    for (QWidget *x : std::initializer_list<QWidget *>{w.btnAdd, w.btnSave, w.sfje, w.Edit1, w.ComboBox1,
-                                                       w.DateTimePicker1, w.ComboBoxjbr, w.ysdh, w.bz})
+    for (QWidget *x : std::initializer_list<QWidget *>{ui(w).btnAdd(), ui(w).btnSave(), ui(w).sfje(), ui(w).Edit1(), ui(w).ComboBox1(),
+                                                       ui(w).DateTimePicker1(), ui(w).ComboBoxjbr(), ui(w).ysdh(), ui(w).bz()})
         QVERIFY2(!x->isEnabled(), qPrintable(x->objectName()));
     QVERIFY(!w.lineButtonsShown());
     QVERIFY(activate(w));
@@ -309,38 +310,38 @@ void TestSpxs::saveWithDiscountThenNewBill()
     QCOMPARE(count("select count(*) from lsxsd"), 1);
     w.grab().save(screenshotPath(QStringLiteral("xs_saved.png")));
     // "打印单据(F9)" of the saved bill prints what was stored, not what the boxes say now.
-    w.bz->setText(QStringLiteral("改过的备注"));
-    w.btnPrint->click();
+    ui(w).bz()->setText(QStringLiteral("改过的备注"));
+    ui(w).btnPrint()->click();
     QCOMPARE(fx.previews.size(), 2);
     const QString reprinted = allText(fx.previews.last());
     QVERIFY2(reprinted.contains(QStringLiteral("备注:送货上门")), qPrintable(reprinted));
     QVERIFY(reprinted.contains(QStringLiteral("泰迪熊")));
-    w.bz->setText(QStringLiteral("送货上门"));
+    ui(w).bz()->setText(QStringLiteral("送货上门"));
 
-    w.ysdh->setText(QString());
+    ui(w).ysdh()->setText(QString());
     w.btnNewClick();
     QVERIFY(!w.saved());
-    QCOMPARE(w.xsdh->text(), QStringLiteral("XS070105010002"));
-    QCOMPARE(w.yfje->text(), QStringLiteral("￥0.00"));
-    QCOMPARE(w.sfje->text(), QStringLiteral("￥0.00"));
-    QCOMPARE(w.ysdh->text(), QString());
-    QCOMPARE(w.Edit1->text(), QStringLiteral("星光商贸"));
-    QCOMPARE(w.bz->text(), QStringLiteral("送货上门"));
-    QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("主仓库"));
-    QCOMPARE(w.DateTimePicker1->date(), Day);
+    QCOMPARE(ui(w).xsdh()->text(), QStringLiteral("XS070105010002"));
+    QCOMPARE(ui(w).yfje()->text(), QStringLiteral("￥0.00"));
+    QCOMPARE(ui(w).sfje()->text(), QStringLiteral("￥0.00"));
+    QCOMPARE(ui(w).ysdh()->text(), QString());
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("星光商贸"));
+    QCOMPARE(ui(w).bz()->text(), QStringLiteral("送货上门"));
+    QCOMPARE(ui(w).ComboBox1()->currentText(), QStringLiteral("主仓库"));
+    QCOMPARE(ui(w).DateTimePicker1()->date(), Day);
     QCOMPARE(BillStateCaption, QStringLiteral("[未审核]"));
-    QVERIFY(w.btnSave->isEnabled() && w.btnAdd->isEnabled() && w.ComboBox1->isEnabled());
+    QVERIFY(ui(w).btnSave()->isEnabled() && ui(w).btnAdd()->isEnabled() && ui(w).ComboBox1()->isEnabled());
 
     // A second bill owed: the saved bill's amounts line names the debt.
     addMainLines(w, dialogs);
-    w.sfje->setValue(Currency(100));
+    ui(w).sfje()->setValue(Currency(100));
     env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
     dialogs.script << difference(false);
     QVERIFY(w.btnSaveClick());
     QCOMPARE(money("select yhje from lsxsd where id='XS070105010002'"), Currency());
     QCOMPARE(GetCustomerDebt(TestShop::Customer), Currency(50));
     QVERIFY(allText(fx.previews.last()).contains(QStringLiteral("总欠款:50元。")));
-    QCOMPARE(w.Label_xcje->text(), QStringLiteral("客户欠款：50元"));
+    QCOMPARE(ui(w).Label_xcje()->text(), QStringLiteral("客户欠款：50元"));
     w.close();   // saved: no question
     QVERIFY(!w.isVisible());
 }
@@ -353,7 +354,7 @@ void TestSpxs::refusedSaves()
     Dialogs dialogs;
     TfrmSPXS w;
     // Typed but not picked.
-    w.Edit1->setText(QStringLiteral("星光"));
+    ui(w).Edit1()->setText(QStringLiteral("星光"));
     w.Edit1KeyUp();
     env.msgs().expect(QStringLiteral("客户不存在，请确认!"));
     QVERIFY(!w.btnSaveClick());
@@ -366,20 +367,20 @@ void TestSpxs::refusedSaves()
     // Declined, then the difference dialog cancelled.
     env.msgs().expect(QStringLiteral("是否确定保存"), Msg::No);
     QVERIFY(!w.btnSaveClick());
-    w.sfje->setValue(Currency(100));
+    ui(w).sfje()->setValue(Currency(100));
     env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
     dialogs.script << [](QDialog &d) -> int { d.reject(); return d.result(); };
     QVERIFY(!w.btnSaveClick());
     // A goods item whose stock row went away: named, nothing written, still entering.
     QVERIFY(TestDb::exec("delete from kc where spid=? and ck=?", {TestShop::TeddyBear, TestShop::MainWarehouse}));
     const QString withoutRow = snapshot();
-    w.sfje->setValue(Currency(150));
+    ui(w).sfje()->setValue(Currency(150));
     env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
     env.msgs().expect(QStringLiteral("泰迪熊（0201001）在仓库“主仓库”中没有库存记录"));
     QVERIFY(!w.btnSaveClick());
     QCOMPARE(snapshot(), withoutRow);
     QVERIFY(!w.saved());
-    QVERIFY(w.btnSave->isEnabled());
+    QVERIFY(ui(w).btnSave()->isEnabled());
     QVERIFY(fx.previews.isEmpty());
     QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj, xssl) values(?, ?, 5, 30, 0)",
                          {TestShop::TeddyBear, TestShop::MainWarehouse}));
@@ -417,11 +418,11 @@ void TestSpxs::abandoningDeletesHeldLines()
         TfrmSPXS w;
         dialogs.script << picker({TestShop::MusicBox}) << lineInput({TestShop::MusicBox, "1", "1", ""});
         w.btnAddClick();
-        QCOMPARE(w.yfje->value(), Currency(35));   // the retail price offered
+        QCOMPARE(ui(w).yfje()->value(), Currency(35));   // the retail price offered
         bool lineButtons = false;
         dialogs.script << [&lineButtons](QDialog &d) -> int {
             auto &p = static_cast<TfrmLssp &>(d);
-            lineButtons = p.btnModi->isEnabled() && p.btnDel->isEnabled();
+            lineButtons = ui(p).btnModi()->isEnabled() && ui(p).btnDel()->isEnabled();
             p.btnExitClick();
             return p.result();
         };
@@ -430,8 +431,8 @@ void TestSpxs::abandoningDeletesHeldLines()
         QVERIFY(lineButtons);
         QCOMPARE(count("select count(*) from shsp"), 0);
         QVERIFY(!w.hasLines());
-        QVERIFY(w.ComboBox1->isEnabled());
-        QCOMPARE(w.yfje->value(), Currency());
+        QVERIFY(ui(w).ComboBox1()->isEnabled());
+        QCOMPARE(ui(w).yfje()->value(), Currency());
         w.close();   // no lines: no question
     }
 }
@@ -453,21 +454,21 @@ void TestSpxs::lineDialog()
     line.discountRate = Currency(1);
     Tfrmxssp d(line);
     d.FormActivate();
-    QCOMPARE(d.Editdj->text(), QStringLiteral("￥58.00"));
-    QCOMPARE(d.Editdzl->text(), QStringLiteral("1"));
-    QCOMPARE(d.totalje->text(), QStringLiteral("116元"));
-    QCOMPARE(d.details->currentStock->text(), QStringLiteral("5只"));
-    QCOMPARE(d.StatusBar1->text(), QStringLiteral("打折率：1 为不打折,0.9 为九折！"));
+    QCOMPARE(ui(d).Editdj()->text(), QStringLiteral("￥58.00"));
+    QCOMPARE(ui(d).Editdzl()->text(), QStringLiteral("1"));
+    QCOMPARE(ui(d).totalje()->text(), QStringLiteral("116元"));
+    QCOMPARE(ui(d).details()->currentStock->text(), QStringLiteral("5只"));
+    QCOMPARE(ui(d).StatusBar1()->text(), QStringLiteral("打折率：1 为不打折,0.9 为九折！"));
     // A rate above 1 becomes "1.00"; a box without a number leaves the amount empty.
-    d.Editdzl->setText(QStringLiteral("1.5"));
+    ui(d).Editdzl()->setText(QStringLiteral("1.5"));
     d.EditdzlKeyUp();
-    QCOMPARE(d.Editdzl->text(), QStringLiteral("1.00"));
-    d.Editdzl->setText(QStringLiteral("0.5"));
+    QCOMPARE(ui(d).Editdzl()->text(), QStringLiteral("1.00"));
+    ui(d).Editdzl()->setText(QStringLiteral("0.5"));
     d.EditdzlKeyUp();
-    QCOMPARE(d.totalje->text(), QStringLiteral("58元"));
-    d.Editsl->setText(QString());
+    QCOMPARE(ui(d).totalje()->text(), QStringLiteral("58元"));
+    ui(d).Editsl()->setText(QString());
     d.recomputeAmount();
-    QCOMPARE(d.totalje->text(), QString());
+    QCOMPARE(ui(d).totalje()->text(), QString());
     d.grab().save(screenshotPath(QStringLiteral("xs_line_dialog.png")));
 
     const QString before = snapshot();
@@ -477,14 +478,14 @@ void TestSpxs::lineDialog()
     };
     const Case cases[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量不能为0，请确认!"}, {"1.5", "数量必须是整数"}};
     for (const Case &k : cases) {
-        d.Editsl->setText(QString::fromUtf8(k.qty));
+        ui(d).Editsl()->setText(QString::fromUtf8(k.qty));
         env.msgs().expect(QString::fromUtf8(k.message));
         d.btnSaveClick();
         QCOMPARE(d.result(), int(QDialog::Rejected));
     }
     QCOMPARE(snapshot(), before);
     QVERIFY(env.msgs().pending().isEmpty());
-    d.Editsl->setText(QStringLiteral("2"));
+    ui(d).Editsl()->setText(QStringLiteral("2"));
     d.btnSaveClick();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(money("select zje from shsp where djh=? and spid=?", {CurBillNo, TestShop::TeddyBear}), Currency(58));
@@ -570,7 +571,7 @@ void TestSpxs::todaysSales()
 
     TfrmSPXS w;
     w.PageControl1Change(1);
-    QCOMPARE(w.PageControl1->currentIndex(), 1);
+    QCOMPARE(ui(w).PageControl1()->currentIndex(), 1);
     QCOMPARE(w.todaySales()->recordCount(), 2);
     QVERIFY(w.todaySales()->Locate(QStringLiteral("id"), QStringLiteral("XS070105010002")));
     QCOMPARE(w.todaySales()->fieldByName(QStringLiteral("djlx"))->asString(), QStringLiteral("POS销售"));
@@ -608,22 +609,22 @@ void TestSpxs::customerChoiceAndKeys()
     TfrmSPXS w;
     w.show();
     // Typing lists the matches; Enter then picks from the list.
-    w.Edit1->clear();
-    QTest::keyClicks(w.Edit1, QStringLiteral("xg"));
+    ui(w).Edit1()->clear();
+    QTest::keyClicks(ui(w).Edit1(), QStringLiteral("xg"));
     QCOMPARE(CurCustomerId, 0);
-    QVERIFY(!w.ghsgrid->isHidden());
-    QCOMPARE(w.Edit1->text(), QStringLiteral("xg"));
-    QVERIFY(w.ghsgrid->dataSet()->active());
-    QCOMPARE(w.ghsgrid->dataSet()->recordCount(), 1);
-    w.ghsgrid->btnOK->click();
-    QCOMPARE(w.Edit1->text(), QStringLiteral("星光商贸"));
+    QVERIFY(!ui(w).ghsgrid()->isHidden());
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("xg"));
+    QVERIFY(ui(w).ghsgrid()->dataSet()->active());
+    QCOMPARE(ui(w).ghsgrid()->dataSet()->recordCount(), 1);
+    ui(w).ghsgrid()->btnOK->click();
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("星光商贸"));
     QCOMPARE(CurCustomerId, TestShop::Customer);
-    QVERIFY(w.ghsgrid->isHidden());
-    QCOMPARE(w.label_yfje->text(), QStringLiteral("应付金额：100元"));
-    QCOMPARE(w.Label_xcje->text(), QStringLiteral("客户欠款：40元"));
+    QVERIFY(ui(w).ghsgrid()->isHidden());
+    QCOMPARE(ui(w).label_yfje()->text(), QStringLiteral("应付金额：100元"));
+    QCOMPARE(ui(w).Label_xcje()->text(), QStringLiteral("客户欠款：40元"));
     QVERIFY(TestDb::exec("insert into khfk(id, kh, fkje) values('KF070105010001', ?, 50)", {TestShop::Customer}));
     w.DBGridListDblClick();
-    QCOMPARE(w.Label_xcje->text(), QStringLiteral("客户预存：10元"));
+    QCOMPARE(ui(w).Label_xcje()->text(), QStringLiteral("客户预存：10元"));
 
     // F2 opens the picker; with lines F3 opens the line dialog and F4 deletes at once.
     QVERIFY(activate(w));
@@ -638,7 +639,7 @@ void TestSpxs::customerChoiceAndKeys()
     QTest::keyClick(&w, Qt::Key_F4);
     QCOMPARE(count("select count(*) from shsp"), 0);
     QVERIFY(!w.lineButtonsShown());
-    QVERIFY(w.ComboBox1->isEnabled());
+    QVERIFY(ui(w).ComboBox1()->isEnabled());
     QVERIFY(dialogs.script.isEmpty());
     // The picker offers only goods in stock in the warehouse.
     QStringList offered;
@@ -667,35 +668,35 @@ void TestSpxs::customerKeptByKeysThatLeaveTheText()
     Dialogs dialogs;
     TfrmSPXS w;
     QVERIFY(activate(w));
-    w.Edit1->setFocus();
-    QCOMPARE(w.Edit1->text(), QStringLiteral("散客"));
+    ui(w).Edit1()->setFocus();
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("散客"));
     QCOMPARE(CurCustomerId, TestShop::WalkInCustomer);
     dialogs.script << picker({TestShop::MusicBox}) << lineInput({TestShop::MusicBox, "1", "1", ""});
-    QTest::keyClick(w.Edit1, Qt::Key_F2);
+    QTest::keyClick(ui(w).Edit1(), Qt::Key_F2);
     QVERIFY(dialogs.script.isEmpty());
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Shift})
-        QTest::keyClick(w.Edit1, key);
+        QTest::keyClick(ui(w).Edit1(), key);
     QCOMPARE(CurCustomerId, TestShop::WalkInCustomer);
     env.msgs().expect(QStringLiteral("商品销售单保存后不能再修改，是否确定保存?"), Msg::No);
-    QTest::keyClick(w.Edit1, Qt::Key_F5);
+    QTest::keyClick(ui(w).Edit1(), Qt::Key_F5);
     QVERIFY(env.msgs().pending().isEmpty());
 
     pickCustomer(w, QStringLiteral("星光商贸"));
-    QVERIFY(!w.ghspanel->isHidden());
-    w.Edit1->setFocus();
-    w.Edit1->end(false);
-    QTest::keyClick(w.Edit1, Qt::Key_Backspace);
+    QVERIFY(!ui(w).ghspanel()->isHidden());
+    ui(w).Edit1()->setFocus();
+    ui(w).Edit1()->end(false);
+    QTest::keyClick(ui(w).Edit1(), Qt::Key_Backspace);
     QCOMPARE(CurCustomerId, 0);
-    QVERIFY(w.ghspanel->isHidden());
-    typeChinese(w.Edit1, QStringLiteral("贸"));
-    QCOMPARE(w.Edit1->text(), QStringLiteral("星光商贸"));
+    QVERIFY(ui(w).ghspanel()->isHidden());
+    typeChinese(ui(w).Edit1(), QStringLiteral("贸"));
+    QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("星光商贸"));
     QCOMPARE(CurCustomerId, TestShop::Customer);
     QCOMPARE(CurCustomerName, QStringLiteral("星光商贸"));
-    w.Edit1->selectAll();
-    typeChinese(w.Edit1, QStringLiteral("星光"));
+    ui(w).Edit1()->selectAll();
+    typeChinese(ui(w).Edit1(), QStringLiteral("星光"));
     QCOMPARE(CurCustomerId, 0);
     env.msgs().expect(QStringLiteral("客户不存在，请确认!"));
-    QTest::keyClick(w.Edit1, Qt::Key_F5);
+    QTest::keyClick(ui(w).Edit1(), Qt::Key_F5);
     QVERIFY(env.msgs().pending().isEmpty());
     QCOMPARE(count("select count(*) from lsxsd"), 0);
     env.msgs().expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::No);
@@ -722,11 +723,11 @@ void TestSpxs::numbersShowWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&picker));
     picker.grab().save(screenshotPath(QStringLiteral("xs_picker_numbers.png")));
     for (const char *field : {"dj", "sl", "zje"})
-        QVERIFY2(cutCells(picker.DBGridEh1, field).isEmpty(),
-                 qPrintable(cutCells(picker.DBGridEh1, field).join(" / ")));
+        QVERIFY2(cutCells(ui(picker).DBGridEh1(), field).isEmpty(),
+                 qPrintable(cutCells(ui(picker).DBGridEh1(), field).join(" / ")));
     for (const char *field : {"id", "sj", "kcsl"})
-        QVERIFY2(cutCells(picker.DBGridEh2, field).isEmpty(),
-                 qPrintable(cutCells(picker.DBGridEh2, field).join(" / ")));
+        QVERIFY2(cutCells(ui(picker).DBGridEh2(), field).isEmpty(),
+                 qPrintable(cutCells(ui(picker).DBGridEh2(), field).join(" / ")));
 
     QVERIFY(TestDb::exec("insert into lsxsd(id, kh, ck, xsrq, jbr, czy, yfje, sfje, yhje)"
                          " values('XS070105010009', ?, 1, '2007-01-05', ?, 'admin', 99999.99, 99999.99, 0)",
@@ -737,8 +738,8 @@ void TestSpxs::numbersShowWhole()
     w.PageControl1Change(1);
     w.grab().save(screenshotPath(QStringLiteral("xs_today_numbers.png")));
     for (const char *field : {"id", "yfje", "sfje", "qkje", "yhje"})
-        QVERIFY2(cutCells(w.DBGridList, field).isEmpty(),
-                 qPrintable(cutCells(w.DBGridList, field).join(" / ")));
+        QVERIFY2(cutCells(ui(w).DBGridList(), field).isEmpty(),
+                 qPrintable(cutCells(ui(w).DBGridList(), field).join(" / ")));
 }
 
 // A shopkeeper adds goods by keys alone: F2 takes the goods under the cursor, the arrows choose
@@ -758,15 +759,15 @@ void TestSpxs::pickerKeysAddTheGoodsUnderTheCursor()
     TfrmLssp p(bill);
     QVERIFY(activate(p));
     QCOMPARE(p.goods()->recordCount(), 2);
-    const QString first = p.DBGridEh2->cellText(0, 0);
-    const QString second = p.DBGridEh2->cellText(1, 0);
+    const QString first = ui(p).DBGridEh2()->cellText(0, 0);
+    const QString second = ui(p).DBGridEh2()->cellText(1, 0);
 
     ModalScript script;
     for (const char *qty : {"1", "2", "3"}) {
         script.on<Tfrmxssp>(QStringLiteral("quantity ") + qty, [qty](Tfrmxssp *d) {
-            d->Editsl->setText(QString::fromLatin1(qty));
+            ui(*d).Editsl()->setText(QString::fromLatin1(qty));
             // Only the press: the release reaches the picker once the dialog has closed.
-            QTest::keyPress(d->Editsl, Qt::Key_Return);
+            QTest::keyPress(ui(*d).Editsl(), Qt::Key_Return);
         });
     }
     const auto press = [&p](Qt::Key key) {
@@ -777,8 +778,8 @@ void TestSpxs::pickerKeysAddTheGoodsUnderTheCursor()
         QTest::keyRelease(QApplication::focusWidget(), key);
     };
     press(Qt::Key_F2);
-    QCOMPARE(QApplication::focusWidget(), p.Edit1);
-    QTest::keyRelease(p.Edit1, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), ui(p).Edit1());
+    QTest::keyRelease(ui(p).Edit1(), Qt::Key_Return);
     press(Qt::Key_Down);
     press(Qt::Key_F2);
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);

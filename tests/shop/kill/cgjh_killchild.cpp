@@ -1,4 +1,4 @@
-// Books purchase and sales bills at random in a loop through the windows' own routines until it
+// Books purchase, purchase-return and sales bills at random in a loop through the windows' own routines until it
 // is killed: the child of the booking kill test. Arguments: the library file and a seed.
 
 #include "core/Globals.h"
@@ -7,6 +7,7 @@
 #include "shop/BillBooking.h"
 #include "shop/Globalsjxc.h"
 #include "shop/cgjh_booking.h"
+#include "shop/cgth_booking.h"
 #include "shop/xs_booking.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,47 @@ int purchase(QRandomGenerator &random)
     if (!r.ok) {
         std::fprintf(stderr, "book: %s\n", qPrintable(r.error));
         return 5;
+    }
+    return 0;
+}
+
+// Sends goods back to a supplier, out of either warehouse, whatever its stock.
+int purchaseReturn(QRandomGenerator &random)
+{
+    QString no = NextPurchaseReturnNo(BillDate);
+    const int n = 1 + int(random.bounded(3));
+    Currency due;
+    bool first = true;
+    for (int i = 0; i < n; ++i) {
+        const int qty = 1 + int(random.bounded(5));
+        const Currency price = Currency::fromRaw(qint64(1 + random.bounded(5000)) * 100);
+        // A draft left by a killed child may hold the number: the line then moves to the next.
+        const DraftLineWrite w = WritePurchaseReturnLine(no, first, goods.at(i), qty, price, BillDate);
+        if (!w.ok) {
+            std::fprintf(stderr, "return line: %s\n", qPrintable(w.error));
+            return 8;
+        }
+        no = w.billNo;
+        first = false;
+        due += price * qty;
+    }
+    const int w = int(random.bounded(2));
+    PurchaseReturn b;
+    b.billNo = no;
+    b.date = BillDate.date();
+    b.warehouseId = warehouses[w];
+    b.warehouseName = warehouseNames[w];
+    b.supplierId = 1 + int(random.bounded(2));
+    b.supplierName = QStringLiteral("供货商");
+    b.handlerId = 1;
+    b.handlerName = QStringLiteral("张三");
+    b.operatorName = QStringLiteral("admin");
+    b.due = due;
+    b.received = paidOf(due, random);
+    const BillBooking r = BookPurchaseReturn(b);
+    if (!r.ok) {
+        std::fprintf(stderr, "return book: %s\n", qPrintable(r.error));
+        return 9;
     }
     return 0;
 }
@@ -136,7 +178,8 @@ int main(int argc, char **argv)
     QRandomGenerator random(args.at(2).toUInt());
     BillDate = QDateTime(QDate(2007, 1, 5), QTime(10, 0));
     for (;;) {
-        const int failed = random.bounded(2) == 0 ? purchase(random) : sale(random);
+        const int kind = int(random.bounded(3));
+        const int failed = kind == 0 ? purchase(random) : kind == 1 ? sale(random) : purchaseReturn(random);
         if (failed)
             return failed;
     }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shop/cgjh.h"
+
+// Whether this program has written a line of the purchase return on screen (see
+// PurchaseLinesWritten).
+extern bool PurchaseReturnLinesWritten;
+
+// The purchase-return window "采购退货": goods a supplier delivered go back to it out of one
+// warehouse; the money comes back in cash or stays on the supplier's account. The purchase
+// window's design with the return's captions, statements and booking.
+class Tfrmcgth : public TFCgjh
+{
+    Q_OBJECT
+public:
+    explicit Tfrmcgth(QWidget *parent = nullptr);
+};
+
+// The goods picker "增加商品（采购退货）": the goods the bill's supplier (CurSupplierId) has
+// delivered, beside the return's lines.
+class Tfrmcgth1 : public TFzjsp
+{
+    Q_OBJECT
+public:
+    explicit Tfrmcgth1(const BillLineTarget &bill, QWidget *parent = nullptr);
+};
+
+// The line dialog "输入商品数量（采购退货）": return price and quantity of one goods item.
+class Tfrmcgth2 : public TFjthsp
+{
+    Q_OBJECT
+public:
+    explicit Tfrmcgth2(const BillLineTarget &line, QWidget *parent = nullptr);
+};
+
+void ShowPurchaseReturn();
+// The picker and the line dialog for the return of the shop state (CurBillNo,
+// PurchaseReturnLinesWritten, CurWarehouseId, CurSupplierId, and for the line CurGoodsId,
+// CurGoodsName, CurGoodsPrice, DefaultQty); they take back the number the lines went to.
+void ShowPurchaseReturnGoods();
+void ShowPurchaseReturnLine();
