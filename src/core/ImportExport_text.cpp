@@ -140,16 +140,12 @@ QString decode(const QByteArray &bytes)
     return Gbk::toUnicodeExtended(bytes);
 }
 
-// The connection of the set's database, when it is one of the system's: the import then runs
-// in one transaction that keeps the records saved before a failure.
+// The connection of the set: the import runs in one transaction on it that keeps the records
+// saved before a failure.
 Db::Connection *connectionOf(const DataSet &ds)
 {
-    const QString name = ds.database().connectionName();
-    for (Db::Connection *c : {&Db::shared(), &Db::second(), &Db::access()}) {
-        if (c->isOpen() && c->name() == name)
-            return c;
-    }
-    return nullptr;
+    Db::Connection *c = ds.connection();
+    return c && c->isOpen() ? c : nullptr;
 }
 
 struct ColumnMap {

@@ -67,7 +67,7 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
     PageControl1->addTab(TabGoods, QStringLiteral("商品列表(&B)"));
     PageControl1->addTab(TabCategory, QStringLiteral("分类列表(&C)"));
 
-    goods = new DataSet(Db::sharedDb(), this);
+    goods = new DataSet(Db::shared(), this);
     goods->setReadOnly(true);
     goods->AfterOpen = [](DataSet &ds) { SetMoneyFormat(&ds, QStringLiteral("jj")); };
     goodsSource = new DataSource(goods, this);
@@ -112,7 +112,7 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : QDialog(parent), m
     lv->addWidget(PageControl1, 1);
 
     auto *right = new QGroupBox(QStringLiteral("所选待增加商品(D)"), this);
-    lines = new DataSet(Db::sharedDb(), this);
+    lines = new DataSet(Db::shared(), this);
     lines->setReadOnly(true);
     lines->AfterOpen = [](DataSet &ds) {
         SetMoneyFormat(&ds, QStringLiteral("dj"));

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         TIQ_OPEN_FRESH(*m_env, kind);
         makeGoods();
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql("select * from spxx order by id");
         ds.open();
         QVERIFY(!ds.isReadOnly());
@@ -130,7 +130,7 @@ private Q_SLOTS:
         TIQ_OPEN_FRESH(*m_env, kind);
         run("create table spxx (spid varchar(10), sl integer)");
         run("insert into spxx values ('A1', 1), ('A1', 1)");
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql("select * from spxx");
         ds.open();
         QVERIFY(ds.edit());
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         TIQ_OPEN_FRESH(*m_env, kind);
         makeGoods();
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql("select a.spid, b.mc from spxx a join spxx b on a.id = b.id");
         ds.open();
         QVERIFY(ds.isReadOnly());

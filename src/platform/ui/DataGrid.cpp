@@ -606,8 +606,7 @@ void DataGrid::setDataSource(DataSource *source)
         connect(source, &DataSource::stateChanged, this, [this] {
             DataSet *ds = dataSet();
             if (ds && ds->currentRow() >= 0)
-                Q_EMIT m_model->headerDataChanged(Qt::Vertical, 0,
-                                                  qMax(0, m_model->rowCount() - 1));
+                refreshRowMarkers();
         });
         connect(source, &DataSource::dataChanged, this, [this] {
             m_footersValid = false;
@@ -619,6 +618,10 @@ void DataGrid::setDataSource(DataSource *source)
 
 void DataGrid::rebuild()
 {
+    if (m_columnBatch > 0) {
+        m_rebuildDue = true;
+        return;
+    }
     DataSet *ds = dataSet();
     if (m_columns.isEmpty() && ds && ds->active())
         buildDefaultColumns();
@@ -668,15 +671,46 @@ void DataGrid::buildDefaultColumns()
     DataSet *ds = dataSet();
     if (!ds)
         return;
+    beginColumnChanges();
     for (int i = 0; i < ds->fieldCount(); ++i) {
         Field *f = ds->field(i);
         if (f->Visible())
             addColumn(f->fieldName());
     }
+    endColumnChanges();
+}
+
+void DataGrid::beginColumnChanges()
+{
+    ++m_columnBatch;
+}
+
+void DataGrid::endColumnChanges()
+{
+    if (m_columnBatch == 0 || --m_columnBatch > 0)
+        return;
+    const bool rebuildDue = m_rebuildDue;
+    const bool columnsDue = m_columnsDue;
+    m_rebuildDue = m_columnsDue = false;
+    if (rebuildDue) {
+        // What rebuild() does, with the columns' own reset.
+        DataSet *ds = dataSet();
+        if (m_columns.isEmpty() && ds && ds->active())
+            buildDefaultColumns();
+        else
+            columnsChanged();
+        syncCurrentFromDataSet();
+    } else if (columnsDue) {
+        columnsChanged();
+    }
 }
 
 void DataGrid::columnsChanged()
 {
+    if (m_columnBatch > 0) {
+        m_columnsDue = true;
+        return;
+    }
     for (GridColumn &c : m_columns)
         c.footers.resize(m_footerRows);
     m_footersValid = false;
@@ -990,7 +1024,14 @@ void DataGrid::syncCurrentFromDataSet()
         m_selected << ds->bookmark();
     }
     m_syncing = false;
-    Q_EMIT m_model->headerDataChanged(Qt::Vertical, 0, qMax(0, m_model->rowCount() - 1));
+    refreshRowMarkers();
+}
+
+// Only the current row carries a marker and only rows on screen are painted: repainting the
+// row header is enough, where announcing a change of every row's title walks all of them.
+void DataGrid::refreshRowMarkers()
+{
+    m_view->verticalHeader()->viewport()->update();
 }
 
 void DataGrid::setStriped(bool striped)
