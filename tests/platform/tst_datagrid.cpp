@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSet>
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -263,6 +264,40 @@ private Q_SLOTS:
         QCOMPARE(g.model()->rowCount(), 100000);
         QCOMPARE(g.footerText(1, 0), QString("￥1,000.00"));
         QVERIFY(ds.fetchedRows() < 1000);
+    }
+
+    // A content font set on a grid that already shows rows gives every row the new height,
+    // and the view lays itself out for it at once: it scrolls as a grid made with that font.
+    void contentFontOnAFilledGrid()
+    {
+        exec(m_db, "create table big (id integer primary key, je money)");
+        exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300)"
+                   " insert into big select i, 0.01 from n");
+        DataSet ds(*m_conn);
+        ds.setTableName("big");
+        ds.open();
+        DataSource src(&ds);
+        QFont big = QFont("WenQuanYi Micro Hei");
+        big.setPixelSize(30);
+        const int height = QFontMetrics(big).height() + 6;
+        DataGrid late, early;
+        early.setContentFont(big);
+        for (DataGrid *g : {&late, &early}) {
+            g->setDataSource(&src);
+            g->resize(400, 300);
+            g->show();
+            QVERIFY(QTest::qWaitForWindowExposed(g));
+        }
+        const int before = late.view()->verticalScrollBar()->maximum();
+        late.setContentFont(big);
+        QCOMPARE(late.view()->rowHeight(0), height);
+        QCOMPARE(late.view()->rowHeight(299), height);
+        QCOMPARE(late.view()->rowViewportPosition(2), 2 * height);
+        QVERIFY(late.view()->verticalScrollBar()->maximum() > before);
+        QCOMPARE(late.view()->verticalScrollBar()->maximum(),
+                 early.view()->verticalScrollBar()->maximum());
+        late.view()->scrollToBottom();
+        QCOMPARE(late.view()->rowAt(late.view()->viewport()->height() - 1), 299);
     }
 
     void hooksPickListsAndEnter()

@@ -623,10 +623,15 @@ void DataGrid::rebuild()
         return;
     }
     DataSet *ds = dataSet();
-    if (m_columns.isEmpty() && ds && ds->active())
+    bool reset = false;
+    if (m_columns.isEmpty() && ds && ds->active()) {
         buildDefaultColumns();
-    m_footersValid = false;
-    m_model->reset();
+        reset = !m_columns.isEmpty();   // its columnsChanged() has reset the model
+    }
+    if (!reset) {
+        m_footersValid = false;
+        m_model->reset();
+    }
     applyColumnSizes();
     syncCurrentFromDataSet();
     placeFooter();
@@ -1066,8 +1071,7 @@ void DataGrid::setFrozenColumns(int count)
         m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_frozenView->setFrameShape(QFrame::NoFrame);
         m_frozenView->setShowGrid(m_view->showGrid());
-        m_frozenView->verticalHeader()->setDefaultSectionSize(
-            m_view->verticalHeader()->defaultSectionSize());
+        setRowHeight(m_frozenView, m_view->verticalHeader()->defaultSectionSize());
         m_frozenView->setStyleSheet(QStringLiteral("QTableView { border: none; "
                                                    "border-right: 1px solid gray; }"));
         connect(m_frozenView->verticalScrollBar(), &QScrollBar::valueChanged,
@@ -1128,11 +1132,25 @@ void DataGrid::setTitleColor(const QColor &color)
 void DataGrid::setContentFont(const QFont &font)
 {
     m_view->setFont(font);
-    m_view->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    setRowHeight(m_view, QFontMetrics(font).height() + 6);
     if (m_frozenView) {
         m_frozenView->setFont(font);
-        m_frozenView->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+        setRowHeight(m_frozenView, QFontMetrics(font).height() + 6);
     }
+}
+
+// The row header announces a new height row by row, a signal for each row of the set: the view
+// hears of it once instead.
+void DataGrid::setRowHeight(QTableView *view, int height)
+{
+    QHeaderView *rows = view->verticalHeader();
+    if (rows->defaultSectionSize() == height)
+        return;
+    {
+        const QSignalBlocker quiet(rows);
+        rows->setDefaultSectionSize(height);
+    }
+    view->doItemsLayout();
 }
 
 QFont DataGrid::contentFont() const

@@ -181,6 +181,7 @@ private:
     void rebuild();
     void placeFooter();
     void refreshRowMarkers();
+    static void setRowHeight(QTableView *view, int height);
     void placeFrozen();
     void syncCurrentFromDataSet();
     void onViewSelectionChanged();
