@@ -350,7 +350,13 @@ public:
             if (v.isValid() && !v.isNull())
                 columns << i;
         }
-        QSqlQuery &q = statement(columns);
+        // Records of a file mostly fill the same columns: the last statement is taken again
+        // without spelling out its text.
+        if (!m_last || columns != m_lastColumns) {
+            m_last = &statement(columns);
+            m_lastColumns = columns;
+        }
+        QSqlQuery &q = *m_last;
         for (int k = 0; k < columns.size(); ++k)
             q.bindValue(k, m_ds.toStorage(columns.at(k), values.at(columns.at(k))));
         if (!q.exec())
@@ -381,6 +387,9 @@ private:
 
     const DataSet &m_ds;
     Db::PreparedStatements m_statements;
+    // Valid until the next statement() call: a new text may move the cached ones.
+    QSqlQuery *m_last = nullptr;
+    QList<int> m_lastColumns;
 };
 
 // The records written with prepared inserts, the set read again afterwards. The outcome is the

@@ -15,7 +15,32 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace {
+
+// Dates and times as stored ('yyyy-mm-dd', 'yyyy-mm-dd hh:nn:ss'), written without the
+// calendar and locale machinery of QDate::toString, which an import pays for every value.
+QString storedText(const QDate &date, const QTime *time = nullptr)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999 || (time && !time->isValid())) {
+        return time ? QDateTime(date, *time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                    : date.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    char buffer[24];
+    const int n = time ? std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d",
+                                       date.year(), date.month(), date.day(), time->hour(),
+                                       time->minute(), time->second())
+                       : std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(),
+                                       date.month(), date.day());
+    return QString::fromLatin1(buffer, n);
+}
+
+QString storedText(const QDateTime &moment)
+{
+    const QTime time = moment.time();
+    return storedText(moment.date(), &time);
+}
 
 // The statement without its quoted texts and names.
 QString outsideQuotes(const QString &sql)
@@ -245,9 +270,9 @@ public:
     {
         switch (v.metaType().id()) {
         case QMetaType::QDate:
-            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            return storedText(v.toDate());
         case QMetaType::QDateTime:
-            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            return storedText(v.toDateTime());
         case QMetaType::QTime:
             return v.toTime().toString(QStringLiteral("hh:mm:ss"));
         case QMetaType::Bool:
@@ -410,9 +435,9 @@ QVariant dataSetParameterValue(const QVariant &v)
 {
     switch (v.metaType().id()) {
     case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return storedText(v.toDate());
     case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return storedText(v.toDateTime());
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
     case QMetaType::QString:
