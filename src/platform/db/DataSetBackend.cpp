@@ -308,10 +308,11 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Servers reached through a Qt driver (ODBC, Oracle): the statement runs to tell its columns,
-// its base table is read from its text, and its keys from the driver.
+// Servers reached through a Qt driver (ODBC, Oracle, PostgreSQL): the statement runs to tell
+// its columns, its base table is read from its text, and its keys from the driver.
 
-FieldKind kindFromServerType(int oid, int *size, int length)
+// PostgreSQL's type numbers (pg_type.oid).
+FieldKind kindFromPgType(int oid, int *size, int length)
 {
     *size = 0;
     switch (oid) {
@@ -364,7 +365,7 @@ public:
             const QSqlField sf = rec.field(i);
             DataSetColumn col;
             col.name = sf.name();
-            col.kind = kindFromServerType(sf.typeID(), &col.size, sf.length());
+            col.kind = columnKind(sf, &col.size);
             col.origin = shape.table.isEmpty() ? QString() : sf.name();
             col.primaryKey = shape.primaryKey.contains(sf.name(), Qt::CaseInsensitive);
             if (sf.isAutoValue() && col.primaryKey)
@@ -387,6 +388,25 @@ public:
     }
 
 protected:
+    // The kind of a column from what the driver reports: the value type it delivers.
+    virtual FieldKind columnKind(const QSqlField &field, int *size) const
+    {
+        *size = 0;
+        switch (field.metaType().id()) {
+        case QMetaType::Bool: return FieldKind::Boolean;
+        case QMetaType::Short: case QMetaType::UShort: return FieldKind::SmallInt;
+        case QMetaType::Int: case QMetaType::UInt: return FieldKind::Integer;
+        case QMetaType::LongLong: case QMetaType::ULongLong: return FieldKind::LargeInt;
+        case QMetaType::Float: case QMetaType::Double: return FieldKind::Float;
+        case QMetaType::QDate: return FieldKind::Date;
+        case QMetaType::QTime: return FieldKind::Time;
+        case QMetaType::QDateTime: return FieldKind::DateTime;
+        case QMetaType::QByteArray: return FieldKind::Blob;
+        default:
+            *size = qMax(0, field.length());
+            return FieldKind::String;
+        }
+    }
     // An unquoted table name as the server keeps it.
     virtual QString unquotedTableName(const QString &name) const { return name; }
     // Columns the server fills on insert that the driver does not report as such.
@@ -409,6 +429,11 @@ public:
     bool nullsSortHigh() const override { return true; }
 
 protected:
+    // The PostgreSQL driver reports the column's type by its number in the server's catalogue.
+    FieldKind columnKind(const QSqlField &field, int *size) const override
+    {
+        return kindFromPgType(field.typeID(), size, field.length());
+    }
     QString unquotedTableName(const QString &name) const override { return name.toLower(); }
 
     void markIdentity(const Db::Connection &conn, DataSetShape *shape) const override
