@@ -1,6 +1,7 @@
 // The record set over a generated 100,000-row goods table, each figure beside plain SQLite doing
 // the same work ("sqlite_ms") and as a ratio ("ratio" = DataSet time / SQLite time).
 // Run from the build folder: bench/bench_dataset
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 
 #include <QCoreApplication>
@@ -26,15 +27,15 @@ constexpr int Columns = 6;
 struct Shop {
     QTemporaryDir dir;
     QString file;
+    Db::Connection conn{QStringLiteral("bench")};
     QSqlDatabase db;
     sqlite3 *plain = nullptr;
 
     Shop()
     {
         file = dir.filePath(QStringLiteral("bench.tiq"));
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-        db.setDatabaseName(file);
-        db.open();
+        conn.open(Db::Target::library(file, true));
+        db = conn.db();
         QSqlQuery q(db);
         q.exec(QStringLiteral("create table spxx (id integer primary key, spid varchar(10), "
                               "mc varchar(20) collate nocase, sl integer, je money, "
@@ -48,9 +49,8 @@ struct Shop {
     ~Shop()
     {
         sqlite3_close(plain);
-        db.close();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+        conn.close();
     }
 
     int plainRows(const char *sql, int limit = INT_MAX)
@@ -79,7 +79,7 @@ void BM_OpenFirstScreen(benchmark::State &state)
     compare(
         state,
         [&] {
-            DataSet ds(s.db);
+            DataSet ds(s.conn);
             ds.setTableName(QStringLiteral("spxx"));
             ds.open();
             benchmark::DoNotOptimize(ds.recordCount());
@@ -98,7 +98,7 @@ void BM_ScrollToTheEnd(benchmark::State &state)
     compare(
         state,
         [&] {
-            DataSet ds(s.db);
+            DataSet ds(s.conn);
             ds.setTableName(QStringLiteral("spxx"));
             ds.open();
             for (int r = 0; r < ds.recordCount(); r += Screen)
@@ -114,7 +114,7 @@ void BM_Last(benchmark::State &state)
     compare(
         state,
         [&] {
-            DataSet ds(s.db);
+            DataSet ds(s.conn);
             ds.setTableName(QStringLiteral("spxx"));
             ds.open();
             ds.last();
@@ -126,7 +126,7 @@ BENCHMARK(BM_Last)->Unit(benchmark::kMillisecond);
 void BM_FilterSetAndCleared(benchmark::State &state)
 {
     Shop &s = shop();
-    DataSet ds(s.db);
+    DataSet ds(s.conn);
     ds.setTableName(QStringLiteral("spxx"));
     ds.open();
     compare(
@@ -150,7 +150,7 @@ BENCHMARK(BM_FilterSetAndCleared)->Unit(benchmark::kMillisecond);
 void BM_Sort(benchmark::State &state)
 {
     Shop &s = shop();
-    DataSet ds(s.db);
+    DataSet ds(s.conn);
     ds.setTableName(QStringLiteral("spxx"));
     ds.open();
     bool down = false;
@@ -168,7 +168,7 @@ BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
 void BM_Footers(benchmark::State &state)
 {
     Shop &s = shop();
-    DataSet ds(s.db);
+    DataSet ds(s.conn);
     ds.setTableName(QStringLiteral("spxx"));
     ds.open();
     const int je = ds.fieldIndex(QStringLiteral("je"));

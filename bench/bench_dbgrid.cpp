@@ -1,7 +1,7 @@
 // The grid window over a generated 100,000-row application: opening it to its first painted
 // page, and a calculated column read over every row, each beside plain SQLite doing the same
 // work ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
-// Run from the build folder: bench/bench_dbgrid
+// Run from the build folder: bench/bench_dbgrid [--rows=N] (100,000 rows unless given).
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int Rows = 100000;
+int Rows = 100000;
 constexpr int Screen = 40;
 
 struct Shop {
@@ -159,6 +159,17 @@ BENCHMARK(BM_CalcColumnFetchedRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // Our own option goes before Google Benchmark sees the others.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (!arg.startsWith("--rows="))
+            continue;
+        Rows = qMax(1, arg.mid(7).toInt());
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -231,7 +231,7 @@ void BM_ExportText100k(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql(QStringLiteral("select * from goods"));
         ds.open();
         if (!ExportTextFile(ds, f.textFile))
@@ -246,14 +246,14 @@ void BM_ImportText100k(benchmark::State &state)
 {
     Fixture &f = fixture();
     if (!QFile::exists(f.textFile)) {
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql(QStringLiteral("select * from goods"));
         ExportTextFile(ds, f.textFile);
     }
     double seconds = 0;
     int imported = 0;
     for (auto _ : state) {
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql(QStringLiteral("select * from copy"));
         ds.open();
         QElapsedTimer t;
@@ -274,7 +274,7 @@ void BM_ExportXlsx100k(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql(QStringLiteral("select * from goods"));
         DataSource src(&ds);
         ExportToExcel(src, f.dir.filePath(QStringLiteral("goods.xlsx")));

@@ -419,7 +419,7 @@ bool TfrmMdiChildNew::OpenForm(const QString &caption, DataSet *opener, const QS
 
     const QString fieldList = CurAppFieldList.trimmed().isEmpty() ? QStringLiteral(" * ")
                                                                   : CurAppFieldList;
-    m_query = new DataSet(Db::sharedDb(), this);
+    m_query = new DataSet(Db::shared(), this);
     m_query->setObjectName(QStringLiteral("ADOQuery1"));
     m_query->setSql(QStringLiteral("select ") + fieldList + QStringLiteral(" from ")
                     + CurDataFormTable);

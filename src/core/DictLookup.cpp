@@ -284,7 +284,7 @@ void GetValueList(const QString &fields, const QString &table, bool &listOpened,
 
     const QString select = QStringLiteral("Select ") + fieldListSql(fields)
         + QStringLiteral(" from ") + CoreSql::quotedName(table);
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     if (!opens(ds, select + QLatin1Char('\n') + Db::dialect().rewriteJet(condition))) {
         // Without its department the list would show other departments' rows.
         if (carriesDepartment(condition))
@@ -425,7 +425,7 @@ void OpenLookupQuery(std::unique_ptr<DataSet> &query, const QString &table, cons
                      const QString &value)
 {
     if (!query)
-        query = std::make_unique<DataSet>(Db::sharedDb());
+        query = std::make_unique<DataSet>(Db::shared());
     query->close();
     query->setSql(QStringLiteral("select * from ") + CoreSql::quotedName(table)
                   + QStringLiteral("  where ") + CoreSql::quotedName(field)

@@ -241,7 +241,7 @@ void BuildKeyWhere(const QString &condition, DataSet &dataSet)
 
 void ImportDictFields(const QString &, const QString &table)
 {
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql(QStringLiteral("select * from ") + DictSql::nameRef(table)
               + QStringLiteral(" where 1=0"));
     try {

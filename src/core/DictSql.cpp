@@ -106,7 +106,7 @@ FieldKind probeKind(const QString &sql)
     std::unique_ptr<Transaction> guard = guardIfNeeded();
     if (guard && !guard->isActive())
         throw DbError(guard->error());
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql(sql);
     try {
         ds.open();

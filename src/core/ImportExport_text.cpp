@@ -140,16 +140,12 @@ QString decode(const QByteArray &bytes)
     return Gbk::toUnicodeExtended(bytes);
 }
 
-// The connection of the set's database, when it is one of the system's: the import then runs
-// in one transaction that keeps the records saved before a failure.
+// The connection of the set: the import runs in one transaction on it that keeps the records
+// saved before a failure.
 Db::Connection *connectionOf(const DataSet &ds)
 {
-    const QString name = ds.database().connectionName();
-    for (Db::Connection *c : {&Db::shared(), &Db::second(), &Db::access()}) {
-        if (c->isOpen() && c->name() == name)
-            return c;
-    }
-    return nullptr;
+    Db::Connection *c = ds.connection();
+    return c && c->isOpen() ? c : nullptr;
 }
 
 struct ColumnMap {
@@ -354,7 +350,13 @@ public:
             if (v.isValid() && !v.isNull())
                 columns << i;
         }
-        QSqlQuery &q = statement(columns);
+        // Records of a file mostly fill the same columns: the last statement is taken again
+        // without spelling out its text.
+        if (!m_last || columns != m_lastColumns) {
+            m_last = &statement(columns);
+            m_lastColumns = columns;
+        }
+        QSqlQuery &q = *m_last;
         for (int k = 0; k < columns.size(); ++k)
             q.bindValue(k, m_ds.toStorage(columns.at(k), values.at(columns.at(k))));
         if (!q.exec())
@@ -385,6 +387,9 @@ private:
 
     const DataSet &m_ds;
     Db::PreparedStatements m_statements;
+    // Valid until the next statement() call: a new text may move the cached ones.
+    QSqlQuery *m_last = nullptr;
+    QList<int> m_lastColumns;
 };
 
 // The records written with prepared inserts, the set read again afterwards. The outcome is the

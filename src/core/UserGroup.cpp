@@ -16,7 +16,7 @@ TfrmUserGroup::TfrmUserGroup(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("部门管理"));
-    Table1 = new DataSet(Db::sharedDb(), this);
+    Table1 = new DataSet(Db::shared(), this);
     DataSource1 = new DataSource(Table1, this);
     DBGrid1 = new DataGrid(this);
 

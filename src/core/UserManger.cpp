@@ -54,7 +54,7 @@ TfrmUserManger::TfrmUserManger(QWidget *parent)
     headerLayout->addWidget(Picture);
     headerLayout->addWidget(Header, 1);
 
-    qryUsers = new DataSet(Db::sharedDb(), this);
+    qryUsers = new DataSet(Db::shared(), this);
     dsrcUser = new DataSource(qryUsers, this);
     DBGrid = new DataGrid(this);
     DBGrid->setReadOnly(true);
@@ -117,7 +117,7 @@ void TfrmUserManger::LoadUsers()
 {
     try {
         qryUsers->close();
-        qryUsers->setDatabase(Db::sharedDb());
+        qryUsers->setDatabase(Db::shared());
         qryUsers->setSql(QStringLiteral("select * from usys_Users"));
         qryUsers->open();
         qryUsers->fetchAll();

@@ -159,7 +159,7 @@ void TfrmDBGrid::FormCreate()
     }
     StatusPanels[7]->setText(CurAppReportTitle);
     setWindowTitle(GridModuleTitle);
-    ADOQuery->setDatabase(Db::sharedDb());
+    ADOQuery->setDatabase(Db::shared());
     ADOQuery->setFiltered(true);
 }
 
@@ -805,7 +805,7 @@ void TfrmDBGrid::applyRightsAndModes()
 
 bool TfrmDBGrid::openDataSet()
 {
-    ADOQuery->setDatabase(Db::sharedDb());
+    ADOQuery->setDatabase(Db::shared());
     ADOQuery->setFilter(GridOpenFilter);
     ADOQuery->setFiltered(true);
     try {
@@ -848,8 +848,8 @@ void TfrmDBGrid::FormActivate()
         if (QWidget *w = panel(p.name))
             w->setVisible(p.visible);
     }
-    ADOTableKC->setDatabase(Db::sharedDb());
-    ADOTableMX->setDatabase(Db::sharedDb());
+    ADOTableKC->setDatabase(Db::shared());
+    ADOTableMX->setDatabase(Db::shared());
     OpenGridTitle = CurAppTitle;
     ModuleID = CurAppID;
     {

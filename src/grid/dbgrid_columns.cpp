@@ -160,6 +160,12 @@ void TfrmDBGrid::buildColumnsFor(const QString &section)
     FreeCalcFields();
     if (!ds->active())
         ds->open();
+    // The grid is rebuilt once, when the columns are done (or the build stopped).
+    struct ColumnChanges {
+        DataGrid *grid;
+        explicit ColumnChanges(DataGrid *g) : grid(g) { grid->beginColumnChanges(); }
+        ~ColumnChanges() { grid->endColumnChanges(); }
+    } changes(DBGrid1);
     // Cleared after the set has its fields: a grid without columns takes every field.
     DBGrid1->clearColumns();
     DBGrid1->setFooterRowCount(0);

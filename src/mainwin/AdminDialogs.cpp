@@ -190,7 +190,7 @@ void TfrmEveryday::FormActivate()
 {
     try {
         if (!Table1) {
-            Table1 = new DataSet(Db::sharedDb(), this);
+            Table1 = new DataSet(Db::shared(), this);
             Table1->setTableName(QStringLiteral("usys_everyday"));
             Table1->setReadOnly(true);
         }

@@ -231,7 +231,7 @@ void TfrmMain::CreateLibExecute()
     setEnabled(QStringLiteral("CreateLib"), false);
     btnSize1Click();
     Table1->close();
-    Table1->setDatabase(Db::sharedDb());
+    Table1->setDatabase(Db::shared());
     Table1->setTableName(QStringLiteral("usys_system"));
     Table1->open();
     setEnabled(QStringLiteral("CloseProject"), true);

@@ -387,7 +387,7 @@ void TfrmMain::reopenTable1()
 {
     try {
         Table1->close();
-        Table1->setDatabase(Db::sharedDb());
+        Table1->setDatabase(Db::shared());
         Table1->setTableName(QStringLiteral("usys_system"));
         Table1->open();
     } catch (...) {

@@ -261,7 +261,7 @@ void TfrmMain::ReLoginExecute()
     // 4.
     if (AppServices::mainExtension().login()) {
         Table1->close();
-        Table1->setDatabase(Db::sharedDb());
+        Table1->setDatabase(Db::shared());
         Table1->setTableName(QStringLiteral("usys_system"));
         Table1->open();
         Panel_wait_caption->setText(QStringLiteral("正在装入资源，请稍等..."));

@@ -39,7 +39,7 @@ void SetMoneyFormat(DataSet *dataSet, const QString &field)
 void OpenDataSet(DataSet *dataSet, const QString &sql, const QVariantMap &params)
 {
     dataSet->close();
-    dataSet->setDatabase(Db::sharedDb());
+    dataSet->setDatabase(Db::shared());
     dataSet->setSql(sql);
     dataSet->clearParams();
     for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -164,7 +164,7 @@ PartnerDropDown::PartnerDropDown(QWidget *parent) : QFrame(parent)
 {
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
-    m_set = new DataSet(Db::sharedDb(), this);
+    m_set = new DataSet(Db::shared(), this);
     m_set->setReadOnly(true);
     m_source = new DataSource(m_set, this);
     m_grid = new DataGrid(this);

@@ -54,7 +54,7 @@ ShopListWindow::ShopListWindow(const QString &caption, const QString &sql,
         tools->addWidget(b);
     tools->addStretch();
 
-    ADOQuery1 = new DataSet(Db::shared().db(), this);
+    ADOQuery1 = new DataSet(Db::shared(), this);
     ADOQuery1->setSql(sql);
     DataSource1 = new DataSource(ADOQuery1, this);
     DBGridEh1 = new DataGrid;

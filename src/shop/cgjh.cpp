@@ -307,7 +307,7 @@ void TFCgjh::buildUi()
     v->addLayout(lineButtons);
 
     // Lines.
-    ADOQuery2 = new DataSet(Db::sharedDb(), this);
+    ADOQuery2 = new DataSet(Db::shared(), this);
     ADOQuery2->setReadOnly(true);
     ADOQuery2->AfterOpen = [](DataSet &ds) {
         SetMoneyFormat(&ds, QStringLiteral("dj1"));

@@ -72,7 +72,7 @@ TFzjsp::TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget
     PageControl1->addTab(TabGoods, QStringLiteral("商品列表(&B)"));
     PageControl1->addTab(TabCategory, QStringLiteral("分类列表(&C)"));
 
-    m_goods = new DataSet(Db::sharedDb(), this);
+    m_goods = new DataSet(Db::shared(), this);
     m_goods->setReadOnly(true);
     m_goods->AfterOpen = [](DataSet &ds) { SetMoneyFormat(&ds, QStringLiteral("jj")); };
     goodsSource = new DataSource(m_goods, this);
@@ -118,7 +118,7 @@ TFzjsp::TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget
     lv->addWidget(PageControl1, 1);
 
     auto *right = new QGroupBox(QStringLiteral("所选待增加商品(D)"), this);
-    m_lines = new DataSet(Db::sharedDb(), this);
+    m_lines = new DataSet(Db::shared(), this);
     m_lines->setReadOnly(true);
     m_lines->AfterOpen = [](DataSet &ds) {
         SetMoneyFormat(&ds, QStringLiteral("dj"));

@@ -74,7 +74,7 @@ void TfrmKcSpinit::buildWindow()
     top->addWidget(searchLabel);
     top->addWidget(m_search, 1);
 
-    m_candidates = new DataSet(Db::shared().db(), this);
+    m_candidates = new DataSet(Db::shared(), this);
     m_candidates->setReadOnly(true);
     m_candidatesGrid = new DataGrid;
     m_candidatesGrid->setObjectName(QStringLiteral("DBGridEh2"));
@@ -107,7 +107,7 @@ void TfrmKcSpinit::buildWindow()
     m_pages->addTab(listPage, QStringLiteral("商品列表(&B)"));
     m_pages->addTab(treePage, QStringLiteral("分类列表(&C)"));
 
-    m_booked = new DataSet(Db::shared().db(), this);
+    m_booked = new DataSet(Db::shared(), this);
     m_booked->setReadOnly(true);
     m_bookedGrid = new DataGrid;
     m_bookedGrid->setObjectName(QStringLiteral("DBGridEh1"));

@@ -71,10 +71,10 @@ TfrmLssp::TfrmLssp(const BillLineTarget &bill, QWidget *parent)
     setObjectName(QStringLiteral("frmLssp"));
     setWindowTitle(QStringLiteral("商品销售(选择商品)"));
 
-    m_goods = new DataSet(Db::sharedDb(), this);
+    m_goods = new DataSet(Db::shared(), this);
     m_goods->setReadOnly(true);
     m_goodsSource = new DataSource(m_goods, this);
-    m_lines = new DataSet(Db::sharedDb(), this);
+    m_lines = new DataSet(Db::shared(), this);
     m_lines->setReadOnly(true);
     m_linesSource = new DataSource(m_lines, this);
 

@@ -242,7 +242,7 @@ void TFsp::buildWindow()
 
 void TFsp::FormCreate()
 {
-    ADOQuery1 = new DataSet(Db::shared().db(), this);
+    ADOQuery1 = new DataSet(Db::shared(), this);
     // Only the item being edited is read; a new item is appended to an empty set.
     ADOQuery1->setSql(QStringLiteral("select * from spxx where id=:spbh"));
     ADOQuery1->setParam(QStringLiteral("spbh"), CurGoodsId);
@@ -323,7 +323,7 @@ void TFsp::FormCreate()
             Edit3->setValue(Currency());
         }
 
-        m_tempsp = new DataSet(Db::shared().db(), this);
+        m_tempsp = new DataSet(Db::shared(), this);
         m_tempsp->setSql(QStringLiteral("select * from tempsp"));
         m_tempsp->setReadOnly(true);
         m_tempspSource = new DataSource(m_tempsp, this);

@@ -60,13 +60,13 @@ TfrmSPXS::TfrmSPXS(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("商品销售"));
     setFixedSize(861, 630);
 
-    m_lines = new DataSet(Db::sharedDb(), this);
+    m_lines = new DataSet(Db::shared(), this);
     m_lines->setReadOnly(true);
     m_linesSource = new DataSource(m_lines, this);
-    m_today = new DataSet(Db::sharedDb(), this);
+    m_today = new DataSet(Db::shared(), this);
     m_today->setReadOnly(true);
     m_todaySource = new DataSource(m_today, this);
-    m_todayLines = new DataSet(Db::sharedDb(), this);
+    m_todayLines = new DataSet(Db::shared(), this);
     m_todayLines->setReadOnly(true);
     m_todayLinesSource = new DataSource(m_todayLines, this);
 

@@ -154,7 +154,7 @@ QTreeWidget *TfrmSpxxlist::tree() const { return m_tree; }
 
 void TfrmSpxxlist::buildWindow()
 {
-    m_goods = new DataSet(Db::shared().db(), this);
+    m_goods = new DataSet(Db::shared(), this);
     m_goods->setReadOnly(true);   // the commands write through their own statements
     m_source = new DataSource(m_goods, this);
     m_grid = new DataGrid;

@@ -597,7 +597,7 @@ void TestAppCatalog::richText()
     QVERIFY(TestDb::openFreshLibrary(*m_env).isEmpty());
     QVERIFY(exec(QStringLiteral("create table notes (id integer primary key, memo text)")));
     QVERIFY(exec(QStringLiteral("insert into notes values (1, ?)"), {stored}));
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql(QStringLiteral("select * from notes"));
     ds.open();
     DataSource source(&ds);

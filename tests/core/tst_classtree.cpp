@@ -333,7 +333,7 @@ void TestClassTree::treeFilter()
     TIQ_OPEN_FRESH(*m_env, kind);
     fillStaff(kind);
     CurGroupYMD = quint8(ymd);
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql("select * from 员工");
     ds.open();
 
@@ -447,7 +447,7 @@ void TestClassTree::oneFieldTreeAndPickOrder()
 {
     QCOMPARE(TestDb::openFreshLibrary(*m_env), QString());
     fillStaff("sqlite");
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql("select * from 员工");
     ds.open();
 

@@ -130,7 +130,7 @@ void TestDataModule::connectionsCloseCleanlyWithSetsAlive()
         QVERIFY(TestDb::openFreshLibrary(env).isEmpty());
         run("create table t (n integer)");
         run("insert into t values (1)");
-        kept.setDatabase(Db::sharedDb());
+        kept.setDatabase(Db::shared());
         kept.setSql(QStringLiteral("select * from t"));
         kept.open();
         QCOMPARE(kept.recordCount(), 1);

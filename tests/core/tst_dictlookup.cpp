@@ -545,7 +545,7 @@ void TestDictLookup::displayFormats()
     QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("sl"), {}));
     QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("mc"),
                     {{QStringLiteral("Digit"), "2"}}));
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql(QStringLiteral("select * from sales"));
     ds.open();
     ds.fieldByName(QStringLiteral("dj"))->setDisplayFormat(QStringLiteral("0.00"));
@@ -567,7 +567,7 @@ void TestDictLookup::displayFormatErrors()
     QVERIFY(exec(QStringLiteral("create table sales (je float)")));
     QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("je"),
                     {{QStringLiteral("Digit"), "x"}}));
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql(QStringLiteral("select * from sales"));
     ds.open();
     DataSource source(&ds);
@@ -587,7 +587,7 @@ void TestDictLookup::displayFormatsByFieldAndTitle()
     QVERIFY(addDict(QStringLiteral("采购"), QStringLiteral("dj"),
                     {{QStringLiteral("Digit"), "1"}}));
     QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("sl"), {}));
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql(QStringLiteral("select * from sales"));
     ds.open();
     ds.fieldByName(QStringLiteral("dj"))->setDisplayFormat(QStringLiteral("0.00"));

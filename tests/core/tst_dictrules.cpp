@@ -222,7 +222,7 @@ void TestDictRules::keyWhere()
     QCOMPARE(TestDb::openFreshLibrary(*m_env), QString());
     QVERIFY(TestDb::exec("create table 设备 (类别 varchar(20), 状态 varchar(10), brand varchar(10), "
                          "note varchar(20))"));
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql("select * from 设备");
     ds.open();
     QVERIFY(ds.append());

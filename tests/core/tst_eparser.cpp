@@ -1,4 +1,5 @@
 #include "core/Eparser.h"
+#include "platform/db/Connection.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/text/Currency.h"
@@ -190,16 +191,15 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "eparser");
-            db.setDatabaseName(dir.filePath("t.db"));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
+            Db::Connection conn("eparser");
+            QVERIFY(conn.open(Db::Target::library(dir.filePath("t.db"), true)));
+            QSqlQuery q(conn.db());
             QVERIFY(q.exec("create table xs (id integer primary key, XJ float, yje money, "
                            "bz varchar(10), kong float)"));
             QVERIFY(q.exec("insert into xs values (1, 2.5, 10, 'abc', null), "
                            "(2, 4, 30, '7', null)"));
 
-            DataSet ds(db);
+            DataSet ds(conn);
             ds.setTableName("xs");
             ds.addCalcField("lr", FieldKind::Float, [&ds](const RowView &) {
                 return QVariant(EvaluateExpression("lr+1", &ds));
@@ -213,7 +213,6 @@ private Q_SLOTS:
             QVERIFY(std::isfinite(self));
             ds.close();
         }
-        QSqlDatabase::removeDatabase("eparser");
     }
 
     // Every input the fuzz target once failed on evaluates without crashing or hanging.

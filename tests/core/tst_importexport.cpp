@@ -217,7 +217,7 @@ QString TestImportExport::openGoods(const QString &kind)
 
 std::unique_ptr<DataSet> TestImportExport::goods(const QString &sql)
 {
-    auto ds = std::make_unique<DataSet>(Db::sharedDb());
+    auto ds = std::make_unique<DataSet>(Db::shared());
     ds->setSql(sql);
     ds->open();
     return ds;

@@ -74,7 +74,7 @@ void TestPlainDatabases::workbookOpensReadOnly()
     QCOMPARE(userTables(), QStringList({QStringLiteral("Sheet1$"), QStringLiteral("商品$")}));
     QCOMPARE(tempFiles(env).size(), 1);
 
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setSql(QStringLiteral("select * from [商品$]"));
     ds.open();
     QCOMPARE(ds.fieldByName(QStringLiteral("日期"))->asString().left(10),

@@ -1,6 +1,7 @@
 #include "TextImportHarness.h"
 
 #include "core/ImportExport.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/Msg.h"
 
@@ -23,16 +24,16 @@ private:
     Msg::Sink *m_previous;
 };
 
-QSqlDatabase database()
+Db::Connection &database()
 {
-    const QString name = QStringLiteral("textimport-harness");
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open())
-        qFatal("in-memory database: %s", qPrintable(db.lastError().text()));
-    QSqlQuery q(db);
+    // Kept to the end of the program, as the fuzzer runs it again and again.
+    static Db::Connection &connection = *new Db::Connection(QStringLiteral("textimport-harness"));
+    if (connection.isOpen())
+        return connection;
+    QString error;
+    if (!connection.open(Db::Target::library(QStringLiteral(":memory:"), true), &error))
+        qFatal("in-memory database: %s", qPrintable(error));
+    QSqlQuery q(connection.db());
     for (const char *t : {"a", "b"}) {
         const QString sql = QStringLiteral(
             "create table %1 (编号 varchar(20), 备注 text, 数量 integer, 单价 float, "
@@ -40,12 +41,12 @@ QSqlDatabase database()
         if (!q.exec(sql))
             qFatal("%s", qPrintable(q.lastError().text()));
     }
-    return db;
+    return connection;
 }
 
-void empty(QSqlDatabase &db)
+void empty(Db::Connection &db)
 {
-    QSqlQuery q(db);
+    QSqlQuery q(db.db());
     q.exec(QStringLiteral("delete from a"));
     q.exec(QStringLiteral("delete from b"));
 }
@@ -66,7 +67,7 @@ namespace TextImportHarness {
 QString run(const QByteArray &input)
 {
     QuietSink quiet;
-    QSqlDatabase db = database();
+    Db::Connection &db = database();
     empty(db);
     DataSet first(db);
     first.setSql(QStringLiteral("select * from a"));

@@ -701,7 +701,7 @@ void TestDbGrid::detailFilter()
                                 "('O''Neil部', 'z')")));
     TfrmDBGrid *w = open(QStringLiteral("code='G3'"));
     QVERIFY(w);
-    DataSet detail(Db::sharedDb());
+    DataSet detail(Db::shared());
     detail.setSql(QStringLiteral("select * from lines"));
     w->setDetailEntries({{&detail, QStringLiteral("dept"), QStringLiteral("dept"), QString(),
                           QString(), QString()}});

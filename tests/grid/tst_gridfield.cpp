@@ -75,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(m_appId > 0);
         CurAppTitle = Title;
         CurAppID = QString::number(m_appId);
-        m_ds = std::make_unique<DataSet>(Db::sharedDb());
+        m_ds = std::make_unique<DataSet>(Db::shared());
         m_ds->setTableName("xsjl");
         m_ds->addCalcField("lr", FieldKind::Float, [](const RowView &) { return QVariant(1); });
         m_ds->open();

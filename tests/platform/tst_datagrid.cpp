@@ -1,3 +1,4 @@
+#include "support/TestDb.h"
 #include "support/TestSupport.h"
 
 #include "platform/db/DataSet.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSet>
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -36,6 +38,7 @@ class TstDataGrid : public QObject
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<Db::Connection> m_conn;
     QSqlDatabase m_db;
 
     // A grid over goods with the columns the shop windows build.
@@ -43,7 +46,7 @@ private:
         DataSet ds;
         DataSource src;
         DataGrid grid;
-        explicit Fixture(QSqlDatabase db) : ds(db)
+        explicit Fixture(Db::Connection &db) : ds(db)
         {
             ds.setSql("select * from spxx order by spid");
             ds.open();
@@ -57,9 +60,9 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<TestEnv>();
-        m_db = QSqlDatabase::addDatabase("QSQLITE", "grid");
-        m_db.setDatabaseName(m_env->path("g.db"));
-        QVERIFY(m_db.open());
+        m_conn = std::make_unique<Db::Connection>("grid");
+        QCOMPARE(TestDb::openFreshLibrary(*m_env, *m_conn, "g.db"), QString());
+        m_db = m_conn->db();
         exec(m_db, "create table spxx (spid varchar(10) collate nocase, "
                    "mc varchar(20) collate nocase, sl integer, dj money, je money, bz text)");
         exec(m_db, "insert into spxx values ('A1', '茶杯', 3, 1.5, 4.5, '白色'),"
@@ -68,15 +71,14 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_db.close();
         m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase("grid");
+        m_conn.reset();
         m_env.reset();
     }
 
     void columnsFootersAndScreenshot()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         DataGrid &g = f.grid;
         QCOMPARE(g.columnCount(), 6);   // one per field at first
         g.clearColumns();
@@ -132,7 +134,7 @@ private Q_SLOTS:
 
     void titleClicksCarryModifiers()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         f.grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
         QSignalSpy clicks(&f.grid, &DataGrid::titleClicked);
@@ -148,7 +150,7 @@ private Q_SLOTS:
 
     void shopTitleClickSorts()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         const int mc = f.grid.findColumn("mc");
         SortByTitleClick(f.grid, mc);
         QCOMPARE(f.ds.Sort(), QString("mc"));
@@ -168,7 +170,7 @@ private Q_SLOTS:
 
     void currentRecordFollowsTheGridAndBack()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         f.grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
         QTableView *v = f.grid.view();
@@ -182,7 +184,7 @@ private Q_SLOTS:
 
     void selectionKeepsItsOrderAndSurvivesDeletes()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         f.grid.setSelectionKind(DataGrid::SelectionKind::MultiRow);
         f.grid.selectRow(3, true);
         f.grid.selectRow(0, true);
@@ -204,7 +206,7 @@ private Q_SLOTS:
 
     void editingInCells()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         QAbstractItemModel *m = f.grid.model();
         const int sl = f.grid.findColumn("sl");
         QVERIFY(m->flags(m->index(1, sl)) & Qt::ItemIsEditable);
@@ -224,7 +226,7 @@ private Q_SLOTS:
     {
         ProfileFile ini(m_env->path("tiq.ini"));
         {
-            Fixture f(m_db);
+            Fixture f(*m_conn);
             f.grid.column(1).width = 123;
             f.grid.column(2).visible = false;
             f.grid.column(3).dropDownRows = 12;
@@ -234,7 +236,7 @@ private Q_SLOTS:
             f.grid.saveLayout(ini, "商品", "DBGrid1_");
         }
         QVERIFY(ini.readString("商品", "DBGrid1_Columns", "").startsWith("je,spid"));
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         f.grid.restoreLayout(ini, "商品", "DBGrid1_");
         QCOMPARE(f.grid.column(0).fieldName, QString("je"));
         QCOMPARE(f.grid.column(2).width, 123);
@@ -249,7 +251,7 @@ private Q_SLOTS:
         exec(m_db, "create table big (id integer primary key, je money)");
         exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
                    " insert into big select i, 0.01 from n");
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setTableName("big");
         ds.open();
         DataSource src(&ds);
@@ -264,9 +266,43 @@ private Q_SLOTS:
         QVERIFY(ds.fetchedRows() < 1000);
     }
 
+    // A content font set on a grid that already shows rows gives every row the new height,
+    // and the view lays itself out for it at once: it scrolls as a grid made with that font.
+    void contentFontOnAFilledGrid()
+    {
+        exec(m_db, "create table big (id integer primary key, je money)");
+        exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300)"
+                   " insert into big select i, 0.01 from n");
+        DataSet ds(*m_conn);
+        ds.setTableName("big");
+        ds.open();
+        DataSource src(&ds);
+        QFont big = QFont("WenQuanYi Micro Hei");
+        big.setPixelSize(30);
+        const int height = QFontMetrics(big).height() + 6;
+        DataGrid late, early;
+        early.setContentFont(big);
+        for (DataGrid *g : {&late, &early}) {
+            g->setDataSource(&src);
+            g->resize(400, 300);
+            g->show();
+            QVERIFY(QTest::qWaitForWindowExposed(g));
+        }
+        const int before = late.view()->verticalScrollBar()->maximum();
+        late.setContentFont(big);
+        QCOMPARE(late.view()->rowHeight(0), height);
+        QCOMPARE(late.view()->rowHeight(299), height);
+        QCOMPARE(late.view()->rowViewportPosition(2), 2 * height);
+        QVERIFY(late.view()->verticalScrollBar()->maximum() > before);
+        QCOMPARE(late.view()->verticalScrollBar()->maximum(),
+                 early.view()->verticalScrollBar()->maximum());
+        late.view()->scrollToBottom();
+        QCOMPARE(late.view()->rowAt(late.view()->viewport()->height() - 1), 299);
+    }
+
     void hooksPickListsAndEnter()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         QSet<QPair<int, int>> coloured, drawn;
         f.grid.setCellColorHook([&](int row, int col, QColor &bg, QColor &, QFont &font) {
             coloured.insert({row, col});
@@ -304,7 +340,7 @@ private Q_SLOTS:
 
     void findWithCtrlF()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         QVERIFY(f.grid.findText("花"));
         QCOMPARE(f.ds.fieldByName("spid")->asString(), QString("B2"));
         QVERIFY(!f.grid.findText("不存在"));

@@ -1,3 +1,4 @@
+#include "support/TestDb.h"
 #include "support/TestSupport.h"
 
 #include "platform/db/DataSet.h"
@@ -40,6 +41,7 @@ class TstDataSet : public QObject
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<Db::Connection> m_conn;
     QSqlDatabase m_db;
 
     // Goods with a code, a name compared without case, money, a date and a flag.
@@ -63,18 +65,17 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<TestEnv>();
-        m_db = QSqlDatabase::addDatabase("QSQLITE", "ds");
-        m_db.setDatabaseName(m_env->path("t.db"));
-        QVERIFY(m_db.open());
+        m_conn = std::make_unique<Db::Connection>("ds");
+        QCOMPARE(TestDb::openFreshLibrary(*m_env, *m_conn, "t.db"), QString());
+        m_db = m_conn->db();
         QVERIFY(JetFunctions::registerOn(
             *static_cast<sqlite3 *const *>(m_db.driver()->handle().constData())));
         makeGoods();
     }
     void cleanup()
     {
-        m_db.close();
         m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase("ds");
+        m_conn.reset();
         m_env.reset();
     }
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
         exec(m_db, "create table k (a varchar(12), b nvarchar(5), c char(3), d smallint, "
                    "e integer, f bigint, g bit, h float, i money, j decimal(10,2), k date, "
                    "l time, m datetime, n memo, o blob, p image, q text)");
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from k where 1=2");
         ds.open();
         const QList<FieldKind> want = {
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(ds.fieldByName("i")->displayText(), QString("￥12.34"));
 
         // The auto-increment key is known as such and filled in after the insert.
-        DataSet goods(m_db);
+        DataSet goods(*m_conn);
         goods.setTableName("spxx");
         goods.open();
         QCOMPARE(goods.fieldByName("ID")->kind(), FieldKind::AutoInc);
@@ -129,7 +130,7 @@ private Q_SLOTS:
 
     void duplicateNamesAndExpressions()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select a.spid, b.spid, count(*) as n from spxx a, spxx b "
                   "where a.id = b.id group by a.spid, b.spid");
         ds.open();
@@ -148,7 +149,7 @@ private Q_SLOTS:
 
     void parametersAreBound()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx where spid = :HostSpid or mc = :hostmc");
         ds.setParam("HostSpid", "A1");
         ds.setParam("hostmc", "x'); delete from spxx; --");
@@ -158,7 +159,7 @@ private Q_SLOTS:
 
     void navigation()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         QCOMPARE(ds.recNo(), 1);
@@ -184,7 +185,7 @@ private Q_SLOTS:
 
     void insertContract()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setTableName("spxx");
         ds.open();
         QStringList log;
@@ -246,7 +247,7 @@ private Q_SLOTS:
 
     void editContract()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         QStringList log;
@@ -289,7 +290,7 @@ private Q_SLOTS:
 
     void refusedPostKeepsEverything()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setTableName("spxx");
         ds.open();
         QVERIFY(ds.append());
@@ -305,7 +306,7 @@ private Q_SLOTS:
 
     void deleteContract()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         QStringList log;
@@ -325,7 +326,7 @@ private Q_SLOTS:
 
     void rowGoneBehindOurBack()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         exec(m_db, "delete from spxx where spid = 'A1'");
@@ -342,7 +343,7 @@ private Q_SLOTS:
         exec(m_db, "create table kc (spid varchar(10), ck varchar(4), sl integer, "
                    "primary key (spid, ck)) without rowid");
         exec(m_db, "insert into kc values ('A1','01',1),('A1','02',2),('B1','01',3)");
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from kc order by spid, ck");
         ds.open();
         QVERIFY(!ds.isReadOnly());
@@ -361,7 +362,7 @@ private Q_SLOTS:
 
     void postsStayInsideTheCallersTransaction()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setTableName("spxx");
         ds.open();
         QVERIFY(m_db.transaction());
@@ -407,7 +408,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, filter);
         QFETCH(QStringList, spids);
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx");
         ds.setSort("id");
         ds.setFilter(filter);
@@ -435,7 +436,7 @@ private Q_SLOTS:
     void badFiltersKeepThePreviousOne()
     {
         QFETCH(QString, filter);
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.setFiltered(true);
         ds.setFilter("ck = '01'");
@@ -448,7 +449,7 @@ private Q_SLOTS:
 
     void changingTheStatementKeepsTheFilter()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx");
         ds.setFilter("ck='02'");
         ds.setFiltered(true);
@@ -464,7 +465,7 @@ private Q_SLOTS:
 
     void sorting()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx");
         ds.open();
         QVERIFY(ds.Locate("spid", "B1"));
@@ -482,7 +483,7 @@ private Q_SLOTS:
 
     void locate()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         QVERIFY(!ds.Locate("mc", "AB"));
@@ -496,7 +497,7 @@ private Q_SLOTS:
 
     void bookmarks()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         QList<Bookmark> picked;
@@ -530,7 +531,7 @@ private Q_SLOTS:
 
     void requeryKeepsTheRecord()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by spid desc");
         ds.open();
         QVERIFY(ds.Locate("spid", "A2"));
@@ -548,7 +549,7 @@ private Q_SLOTS:
         exec(m_db, "create table m (je money, f float)");
         exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000)"
                    " insert into m select 0.01, 0.01 from n");
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setTableName("m");
         ds.open();
         QCOMPARE(ds.aggregateText(0, FooterKind::Sum), QString("￥100.00"));
@@ -575,7 +576,7 @@ private Q_SLOTS:
         exec(m_db, "create table big (id integer primary key, je money)");
         exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
                    " insert into big select i, 0.01 from n");
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setTableName("big");
         ds.open();
         QVERIFY(ds.fetchedRows() < 1000);
@@ -610,7 +611,7 @@ private Q_SLOTS:
             return n;
         };
         {
-            DataSet ds(m_db);
+            DataSet ds(*m_conn);
             ds.setSql("select * from big order by id");
             ds.open();
             for (int r = 0; r < 40; ++r)
@@ -657,7 +658,7 @@ private Q_SLOTS:
         exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
         exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
                    " insert into big select i, i % 7, 'r' || i from k");
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from big where id > :low order by n, id desc");
         ds.setParam("low", 10);
         ds.open();
@@ -675,6 +676,74 @@ private Q_SLOTS:
             QCOMPARE(id % 7, 3);
             last = id;
         }
+    }
+
+    // A set without an order reads its rows in table order a page at a time. Its count is
+    // known at open and stays true while another copy of the program writes: rows added
+    // after the open wait for a requery, rows deleted before their page are left out, and a
+    // filter or a parameter of the statement holds on every page.
+    void unorderedSetsPageInTableOrder_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("count");
+        QTest::newRow("whole table") << "select * from big" << QString() << 3000;
+        QTest::newRow("parameter") << "select mc, n, id from big where id > :low" << QString()
+                                   << 2990;
+        QTest::newRow("filter") << "select * from big" << "n = 3" << 429;
+        QTest::newRow("nothing") << "select * from big where id < 0" << QString() << 0;
+    }
+    void unorderedSetsPageInTableOrder()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, filter);
+        QFETCH(int, count);
+        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
+                   " insert into big select 3001 - i, i % 7, 'r' || i from k");
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(m_env->path("t.db"));
+        QVERIFY(other.open());
+        {
+            DataSet ds(*m_conn);
+            ds.setSql(sql);
+            ds.setParam("low", 10);
+            ds.setFilter(filter);
+            ds.setFiltered(!filter.isEmpty());
+            ds.open();
+            QCOMPARE(ds.recordCount(), count);
+            QVERIFY(ds.fetchedRows() < 1000);
+            QCOMPARE(ds.allFetched(), count == 0);
+
+            exec(other, "insert into big (id, n, mc) values (5000, 3, 'new')");
+            exec(other, "delete from big where id = 2996");
+            exec(other, "update big set mc = 'changed' where id = 2997");
+            ds.fetchAll();
+            const int id = ds.fieldIndex("id");
+            const int mc = ds.fieldIndex("mc");
+            const int n = ds.fieldIndex("n");
+            int last = 0;
+            bool sawChanged = false;
+            for (int r = 0; r < ds.recordCount(); ++r) {
+                const int rowId = ds.cellValue(r, id).toInt();
+                QVERIFY2(rowId > last, qPrintable(QString::number(rowId)));
+                QVERIFY(rowId != 2996 && rowId != 5000);
+                if (!filter.isEmpty())
+                    QCOMPARE(ds.cellValue(r, n).toInt(), 3);
+                sawChanged = sawChanged || ds.cellText(r, mc) == "changed";
+                last = rowId;
+            }
+            // 2996 has n = 5 and 2997 n = 4: the filtered set never held them.
+            const bool held = filter.isEmpty() && count > 0;
+            QCOMPARE(sawChanged, held);
+            QCOMPARE(ds.recordCount(), held ? count - 1 : count);
+            ds.requery();
+            ds.fetchAll();
+            QCOMPARE(ds.recordCount(), count == 0 ? 0 : count - (held ? 1 : 0) + 1);
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other");
     }
 
     // A typed text that does not convert names the field as the user knows it, never by its
@@ -696,7 +765,7 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         Field *f = ds.fieldByName(field);
@@ -721,7 +790,7 @@ private Q_SLOTS:
     // Typed text loses its NUL characters before it is bound, in parameters and in saves.
     void nulNeverReachesTheDatabase()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx where mc like :p order by id");
         ds.setParam("p", QString(QString("a%") + QChar(u'\0')));
         ds.open();
@@ -737,7 +806,7 @@ private Q_SLOTS:
 
     void calculatedFields()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.addCalcField("je", FieldKind::Float, [](const RowView &row) {
             return row.value("sl").toDouble() * row.value("DJ").toDouble() + row.recNo();
@@ -757,7 +826,7 @@ private Q_SLOTS:
 
     void controlsDisabledGetNoNotices()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         QSignalSpy changed(&ds, &DataSet::dataSetChanged);
@@ -780,7 +849,7 @@ private Q_SLOTS:
 
     void updateHooksRunBeforeThePost()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         bool refuse = true;
@@ -805,7 +874,7 @@ private Q_SLOTS:
 
     void blobFiles()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select * from spxx order by id");
         ds.open();
         const QString in = m_env->path("in.bin");
@@ -838,7 +907,7 @@ private Q_SLOTS:
 
     void rowsetXml()
     {
-        DataSet ds(m_db);
+        DataSet ds(*m_conn);
         ds.setSql("select spid, mc, dj from spxx where spid like 'A%' order by id");
         ds.open();
         const QString path = m_env->path("rows.xml");

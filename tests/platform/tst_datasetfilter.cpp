@@ -167,7 +167,7 @@ private Q_SLOTS:
         TIQ_OPEN_FRESH(env, kind);
         QVERIFY(TestDb::exec("create table t (a integer)"));
         QVERIFY(TestDb::exec("insert into t (a) values (1), (2)"));
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql("select * from t");
         ds.setFiltered(true);
         ds.setFilter("a = 1");

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         TIQ_OPEN_FRESH(*m_env, kind);
         makeGoods();
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql("select * from spxx order by id");
         ds.open();
         QVERIFY(!ds.isReadOnly());
@@ -130,7 +130,7 @@ private Q_SLOTS:
         TIQ_OPEN_FRESH(*m_env, kind);
         run("create table spxx (spid varchar(10), sl integer)");
         run("insert into spxx values ('A1', 1), ('A1', 1)");
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql("select * from spxx");
         ds.open();
         QVERIFY(ds.edit());
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         TIQ_OPEN_FRESH(*m_env, kind);
         makeGoods();
-        DataSet ds(Db::sharedDb());
+        DataSet ds(Db::shared());
         ds.setSql("select a.spid, b.mc from spxx a join spxx b on a.id = b.id");
         ds.open();
         QVERIFY(ds.isReadOnly());
@@ -170,6 +170,54 @@ private Q_SLOTS:
         } catch (const DataSetError &e) {
             QVERIFY(e.message().contains("只读"));
         }
+    }
+
+    // A server reached through ODBC (here a library file behind the SQLite ODBC driver): the
+    // set finds its table and key from the statement and the driver, reads its rows, and
+    // writes them back without the row ids and returned rows of the other kinds.
+    void odbcServer()
+    {
+        const QString file = m_env->path("odbc.tiq");
+        QCOMPARE(TestDb::openFreshLibrary(*m_env, Db::shared(), "odbc.tiq"), QString());
+        run("create table spxx (id integer primary key, spid varchar(10), dj money)");
+        run("insert into spxx values (1, 'A1', 0.1), (2, 'A2', 0.2), (3, 'B1', null)");
+        Db::closeAll();
+        QString error;
+        QVERIFY2(Db::shared().open(
+                     Db::Target::odbcSource("Driver={SQLite3};Database=" + file + ";"), &error),
+                 qPrintable(error));
+        QCOMPARE(Db::shared().kind(), Db::Kind::Odbc);
+
+        DataSet ds(Db::shared());
+        ds.setSql("select * from spxx");
+        ds.setSort("spid desc");
+        ds.open();
+        QVERIFY(!ds.isReadOnly());
+        QCOMPARE(ds.baseTable(), QString("spxx"));
+        QCOMPARE(ds.recordCount(), 3);
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("B1"));
+        // Kinds from the values the driver delivers, not from another server's type numbers.
+        QCOMPARE(ds.fieldByName("id")->kind(), FieldKind::Integer);
+        QCOMPARE(ds.fieldByName("spid")->kind(), FieldKind::String);
+        QCOMPARE(ds.aggregate(ds.fieldIndex("id"), FooterKind::Sum).toInt(), 6);
+
+        QVERIFY(ds.setRecNo(2));
+        QVERIFY(ds.edit());
+        ds.fieldByName("spid")->setAsString("A2x");
+        QVERIFY(ds.post());
+        QVERIFY(ds.append());
+        ds.fieldByName("id")->setAsInteger(4);
+        ds.fieldByName("spid")->setAsString("C1");
+        QVERIFY(ds.post());
+        QVERIFY(ds.first());
+        QVERIFY(ds.deleteRecord());
+        QCOMPARE(count("spid in ('A2x', 'C1')"), 2);
+        QCOMPARE(count("spid = 'B1'"), 0);
+        ds.requery();
+        QCOMPARE(ds.recordCount(), 3);
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("A2x"));
+        QVERIFY(ds.first());
+        QCOMPARE(ds.fieldByName("spid")->asString(), QString("C1"));
     }
 };
 

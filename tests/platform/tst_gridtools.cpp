@@ -1,3 +1,4 @@
+#include "support/TestDb.h"
 #include "support/TestSupport.h"
 
 #include "platform/db/DataSet.h"
@@ -53,13 +54,14 @@ class TstGridTools : public QObject
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<Db::Connection> m_conn;
     QSqlDatabase m_db;
 
     struct Fixture {
         DataSet ds;
         DataSource src;
         DataGrid grid;
-        explicit Fixture(QSqlDatabase db, const QString &sql = "select * from spxx order by spid")
+        explicit Fixture(Db::Connection &db, const QString &sql = "select * from spxx order by spid")
             : ds(db)
         {
             ds.setSql(sql);
@@ -80,9 +82,9 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<TestEnv>();
-        m_db = QSqlDatabase::addDatabase("QSQLITE", "tools");
-        m_db.setDatabaseName(m_env->path("t.db"));
-        QVERIFY(m_db.open());
+        m_conn = std::make_unique<Db::Connection>("tools");
+        QCOMPARE(TestDb::openFreshLibrary(*m_env, *m_conn, "t.db"), QString());
+        m_db = m_conn->db();
         exec(m_db, "create table spxx (spid varchar(10) collate nocase not null, "
                    "mc varchar(20) collate nocase, sl integer, dj money, bz varchar(40), "
                    "flag integer, lb varchar(4), kind bit, ro varchar(8))");
@@ -92,9 +94,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_db.close();
         m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase("tools");
+        m_conn.reset();
         m_env.reset();
     }
 
@@ -112,7 +113,7 @@ private Q_SLOTS:
     {
         QFETCH(int, format);
         QFETCH(QString, ext);
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         f.grid.setSelectionKind(DataGrid::SelectionKind::MultiRow);
         f.grid.selectRow(2, true);
         f.grid.selectRow(0, true);
@@ -170,7 +171,7 @@ private Q_SLOTS:
 
     void exportFailuresAndEmptyGrids()
     {
-        Fixture f(m_db, "select * from spxx where 1=2");
+        Fixture f(*m_conn, "select * from spxx where 1=2");
         const QString path = m_env->path("empty.csv");
         GridExport::exportGrid(f.grid, GridExport::Format::Csv, path);
         QCOMPARE(Gbk::toUnicode(readAll(path)), QString("编号,商品-名称,商品-数量,单价,备注\r\n"));
@@ -192,7 +193,7 @@ private Q_SLOTS:
 
     void shopExcelExport()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         f.grid.setSelectionKind(DataGrid::SelectionKind::MultiRow);
         f.grid.selectRow(0, true);
         f.grid.selectRow(1, true);
@@ -224,7 +225,7 @@ private Q_SLOTS:
     {
         exec(m_db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 120)"
                    " insert into spxx (spid, mc, sl, dj) select 'X' || i, '商品' || i, i, 1 from n");
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         f.grid.setFooterRowCount(1);
         f.grid.setFooter(0, 0, FooterCell::Static, "合计");
         f.grid.setFooter(3, 0, FooterCell::Sum);
@@ -276,7 +277,7 @@ private Q_SLOTS:
     {
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("a printer is installed here");
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         GridPrinter printer(f.grid);
         m_env->msgs().expect("没有安装打印机");
         QVERIFY(!printer.printWithDialog());
@@ -285,7 +286,7 @@ private Q_SLOTS:
 
     void navigator()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         DataNavigator nav;
         nav.setDataSource(&f.src);
         nav.setHints({"第一条", "上一条", "下一条", "最后一条", "增加", "删除", "编辑", "确认",
@@ -327,14 +328,14 @@ private Q_SLOTS:
 
     void switchingTheDataSet()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         DataNavigator nav;
         nav.setDataSource(&f.src);
         QLineEdit spid;
         DataBinder binder;
         binder.setDataSource(&f.src);
         binder.bind(&spid, "spid");
-        DataSet other(m_db);
+        DataSet other(*m_conn);
         other.setSql("select * from spxx where spid = 'B1'");
         other.setReadOnly(true);
         other.open();
@@ -354,7 +355,7 @@ private Q_SLOTS:
 
     void binder()
     {
-        Fixture f(m_db);
+        Fixture f(*m_conn);
         f.ds.fieldByName("ro")->setReadOnly(true);
         QWidget form;
         auto *lay = new QFormLayout(&form);

@@ -612,7 +612,7 @@ void TestPlainDbReaders::loadedCopyIsReadOnly()
     t.readOnly = true;
     QVERIFY2(c.open(t, &error), qPrintable(error));
     {
-        DataSet ds(c.db());
+        DataSet ds(c);
         ds.setSql(QStringLiteral("select * from [商品$]"));
         ds.open();
         QCOMPARE(ds.fieldByName(QStringLiteral("名称"))->asString(), QStringLiteral("苹果"));

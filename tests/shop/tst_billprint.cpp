@@ -1,3 +1,4 @@
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/report/ReportDataSetRows.h"
 #include "platform/report/ReportEngine.h"
@@ -56,6 +57,7 @@ QString shippedTemplate(const QString &name)
 // A program folder with the shipped templates and a library holding the company row.
 struct Shop {
     TestEnv env;
+    std::unique_ptr<Db::Connection> conn;
     QSqlDatabase db;
     QString connection;
 
@@ -66,9 +68,9 @@ struct Shop {
             QFile::copy(shippedTemplate(name), env.path("report/" + name));
         static int serial = 0;
         connection = QStringLiteral("billprint%1").arg(++serial);
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(env.path("shop.db"));
-        db.open();
+        conn = std::make_unique<Db::Connection>(connection);
+        conn->open(Db::Target::library(env.path("shop.db"), true));
+        db = conn->db();
         if (companyTable)
             createCompanyTable(db);
         if (companyTable && companyRow)
@@ -81,9 +83,8 @@ struct Shop {
     ~Shop()
     {
         Report::setPreviewSink(nullptr);
-        db.close();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection);
+        conn.reset();
     }
 
     static void createCompanyTable(QSqlDatabase &db)
@@ -421,7 +422,7 @@ void TestBillPrint::dataSetLinesKeepTheWindowsRecord()
     QVERIFY(q.exec(QStringLiteral("insert into jhsp values (1,'CJ1',1,1,35,35),"
                                   "(2,'CJ1',2,1,91.6,91.6),(3,'CJ1',3,1,49,49)")));
     // The purchase window's lines query: spmc and spid twice.
-    DataSet lines(shop.db);
+    DataSet lines(*shop.conn);
     lines.setSql("select *,spmc,spxx.id as spid from jhsp,spxx where jhid='CJ1' "
                  "and jhsp.spid=spxx.id");
     lines.open();

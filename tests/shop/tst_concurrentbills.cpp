@@ -75,7 +75,7 @@ void TestConcurrentBills::secondCopyBooksFirstSeesAndBooks()
     QVERIFY2(other.open(Db::Target::library(Db::shared().target().file), &error),
              qPrintable(error));
 
-    DataSet suppliers(Db::sharedDb());
+    DataSet suppliers(Db::shared());
     suppliers.setSql(QStringLiteral("select id, ghsmc, lwje from ghsxx order by id"));
     suppliers.open();
     const Currency before = balanceShown(suppliers);

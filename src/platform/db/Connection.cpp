@@ -138,7 +138,8 @@ bool setUpLibrary(QSqlDatabase db, const Target &t, QString *error)
         return false;
     if (!exec(db, QStringLiteral("PRAGMA busy_timeout = %1").arg(t.busyTimeoutMs), error))
         return false;
-    if (!t.readOnly) {
+    // An in-memory library (scratch work, tests) keeps SQLite's memory journal.
+    if (!t.readOnly && t.file != QLatin1String(":memory:")) {
         const QString dir = QFileInfo(t.file).absolutePath();
         const bool network = isNetworkFileSystem(
             QString::fromLatin1(QStorageInfo(dir).fileSystemType()));

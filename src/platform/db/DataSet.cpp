@@ -1,21 +1,19 @@
 #include "platform/db/DataSet.h"
 
+#include "platform/db/Connection.h"
+#include "platform/db/DataSetBackend.h"
 #include "platform/db/DataSetFilter.h"
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
-#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
 
-#include <sqlite3.h>
 
 #include <climits>
 
@@ -25,79 +23,25 @@ namespace {
 
 const QString RowidColumn = QStringLiteral("tiq_rowid");
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (db.driverName() != QLatin1String("QSQLITE"))
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
-struct ColumnInfo {
-    QString name;
-    QString declared;
-    QString table;
-    QString origin;
-};
-
-// Column facts of a statement without running it; false with *error when it does not compile.
-bool describeSqlite(sqlite3 *h, const QString &sql, QList<ColumnInfo> *cols, QString *error)
-{
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    if (cols) {
-        const int n = sqlite3_column_count(stmt);
-        for (int i = 0; i < n; ++i) {
-            ColumnInfo c;
-            c.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-            c.declared = QString::fromUtf8(sqlite3_column_decltype(stmt, i));
-            c.table = QString::fromUtf8(sqlite3_column_table_name(stmt, i));
-            c.origin = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
-            cols->append(c);
-        }
-    }
-    sqlite3_finalize(stmt);
-    return true;
-}
-
-// Words outside quotes that make a statement's rows something other than table rows.
-bool looksDerived(const QString &sql)
-{
-    QString bare;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"' || c == u'[') {
-            quote = c == u'[' ? QChar(u']') : c;
-            continue;
-        }
-        bare += c;
-    }
-    static const QRegularExpression derived(
-        QStringLiteral("\\b(distinct|group\\s+by|union|intersect|except|join|"
-                       "count|sum|avg|min|max|total|group_concat)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    return derived.match(bare).hasMatch();
-}
-
 QString stripSql(QString sql)
 {
     sql = sql.trimmed();
     while (sql.endsWith(u';'))
         sql.chop(1), sql = sql.trimmed();
     return sql;
+}
+
+// The statement with the row id as its first column, or empty when it does not start with
+// "select".
+QString withRowid(const QString &base)
+{
+    static const QRegularExpression lead(QStringLiteral("^\\s*select\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = lead.match(base);
+    if (!m.hasMatch())
+        return {};
+    return QStringLiteral("select rowid as ") + RowidColumn + QStringLiteral(", ")
+        + base.mid(m.capturedEnd());
 }
 
 FieldKind kindFromValue(const QVariant &v)
@@ -114,28 +58,6 @@ FieldKind kindFromValue(const QVariant &v)
         return FieldKind::Blob;
     default:
         return FieldKind::String;
-    }
-}
-
-FieldKind kindFromPgType(int oid, int *size, int length)
-{
-    *size = 0;
-    switch (oid) {
-    case 16: return FieldKind::Boolean;
-    case 20: return FieldKind::LargeInt;
-    case 21: return FieldKind::SmallInt;
-    case 23: case 26: return FieldKind::Integer;
-    case 700: case 701: return FieldKind::Float;
-    case 790: return FieldKind::Currency;
-    case 1700: return FieldKind::BCD;
-    case 1082: return FieldKind::Date;
-    case 1083: case 1266: return FieldKind::Time;
-    case 1114: case 1184: return FieldKind::DateTime;
-    case 17: return FieldKind::Blob;
-    case 25: return FieldKind::Memo;
-    case 1042: *size = qMax(0, length); return FieldKind::FixedChar;
-    case 1043: *size = qMax(0, length); return FieldKind::String;
-    default: *size = qMax(0, length); return FieldKind::String;
     }
 }
 
@@ -156,26 +78,6 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-// A parameter as the database takes it: dates as stored text, flags as 0/1, money as a number,
-// texts without NUL characters.
-QVariant parameterValue(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    case QMetaType::Bool:
-        return v.toBool() ? 1 : 0;
-    case QMetaType::QString:
-        return v.isNull() ? v : QVariant(BindableText(v.toString()));
-    default:
-        if (v.metaType() == QMetaType::fromType<Currency>())
-            return v.value<Currency>().toDouble();
-        return v;
-    }
-}
-
 // Row ids read by one page statement: the first pages stay small so that a grid opens at
 // once, later ones grow so that reading to the end takes few statements.
 constexpr size_t FirstPageRows = 256;
@@ -185,18 +87,18 @@ constexpr size_t MaxPageRows = 8192;
 
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
-DataSet::DataSet(const QSqlDatabase &db, QObject *parent)
-    : QObject(parent), m_connection(db.connectionName())
+DataSet::DataSet(Db::Connection &connection, QObject *parent)
+    : QObject(parent), m_conn(&connection)
 {
 }
 
 DataSet::~DataSet() = default;
 
-void DataSet::setDatabase(const QSqlDatabase &db)
+void DataSet::setDatabase(Db::Connection &connection)
 {
     if (active())
         close();
-    m_connection = db.connectionName();
+    m_conn = &connection;
 }
 
 QSqlDatabase DataSet::database() const
@@ -206,9 +108,7 @@ QSqlDatabase DataSet::database() const
 
 QSqlDatabase DataSet::db() const
 {
-    if (m_connection.isEmpty())
-        return QSqlDatabase();
-    return QSqlDatabase::database(m_connection, false);
+    return m_conn ? m_conn->db() : QSqlDatabase();
 }
 
 bool DataSet::sameConnection() const
@@ -260,95 +160,49 @@ void DataSet::checkWritable() const
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-void DataSet::readFieldInfo()
+void DataSet::describe()
 {
     m_fields.clear();
     m_table.clear();
     m_pk.clear();
     m_hasRowid = false;
     m_derivedReadOnly = true;
+    m_backend = &DataSetBackend::forKind(m_conn->kind());
     const QString base = stripSql(m_sql);
-    sqlite3 *h = sqliteHandle(db());
-    m_sqlite = h != nullptr;
-    QList<ColumnInfo> cols;
-    if (h) {
-        QString error;
-        if (!describeSqlite(h, base, &cols, &error))
-            throw DataSetError(DbErrorMessage(error, QString(), QStringLiteral("打开数据失败")));
-        QString table;
-        bool oneTable = true;
-        for (const ColumnInfo &c : cols) {
-            if (c.table.isEmpty())
-                continue;
-            if (table.isEmpty())
-                table = c.table;
-            else if (c.table.compare(table, Qt::CaseInsensitive) != 0)
-                oneTable = false;
-        }
-        if (!table.isEmpty() && oneTable && !looksDerived(base)) {
-            m_table = table;
-            static const QRegularExpression lead(QStringLiteral("^\\s*select\\s+"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-            const QRegularExpressionMatch m = lead.match(base);
-            if (m.hasMatch()) {
-                const QString withRowid = QStringLiteral("select rowid as ") + RowidColumn
-                    + QStringLiteral(", ") + base.mid(m.capturedEnd());
-                QList<ColumnInfo> probe;
-                if (describeSqlite(h, withRowid, &probe, nullptr) && !probe.isEmpty()
-                    && probe.first().table.compare(table, Qt::CaseInsensitive) == 0)
-                    m_hasRowid = true;
-            }
-            // Keys and the identity column of the base table.
-            QSqlQuery info(db());
-            if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteSqlName(table)))) {
-                QMap<int, QString> pk;
-                while (info.next()) {
-                    if (info.value(5).toInt() > 0)
-                        pk.insert(info.value(5).toInt(), info.value(1).toString());
-                }
-                m_pk = pk.values();
-            }
-            m_derivedReadOnly = false;
-        }
-    } else {
-        static const QRegularExpression simple(
-            QStringLiteral("^\\s*select\\s+.+?\\s+from\\s+(\"[^\"]+\"|[\\w.]+)\\s*"
-                           "(?:where\\b.*|order\\s+by\\b.*)?$"),
-            QRegularExpression::CaseInsensitiveOption
-                | QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch m = simple.match(base);
-        if (m.hasMatch() && !looksDerived(base)) {
-            QString t = m.captured(1);
-            if (t.startsWith(u'"'))
-                t = t.mid(1, t.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-            else if (db().driverName() == QLatin1String("QPSQL"))
-                t = t.toLower();   // unquoted names fold to lower case there
-            m_table = t;
-            const QSqlIndex idx = db().primaryIndex(t);
-            for (int i = 0; i < idx.count(); ++i)
-                m_pk << idx.fieldName(i);
-            m_derivedReadOnly = false;
-        }
+    const DataSetShape shape = m_backend->describe(*m_conn, base, withRowid, [&] {
+        return execSelect(base, {})->record();
+    });
+    m_table = shape.table;
+    m_pk = shape.primaryKey;
+    m_hasRowid = shape.hasRowid;
+    m_ordered = shape.ordered;
+    m_derivedReadOnly = shape.readOnly;
+    for (const DataSetColumn &c : shape.columns) {
+        auto f = std::make_unique<Field>(this, int(m_fields.size()));
+        f->m_name = c.name;
+        f->m_declared = c.declared;
+        f->m_origin = c.origin;
+        f->m_kind = c.kind;
+        f->m_size = c.size;
+        f->m_primaryKey = c.primaryKey;
+        f->m_readOnly = c.kind == FieldKind::AutoInc;
+        m_fields.push_back(std::move(f));
     }
-    // A database opened read-only (a loaded plain database) takes no edits at all: the set
-    // says so before SQLite would refuse the statement.
-    if (db().connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
-        m_derivedReadOnly = true;
-    m_columnInfo.clear();
-    for (const ColumnInfo &c : cols)
-        m_columnInfo.append(ColumnFacts{c.name, c.declared, c.table, c.origin});
+    m_dataColumns = int(m_fields.size());
+    for (const auto &def : m_calcDefs) {
+        auto f = std::make_unique<Field>(this, int(m_fields.size()));
+        f->m_name = def.first;
+        f->m_kind = def.second.first;
+        f->m_calc = def.second.second;
+        f->m_readOnly = true;
+        m_fields.push_back(std::move(f));
+    }
 }
 
 QString DataSet::baseSql() const
 {
     const QString base = stripSql(m_sql);
-    if (!m_hasRowid)
-        return base;
-    static const QRegularExpression lead(QStringLiteral("^\\s*select\\s+"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = lead.match(base);
-    return QStringLiteral("select rowid as ") + RowidColumn + QStringLiteral(", ")
-        + base.mid(m.capturedEnd());
+    return m_hasRowid ? withRowid(base) : base;
 }
 
 QString DataSet::effectiveSql(const QString &filterSql, const QString &orderSql) const
@@ -370,7 +224,7 @@ void DataSet::bindAll(QSqlQuery &q, const QVariantMap &extra) const
     auto bindOne = [&](const QString &name, const QVariant &v) {
         const QString ph = u':' + name;
         if (sql.contains(ph, Qt::CaseInsensitive))
-            q.bindValue(ph, parameterValue(v));
+            q.bindValue(ph, dataSetParameterValue(v));
     };
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
         bindOne(it.key(), it.value());
@@ -383,80 +237,13 @@ std::unique_ptr<QSqlQuery> DataSet::execSelect(const QString &sql, const QVarian
     auto q = std::make_unique<QSqlQuery>(db());
     // Servers deliver a forward-only result row by row on the connection, and any other
     // statement in between loses it: there the whole result is read at once.
-    q->setForwardOnly(sqliteHandle(db()) != nullptr);
+    q->setForwardOnly(m_backend && m_backend->readsForwardOnly());
     if (!q->prepare(sql))
         throw DataSetError(q->lastError(), QStringLiteral("打开数据失败"));
     bindAll(*q, extra);
     if (!q->exec())
         throw DataSetError(q->lastError(), QStringLiteral("打开数据失败"));
     return q;
-}
-
-// The row ids of the statement (its first column) in its order, read through SQLite itself:
-// a hundred thousand ids cost a few milliseconds there, and the statement is finished before
-// this returns.
-std::vector<qint64> DataSet::readRowIds(const QString &sql, const QVariantMap &extra) const
-{
-    sqlite3 *h = sqliteHandle(db());
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    auto fail = [&](int code) {
-        const QString text = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(stmt);
-        throw DataSetError(DbErrorMessage(text, QString::number(code), QStringLiteral("打开数据失败")),
-                           ClassifyDbFailure(text, QString::number(code)));
-    };
-    int rc = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc);
-    const int n = sqlite3_bind_parameter_count(stmt);
-    for (int i = 1; i <= n; ++i) {
-        const char *raw = sqlite3_bind_parameter_name(stmt, i);
-        if (!raw)
-            continue;
-        const QString name = QString::fromUtf8(raw + 1);   // without the ':'
-        QVariant v;
-        bool found = false;
-        for (const QVariantMap *map : {&extra, &m_params}) {
-            for (auto it = map->cbegin(); it != map->cend() && !found; ++it) {
-                if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
-                    v = parameterValue(it.value());
-                    found = true;
-                }
-            }
-        }
-        if (!found || v.isNull()) {
-            rc = sqlite3_bind_null(stmt, i);
-        } else {
-            switch (v.metaType().id()) {
-            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-            case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-                rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
-                break;
-            case QMetaType::Double: case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt, i, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QString t = v.toString();
-                rc = sqlite3_bind_text16(stmt, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
-            fail(rc);
-    }
-    std::vector<qint64> ids;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int64(stmt, 0));
-    if (rc != SQLITE_DONE)
-        fail(rc);
-    sqlite3_finalize(stmt);
-    return ids;
 }
 
 DataSet::Row DataSet::rowOf(const QSqlQuery &q) const
@@ -481,12 +268,37 @@ void DataSet::noteFirstRow(const Row &r) const
     }
 }
 
+// A set without an order of its own reads its table in row id order, a page at a time from
+// where the last page ended, so that opening costs two short statements whatever the size.
+bool DataSet::pagesByRowid(const QString &orderSql) const
+{
+    return m_hasRowid && orderSql.isEmpty() && !m_ordered;
+}
+
 void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
                         const QString &orderSql)
 {
     std::vector<Row> rows;
     std::vector<qint64> ids;
-    if (m_sqlite && m_hasRowid) {
+    qint64 lastRowid = 0;
+    size_t count = 0;
+    const bool byRowid = pagesByRowid(orderSql);
+    if (byRowid) {
+        const QString where = filterSql.isEmpty()
+            ? QString() : QStringLiteral(" where ") + filterSql;
+        const QString from = QStringLiteral(" from (") + baseSql() + QStringLiteral(") as tiq_q");
+        {
+            auto q = execSelect(QStringLiteral("select max(") + RowidColumn + u')' + from + where,
+                                extra);
+            if (q->next())
+                lastRowid = q->value(0).toLongLong();
+        }
+        if (lastRowid > 0) {
+            auto q = execSelect(QStringLiteral("select count(*)") + from + where, extra);
+            if (q->next())
+                count = size_t(q->value(0).toLongLong());
+        }
+    } else if (m_hasRowid) {
         // Only the ids: the sort then carries no other column.
         QString sql = QStringLiteral("select ") + RowidColumn + QStringLiteral(" from (")
             + baseSql() + QStringLiteral(") as tiq_q");
@@ -494,7 +306,7 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
             sql += QStringLiteral(" where ") + filterSql;
         if (!orderSql.isEmpty())
             sql += QStringLiteral(" order by ") + orderSql;
-        ids = readRowIds(sql, extra);
+        ids = m_backend->readRowIds(*m_conn, sql, extra, m_params);
     } else {
         auto q = execSelect(effectiveSql(filterSql, orderSql), extra);
         while (q->next())
@@ -504,130 +316,42 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     m_pendingIds = std::move(ids);
     m_nextPending = 0;
     m_pageRows = 0;
-    m_allFetched = m_pendingIds.empty();
+    m_byRowid = byRowid;
+    m_afterRowid = 0;
+    m_lastRowid = lastRowid;
+    m_unreadRows = count;
+    m_allFetched = byRowid ? count == 0 : m_pendingIds.empty();
     if (!m_rows.empty())
         noteFirstRow(m_rows.front());
-}
-
-void DataSet::buildFields(const QSqlRecord &serverRecord)
-{
-    m_fields.clear();
-    const int offset = m_hasRowid ? 1 : 0;
-    if (m_sqlite) {
-        for (int i = 0; i < m_columnInfo.size(); ++i) {
-            const auto &c = m_columnInfo.at(i);
-            auto f = std::make_unique<Field>(this, i);
-            f->m_name = c.name;
-            f->m_declared = c.declared;
-            f->m_origin = (!c.table.isEmpty() && c.table.compare(m_table, Qt::CaseInsensitive) == 0)
-                ? c.origin : QString();
-            int size = 0;
-            f->m_kind = c.declared.isEmpty() ? FieldKind::Unknown
-                                             : kindFromDeclaredType(c.declared, &size);
-            if (f->m_kind == FieldKind::Unknown && !c.declared.isEmpty())
-                f->m_kind = FieldKind::String;
-            f->m_size = size;
-            if (!f->m_origin.isEmpty())
-                f->m_primaryKey = m_pk.contains(f->m_origin, Qt::CaseInsensitive);
-            m_fields.push_back(std::move(f));
-        }
-        // An INTEGER PRIMARY KEY declared AUTOINCREMENT is the identity of the row.
-        if (!m_table.isEmpty() && m_pk.size() == 1) {
-            QSqlQuery q(db());
-            q.prepare(QStringLiteral("select sql from sqlite_master where type='table' and "
-                                     "name = ? collate nocase"));
-            q.addBindValue(m_table);
-            if (q.exec() && q.next()
-                && q.value(0).toString().contains(QLatin1String("autoincrement"),
-                                                  Qt::CaseInsensitive)) {
-                for (auto &f : m_fields) {
-                    if (f->m_primaryKey && f->m_kind == FieldKind::Integer)
-                        f->m_kind = FieldKind::AutoInc;
-                }
-            }
-        }
-    } else {
-        const QSqlRecord &rec = serverRecord;
-        for (int i = offset; i < rec.count(); ++i) {
-            const QSqlField sf = rec.field(i);
-            auto f = std::make_unique<Field>(this, i - offset);
-            f->m_name = sf.name();
-            int size = 0;
-            f->m_kind = kindFromPgType(sf.typeID(), &size, sf.length());
-            f->m_size = size;
-            f->m_origin = m_table.isEmpty() ? QString() : sf.name();
-            f->m_primaryKey = m_pk.contains(sf.name(), Qt::CaseInsensitive);
-            if (sf.isAutoValue() && f->m_primaryKey)
-                f->m_kind = FieldKind::AutoInc;
-            m_fields.push_back(std::move(f));
-        }
-        if (!m_table.isEmpty() && db().driverName() == QLatin1String("QPSQL")) {
-            QSqlQuery q(db());
-            q.prepare(QStringLiteral("select column_name from information_schema.columns where "
-                                     "table_name = ? and table_schema = current_schema() and "
-                                     "(is_identity = 'YES' or column_default like 'nextval(%')"));
-            q.addBindValue(m_table);
-            if (q.exec()) {
-                while (q.next()) {
-                    for (auto &f : m_fields) {
-                        if (f->m_origin == q.value(0).toString())
-                            f->m_kind = FieldKind::AutoInc;
-                    }
-                }
-            }
-        }
-    }
-    for (auto &f : m_fields) {
-        if (f->m_kind == FieldKind::AutoInc)
-            f->m_readOnly = true;
-    }
-    m_dataColumns = int(m_fields.size());
-    for (const auto &def : m_calcDefs) {
-        auto f = std::make_unique<Field>(this, int(m_fields.size()));
-        f->m_name = def.first;
-        f->m_kind = def.second.first;
-        f->m_calc = def.second.second;
-        f->m_readOnly = true;
-        m_fields.push_back(std::move(f));
-    }
 }
 
 void DataSet::open()
 {
     if (active())
         return;
-    if (!db().isOpen())
+    if (!m_conn || !db().isOpen())
         throw DataSetError(QStringLiteral("数据库没有连接"));
     if (m_sql.trimmed().isEmpty())
         throw DataSetError(QStringLiteral("没有指定查询语句"));
     if (!runEvent(BeforeOpen))
         return;
-    readFieldInfo();
+    // The fields must be known before a filter can name them: describe first, then filter.
+    describe();
     SqlCondition cond;
     QString order;
-    // The fields must be known before a filter can name them: describe first, then filter.
-    if (!m_sqlite) {
-        QSqlRecord record;
-        {
-            auto q = execSelect(baseSql(), {});
-            record = q->record();
-        }
-        buildFields(record);
-    } else {
-        buildFields(QSqlRecord());
-    }
     const FieldLookup lookup = [this](const QString &n) { return findField(n); };
     try {
         if (m_filtered && !m_filter.trimmed().isEmpty())
             cond = translateFilter(m_filter, lookup);
         if (!m_sort.trimmed().isEmpty())
-            order = translateSort(m_sort, lookup, db().driverName() == QLatin1String("QPSQL"));
+            order = translateSort(m_sort, lookup, m_backend->nullsSortHigh());
         startRows(cond.sql, cond.params, order);
     } catch (const DataSetError &) {
         // A filter that no longer fits the statement must not hide the rows for good: the
         // set opens unfiltered and the caller hears why.
         m_rows.clear();
         m_pendingIds.clear();
+        m_byRowid = false;
         m_fields.clear();
         throw;
     }
@@ -657,6 +381,8 @@ void DataSet::close()
     m_rows.clear();
     m_pendingIds.clear();
     m_nextPending = 0;
+    m_byRowid = false;
+    m_unreadRows = 0;
     m_fields.clear();
     m_buffer.clear();
     m_changed.clear();
@@ -727,48 +453,78 @@ void DataSet::fetchMore(int upTo) const
             m_allFetched = true;
             break;
         }
-        const size_t left = m_pendingIds.size() - m_nextPending;
         m_pageRows = m_pageRows == 0 ? FirstPageRows : qMin(m_pageRows * 2, MaxPageRows);
         const size_t wanted = size_t(upTo) - m_rows.size();
-        const size_t take = qMin(left, qMax(m_pageRows, qMin(wanted, MaxPageRows)));
-        QStringList list;
-        list.reserve(int(take));
-        for (size_t i = 0; i < take; ++i)
-            list << QString::number(m_pendingIds[m_nextPending + i]);
-        QHash<qint64, Row> found;
+        const size_t take = qMax(m_pageRows, qMin(wanted, MaxPageRows));
+        bool more;
         try {
-            // The ids are numbers read from the library, never typed text.
-            auto q = execSelect(QStringLiteral("select * from (") + baseSql()
-                                    + QStringLiteral(") as tiq_r where ") + RowidColumn
-                                    + QStringLiteral(" in (") + list.join(u',') + u')',
-                                {});
-            while (q->next()) {
-                Row r = rowOf(*q);
-                found.insert(r.rowid.toLongLong(), std::move(r));
-            }
+            more = fetchPage(take);
         } catch (const DataSetError &e) {
             // Rows are read while a grid paints, where nothing can be asked: the set ends
             // here, and the next requery reads it again.
             qWarning("DataSet: %s", qPrintable(e.message()));
-            m_allFetched = true;
-            break;
+            more = false;
         }
-        const bool firstRows = m_rows.empty();
-        // Rows another program deleted meanwhile are left out; the others keep their order.
-        for (size_t i = 0; i < take; ++i) {
-            auto it = found.find(m_pendingIds[m_nextPending + i]);
-            if (it != found.end())
-                m_rows.push_back(std::move(it.value()));
-        }
-        if (firstRows && !m_rows.empty())
-            noteFirstRow(m_rows.front());
-        m_nextPending += take;
-        if (m_nextPending >= m_pendingIds.size()) {
+        if (!more) {
             m_pendingIds.clear();
             m_nextPending = 0;
+            m_unreadRows = 0;
             m_allFetched = true;
         }
     }
+}
+
+// Reads up to `take` rows; false when the set has no more.
+bool DataSet::fetchPage(size_t take) const
+{
+    const bool firstRows = m_rows.empty();
+    const QString from = QStringLiteral("select * from (") + baseSql()
+        + QStringLiteral(") as tiq_r where ");
+    if (m_byRowid) {
+        QVariantMap binds = m_filterParams;
+        binds.insert(QStringLiteral("tiq_after"), m_afterRowid);
+        binds.insert(QStringLiteral("tiq_last"), m_lastRowid);
+        auto q = execSelect(from + (m_filterSql.isEmpty() ? QString() : u'(' + m_filterSql
+                                                                 + QStringLiteral(") and "))
+                                + RowidColumn + QStringLiteral(" > :tiq_after and ") + RowidColumn
+                                + QStringLiteral(" <= :tiq_last order by ") + RowidColumn
+                                + QStringLiteral(" limit ") + QString::number(take),
+                            binds);
+        size_t got = 0;
+        while (q->next()) {
+            m_rows.push_back(rowOf(*q));
+            m_afterRowid = m_rows.back().rowid.toLongLong();
+            ++got;
+        }
+        // Rows another program deleted meanwhile make the count smaller at the end.
+        m_unreadRows -= qMin(m_unreadRows, got);
+        if (firstRows && !m_rows.empty())
+            noteFirstRow(m_rows.front());
+        return got == take && m_afterRowid < m_lastRowid;
+    }
+    const size_t n = qMin(take, m_pendingIds.size() - m_nextPending);
+    QStringList list;
+    list.reserve(int(n));
+    for (size_t i = 0; i < n; ++i)
+        list << QString::number(m_pendingIds[m_nextPending + i]);
+    QHash<qint64, Row> found;
+    // The ids are numbers read from the library, never typed text.
+    auto q = execSelect(from + RowidColumn + QStringLiteral(" in (") + list.join(u',') + u')',
+                        {});
+    while (q->next()) {
+        Row r = rowOf(*q);
+        found.insert(r.rowid.toLongLong(), std::move(r));
+    }
+    // Rows another program deleted meanwhile are left out; the others keep their order.
+    for (size_t i = 0; i < n; ++i) {
+        auto it = found.find(m_pendingIds[m_nextPending + i]);
+        if (it != found.end())
+            m_rows.push_back(std::move(it.value()));
+    }
+    if (firstRows && !m_rows.empty())
+        noteFirstRow(m_rows.front());
+    m_nextPending += n;
+    return m_nextPending < m_pendingIds.size();
 }
 
 void DataSet::fetchAll()
@@ -780,6 +536,8 @@ int DataSet::recordCount() const
 {
     if (!active())
         return 0;
+    if (m_byRowid)
+        return int(m_rows.size() + m_unreadRows);
     return int(m_rows.size() + (m_pendingIds.size() - m_nextPending));
 }
 
@@ -1374,34 +1132,19 @@ QVariant DataSet::toStorage(int fieldIndex, const QVariant &v) const
     const int type = v.metaType().id();
     if (type == QMetaType::QString)
         return BindableText(v.toString());
-    if (v.metaType() == QMetaType::fromType<Currency>()) {
-        const Currency c = v.value<Currency>();
-        if (m_sqlite)
-            return c.toDouble();
-        return c.toString();
-    }
-    if (f && f->m_kind == FieldKind::Currency && !m_sqlite && type == QMetaType::Double)
-        return Currency::fromDouble(v.toDouble()).toString();
     // Flags stored in integer columns (PostgreSQL refuses a Boolean there).
     if (type == QMetaType::Bool && f
         && (f->m_kind == FieldKind::SmallInt || f->m_kind == FieldKind::Integer
             || f->m_kind == FieldKind::Word || f->m_kind == FieldKind::LargeInt))
         return v.toBool() ? 1 : 0;
-    if (m_sqlite) {
-        switch (type) {
-        case QMetaType::QDate:
-            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        case QMetaType::QDateTime:
-            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        case QMetaType::QTime:
-            return v.toTime().toString(QStringLiteral("hh:mm:ss"));
-        case QMetaType::Bool:
-            return v.toBool() ? 1 : 0;
-        default:
-            break;
-        }
-    }
-    return v;
+    return backend().toStorage(f ? f->m_kind : FieldKind::Unknown, v);
+}
+
+const DataSetBackend &DataSet::backend() const
+{
+    if (m_backend)
+        return *m_backend;
+    return DataSetBackend::forKind(m_conn ? m_conn->kind() : Db::Kind::None);
 }
 
 QString DataSet::identityWhere(int row, QVariantList &binds) const
@@ -1535,16 +1278,8 @@ void DataSet::writeInsert()
     else
         sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") values (")
             + marks.join(QStringLiteral(", ")) + u')';
-    const bool returning = !m_sqlite && db().driverName() == QLatin1String("QPSQL");
-    if (returning)
-        sql += QStringLiteral(" returning *");
-    QSqlQuery q(db());
-    if (!q.prepare(sql))
-        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+    QSqlRecord stored;
+    const QVariant rowid = backend().insert(*m_conn, sql, binds, &stored);
     Row &r = m_rows[m_cur];
     for (int i = 0; i < m_dataColumns; ++i)
         r.values[i] = toStorage(i, m_buffer.at(i));
@@ -1552,16 +1287,15 @@ void DataSet::writeInsert()
         if (!r.values[i].isValid() || r.values[i].isNull())
             r.values[i] = QVariant();
     }
-    if (returning && q.next()) {
-        const QSqlRecord rec = q.record();
+    if (!stored.isEmpty()) {
         for (int i = 0; i < m_dataColumns; ++i) {
-            const int c = rec.indexOf(m_fields[i]->m_origin);
+            const int c = stored.indexOf(m_fields[i]->m_origin);
             if (c >= 0)
-                r.values[i] = q.value(c);
+                r.values[i] = stored.value(c);
         }
     }
-    if (m_sqlite) {
-        r.rowid = q.lastInsertId();
+    if (rowid.isValid()) {
+        r.rowid = rowid;
         refreshRow(m_cur, r.rowid);
     }
 }
@@ -1719,7 +1453,7 @@ void DataSet::setSort(const QString &sort)
 {
     if (active()) {
         const FieldLookup lookup = [this](const QString &n) { return findField(n); };
-        const QString order = translateSort(sort, lookup, db().driverName() == QLatin1String("QPSQL"));
+        const QString order = translateSort(sort, lookup, backend().nullsSortHigh());
         if (!checkBrowseMode())
             return;
         const QVariant key = m_cur >= 0 ? rowKey(m_cur) : QVariant();
@@ -1811,8 +1545,7 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
     const bool money = f->m_kind == FieldKind::Currency || f->m_kind == FieldKind::BCD;
     QString expr;
     if (money) {
-        expr = m_sqlite ? QStringLiteral("sum(cast(round(%1 * 10000) as integer))").arg(col)
-                        : QStringLiteral("sum(round(%1 * 10000))").arg(col);
+        expr = backend().exactMoneySum(col);
     } else {
         expr = QStringLiteral("sum(%1)").arg(col);
     }

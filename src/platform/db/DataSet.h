@@ -20,6 +20,10 @@ class QSqlDriver;
 class QSqlQuery;
 class QSqlRecord;
 class Currency;
+class DataSetBackend;
+namespace Db {
+class Connection;
+}
 
 // A failure of a data-set operation (the database refused, an unknown field, a bad filter, a
 // read-only set). The message is for the user; the set keeps its state and values.
@@ -58,10 +62,13 @@ enum class FooterKind { Sum, Average, Count };
 // per post, with values bound; nothing commits by itself, so a caller's transaction holds.
 //
 // No statement stays open between calls, since an open one would hold the library's read
-// snapshot (stale rows for this program, refused saves for every other): opening a library
-// table reads the row ids in their order and then the rows page by page as they are asked for,
-// each page a statement of its own; other sets read all their rows when they open. The
-// footers come from the database.
+// snapshot (stale rows for this program, refused saves for every other). A library table's
+// rows are read page by page as they are asked for, each page a statement of its own: in row
+// id order when the set has no order (its rows counted and its last row id taken at open, so
+// rows added later by others wait for a requery), else by the row ids read at open in the
+// set's order. Other sets read all their rows when they open. The footers come from the
+// database. What differs between database kinds is asked of the connection's dialect and of
+// the set's back end for that kind.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -69,13 +76,15 @@ public:
     using Event = std::function<void(DataSet &)>;
 
     explicit DataSet(QObject *parent = nullptr);
-    explicit DataSet(const QSqlDatabase &db, QObject *parent = nullptr);
+    // The connection must outlive the set.
+    explicit DataSet(Db::Connection &connection, QObject *parent = nullptr);
     ~DataSet() override;
 
-    // The set keeps the connection's name, never a copy of it: a connection closed or opened
-    // again elsewhere is not held open by sets that still exist.
-    void setDatabase(const QSqlDatabase &db);
+    // The set keeps the connection, never a copy of its Qt handle: a connection closed or
+    // opened again elsewhere is not held open by sets that still exist.
+    void setDatabase(Db::Connection &connection);
     QSqlDatabase database() const;
+    Db::Connection *connection() const { return m_conn; }
 
     // The statement, with ":name" parameters. Changing it keeps the filter and the sort.
     void setSql(const QString &sql);
@@ -231,10 +240,11 @@ private:
     QString baseSql() const;
     QString effectiveSql(const QString &filterSql, const QString &orderSql) const;
     std::unique_ptr<QSqlQuery> execSelect(const QString &sql, const QVariantMap &extra) const;
-    void readFieldInfo();
-    void buildFields(const QSqlRecord &serverRecord);
+    void describe();
     void startRows(const QString &filterSql, const QVariantMap &extra, const QString &orderSql);
-    std::vector<qint64> readRowIds(const QString &sql, const QVariantMap &extra) const;
+    bool fetchPage(size_t take) const;
+    bool pagesByRowid(const QString &orderSql) const;
+    const DataSetBackend &backend() const;
     Row rowOf(const QSqlQuery &q) const;
     void noteFirstRow(const Row &r) const;
     QSqlDatabase db() const;
@@ -258,7 +268,8 @@ private:
     void reread(const QString &filterSql, const QVariantMap &filterParams,
                 const QString &orderSql, const QVariant &keepKey);
 
-    QString m_connection;
+    Db::Connection *m_conn = nullptr;
+    const DataSetBackend *m_backend = nullptr;   // of the connection's kind, set at open
     QPointer<QSqlDriver> m_driver;   // the driver the set was opened on
     QString m_sql;
     QString m_table;
@@ -266,12 +277,8 @@ private:
     bool m_markedReadOnly = false;
     bool m_derivedReadOnly = true;
     bool m_hasRowid = false;
-    bool m_sqlite = false;
+    bool m_ordered = false;    // the statement has an order or a limit of its own
     QStringList m_pk;
-    struct ColumnFacts {
-        QString name, declared, table, origin;
-    };
-    QList<ColumnFacts> m_columnInfo;
     QList<bool> m_changed;
     int m_dataColumns = 0;     // columns that come from the statement (calculated ones follow)
 
@@ -282,6 +289,12 @@ private:
     mutable std::vector<Row> m_rows;
     mutable std::vector<qint64> m_pendingIds;   // rows of this opening not read yet, in order
     mutable size_t m_nextPending = 0;
+    // Paging in row id order: rows after m_afterRowid up to m_lastRowid, counted at open
+    // as m_unreadRows more.
+    mutable bool m_byRowid = false;
+    mutable qint64 m_afterRowid = 0;
+    qint64 m_lastRowid = 0;
+    mutable size_t m_unreadRows = 0;
     mutable size_t m_pageRows = 0;              // rows the next page reads at least
     mutable bool m_allFetched = true;
     int m_cur = -1;

@@ -608,8 +608,7 @@ void DataGrid::setDataSource(DataSource *source)
         connect(source, &DataSource::stateChanged, this, [this] {
             DataSet *ds = dataSet();
             if (ds && ds->currentRow() >= 0)
-                Q_EMIT m_model->headerDataChanged(Qt::Vertical, 0,
-                                                  qMax(0, m_model->rowCount() - 1));
+                refreshRowMarkers();
         });
         connect(source, &DataSource::dataChanged, this, [this] {
             m_footersValid = false;
@@ -621,11 +620,20 @@ void DataGrid::setDataSource(DataSource *source)
 
 void DataGrid::rebuild()
 {
+    if (m_columnBatch > 0) {
+        m_rebuildDue = true;
+        return;
+    }
     DataSet *ds = dataSet();
-    if (m_columns.isEmpty() && ds && ds->active())
+    bool reset = false;
+    if (m_columns.isEmpty() && ds && ds->active()) {
         buildDefaultColumns();
-    m_footersValid = false;
-    m_model->reset();
+        reset = !m_columns.isEmpty();   // its columnsChanged() has reset the model
+    }
+    if (!reset) {
+        m_footersValid = false;
+        m_model->reset();
+    }
     applyColumnSizes();
     syncCurrentFromDataSet();
     placeFooter();
@@ -670,15 +678,46 @@ void DataGrid::buildDefaultColumns()
     DataSet *ds = dataSet();
     if (!ds)
         return;
+    beginColumnChanges();
     for (int i = 0; i < ds->fieldCount(); ++i) {
         Field *f = ds->field(i);
         if (f->Visible())
             addColumn(f->fieldName());
     }
+    endColumnChanges();
+}
+
+void DataGrid::beginColumnChanges()
+{
+    ++m_columnBatch;
+}
+
+void DataGrid::endColumnChanges()
+{
+    if (m_columnBatch == 0 || --m_columnBatch > 0)
+        return;
+    const bool rebuildDue = m_rebuildDue;
+    const bool columnsDue = m_columnsDue;
+    m_rebuildDue = m_columnsDue = false;
+    if (rebuildDue) {
+        // What rebuild() does, with the columns' own reset.
+        DataSet *ds = dataSet();
+        if (m_columns.isEmpty() && ds && ds->active())
+            buildDefaultColumns();
+        else
+            columnsChanged();
+        syncCurrentFromDataSet();
+    } else if (columnsDue) {
+        columnsChanged();
+    }
 }
 
 void DataGrid::columnsChanged()
 {
+    if (m_columnBatch > 0) {
+        m_columnsDue = true;
+        return;
+    }
     for (GridColumn &c : m_columns)
         c.footers.resize(m_footerRows);
     m_footersValid = false;
@@ -992,7 +1031,14 @@ void DataGrid::syncCurrentFromDataSet()
         m_selected << ds->bookmark();
     }
     m_syncing = false;
-    Q_EMIT m_model->headerDataChanged(Qt::Vertical, 0, qMax(0, m_model->rowCount() - 1));
+    refreshRowMarkers();
+}
+
+// Only the current row carries a marker and only rows on screen are painted: repainting the
+// row header is enough, where announcing a change of every row's title walks all of them.
+void DataGrid::refreshRowMarkers()
+{
+    m_view->verticalHeader()->viewport()->update();
 }
 
 void DataGrid::setStriped(bool striped)
@@ -1027,8 +1073,7 @@ void DataGrid::setFrozenColumns(int count)
         m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_frozenView->setFrameShape(QFrame::NoFrame);
         m_frozenView->setShowGrid(m_view->showGrid());
-        m_frozenView->verticalHeader()->setDefaultSectionSize(
-            m_view->verticalHeader()->defaultSectionSize());
+        setRowHeight(m_frozenView, m_view->verticalHeader()->defaultSectionSize());
         m_frozenView->setStyleSheet(QStringLiteral("QTableView { border: none; "
                                                    "border-right: 1px solid gray; }"));
         connect(m_frozenView->verticalScrollBar(), &QScrollBar::valueChanged,
@@ -1089,11 +1134,25 @@ void DataGrid::setTitleColor(const QColor &color)
 void DataGrid::setContentFont(const QFont &font)
 {
     m_view->setFont(font);
-    m_view->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    setRowHeight(m_view, QFontMetrics(font).height() + 6);
     if (m_frozenView) {
         m_frozenView->setFont(font);
-        m_frozenView->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+        setRowHeight(m_frozenView, QFontMetrics(font).height() + 6);
     }
+}
+
+// The row header announces a new height row by row, a signal for each row of the set: the view
+// hears of it once instead.
+void DataGrid::setRowHeight(QTableView *view, int height)
+{
+    QHeaderView *rows = view->verticalHeader();
+    if (rows->defaultSectionSize() == height)
+        return;
+    {
+        const QSignalBlocker quiet(rows);
+        rows->setDefaultSectionSize(height);
+    }
+    view->doItemsLayout();
 }
 
 QFont DataGrid::contentFont() const

@@ -84,6 +84,10 @@ public:
     void buildDefaultColumns();
     // Call after changing columns directly.
     void columnsChanged();
+    // Columns added or cleared between these (and fields the set gains meanwhile) rebuild the
+    // grid once, at the end: each rebuild costs the row header a pass over every row.
+    void beginColumnChanges();
+    void endColumnChanges();
     Field *columnField(int i) const;
 
     // Footers
@@ -181,6 +185,8 @@ private:
     friend class GridDelegate;
     void rebuild();
     void placeFooter();
+    void refreshRowMarkers();
+    static void setRowHeight(QTableView *view, int height);
     void placeFrozen();
     void syncCurrentFromDataSet();
     void onViewSelectionChanged();
@@ -215,6 +221,9 @@ private:
     bool m_fitRows = false;
     bool m_readOnly = false;
     bool m_syncing = false;
+    int m_columnBatch = 0;
+    bool m_columnsDue = false;
+    bool m_rebuildDue = false;
     CellColorHook m_colorHook;
     DrawCellHook m_drawHook;
     std::function<bool()> m_enterHook;

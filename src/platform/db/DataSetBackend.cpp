@@ -1,0 +1,510 @@
+#include "platform/db/DataSetBackend.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetFilter.h"
+#include "platform/text/Currency.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+// Dates and times as stored ('yyyy-mm-dd', 'yyyy-mm-dd hh:nn:ss'), written without the
+// calendar and locale machinery of QDate::toString, which an import pays for every value.
+QString storedText(const QDate &date, const QTime *time = nullptr)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999 || (time && !time->isValid())) {
+        return time ? QDateTime(date, *time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                    : date.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    char buffer[24];
+    const int n = time ? std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d",
+                                       date.year(), date.month(), date.day(), time->hour(),
+                                       time->minute(), time->second())
+                       : std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(),
+                                       date.month(), date.day());
+    return QString::fromLatin1(buffer, n);
+}
+
+QString storedText(const QDateTime &moment)
+{
+    const QTime time = moment.time();
+    return storedText(moment.date(), &time);
+}
+
+// The statement without its quoted texts and names.
+QString outsideQuotes(const QString &sql)
+{
+    QString bare;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            quote = c == u'[' ? QChar(u']') : c;
+            continue;
+        }
+        bare += c;
+    }
+    return bare;
+}
+
+// Words outside quotes that make a statement's rows something other than table rows.
+bool looksDerived(const QString &sql)
+{
+    static const QRegularExpression derived(
+        QStringLiteral("\\b(distinct|group\\s+by|union|intersect|except|join|"
+                       "count|sum|avg|min|max|total|group_concat)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return derived.match(outsideQuotes(sql)).hasMatch();
+}
+
+// Words outside quotes that give a statement an order or a limit of its own.
+bool hasOwnOrder(const QString &sql)
+{
+    static const QRegularExpression words(QStringLiteral("\\b(order\\s+by|limit)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return words.match(outsideQuotes(sql)).hasMatch();
+}
+
+void runInsert(QSqlQuery &q, const QString &sql, const QVariantList &binds)
+{
+    if (!q.prepare(sql))
+        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Libraries: SQLite describes a statement without running it and numbers every table row.
+
+struct SqliteColumn {
+    QString name, declared, table, origin;
+};
+
+// Column facts of a statement without running it; false with *error when it does not compile.
+bool describeStatement(sqlite3 *h, const QString &sql, QList<SqliteColumn> *cols, QString *error)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    if (cols) {
+        const int n = sqlite3_column_count(stmt);
+        for (int i = 0; i < n; ++i) {
+            cols->append({QString::fromUtf8(sqlite3_column_name(stmt, i)),
+                          QString::fromUtf8(sqlite3_column_decltype(stmt, i)),
+                          QString::fromUtf8(sqlite3_column_table_name(stmt, i)),
+                          QString::fromUtf8(sqlite3_column_origin_name(stmt, i))});
+        }
+    }
+    sqlite3_finalize(stmt);
+    return true;
+}
+
+class SqliteBackend : public DataSetBackend
+{
+public:
+    DataSetShape describe(const Db::Connection &conn, const QString &sql,
+                          const std::function<QString(const QString &)> &rowidSql,
+                          const std::function<QSqlRecord()> &) const override
+    {
+        sqlite3 *h = conn.sqliteHandle();
+        if (!h)
+            throw DataSetError(QStringLiteral("数据库没有连接"));
+        QList<SqliteColumn> cols;
+        QString error;
+        if (!describeStatement(h, sql, &cols, &error))
+            throw DataSetError(DbErrorMessage(error, QString(), QStringLiteral("打开数据失败")));
+        DataSetShape shape;
+        QString table;
+        bool oneTable = true;
+        for (const SqliteColumn &c : cols) {
+            if (c.table.isEmpty())
+                continue;
+            if (table.isEmpty())
+                table = c.table;
+            else if (c.table.compare(table, Qt::CaseInsensitive) != 0)
+                oneTable = false;
+        }
+        if (!table.isEmpty() && oneTable && !looksDerived(sql)) {
+            shape.table = table;
+            const QString withRowid = rowidSql(sql);
+            QList<SqliteColumn> probe;
+            if (!withRowid.isEmpty() && describeStatement(h, withRowid, &probe, nullptr)
+                && !probe.isEmpty() && probe.first().table.compare(table, Qt::CaseInsensitive) == 0)
+                shape.hasRowid = true;
+            shape.ordered = hasOwnOrder(sql);
+            QSqlQuery info(conn.db());
+            if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteSqlName(table)))) {
+                QMap<int, QString> pk;
+                while (info.next()) {
+                    if (info.value(5).toInt() > 0)
+                        pk.insert(info.value(5).toInt(), info.value(1).toString());
+                }
+                shape.primaryKey = pk.values();
+            }
+            shape.readOnly = false;
+        }
+        // A database opened read-only (a loaded plain database) takes no edits at all: the set
+        // says so before SQLite would refuse the statement.
+        if (conn.target().readOnly)
+            shape.readOnly = true;
+
+        for (const SqliteColumn &c : cols) {
+            DataSetColumn col;
+            col.name = c.name;
+            col.declared = c.declared;
+            if (!c.table.isEmpty() && c.table.compare(table, Qt::CaseInsensitive) == 0
+                && !shape.table.isEmpty())
+                col.origin = c.origin;
+            col.kind = c.declared.isEmpty() ? FieldKind::Unknown
+                                            : kindFromDeclaredType(c.declared, &col.size);
+            if (col.kind == FieldKind::Unknown && !c.declared.isEmpty())
+                col.kind = FieldKind::String;
+            if (!col.origin.isEmpty())
+                col.primaryKey = shape.primaryKey.contains(col.origin, Qt::CaseInsensitive);
+            shape.columns.append(col);
+        }
+        // An INTEGER PRIMARY KEY declared AUTOINCREMENT is the identity of the row.
+        if (!shape.table.isEmpty() && shape.primaryKey.size() == 1) {
+            QSqlQuery q(conn.db());
+            q.prepare(QStringLiteral("select sql from sqlite_master where type='table' and "
+                                     "name = ? collate nocase"));
+            q.addBindValue(shape.table);
+            if (q.exec() && q.next()
+                && q.value(0).toString().contains(QLatin1String("autoincrement"),
+                                                  Qt::CaseInsensitive)) {
+                for (DataSetColumn &c : shape.columns) {
+                    if (c.primaryKey && c.kind == FieldKind::Integer)
+                        c.kind = FieldKind::AutoInc;
+                }
+            }
+        }
+        return shape;
+    }
+
+    bool readsForwardOnly() const override { return true; }
+
+    // Read through SQLite itself: a hundred thousand ids cost a few milliseconds there.
+    std::vector<qint64> readRowIds(const Db::Connection &conn, const QString &sql,
+                                   const QVariantMap &extra,
+                                   const QVariantMap &params) const override
+    {
+        sqlite3 *h = conn.sqliteHandle();
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        auto fail = [&](int code) {
+            const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+            sqlite3_finalize(stmt);
+            throw DataSetError(
+                DbErrorMessage(text, QString::number(code), QStringLiteral("打开数据失败")),
+                ClassifyDbFailure(text, QString::number(code)));
+        };
+        int rc = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        const int n = sqlite3_bind_parameter_count(stmt);
+        for (int i = 1; i <= n; ++i) {
+            const char *raw = sqlite3_bind_parameter_name(stmt, i);
+            if (!raw)
+                continue;
+            const QString name = QString::fromUtf8(raw + 1);   // without the ':'
+            QVariant v;
+            bool found = false;
+            for (const QVariantMap *map : {&extra, &params}) {
+                for (auto it = map->cbegin(); it != map->cend() && !found; ++it) {
+                    if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                        v = dataSetParameterValue(it.value());
+                        found = true;
+                    }
+                }
+            }
+            rc = bind(stmt, i, found ? v : QVariant());
+            if (rc != SQLITE_OK)
+                fail(rc);
+        }
+        std::vector<qint64> ids;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        sqlite3_finalize(stmt);
+        return ids;
+    }
+
+    QVariant insert(const Db::Connection &conn, const QString &sql, const QVariantList &binds,
+                    QSqlRecord *stored) const override
+    {
+        QSqlQuery q(conn.db());
+        runInsert(q, sql, binds);
+        *stored = QSqlRecord();
+        return q.lastInsertId();
+    }
+
+    QString exactMoneySum(const QString &column) const override
+    {
+        return QStringLiteral("sum(cast(round(%1 * 10000) as integer))").arg(column);
+    }
+
+    QVariant toStorage(FieldKind, const QVariant &v) const override
+    {
+        switch (v.metaType().id()) {
+        case QMetaType::QDate:
+            return storedText(v.toDate());
+        case QMetaType::QDateTime:
+            return storedText(v.toDateTime());
+        case QMetaType::QTime:
+            return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+        case QMetaType::Bool:
+            return v.toBool() ? 1 : 0;
+        default:
+            if (v.metaType() == QMetaType::fromType<Currency>())
+                return v.value<Currency>().toDouble();
+            return v;
+        }
+    }
+
+private:
+    static int bind(sqlite3_stmt *stmt, int i, const QVariant &v)
+    {
+        if (v.isNull())
+            return sqlite3_bind_null(stmt, i);
+        switch (v.metaType().id()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+        case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+            return sqlite3_bind_int64(stmt, i, v.toLongLong());
+        case QMetaType::Double: case QMetaType::Float:
+            return sqlite3_bind_double(stmt, i, v.toDouble());
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            return sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        default: {
+            const QString t = v.toString();
+            return sqlite3_bind_text16(stmt, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+        }
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Servers reached through a Qt driver (ODBC, Oracle, PostgreSQL): the statement runs to tell
+// its columns, its base table is read from its text, and its keys from the driver.
+
+// PostgreSQL's type numbers (pg_type.oid).
+FieldKind kindFromPgType(int oid, int *size, int length)
+{
+    *size = 0;
+    switch (oid) {
+    case 16: return FieldKind::Boolean;
+    case 20: return FieldKind::LargeInt;
+    case 21: return FieldKind::SmallInt;
+    case 23: case 26: return FieldKind::Integer;
+    case 700: case 701: return FieldKind::Float;
+    case 790: return FieldKind::Currency;
+    case 1700: return FieldKind::BCD;
+    case 1082: return FieldKind::Date;
+    case 1083: case 1266: return FieldKind::Time;
+    case 1114: case 1184: return FieldKind::DateTime;
+    case 17: return FieldKind::Blob;
+    case 25: return FieldKind::Memo;
+    case 1042: *size = qMax(0, length); return FieldKind::FixedChar;
+    case 1043: *size = qMax(0, length); return FieldKind::String;
+    default: *size = qMax(0, length); return FieldKind::String;
+    }
+}
+
+class ServerBackend : public DataSetBackend
+{
+public:
+    DataSetShape describe(const Db::Connection &conn, const QString &sql,
+                          const std::function<QString(const QString &)> &,
+                          const std::function<QSqlRecord()> &record) const override
+    {
+        DataSetShape shape;
+        static const QRegularExpression simple(
+            QStringLiteral("^\\s*select\\s+.+?\\s+from\\s+(\"[^\"]+\"|[\\w.]+)\\s*"
+                           "(?:where\\b.*|order\\s+by\\b.*)?$"),
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = simple.match(sql);
+        if (m.hasMatch() && !looksDerived(sql)) {
+            QString t = m.captured(1);
+            if (t.startsWith(u'"'))
+                t = t.mid(1, t.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            else
+                t = unquotedTableName(t);
+            shape.table = t;
+            const QSqlIndex idx = conn.db().primaryIndex(t);
+            for (int i = 0; i < idx.count(); ++i)
+                shape.primaryKey << idx.fieldName(i);
+            shape.readOnly = false;
+        }
+        const QSqlRecord rec = record();
+        for (int i = 0; i < rec.count(); ++i) {
+            const QSqlField sf = rec.field(i);
+            DataSetColumn col;
+            col.name = sf.name();
+            col.kind = columnKind(sf, &col.size);
+            col.origin = shape.table.isEmpty() ? QString() : sf.name();
+            col.primaryKey = shape.primaryKey.contains(sf.name(), Qt::CaseInsensitive);
+            if (sf.isAutoValue() && col.primaryKey)
+                col.kind = FieldKind::AutoInc;
+            shape.columns.append(col);
+        }
+        if (!shape.table.isEmpty())
+            markIdentity(conn, &shape);
+        return shape;
+    }
+
+    QVariant toStorage(FieldKind kind, const QVariant &v) const override
+    {
+        // Money as exact decimal text: the driver would bind a double.
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>().toString();
+        if (kind == FieldKind::Currency && v.metaType().id() == QMetaType::Double)
+            return Currency::fromDouble(v.toDouble()).toString();
+        return v;
+    }
+
+protected:
+    // The kind of a column from what the driver reports: the value type it delivers.
+    virtual FieldKind columnKind(const QSqlField &field, int *size) const
+    {
+        *size = 0;
+        switch (field.metaType().id()) {
+        case QMetaType::Bool: return FieldKind::Boolean;
+        case QMetaType::Short: case QMetaType::UShort: return FieldKind::SmallInt;
+        case QMetaType::Int: case QMetaType::UInt: return FieldKind::Integer;
+        case QMetaType::LongLong: case QMetaType::ULongLong: return FieldKind::LargeInt;
+        case QMetaType::Float: case QMetaType::Double: return FieldKind::Float;
+        case QMetaType::QDate: return FieldKind::Date;
+        case QMetaType::QTime: return FieldKind::Time;
+        case QMetaType::QDateTime: return FieldKind::DateTime;
+        case QMetaType::QByteArray: return FieldKind::Blob;
+        default:
+            *size = qMax(0, field.length());
+            return FieldKind::String;
+        }
+    }
+    // An unquoted table name as the server keeps it.
+    virtual QString unquotedTableName(const QString &name) const { return name; }
+    // Columns the server fills on insert that the driver does not report as such.
+    virtual void markIdentity(const Db::Connection &, DataSetShape *) const {}
+};
+
+class PostgresBackend : public ServerBackend
+{
+public:
+    QVariant insert(const Db::Connection &conn, const QString &sql, const QVariantList &binds,
+                    QSqlRecord *stored) const override
+    {
+        // The row comes back as stored, with its identity and defaults.
+        QSqlQuery q(conn.db());
+        runInsert(q, sql + QStringLiteral(" returning *"), binds);
+        *stored = q.next() ? q.record() : QSqlRecord();
+        return {};
+    }
+
+    bool nullsSortHigh() const override { return true; }
+
+protected:
+    // The PostgreSQL driver reports the column's type by its number in the server's catalogue.
+    FieldKind columnKind(const QSqlField &field, int *size) const override
+    {
+        return kindFromPgType(field.typeID(), size, field.length());
+    }
+    QString unquotedTableName(const QString &name) const override { return name.toLower(); }
+
+    void markIdentity(const Db::Connection &conn, DataSetShape *shape) const override
+    {
+        QSqlQuery q(conn.db());
+        q.prepare(QStringLiteral("select column_name from information_schema.columns where "
+                                 "table_name = ? and table_schema = current_schema() and "
+                                 "(is_identity = 'YES' or column_default like 'nextval(%')"));
+        q.addBindValue(shape->table);
+        if (!q.exec())
+            return;
+        while (q.next()) {
+            for (DataSetColumn &c : shape->columns) {
+                if (c.origin == q.value(0).toString())
+                    c.kind = FieldKind::AutoInc;
+            }
+        }
+    }
+};
+
+} // namespace
+
+QVariant dataSetParameterValue(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return storedText(v.toDate());
+    case QMetaType::QDateTime:
+        return storedText(v.toDateTime());
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::QString:
+        return v.isNull() ? v : QVariant(BindableText(v.toString()));
+    default:
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>().toDouble();
+        return v;
+    }
+}
+
+const DataSetBackend &DataSetBackend::forKind(Db::Kind kind)
+{
+    static const SqliteBackend library;
+    static const PostgresBackend postgres;
+    static const ServerBackend server;
+    switch (kind) {
+    case Db::Kind::Library: return library;
+    case Db::Kind::PostgreSql: return postgres;
+    case Db::Kind::Odbc:
+    case Db::Kind::Oracle:
+    case Db::Kind::None: break;
+    }
+    return server;
+}
+
+std::vector<qint64> DataSetBackend::readRowIds(const Db::Connection &, const QString &,
+                                               const QVariantMap &, const QVariantMap &) const
+{
+    throw DataSetError(QStringLiteral("这种数据库的记录没有行号"));
+}
+
+QVariant DataSetBackend::insert(const Db::Connection &conn, const QString &sql,
+                                const QVariantList &binds, QSqlRecord *stored) const
+{
+    QSqlQuery q(conn.db());
+    runInsert(q, sql, binds);
+    *stored = QSqlRecord();
+    return {};
+}
+
+QString DataSetBackend::exactMoneySum(const QString &column) const
+{
+    return QStringLiteral("sum(round(%1 * 10000))").arg(column);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+// The record set's view of one database kind: how a statement is described, how its rows are
+// read and written where the engines differ. Only DataSet uses it.
+
+#include "platform/db/Field.h"
+#include "platform/db/SqlDialect.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+class QSqlRecord;
+
+namespace Db {
+class Connection;
+}
+
+// A parameter as the database takes it: dates as stored text, flags as 0/1, money as a number,
+// texts without NUL characters.
+QVariant dataSetParameterValue(const QVariant &v);
+
+// One column of a statement as the record set makes its field.
+struct DataSetColumn {
+    QString name;
+    QString declared;     // the declared type where the engine tells it
+    QString origin;       // the base table's column it comes from; empty for expressions
+    FieldKind kind = FieldKind::Unknown;   // Unknown: the first row tells
+    int size = 0;
+    bool primaryKey = false;
+};
+
+// What a statement is: its columns, and where its rows can be written.
+struct DataSetShape {
+    QString table;          // the base table; empty when the rows are not a table's rows
+    QStringList primaryKey; // of the base table, in key order
+    bool hasRowid = false;  // rows carry the engine's row id, read as the statement's first column
+    bool ordered = false;   // the statement orders or limits its rows itself
+    bool readOnly = true;   // no base table, or a database opened read-only
+    QList<DataSetColumn> columns;
+};
+
+class DataSetBackend
+{
+public:
+    virtual ~DataSetBackend() = default;
+
+    static const DataSetBackend &forKind(Db::Kind kind);
+
+    // The shape of `sql` (trimmed, without a trailing ';'). `rowidSql` turns a statement into
+    // the same one with the row id as its first column (named by the set); `record` runs the
+    // statement where only running it tells its columns. Throws DataSetError when the
+    // statement does not compile or run.
+    virtual DataSetShape describe(const Db::Connection &conn, const QString &sql,
+                                  const std::function<QString(const QString &)> &rowidSql,
+                                  const std::function<QSqlRecord()> &record) const = 0;
+
+    // Whether a statement's result is read row by row as it is stepped (a library), rather
+    // than delivered on the connection, where any statement in between would lose it.
+    virtual bool readsForwardOnly() const { return false; }
+
+    // The first column (the row ids) of `sql`, in its order, the statement finished before
+    // this returns. Only kinds whose shape can carry row ids answer.
+    virtual std::vector<qint64> readRowIds(const Db::Connection &conn, const QString &sql,
+                                           const QVariantMap &extra,
+                                           const QVariantMap &params) const;
+
+    // Runs an insert of `sql` (without a returning clause) with its values bound in order.
+    // *stored gets the row as the database stored it where the engine gives it back; the
+    // result is the new row id where rows carry one. Throws DataSetError.
+    virtual QVariant insert(const Db::Connection &conn, const QString &sql,
+                            const QVariantList &binds, QSqlRecord *stored) const;
+
+    // The sum of a money column in ten-thousandths, exactly, as an SQL expression.
+    virtual QString exactMoneySum(const QString &quotedColumn) const;
+
+    // A value as this kind stores it in a column of `kind` (money, dates, flags); texts, nulls
+    // and flags of integer columns are already taken care of.
+    virtual QVariant toStorage(FieldKind kind, const QVariant &v) const = 0;
+
+    // Whether the kind sorts nulls above every value, so that a sort must say where they go.
+    virtual bool nullsSortHigh() const { return false; }
+};
