@@ -37,7 +37,7 @@ private:
             "退休时间 date)"));
         TestDb::exec(QStringLiteral("insert into 人员档案 (身份证号, 工作时间) values (?, ?)"),
                      {id, QStringLiteral("2000-09-01")});
-        auto ds = std::make_unique<DataSet>(Db::sharedDb());
+        auto ds = std::make_unique<DataSet>(Db::shared());
         ds->setTableName(QStringLiteral("人员档案"));
         ds->open();
         ds->edit();
