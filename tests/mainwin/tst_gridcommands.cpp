@@ -84,7 +84,7 @@ private:
         s = std::make_unique<Session>();
         [&] { QVERIFY(s->makeLibrary()); }();
         TfrmMain &w = s->open();
-        ds = std::make_unique<DataSet>(Db::sharedDb());
+        ds = std::make_unique<DataSet>(Db::shared());
         ds->setSql(QStringLiteral("select * from spxx order by spbh"));
         ds->open();
         g = std::make_unique<RecordingGrid>(QStringLiteral("商品资料"), QStringLiteral("spxx"));
