@@ -334,7 +334,9 @@ void TfrmDBGrid::createMenus()
     ins->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     on(ins, &TfrmDBGrid::insertClick);
     on(makeItem(QStringLiteral("mnuEdit"), QStringLiteral("编辑"), rec), &TfrmDBGrid::btnModiClick);
-    on(makeItem(QStringLiteral("mnuDel"), QStringLiteral("删除"), rec), &TfrmDBGrid::btnDelClick);
+    QAction *del = makeItem(QStringLiteral("mnuDel"), QStringLiteral("删除"), rec);
+    del->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    on(del, &TfrmDBGrid::btnDelClick);
     on(makeItem(QStringLiteral("DeleteAll"), QStringLiteral("清空记录"), rec),
        &TfrmDBGrid::DeleteAllClick);
     rec->addSeparator();
