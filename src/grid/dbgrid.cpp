@@ -1,5 +1,6 @@
 #include "grid/dbgrid.h"
 #include "grid/EditRules.h"
+#include "grid/GridSearch.h"
 
 #include "core/AppCatalog.h"
 #include "core/ClassTree.h"
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -590,9 +592,21 @@ void TfrmDBGrid::createPanels()
     edtValue->setObjectName(QStringLiteral("edtValue"));
     chkFilterGrid = new QCheckBox(QStringLiteral("取表格值"), FindPanel);
     chkFilterGrid->setObjectName(QStringLiteral("chkFilterGrid"));
+    FieldComboBox->setToolTip(QStringLiteral("查找字段"));
+    combComp->addItems(GridSearch::relationCaptions());
+    auto *find = new QPushButton(QStringLiteral("查找(&S)"), FindPanel);
+    find->setObjectName(QStringLiteral("SpeedButton5"));
+    find->setToolTip(QStringLiteral("模糊查找"));
+    connect(find, &QPushButton::clicked, this, [this] { SpeedButton5Click(); });
+    auto *filter = new QPushButton(QStringLiteral("筛选(&X)"), FindPanel);
+    filter->setObjectName(QStringLiteral("btnFilter"));
+    filter->setCheckable(true);
+    connect(filter, &QPushButton::clicked, this, [this] { btnFilterClick(); });
     findRow->addWidget(FieldComboBox);
     findRow->addWidget(combComp);
     findRow->addWidget(edtValue, 1);
+    findRow->addWidget(find);
+    findRow->addWidget(filter);
     findRow->addWidget(chkFilterGrid);
     FindPanel->hide();
     FindPanel1 = new QWidget(right);

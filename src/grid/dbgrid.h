@@ -134,6 +134,10 @@ public:
     void btnDetailClick();
     void DBGrid1MouseDown();
 
+    // The filter panel
+    void btnFilterClick();
+    void SpeedButton5Click();
+
     // The fields that hold a document (a file, folder, web or mail address).
     const QStringList &documentFields() const { return DocFieldNames; }
     // The page set-up of the printed grid.
@@ -171,6 +175,7 @@ private:
     std::unique_ptr<RecordRules> m_rules;
     QString DeptTreeTable, DeptTreeFields, CategoryTreeTable, CategoryTreeFields;
     QStringList FilterList1, FilterList2;   // the filter panel's lists
+    bool FilterOff = true;                  // the filter panel's filter is not applied
     QString ADOTable1CommandText;           // the table of the window
     QList<DetailEntry> DetailEntries;
     QString LastCellField;
@@ -252,6 +257,8 @@ private:
     // Runs a batch command with the editing items disabled, so that a click while it pumps
     // the event queue cannot start another one.
     void runBatch(const std::function<void()> &work);
+    // The field the filter panel's field combo names, and its kind; false when none.
+    bool panelField(QString *name, FieldKind *kind) const;
     // Add and modify in the data form when one is installed; false: work in the grid.
     bool openDataForm(const QString &mode);
     bool FormCloseQuery();
