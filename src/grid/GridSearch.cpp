@@ -3,6 +3,8 @@
 #include "core/Globals.h"
 #include "platform/db/DataSet.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const char *const Operators[] = {"=", ">", ">=", "<", "<=", "<>", "="};
@@ -69,6 +71,20 @@ QString GridSearch::FilterCondition(const QString &field, FieldKind kind, int re
     if (pattern)
         return name + QStringLiteral(" like '") + QuoteSqlText(value) + QStringLiteral("*'");
     return name + op + u'\'' + QuoteSqlText(value) + u'\'';
+}
+
+QString GridSearch::PinyinCondition(const QString &field, const QStringList &values,
+                                    const QString &typed)
+{
+    const QStringList matches = FilterByPinyinInitials(values, typed)
+                                    .split(QRegularExpression(QStringLiteral("[\r\n]+")),
+                                           Qt::SkipEmptyParts);
+    QStringList terms;
+    for (const QString &m : matches)
+        terms << u'[' + field + QStringLiteral("]='") + QuoteSqlText(m) + u'\'';
+    if (terms.isEmpty())
+        return {};
+    return u'(' + terms.join(QStringLiteral(" or ")) + u')';
 }
 
 QString GridSearch::JoinFilters(const QString &base, const QString &condition)

@@ -25,6 +25,10 @@ bool isPanelNumber(FieldKind kind);
 // between apostrophes with theirs doubled, numbers are written only from a number.
 QString FilterCondition(const QString &field, FieldKind kind, int relation, const QString &value);
 
+// The filter of the values whose pinyin initials match what the user types ("rm?b": r, m,
+// any character, b), as "([F]='v1' or [F]='v2')"; empty when none matches.
+QString PinyinCondition(const QString &field, const QStringList &values, const QString &typed);
+
 // The window's base filter joined with a panel's condition, each side in its own parentheses,
 // so a base filter with " or " keeps restricting the rows.
 QString JoinFilters(const QString &base, const QString &condition);

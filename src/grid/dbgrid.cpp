@@ -594,6 +594,7 @@ void TfrmDBGrid::createPanels()
     chkFilterGrid->setObjectName(QStringLiteral("chkFilterGrid"));
     FieldComboBox->setToolTip(QStringLiteral("查找字段"));
     combComp->addItems(GridSearch::relationCaptions());
+    connect(edtValue, &QLineEdit::textEdited, this, [this] { edtValueChange(); });
     auto *find = new QPushButton(QStringLiteral("查找(&S)"), FindPanel);
     find->setObjectName(QStringLiteral("SpeedButton5"));
     find->setToolTip(QStringLiteral("模糊查找"));

@@ -137,6 +137,7 @@ public:
     // The filter panel
     void btnFilterClick();
     void SpeedButton5Click();
+    void edtValueChange();
 
     // The fields that hold a document (a file, folder, web or mail address).
     const QStringList &documentFields() const { return DocFieldNames; }
@@ -176,6 +177,8 @@ private:
     QString DeptTreeTable, DeptTreeFields, CategoryTreeTable, CategoryTreeFields;
     QStringList FilterList1, FilterList2;   // the filter panel's lists
     bool FilterOff = true;                  // the filter panel's filter is not applied
+    QStringList FilterValues;               // the distinct values of FilterValuesField
+    QString FilterValuesField;
     QString ADOTable1CommandText;           // the table of the window
     QList<DetailEntry> DetailEntries;
     QString LastCellField;

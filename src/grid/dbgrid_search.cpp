@@ -3,8 +3,10 @@
 
 #include "grid/dbgrid.h"
 
+#include "core/ClassTree.h"
 #include "core/GridState.h"
 #include "grid/GridSearch.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
 
@@ -88,4 +90,34 @@ void TfrmDBGrid::SpeedButton5Click()
         return;
     }
     Msg::info(QStringLiteral("对不起，没找到你指定的记录!"));
+}
+
+void TfrmDBGrid::edtValueChange()
+{
+    QString field;
+    FieldKind kind = FieldKind::Unknown;
+    DataSet *ds = DataSource1->dataSet();
+    if (!panelField(&field, &kind) || !ds || !ds->active())
+        return;
+    const QString value = edtValue->text();
+    const bool number = GridSearch::isPanelNumber(kind) || kind == FieldKind::Date;
+    if (number && !value.isEmpty())
+        return;
+    try {
+        if (value.isEmpty()) {
+            ds->setFilter(GridOpenFilter);
+            return;
+        }
+        if (FilterValuesField != field) {
+            FilterValues.clear();
+            GetDistinctValues(GridTableName, field, FilterValues);
+            FilterValuesField = field;
+        }
+        const QString cond = GridSearch::PinyinCondition(field, FilterValues, value);
+        ds->setFilter(cond.isEmpty() ? GridOpenFilter
+                                     : GridSearch::JoinFilters(GridOpenFilter, cond));
+        ds->setFiltered(true);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
 }

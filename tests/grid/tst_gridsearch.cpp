@@ -43,6 +43,7 @@ private Q_SLOTS:
     void filterPanel_data();
     void filterPanel();
     void findPanelSearch();
+    void pinyinFilter();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -238,6 +239,31 @@ void TestGridSearch::findPanelSearch()
     m_env->msgs().expect(QStringLiteral("查找的内容错误!"));
     find->click();
     QVERIFY(m_env->msgs().pending().isEmpty());
+}
+
+// Typing in the value box narrows the rows to the values whose initials match, within the
+// base filter; no match shows the base filter's rows.
+void TestGridSearch::pinyinFilter()
+{
+    TfrmDBGrid *w = open(QStringLiteral("sqlite"), 2);
+    QVERIFY(w);
+    exec(QStringLiteral("insert into gifts (code, name, dept, qty) values ('G6', '人民大币', '销售部', 1), "
+                        "('G7', '人民大币', '采购部', 1)"));
+    auto *edit = w->findChild<QLineEdit *>(QStringLiteral("edtValue"));
+    query(w)->requery();
+    const QString before = codes(w);
+    choose(w, QStringLiteral("name"), 0, QString());
+    const auto type = [&](const QString &text) {
+        edit->setText(QString());
+        QTest::keyClicks(edit, text);
+    };
+    type(QStringLiteral("rm?b"));
+    QCOMPARE(codes(w), QStringLiteral("G6"));   // not the other department's G7
+    type(QStringLiteral("o'"));
+    QCOMPARE(codes(w), QStringLiteral("G2"));
+    type(QStringLiteral("qq"));
+    QCOMPARE(query(w)->Filter(), GridOpenFilter);
+    QCOMPARE(codes(w), before);
 }
 
 QTEST_MAIN(TestGridSearch)
