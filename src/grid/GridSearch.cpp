@@ -1,8 +1,11 @@
 #include "grid/GridSearch.h"
 
 #include "core/Globals.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/SqlDialect.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 namespace {
@@ -120,4 +123,48 @@ bool GridSearch::FindNextMatch(DataSet &ds, const QString &field, int relation,
     }
     ds.EnableControls();
     return found;
+}
+
+QString GridSearch::FindCondition(const QList<QPair<QString, FieldKind>> &fields,
+                                  const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    bool isInt = false;
+    const qint64 whole = t.toLongLong(&isInt);
+    const QDate date = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    const SqlDialect &d = Db::dialect();
+    QStringList terms;
+    for (const auto &[name, kind] : fields) {
+        const QString ref = d.quoteName(name);
+        switch (kind) {
+        case FieldKind::SmallInt:
+        case FieldKind::Integer:
+        case FieldKind::Word:
+        case FieldKind::LargeInt:
+        case FieldKind::Float:
+        case FieldKind::Currency:
+        case FieldKind::BCD:
+        case FieldKind::AutoInc:
+            if (isInt)
+                terms << ref + QStringLiteral(" = ") + QString::number(whole);
+            break;
+        case FieldKind::Date:
+        case FieldKind::DateTime:
+            if (date.isValid())
+                terms << ref + QStringLiteral(" = ") + d.dateLiteral(date);
+            break;
+        case FieldKind::String:
+        case FieldKind::WideString:
+        case FieldKind::FixedChar:
+        case FieldKind::Memo:
+            terms << ref + QStringLiteral(" like '%") + QuoteSqlText(EscapeLikeText(t))
+                         + QStringLiteral("%' escape '!'");
+            break;
+        default:
+            break;
+        }
+    }
+    return terms.join(QStringLiteral(" or "));
 }

@@ -3,6 +3,8 @@
 #include "platform/db/Field.h"
 
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 class DataSet;
@@ -37,5 +39,12 @@ QString JoinFilters(const QString &base, const QString &condition);
 // (the panel's relations; 模糊: containment without regard to case; an empty value: an empty
 // field); true when found, else the set stays at its end.
 bool FindNextMatch(DataSet &ds, const QString &field, int relation, const QString &value);
+
+// The condition (SQL text for the shared connection) of the find panel's text over the
+// fields: "= n" on integer fields and on fixed-point and float fields when the text is a whole
+// number, "= date" on date fields when it is a date, a containment pattern on text fields
+// (the user's % and _ taken literally); the terms joined by " or ". Number fields whose text
+// is no whole number are skipped. Empty for an empty text.
+QString FindCondition(const QList<QPair<QString, FieldKind>> &fields, const QString &text);
 
 } // namespace GridSearch

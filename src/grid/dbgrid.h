@@ -138,6 +138,9 @@ public:
     void btnFilterClick();
     void SpeedButton5Click();
     void edtValueChange();
+    // The find panel
+    void btnFindClick();
+    void btnFindCancelClick();
 
     // The fields that hold a document (a file, folder, web or mail address).
     const QStringList &documentFields() const { return DocFieldNames; }
@@ -225,6 +228,8 @@ private:
     QWidget *FindPanel1 = nullptr;
     QWidget *QueryScrollBox = nullptr;
     QComboBox *FieldComboBox1 = nullptr;
+    QLineEdit *edtValue1 = nullptr;
+    QString LastFindCondition;
     QWidget *birthday = nullptr;
     QList<QRadioButton *> RadioGroup1;
     QSplitter *Splitter3 = nullptr;
@@ -262,6 +267,9 @@ private:
     void runBatch(const std::function<void()> &work);
     // The field the filter panel's field combo names, and its kind; false when none.
     bool panelField(QString *name, FieldKind *kind) const;
+    // Reads the window's statement again narrowed by the condition (none: the whole table);
+    // on an error the previous statement and rows come back.
+    bool requeryWith(const QString &condition);
     // Add and modify in the data form when one is installed; false: work in the grid.
     bool openDataForm(const QString &mode);
     bool FormCloseQuery();

@@ -4,7 +4,9 @@
 #include "grid/dbgrid.h"
 
 #include "core/ClassTree.h"
+#include "core/Globals.h"
 #include "core/GridState.h"
+#include "grid/GridRules.h"
 #include "grid/GridSearch.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DataSource.h"
@@ -120,4 +122,57 @@ void TfrmDBGrid::edtValueChange()
     } catch (const DbError &e) {
         Msg::error(e.message());
     }
+}
+
+// ---- the find panel -----------------------------------------------------------------------
+
+bool TfrmDBGrid::requeryWith(const QString &condition)
+{
+    const QString previous = ADOQuery->sql();
+    const QString sql = GridRules::GridSelectSql(windowTitle(), CurUserLevel, CurUserName,
+                                                 CurUserGroup, CurAppFieldList,
+                                                 QuoteSqlName(GridTableName), condition)
+                        + QStringLiteral("\n ") + ExtraCondition;
+    try {
+        ADOQuery->close();
+        ADOQuery->setSql(sql);
+        ADOQuery->open();
+        return true;
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+    try {
+        ADOQuery->close();
+        ADOQuery->setSql(previous);
+        ADOQuery->open();
+    } catch (const DbError &) {
+    }
+    return false;
+}
+
+void TfrmDBGrid::btnFindClick()
+{
+    auto *cancel = findChild<QPushButton *>(QStringLiteral("btnFindCancel"));
+    QList<QPair<QString, FieldKind>> fields;
+    const int chosen = FieldComboBox1->currentIndex();
+    for (int i = 0; i < FindFieldNames.size(); ++i) {
+        if (chosen > 0 && i != chosen - 1)
+            continue;
+        if (Field *f = ADOQuery->findField(FindFieldNames.at(i)))
+            fields.append({f->fieldName(), f->kind()});
+    }
+    const QString cond = GridSearch::FindCondition(fields, edtValue1->text());
+    cancel->setEnabled(false);
+    if (requeryWith(cond) && !cond.isEmpty()) {
+        LastFindCondition = QStringLiteral(" where ") + cond;
+        cancel->setEnabled(true);
+    }
+    edtValue1->setFocus();
+}
+
+void TfrmDBGrid::btnFindCancelClick()
+{
+    requeryWith(QString());
+    findChild<QPushButton *>(QStringLiteral("btnFindCancel"))->setEnabled(false);
+    edtValue1->setFocus();
 }

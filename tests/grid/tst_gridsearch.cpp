@@ -44,6 +44,9 @@ private Q_SLOTS:
     void filterPanel();
     void findPanelSearch();
     void pinyinFilter();
+    void findPanel_data();
+    void findPanel();
+    void screenshot();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -264,6 +267,72 @@ void TestGridSearch::pinyinFilter()
     type(QStringLiteral("qq"));
     QCOMPARE(query(w)->Filter(), GridOpenFilter);
     QCOMPARE(codes(w), before);
+}
+
+void TestGridSearch::findPanel_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("range");   // "全部" or a field
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("codes");
+    for (const char *kind : {"library", "server"}) {
+        const QString k = QLatin1String(kind) == QLatin1String("library") ? "sqlite" : "postgres";
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind),
+                                                                        QLatin1String(name))));
+        };
+        row("number over all") << k << 0 << "全部" << "12" << "G2,G3";
+        row("apostrophe") << k << 0 << "全部" << "O'Neil" << "G2";
+        row("statement") << k << 0 << "name" << "x'); delete from gifts; --" << "";
+        row("percent") << k << 0 << "全部" << "%" << "";
+        row("one field") << k << 0 << "name" << "ab" << "G1,G5";
+        row("department kept") << k << 2 << "全部" << "12" << "G2";
+    }
+}
+
+// "查询(&S)" of the find panel re-reads the window's statement narrowed by the text; the
+// user's text never leaves its quotes and the department restriction stays; "取消(&C)"
+// brings every row back.
+void TestGridSearch::findPanel()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, level);
+    QFETCH(QString, range);
+    QFETCH(QString, text);
+    QFETCH(QString, codes);
+    TfrmDBGrid *w = open(kind, level);
+    if (!w)
+        return;
+    const QString all = this->codes(w);
+    auto *fields = w->findChild<QComboBox *>(QStringLiteral("FieldComboBox1"));
+    fields->setCurrentIndex(fields->findText(range));
+    QVERIFY(fields->currentIndex() >= 0);
+    w->findChild<QLineEdit *>(QStringLiteral("edtValue1"))->setText(text);
+    w->findChild<QPushButton *>(QStringLiteral("btnFind"))->click();
+    QCOMPARE(this->codes(w), codes);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 5);
+    auto *cancel = w->findChild<QPushButton *>(QStringLiteral("btnFindCancel"));
+    QVERIFY(cancel->isEnabled());
+    cancel->click();
+    QVERIFY(!cancel->isEnabled());
+    QCOMPARE(this->codes(w), all);
+}
+
+// The filter panel and the find panel, to be looked at.
+void TestGridSearch::screenshot()
+{
+    TfrmDBGrid *w = open(QStringLiteral("sqlite"), 0);
+    QVERIFY(w);
+    w->resize(1000, 600);
+    for (const char *panel : {"FindPanel", "FindPanel1"})
+        w->findChild<QWidget *>(QLatin1String(panel))->show();
+    choose(w, QStringLiteral("name"), 6, QStringLiteral("ab"));
+    w->findChild<QPushButton *>(QStringLiteral("btnFilter"))->click();
+    w->findChild<QLineEdit *>(QStringLiteral("edtValue1"))->setText(QStringLiteral("12"));
+    QCoreApplication::processEvents();
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_search_panels.png"))));
+    QVERIFY(!w->findChild<QWidget *>(QStringLiteral("FindPanel1"))->isHidden());
 }
 
 QTEST_MAIN(TestGridSearch)
