@@ -324,15 +324,15 @@ void TestGridSearch::screenshot()
 {
     TfrmDBGrid *w = open(QStringLiteral("sqlite"), 0);
     QVERIFY(w);
-    w->resize(1000, 600);
-    for (const char *panel : {"FindPanel", "FindPanel1"})
-        w->findChild<QWidget *>(QLatin1String(panel))->show();
+    QCoreApplication::processEvents();   // activation sets the panels of the caption
     choose(w, QStringLiteral("name"), 6, QStringLiteral("ab"));
     w->findChild<QPushButton *>(QStringLiteral("btnFilter"))->click();
     w->findChild<QLineEdit *>(QStringLiteral("edtValue1"))->setText(QStringLiteral("12"));
-    QCoreApplication::processEvents();
-    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_search_panels.png"))));
+    for (const char *panel : {"FindPanel", "FindPanel1"})
+        w->findChild<QWidget *>(QLatin1String(panel))->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QVERIFY(!w->findChild<QWidget *>(QStringLiteral("FindPanel1"))->isHidden());
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_search_panels.png"))));
 }
 
 QTEST_MAIN(TestGridSearch)
