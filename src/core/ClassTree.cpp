@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetFilter.h"
 #include "platform/db/DbError.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
@@ -148,6 +149,18 @@ QString groupKey(const QVariant &v)
     return v.toString().toLower();
 }
 
+// The stored application filter as SQL for the open database. It is joined to the builders'
+// own conditions, so one that is not a whole condition on its own ("a=1) or (1=1") could
+// reach rows outside it: such a filter is refused (DataSetError) before it reaches SQL.
+QString appFilterSql(const QString &filter)
+{
+    const QString f = filter.trimmed();
+    if (f.isEmpty())
+        return {};
+    checkFilterSyntax(f);
+    return DictSql::nativeFilter(f);
+}
+
 } // namespace
 
 // ---- builders ----------------------------------------------------------------------------------
@@ -160,7 +173,7 @@ ClassNode ClassTreeNodes(const QString &table, const QString &f1, const QString 
     ensureGroupHints();
     QString appFilter;
     if (!CurAppFilter.trimmed().isEmpty() && !unfiltered.contains(table))
-        appFilter = DictSql::nativeFilter(CurAppFilter);
+        appFilter = appFilterSql(CurAppFilter);
 
     QStringList valueList;
     if (!NoSystemTables)
@@ -282,9 +295,14 @@ QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &ca
         fieldNode.caption = caption;
 
         const QStringList r = valueListOf(f);
-        const QString filter = CurAppFilter.trimmed();
-        CurFilterSQL = filter.isEmpty() ? QString()
-                                        : QStringLiteral("where ") + DictSql::nativeFilter(filter);
+        QString filter;
+        bool refused = false;
+        try {
+            filter = appFilterSql(CurAppFilter);
+        } catch (const DbError &) {
+            refused = true;   // the branch keeps its value-list entries only
+        }
+        CurFilterSQL = filter.isEmpty() ? QString() : QStringLiteral("where ") + filter;
         QStringList d;
         bool dateField = false;
         try {
@@ -292,7 +310,8 @@ QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &ca
         } catch (const DbError &) {
             dateField = false;
         }
-        if (dateField) {
+        if (refused) {
+        } else if (dateField) {
             if (r.isEmpty()) {
                 ClassTreeByDate = true;
                 try {
@@ -362,7 +381,7 @@ ClassNode ValueTreeNodes(const QString &table, const QString &field)
 {
     const QStringList r = valueListOf(field);
     ensureGroupHints();
-    const QString filter = DictSql::nativeFilter(CurAppFilter);
+    const QString filter = appFilterSql(CurAppFilter);
     const QString where = whereOf({filter});
     const QString ref = DictSql::nameRef(field);
     Rows rows;

@@ -103,9 +103,14 @@ void refreshPanels(GridWindowApi &w)
     each([&](GridExtension &e) { e.refreshPanels(w); });
 }
 
-bool addCarriedRecord(GridWindowApi &w)
+bool addCarriedRecord(GridWindowApi &w, bool insert)
 {
-    return first([&](GridExtension &e) { return e.addCarriedRecord(w); });
+    return first([&](GridExtension &e) { return e.addCarriedRecord(w, insert); });
+}
+
+void updateRunningBalance(GridWindowApi &w)
+{
+    each([&](GridExtension &e) { e.updateRunningBalance(w); });
 }
 
 void restoreCarryChoice(GridWindowApi &w)

@@ -40,12 +40,18 @@ public:
     virtual bool deleteRecord(GridWindowApi &) { return false; }
     // "刷新" of the panels.
     virtual void refreshPanels(GridWindowApi &) {}
-    // Adds in carry mode; false: not handled (a plain append).
-    virtual bool addCarriedRecord(GridWindowApi &) { return false; }
+    // Adds in carry mode, inserted or appended; false: not handled (a plain add).
+    virtual bool addCarriedRecord(GridWindowApi &, bool insert)
+    {
+        Q_UNUSED(insert)
+        return false;
+    }
     virtual void restoreCarryChoice(GridWindowApi &) {}
     virtual void storeCarryChoice(GridWindowApi &) {}
     // "添加复制"
     virtual void addRecordCopy(GridWindowApi &) {}
+    // The running balance of the bookkeeping module after a save.
+    virtual void updateRunningBalance(GridWindowApi &) {}
     // The Word and Excel template menus.
     virtual void buildTemplateMenus(GridWindowApi &) {}
     virtual void birthdayView(GridWindowApi &, const QString &field) { Q_UNUSED(field) }
@@ -84,10 +90,11 @@ int openDetailTabs(GridWindowApi &w);   // 0 when no feature makes pages
 void attachEditingRules(GridWindowApi &w);
 bool deleteRecord(GridWindowApi &w);
 void refreshPanels(GridWindowApi &w);
-bool addCarriedRecord(GridWindowApi &w);
+bool addCarriedRecord(GridWindowApi &w, bool insert = false);
 void restoreCarryChoice(GridWindowApi &w);
 void storeCarryChoice(GridWindowApi &w);
 void addRecordCopy(GridWindowApi &w);
+void updateRunningBalance(GridWindowApi &w);
 void buildTemplateMenus(GridWindowApi &w);
 void birthdayView(GridWindowApi &w, const QString &field);
 void studentCount(GridWindowApi &w);

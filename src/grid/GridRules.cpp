@@ -137,6 +137,21 @@ QString GridSelectSql(const QString &caption, int userLevel, const QString &user
     return QStringLiteral("select * from ") + quotedTable;
 }
 
+QString GridSelectSql(const QString &caption, int userLevel, const QString &userName,
+                      const QString &userGroup, const QString &fieldList,
+                      const QString &quotedTable, const QString &condition)
+{
+    if (condition.trimmed().isEmpty())
+        return GridSelectSql(caption, userLevel, userName, userGroup, fieldList, quotedTable);
+    if (caption == QStringLiteral("文件通知查询") && userLevel != 0) {
+        return QStringLiteral("select * from ") + QuoteSqlName(QStringLiteral("文件通知"))
+               + QStringLiteral(" WHERE (") + NoticeGrantCondition(userName, userGroup)
+               + QStringLiteral(") and (") + condition + u')';
+    }
+    return GridSelectSql(caption, userLevel, userName, userGroup, fieldList, quotedTable)
+           + QStringLiteral(" where ") + condition;
+}
+
 // ---- rules keyed by caption or title ------------------------------------------------------
 
 namespace {

@@ -45,6 +45,11 @@ QString NoticeGrantCondition(const QString &userName, const QString &userGroup);
 QString GridSelectSql(const QString &caption, int userLevel, const QString &userName,
                       const QString &userGroup, const QString &fieldList,
                       const QString &quotedTable);
+// The same statement narrowed by a search condition (SQL text); the notice view's own
+// restriction and the condition each keep their parentheses.
+QString GridSelectSql(const QString &caption, int userLevel, const QString &userName,
+                      const QString &userGroup, const QString &fieldList,
+                      const QString &quotedTable, const QString &condition);
 
 // ---- rules keyed by caption or title ------------------------------------------------------
 

@@ -1,4 +1,6 @@
 #include "grid/dbgrid.h"
+#include "grid/EditRules.h"
+#include "grid/GridSearch.h"
 
 #include "core/AppCatalog.h"
 #include "core/ClassTree.h"
@@ -31,6 +33,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -161,6 +165,7 @@ void TfrmDBGrid::FormCreate()
     setWindowTitle(GridModuleTitle);
     ADOQuery->setDatabase(Db::shared());
     ADOQuery->setFiltered(true);
+    attachRules();
 }
 
 QAction *TfrmDBGrid::makeItem(const QString &name, const QString &caption, QMenu *menu)
@@ -260,12 +265,8 @@ void TfrmDBGrid::createToolBars()
     QAction *edit = button("btnEdit", QStringLiteral("  编辑  "));
     edit->setCheckable(true);
     connect(edit, &QAction::triggered, this, [this] { EditModeClick(); });
-    connect(button("btnDetail", QStringLiteral("  窗体  ")), &QAction::triggered, this, [this] {
-        if (!WindowReady)
-            return;
-        GridExtensions::showCustomDataForm(*this, {GridTableName, 0, windowTitle(), ADOQuery,
-                                                   QStringLiteral("display"), GridOpenFilter});
-    });
+    connect(button("btnDetail", QStringLiteral("  窗体  ")), &QAction::triggered, this,
+            [this] { btnDetailClick(); });
     connect(button("btnAdd", QStringLiteral("  添加  ")), &QAction::triggered, this,
             [this] { btnAddClick(); });
     connect(button("btnModi", QStringLiteral("  修改  ")), &QAction::triggered, this,
@@ -277,13 +278,8 @@ void TfrmDBGrid::createToolBars()
             Msg::error(e.message());
         }
     });
-    connect(button("btnSave", QStringLiteral("  保存  ")), &QAction::triggered, this, [this] {
-        try {
-            ADOQuery->post();
-        } catch (const DataSetError &e) {
-            Msg::error(e.message());
-        }
-    });
+    connect(button("btnSave", QStringLiteral("  保存  ")), &QAction::triggered, this,
+            [this] { btnSaveClick(); });
     connect(button("btnDel", QStringLiteral("  删除  ")), &QAction::triggered, this,
             [this] { btnDelClick(); });
     connect(button("refresh", QStringLiteral(" 刷新 ")), &QAction::triggered, this,
@@ -335,12 +331,16 @@ void TfrmDBGrid::createMenus()
     QMenu *rec = menu(nullptr, "mnuRecordMenu", QStringLiteral("记录(&R)"));
     QAction *add = makeItem(QStringLiteral("mnuAdd"), QStringLiteral("添加"), rec);
     add->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    on(add, &TfrmDBGrid::btnAddClick);
-    makeItem(QStringLiteral("mnuIns"), QStringLiteral("插入"), rec)
-        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    on(add, &TfrmDBGrid::addClick);
+    QAction *ins = makeItem(QStringLiteral("mnuIns"), QStringLiteral("插入"), rec);
+    ins->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    on(ins, &TfrmDBGrid::insertClick);
     on(makeItem(QStringLiteral("mnuEdit"), QStringLiteral("编辑"), rec), &TfrmDBGrid::btnModiClick);
-    on(makeItem(QStringLiteral("mnuDel"), QStringLiteral("删除"), rec), &TfrmDBGrid::btnDelClick);
-    makeItem(QStringLiteral("DeleteAll"), QStringLiteral("清空记录"), rec);
+    QAction *del = makeItem(QStringLiteral("mnuDel"), QStringLiteral("删除"), rec);
+    del->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    on(del, &TfrmDBGrid::btnDelClick);
+    on(makeItem(QStringLiteral("DeleteAll"), QStringLiteral("清空记录"), rec),
+       &TfrmDBGrid::DeleteAllClick);
     rec->addSeparator();
     makeItem(QStringLiteral("N82"), QStringLiteral("第一条"), rec);
     rec->addSeparator();
@@ -349,7 +349,8 @@ void TfrmDBGrid::createMenus()
     carr->setCheckable(true);
     carr->setStatusTip(QStringLiteral("新添记录时(Ctrl+A或Ctrl+I)自动复制上一条记录的内容！"));
     on(carr, &TfrmDBGrid::mnucarrClick);
-    makeItem(QStringLiteral("mnuAge"), QStringLiteral("年龄自动计算"), rec);
+    on(makeItem(QStringLiteral("mnuAge"), QStringLiteral("年龄自动计算"), rec),
+       &TfrmDBGrid::mnuAgeClick);
     makeItem(QStringLiteral("Code"), QStringLiteral("数据表"), rec)->setEnabled(false);
     makeItem(QStringLiteral("Code1"), QStringLiteral("代码维护"), rec)->setEnabled(false);
     rec->addSeparator();
@@ -452,17 +453,20 @@ void TfrmDBGrid::createMenus()
     on(makeItem(QStringLiteral("N1"), QStringLiteral("全选"), PopupMenu1), nullptr);
     connect(item(QStringLiteral("N1")), &QAction::triggered, DBGrid1, &DataGrid::selectAll);
     on(makeItem(QStringLiteral("dele"), QStringLiteral("删除"), PopupMenu1), &TfrmDBGrid::btnDelClick);
-    makeItem(QStringLiteral("mnuEmpty"), QStringLiteral("清空记录"), PopupMenu1);
+    on(makeItem(QStringLiteral("mnuEmpty"), QStringLiteral("清空记录"), PopupMenu1),
+       &TfrmDBGrid::DeleteAllClick);
     QMenu *dup = menu(PopupMenu1, "mnudup", QStringLiteral("复制"));
-    makeItem(QStringLiteral("mnuAddCopy"), QStringLiteral("添加复制"), dup);
-    makeItem(QStringLiteral("mnuInsertCopy"), QStringLiteral("插入复制"), dup);
+    QAction *addCopy = makeItem(QStringLiteral("mnuAddCopy"), QStringLiteral("添加复制"), dup);
+    connect(addCopy, &QAction::triggered, this, [this] { CopyRecord(false); });
+    connect(makeItem(QStringLiteral("mnuInsertCopy"), QStringLiteral("插入复制"), dup),
+            &QAction::triggered, this, [this] { CopyRecord(true); });
     QMenu *mul = menu(PopupMenu1, "mnuMul", QStringLiteral("多行操作"));
-    makeItem(QStringLiteral("mnuMultAddCopy"), QStringLiteral("添加复制"), mul);
-    makeItem(QStringLiteral("mnuMutlDelete"), QStringLiteral("多行删除"), mul);
+    on(makeItem(QStringLiteral("mnuMultAddCopy"), QStringLiteral("添加复制"), mul),
+       &TfrmDBGrid::mnuMultAddCopyClick);
+    on(makeItem(QStringLiteral("mnuMutlDelete"), QStringLiteral("多行删除"), mul),
+       &TfrmDBGrid::mnuMutlDeleteClick);
     QAction *n34 = makeItem(QStringLiteral("N34"), QStringLiteral("添加复制"), PopupMenu1);
-    connect(n34, &QAction::triggered, this, [this] {
-        GridExtensions::addRecordCopy(*this);
-    });
+    connect(n34, &QAction::triggered, this, [this] { CopyRecord(false); });
     on(makeItem(QStringLiteral("AllRow"), QStringLiteral("全选"), PopupMenu1), nullptr);
     connect(item(QStringLiteral("AllRow")), &QAction::triggered, DBGrid1, &DataGrid::selectAll);
     QAction *carr1 = makeItem(QStringLiteral("mnuCarr1"), QStringLiteral("携带模式"), PopupMenu1);
@@ -476,6 +480,7 @@ void TfrmDBGrid::createMenus()
          {std::pair{"N81", u"上一条"}, std::pair{"N83", u"下一条"}, std::pair{"N84", u"最后一条"}}) {
         makeItem(QLatin1String(name), QString::fromUtf16(caption), PopupMenu1);
     }
+    connect(DBGrid1->view(), &QAbstractItemView::pressed, this, [this] { DBGrid1MouseDown(); });
     DBGrid1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(DBGrid1->view()->mapToGlobal(p)); });
@@ -587,20 +592,52 @@ void TfrmDBGrid::createPanels()
     edtValue->setObjectName(QStringLiteral("edtValue"));
     chkFilterGrid = new QCheckBox(QStringLiteral("取表格值"), FindPanel);
     chkFilterGrid->setObjectName(QStringLiteral("chkFilterGrid"));
+    FieldComboBox->setToolTip(QStringLiteral("查找字段"));
+    combComp->addItems(GridSearch::relationCaptions());
+    connect(edtValue, &QLineEdit::textEdited, this, [this] { edtValueChange(); });
+    auto *find = new QPushButton(QStringLiteral("查找(&S)"), FindPanel);
+    find->setObjectName(QStringLiteral("SpeedButton5"));
+    find->setToolTip(QStringLiteral("模糊查找"));
+    connect(find, &QPushButton::clicked, this, [this] { SpeedButton5Click(); });
+    auto *filter = new QPushButton(QStringLiteral("筛选(&X)"), FindPanel);
+    filter->setObjectName(QStringLiteral("btnFilter"));
+    filter->setCheckable(true);
+    connect(filter, &QPushButton::clicked, this, [this] { btnFilterClick(); });
     findRow->addWidget(FieldComboBox);
     findRow->addWidget(combComp);
     findRow->addWidget(edtValue, 1);
+    findRow->addWidget(find);
+    findRow->addWidget(filter);
     findRow->addWidget(chkFilterGrid);
     FindPanel->hide();
     FindPanel1 = new QWidget(right);
     FindPanel1->setObjectName(QStringLiteral("FindPanel1"));
+    auto *find1Row = new QHBoxLayout(FindPanel1);
+    find1Row->setContentsMargins(2, 2, 2, 2);
+    auto *valueLabel = new QLabel(QStringLiteral("查询内容(&E)"), FindPanel1);
+    edtValue1 = new QLineEdit(FindPanel1);
+    edtValue1->setObjectName(QStringLiteral("edtValue1"));
+    valueLabel->setBuddy(edtValue1);
+    auto *rangeLabel = new QLabel(QStringLiteral("选择范围(&R)"), FindPanel1);
+    FieldComboBox1 = new QComboBox(FindPanel1);
+    FieldComboBox1->setObjectName(QStringLiteral("FieldComboBox1"));
+    rangeLabel->setBuddy(FieldComboBox1);
+    auto *findButton = new QPushButton(QStringLiteral("查询(&S)"), FindPanel1);
+    findButton->setObjectName(QStringLiteral("btnFind"));
+    connect(findButton, &QPushButton::clicked, this, [this] { btnFindClick(); });
+    auto *findCancel = new QPushButton(QStringLiteral("取消(&C)"), FindPanel1);
+    findCancel->setObjectName(QStringLiteral("btnFindCancel"));
+    findCancel->setEnabled(false);
+    connect(findCancel, &QPushButton::clicked, this, [this] { btnFindCancelClick(); });
+    find1Row->addWidget(valueLabel);
+    find1Row->addWidget(edtValue1, 1);
+    find1Row->addWidget(rangeLabel);
+    find1Row->addWidget(FieldComboBox1);
+    find1Row->addWidget(findButton);
+    find1Row->addWidget(findCancel);
     FindPanel1->hide();
     QueryScrollBox = new QWidget(right);
     QueryScrollBox->setObjectName(QStringLiteral("QueryScrollBox"));
-    auto *queryRow = new QHBoxLayout(QueryScrollBox);
-    FieldComboBox1 = new QComboBox(QueryScrollBox);
-    FieldComboBox1->setObjectName(QStringLiteral("FieldComboBox1"));
-    queryRow->addWidget(FieldComboBox1);
     QueryScrollBox->hide();
     birthday = new QWidget(right);
     birthday->setObjectName(QStringLiteral("birthday"));
@@ -689,6 +726,10 @@ void TfrmDBGrid::createStatusBar()
         StatusBar->addWidget(l);
         StatusPanels.append(l);
     }
+    // Shown over the first panels while a list is emptied.
+    ProgressBar1 = new QProgressBar(StatusBar);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->hide();
 }
 
 // ---- GridWindowApi ----------------------------------------------------------------------------

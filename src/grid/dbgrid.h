@@ -29,6 +29,7 @@ class QMenuBar;
 class QMdiSubWindow;
 class QRadioButton;
 class QPainter;
+class QProgressBar;
 class QScrollArea;
 class QSplitter;
 class QStatusBar;
@@ -36,6 +37,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class RecordRules;
 class TfrmDBGrid;
 
 // The grid window of a user application: one table of the library in a data grid with its
@@ -118,6 +120,28 @@ public:
     void PrintSetClick();
     void SetGridLines(DataGrid::GridLines lines);
 
+    // Record commands
+    void addClick();
+    void insertClick();
+    void deleClick();
+    // A copy of the current record, inserted or appended, left unposted.
+    void CopyRecord(bool insert);
+    void mnuMultAddCopyClick();
+    void mnuMutlDeleteClick();
+    void DeleteAllClick();
+    void mnuAgeClick();
+    void btnSaveClick();
+    void btnDetailClick();
+    void DBGrid1MouseDown();
+
+    // The filter panel
+    void btnFilterClick();
+    void SpeedButton5Click();
+    void edtValueChange();
+    // The find panel
+    void btnFindClick();
+    void btnFindCancelClick();
+
     // The fields that hold a document (a file, folder, web or mail address).
     const QStringList &documentFields() const { return DocFieldNames; }
     // The page set-up of the printed grid.
@@ -149,9 +173,15 @@ private:
     QStringList FindFieldNames;
     bool HasBlobFields = false;
     QStringList RequiredFieldNames, RequiredCaptions, UniqueFieldNames, AutoAddFieldNames,
-        DefaultValueList, UniqueValuesAtEdit;
+        DefaultValueList;
+    // The editing rules of both sets, with UniqueValuesAtEdit, InsertClassValue and
+    // SkipEditRules.
+    std::unique_ptr<RecordRules> m_rules;
     QString DeptTreeTable, DeptTreeFields, CategoryTreeTable, CategoryTreeFields;
     QStringList FilterList1, FilterList2;   // the filter panel's lists
+    bool FilterOff = true;                  // the filter panel's filter is not applied
+    QStringList FilterValues;               // the distinct values of FilterValuesField
+    QString FilterValuesField;
     QString ADOTable1CommandText;           // the table of the window
     QList<DetailEntry> DetailEntries;
     QString LastCellField;
@@ -198,6 +228,8 @@ private:
     QWidget *FindPanel1 = nullptr;
     QWidget *QueryScrollBox = nullptr;
     QComboBox *FieldComboBox1 = nullptr;
+    QLineEdit *edtValue1 = nullptr;
+    QString LastFindCondition;
     QWidget *birthday = nullptr;
     QList<QRadioButton *> RadioGroup1;
     QSplitter *Splitter3 = nullptr;
@@ -210,6 +242,7 @@ private:
     QLabel *RecordNumber = nullptr;
     QLabel *remark = nullptr;
     QStatusBar *StatusBar = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
     QList<QLabel *> StatusPanels;   // the eight panels
 
     friend void OpenGridWindow(const QString &, const QString &, const QString &,
@@ -226,6 +259,17 @@ private:
     void buildColumnsFor(const QString &section);
     void applyTreeSources();
     void gridBecomesEditable();
+    void attachRules();
+    void addRecord(bool insert);
+    void syncRules();
+    // Runs a batch command with the editing items disabled, so that a click while it pumps
+    // the event queue cannot start another one.
+    void runBatch(const std::function<void()> &work);
+    // The field the filter panel's field combo names, and its kind; false when none.
+    bool panelField(QString *name, FieldKind *kind) const;
+    // Reads the window's statement again narrowed by the condition (none: the whole table);
+    // on an error the previous statement and rows come back.
+    bool requeryWith(const QString &condition);
     // Add and modify in the data form when one is installed; false: work in the grid.
     bool openDataForm(const QString &mode);
     bool FormCloseQuery();

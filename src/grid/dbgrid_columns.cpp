@@ -3,6 +3,7 @@
 // dictionary rules and the fonts.
 
 #include "grid/dbgrid.h"
+#include "grid/EditRules.h"
 
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
@@ -412,7 +413,7 @@ void TfrmDBGrid::LoadFieldRules()
         GetRequiredFields(CurAppTitle, fieldNames, captions, names);
         RequiredFieldNames = lines(names);
         RequiredCaptions = lines(captions);
-        UniqueValuesAtEdit.clear();
+        m_rules->UniqueValuesAtEdit.clear();
         if (CurRecordHints.isEmpty())
             CurRecordHints = QStringLiteral("记录数");
     } catch (...) {

@@ -442,7 +442,7 @@ void TfrmDBGrid::btnAddClick()
         if (openDataForm(QStringLiteral("add")))
             return;
         gridBecomesEditable();
-        if (!chkcarry->isChecked() || !GridExtensions::addCarriedRecord(*this))
+        if (!chkcarry->isChecked() || !GridExtensions::addCarriedRecord(*this, false))
             ADOQuery->append();
     } catch (const DataSetError &e) {
         Msg::error(e.message());
@@ -468,16 +468,7 @@ void TfrmDBGrid::btnDelClick()
 {
     if (GridExtensions::deleteRecord(*this))
         return;
-    DataSet *ds = DataSource1->dataSet();
-    if (!ds || !ds->active() || ds->isEmpty())
-        return;
-    if (!Msg::confirm(QStringLiteral("确定要删除当前记录吗?")))
-        return;
-    try {
-        ds->deleteRecord();
-    } catch (const DataSetError &e) {
-        Msg::error(e.message());
-    }
+    deleClick();
 }
 
 void TfrmDBGrid::refreshClick()

@@ -520,6 +520,16 @@ void TestClassTree::classTree()
     QCOMPARE(captions(tree.topLevelItem(0)), QStringList({"临时", "正式", "实习"}));
 
     QVERIFY_THROWS_EXCEPTION(std::exception, BuildClassTree(&tree, "无此表", "类别", "", ""));
+
+    // A stored filter that is not one whole condition never reaches SQL: joined to the
+    // builders' conditions it would reach rows outside it.
+    CurAppFilter = "[姓名]='赵六') or (1=1";
+    QVERIFY_THROWS_EXCEPTION(DbError, BuildClassTree(&tree, "员工", "类别", "部门", ""));
+    QVERIFY_THROWS_EXCEPTION(DbError, BuildValueTree(&tree, "员工", "部门"));
+    int tag = 0;
+    const QList<ClassNode> branches = FieldValueTreeNodes("员工", {"部门"}, &tag);
+    QCOMPARE(branches.size(), 1);
+    QVERIFY(branches.first().children.isEmpty());
 }
 
 void TestClassTree::valueTree()

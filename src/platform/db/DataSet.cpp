@@ -1048,10 +1048,16 @@ bool DataSet::post()
     if (!runEvent(BeforePost))
         return false;
     const int row = m_cur;
-    if (m_state == DataSetState::Insert)
-        writeInsert();
+    const auto write = [this] {
+        if (m_state == DataSetState::Insert)
+            writeInsert();
+        else
+            writeUpdate();
+    };
+    if (WriteHook)
+        WriteHook(write);
     else
-        writeUpdate();
+        write();
     m_state = DataSetState::Browse;
     m_modified = false;
     m_buffer.clear();

@@ -167,6 +167,9 @@ public:
     Event BeforeCancel, AfterCancel;
     Event BeforeDelete, AfterDelete;
     Event BeforeScroll, AfterScroll;
+    // Runs a post's write of the row (the function it is given) inside work of the owner, so
+    // that the owner's own statements and the row share one transaction. Empty: a plain write.
+    std::function<void(const std::function<void()> &write)> WriteHook;
 
     // Controls: notices are held back while disabled; one refresh follows the last enable.
     void DisableControls();

@@ -1,0 +1,245 @@
+// The grid window's record work on a generated 100,000-row application: one post with
+// required, unique and automatic-number rules, "清空记录" of 10,000 rows, "添加复制" of 1,000
+// selected rows and "年龄自动计算" over 10,000 rows, each beside plain SQLite doing the same
+// writes ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
+// Run from the build folder: bench/bench_gridrecords
+#include "core/Globals.h"
+#include "core/GridWindowApi.h"
+#include "core/ModuleState.h"
+#include "core/SystemTables.h"
+#include "grid/EditRules.h"
+#include "grid/GridInstall.h"
+#include "grid/dbgrid.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSqlQuery>
+
+#include "BenchCompare.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Rows = 100000;
+
+struct Shop {
+    std::unique_ptr<TestEnv> env;
+    sqlite3 *plain = nullptr;
+
+    Shop()
+    {
+        env = std::make_unique<TestEnv>();
+        env->msgs().setStrict(false);
+        TestDb::openFreshLibrary(*env);
+        CreateSystemTables();
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("create table gifts (id integer primary key autoincrement, "
+                              "code varchar(10) collate nocase, name varchar(20) collate nocase, "
+                              "类别 varchar(10) collate nocase, 出生年月 varchar(10), "
+                              "年龄 integer)"));
+        q.exec(QStringLiteral("create index gifts_code on gifts (code)"));
+        q.exec(QStringLiteral("create index gifts_cls on gifts (类别, code)"));
+        fill(Rows);
+        q.exec(QStringLiteral("create table plain_gifts as select * from gifts where 0"));
+        CurAppTitle = QStringLiteral("礼品");
+        LoggedIn = true;
+        CurUserLevel = 0;
+        CurUserName = QStringLiteral("admin");
+        InstallGridWindow();
+        sqlite3_open_v2(TestDb::libraryPath(*env).toUtf8().constData(), &plain,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(plain, "pragma synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    ~Shop()
+    {
+        sqlite3_close(plain);
+        Db::closeAll();
+    }
+
+    static void fill(int rows, const QString &table = QStringLiteral("gifts"))
+    {
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                              "where i < %1) insert into %2 (code, name, 类别, 出生年月) "
+                              "select 'G' || substr('000000' || i, -6), '礼品' || i, "
+                              "'C' || (i % 20), '19' || (50 + i % 40) || '-05-01' from n")
+                   .arg(rows)
+                   .arg(table));
+    }
+
+    void plainExec(const char *sql) { sqlite3_exec(plain, sql, nullptr, nullptr, nullptr); }
+};
+
+Shop &shop()
+{
+    static Shop s;
+    return s;
+}
+
+TfrmDBGrid *openWindow(const QString &condition = QString())
+{
+    OpenTableWindow(QStringLiteral("gifts"), QStringLiteral("礼品"), condition);
+    auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    w->BuildGridColumns(w->windowTitle());
+    return w;
+}
+
+void closeWindow(TfrmDBGrid *w)
+{
+    w->close();
+    delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+DataSet *query(TfrmDBGrid *w) { return w->findChild<DataSet *>(QStringLiteral("ADOQuery")); }
+
+// One post of a new record with a required, a unique and an automatically numbered field.
+void BM_PostWithRules(benchmark::State &state)
+{
+    Shop &s = shop();
+    DataSet ds(Db::sharedDb());
+    ds.setTableName(QStringLiteral("gifts"));
+    ds.open();
+    RecordRules rules;
+    rules.context.table = QStringLiteral("gifts");
+    rules.lists.required = {QStringLiteral("name")};
+    rules.lists.requiredCaptions = {QStringLiteral("名称")};
+    rules.lists.unique = {QStringLiteral("code")};
+    rules.lists.autoAdd = {QStringLiteral("code")};
+    rules.attach(ds);
+    ClassFieldName = QStringLiteral("类别");
+    int n = 0;
+    compare(
+        state,
+        [&] {
+            ds.append();
+            ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("新礼品"));
+            ds.post();
+        },
+        [&] {
+            s.plainExec("select max(code) from gifts where 类别 = 'C1'");
+            const QByteArray code = "Z" + QByteArray::number(++n);
+            const QByteArray check = "select 1 from gifts where code = '" + code + "'";
+            const QByteArray insert = "insert into plain_gifts (code, name, 类别) values ('"
+                                      + code + "', '新礼品', 'C1')";
+            s.plainExec(check.constData());
+            s.plainExec(insert.constData());
+        });
+}
+BENCHMARK(BM_PostWithRules)->Unit(benchmark::kMillisecond);
+
+// "清空记录" of 10,000 rows of one category, with the bar and the event queue pumped.
+void BM_DeleteAll10k(benchmark::State &state)
+{
+    Shop &s = shop();
+    compare(
+        state,
+        [&] {
+            state.PauseTiming();
+            QSqlQuery(Db::sharedDb()).exec(QStringLiteral("delete from gifts where 类别 = 'Z'"));
+            QSqlQuery(Db::sharedDb())
+                .exec(QStringLiteral("insert into gifts (code, name, 类别) select 'D' || id, "
+                                     "name, 'Z' from gifts limit 10000"));
+            TfrmDBGrid *w = openWindow(QStringLiteral("类别='Z'"));
+            s.env->msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
+            state.ResumeTiming();
+            w->item(QStringLiteral("DeleteAll"))->trigger();
+            state.PauseTiming();
+            closeWindow(w);
+            state.ResumeTiming();
+        },
+        [&] {
+            s.plainExec("insert into plain_gifts (code, name, 类别) select 'D' || id, name, 'Z' "
+                        "from gifts limit 10000");
+            s.plainExec("begin");
+            sqlite3_stmt *ids = nullptr;
+            sqlite3_stmt *del = nullptr;
+            sqlite3_prepare_v2(s.plain, "select rowid from plain_gifts where 类别 = 'Z'", -1,
+                               &ids, nullptr);
+            sqlite3_prepare_v2(s.plain, "delete from plain_gifts where rowid = ?", -1, &del,
+                               nullptr);
+            while (sqlite3_step(ids) == SQLITE_ROW) {
+                sqlite3_bind_int64(del, 1, sqlite3_column_int64(ids, 0));
+                sqlite3_step(del);
+                sqlite3_reset(del);
+            }
+            sqlite3_finalize(ids);
+            sqlite3_finalize(del);
+            s.plainExec("commit");
+        });
+}
+BENCHMARK(BM_DeleteAll10k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "添加复制" of 1,000 selected rows.
+void BM_AddCopies1000(benchmark::State &state)
+{
+    Shop &s = shop();
+    compare(
+        state,
+        [&] {
+            state.PauseTiming();
+            TfrmDBGrid *w = openWindow();
+            for (int i = 0; i < 1000; ++i)
+                w->grid()->selectRow(i, i > 0);
+            state.ResumeTiming();
+            w->item(QStringLiteral("mnuMultAddCopy"))->trigger();
+            query(w)->post();
+            state.PauseTiming();
+            closeWindow(w);
+            state.ResumeTiming();
+        },
+        [&] {
+            for (int i = 1; i <= 1000; ++i) {
+                const QByteArray sql = "insert into plain_gifts (code, name, 类别, 出生年月) "
+                                       "select code, name, 类别, 出生年月 from gifts where id = "
+                                       + QByteArray::number(i);
+                s.plainExec(sql.constData());
+            }
+        });
+}
+BENCHMARK(BM_AddCopies1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "年龄自动计算" over 10,000 rows.
+void BM_AgeFill10k(benchmark::State &state)
+{
+    Shop &s = shop();
+    compare(
+        state,
+        [&] {
+            state.PauseTiming();
+            TfrmDBGrid *w = openWindow(QStringLiteral("id<=10000"));
+            state.ResumeTiming();
+            w->item(QStringLiteral("mnuAge"))->trigger();
+            state.PauseTiming();
+            closeWindow(w);
+            state.ResumeTiming();
+        },
+        [&] {
+            s.plainExec("begin");
+            s.plainExec("update gifts set 年龄 = 2026 - cast(substr(出生年月, 1, 4) as integer) "
+                        "where id <= 10000");
+            s.plainExec("commit");
+        });
+}
+BENCHMARK(BM_AgeFill10k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

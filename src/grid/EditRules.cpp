@@ -1,0 +1,578 @@
+#include "grid/EditRules.h"
+
+#include "core/ClassTree.h"
+#include "core/DictRules.h"
+#include "core/Globals.h"
+#include "core/GridState.h"
+#include "core/ImportExport.h"
+#include "core/ModuleState.h"
+#include "core/RecordRoutines.h"
+#include "core/SystemTables.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Field.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Clock.h"
+#include "platform/text/Currency.h"
+#include "platform/ui/Msg.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <utility>
+
+using EditRules::Host;
+
+namespace {
+
+const QString DateText = QStringLiteral("yyyy-MM-dd");
+const QString TimeText = QStringLiteral("hh:mm:ss");
+
+QString text(DataSet &ds, const QString &field) { return ds.fieldByName(field)->asString(); }
+
+void setText(DataSet &ds, const QString &field, const QString &value)
+{
+    ds.fieldByName(field)->setAsString(value);
+}
+
+// Each computation of a module in its own guard: a field the set lacks skips it.
+void guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+// A text the computation reads: empty stops it.
+QString needText(DataSet &ds, const QString &field)
+{
+    const QString v = text(ds, field).trimmed();
+    if (v.isEmpty())
+        throw DataSetError(QString());
+    return v;
+}
+
+Currency money(DataSet &ds, const QString &field) { return ds.fieldByName(field)->asCurrency(); }
+
+// The fields some modules compute before a post, by application title. A host mask says
+// which window runs the entry.
+struct ModuleRule {
+    QString title;
+    bool grid, form;
+    void (*apply)(DataSet &ds);
+};
+
+void archiveClass(DataSet &ds)
+{
+    guarded([&] {
+        setText(ds, QStringLiteral("类别号"),
+                text(ds, QStringLiteral("分类号")) + text(ds, QStringLiteral("目录号"))
+                    + QLatin1Char('-') + text(ds, QStringLiteral("案卷号")));
+    });
+}
+
+void archiveFile(DataSet &ds)
+{
+    guarded([&] {
+        QStringList parts;
+        for (const char *f : {"全宗号", "馆室代码", "柜号", "盒号", "件(卷)号"})
+            parts << text(ds, QString::fromUtf8(f));
+        setText(ds, QStringLiteral("归档号"), parts.join(QLatin1Char('-')));
+    });
+}
+
+void customerFees(DataSet &ds)
+{
+    guarded([&] {
+        const QString contract = text(ds, QStringLiteral("合同编号"));
+        const qint64 more = GetContractRecord(QStringLiteral("合同续款"), contract);
+        const qint64 paid = GetContractRecord(QStringLiteral("合同支付款"), contract);
+        ds.fieldByName(QStringLiteral("续交费用"))->setValue(more);
+        ds.fieldByName(QStringLiteral("已付费用"))->setValue(paid);
+        ds.fieldByName(QStringLiteral("剩余费用"))
+            ->setAsCurrency(money(ds, QStringLiteral("预交费用"))
+                            + Currency::fromRaw(more * Currency::Scale)
+                            - Currency::fromRaw(paid * Currency::Scale));
+    });
+}
+
+void contractAmount(DataSet &ds)
+{
+    guarded([&] {
+        const double amount = ds.fieldByName(QStringLiteral("投资概算"))->asFloat()
+                              * ds.fieldByName(QStringLiteral("监理费率"))->asFloat() / 100.0;
+        ds.fieldByName(QStringLiteral("合同金额"))->setAsFloat(amount);
+        if (amount != 0) {
+            const qint64 charged = SumContractCharges(text(ds, QStringLiteral("合同号")));
+            ds.fieldByName(QStringLiteral("完成收费比率"))->setAsFloat(charged / amount * 100.0);
+        }
+    });
+}
+
+void hospitalDays(DataSet &ds)
+{
+    guarded([&] {
+        Field *in = ds.fieldByName(QStringLiteral("入院时间"));
+        Field *out = ds.fieldByName(QStringLiteral("出院时间"));
+        Field *days = ds.fieldByName(QStringLiteral("住院天数"));
+        if (in->isNull() || out->isNull() || in->asString().isEmpty()
+            || out->asString().isEmpty())
+            days->clear();
+        else
+            days->setValue(in->asDate().daysTo(out->asDate()));
+    });
+}
+
+void outStock(DataSet &ds)
+{
+    guarded([&] {
+        const QString bill = text(ds, QStringLiteral("出库单号"));
+        ds.fieldByName(QStringLiteral("数量"))
+            ->setValue(SumOutStockDetail(QStringLiteral("出库数量"), bill));
+        ds.fieldByName(QStringLiteral("合计"))->setValue(SumOutStockDetail(QStringLiteral("金额"), bill));
+    });
+}
+
+void capitalAmount(DataSet &ds)
+{
+    guarded([&] {
+        setText(ds, QStringLiteral("大写"), MoneyToChinese(needText(ds, QStringLiteral("合计"))));
+    });
+}
+
+void caseVisits(DataSet &ds)
+{
+    guarded([&] {
+        const QString caseNo = needText(ds, QStringLiteral("案件编号"));
+        ds.fieldByName(QStringLiteral("总来访人次"))
+            ->setValue(ds.fieldByName(QStringLiteral("来访人数"))->asInteger()
+                       + SumCaseVisits(caseNo));
+    });
+    guarded([&] {
+        const QString caseNo = needText(ds, QStringLiteral("案件编号"));
+        setText(ds, QStringLiteral("是否完结"), GetCaseState(QStringLiteral("案件办理过程"), caseNo));
+        setText(ds, QStringLiteral("是否重访"), HasCaseRecords(QStringLiteral("重访信息"), caseNo));
+    });
+}
+
+void letterState(DataSet &ds)
+{
+    guarded([&] {
+        setText(ds, QStringLiteral("是否完结"),
+                GetCaseState(QStringLiteral("信件办理过程"), needText(ds, QStringLiteral("案件编号"))));
+    });
+}
+
+void payroll(DataSet &ds)
+{
+    guarded([&] {
+        Currency j = money(ds, QStringLiteral("应发合计"));
+        for (const char *f : {"基本养老险", "补储保险", "失业保险", "住房公积", "基本医疗",
+                              "大额医疗", "独子费"})
+            j -= money(ds, QString::fromUtf8(f));
+        j -= Currency(1600);
+        ds.fieldByName(QStringLiteral("代扣税"))
+            ->setAsCurrency(Currency::fromRaw(EditRules::PayrollTax(j.raw())));
+    });
+}
+
+const QList<ModuleRule> &moduleRules()
+{
+    static const QList<ModuleRule> rules = {
+        {QStringLiteral("案卷内容"), true, true, archiveClass},
+        {QStringLiteral("案卷录入"), false, true, archiveFile},
+        {QStringLiteral("客户资料"), true, false, customerFees},
+        {QStringLiteral("合同信息"), true, true, contractAmount},
+        {QStringLiteral("住院档案"), true, false, hospitalDays},
+        {QStringLiteral("出库登记"), true, false, outStock},
+        {QStringLiteral("业务办理凭证"), true, false, capitalAmount},
+        {QStringLiteral("合同解除清算凭证"), true, false, capitalAmount},
+        {QStringLiteral("钟点服务派工单"), true, false, capitalAmount},
+        {QStringLiteral("来访登记"), true, false, caseVisits},
+        {QStringLiteral("案件办理"), true, false, caseVisits},
+        {QStringLiteral("来信登记"), true, false, letterState},
+        {QStringLiteral("CR221工资表"), true, false, payroll},
+    };
+    return rules;
+}
+
+bool isStringKind(FieldKind k) { return k == FieldKind::String || k == FieldKind::WideString; }
+
+} // namespace
+
+qint64 EditRules::PayrollTax(qint64 taxable)
+{
+    // Rate in percent and quick deduction in yuan of each bracket, by its upper bound; the
+    // lowest bracket meets the next one at 500 (25 yuan).
+    const qint64 yuan = Currency::Scale;
+    if (taxable <= 0)
+        return 0;
+    if (taxable <= 500 * yuan)
+        return taxable * 5 / 100;
+    if (taxable <= 2000 * yuan)
+        return taxable * 10 / 100 - 25 * yuan;
+    if (taxable <= 5000 * yuan)
+        return taxable * 15 / 100 - 125 * yuan;
+    return taxable * 20 / 100 - 375 * yuan;
+}
+
+// ---- attaching ------------------------------------------------------------------------------
+
+void RecordRules::attach(DataSet &dataSet, std::function<void()> refresh)
+{
+    const auto with = [this, refresh](void (RecordRules::*step)(DataSet &)) {
+        return [this, refresh, step](DataSet &ds) {
+            if (refresh)
+                refresh();
+            (this->*step)(ds);
+        };
+    };
+    dataSet.BeforeInsert = with(&RecordRules::beforeInsert);
+    dataSet.OnNewRecord = with(&RecordRules::newRecord);
+    dataSet.BeforeEdit = with(&RecordRules::beforeEdit);
+    dataSet.AfterEdit = with(&RecordRules::afterEdit);
+    dataSet.BeforePost = with(&RecordRules::beforePost);
+    dataSet.BeforeDelete = with(&RecordRules::beforeDelete);
+    dataSet.WriteHook = [this](const std::function<void()> &write) { runWrite(write); };
+}
+
+// ---- the six handlers ----------------------------------------------------------------------
+
+void RecordRules::beforeInsert(DataSet &ds)
+{
+    const bool grid = context.host == Host::Grid;
+    if (grid && SkipEditRules)
+        return;
+    InsertClassValue.clear();
+    for (const QString &name : {QStringLiteral("分类"), QStringLiteral("类别")}) {
+        if (Field *f = ds.findField(name)) {
+            InsertClassValue = f->asString();
+            ClassFieldName = name;
+            break;
+        }
+    }
+    if (ClassFieldName.isEmpty())
+        return;
+    if (!grid) {
+        ClassFieldValue = text(ds, ClassFieldName);
+        return;
+    }
+    try {
+        ClassFieldValue = text(ds, ClassFieldName);
+    } catch (...) {
+    }
+}
+
+void RecordRules::newRecord(DataSet &ds)
+{
+    const bool grid = context.host == Host::Grid;
+    if (grid && SkipEditRules)
+        return;
+    if (context.userLevel != 0 && !context.rights.addRight)
+        DataSet::abort();
+    UniqueValuesAtEdit.clear();
+
+    const QString tree = context.treeFilter ? context.treeFilter() : QString();
+    const QString upper = tree.toUpper();
+    if (!tree.isEmpty() && !upper.contains(QLatin1String(" OR "))
+        && !upper.contains(QLatin1String(" AND "))) {
+        guarded([&] {
+            QString name, value;
+            SplitNameValue(tree, name, value);
+            setText(ds, name, value);
+        });
+    }
+    if (!ClassFieldName.isEmpty() && !ClassFieldValue.isEmpty())
+        guarded([&] { setText(ds, ClassFieldName, ClassFieldValue); });
+
+    autoNumbers(ds);
+    try {
+        applyDefaults(ds, true);
+    } catch (...) {
+    }
+
+    QString filter = ds.Filter();
+    if (grid) {
+        if (filter.contains(context.openFilter) && !context.appFilter.isEmpty())
+            filter.remove(context.appFilter);
+        filter = filter.trimmed();
+        if (filter.startsWith(QLatin1String("and"), Qt::CaseInsensitive))
+            filter = filter.mid(3).trimmed();
+    }
+    if (!filter.trimmed().isEmpty())
+        BuildKeyWhere(filter, ds);
+}
+
+void RecordRules::autoNumbers(DataSet &ds)
+{
+    const QDateTime now = Clock::now();
+    for (const QString &name : std::as_const(lists.autoAdd)) {
+        guarded([&] {
+            Field *f = ds.fieldByName(name);
+            switch (f->kind()) {
+            case FieldKind::Date:
+            case FieldKind::DateTime:
+                f->setAsString(now.date().toString(DateText));
+                return;
+            case FieldKind::Time:
+                f->setAsString(now.time().toString(TimeText));
+                return;
+            default:
+                break;
+            }
+            QString m;
+            try {
+                m = GetMaxValue(ClassFieldName, context.table, name, InsertClassValue,
+                                context.deptFilter);
+            } catch (...) {
+                m = GetMaxValue(ClassFieldName, context.table, name, ClassFieldValue,
+                                context.deptFilter);
+            }
+            if (m.isEmpty()) {
+                if (f->asString().isEmpty())
+                    f->setAsString(QStringLiteral("1"));
+            } else if (context.caption == QStringLiteral("设备故障事故")
+                       && name == QStringLiteral("序号")) {
+                f->setAsString(NextDailySerial(QStringLiteral("设备故障事故")));
+            } else if (context.host == Host::Grid && context.caption == QStringLiteral("来访登记")
+                       && name == QStringLiteral("案件编号")) {
+                f->setAsString(NextCaseNumber(QStringLiteral("来访登记")));
+            } else {
+                f->setAsString(IncCode(m));
+            }
+        });
+    }
+}
+
+void RecordRules::applyDefaults(DataSet &ds, bool dateCodes)
+{
+    const QDateTime now = Clock::now();
+    const QDate today = now.date();
+    for (qsizetype i = 0; i + 1 < lists.defaults.size(); i += 2) {
+        const QString &name = lists.defaults.at(i);
+        const QString &def = lists.defaults.at(i + 1);
+        Field *f = ds.fieldByName(name);
+        if (!dateCodes && !f->asString().isEmpty())
+            continue;
+        const QString key = def.toUpper();
+        QString value;
+        if (key == QLatin1String("TIME"))
+            value = now.time().toString(TimeText);
+        else if (key == QLatin1String("DATETIME"))
+            value = now.toString(DateText + QLatin1Char(' ') + TimeText);
+        else if (key == QLatin1String("DATE"))
+            value = dateCodes && lists.autoAdd.contains(name) ? NextDateCode(name, context.table)
+                                                              : today.toString(DateText);
+        else if (key == QLatin1String("YEAR"))
+            value = QString::number(today.year());
+        else if (key == QLatin1String("MONTH"))
+            value = QString::number(today.month());
+        else if (key == QLatin1String("DAY"))
+            value = QString::number(today.day());
+        else if (key == QLatin1String("WEEK"))
+            value = WeekDayNames.value(today.dayOfWeek() % 7);
+        else
+            value = def;
+        f->setAsString(value);
+    }
+}
+
+void RecordRules::beforeEdit(DataSet &ds)
+{
+    UniqueValuesAtEdit.clear();
+    for (const QString &name : std::as_const(lists.unique)) {
+        if (context.host == Host::DataForm) {
+            UniqueValuesAtEdit << text(ds, name);
+            continue;
+        }
+        try {
+            UniqueValuesAtEdit << text(ds, name);
+        } catch (...) {
+            break;
+        }
+    }
+}
+
+void RecordRules::afterEdit(DataSet &ds)
+{
+    if (context.host == Host::Grid && context.noSystemTables)
+        return;
+    if (context.userLevel != 0 && ds.state() == DataSetState::Edit
+        && !context.rights.updateRight) {
+        ds.cancel();
+        return;
+    }
+    applyDefaults(ds, false);
+}
+
+void RecordRules::beforePost(DataSet &ds)
+{
+    m_pending = {};
+    const bool grid = context.host == Host::Grid;
+    if (grid && (SkipEditRules || SpecialViewMode || context.noSystemTables))
+        return;
+
+    if (ds.state() == DataSetState::Insert) {
+        for (const QString &name : std::as_const(lists.autoAdd)) {
+            guarded([&] {
+                Field *f = ds.fieldByName(name);
+                if (!isStringKind(f->kind()))
+                    return;
+                Field *cls = ClassFieldName.isEmpty() ? nullptr : ds.findField(ClassFieldName);
+                const QString host = cls ? cls->asString() : ClassFieldValue;
+                const QString m =
+                    GetMaxValue(ClassFieldName, context.table, name, host, context.deptFilter);
+                if (m.isEmpty() && f->asString().isEmpty())
+                    f->setAsString(QStringLiteral("1"));
+            });
+        }
+    }
+    if (!checkRequired(ds, true) || !checkUnique(ds))
+        DataSet::abort();
+    if (grid && !checkRequired(ds, false))
+        DataSet::abort();
+    parameterSql(ds);
+    serialDefaults(ds);
+    moduleFields(ds);
+    if (context.source) {
+        guarded([&] { FillFromIdNumber(context.source); });
+        if (!grid)
+            guarded([&] { FillAgeFields(context.source); });
+    }
+}
+
+bool RecordRules::checkRequired(DataSet &ds, bool guarded)
+{
+    for (qsizetype n = 0; n < lists.required.size(); ++n) {
+        const QString &name = lists.required.at(n);
+        Field *f = guarded ? ds.findField(name) : ds.fieldByName(name);
+        if (!f)
+            return true;
+        if (!f->asString().isEmpty())
+            continue;
+        const QString caption = lists.requiredCaptions.value(n, name);
+        if (caption != name)
+            Msg::warning(name + u'(' + caption + QStringLiteral(")字段不能为空,请检查!"));
+        else
+            Msg::error(QStringLiteral("【") + caption + QStringLiteral("】字段不能为空,请检查!"));
+        return false;
+    }
+    return true;
+}
+
+bool RecordRules::checkUnique(DataSet &ds)
+{
+    const bool inserting = ds.state() == DataSetState::Insert;
+    for (qsizetype i = 0; i < lists.unique.size(); ++i) {
+        const QString &name = lists.unique.at(i);
+        Field *f = ds.findField(name);
+        if (!f)
+            continue;
+        const QString v = f->asString();
+        if (RecordExists(context.table, name, v))   // true: no row holds it
+            continue;
+        // An edited record may keep the value it had when the edit began; an inserted one
+        // never passes with a stored value, whatever an earlier edit left in the list.
+        if (!inserting && i < UniqueValuesAtEdit.size() && UniqueValuesAtEdit.at(i) == v)
+            continue;
+        Msg::error(QStringLiteral("【") + name + QStringLiteral("】字段内容不能重复,请检查!"));
+        return false;
+    }
+    return true;
+}
+
+void RecordRules::parameterSql(DataSet &ds)
+{
+    const bool form = context.host == Host::DataForm;
+    QString hint = context.app.ddlHint;
+    if (hint.isEmpty())
+        hint = QStringLiteral("记录更新成功!");
+    const QString sql = context.app.ddlSql;
+    if (sql.isEmpty())
+        return;
+    if ((form ? sql.trimmed() : sql).compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0) {
+        Msg::info(form ? hint.trimmed() : hint);
+        return;
+    }
+    Pending p;
+    p.sql = sql;
+    p.hint = hint;
+    try {
+        GetSqlParamNames(sql, p.names);
+        for (const QString &name : std::as_const(p.names)) {
+            Field *f = ds.findField(name);
+            QString v = f ? f->asString() : QString();
+            if (context.caption == QStringLiteral("设备维修") && v == QStringLiteral("维修完成"))
+                v = QStringLiteral("使用");
+            p.values << v;
+        }
+    } catch (...) {
+        return;   // a statement that cannot be prepared runs nothing and shows no hint
+    }
+    m_pending = p;
+}
+
+void RecordRules::runWrite(const std::function<void()> &write)
+{
+    const Pending p = std::exchange(m_pending, {});
+    if (p.sql.isEmpty()) {
+        write();
+        return;
+    }
+    // The statement and the row are one save: a row that cannot be written takes the
+    // statement's changes back with it.
+    Transaction save;
+    bool ran = false;
+    {
+        // Its own savepoint: a failed statement leaves the save usable (PostgreSQL).
+        Transaction statement;
+        try {
+            ran = statement.isActive() && ExecParamSql(p.sql, p.names, p.values);
+        } catch (...) {
+            ran = false;
+        }
+        if (ran)
+            ran = statement.commit();
+    }
+    write();
+    if (save.isActive() && !save.commit())
+        throw DataSetError(save.error());
+    if (ran)
+        Msg::info(p.hint);
+}
+
+void RecordRules::serialDefaults(DataSet &ds)
+{
+    QStringList fields;
+    try {
+        GetSerialDefaults(context.app.title, context.app.fieldList, fields);
+    } catch (...) {
+        return;
+    }
+    for (const QString &name : std::as_const(fields)) {
+        guarded([&] {
+            const int index = ds.fieldIndex(name);
+            if (index < 0 || ds.currentRow() < 0)
+                return;
+            ds.field(index)->setAsString(ds.cellText(ds.currentRow(), index));
+        });
+    }
+}
+
+void RecordRules::moduleFields(DataSet &ds)
+{
+    const bool grid = context.host == Host::Grid;
+    for (const ModuleRule &r : moduleRules()) {
+        if (r.title == context.app.title && (grid ? r.grid : r.form))
+            r.apply(ds);
+    }
+}
+
+void RecordRules::beforeDelete(DataSet &)
+{
+    if (BatchDeleting)
+        return;
+    if (!Msg::confirm(QStringLiteral("确定要删除这条数据吗?")))
+        DataSet::abort();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/AppRecord.h"
+#include "core/UserLogin.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class DataSet;
+class DataSource;
+
+// The dictionary's rules for records typed into an application's table: automatic numbers,
+// defaults, required and unique fields, the application's parameter SQL and the fields some
+// modules compute. One engine for the grid window and the data form; it never touches a
+// widget, takes the data set and the application's catalogue row, and speaks through Msg.
+namespace EditRules {
+
+// The two windows run the same rules with a few differences.
+enum class Host { Grid, DataForm };
+
+// The rule lists the window loads from the dictionary for its field list.
+struct Lists {
+    QStringList required;          // RequiredFieldNames
+    QStringList requiredCaptions;  // RequiredCaptions, paired by position
+    QStringList unique;            // UniqueFieldNames
+    QStringList autoAdd;           // AutoAddFieldNames
+    QStringList defaults;          // DefaultValueList: name, default, name, default ...
+};
+
+// What the rules read of the window and the session.
+struct Context {
+    Host host = Host::Grid;
+    AppRecord app;           // title, field list, parameter SQL and its hint
+    QString table;           // GridTableName
+    QString caption;         // the window's caption
+    QString deptFilter;      // DeptFilter
+    QString openFilter;      // GridOpenFilter
+    QString appFilter;       // CurAppFilter
+    int userLevel = 0;
+    TAppRights rights = TAppRights::all(true);
+    bool noSystemTables = false;
+    DataSource *source = nullptr;   // for the person-field routines; may be null
+    // The class tree's condition of the selected nodes ("" when none).
+    std::function<QString()> treeFilter;
+};
+
+// The 代扣税 of the payroll module for the taxable amount, in ten-thousandths of a yuan.
+qint64 PayrollTax(qint64 taxable);
+
+} // namespace EditRules
+
+// The rules' state between the events of one window's sets, and the six handlers.
+class RecordRules
+{
+public:
+    EditRules::Lists lists;
+    EditRules::Context context;
+
+    QStringList UniqueValuesAtEdit;
+    QString InsertClassValue;
+    bool SkipEditRules = false;
+    bool SpecialViewMode = false;
+
+    // Sets the handlers and the write hook of the set; refresh is called before each event so
+    // the lists and the context follow the window.
+    void attach(DataSet &dataSet, std::function<void()> refresh = {});
+
+    void beforeInsert(DataSet &ds);
+    void newRecord(DataSet &ds);
+    void beforeEdit(DataSet &ds);
+    void afterEdit(DataSet &ds);
+    void beforePost(DataSet &ds);   // a refusal shows its message and aborts the post
+    void beforeDelete(DataSet &ds);
+    // Runs the row's write with the parameter SQL the before-post left, in one transaction.
+    void runWrite(const std::function<void()> &write);
+
+private:
+    struct Pending {
+        QString sql;
+        QStringList names, values;
+        QString hint;
+    };
+    Pending m_pending;
+
+    void autoNumbers(DataSet &ds);
+    void applyDefaults(DataSet &ds, bool dateCodes);
+    bool checkRequired(DataSet &ds, bool guarded);
+    bool checkUnique(DataSet &ds);
+    void parameterSql(DataSet &ds);
+    void serialDefaults(DataSet &ds);
+    void moduleFields(DataSet &ds);
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/db/Field.h"
+
+#include <QString>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+class DataSet;
+
+// The conditions and searches of the grid window's search panels, apart from the window: the
+// filter panel's relations, its record-set filter and its forward search. The data form's
+// panels use the same routines.
+namespace GridSearch {
+
+// The relations of the filter panel, in the order of its combo.
+enum Relation { Equal, Greater, GreaterEqual, Less, LessEqual, NotEqual, Like };
+QStringList relationCaptions();   // "等于" ... "模糊"
+
+// Fields whose value the filter panel takes as a number.
+bool isPanelNumber(FieldKind kind);
+
+// The record-set filter of "筛选(&X)" for the field: "[F]>=12", "[F]='O''Neil'", "[F] like
+// 'ab*'" for 模糊 on a text field, "[F]=null" for an empty value. A number field with a text
+// that is no number gives an empty condition. No value ever widens the filter: texts stay
+// between apostrophes with theirs doubled, numbers are written only from a number.
+QString FilterCondition(const QString &field, FieldKind kind, int relation, const QString &value);
+
+// The filter of the values whose pinyin initials match what the user types ("rm?b": r, m,
+// any character, b), as "([F]='v1' or [F]='v2')"; empty when none matches.
+QString PinyinCondition(const QString &field, const QStringList &values, const QString &typed);
+
+// The window's base filter joined with a panel's condition, each side in its own parentheses,
+// so a base filter with " or " keeps restricting the rows.
+QString JoinFilters(const QString &base, const QString &condition);
+
+// Moves the set forward from its current record to the first whose field matches the value
+// (the panel's relations; 模糊: containment without regard to case; an empty value: an empty
+// field); true when found, else the set stays at its end.
+bool FindNextMatch(DataSet &ds, const QString &field, int relation, const QString &value);
+
+// The condition (SQL text for the shared connection) of the find panel's text over the
+// fields: "= n" on integer fields and on fixed-point and float fields when the text is a whole
+// number, "= date" on date fields when it is a date, a containment pattern on text fields
+// (the user's % and _ taken literally); the terms joined by " or ". Number fields whose text
+// is no whole number are skipped. Empty for an empty text.
+QString FindCondition(const QList<QPair<QString, FieldKind>> &fields, const QString &text);
+
+} // namespace GridSearch

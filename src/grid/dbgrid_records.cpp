@@ -1,0 +1,385 @@
+// The grid window's record commands: add, insert, delete, copies, multi-row work, emptying the
+// list, the age fill, save and the card of the current record. The rules they trigger live
+// in EditRules.
+
+#include "grid/dbgrid.h"
+
+#include "core/AppRecord.h"
+#include "core/ClassTree.h"
+#include "core/DataModule.h"
+#include "core/Globals.h"
+#include "core/GridState.h"
+#include "core/RecordRoutines.h"
+#include "grid/EditRules.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/Msg.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
+namespace {
+
+const QString CopyRefused = QStringLiteral("当前数据表为只读或浏览状态，无法复制!");
+const QString DeleteRefused = QStringLiteral("当前数据表为只读或浏览状态，数据无法删除!");
+const QString EmptyRefused = QStringLiteral("当前数据表为只读或浏览状态，不能清空当前记录集合!");
+
+// The items that start record work; a batch command disables them while it runs.
+const char *const EditingItems[] = {
+    "mnuAdd", "mnuIns", "mnuDel", "dele", "DeleteAll", "mnuEmpty", "mnuAddCopy", "mnuInsertCopy",
+    "mnuMultAddCopy", "mnuMutlDelete", "N34", "mnuAge", "btnAdd", "btnDel", "btnModi",
+    "btnSave", "btnDetail", "btnCancel"};
+
+// Undoes DisableControls whatever way the command ends.
+struct ControlsOff {
+    DataSet &ds;
+    explicit ControlsOff(DataSet &d) : ds(d) { ds.DisableControls(); }
+    ~ControlsOff() { ds.EnableControls(); }
+};
+
+struct FlagOn {
+    bool &flag;
+    explicit FlagOn(bool &f) : flag(f) { flag = true; }
+    ~FlagOn() { flag = false; }
+};
+
+} // namespace
+
+// ---- rules ----------------------------------------------------------------------------------
+
+void TfrmDBGrid::attachRules()
+{
+    m_rules = std::make_unique<RecordRules>();
+    for (DataSet *ds : {ADOQuery, ADOQuery1})
+        m_rules->attach(*ds, [this] { syncRules(); });
+    GridExtensions::attachEditingRules(*this);
+}
+
+void TfrmDBGrid::syncRules()
+{
+    EditRules::Lists &l = m_rules->lists;
+    l.required = RequiredFieldNames;
+    l.requiredCaptions = RequiredCaptions;
+    l.unique = UniqueFieldNames;
+    l.autoAdd = AutoAddFieldNames;
+    l.defaults = DefaultValueList;
+    EditRules::Context &c = m_rules->context;
+    c.app = m_app;
+    if (c.app.title.isEmpty()) {
+        c.app.title = CurAppTitle;
+        c.app.fieldList = CurAppFieldList;
+        c.app.ddlSql = CurAppDDLSQL;
+        c.app.ddlHint = CurAppDDLHint;
+    }
+    c.table = GridTableName;
+    c.caption = windowTitle();
+    c.deptFilter = DeptFilter;
+    c.openFilter = GridOpenFilter;
+    c.appFilter = CurAppFilter;
+    c.userLevel = CurUserLevel;
+    c.rights = AppRights;
+    c.noSystemTables = NoSystemTables;
+    c.source = DataSource1;
+    c.treeFilter = [this] { return BuildTreeFilter(TreeView1, ADOQuery); };
+    m_rules->SpecialViewMode = SpecialViewMode;
+}
+
+void TfrmDBGrid::runBatch(const std::function<void()> &work)
+{
+    QList<QAction *> disabled;
+    for (const char *name : EditingItems) {
+        QAction *a = item(QLatin1String(name));
+        if (a && a->isEnabled()) {
+            a->setEnabled(false);
+            disabled << a;
+        }
+    }
+    work();
+    for (QAction *a : std::as_const(disabled))
+        a->setEnabled(true);
+}
+
+// ---- add, insert, delete --------------------------------------------------------------------
+
+void TfrmDBGrid::addClick() { addRecord(false); }
+
+void TfrmDBGrid::insertClick() { addRecord(true); }
+
+// The grid becomes writable; in carry mode the carried record is added, else an empty one.
+void TfrmDBGrid::addRecord(bool insert)
+{
+    if (!WindowReady)
+        return;
+    try {
+        gridBecomesEditable();
+        if (item(QStringLiteral("mnucarr"))->isChecked()
+            && GridExtensions::addCarriedRecord(*this, insert))
+            return;
+        if (insert)
+            DataSource1->dataSet()->insert();
+        else
+            DataSource1->dataSet()->append();
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+}
+
+void TfrmDBGrid::deleClick()
+{
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || !ds->active() || ds->isEmpty())
+        return;
+    try {
+        ds->deleteRecord();   // the rules ask first
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+    }
+}
+
+// ---- copies ---------------------------------------------------------------------------------
+
+void TfrmDBGrid::CopyRecord(bool insert)
+{
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || !ds->active())
+        return;
+    const int columns = DBGrid1->columnCount();
+    CopyBuffer.clear();
+    for (int i = 0; i < columns; ++i) {
+        const GridColumn &col = DBGrid1->column(i);
+        Field *f = ds->findField(col.fieldName);
+        if (!f || f->kind() == FieldKind::AutoInc || col.readOnly || ds->isEmpty())
+            CopyBuffer << QString();
+        else
+            CopyBuffer << (f->isNull() ? QString() : f->asString());
+    }
+    try {
+        FlagOn copying(CopyingRecord);
+        if (insert)
+            ds->insert();
+        else
+            ds->append();
+    } catch (const DataSetError &) {
+        Msg::error(CopyRefused);
+        return;
+    }
+    if (!ds->isEditing())
+        return;   // the rules cancelled the new record
+    for (int i = 0; i < columns && i < CopyBuffer.size(); ++i) {
+        if (CopyBuffer.at(i).isEmpty())
+            continue;
+        try {
+            ds->fieldByName(DBGrid1->column(i).fieldName)->setAsString(CopyBuffer.at(i));
+        } catch (...) {
+        }
+    }
+}
+
+void TfrmDBGrid::mnuMultAddCopyClick()
+{
+    DataSet *ds = DataSource1->dataSet();
+    const QList<Bookmark> rows = DBGrid1->selectedBookmarks();
+    if (!ds || !ds->active() || rows.isEmpty())
+        return;
+    runBatch([&] {
+        ControlsOff off(*ds);
+        try {
+            if (ds->isReadOnly())
+                throw DataSetError(CopyRefused);
+            for (const Bookmark &bm : rows) {
+                ds->gotoBookmark(bm);
+                if (ds->isEditing())
+                    throw DataSetError(CopyRefused);   // the previous copy was refused
+                CopyBuffer.clear();
+                for (int i = 0; i < ds->fieldCount(); ++i) {
+                    Field *f = ds->field(i);
+                    CopyBuffer << (f->kind() == FieldKind::AutoInc || f->isNull()
+                                       ? QString()
+                                       : f->asString());
+                }
+                {
+                    FlagOn copying(CopyingRecord);
+                    ds->append();
+                }
+                if (!ds->isEditing())
+                    throw DataSetError(CopyRefused);
+                for (int i = 0; i < ds->fieldCount() && i < CopyBuffer.size(); ++i) {
+                    Field *f = ds->field(i);
+                    if (f->kind() == FieldKind::AutoInc || f->calculated())
+                        continue;
+                    try {
+                        f->setAsString(CopyBuffer.at(i));
+                    } catch (...) {
+                    }
+                }
+            }
+        } catch (const DataSetError &) {
+            Msg::error(CopyRefused);
+        }
+    });
+}
+
+// ---- multi-row delete and emptying ----------------------------------------------------------
+
+void TfrmDBGrid::mnuMutlDeleteClick()
+{
+    DataSet *ds = DataSource1->dataSet();
+    const QList<Bookmark> rows = DBGrid1->selectedBookmarks();
+    if (!ds || !ds->active() || rows.isEmpty())
+        return;
+    if (!Msg::confirm(QStringLiteral("是否要删除当前选择的") + QString::number(rows.size())
+                      + QStringLiteral("条数据记录?")))
+        return;
+    runBatch([&] {
+        FlagOn deleting(BatchDeleting);
+        ControlsOff off(*ds);
+        // One save for speed; what was deleted before a failure stays deleted.
+        Transaction save;
+        try {
+            if (ds->isReadOnly())
+                throw DataSetError(DeleteRefused);
+            for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+                ds->gotoBookmark(rows.at(i));
+                ds->deleteRecord();
+            }
+        } catch (const DataSetError &) {
+            save.commit();
+            Msg::error(DeleteRefused);
+            return;
+        }
+        if (!save.commit())
+            Msg::error(save.error());
+    });
+    DBGrid1->clearSelection();
+}
+
+void TfrmDBGrid::DeleteAllClick()
+{
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || !ds->active())
+        return;
+    if (!Msg::confirm(QStringLiteral("是否要删除当前集合中的数据?")))
+        return;
+    if (ds->isEmpty())
+        return;
+    runBatch([&] {
+        FlagOn deleting(BatchDeleting);
+        ControlsOff off(*ds);
+        Transaction save;
+        try {
+            if (ds->isReadOnly())
+                throw DataSetError(EmptyRefused);
+            ds->first();
+            ds->fetchAll();
+            const QLabel *firstPanel = StatusPanels.value(0);
+            ProgressBar1->setGeometry(0, 0, firstPanel ? firstPanel->width() : 300,
+                                      StatusBar->height());
+            ProgressBar1->setRange(0, ds->fetchedRows());
+            ProgressBar1->setValue(0);
+            ProgressBar1->show();
+            ProgressBar1->raise();
+            while (!ds->isEmpty()) {
+                ds->deleteRecord();
+                ProgressBar1->setValue(ProgressBar1->value() + 1);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+        } catch (const DataSetError &) {
+            ProgressBar1->hide();
+            save.commit();
+            Msg::error(EmptyRefused);
+            return;
+        }
+        ProgressBar1->hide();
+        if (!save.commit())
+            Msg::error(save.error());
+    });
+}
+
+// ---- age fill, save, card --------------------------------------------------------------------
+
+void TfrmDBGrid::mnuAgeClick()
+{
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || !ds->active())
+        return;
+    runBatch([&] {
+        FlagOn batch(GridBatchRunning);
+        ControlsOff off(*ds);
+        Transaction save;
+        try {
+            ds->first();
+            while (!ds->eof()) {
+                ds->edit();
+                FillAgeFields(DataSource1);
+                if (!ds->post())
+                    break;
+                ds->next();
+            }
+        } catch (...) {
+        }
+        if (ds->isEditing())
+            ds->cancel();
+        save.commit();
+    });
+}
+
+void TfrmDBGrid::btnSaveClick()
+{
+    try {
+        if (!ADOQuery->post())
+            return;
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+        return;
+    }
+    if (CurAppTitle == QStringLiteral("记账"))
+        GridExtensions::updateRunningBalance(*this);
+}
+
+void TfrmDBGrid::btnDetailClick()
+{
+    if (!WindowReady)
+        return;
+    CurAppTitle = windowTitle();
+    try {
+        std::optional<QSqlRecord> row = FindModuleRow(CurAppTitle, QStringLiteral("1"));
+        if (!row)
+            row = FindModuleRow(CurAppTitle, QStringLiteral("0"));
+        if (row) {
+            CurAppID = RowText(*row, QStringLiteral("ID"));
+            CurAppPageCount = RowText(*row, QStringLiteral("PageCount")).toInt();
+            CurAppPageCaption = RowText(*row, QStringLiteral("PageCaption"));
+            CurAppPageField = RowText(*row, QStringLiteral("PageField"));
+        }
+    } catch (...) {
+    }
+    QAction *button = item(QStringLiteral("btnDetail"));
+    button->setEnabled(false);
+    {
+        WaitCursor wait;
+        try {
+            GridBookmark = ADOQuery->bookmark();
+        } catch (...) {
+        }
+        GridExtensions::showCustomDataForm(*this, {GridTableName, 0, windowTitle(), ADOQuery,
+                                                   QStringLiteral("display"), GridOpenFilter});
+        try {
+            ADOQuery->close();
+            ADOQuery->open();
+        } catch (const DataSetError &e) {
+            Msg::error(e.message());
+        }
+    }
+    button->setEnabled(true);
+}
+
+void TfrmDBGrid::DBGrid1MouseDown()
+{
+    const bool writable = !DBGrid1->isReadOnly();
+    for (const char *name : {"mnuEdit", "mnudata", "InsertOLEFile", "DeleteOLEFile"})
+        setItemEnabled(QLatin1String(name), writable);
+}

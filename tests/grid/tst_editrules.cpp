@@ -1,0 +1,471 @@
+#include "core/Globals.h"
+#include "core/GridState.h"
+#include "core/ModuleState.h"
+#include "core/SystemTables.h"
+#include "grid/EditRules.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/text/Clock.h"
+#include "platform/text/Currency.h"
+#include "platform/db/DbError.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+#include <memory>
+
+using TestDb::exec;
+using TestDb::scalar;
+
+namespace {
+
+// 2026-03-08 is a Sunday.
+const QDateTime Sunday(QDate(2026, 3, 8), QTime(9, 30, 15));
+
+QString kindOfRow()
+{
+    const char *tag = QTest::currentDataTag();
+    return tag && QByteArray(tag).startsWith("server") ? QStringLiteral("postgres")
+                                                       : QStringLiteral("sqlite");
+}
+
+} // namespace
+
+// The dictionary's rules on a record set, without a window.
+class TestEditRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void autoNumbersByCategory();
+    void defaults();
+    void treeAndFilterValues();
+    void required_data();
+    void required();
+    void unique();
+    void hint_data();
+    void hint();
+    void parameterSqlSharesTheSave_data();
+    void parameterSqlSharesTheSave();
+    void payrollTax_data();
+    void payrollTax();
+    void moduleFields_data();
+    void moduleFields();
+    void rightsAndSwitches();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<DataSet> m_ds;
+    RecordRules m_rules;
+    MsgRecorder &msgs() { return m_env->msgs(); }
+    // False when the kind of database is not available here (the test is skipped).
+    bool makeTable(const QString &kind = QStringLiteral("sqlite"));
+    DataSet &open(const QString &filter = QString());
+    QString value(const char *field) { return m_ds->fieldByName(QString::fromUtf8(field))->asString(); }
+    void set(const char *field, const QString &v)
+    {
+        m_ds->fieldByName(QString::fromUtf8(field))->setAsString(v);
+    }
+};
+
+void TestEditRules::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    Clock::set(Sunday);
+    m_rules = RecordRules();
+    m_rules.context.table = QStringLiteral("recs");
+    m_rules.context.app.title = QStringLiteral("登记");
+}
+
+void TestEditRules::cleanup()
+{
+    if (m_ds && m_ds->active() && m_ds->isEditing())
+        m_ds->cancel();
+    m_ds.reset();
+    m_env.reset();
+}
+
+bool TestEditRules::makeTable(const QString &kind)
+{
+    const QString open = TestDb::openFresh(*m_env, kind);
+    if (open.startsWith(QLatin1String("SKIP:"))) {
+        QTest::qSkip(qPrintable(open.mid(5)), __FILE__, __LINE__);
+        return false;
+    }
+    if (!open.isEmpty()) {
+        QTest::qFail(qPrintable(open), __FILE__, __LINE__);
+        return false;
+    }
+    const SqlDialect &d = Db::dialect();
+    const bool made = exec(QStringLiteral("create table recs (id ") + d.identityColumn()
+                 + QStringLiteral(", 类别 ") + d.textType(10) + QStringLiteral(", bh ")
+                 + d.textType(20) + QStringLiteral(", xm ") + d.textType(20)
+                 + QStringLiteral(", rq ") + d.textType(20) + QStringLiteral(", week ")
+                 + d.textType(10) + QStringLiteral(", 状态 ") + d.textType(10)
+                 + QStringLiteral(", note ") + d.textType(20) + u')')
+                      && exec(QStringLiteral("create table other (k ") + d.textType(20)
+                              + QStringLiteral(", n integer)"));
+    return made && exec(QStringLiteral("insert into other (k, n) values ('甲', 0)"));
+}
+
+DataSet &TestEditRules::open(const QString &filter)
+{
+    m_ds = std::make_unique<DataSet>(Db::sharedDb());
+    m_ds->setTableName(QStringLiteral("recs"));
+    if (!filter.isEmpty()) {
+        m_ds->setFilter(filter);
+        m_ds->setFiltered(true);
+    }
+    m_ds->open();
+    m_rules.attach(*m_ds);
+    return *m_ds;
+}
+
+// Numbers count within the category of the record that was current when the add began.
+void TestEditRules::autoNumbersByCategory()
+{
+    makeTable();
+    QVERIFY(exec(QStringLiteral("insert into recs (类别, bh) values ('A', 'BH0007'), ('B', '9')")));
+    m_rules.lists.autoAdd = {QStringLiteral("bh")};
+    DataSet &ds = open();
+    ClassFieldName.clear();
+    QVERIFY(ds.Locate(QStringLiteral("类别"), QStringLiteral("A")));
+    QVERIFY(ds.append());
+    QCOMPARE(value("bh"), QStringLiteral("BH0008"));
+    QCOMPARE(value("类别"), QStringLiteral("A"));
+    QVERIFY(ds.post());
+    QVERIFY(ds.Locate(QStringLiteral("类别"), QStringLiteral("B")));
+    QVERIFY(ds.append());
+    QCOMPARE(value("bh"), QStringLiteral("BH0001"));   // IncCode("9")
+    QVERIFY(ds.cancel());
+
+    // A category without numbers starts at "1".
+    QVERIFY(exec(QStringLiteral("insert into recs (类别) values ('C')")));
+    ds.requery();
+    QVERIFY(ds.Locate(QStringLiteral("类别"), QStringLiteral("C")));
+    QVERIFY(ds.append());
+    QCOMPARE(value("bh"), QStringLiteral("1"));
+    QCOMPARE(value("类别"), QStringLiteral("C"));
+}
+
+// The default macros, the date code of a numbered date field, and the fill at edit time.
+void TestEditRules::defaults()
+{
+    makeTable();
+    CurUserName = QStringLiteral("张三");
+    m_rules.lists.autoAdd = {QStringLiteral("rq")};
+    m_rules.lists.defaults = {QStringLiteral("rq"), QStringLiteral("DATE"),
+                              QStringLiteral("week"), QStringLiteral("Week"),
+                              QStringLiteral("xm"), QStringLiteral("张三"),
+                              QStringLiteral("note"), QStringLiteral("time")};
+    DataSet &ds = open();
+    QVERIFY(ds.append());
+    QCOMPARE(value("rq"), QStringLiteral("20260308001"));
+    QCOMPARE(value("week"), QStringLiteral("星期日"));
+    QCOMPARE(value("xm"), QStringLiteral("张三"));
+    QCOMPARE(value("note"), QStringLiteral("09:30:15"));
+    QVERIFY(ds.post());
+
+    // Empty fields get their defaults when an edit begins; DATE is then today's date.
+    QVERIFY(exec(QStringLiteral("update recs set rq = null, week = 'x'")));
+    ds.requery();
+    QVERIFY(ds.edit());
+    QCOMPARE(value("rq"), QStringLiteral("2026-03-08"));
+    QCOMPARE(value("week"), QStringLiteral("x"));
+}
+
+// A single class-tree node and an active filter preset the new record.
+void TestEditRules::treeAndFilterValues()
+{
+    makeTable();
+    m_rules.context.treeFilter = [] { return QStringLiteral("[类别]='A'"); };
+    DataSet &ds = open(QStringLiteral("[状态]='x'"));
+    QVERIFY(ds.append());
+    QCOMPARE(value("类别"), QStringLiteral("A"));
+    QCOMPARE(value("状态"), QStringLiteral("x"));
+    QVERIFY(ds.cancel());
+
+    // Several nodes say nothing about one value.
+    m_rules.context.treeFilter = [] { return QStringLiteral("([类别]='A' or [类别]='B')"); };
+    QVERIFY(ds.append());
+    QCOMPARE(value("类别"), QString());
+}
+
+void TestEditRules::required_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QString>("xm");
+    QTest::addColumn<QString>("message");   // empty: the post passes
+    QTest::addColumn<int>("icon");
+    const QStringList one = {QStringLiteral("xm")};
+    QTest::newRow("caption") << one << QStringList{QStringLiteral("姓名")} << ""
+                             << "xm(姓名)字段不能为空,请检查!" << int(Msg::Icon::Warning);
+    QTest::newRow("no caption") << one << one << "" << "【xm】字段不能为空,请检查!"
+                                << int(Msg::Icon::Error);
+    QTest::newRow("blanks") << one << one << "  " << "" << 0;
+    QTest::newRow("first of two") << QStringList{QStringLiteral("xm"), QStringLiteral("note")}
+                                  << QStringList{QStringLiteral("xm"), QStringLiteral("备注")}
+                                  << "" << "【xm】字段不能为空,请检查!" << int(Msg::Icon::Error);
+}
+
+void TestEditRules::required()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, captions);
+    QFETCH(QString, xm);
+    QFETCH(QString, message);
+    QFETCH(int, icon);
+    makeTable();
+    m_rules.lists.required = names;
+    m_rules.lists.requiredCaptions = captions;
+    DataSet &ds = open();
+    QVERIFY(ds.append());
+    set("xm", xm);
+    set("bh", QStringLiteral("kept"));
+    if (message.isEmpty()) {
+        QVERIFY(ds.post());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 1);
+        return;
+    }
+    msgs().expect(message);
+    QVERIFY(!ds.post());
+    QCOMPARE(msgs().messages().size(), 1);
+    QCOMPARE(msgs().messages().first().text, message);
+    QCOMPARE(int(msgs().messages().first().icon), icon);
+    QCOMPARE(msgs().messages().first().caption, QStringLiteral("系统提示"));
+    // Refused: still inserting, with what was typed; nothing stored.
+    QCOMPARE(ds.state(), DataSetState::Insert);
+    QCOMPARE(value("bh"), QStringLiteral("kept"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 0);
+}
+
+void TestEditRules::unique()
+{
+    makeTable();
+    QVERIFY(exec(QStringLiteral("insert into recs (bh) values ('B1'), ('B2')")));
+    m_rules.lists.unique = {QStringLiteral("bh")};
+    DataSet &ds = open();
+    const QString refusal = QStringLiteral("【bh】字段内容不能重复,请检查!");
+
+    // Posting an edit unchanged passes.
+    QVERIFY(ds.Locate(QStringLiteral("bh"), QStringLiteral("B1")));
+    QVERIFY(ds.edit());
+    QVERIFY(ds.post());
+    // Changing it to another row's value is refused.
+    QVERIFY(ds.edit());
+    set("bh", QStringLiteral("B2"));
+    msgs().expect(refusal);
+    QVERIFY(!ds.post());
+    QCOMPARE(ds.state(), DataSetState::Edit);
+    QVERIFY(ds.cancel());
+    // An insert of a stored value right after editing another row is refused too.
+    QVERIFY(ds.edit());
+    QVERIFY(ds.append());
+    set("bh", QStringLiteral("B1"));
+    msgs().expect(refusal);
+    QVERIFY(!ds.post());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 2);
+    QVERIFY(msgs().pending().isEmpty());
+}
+
+void TestEditRules::hint_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("n");   // other.n after the post
+    QTest::newRow("ok only hints") << "ok" << "已登记" << "已登记" << 0;
+    QTest::newRow("default hint") << "update other set n = n + 1 where k = :xm" << ""
+                                  << "记录更新成功!" << 1;
+    QTest::newRow("failing statement") << "update nosuch set n = 1 where k = :xm" << "x" << ""
+                                       << 0;
+    QTest::newRow("nothing") << "" << "x" << "" << 0;
+}
+
+// The application's statement after the checks, its hint once the row is stored.
+void TestEditRules::hint()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, hint);
+    QFETCH(QString, shown);
+    QFETCH(int, n);
+    makeTable();
+    m_rules.context.app.ddlSql = sql;
+    m_rules.context.app.ddlHint = hint;
+    DataSet &ds = open();
+    QVERIFY(ds.append());
+    set("xm", QStringLiteral("甲"));
+    if (!shown.isEmpty())
+        msgs().expect(shown);
+    QVERIFY(ds.post());
+    QVERIFY(msgs().pending().isEmpty());
+    QCOMPARE(msgs().messages().size(), shown.isEmpty() ? 0 : 1);
+    if (!shown.isEmpty())
+        QCOMPARE(int(msgs().messages().first().icon), int(Msg::Icon::Information));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select n from other")).toInt(), n);
+}
+
+void TestEditRules::parameterSqlSharesTheSave_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << "sqlite";
+    QTest::newRow("server") << "postgres";
+}
+
+// The statement and the row are one save: a refused or failed post leaves the second table as
+// it was; the mapped value of the repair window reaches the statement.
+void TestEditRules::parameterSqlSharesTheSave()
+{
+    QFETCH(QString, kind);
+    if (!makeTable(kind))
+        return;
+    QVERIFY(exec(QStringLiteral("insert into recs (bh) values ('B1')")));
+    m_rules.lists.unique = {QStringLiteral("bh")};
+    m_rules.context.caption = QStringLiteral("设备维修");
+    m_rules.context.app.ddlSql = QStringLiteral("update other set n = n + 1, k = :状态");
+    DataSet &ds = open();
+    const auto other = []() -> QString {
+        return scalar(QStringLiteral("select k from other")).toString() + u'/'
+               + scalar(QStringLiteral("select n from other")).toString();
+    };
+
+    QVERIFY(ds.append());
+    set("bh", QStringLiteral("B2"));
+    set("状态", QStringLiteral("维修完成"));
+    msgs().expect(QStringLiteral("记录更新成功!"));
+    QVERIFY(ds.post());
+    QCOMPARE(other(), QStringLiteral("使用/1"));
+    QCOMPARE(value("状态"), QStringLiteral("维修完成"));
+
+    QVERIFY(ds.append());
+    set("bh", QStringLiteral("B1"));
+    set("状态", QStringLiteral("待修"));
+    msgs().expect(QStringLiteral("【bh】字段内容不能重复"));
+    QVERIFY(!ds.post());
+    QCOMPARE(other(), QStringLiteral("使用/1"));
+
+    set("bh", QStringLiteral("B3"));
+    QVERIFY(TestDb::injectFailure(kind, QStringLiteral("recs")));
+    bool threw = false;
+    try {
+        ds.post();
+    } catch (const DbError &) {
+        threw = true;
+    }
+    QVERIFY(threw);
+    QCOMPARE(ds.state(), DataSetState::Insert);
+    QCOMPARE(value("bh"), QStringLiteral("B3"));
+    QCOMPARE(other(), QStringLiteral("使用/1"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 2);
+    QCOMPARE(msgs().messages().size(), 2);   // no hint for the failed post
+    QVERIFY(msgs().pending().isEmpty());
+}
+
+void TestEditRules::payrollTax_data()
+{
+    QTest::addColumn<int>("taxable");
+    QTest::addColumn<QString>("tax");
+    QTest::newRow("negative") << -10 << "0";
+    QTest::newRow("lowest") << 300 << "15";
+    QTest::newRow("at 500") << 500 << "25";
+    QTest::newRow("second") << 1000 << "75";
+    QTest::newRow("third") << 3000 << "325";
+    QTest::newRow("top") << 6000 << "825";
+}
+
+void TestEditRules::payrollTax()
+{
+    QFETCH(int, taxable);
+    QFETCH(QString, tax);
+    QCOMPARE(Currency::fromRaw(EditRules::PayrollTax(qint64(taxable) * Currency::Scale)).toString(),
+             tax);
+}
+
+void TestEditRules::moduleFields_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("columns");   // name=value to type; the last one is computed
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("hospital days")
+        << "住院档案" << QStringList{"入院时间=2026-03-01", "出院时间=2026-03-08", "住院天数="}
+        << "7";
+    QTest::newRow("hospital, not out") << "住院档案"
+                                       << QStringList{"入院时间=2026-03-01", "出院时间=",
+                                                      "住院天数=3"}
+                                       << "";
+    QTest::newRow("archive class")
+        << "案卷内容" << QStringList{"分类号=A", "目录号=12", "案卷号=5", "类别号="} << "A12-5";
+    QTest::newRow("voucher") << "业务办理凭证" << QStringList{"合计=120.5", "大写="}
+                             << "壹佰贰拾圆伍角";
+    QTest::newRow("payroll") << "CR221工资表"
+                             << QStringList{"应发合计=2600", "基本养老险=0", "补储保险=0",
+                                            "失业保险=0", "住房公积=0", "基本医疗=0",
+                                            "大额医疗=0", "独子费=0", "代扣税="}
+                             << "75.0";
+    // Another module's title computes nothing.
+    QTest::newRow("other title") << "登记" << QStringList{"分类号=A", "目录号=1", "案卷号=2",
+                                                          "类别号=x"}
+                                 << "x";
+}
+
+void TestEditRules::moduleFields()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, expected);
+    makeTable();
+    QStringList defs;
+    for (const QString &c : columns)
+        defs << c.section(u'=', 0, 0) + QStringLiteral(" varchar(20)");
+    QVERIFY(exec(QStringLiteral("create table m (") + defs.join(u',') + u')'));
+    m_rules.context.table = QStringLiteral("m");
+    m_rules.context.app.title = title;
+    m_ds = std::make_unique<DataSet>(Db::sharedDb());
+    m_ds->setTableName(QStringLiteral("m"));
+    m_ds->open();
+    m_rules.attach(*m_ds);
+    QVERIFY(m_ds->append());
+    for (const QString &c : columns)
+        m_ds->fieldByName(c.section(u'=', 0, 0))->setAsString(c.section(u'=', 1));
+    QVERIFY(m_ds->post());
+    const QString computed = columns.last().section(u'=', 0, 0);
+    QCOMPARE(m_ds->fieldByName(computed)->asString(), expected);
+}
+
+// Users without the add or update right, the switch of batch writers and the special views.
+void TestEditRules::rightsAndSwitches()
+{
+    makeTable();
+    QVERIFY(exec(QStringLiteral("insert into recs (bh) values ('B1')")));
+    m_rules.lists.required = {QStringLiteral("xm")};
+    m_rules.lists.requiredCaptions = {QStringLiteral("xm")};
+    m_rules.lists.autoAdd = {QStringLiteral("bh")};
+    DataSet &ds = open();
+    m_rules.context.userLevel = 3;
+    m_rules.context.rights = TAppRights::all(false);
+    QVERIFY(!ds.append());
+    QCOMPARE(ds.state(), DataSetState::Browse);
+    ds.edit();
+    QCOMPARE(ds.state(), DataSetState::Browse);
+
+    m_rules.context.rights = TAppRights::all(true);
+    m_rules.SkipEditRules = true;   // no numbering, no checks
+    QVERIFY(ds.append());
+    QCOMPARE(value("bh"), QString());
+    QVERIFY(ds.post());
+    m_rules.SkipEditRules = false;
+    m_rules.SpecialViewMode = true;   // numbering, but no before-post
+    QVERIFY(ds.append());
+    QCOMPARE(value("bh"), QStringLiteral("B2"));
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestEditRules)
+#include "tst_editrules.moc"

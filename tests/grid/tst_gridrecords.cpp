@@ -1,0 +1,325 @@
+#include "core/AppCatalog.h"
+#include "core/DataModule.h"
+#include "core/Globals.h"
+#include "core/GridExtension.h"
+#include "core/GridState.h"
+#include "core/GridWindowApi.h"
+#include "core/SystemTables.h"
+#include "grid/GridInstall.h"
+#include "grid/dbgrid.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/text/Clock.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+#include "support/UserFixture.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+using TestDb::exec;
+using TestDb::scalar;
+
+namespace {
+
+const QString Title = QStringLiteral("礼品");
+const QString Table = QStringLiteral("gifts");
+
+TfrmDBGrid *grid() { return dynamic_cast<TfrmDBGrid *>(frmDBGrid); }
+DataSet *query(TfrmDBGrid *w, const char *name = "ADOQuery")
+{
+    return w->findChild<DataSet *>(QLatin1String(name));
+}
+void click(TfrmDBGrid *w, const char *item) { w->item(QLatin1String(item))->trigger(); }
+int rows() { return scalar(QStringLiteral("select count(*) from gifts")).toInt(); }
+QString codes()
+{
+    QStringList out;
+    QSqlQuery q(Db::sharedDb());
+    q.exec(QStringLiteral("select code from gifts order by id"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out.join(u',');
+}
+
+// Records the points the record commands reach.
+class Recorder : public GridExtension
+{
+public:
+    explicit Recorder(QStringList &log) : m_log(log) {}
+    bool showCustomDataForm(GridWindowApi &w, const DataFormRequest &r) override
+    {
+        m_log << QStringLiteral("form:") + r.mode + u':'
+                     + w.currentDataSet()->fieldByName(QStringLiteral("code"))->asString();
+        return formShown;
+    }
+    bool addCarriedRecord(GridWindowApi &, bool insert) override
+    {
+        m_log << (insert ? QStringLiteral("carry:insert") : QStringLiteral("carry:append"));
+        return true;
+    }
+    void updateRunningBalance(GridWindowApi &) override { m_log << QStringLiteral("balance"); }
+    bool formShown = true;
+
+private:
+    QStringList &m_log;
+};
+
+} // namespace
+
+// The record commands of the grid window, through its menus, on a real library.
+class TestGridRecords : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InstallGridWindow(); }
+    void init();
+    void cleanup();
+    void deletes();
+    void emptyList();
+    void copies();
+    void formButton();
+    void saveAddAndCarry();
+    void rulesOnBothSets();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    MsgRecorder &msgs() { return m_env->msgs(); }
+    TfrmDBGrid *open(int extraRows = 0);
+};
+
+void TestGridRecords::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    Clock::set(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+}
+
+void TestGridRecords::cleanup()
+{
+    if (TfrmDBGrid *w = grid()) {
+        if (query(w)->isEditing())
+            query(w)->cancel();
+        w->close();
+        delete w;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GridExtensions::clear();
+    m_env.reset();
+}
+
+TfrmDBGrid *TestGridRecords::open(int extraRows)
+{
+    const QString error = TestDb::openFresh(*m_env, QStringLiteral("sqlite"));
+    if (!error.isEmpty()) {
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return nullptr;
+    }
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    exec(QStringLiteral("create table gifts (id ") + d.identityColumn() + QStringLiteral(", code ")
+         + d.textType(10) + QStringLiteral(", name ") + d.textType(20) + u')');
+    for (const char *code : {"G1", "G2", "G3", "G4"})
+        exec(QStringLiteral("insert into gifts (code, name) values (?, '礼')"), {code});
+    for (int i = 0; i < extraRows; ++i)
+        exec(QStringLiteral("insert into gifts (code) values (?)"), {QStringLiteral("X%1").arg(i)});
+    const int id = UserFixture::addApp(Title, false, QStringLiteral("1"));
+    CurAppTitle = Title;
+    CurAppID = QString::number(id);
+    CurAppFirstTable = Table;
+    CurAppFlag = true;
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 0;
+    OpenTableWindow(Table, Title, QString());
+    TfrmDBGrid *w = grid();
+    if (w) {
+        w->BuildGridColumns(w->windowTitle());
+        query(w)->first();
+    }
+    return w;
+}
+
+// One question per delete, none for the rows of a multi-row delete, and the single question
+// again afterwards.
+void TestGridRecords::deletes()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    msgs().expect(QStringLiteral("确定要删除这条数据吗?"), Msg::No);
+    click(w, "mnuDel");
+    QCOMPARE(rows(), 4);
+
+    w->grid()->selectRow(0, false);
+    w->grid()->selectRow(2, true);
+    w->grid()->selectRow(3, true);
+    msgs().expect(QStringLiteral("是否要删除当前选择的3条数据记录?"), Msg::Yes);
+    click(w, "mnuMutlDelete");
+    QCOMPARE(codes(), QStringLiteral("G2"));
+    QVERIFY(!BatchDeleting);
+
+    msgs().expect(QStringLiteral("确定要删除这条数据吗?"), Msg::Yes);
+    click(w, "dele");
+    QCOMPARE(rows(), 0);
+    QVERIFY(msgs().pending().isEmpty());
+    QCOMPARE(msgs().messages().size(), 3);
+}
+
+// "清空记录": asked first; the bar shows while it runs; a read-only set keeps its rows.
+void TestGridRecords::emptyList()
+{
+    TfrmDBGrid *w = open(996);
+    QVERIFY(w);
+    auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    QVERIFY(bar);
+    int shown = 0;
+    bool shot = false;
+    connect(bar, &QProgressBar::valueChanged, w, [&](int value) {
+        if (bar->isVisible())
+            ++shown;
+        if (value == 500 && !shot) {
+            shot = w->grab().save(screenshotPath(QStringLiteral("grid_empty_list.png")));
+        }
+    });
+    msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::No);
+    click(w, "mnuEmpty");
+    QCOMPARE(rows(), 1000);
+
+    msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
+    click(w, "DeleteAll");
+    QCOMPARE(rows(), 0);
+    QCOMPARE(bar->maximum(), 1000);
+    QCOMPARE(shown, 1000);
+    QVERIFY(shot);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!BatchDeleting);
+    QVERIFY(w->item(QStringLiteral("DeleteAll"))->isEnabled());
+
+    // An empty set: asked, then nothing.
+    msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
+    click(w, "DeleteAll");
+    QVERIFY(msgs().pending().isEmpty());
+}
+
+// Copies of one record stay open; copies of selected rows are stored but the last; a
+// read-only set says so once.
+void TestGridRecords::copies()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataSet *ds = query(w);
+    QVERIFY(ds->Locate(QStringLiteral("code"), QStringLiteral("G2")));
+    click(w, "mnuInsertCopy");
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    QCOMPARE(ds->fieldByName(QStringLiteral("code"))->asString(), QStringLiteral("G2"));
+    QVERIFY(ds->fieldByName(QStringLiteral("id"))->isNull());
+    QVERIFY(!CopyingRecord);
+    QVERIFY(ds->cancel());
+    QCOMPARE(rows(), 4);
+
+    w->grid()->selectRow(0, false);
+    w->grid()->selectRow(1, true);
+    w->grid()->selectRow(3, true);
+    click(w, "mnuMultAddCopy");
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    QCOMPARE(ds->fieldByName(QStringLiteral("code"))->asString(), QStringLiteral("G4"));
+    QVERIFY(ds->post());
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,G1,G2,G4"));
+
+    ds->setReadOnly(true);
+    msgs().expect(QStringLiteral("当前数据表为只读或浏览状态，无法复制!"));
+    click(w, "mnuAddCopy");
+    QCOMPARE(msgs().messages().size(), 1);
+    QCOMPARE(rows(), 7);
+}
+
+// The card of the current record opens only once the window is laid out, in display mode;
+// the grid is read again afterwards.
+void TestGridRecords::formButton()
+{
+    QStringList log;
+    GridExtensions::add(std::make_unique<Recorder>(log));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataSet *ds = query(w);
+    QVERIFY(ds->Locate(QStringLiteral("code"), QStringLiteral("G3")));
+    exec(QStringLiteral("update gifts set name = '新' where code = 'G1'"));
+    click(w, "btnDetail");
+    QCOMPARE(log, QStringList{QStringLiteral("form:display:G3")});
+    QVERIFY(ds->Locate(QStringLiteral("code"), QStringLiteral("G1")));
+    QCOMPARE(ds->fieldByName(QStringLiteral("name"))->asString(), QStringLiteral("新"));
+    QCOMPARE(CurAppPageCount, 0);
+    QCOMPARE(CurAppTitle, Title);
+
+    // A window not yet laid out does nothing.
+    log.clear();
+    TfrmDBGrid fresh;
+    fresh.item(QStringLiteral("btnDetail"))->trigger();
+    QVERIFY(log.isEmpty());
+    frmDBGrid = w;
+}
+
+// "保存" of the bookkeeping module brings the balance up to date; "添加" stays in the grid even
+// with a data form; carry mode adds the carried record.
+void TestGridRecords::saveAddAndCarry()
+{
+    QStringList log;
+    auto recorder = std::make_unique<Recorder>(log);
+    recorder->formShown = true;
+    GridExtensions::add(std::move(recorder));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataSet *ds = query(w);
+
+    click(w, "mnuAdd");
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    QVERIFY(log.isEmpty());   // no card
+    ds->fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("G5"));
+    CurAppTitle = QStringLiteral("记账");
+    click(w, "btnSave");
+    QCOMPARE(rows(), 5);
+    QCOMPARE(log, QStringList{QStringLiteral("balance")});
+
+    log.clear();
+    CurAppTitle = Title;
+    click(w, "mnuIns");
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    ds->cancel();
+    w->item(QStringLiteral("mnucarr"))->setChecked(true);
+    click(w, "mnuIns");
+    click(w, "mnuAdd");
+    QCOMPARE(log, (QStringList{QStringLiteral("carry:insert"), QStringLiteral("carry:append")}));
+}
+
+// The same rules run on both sets of the window.
+void TestGridRecords::rulesOnBothSets()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, ")
+                     + Db::dialect().quoteName(QStringLiteral("IsNull"))
+                     + QStringLiteral(") values (?, 'name', '名称', 1)"),
+                 {Title}));
+    w->LoadFieldRules();
+    DataSet *second = query(w, "ADOQuery1");
+    second->setDatabase(Db::sharedDb());
+    second->setTableName(Table);
+    second->open();
+    for (DataSet *ds : {query(w), second}) {
+        QVERIFY(ds->append());
+        ds->fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("G9"));
+        msgs().expect(QStringLiteral("name(名称)字段不能为空,请检查!"));
+        QVERIFY(!ds->post());
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        ds->cancel();
+    }
+    QCOMPARE(rows(), 4);
+    QVERIFY(msgs().pending().isEmpty());
+}
+
+QTEST_MAIN(TestGridRecords)
+#include "tst_gridrecords.moc"
