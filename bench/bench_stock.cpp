@@ -82,7 +82,7 @@ void BM_MovementsOfAMonth(benchmark::State &state)
         state,
         [&] {
             openWithFooters(set,
-                            MovementSummaryStatement(QDate(2026, 5, 1), QDate(2026, 5, 31),
+                            MovementSummaryStatement(QDate(2025, 5, 1), QDate(2025, 5, 31),
                                                      QString()),
                             {"sl1", "sl2", "sl3", "sl4", "sum1", "sum2"});
         },
@@ -93,8 +93,8 @@ void BM_MovementsOfAMonth(benchmark::State &state)
                             " sum(case when bz='xs' then sl else 0 end),"
                             " abs(sum(case when bz='ct' then sl else 0 end)),"
                             " abs(sum(case when bz='xt' then sl else 0 end))"
-                            " from tempxsph t where kdrq>='2026-05-01'"
-                            " and kdrq<='2026-05-31 23:59:59' group by t.spid");
+                            " from tempxsph t where kdrq>='2025-05-01'"
+                            " and kdrq<='2025-05-31 23:59:59' group by t.spid");
         });
 }
 BENCHMARK(BM_MovementsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(10);
