@@ -3,8 +3,10 @@
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
 #include "pos/posxs.h"
+#include "pos/spjg.h"
 
 void InstallPosWindows()
 {
     AppServices::setWindow(WindowNames::ShowPos, ShowPos);
+    AppServices::setWindow(WindowNames::ShowPriceManagement, ShowPriceManagement);
 }

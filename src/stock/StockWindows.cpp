@@ -1,7 +1,10 @@
 #include "stock/StockWindows.h"
 
+#include "core/AppServices.h"
+#include "core/WindowNames.h"
+#include "stock/dqkc.h"
+
 void InstallStockWindows()
 {
-    // The loss and overflow, transfer and stock-taking windows register their show routines
-    // here as they arrive.
+    AppServices::setWindow(WindowNames::ShowCurrentStock, ShowCurrentStock);
 }
