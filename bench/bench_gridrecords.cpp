@@ -106,7 +106,7 @@ DataSet *query(TfrmDBGrid *w) { return w->findChild<DataSet *>(QStringLiteral("A
 void BM_PostWithRules(benchmark::State &state)
 {
     Shop &s = shop();
-    DataSet ds(Db::sharedDb());
+    DataSet ds(Db::shared());
     ds.setTableName(QStringLiteral("gifts"));
     ds.open();
     RecordRules rules;

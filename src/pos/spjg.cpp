@@ -109,7 +109,7 @@ Tfrmspjg::Tfrmspjg(QWidget *parent) : QDialog(parent)
     }
     root->setExpanded(true);
 
-    ADOQuery1 = new DataSet(Db::shared().db(), this);
+    ADOQuery1 = new DataSet(Db::shared(), this);
     ADOQuery1->setReadOnly(true);
     auto *source = new DataSource(ADOQuery1, this);
     DBGridEh2 = new DataGrid;

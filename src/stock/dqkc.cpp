@@ -45,7 +45,7 @@ QToolButton *toolButton(const QString &text, QHBoxLayout *row)
 
 DataGrid *makeGrid(QWidget *owner, DataSet **set)
 {
-    *set = new DataSet(Db::shared().db(), owner);
+    *set = new DataSet(Db::shared(), owner);
     (*set)->setReadOnly(true);
     auto *grid = new DataGrid;
     grid->setDataSource(new DataSource(*set, owner));

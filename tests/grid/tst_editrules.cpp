@@ -114,7 +114,7 @@ bool TestEditRules::makeTable(const QString &kind)
 
 DataSet &TestEditRules::open(const QString &filter)
 {
-    m_ds = std::make_unique<DataSet>(Db::sharedDb());
+    m_ds = std::make_unique<DataSet>(Db::shared());
     m_ds->setTableName(QStringLiteral("recs"));
     if (!filter.isEmpty()) {
         m_ds->setFilter(filter);
@@ -426,7 +426,7 @@ void TestEditRules::moduleFields()
     QVERIFY(exec(QStringLiteral("create table m (") + defs.join(u',') + u')'));
     m_rules.context.table = QStringLiteral("m");
     m_rules.context.app.title = title;
-    m_ds = std::make_unique<DataSet>(Db::sharedDb());
+    m_ds = std::make_unique<DataSet>(Db::shared());
     m_ds->setTableName(QStringLiteral("m"));
     m_ds->open();
     m_rules.attach(*m_ds);
