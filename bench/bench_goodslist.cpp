@@ -109,7 +109,7 @@ void BM_OpeningStockCandidates(benchmark::State &state)
     compare(
         state,
         [] {
-            DataSet candidates(Db::shared().db());
+            DataSet candidates(Db::shared());
             candidates.setSql(OpeningStockCandidatesSql());
             candidates.setParam(QStringLiteral("ckid"), 1);
             candidates.open();
