@@ -306,7 +306,7 @@ void TestGridRecords::rulesOnBothSets()
                  {Title}));
     w->LoadFieldRules();
     DataSet *second = query(w, "ADOQuery1");
-    second->setDatabase(Db::sharedDb());
+    second->setDatabase(Db::shared());
     second->setTableName(Table);
     second->open();
     for (DataSet *ds : {query(w), second}) {
