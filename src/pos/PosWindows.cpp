@@ -2,9 +2,11 @@
 
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
+#include "pos/hygl.h"
 #include "pos/posxs.h"
 
 void InstallPosWindows()
 {
     AppServices::setWindow(WindowNames::ShowPos, ShowPos);
+    AppServices::setWindow(WindowNames::ShowMembers, ShowMembers);
 }
