@@ -62,8 +62,10 @@ void Tfrmgdlist::LoadHeldBills()
     } catch (const DbError &e) {
         Msg::error(e.message());
     }
-    if (ListView1->topLevelItemCount() > 0)
+    if (ListView1->topLevelItemCount() > 0) {
+        HeldBillNo = ListView1->topLevelItem(0)->text(0);
         ListView1->setCurrentItem(ListView1->topLevelItem(0));
+    }
 }
 
 void Tfrmgdlist::BitBtn1Click()
