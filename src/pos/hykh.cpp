@@ -31,7 +31,8 @@ Tfrmhykh::Tfrmhykh(QWidget *parent)
     grid->addWidget(edtPassword, 1, 1);
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAutoDefault(false);
+    // Enter on "确定", where the password box's Enter leaves the focus, confirms.
+    btnOK->setAutoDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     cancel->setAutoDefault(false);

@@ -295,6 +295,9 @@ void TestPosMember::scannedCardNumber()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), child<QPushButton>(d, "btnOK"));
     d.grab().save(screenshotPath("hykh_prompt.png"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(CurMemberId, TestShop::Member);
 }
 
 void TestPosMember::memberOfDeletedClass()
