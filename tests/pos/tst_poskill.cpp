@@ -63,11 +63,19 @@ void TestPosKill::killedAtTheTill()
 
     QString error;
     // A till sale takes a few statements more than a bill: its children live a little longer.
-    const int kills =
-        KillRepeatedly(QStringLiteral("pos_killchild"), library, 3000, &error, 500);
-    QVERIFY2(kills > 0, qPrintable(error));
-
-    QVERIFY(Db::shared().open(Db::Target::library(library)));
+    // On a loaded machine a round of short lives may book nothing; another round goes on from
+    // where the killed children left the library.
+    int kills = 0;
+    for (int round = 0; round < 4; ++round) {
+        const int k = KillRepeatedly(QStringLiteral("pos_killchild"), library, 3000, &error, 500);
+        QVERIFY2(k > 0, qPrintable(error));
+        kills += k;
+        QVERIFY(Db::shared().open(Db::Target::library(library)));
+        const bool booked = TestDb::scalar("select count(*) from lsxsd where kh<>0").toInt() > 0;
+        if (booked)
+            break;
+        Db::closeAll();
+    }
     QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
     const int sales = count("select count(*) from lsxsd where kh<>0");
     qInfo("%d kills, %d sales booked, %d held", kills, sales,
