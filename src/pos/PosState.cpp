@@ -4,6 +4,8 @@
 
 Currency MemberDiscountRate = Currency(1);
 QString CurMemberCardNo;
+QString CurCardClassName;
+QString HeldBillNo = QStringLiteral("0");
 QString PayDueText;
 int PayKind = PayCash;
 TPayAmounts PayAmounts;
@@ -15,6 +17,8 @@ void ResetPosState()
 {
     MemberDiscountRate = Currency(1);
     CurMemberCardNo.clear();
+    CurCardClassName.clear();
+    HeldBillNo = QStringLiteral("0");
     PayDueText.clear();
     PayKind = PayCash;
     PayAmounts = TPayAmounts();

@@ -12,6 +12,8 @@
 
 extern Currency MemberDiscountRate;   // the member class's rate for new lines; 1 without a member
 extern QString CurMemberCardNo;       // card number of the member on the bill; empty without
+extern QString CurCardClassName;      // the card class the class dialog edits; empty: a new one
+extern QString HeldBillNo;            // the held bill chosen for recall; "0" for none
 
 // The payment kinds of the payment dialog, as lsxsd.fkfs stores them.
 enum PosPayKind { PayCash = 1, PayCard = 2, PayCredit = 3, PayVoucher = 4, PayCombined = 5 };

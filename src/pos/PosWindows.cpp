@@ -2,6 +2,7 @@
 
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
+#include "pos/hygl.h"
 #include "pos/posxs.h"
 #include "pos/spjg.h"
 
@@ -9,4 +10,5 @@ void InstallPosWindows()
 {
     AppServices::setWindow(WindowNames::ShowPos, ShowPos);
     AppServices::setWindow(WindowNames::ShowPriceManagement, ShowPriceManagement);
+    AppServices::setWindow(WindowNames::ShowMembers, ShowMembers);
 }

@@ -15,6 +15,9 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
 #include "pos/PosState.h"
+#include "pos/gdlist.h"
+#include "pos/hykh.h"
+#include "pos/posxs_held.h"
 #include "pos/posxs_booking.h"
 #include "pos/posxs_lines.h"
 #include "pos/posxssf.h"
@@ -122,7 +125,11 @@ Tfrmposxs::Tfrmposxs(QWidget *parent) : QDialog(parent)
     for (int i = 0; i < 3; ++i) {
         statusPanels[i] = new QLabel(QString::fromUtf8(texts[i]), StatusBar1);
         statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        statusPanels[i]->setFixedWidth(widths[i]);
+        // The customer panel grows to show a member's name and class.
+        if (i == 2)
+            statusPanels[i]->setMinimumWidth(widths[i]);
+        else
+            statusPanels[i]->setFixedWidth(widths[i]);
         StatusBar1->addWidget(statusPanels[i]);
     }
     layout->addWidget(StatusBar1);
@@ -168,11 +175,13 @@ void Tfrmposxs::buildMenus()
     QMenu *system = menuBar->addMenu(QStringLiteral("系统(&S)"));
     QAction *member = system->addAction(QStringLiteral("选择会员Insert"));
     member->setObjectName(QStringLiteral("mnuMember"));
+    connect(member, &QAction::triggered, this, &Tfrmposxs::mnuHyClick);
     QAction *lock = system->addAction(QStringLiteral("锁定屏幕F8"));
     lock->setObjectName(QStringLiteral("mnuLock"));
     connect(lock, &QAction::triggered, this, &Tfrmposxs::lockScreen);
     QAction *hold = system->addAction(QStringLiteral("解挂单PageUp"));
     hold->setObjectName(QStringLiteral("mnuHold"));
+    connect(hold, &QAction::triggered, this, &Tfrmposxs::mnuGdClick);
     QAction *pay = system->addAction(QStringLiteral("结算/或F9"));
     pay->setObjectName(QStringLiteral("mnujs"));
     connect(pay, &QAction::triggered, this, [this] {
@@ -329,6 +338,22 @@ void Tfrmposxs::buildPanels()
     // Filled by the member card on the bill.
     memberPanel = new QFrame(this);
     memberPanel->setObjectName(QStringLiteral("memberPanel"));
+    memberPanel->setFrameShape(QFrame::StyledPanel);
+    auto *member = new QHBoxLayout(memberPanel);
+    const char *memberCaptions[6] = {"会员卡号：", "会员姓名：", "卡类别：",
+                                     "积分：",     "折扣率：",   "卡内余额："};
+    for (int i = 0; i < 6; ++i) {
+        member->addWidget(new QLabel(QString::fromUtf8(memberCaptions[i]), memberPanel));
+        memberLabels[i] = new QLabel(memberPanel);
+        memberLabels[i]->setObjectName(QStringLiteral("memberLabel%1").arg(i + 1));
+        memberLabels[i]->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+        member->addWidget(memberLabels[i]);
+        member->addSpacing(12);
+    }
+    member->addStretch();
+    auto *hint = new QLabel(QStringLiteral("按Insert取消卡"), memberPanel);
+    hint->setStyleSheet(QStringLiteral("color: red;"));
+    member->addWidget(hint);
     memberPanel->hide();
 }
 
@@ -375,6 +400,7 @@ void Tfrmposxs::buildEntry()
         keys->addWidget(k, i / 6, (i % 6) * 2 + 1);
     }
     v->addLayout(keys);
+    v->addWidget(memberPanel);
 }
 
 void Tfrmposxs::resizeEvent(QResizeEvent *event)
@@ -566,7 +592,7 @@ bool Tfrmposxs::FormKeyUp(QKeyEvent *key)
         ComboBox2->setFocus();
         break;
     case Qt::Key_Insert:
-        // The member card on the bill comes with the member-card work.
+        mnuHyClick();
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -576,7 +602,7 @@ bool Tfrmposxs::FormKeyUp(QKeyEvent *key)
             Edit1->setFocus();
         break;
     case Qt::Key_PageUp:
-        // Holding and recalling bills come with the held-bills work.
+        mnuGdClick();
         break;
     case Qt::Key_F4:
     case Qt::Key_F5:
@@ -815,10 +841,7 @@ void Tfrmposxs::mnujsClick()
     hjsl->setText(QStringLiteral("0"));
     hjje->setText(QStringLiteral("0"));
     ComboBox1->setEnabled(true);
-    CurMemberId = 0;
-    CurMemberCardNo.clear();
-    memberPanel->hide();
-    MemberDiscountRate = Currency(1);
+    showMember(nullptr);
     CardAmount = Currency();
     FormActivate();
 }
@@ -891,4 +914,130 @@ void ShowPos()
     Tfrmposxs window;
     window.setWindowState(Qt::WindowMaximized);
     Modal::exec(window);
+}
+
+// ---- member card and held bills ----------------------------------------------------------------
+
+void Tfrmposxs::showMember(const MemberOnBill *m)
+{
+    CurMemberId = m ? m->id : 0;
+    CurMemberCardNo = m ? m->cardNo : QString();
+    MemberDiscountRate = m ? m->rate : Currency(1);
+    const QString values[6] = {m ? m->cardNo : QString(),          m ? m->name : QString(),
+                               m ? m->klx : QString(),             m ? m->points.toString() : QString(),
+                               m ? m->rate.toString() : QString(), m ? m->balance.toString() : QString()};
+    for (int i = 0; i < 6; ++i)
+        memberLabels[i]->setText(values[i]);
+    memberPanel->setVisible(m != nullptr);
+    statusPanels[2]->setText(m ? QStringLiteral("客户：") + m->name
+                                     + QStringLiteral("  客户类别") + m->klx
+                               : QStringLiteral("客户：普通客户"));
+}
+
+void Tfrmposxs::applyMemberRate()
+{
+    try {
+        ApplySaleDiscount(CurBillNo, MemberDiscountRate);
+    } catch (const std::exception &e) {
+        Msg::error(Db::ErrorText(e));
+    }
+    LoadBillLines();
+}
+
+void Tfrmposxs::mnuHyClick()
+{
+    ShowMemberCardPrompt();
+    MemberOnBill member;
+    bool found = false;
+    // 9999 is a disabled card: no member.
+    if (CurMemberId != 0 && CurMemberId != 9999) {
+        try {
+            found = LoadMemberOnBill(CurMemberId, &member);
+        } catch (const std::exception &e) {
+            Msg::error(Db::ErrorText(e));
+        }
+    }
+    showMember(found ? &member : nullptr);
+    applyMemberRate();
+    FormActivate();
+}
+
+void Tfrmposxs::mnuGdClick()
+{
+    if (hasLines())
+        holdBill();
+    else
+        recallBill();
+    FormActivate();
+}
+
+int Tfrmposxs::GetBillWarehouse(const QString &billNo) { return HeldBillWarehouse(billNo); }
+
+void Tfrmposxs::holdBill()
+{
+    if (!Msg::confirm(QStringLiteral("确定要挂单吗?")))
+        return;
+    const HeldHeader header{CurBillNo,   CurWarehouseId, Clock::today(), CurHandlerId,
+                            CurUserName, CurMemberId != 0 ? CurMemberCardNo : QString()};
+    const QString error = HoldBill(header);
+    if (!error.isEmpty()) {
+        Msg::error(error);
+        return;
+    }
+    NewBillNo();
+    LoadBillLines();
+    hjsl->setText(QStringLiteral("0"));
+    hjje->setText(QStringLiteral("0"));
+    showMember(nullptr);
+    Msg::info(QStringLiteral("挂单成功!"));
+    ComboBox1->setEnabled(true);
+}
+
+void Tfrmposxs::recallBill()
+{
+    QString billNo;
+    int warehouse = 0;
+    QString warehouseName;
+    QString card;
+    try {
+        if (HeldBillNumbers().isEmpty()) {
+            Msg::info(QStringLiteral("系统中没有需要解挂的数据!"));
+            return;
+        }
+        billNo = ShowHeldBills();
+        if (billNo == QLatin1String("0"))
+            return;
+        warehouse = GetBillWarehouse(billNo);
+        warehouseName = GetWarehouseNameById(warehouse);
+        card = HeldBillCard(billNo);
+    } catch (const std::exception &e) {
+        Msg::error(Db::ErrorText(e));
+        return;
+    }
+    CurBillNo = billNo;
+    xsdh->setText(billNo);
+    CurWarehouseId = warehouse;
+    CurWarehouseName = warehouseName;
+    m_creating = true;   // the chooser follows the bill without choosing anew
+    ComboBox1->setCurrentIndex(ComboBox1->findText(warehouseName));
+    m_creating = false;
+    LoadBillLines();
+    ComboBox1->setEnabled(false);
+
+    // The held member comes back when his card is still good; the lines keep their rates.
+    MemberOnBill member;
+    bool found = false;
+    if (!card.isEmpty()) {
+        try {
+            const MemberCardAnswer a = CheckHeldMemberCard(card, Clock::today());
+            if (a.memberId == 0)
+                Msg::info(a.message);
+            else
+                found = LoadMemberOnBill(a.memberId, &member);
+        } catch (const std::exception &e) {
+            Msg::error(Db::ErrorText(e));
+        }
+    }
+    showMember(found ? &member : nullptr);
+    Msg::info(QStringLiteral("解挂成功!"));
 }

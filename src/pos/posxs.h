@@ -6,6 +6,7 @@
 #include <QList>
 
 class DataGrid;
+struct MemberOnBill;
 class DataSet;
 class DataSource;
 class QComboBox;
@@ -40,6 +41,12 @@ public:
     void DBGridEh2DblClick();
     // The checkout command (F9, numeric-pad "/", "结算/或F9", Yes at the close question).
     void mnujsClick();
+
+    // Insert, "选择会员Insert": the card prompt, then the member's rate on the bill.
+    void mnuHyClick();
+    // PageUp, "解挂单PageUp": holds a bill with lines, offers the held bills for an empty one.
+    void mnuGdClick();
+    int GetBillWarehouse(const QString &billNo);
 
     // The receipt of the bill just booked, from the lines on screen.
     void PrintReceipt(const QString &memberName, Currency memberPoints);
@@ -78,6 +85,11 @@ private:
     void lockScreen();
     void openMenuWindow(const QString &name, const QString &caption);
     void placeOverlays();
+    // Puts the member on the window (panel, status, rate, state) or, with none, takes him off.
+    void showMember(const MemberOnBill *member);
+    void applyMemberRate();
+    void holdBill();
+    void recallBill();
     QString currentSpid() const;
 
     DataSet *m_lines = nullptr;
@@ -101,6 +113,7 @@ private:
     QLabel *panelNames[3] = {};
     QLineEdit *panelBoxes[3] = {};
     QFrame *memberPanel = nullptr;
+    QLabel *memberLabels[6] = {};
     QLineEdit *Edit1 = nullptr;
     QLabel *hjsl = nullptr;
     QLabel *hjje = nullptr;

@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// A till killed while it adds lines, holds bills or books a sale leaves no half of anything: a
+// A till killed while it adds lines, holds bills, tops a card up or books a sale leaves no half of anything: a
 // child does all of it at random through the till's routines and is killed (SIGKILL) at random
 // moments; the library is then checked as a whole.
 class TestPosKill : public QObject
@@ -117,9 +117,12 @@ void TestPosKill::killedAtTheTill()
              numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
                                     " left join kc k on k.spid=g.id group by g.id")));
 
-    // The member's card and spending follow from its booked sales.
+    // The member's card follows from its top-ups and booked sales, his spending from the sales.
+    qInfo("%d top-ups", count("select count(*) from hyxf"));
     QCOMPARE(money("select knje from hygl"),
-             Currency(100000) - money("select coalesce(sum(czk), 0) from lsxsd where kh=10000"));
+             Currency(100000) + money("select coalesce(sum(je), 0) from hyxf")
+                 - money("select coalesce(sum(czk), 0) from lsxsd where kh=10000"));
+    QCOMPARE(count("select count(*) from hyxf where je - yhje <> 45"), 0);
     QCOMPARE(money("select xfje from hygl"),
              money("select coalesce(sum(yfje), 0) from lsxsd where kh=10000"));
 }

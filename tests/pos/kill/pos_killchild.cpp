@@ -1,4 +1,4 @@
-// Adds till lines, holds bills and books till sales at random in a loop through the till's own
+// Adds till lines, holds bills, tops the member's card up and books till sales at random in a loop through the till's own
 // routines until it is killed: the child of the till's kill test. Arguments: the library file
 // and a seed.
 
@@ -6,6 +6,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "pos/PosState.h"
+#include "pos/hygl_data.h"
+#include "pos/posxs_held.h"
 #include "pos/posxs_booking.h"
 #include "pos/posxs_lines.h"
 #include "shop/Globalsjxc.h"
@@ -27,6 +29,16 @@ const QString Card = QStringLiteral("8000001");
 // One bill: lines of some of the goods, then held, left as lines, or booked.
 int bill(QRandomGenerator &random)
 {
+    if (random.bounded(5) == 0) {
+        // A top-up: 50 credited for 45 paid.
+        const TopUpResult r = TopUpMember(Card, QStringLiteral("50"), QStringLiteral("45"),
+                                          QStringLiteral("admin"), {}, BillDate);
+        if (!r.text.isEmpty()) {
+            std::fprintf(stderr, "top-up: %s\n", qPrintable(r.text));
+            return 6;
+        }
+        return 0;
+    }
     PosBill b;
     b.billNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
     b.billDate = BillDate;
@@ -55,11 +67,13 @@ int bill(QRandomGenerator &random)
     case 0:
         return 0;   // left on the till
     case 1: {
-        // Held: the header without a customer.
-        Db::run(Db::shared(),
-                QStringLiteral("insert into lsxsd(id, kh, ck, xsrq, zt, czy) values"
-                               " (:id, 0, 1, :d, 'pos', 'admin')"),
-                {{":id", b.billNo}, {":d", Db::day(BillDate.date())}});
+        // Held: the header without a customer, with the member's card when he is on it.
+        const QString error = HoldBill({b.billNo, 1, BillDate.date(), 1,
+                                        QStringLiteral("admin"), b.member ? Card : QString()});
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "hold: %s\n", qPrintable(error));
+            return 7;
+        }
         return 0;
     }
     default:
