@@ -122,6 +122,8 @@ PaymentVoucherWindow::PaymentVoucherWindow(PaymentSide side, int partnerId, QWid
     SetupShopGrid(*DBGridEh2, true, false);
     AddShopGridColumns(*DBGridEh2, {{"id", "单据编号"}, {"yfje", "应收金额"}, {"sfje", "实收金额"},
                                     {"yhje", "优惠金额"}, {"qkje", "欠款金额"}});
+    SetShopGridWidths(*DBGridEh2, {{"id", 104}, {"yfje", 64}, {"sfje", 64}, {"yhje", 64},
+                                   {"qkje", 64}});
     DBGridEh2->setFooterRowCount(1);
     for (int c = 1; c <= 4; ++c)
         DBGridEh2->setFooter(c, 0, FooterCell::Sum);

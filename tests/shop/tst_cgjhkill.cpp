@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// A program killed in the middle of a purchase or sales save leaves no half bill: a child books
+// A program killed in the middle of a purchase, sales or payment save leaves no half bill: a child books
 // both kinds at random through the booking routines and is killed (SIGKILL) at random moments;
 // the library is then checked as a whole.
 class TestCgjhKill : public QObject
@@ -78,8 +78,11 @@ void TestCgjhKill::killedWhileBooking()
     QCOMPARE(count("select count(*) from jhd h where (select count(*) from tempxsph j"
                    " where j.djh=h.id and j.bz='cj') <> (select count(*) from jhsp l where l.jhid=h.id)"),
              0);
-    QCOMPARE(count("select count(*) from jhd h where h.sfje > 0 and"
+    // A bill paid later by a voucher carries the voucher's memo and no cash row of its own.
+    QCOMPARE(count("select count(*) from jhd h where h.sfje > 0 and coalesce(h.bz, '') = '' and"
                    " (select count(*) from xjyh x where x.did=h.id) <> 1"),
+             0);
+    QCOMPARE(count("select count(*) from jhd h where (select count(*) from xjyh x where x.did=h.id) > 1"),
              0);
     QCOMPARE(count("select count(*) from jhd h where h.sfje <= 0 and"
                    " exists (select 1 from xjyh x where x.did=h.id)"),
@@ -103,7 +106,33 @@ void TestCgjhKill::killedWhileBooking()
     const int saleLines = count("select count(*) from lsxssp") - saleLinesBefore;
     QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines);
     QCOMPARE(count("select count(*) from tempspbd") - movesBefore, lines);
-    QCOMPARE(count("select count(*) from xjyh") - cashBefore, count("select count(*) from jhd where sfje > 0"));
+    QCOMPARE(count("select count(*) from xjyh x where x.did like 'CJ%' and"
+                   " not exists (select 1 from jhd h where h.id=x.did)"),
+             0);
+
+    // Every voucher whole: one cash row exactly when its rows exist, and a remainder row only
+    // beside its voucher.
+    const int vouchers = count("select count(*) from ghsfk where czy='killchild'")
+                         + count("select count(*) from khfk where czy='killchild'");
+    qInfo("%d voucher rows booked", vouchers);
+    QVERIFY(vouchers > 0);
+    for (const char *table : {"ghsfk", "khfk"}) {
+        const QString t = QString::fromLatin1(table);
+        QCOMPARE(count("select count(*) from " + t + " f where f.czy='killchild' and length(f.id)=14"
+                       " and (select count(*) from xjyh x where x.did=f.id) <> 1"),
+                 0);
+        QCOMPARE(count("select count(*) from " + t + " f where f.czy='killchild' and length(f.id)=15"
+                       " and not exists (select 1 from " + t + " g where g.id=substr(f.id, 1, 14))"),
+                 0);
+    }
+    QCOMPARE(count("select count(*) from xjyh x where x.dlx in ('付款单付款 ', '收款单收款 ') and"
+                   " not exists (select 1 from ghsfk f where f.id=x.did)"
+                   " and not exists (select 1 from khfk f where f.id=x.did)"),
+             0);
+    QCOMPARE(count("select count(*) from xjyh") - cashBefore,
+             count("select count(*) from xjyh x where x.did like 'CJ%'") + vouchers
+                 - count("select count(*) from ghsfk where czy='killchild' and length(id)=15")
+                 - count("select count(*) from khfk where czy='killchild' and length(id)=15"));
 
     // Each stock row is what the journal received (opening stock included) less what it sold,
     // each goods' total the sum of its stock rows, and each row's sold count grew by its sales.
@@ -122,13 +151,24 @@ void TestCgjhKill::killedWhileBooking()
              numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
                                     " left join kc k on k.spid=g.id group by g.id")));
 
-    // Each supplier's balance: its start less what its bills left owing.
+    // Each supplier's balance: its start less what its bills left owing, plus what its
+    // payments left untied to a bill.
     const auto owed = numbers(QStringLiteral("select ghs, sum(yfje) - sum(sfje) from jhd group by ghs"));
+    const auto untied = numbers(QStringLiteral(
+        "select ghs, sum(fkje) from ghsfk where czy='killchild' and jhid is null group by ghs"));
     const auto balanceAfter = numbers(balanceSql);
     for (auto it = balanceAfter.begin(); it != balanceAfter.end(); ++it)
-        QCOMPARE(it.value(), balanceBefore.value(it.key()) - owed.value(it.key()));
-    // A sale waits for approval: the customers' balances stay as they were.
-    QCOMPARE(numbers(customerSql), customersBefore);
+        QCOMPARE(it.value(), balanceBefore.value(it.key()) - owed.value(it.key())
+                                 + untied.value(it.key()));
+    // A sale waits for approval: the customers' balances move only by the receipts, each by
+    // its cash row.
+    const auto received = numbers(QStringLiteral(
+        "select f.kh, sum(x.je) from khfk f join xjyh x on x.did=f.id"
+        " where f.czy='killchild' and length(f.id)=14 group by f.kh"));
+    const auto customersAfter = numbers(customerSql);
+    QCOMPARE(customersAfter.keys(), customersBefore.keys());
+    for (auto it = customersAfter.begin(); it != customersAfter.end(); ++it)
+        QCOMPARE(it.value(), customersBefore.value(it.key()) - received.value(it.key()));
 }
 
 QTEST_GUILESS_MAIN(TestCgjhKill)

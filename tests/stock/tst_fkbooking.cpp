@@ -110,6 +110,7 @@ private Q_SLOTS:
     void refusalsWriteNothing();
     void failuresRollBack_data();
     void failuresRollBack();
+    void survivesReopening();
     void takenNumberMovesOn_data() { addKinds(); }
     void takenNumberMovesOn();
 };
@@ -333,6 +334,31 @@ void TestFkBooking::takenNumberMovesOn()
                           "GF0701050100021|2007-01-05"}));
     // Remainder rows never disturb the serials.
     QCOMPARE(GetSupplierPaymentNo("GF"), QStringLiteral("GF070105010003"));
+}
+
+// Both vouchers booked, the library closed and opened again: everything they wrote is there.
+void TestFkBooking::survivesReopening()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    Clock::set(QDateTime(Day, QTime(10, 0)));
+    purchase("CJ1", "2007-01-01", 300, 0);
+    sale("XS1", "2007-01-01", 300, 0, 0);
+    const Currency supplierBefore = balance(PaymentSide::Supplier);
+    const Currency customerBefore = balance(PaymentSide::Customer);
+    QVERIFY(BookPartnerPayment(PaymentSide::Supplier,
+                               voucher(PaymentSide::Supplier, true, {}, 400)).ok);
+    QVERIFY(BookPartnerPayment(PaymentSide::Customer,
+                               voucher(PaymentSide::Customer, false, "XS1", 100)).ok);
+    const QString booked = snapshot();
+    QVERIFY(booked.contains(QStringLiteral("进货单付款300元")));
+    QVERIFY(booked.contains(QStringLiteral("2007-01-05") + Kf + QStringLiteral("收款￥100.00元")));
+    const QString library = Db::shared().target().file;
+    Db::closeAll();
+    QVERIFY(Db::shared().open(Db::Target::library(library)));
+    QCOMPARE(snapshot(), booked);
+    QCOMPARE(balance(PaymentSide::Supplier), supplierBefore + Currency(400));
+    QCOMPARE(balance(PaymentSide::Customer), customerBefore - Currency(100));
 }
 
 QTEST_GUILESS_MAIN(TestFkBooking)
