@@ -1,0 +1,149 @@
+#include "stock/wlzw_sql.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Currency.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+void addKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// The listed rows as "a|b|c" lines of the named columns, numbers in their shortest form.
+QStringList list(const QString &sql, const QVariantMap &params, const QStringList &columns)
+{
+    QStringList out;
+    QSqlQuery q = Db::run(Db::shared(), sql, Db::named(params));
+    while (q.next()) {
+        QStringList cells;
+        for (const QString &c : columns) {
+            const QVariant v = q.value(c);
+            bool number = false;
+            v.toString().toDouble(&number);
+            cells << (v.isNull() ? QStringLiteral("-")
+                      : number   ? Currency::fromVariant(v).toString()
+                                 : v.toString());
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+bool exec(const char *sql) { return TestDb::exec(QString::fromUtf8(sql)); }
+
+} // namespace
+
+class TestWlzwSql : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void supplierList_data() { addKinds(); }
+    void supplierList();
+    void customerList_data() { addKinds(); }
+    void customerList();
+    void balances();
+};
+
+void TestWlzwSql::supplierList()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    // Supplier 1: a bill, one on the end day with handler 0 and a deleted warehouse, one
+    // before the period, a return, an untied payment, a tied one and one of 0. Supplier 2: a bill.
+    QVERIFY(exec("insert into jhd(id,ghs,jhrq,ck,jbr,czy,yfje,sfje,yhje) values"
+                 " ('CJ1',1,'2007-01-02',1,1,'admin',300,100,0),"
+                 " ('CJ2',1,'2007-01-05',99,0,'admin',50,0,5),"
+                 " ('CJ0',1,'2006-12-20',1,1,'admin',70,0,0),"
+                 " ('CJ9',2,'2007-01-03',1,2,'admin',40,0,0)"));
+    QVERIFY(exec("insert into thd(id,ghs,thrq,ck,jbr,czy,yfje,sfje,yhje) values"
+                 " ('CT1',1,'2007-01-04',1,2,'admin',-20,0,0)"));
+    QVERIFY(exec("insert into ghsfk(id,ghs,fkrq,fkfs,jbr,je,fkje,czy,jhid) values"
+                 " ('GF1',1,'2007-01-03','现金',1,0,80,'admin',null),"
+                 " ('GF2',1,'2007-01-03','现金',1,60,0,'admin','CJ1'),"
+                 " ('GF3',1,'2007-01-03','现金',1,0,0,'admin',null),"
+                 " ('GF4',1,'2007-01-03','现金',1,0,25,'admin','')"));
+    const QStringList columns{"id", "ghsmc", "fkrq", "fkfs", "yfje", "sfje", "yhje", "qkje",
+                              "ygmc", "ckmc"};
+    QVariantMap params;
+    const QString one = SupplierLedgerSql(TestShop::Supplier, QDate(2007, 1, 1),
+                                          QDate(2007, 1, 5), &params);
+    QCOMPARE(list(one, params, columns),
+             (QStringList{"CJ1|华美礼品厂|2007-01-02|进货支付|300|100|0|200|张三|主仓库",
+                          "GF1|华美礼品厂|2007-01-03|现金|-80|0|0|-80|张三|",
+                          "GF4|华美礼品厂|2007-01-03|现金|-25|0|0|-25|张三|",
+                          "CT1|华美礼品厂|2007-01-04|退货返还|-20|0|0|-20|李四|主仓库",
+                          "CJ2|华美礼品厂|2007-01-05|进货支付|50|0|5|50||"}));
+    const QString all = SupplierLedgerSql(0, QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
+    QCOMPARE(params.size(), 6);
+    QCOMPARE(list(all, params, {"id", "ghs"}),
+             (QStringList{"CJ1|1", "CJ9|2", "GF1|1", "GF4|1", "CT1|1", "CJ2|1"}));
+}
+
+void TestWlzwSql::customerList()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    // Customer 2: a sale with a discount, one late on the end day without handler, a return,
+    // an untied receipt, one of 0, a tied one. A held till bill (customer 0) and customer 1.
+    QVERIFY(exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                 " ('XS1',2,1,'2007-01-02',1,'admin',100,90,10),"
+                 " ('XS2',2,1,'2007-01-05 23:00:00',0,'admin',60,0,0),"
+                 " ('XS3',0,1,'2007-01-03',1,'admin',30,0,0),"
+                 " ('XS4',1,1,'2007-01-03',1,'admin',45,45,0)"));
+    QVERIFY(exec("insert into xsthd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                 " ('XT1',2,1,'2007-01-04',2,'admin',-15,0,0)"));
+    QVERIFY(exec("insert into khfk(id,kh,fkrq,fkfs,jbr,je,fkje,czy,xsid) values"
+                 " ('KF1',2,'2007-01-03','现金',1,0,80,'admin',null),"
+                 " ('KF2',2,'2007-01-03','现金',1,0,0,'admin',null),"
+                 " ('KF3',2,'2007-01-03','现金',1,0,50,'admin','XS1')"));
+    const QStringList columns{"id", "khmc", "fkfs", "yfje", "sfje", "yhje", "qkje", "jbr", "ckmc"};
+    QVariantMap params;
+    const QString one = CustomerLedgerSql(TestShop::Customer, QDate(2007, 1, 1),
+                                          QDate(2007, 1, 5), &params);
+    QCOMPARE(list(one, params, columns),
+             (QStringList{"XS1|星光商贸|商品销售付款|100|90|10|0|张三|主仓库",
+                          "KF1|星光商贸|现金|-80|0|0|-80||",
+                          "KF2|星光商贸|现金|0|0|0|0||",
+                          "XT1|星光商贸|销售退款支出|-15|0|0|-15|李四|主仓库",
+                          "XS2|星光商贸|商品销售付款|60|0|0|60||主仓库"}));
+    const QString all = CustomerLedgerSql(0, QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
+    QCOMPARE(list(all, params, {"id"}),
+             (QStringList{"XS1", "KF1", "KF2", "XS4", "XT1", "XS2"}));
+}
+
+void TestWlzwSql::balances()
+{
+    const struct {
+        int raw;       // ten-thousandths
+        const char *supplier, *customer;
+    } cases[] = {
+        {0, "(我方欠款金额0.00元)", "(客户欠款:0.00元)"},
+        {-2500000, "(我方预支:250元)", "(客户预存:250元)"},
+        {12345000, "(我方欠款:1234.5元)", "(客户欠款:1234.5元)"},
+        {-800000, "(我方预支:80元)", "(客户预存:80元)"},
+        {955000, "(我方欠款:95.5元)", "(客户欠款:95.5元)"},
+    };
+    for (const auto &c : cases) {
+        const Currency owed = Currency::fromRaw(c.raw);
+        QCOMPARE(SupplierLedgerBalance(owed).text, QString::fromUtf8(c.supplier));
+        QCOMPARE(CustomerLedgerBalance(owed).text, QString::fromUtf8(c.customer));
+        QVERIFY(SupplierLedgerBalance(owed).red);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWlzwSql)
+#include "tst_wlzwsql.moc"
