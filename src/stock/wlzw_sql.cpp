@@ -102,3 +102,29 @@ LedgerBalance CustomerLedgerBalance(Currency owed)
         return {QStringLiteral("(客户预存:") + (-owed).toString() + QStringLiteral("元)"), true};
     return {QStringLiteral("(客户欠款:") + owed.toString() + QStringLiteral("元)"), true};
 }
+
+LedgerPaymentChoice ChooseLedgerPayment(PaymentSide side, const QList<LedgerRow> &rows,
+                                        int current, int partnerId, const QString &partnerName)
+{
+    LedgerPaymentChoice r;
+    const LedgerRow *row = current >= 0 && current < rows.size() ? &rows.at(current) : nullptr;
+    r.partnerId = row ? row->partnerId : partnerId;
+    r.partnerName = row ? row->partnerName : partnerName;
+    if (r.partnerId == 0 || r.partnerName.trimmed().isEmpty()) {
+        r.refusal = PaymentKindOf(side).partnerRefusal;
+        return r;
+    }
+    const QChar billLetter = side == PaymentSide::Supplier ? QLatin1Char('C') : QLatin1Char('X');
+    if (row) {
+        r.billNo = row->id;
+        if (row->id.contains(billLetter) && !row->owed.isZero()) {
+            r.allBills = false;
+            r.amount = row->owed;
+            return r;
+        }
+    }
+    for (const LedgerRow &listed : rows)
+        if (listed.partnerId == r.partnerId)
+            r.amount += listed.owed;
+    return r;
+}

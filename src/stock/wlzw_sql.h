@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/text/Currency.h"
+#include "stock/fk_booking.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -35,3 +37,29 @@ LedgerBalance CustomerLedgerBalance(Currency owed);
 // What an unreadable sum shows, in the window's text colour.
 inline const QString SupplierBalanceUnknown = QStringLiteral("(我方欠款金额0.00元)");
 inline const QString CustomerBalanceUnknown = QStringLiteral("(客户欠款:0.00元)");
+
+// ---- the payment a ledger offers ---------------------------------------------------------------
+
+// A listed row as the payment choice reads it.
+struct LedgerRow {
+    QString id;                // CJ/CT/GF, XS/XT/KF
+    int partnerId = 0;         // ghs / khid
+    QString partnerName;
+    Currency owed;             // qkje
+};
+
+// What the payment or receipt button hands to the voucher.
+struct LedgerPaymentChoice {
+    QString refusal;           // no partner to pay: nothing opens
+    int partnerId = 0;
+    QString partnerName;
+    bool allBills = true;
+    Currency amount;           // offered (CurOwedAmount); in all-bills mode also PartyTotalOwed
+    QString billNo;            // the selected row's number (empty without one)
+};
+
+// The selected row's partner is paid (never the partner a query left behind): a bill or return
+// still owing something alone, else all its open bills for the sum it owes over the listed
+// rows. Without a selected row the tab's partner is paid; partner 0 is refused.
+LedgerPaymentChoice ChooseLedgerPayment(PaymentSide side, const QList<LedgerRow> &rows,
+                                        int current, int partnerId, const QString &partnerName);

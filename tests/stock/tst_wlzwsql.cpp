@@ -54,6 +54,8 @@ private Q_SLOTS:
     void customerList_data() { addKinds(); }
     void customerList();
     void balances();
+    void paymentChoice_data();
+    void paymentChoice();
 };
 
 void TestWlzwSql::supplierList()
@@ -143,6 +145,55 @@ void TestWlzwSql::balances()
         QCOMPARE(CustomerLedgerBalance(owed).text, QString::fromUtf8(c.customer));
         QVERIFY(SupplierLedgerBalance(owed).red);
     }
+}
+
+void TestWlzwSql::paymentChoice_data()
+{
+    QTest::addColumn<bool>("supplier");
+    QTest::addColumn<int>("rows");        // how many of the listed rows below
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("partner");     // the tab's partner
+    QTest::addColumn<QString>("expected");  // refusal, or partner|all|amount|bill
+    // Listed: CJ1 (1, owes 200), GF1 (1, −80), CJ2 (2, 0), CT1 (2, −20), CJ3 (2, 50) for
+    // suppliers; the customer rows are the same with X numbers.
+    QTest::newRow("supplier empty list") << true << 0 << -1 << 1 << "1|all|0|";
+    QTest::newRow("supplier none chosen") << true << 0 << -1 << 0 << "请先选择供货商";
+    QTest::newRow("supplier owing bill") << true << 5 << 0 << 1 << "1|one|200|CJ1";
+    QTest::newRow("supplier payment row") << true << 5 << 1 << 1 << "1|all|120|GF1";
+    QTest::newRow("supplier bill owing 0: its own total") << true << 5 << 2 << 1 << "2|all|30|CJ2";
+    QTest::newRow("supplier negative return") << true << 5 << 3 << 1 << "2|one|-20|CT1";
+    QTest::newRow("customer all listed, none chosen") << false << 0 << -1 << 0
+                                                      << "请先选择具体客户";
+    QTest::newRow("customer owing sale") << false << 5 << 4 << 2 << "2|one|50|XS3";
+    QTest::newRow("customer receipt row") << false << 5 << 1 << 2 << "1|all|120|KF1";
+}
+
+void TestWlzwSql::paymentChoice()
+{
+    QFETCH(bool, supplier);
+    QFETCH(int, rows);
+    QFETCH(int, current);
+    QFETCH(int, partner);
+    QFETCH(QString, expected);
+    const QString bill = supplier ? QStringLiteral("C") : QStringLiteral("X");
+    const QString paid = supplier ? QStringLiteral("GF1") : QStringLiteral("KF1");
+    const QList<LedgerRow> all{{bill + "J1", 1, "甲", Currency(200)},
+                               {paid, 1, "甲", Currency(-80)},
+                               {bill + "J2", 2, "乙", Currency()},
+                               {bill + "T1", 2, "乙", Currency(-20)},
+                               {bill + "J3", 2, "乙", Currency(50)}};
+    QList<LedgerRow> listed = all.mid(0, rows);
+    if (!supplier)
+        for (LedgerRow &r : listed)
+            r.id.replace(QStringLiteral("XJ"), QStringLiteral("XS"));
+    const LedgerPaymentChoice c =
+        ChooseLedgerPayment(supplier ? PaymentSide::Supplier : PaymentSide::Customer, listed,
+                            current, partner, partner ? QStringLiteral("甲") : QString());
+    const QString got = !c.refusal.isEmpty()
+                            ? c.refusal
+                            : QStringLiteral("%1|%2|%3|%4").arg(c.partnerId)
+                                  .arg(c.allBills ? "all" : "one", c.amount.toString(), c.billNo);
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(TestWlzwSql)
