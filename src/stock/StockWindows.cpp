@@ -1,7 +1,11 @@
 #include "stock/StockWindows.h"
 
+#include "core/AppServices.h"
+#include "core/WindowNames.h"
+#include "stock/wlzw.h"
+
 void InstallStockWindows()
 {
-    // The loss and overflow, transfer and stock-taking windows register their show routines
-    // here as they arrive.
+    AppServices::setWindow(WindowNames::ShowSupplierLedger, [] { ShowSupplierLedger(); });
+    AppServices::setWindow(WindowNames::ShowCustomerLedger, [] { ShowCustomerLedger(); });
 }
