@@ -85,6 +85,51 @@ QString CustomerLedgerSql(int customerId, const QDate &from, const QDate &to, QV
            + QStringLiteral(" order by fkrq, id");
 }
 
+QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const QDate &from,
+                            const QDate &to, QVariantMap *params)
+{
+    params->clear();
+    const QString end = Db::day(to);
+    QString journalName;
+    if (supplierId != 0) {
+        params->insert(QStringLiteral("gkmc"), supplierName);
+        journalName = QStringLiteral(" and x.gkmc=:gkmc");
+    }
+    return QStringLiteral("select a.id as id, a.fkrq as rq, a.fkfs as fkfs, a.fkje as je,"
+                          " b.ghsmc as ghsmc, coalesce(c.ygmc,'') as ygmc, a.bz as bz"
+                          " from ghsfk a join ghsxx b on b.id=a.ghs left join ygxx c on c.id=a.jbr"
+                          " where a.fkje<>0")
+           + partner(QStringLiteral("a.ghs"), QStringLiteral("ghsid"), supplierId, params)
+           + period(QStringLiteral("a.fkrq"), 1, from, end, params)
+           + QStringLiteral(" union all select x.did, x.rq, x.dlx, -x.je, x.gkmc, x.jbr, x.bz"
+                            " from xjyh x where x.did like 'C%'")
+           + journalName + period(QStringLiteral("x.rq"), 2, from, end, params)
+           + QStringLiteral(" order by rq, id");
+}
+
+QString CustomerReceiptsSql(int customerId, const QString &customerName, const QDate &from,
+                            const QDate &to, QVariantMap *params)
+{
+    params->clear();
+    const QString end = Db::day(to) + QStringLiteral(" 23:59:59");
+    QString journalName;
+    if (customerId != 0) {
+        params->insert(QStringLiteral("gkmc"), customerName);
+        journalName = QStringLiteral(" and x.gkmc=:gkmc");
+    }
+    return QStringLiteral("select x.gkmc as gkmc, x.rq as rq, x.did as did, x.dlx as dlx,"
+                          " x.je as je, x.jbr as jbr, x.bz as bz from xjyh x"
+                          " where x.did like 'X%'")
+           + journalName + period(QStringLiteral("x.rq"), 1, from, end, params)
+           + QStringLiteral(" union all select k.khmc, f.fkrq, f.id, f.fkfs, f.fkje,"
+                            " coalesce(y.ygmc,''), f.bz"
+                            " from khfk f join khxx k on k.id=f.kh left join ygxx y on y.id=f.jbr"
+                            " where f.fkje<>0")
+           + partner(QStringLiteral("f.kh"), QStringLiteral("khid"), customerId, params)
+           + period(QStringLiteral("f.fkrq"), 2, from, end, params)
+           + QStringLiteral(" order by rq, did");
+}
+
 LedgerBalance SupplierLedgerBalance(Currency owed)
 {
     if (owed.isZero())

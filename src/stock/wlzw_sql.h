@@ -26,6 +26,18 @@ QString SupplierLedgerSql(int supplierId, const QDate &from, const QDate &to, QV
 QString CustomerLedgerSql(int customerId, const QDate &from, const QDate &to,
                           QVariantMap *params);
 
+// The supplier payments of the period (ghsfk rows with fkje ≠ 0) beside the cash journal's
+// rows of purchase bills and returns (did 'C%', amounts turned positive); with a supplier, its
+// payments and the journal rows under its name. Columns id, rq, fkfs, je, ghsmc, ygmc, bz.
+QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const QDate &from,
+                            const QDate &to, QVariantMap *params);
+
+// The cash journal's sales rows (did 'X%', as stored) beside the receipts with fkje ≠ 0, to the
+// end of the end day; with a customer, the journal rows under its name and its receipts.
+// Columns gkmc, rq, did, dlx, je, jbr, bz.
+QString CustomerReceiptsSql(int customerId, const QString &customerName, const QDate &from,
+                            const QDate &to, QVariantMap *params);
+
 // The balance after the list's caption "往来帐务列表" for the sum of its 欠款金额, and whether
 // it shows in red.
 struct LedgerBalance {

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void supplierList();
     void customerList_data() { addKinds(); }
     void customerList();
+    void paymentLists_data() { addKinds(); }
+    void paymentLists();
     void balances();
     void paymentChoice_data();
     void paymentChoice();
@@ -125,6 +127,41 @@ void TestWlzwSql::customerList()
     const QString all = CustomerLedgerSql(0, QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
     QCOMPARE(list(all, params, {"id"}),
              (QStringList{"XS1", "KF1", "KF2", "XS4", "XT1", "XS2"}));
+}
+
+// Tab 5 of the suppliers and tab 4 of the customers: the payments beside the cash journal,
+// the journal rows filtered by the partner's name (a name with "'" is a plain value).
+void TestWlzwSql::paymentLists()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    QVERIFY(exec("update ghsxx set ghsmc='O''Brien' where id=2"));
+    QVERIFY(exec("insert into ghsfk(id,ghs,fkrq,fkfs,jbr,je,fkje,czy,jhid) values"
+                 " ('GF1',1,'2007-01-03','现金',1,0,80,'admin',null),"
+                 " ('GF2',1,'2007-01-03','现金',1,60,0,'admin','CJ1'),"
+                 " ('GF3',2,'2007-01-04','现金',0,0,30,'admin',null)"));
+    QVERIFY(exec("insert into khfk(id,kh,fkrq,fkfs,jbr,je,fkje,czy,xsid) values"
+                 " ('KF1',2,'2007-01-05','现金',1,0,50,'admin',null),"
+                 " ('KF2',2,'2007-01-03','现金',1,0,0,'admin',null)"));
+    QVERIFY(exec("insert into xjyh(rq,did,dlx,je,jbr,gkmc,kmmc) values"
+                 " ('2007-01-02','CJ1','进货单',-100,'张三','华美礼品厂','现金'),"
+                 " ('2007-01-04','CT1','退货单',20,'李四','O''Brien','现金'),"
+                 " ('2007-01-05','XS1','销售单',90,'张三','星光商贸','现金'),"
+                 " ('2007-01-05','GF1','付款单付款 ',-80,'张三','华美礼品厂','现金')"));
+    QVariantMap params;
+    const QString one = SupplierPaymentsSql(TestShop::SecondSupplier, QStringLiteral("O'Brien"),
+                                            QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
+    QCOMPARE(list(one, params, {"id", "fkfs", "je", "ghsmc", "ygmc"}),
+             (QStringList{"CT1|退货单|-20|O'Brien|李四", "GF3|现金|30|O'Brien|"}));
+    const QString all = SupplierPaymentsSql(0, QString(), QDate(2007, 1, 1), QDate(2007, 1, 5),
+                                            &params);
+    QCOMPARE(list(all, params, {"id", "je"}),
+             (QStringList{"CJ1|100", "GF1|80", "CT1|-20", "GF3|30"}));
+    const QString receipts = CustomerReceiptsSql(TestShop::Customer, QStringLiteral("星光商贸"),
+                                                 QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
+    QCOMPARE(list(receipts, params, {"did", "dlx", "je", "gkmc", "jbr"}),
+             (QStringList{"KF1|现金|50|星光商贸|张三", "XS1|销售单|90|星光商贸|张三"}));
 }
 
 void TestWlzwSql::balances()
