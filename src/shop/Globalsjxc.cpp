@@ -32,6 +32,11 @@ int CurMemberId = 0;
 Currency SpecialPrice;
 QStringList CategoryIdList;
 QString PromptText;
+bool PayAllOpenBills = false;
+Currency CurOwedAmount;
+Currency PartyTotalOwed;
+QString CurPurchaseBillId;
+QString CurSalesBillId;
 
 void ResetShopState()
 {
@@ -57,6 +62,11 @@ void ResetShopState()
     SpecialPrice = Currency();
     CategoryIdList.clear();
     PromptText.clear();
+    PayAllOpenBills = false;
+    CurOwedAmount = Currency();
+    PartyTotalOwed = Currency();
+    CurPurchaseBillId.clear();
+    CurSalesBillId.clear();
 }
 
 namespace {

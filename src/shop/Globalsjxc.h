@@ -59,6 +59,12 @@ extern int CurMemberId;            // member on the point-of-sale bill; 0 none, 
 extern Currency SpecialPrice;      // price found by the last successful GetSpecialPrice
 extern QStringList CategoryIdList; // working list of CollectSubCategories; ends in one ""
 extern QString PromptText;         // text of the next slide-in notice
+// What the account ledgers hand to the payment and receipt vouchers.
+extern bool PayAllOpenBills;       // spread over the open bills (else the one bill below)
+extern Currency CurOwedAmount;     // the amount owed, offered as the amount paid
+extern Currency PartyTotalOwed;    // what the partner owes over all its listed rows
+extern QString CurPurchaseBillId;  // jhd.id paid in one-bill mode
+extern QString CurSalesBillId;     // lsxsd.id received against in one-bill mode
 
 void ResetShopState();
 

@@ -3,8 +3,11 @@
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
 #include "stock/dqkc.h"
+#include "stock/wlzw.h"
 
 void InstallStockWindows()
 {
     AppServices::setWindow(WindowNames::ShowCurrentStock, ShowCurrentStock);
+    AppServices::setWindow(WindowNames::ShowSupplierLedger, [] { ShowSupplierLedger(); });
+    AppServices::setWindow(WindowNames::ShowCustomerLedger, [] { ShowCustomerLedger(); });
 }

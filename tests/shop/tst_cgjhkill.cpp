@@ -9,8 +9,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// A program killed in the middle of a purchase, purchase-return or sales save leaves no half
-// bill: a child books the three kinds at random through the booking routines and is killed (SIGKILL) at random moments;
+// A program killed in the middle of a purchase, purchase-return, sales or payment save leaves no
+// half bill: a child books these kinds at random through the booking routines and is killed
+// (SIGKILL) at random moments;
 // the library is then checked as a whole.
 class TestCgjhKill : public QObject
 {
@@ -62,8 +63,26 @@ void TestCgjhKill::killedWhileBooking()
     Db::closeAll();
 
     QString error;
-    const int kills = KillRepeatedly(QStringLiteral("shop_cgjh_killchild"), library, 3000, &error);
-    QVERIFY2(kills > 0, qPrintable(error));
+    // On a busy machine a round of short lives may leave a kind never booked: the children then
+    // live longer, round after round, until every kind got through between kills.
+    const auto everyKindBooked = [&] {
+        return count("select count(*) from jhd") > 0 && count("select count(*) from thd") > 0
+               && count("select count(*) from lsxsd") > salesBefore
+               && count("select count(*) from ghsfk where czy='killchild'")
+                          + count("select count(*) from khfk where czy='killchild'")
+                      > 0;
+    };
+    int kills = 0;
+    bool booked = false;
+    for (int longestLife = 200; !booked && longestLife <= 6400; longestLife *= 2) {
+        const int round = KillRepeatedly(QStringLiteral("shop_cgjh_killchild"), library, 3000,
+                                         &error, longestLife);
+        QVERIFY2(round > 0, qPrintable(error));
+        kills += round;
+        QVERIFY(Db::shared().open(Db::Target::library(library)));
+        booked = everyKindBooked();
+        Db::closeAll();
+    }
 
     QVERIFY(Db::shared().open(Db::Target::library(library)));
     QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
@@ -97,8 +116,11 @@ void TestCgjhKill::killedWhileBooking()
     QCOMPARE(count("select count(*) from jhd h where (select count(*) from tempxsph j"
                    " where j.djh=h.id and j.bz='cj') <> (select count(*) from jhsp l where l.jhid=h.id)"),
              0);
-    QCOMPARE(count("select count(*) from jhd h where h.sfje > 0 and"
+    // A bill paid later by a voucher carries the voucher's memo and no cash row of its own.
+    QCOMPARE(count("select count(*) from jhd h where h.sfje > 0 and coalesce(h.bz, '') = '' and"
                    " (select count(*) from xjyh x where x.did=h.id) <> 1"),
+             0);
+    QCOMPARE(count("select count(*) from jhd h where (select count(*) from xjyh x where x.did=h.id) > 1"),
              0);
     QCOMPARE(count("select count(*) from jhd h where h.sfje <= 0 and"
                    " exists (select 1 from xjyh x where x.did=h.id)"),
@@ -122,8 +144,39 @@ void TestCgjhKill::killedWhileBooking()
     const int saleLines = count("select count(*) from lsxssp") - saleLinesBefore;
     QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines + returnLines);
     QCOMPARE(count("select count(*) from tempspbd") - movesBefore, lines + returnLines);
+    QCOMPARE(count("select count(*) from xjyh x where x.did like 'CJ%' and"
+                   " not exists (select 1 from jhd h where h.id=x.did)"),
+             0);
+    QCOMPARE(count("select count(*) from xjyh x where x.did like 'CT%' and"
+                   " not exists (select 1 from thd h where h.id=x.did)"),
+             0);
+    QCOMPARE(count("select count(*) from thd where sfje < 0"),
+             count("select count(*) from xjyh x where x.did like 'CT%'"));
+
+    // Every voucher whole: one cash row exactly when its rows exist, and a remainder row only
+    // beside its voucher.
+    const int vouchers = count("select count(*) from ghsfk where czy='killchild'")
+                         + count("select count(*) from khfk where czy='killchild'");
+    qInfo("%d voucher rows booked", vouchers);
+    QVERIFY(vouchers > 0);
+    for (const char *table : {"ghsfk", "khfk"}) {
+        const QString t = QString::fromLatin1(table);
+        QCOMPARE(count("select count(*) from " + t + " f where f.czy='killchild' and length(f.id)=14"
+                       " and (select count(*) from xjyh x where x.did=f.id) <> 1"),
+                 0);
+        QCOMPARE(count("select count(*) from " + t + " f where f.czy='killchild' and length(f.id)=15"
+                       " and not exists (select 1 from " + t + " g where g.id=substr(f.id, 1, 14))"),
+                 0);
+    }
+    QCOMPARE(count("select count(*) from xjyh x where x.dlx in ('付款单付款 ', '收款单收款 ') and"
+                   " not exists (select 1 from ghsfk f where f.id=x.did)"
+                   " and not exists (select 1 from khfk f where f.id=x.did)"),
+             0);
     QCOMPARE(count("select count(*) from xjyh") - cashBefore,
-             count("select count(*) from jhd where sfje > 0") + count("select count(*) from thd where sfje < 0"));
+             count("select count(*) from xjyh x where x.did like 'CJ%' or x.did like 'CT%'")
+                 + vouchers
+                 - count("select count(*) from ghsfk where czy='killchild' and length(id)=15")
+                 - count("select count(*) from khfk where czy='killchild' and length(id)=15"));
 
     // Each stock row is what the journal received (opening stock included) less what it sold
     // and sent back (the return rows hold negative quantities),
@@ -144,15 +197,26 @@ void TestCgjhKill::killedWhileBooking()
                                     " left join kc k on k.spid=g.id group by g.id")));
 
     // Each supplier's balance: its start less what its bills left owing (a return's amounts are
-    // stored negative, so what it did not pay back counts against the purchases).
+    // stored negative, so what it did not pay back counts against the purchases), plus what its
+    // payments left untied to a bill.
     const auto owed = numbers(QStringLiteral(
         "select ghs, sum(d) from (select ghs, yfje - sfje as d from jhd"
         " union all select ghs, yfje - sfje as d from thd) t group by ghs"));
+    const auto untied = numbers(QStringLiteral(
+        "select ghs, sum(fkje) from ghsfk where czy='killchild' and jhid is null group by ghs"));
     const auto balanceAfter = numbers(balanceSql);
     for (auto it = balanceAfter.begin(); it != balanceAfter.end(); ++it)
-        QCOMPARE(it.value(), balanceBefore.value(it.key()) - owed.value(it.key()));
-    // A sale waits for approval: the customers' balances stay as they were.
-    QCOMPARE(numbers(customerSql), customersBefore);
+        QCOMPARE(it.value(), balanceBefore.value(it.key()) - owed.value(it.key())
+                                 + untied.value(it.key()));
+    // A sale waits for approval: the customers' balances move only by the receipts, each by
+    // its cash row.
+    const auto received = numbers(QStringLiteral(
+        "select f.kh, sum(x.je) from khfk f join xjyh x on x.did=f.id"
+        " where f.czy='killchild' and length(f.id)=14 group by f.kh"));
+    const auto customersAfter = numbers(customerSql);
+    QCOMPARE(customersAfter.keys(), customersBefore.keys());
+    for (auto it = customersAfter.begin(); it != customersAfter.end(); ++it)
+        QCOMPARE(it.value(), customersBefore.value(it.key()) - received.value(it.key()));
 }
 
 QTEST_GUILESS_MAIN(TestCgjhKill)

@@ -1,4 +1,5 @@
-// Books purchase, purchase-return and sales bills at random in a loop through the windows' own routines until it
+// Books purchase, purchase-return and sales bills, supplier payments and customer receipts at
+// random in a loop through the windows' own routines until it
 // is killed: the child of the booking kill test. Arguments: the library file and a seed.
 
 #include "core/Globals.h"
@@ -9,6 +10,8 @@
 #include "shop/cgjh_booking.h"
 #include "shop/cgth_booking.h"
 #include "shop/xs_booking.h"
+#include "platform/db/Statement.h"
+#include "stock/fk_booking.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -163,6 +166,42 @@ int sale(QRandomGenerator &random)
     return 0;
 }
 
+// A payment or receipt of the child's own (czy "killchild"): all open bills of a partner, or one
+// bill picked from its booked ones.
+int payment(QRandomGenerator &random)
+{
+    const PaymentSide side = random.bounded(2) == 0 ? PaymentSide::Supplier : PaymentSide::Customer;
+    const PaymentKind &kind = PaymentKindOf(side);
+    PaymentVoucher v;
+    v.partnerId = 1 + int(random.bounded(2));
+    v.partnerName = side == PaymentSide::Supplier ? QStringLiteral("供货商") : QStringLiteral("客户");
+    v.allBills = random.bounded(2) == 0;
+    if (!v.allBills) {
+        v.billNo = Db::scalar(Db::shared(),
+                              QStringLiteral("select max(id) from %1 where %2=:p")
+                                  .arg(kind.billTable, kind.partnerColumn),
+                              {{QStringLiteral(":p"), v.partnerId}})
+                       .toString();
+        v.allBills = v.billNo.isEmpty();
+    }
+    v.amount = Currency::fromRaw(qint64(1 + random.bounded(50000)) * 100);
+    v.amountText = v.amount.toMoneyText();
+    v.date = BillDate.date();
+    v.method = QStringLiteral("现金");
+    v.handlerId = 1;
+    v.handlerName = QStringLiteral("张三");
+    v.operatorName = QStringLiteral("killchild");
+    // Numbered for today while dated on the bills' day: the booking moves to a free number.
+    v.voucherNo = side == PaymentSide::Supplier ? GetSupplierPaymentNo(kind.prefix)
+                                                : GetCustomerPaymentNo(kind.prefix);
+    const PaymentBooking r = BookPartnerPayment(side, v);
+    if (!r.ok) {
+        std::fprintf(stderr, "payment: %s\n", qPrintable(r.error));
+        return 8;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -178,8 +217,11 @@ int main(int argc, char **argv)
     QRandomGenerator random(args.at(2).toUInt());
     BillDate = QDateTime(QDate(2007, 1, 5), QTime(10, 0));
     for (;;) {
-        const int kind = int(random.bounded(3));
-        const int failed = kind == 0 ? purchase(random) : kind == 1 ? sale(random) : purchaseReturn(random);
+        const int kind = int(random.bounded(4));
+        const int failed = kind == 0   ? purchase(random)
+                           : kind == 1 ? sale(random)
+                           : kind == 2 ? purchaseReturn(random)
+                                       : payment(random);
         if (failed)
             return failed;
     }

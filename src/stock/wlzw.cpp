@@ -1,0 +1,342 @@
+#include "stock/wlzw.h"
+
+#include "core/AppServices.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/KeyPreview.h"
+#include "platform/ui/ModalRun.h"
+#include "platform/ui/Msg.h"
+#include "shop/BillWidgets.h"
+#include "shop/Globalsjxc.h"
+#include "shop/ShopGrid.h"
+#include "core/QuickPeriod.h"
+#include "stock/QuickPeriodGroup.h"
+#include "stock/ghsfk.h"
+#include "stock/wlzw_sql.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool isSupplier(PaymentSide side) { return side == PaymentSide::Supplier; }
+
+// The lines of the listed bill or return; none for a payment row.
+QString linesSql(PaymentSide side, const QString &billNo)
+{
+    QString table, column;
+    if (isSupplier(side)) {
+        if (billNo.contains(QLatin1String("CJ")))
+            table = QStringLiteral("jhsp"), column = QStringLiteral("jhid");
+        else if (billNo.contains(QLatin1String("CT")))
+            table = QStringLiteral("thsp"), column = QStringLiteral("thid");
+    } else {
+        if (billNo.contains(QLatin1String("XS")))
+            table = QStringLiteral("lsxssp"), column = QStringLiteral("xsid");
+        else if (billNo.contains(QLatin1String("XT")))
+            table = QStringLiteral("xsthsp"), column = QStringLiteral("xsid");
+    }
+    if (table.isEmpty())
+        return QString();
+    return QStringLiteral("select a.spid, b.spmc, b.dw, b.ggxh, b.ys, a.dj as dj1, a.sl,"
+                          " a.zje as zje1 from %1 a join spxx b on b.id=a.spid"
+                          " where a.%2=:dh")
+        .arg(table, column);
+}
+
+QToolButton *toolButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(text);
+    return b;
+}
+
+} // namespace
+
+LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent), m_side(side)
+{
+    const bool supplier = isSupplier(side);
+    setWindowTitle(supplier ? QStringLiteral("供货商往来帐务") : QStringLiteral("客户往来帐务"));
+    resize(821, 623);
+    auto *v = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    v->addWidget(PageControl1);
+    auto *page = new QWidget(PageControl1);
+    PageControl1->addTab(page, supplier ? QStringLiteral("供货商所有单据(&1)")
+                                        : QStringLiteral("客户所有单据(&1)"));
+    auto *pv = new QVBoxLayout(page);
+
+    auto *tools = new QHBoxLayout;
+    btnAdd = toolButton(supplier ? QStringLiteral("我方付款 ") : QStringLiteral(" 收款 "), page);
+    btnexit = toolButton(QStringLiteral("  关闭  "), page);
+    btnexit->setToolTip(QStringLiteral("关闭窗口"));
+    tools->addWidget(btnAdd);
+    tools->addWidget(btnexit);
+    tools->addStretch();
+    pv->addLayout(tools);
+
+    auto *query = new QHBoxLayout;
+    DateTimePicker1 = new QDateEdit(page);
+    DateTimePicker2 = new QDateEdit(page);
+    for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
+        d->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+        d->setCalendarPopup(true);
+    }
+    Edit1 = new QComboBox(page);
+    Edit1->setMinimumWidth(160);
+    btnQuery1 = new QPushButton(QStringLiteral("查询(&Q)"), page);
+    query->addWidget(new QLabel(QStringLiteral("查询日期(&A)"), page));
+    query->addWidget(DateTimePicker1);
+    query->addWidget(new QLabel(QStringLiteral("至(&B)"), page));
+    query->addWidget(DateTimePicker2);
+    query->addWidget(new QLabel(supplier ? QStringLiteral("供货商名称(&C)")
+                                         : QStringLiteral("客户名称(&C)"), page));
+    query->addWidget(Edit1);
+    query->addWidget(btnQuery1);
+    query->addStretch();
+    pv->addLayout(query);
+    RadioGroup1 = new QuickPeriodGroup(page);
+    pv->addWidget(RadioGroup1);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("往来帐务列表"), page);
+    auto *gv = new QVBoxLayout(GroupBox1);
+    ADOQuery1 = new DataSet(Db::sharedDb(), this);
+    ADOQuery1->setReadOnly(true);
+    ADOQuery1->AfterOpen = [](DataSet &ds) {
+        for (const char *f : {"yfje", "sfje", "yhje", "qkje"})
+            SetMoneyFormat(&ds, QString::fromLatin1(f));
+    };
+    m_listSource = new DataSource(ADOQuery1, this);
+    DBGridEh2 = new DataGrid(GroupBox1);
+    DBGridEh2->setDataSource(m_listSource);
+    SetupShopGrid(*DBGridEh2);
+    if (supplier)
+        AddShopGridColumns(*DBGridEh2, {{"ghsmc", "供货商名称"}, {"fkrq", "日期"}, {"id", "单号"},
+                                        {"fkfs", "内容摘要"}, {"yfje", "应付金额"},
+                                        {"sfje", "实付金额"}, {"yhje", "优惠金额"},
+                                        {"qkje", "欠款金额"}, {"ygmc", "经办人"}, {"czy", "操作员"}});
+    else
+        AddShopGridColumns(*DBGridEh2, {{"khmc", "客户名称"}, {"fkrq", "日期"}, {"id", "单号"},
+                                        {"fkfs", "内容摘要"}, {"yfje", "应收金额"},
+                                        {"sfje", "实收金额"}, {"yhje", "优惠金额"},
+                                        {"qkje", "欠款金额"}, {"jbr", "经办人"}, {"czy", "操作员"}});
+    SetShopGridWidths(*DBGridEh2, {{"fkrq", 130}, {"id", 110}});
+    DBGridEh2->setFooterRowCount(1);
+    for (int c = 4; c <= 7; ++c)
+        DBGridEh2->setFooter(c, 0, FooterCell::Sum);
+    gv->addWidget(DBGridEh2);
+    pv->addWidget(GroupBox1, 3);
+
+    auto *linesBar = new QHBoxLayout;
+    linesBar->addWidget(new QLabel(QStringLiteral("单据详细信息"), page));
+    LabelDH = new QLabel(page);
+    LabelDH->setMinimumWidth(160);
+    linesBar->addWidget(LabelDH);
+    linesBar->addStretch();
+    pv->addLayout(linesBar);
+    ADOQuery2 = new DataSet(Db::sharedDb(), this);
+    ADOQuery2->setReadOnly(true);
+    ADOQuery2->AfterOpen = [](DataSet &ds) {
+        SetMoneyFormat(&ds, QStringLiteral("dj1"));
+        SetMoneyFormat(&ds, QStringLiteral("zje1"));
+    };
+    m_linesSource = new DataSource(ADOQuery2, this);
+    DBGridEh1 = new DataGrid(page);
+    DBGridEh1->setDataSource(m_linesSource);
+    SetupShopGrid(*DBGridEh1);
+    AddShopGridColumns(*DBGridEh1, {{"spid", "商品编号"}, {"spmc", "商品名称"}, {"dw", "单位"},
+                                    {"ggxh", "规格型号"}, {"ys", "颜色"}, {"dj1", "单价"},
+                                    {"sl", "数量"}, {"zje1", "金额"}});
+    DBGridEh1->setFooterRowCount(1);
+    DBGridEh1->setFooter(6, 0, FooterCell::Sum);
+    DBGridEh1->setFooter(7, 0, FooterCell::Sum);
+    pv->addWidget(DBGridEh1, 2);
+
+    // Suppliers list a week up to today, customers today alone.
+    const QDate today = Clock::today();
+    DateTimePicker1->setDate(supplier ? today.addDays(-7) : today);
+    DateTimePicker2->setDate(today);
+    fillPartners();
+
+    openVoucher = supplier ? [](int id) { ShowSupplierPayment(id); }
+                           : [](int id) { ShowCustomerReceipt(id); };
+    connect(btnQuery1, &QPushButton::clicked, this, &LedgerWindow::btnQuery1Click);
+    connect(btnAdd, &QToolButton::clicked, this, &LedgerWindow::btnAddClick);
+    connect(btnexit, &QToolButton::clicked, this, &QDialog::reject);
+    RadioGroup1->bindPickers(DateTimePicker1, DateTimePicker2, [this] { btnQuery1Click(); });
+    ADOQuery1->AfterScroll = [this](DataSet &) { loadLines(); };
+    KeyPreview::install(this, [this](QKeyEvent *e) {
+        if (e->key() != Qt::Key_Escape)
+            return false;
+        reject();
+        return true;
+    });
+}
+
+void LedgerWindow::fillPartners()
+{
+    const bool supplier = isSupplier(m_side);
+    Edit1->addItem(supplier ? QStringLiteral("全部供货商") : QStringLiteral("全部客户"), 0);
+    try {
+        QSqlQuery q = Db::run(Db::shared(), supplier
+                                                ? QStringLiteral("select id, ghsmc from ghsxx order by id")
+                                                : QStringLiteral("select id, khmc from khxx order by id"));
+        while (q.next())
+            Edit1->addItem(q.value(1).toString(), q.value(0).toInt());
+    } catch (const std::exception &e) {
+        Msg::error(Db::ErrorText(e));
+    }
+    const int current = supplier ? CurSupplierId : CurCustomerId;
+    const int index = Edit1->findData(current);
+    Edit1->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+int LedgerWindow::tabPartner() const
+{
+    return Edit1->currentData().toInt();
+}
+
+void LedgerWindow::btnQuery1Click()
+{
+    const bool supplier = isSupplier(m_side);
+    QVariantMap params;
+    const QString sql =
+        supplier ? SupplierLedgerSql(tabPartner(), DateTimePicker1->date(), DateTimePicker2->date(),
+                                     &params)
+                 : CustomerLedgerSql(tabPartner(), DateTimePicker1->date(),
+                                     DateTimePicker2->date(), &params);
+    try {
+        OpenDataSet(ADOQuery1, sql, params);
+    } catch (const std::exception &e) {
+        Msg::error(Db::ErrorText(e));
+    }
+    // The first listed row names the partner, as the vouchers read it from the shop state.
+    int partnerId = tabPartner();
+    QString partnerName = partnerId ? Edit1->currentText() : QString();
+    if (ADOQuery1->active() && !ADOQuery1->isEmpty()) {
+        ADOQuery1->first();
+        partnerId = int(ADOQuery1->fieldByName(supplier ? QStringLiteral("ghs")
+                                                        : QStringLiteral("khid"))->asInteger());
+        partnerName = ADOQuery1->fieldByName(supplier ? QStringLiteral("ghsmc")
+                                                      : QStringLiteral("khmc"))->asString();
+    }
+    if (supplier) {
+        CurSupplierId = partnerId;
+        CurSupplierName = partnerName;
+    } else {
+        CurCustomerId = partnerId;
+        CurCustomerName = partnerName;
+    }
+    DBGridEh2->refreshFooters();
+    loadLines();
+    ShowBalance();
+}
+
+void LedgerWindow::ShowBalance()
+{
+    const Currency owed = ColumnTotal(*ADOQuery1, QStringLiteral("qkje"));
+    const LedgerBalance b = isSupplier(m_side) ? SupplierLedgerBalance(owed)
+                                               : CustomerLedgerBalance(owed);
+    QPalette p = GroupBox1->palette();
+    p.setColor(QPalette::WindowText, b.red ? Qt::red : palette().color(QPalette::WindowText));
+    GroupBox1->setPalette(p);
+    GroupBox1->setTitle(QStringLiteral("往来帐务列表") + b.text);
+    CurOwedAmount = owed;
+    PartyTotalOwed = owed;
+}
+
+void LedgerWindow::loadLines()
+{
+    ADOQuery2->close();
+    LabelDH->clear();
+    if (!ADOQuery1->active() || ADOQuery1->isEmpty())
+        return;
+    const QString billNo = ADOQuery1->fieldByName(QStringLiteral("id"))->asString();
+    LabelDH->setText(billNo);
+    const QString sql = linesSql(m_side, billNo);
+    if (sql.isEmpty())
+        return;
+    try {
+        OpenDataSet(ADOQuery2, sql, {{QStringLiteral("dh"), billNo}});
+    } catch (const std::exception &e) {
+        Msg::error(Db::ErrorText(e));
+    }
+    DBGridEh1->refreshFooters();
+}
+
+void LedgerWindow::btnAddClick()
+{
+    const bool supplier = isSupplier(m_side);
+    QList<LedgerRow> rows;
+    int current = -1;
+    if (ADOQuery1->active() && !ADOQuery1->isEmpty()) {
+        const QString partnerColumn = supplier ? QStringLiteral("ghs") : QStringLiteral("khid");
+        const QString nameColumn = supplier ? QStringLiteral("ghsmc") : QStringLiteral("khmc");
+        const int at = ADOQuery1->recNo();
+        ADOQuery1->DisableControls();
+        for (bool more = ADOQuery1->first(); more && !ADOQuery1->eof(); ADOQuery1->next()) {
+            rows.append({ADOQuery1->fieldByName(QStringLiteral("id"))->asString(),
+                         int(ADOQuery1->fieldByName(partnerColumn)->asInteger()),
+                         ADOQuery1->fieldByName(nameColumn)->asString(),
+                         Currency::fromVariant(ADOQuery1->fieldByName(QStringLiteral("qkje"))->value())});
+            if (ADOQuery1->recNo() == ADOQuery1->recordCount())
+                break;
+        }
+        ADOQuery1->setRecNo(at);
+        ADOQuery1->EnableControls();
+        current = at - 1;
+    }
+    const LedgerPaymentChoice c =
+        ChooseLedgerPayment(m_side, rows, current, tabPartner(),
+                            tabPartner() ? Edit1->currentText() : QString());
+    if (!c.refusal.isEmpty()) {
+        Msg::info(c.refusal);
+        return;
+    }
+    PayAllOpenBills = c.allBills;
+    CurOwedAmount = c.amount;
+    if (c.allBills)
+        PartyTotalOwed = c.amount;
+    if (supplier) {
+        CurSupplierId = c.partnerId;
+        CurSupplierName = c.partnerName;
+        CurPurchaseBillId = c.billNo;
+    } else {
+        CurCustomerId = c.partnerId;
+        CurCustomerName = c.partnerName;
+        if (!c.billNo.isEmpty())
+            CurSalesBillId = c.billNo;
+    }
+    openVoucher(c.partnerId);
+    btnQuery1Click();
+}
+
+Tfrmghswlzw::Tfrmghswlzw(QWidget *parent) : LedgerWindow(PaymentSide::Supplier, parent) {}
+
+Tfrmkhwlzw::Tfrmkhwlzw(QWidget *parent) : LedgerWindow(PaymentSide::Customer, parent) {}
+
+void ShowSupplierLedger()
+{
+    Tfrmghswlzw w;
+    Modal::exec(w);
+}
+
+void ShowCustomerLedger()
+{
+    Tfrmkhwlzw w;
+    Modal::exec(w);
+}

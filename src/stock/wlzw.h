@@ -1,0 +1,75 @@
+#pragma once
+
+#include "stock/fk_booking.h"
+
+#include <QDialog>
+
+class DataGrid;
+class DataSet;
+class DataSource;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QuickPeriodGroup;
+
+// The account ledger of the suppliers or customers: for one partner or all, the bills,
+// returns and untied payments of a period with the balance in the list's caption, the lines
+// of the selected bill, and the payment or receipt voucher for the selected row's partner.
+class LedgerWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    LedgerWindow(PaymentSide side, QWidget *parent = nullptr);
+
+    void btnQuery1Click();
+    void ShowBalance();
+    void btnAddClick();
+
+    // Opens the voucher; tests put a stand-in here.
+    std::function<void(int partnerId)> openVoucher;
+
+    QTabWidget *PageControl1 = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr;
+    QDateEdit *DateTimePicker2 = nullptr;
+    QComboBox *Edit1 = nullptr;          // the partner ("全部供货商" / "全部客户" first)
+    QPushButton *btnQuery1 = nullptr;
+    QuickPeriodGroup *RadioGroup1 = nullptr;
+    QToolButton *btnAdd = nullptr;
+    QToolButton *btnexit = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    DataGrid *DBGridEh2 = nullptr;
+    DataGrid *DBGridEh1 = nullptr;
+    QLabel *LabelDH = nullptr;
+    DataSet *ADOQuery1 = nullptr;
+    DataSet *ADOQuery2 = nullptr;
+
+private:
+    void fillPartners();
+    int tabPartner() const;
+    void loadLines();
+
+    PaymentSide m_side;
+    DataSource *m_listSource = nullptr;
+    DataSource *m_linesSource = nullptr;
+};
+
+class Tfrmghswlzw : public LedgerWindow
+{
+    Q_OBJECT
+public:
+    explicit Tfrmghswlzw(QWidget *parent = nullptr);
+};
+
+class Tfrmkhwlzw : public LedgerWindow
+{
+    Q_OBJECT
+public:
+    explicit Tfrmkhwlzw(QWidget *parent = nullptr);
+};
+
+void ShowSupplierLedger();
+void ShowCustomerLedger();

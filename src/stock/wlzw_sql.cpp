@@ -1,0 +1,175 @@
+#include "stock/wlzw_sql.h"
+
+#include "platform/db/Statement.h"
+
+namespace {
+
+// "and <column>>=:<from> and <column><=:<to>" with the bounds as stored dates are compared.
+QString period(const QString &column, int part, const QDate &from, const QString &to,
+               QVariantMap *params)
+{
+    const QString f = QStringLiteral("from%1").arg(part);
+    const QString t = QStringLiteral("to%1").arg(part);
+    params->insert(f, Db::day(from));
+    params->insert(t, to);
+    return QStringLiteral(" and %1>=:%2 and %1<=:%3").arg(column, f, t);
+}
+
+QString partner(const QString &column, const QString &name, int id, QVariantMap *params)
+{
+    if (id == 0)
+        return QString();
+    params->insert(name, id);
+    return QStringLiteral(" and %1=:%2").arg(column, name);
+}
+
+} // namespace
+
+QString SupplierLedgerSql(int supplierId, const QDate &from, const QDate &to, QVariantMap *params)
+{
+    params->clear();
+    const QString end = Db::day(to);
+    return QStringLiteral(
+               "select h.id as id, s.ghsmc as ghsmc, h.ghs as ghs, h.jhrq as fkrq,"
+               " '进货支付' as fkfs, h.yfje, h.sfje, h.yhje, coalesce(h.yfje,0)-coalesce(h.sfje,0) as qkje, h.jbr,"
+               " coalesce(y.ygmc,'') as ygmc, h.czy, coalesce(c.ckmc,'') as ckmc"
+               " from jhd h join ghsxx s on s.id=h.ghs left join ckxx c on c.id=h.ck"
+               " left join ygxx y on y.id=h.jbr where 1=1")
+           + partner(QStringLiteral("h.ghs"), QStringLiteral("ghsid"), supplierId, params)
+           + period(QStringLiteral("h.jhrq"), 1, from, end, params)
+           + QStringLiteral(
+               " union all select f.id, s.ghsmc, f.ghs, f.fkrq, f.fkfs, -f.fkje, 0, 0, -f.fkje,"
+               " f.jbr, coalesce(y.ygmc,''), f.czy, ''"
+               " from ghsfk f join ghsxx s on s.id=f.ghs left join ygxx y on y.id=f.jbr"
+               " where f.fkje<>0 and (f.jhid is null or f.jhid='')")
+           + partner(QStringLiteral("f.ghs"), QStringLiteral("ghsid1"), supplierId, params)
+           + period(QStringLiteral("f.fkrq"), 2, from, end, params)
+           + QStringLiteral(
+               " union all select t.id, s.ghsmc, t.ghs, t.thrq, '退货返还', t.yfje, t.sfje, 0,"
+               " coalesce(t.yfje,0)-coalesce(t.sfje,0), t.jbr, coalesce(y.ygmc,''), t.czy,"
+               " coalesce(c.ckmc,'')"
+               " from thd t join ghsxx s on s.id=t.ghs left join ckxx c on c.id=t.ck"
+               " left join ygxx y on y.id=t.jbr where 1=1")
+           + partner(QStringLiteral("t.ghs"), QStringLiteral("ghsid2"), supplierId, params)
+           + period(QStringLiteral("t.thrq"), 3, from, end, params)
+           + QStringLiteral(" order by fkrq, id");
+}
+
+QString CustomerLedgerSql(int customerId, const QDate &from, const QDate &to, QVariantMap *params)
+{
+    params->clear();
+    const QString end = Db::day(to) + QStringLiteral(" 23:59:59");
+    return QStringLiteral(
+               "select d.id as id, k.khmc as khmc, k.id as khid, d.xsrq as fkrq, '商品销售付款' as fkfs,"
+               " d.yfje, d.sfje, d.yhje,"
+               " coalesce(d.yfje,0)-coalesce(d.sfje,0)-coalesce(d.yhje,0) as qkje,"
+               " coalesce(y.ygmc,'') as jbr, d.czy, coalesce(c.ckmc,'') as ckmc"
+               " from lsxsd d join khxx k on k.id=d.kh left join ygxx y on y.id=d.jbr"
+               " left join ckxx c on c.id=d.ck where 1=1")
+           + partner(QStringLiteral("d.kh"), QStringLiteral("khid"), customerId, params)
+           + period(QStringLiteral("d.xsrq"), 1, from, end, params)
+           + QStringLiteral(
+               " union all select t.id, k.khmc, k.id, t.xsrq, '销售退款支出', t.yfje, t.sfje, 0,"
+               " coalesce(t.yfje,0)-coalesce(t.sfje,0), coalesce(y.ygmc,''), t.czy,"
+               " coalesce(c.ckmc,'')"
+               " from xsthd t join khxx k on k.id=t.kh left join ygxx y on y.id=t.jbr"
+               " left join ckxx c on c.id=t.ck where 1=1")
+           + partner(QStringLiteral("t.kh"), QStringLiteral("khid1"), customerId, params)
+           + period(QStringLiteral("t.xsrq"), 2, from, end, params)
+           + QStringLiteral(
+               " union all select f.id, k.khmc, k.id, f.fkrq, f.fkfs, -f.fkje, 0, 0, -f.fkje,"
+               " '', f.czy, ''"
+               " from khfk f join khxx k on k.id=f.kh where (f.xsid is null or f.xsid='')")
+           + partner(QStringLiteral("f.kh"), QStringLiteral("khid2"), customerId, params)
+           + period(QStringLiteral("f.fkrq"), 3, from, end, params)
+           + QStringLiteral(" order by fkrq, id");
+}
+
+QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const QDate &from,
+                            const QDate &to, QVariantMap *params)
+{
+    params->clear();
+    const QString end = Db::day(to);
+    QString journalName;
+    if (supplierId != 0) {
+        params->insert(QStringLiteral("gkmc"), supplierName);
+        journalName = QStringLiteral(" and x.gkmc=:gkmc");
+    }
+    return QStringLiteral("select a.id as id, a.fkrq as rq, a.fkfs as fkfs, a.fkje as je,"
+                          " b.ghsmc as ghsmc, coalesce(c.ygmc,'') as ygmc, a.bz as bz"
+                          " from ghsfk a join ghsxx b on b.id=a.ghs left join ygxx c on c.id=a.jbr"
+                          " where a.fkje<>0")
+           + partner(QStringLiteral("a.ghs"), QStringLiteral("ghsid"), supplierId, params)
+           + period(QStringLiteral("a.fkrq"), 1, from, end, params)
+           + QStringLiteral(" union all select x.did, x.rq, x.dlx, -x.je, x.gkmc, x.jbr, x.bz"
+                            " from xjyh x where x.did like 'C%'")
+           + journalName + period(QStringLiteral("x.rq"), 2, from, end, params)
+           + QStringLiteral(" order by rq, id");
+}
+
+QString CustomerReceiptsSql(int customerId, const QString &customerName, const QDate &from,
+                            const QDate &to, QVariantMap *params)
+{
+    params->clear();
+    const QString end = Db::day(to) + QStringLiteral(" 23:59:59");
+    QString journalName;
+    if (customerId != 0) {
+        params->insert(QStringLiteral("gkmc"), customerName);
+        journalName = QStringLiteral(" and x.gkmc=:gkmc");
+    }
+    return QStringLiteral("select x.gkmc as gkmc, x.rq as rq, x.did as did, x.dlx as dlx,"
+                          " x.je as je, x.jbr as jbr, x.bz as bz from xjyh x"
+                          " where x.did like 'X%'")
+           + journalName + period(QStringLiteral("x.rq"), 1, from, end, params)
+           + QStringLiteral(" union all select k.khmc, f.fkrq, f.id, f.fkfs, f.fkje,"
+                            " coalesce(y.ygmc,''), f.bz"
+                            " from khfk f join khxx k on k.id=f.kh left join ygxx y on y.id=f.jbr"
+                            " where f.fkje<>0")
+           + partner(QStringLiteral("f.kh"), QStringLiteral("khid"), customerId, params)
+           + period(QStringLiteral("f.fkrq"), 2, from, end, params)
+           + QStringLiteral(" order by rq, did");
+}
+
+LedgerBalance SupplierLedgerBalance(Currency owed)
+{
+    if (owed.isZero())
+        return {SupplierBalanceUnknown, true};
+    if (owed < Currency())
+        return {QStringLiteral("(我方预支:") + (-owed).toString() + QStringLiteral("元)"), true};
+    return {QStringLiteral("(我方欠款:") + owed.toString() + QStringLiteral("元)"), true};
+}
+
+LedgerBalance CustomerLedgerBalance(Currency owed)
+{
+    if (owed.isZero())
+        return {CustomerBalanceUnknown, true};
+    if (owed < Currency())
+        return {QStringLiteral("(客户预存:") + (-owed).toString() + QStringLiteral("元)"), true};
+    return {QStringLiteral("(客户欠款:") + owed.toString() + QStringLiteral("元)"), true};
+}
+
+LedgerPaymentChoice ChooseLedgerPayment(PaymentSide side, const QList<LedgerRow> &rows,
+                                        int current, int partnerId, const QString &partnerName)
+{
+    LedgerPaymentChoice r;
+    const LedgerRow *row = current >= 0 && current < rows.size() ? &rows.at(current) : nullptr;
+    r.partnerId = row ? row->partnerId : partnerId;
+    r.partnerName = row ? row->partnerName : partnerName;
+    if (r.partnerId == 0 || r.partnerName.trimmed().isEmpty()) {
+        r.refusal = PaymentKindOf(side).partnerRefusal;
+        return r;
+    }
+    const QChar billLetter = side == PaymentSide::Supplier ? QLatin1Char('C') : QLatin1Char('X');
+    if (row) {
+        r.billNo = row->id;
+        if (row->id.contains(billLetter) && !row->owed.isZero()) {
+            r.allBills = false;
+            r.amount = row->owed;
+            return r;
+        }
+    }
+    for (const LedgerRow &listed : rows)
+        if (listed.partnerId == r.partnerId)
+            r.amount += listed.owed;
+    return r;
+}
