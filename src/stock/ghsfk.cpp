@@ -109,7 +109,7 @@ PaymentVoucherWindow::PaymentVoucherWindow(PaymentSide side, int partnerId, QWid
     RadioGroup1 = new QGroupBox(QStringLiteral("将自动补齐差额的单据"), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     auto *gv = new QVBoxLayout(RadioGroup1);
-    openBills = new DataSet(Db::sharedDb(), this);
+    openBills = new DataSet(Db::shared(), this);
     openBills->setReadOnly(true);
     openBills->AfterOpen = [](DataSet &ds) {
         for (const char *f : {"yfje", "sfje", "yhje", "qkje"})

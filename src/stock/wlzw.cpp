@@ -114,7 +114,7 @@ LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent),
 
     GroupBox1 = new QGroupBox(QStringLiteral("往来帐务列表"), page);
     auto *gv = new QVBoxLayout(GroupBox1);
-    ADOQuery1 = new DataSet(Db::sharedDb(), this);
+    ADOQuery1 = new DataSet(Db::shared(), this);
     ADOQuery1->setReadOnly(true);
     ADOQuery1->AfterOpen = [](DataSet &ds) {
         for (const char *f : {"yfje", "sfje", "yhje", "qkje"})
@@ -148,7 +148,7 @@ LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent),
     linesBar->addWidget(LabelDH);
     linesBar->addStretch();
     pv->addLayout(linesBar);
-    ADOQuery2 = new DataSet(Db::sharedDb(), this);
+    ADOQuery2 = new DataSet(Db::shared(), this);
     ADOQuery2->setReadOnly(true);
     ADOQuery2->AfterOpen = [](DataSet &ds) {
         SetMoneyFormat(&ds, QStringLiteral("dj1"));
