@@ -95,6 +95,7 @@ const CustomerBillKind &returnKind()
         k.lineTitle = QStringLiteral("销售商品(销售退货)");
         k.lineGroup = QStringLiteral("销售退货");
         k.priceCaption = QStringLiteral("退货价格：");
+        k.specCaption = QStringLiteral("型号说明：");
         k.writeLine = [](const BillLineTarget &l, int q, Currency price, Currency) {
             return WriteSalesReturnLine(l.billNo, l.firstLine, l.spid, q, price, l.billDate);
         };

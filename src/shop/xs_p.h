@@ -57,6 +57,7 @@ struct CustomerBillKind {
 
     // The line dialog.
     QString lineName, lineTitle, lineGroup, priceCaption;
+    QString specCaption;       // the goods details' caption of ggxh; empty: the panel's own
     std::function<DraftLineWrite(const BillLineTarget &line, int quantity, Currency price,
                                  Currency rate)>
         writeLine;

@@ -64,6 +64,8 @@ Tfrmxssp::Tfrmxssp(const CustomerBillKind &kind, const BillLineTarget &line, QWi
     form->addRow(QStringLiteral("金额："), totalje);
 
     details = new GoodsDetailsPanel(this);
+    if (!m_kind.specCaption.isEmpty())
+        details->ggxhCaption->setText(m_kind.specCaption);
     btnSave = new QPushButton(QStringLiteral("确认(F5)"), this);
     btnExit = new QPushButton(QStringLiteral("退出(F6)"), this);
     // Enter belongs to the boxes here, never to a default button.
