@@ -384,15 +384,3 @@ bool CreateDictFile(const QString &fileName)
     return true;
 }
 
-QString SpaceOutName(const QString &caption)
-{
-    // Only whole two-byte characters are spread: "a中b" has four bytes but three characters.
-    for (QChar c : caption)
-        if (Gbk::byteLength(QString(c)) != 2)
-            return caption;
-    if (caption.size() == 2)
-        return caption.at(0) + QStringLiteral("    ") + caption.at(1);
-    if (caption.size() == 3)
-        return QStringList{caption.at(0), caption.at(1), caption.at(2)}.join(QLatin1Char(' '));
-    return caption;
-}

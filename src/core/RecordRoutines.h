@@ -55,11 +55,8 @@ QString GetCaseState(const QString &table, const QString &caseNo);
 // "是" when the case has more than one row, else "否".
 QString HasCaseRecords(const QString &table, const QString &caseNo);
 
-// ---- files and captions --------------------------------------------------------------------------
+// ---- files ----------------------------------------------------------------------------------------
 
 // Creates the empty dictionary database (a relative name lies under the program folder). Asks
 // before replacing an existing file. True when the new file was made.
 bool CreateDictFile(const QString &fileName);
-// A caption of two or three Chinese characters spread to the width of four ("姓名" ->
-// "姓    名", "出生地" -> "出 生 地"); any other caption unchanged.
-QString SpaceOutName(const QString &caption);
