@@ -230,6 +230,21 @@ void StockSentBack(const QString &spid, int warehouseId, int quantity, Db::Conne
         {{":sl", quantity}, {":spid", text(spid)}});
 }
 
+void StockTakenBack(const QString &spid, int warehouseId, int quantity, Db::Connection &c)
+{
+    if (ReadStockRow(spid, warehouseId, c)) {
+        RunBookingStatement(c,
+            QStringLiteral("update kc set sl=coalesce(sl,0)+:sl, xssl=coalesce(xssl,0)-:sl1"
+                           " where spid=:spid and ck=:ck"),
+            {{":sl", quantity}, {":sl1", quantity}, {":spid", text(spid)}, {":ck", warehouseId}});
+    } else {
+        RunBookingStatement(c, QStringLiteral("insert into kc(spid,sl,ck) values(:spid,:sl,:ck)"),
+            {{":spid", text(spid)}, {":sl", quantity}, {":ck", warehouseId}});
+    }
+    RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)+:sl where id=:spid"),
+        {{":sl", quantity}, {":spid", text(spid)}});
+}
+
 // ---- journals --------------------------------------------------------------------------------
 
 void WriteJournalLine(const JournalBill &b, const BillLine &l, int quantity, Currency amount,

@@ -122,6 +122,12 @@ std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quant
 // cost 0, as no stock is checked. The goods' total stock falls (an empty total counts 0).
 void StockSentBack(const QString &spid, int warehouseId, int quantity, Db::Connection &c);
 
+// Goods a customer brings back into a warehouse: the row's quantity rises and its sold quantity
+// falls (an empty one counts 0); the cost stays. A missing row is made with the quantity and no
+// cost or sold quantity, as no stock is checked. The goods' total stock rises (an empty total
+// counts 0).
+void StockTakenBack(const QString &spid, int warehouseId, int quantity, Db::Connection &c);
+
 // ---- journals --------------------------------------------------------------------------------
 
 // What the journal rows of one bill share.

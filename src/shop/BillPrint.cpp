@@ -64,6 +64,12 @@ void setCompanyVariables(Report::Engine &engine, CompanyVariables which, QSqlDat
             if (which == CompanyVariables::IssuerAndShortName)
                 engine.setVariable(QStringLiteral("gsjc"), gsjc);
             break;
+        case CompanyVariables::ShortNameAndLines:
+            engine.setVariable(QStringLiteral("gsjc"), gsjc);
+            engine.setVariable(QStringLiteral("dwmc"), value("gsmc"));
+            engine.setVariable(QStringLiteral("dwdh"), value("lxdh"));
+            engine.setVariable(QStringLiteral("dwdz"), value("lxdz"));
+            break;
         case CompanyVariables::ShortName:
             engine.setVariable(QStringLiteral("gsjc"), gsjc);
             break;

@@ -25,6 +25,7 @@ enum class CompanyVariables {
     IssuerAndShortName,    // those and gsjc
     ShortName,             // gsjc alone
     IssuerShortName,       // jhdw alone (the short name)
+    ShortNameAndLines,     // gsjc, dwmc, dwdh, dwdz (no jhdw)
     None,
 };
 

@@ -7,6 +7,7 @@
 #include "shop/ck.h"
 #include "shop/ghsxx.h"
 #include "shop/khxx.h"
+#include "shop/lsth.h"
 #include "shop/spxs.h"
 #include "shop/spxxlist.h"
 #include "shop/ygxx.h"
@@ -21,4 +22,5 @@ void InstallShopWindows()
     AppServices::setWindow(WindowNames::ShowPurchaseEntry, [] { ShowPurchaseEntry(); });
     AppServices::setWindow(WindowNames::ShowPurchaseReturn, [] { ShowPurchaseReturn(); });
     AppServices::setWindow(WindowNames::ShowSalesEntry, [] { ShowSalesEntry(); });
+    AppServices::setWindow(WindowNames::ShowSalesReturn, [] { ShowSalesReturn(); });
 }

@@ -1,5 +1,7 @@
 #include "shop/lssp.h"
 
+#include "shop/xs_p.h"
+
 #include "platform/db/Statement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -59,17 +61,22 @@ private:
 } // namespace
 
 TfrmLssp::TfrmLssp(const BillLineTarget &bill, QWidget *parent)
-    : QDialog(parent), m_bill(bill)
+    : TfrmLssp(SalesKind(), bill, parent)
+{
+}
+
+TfrmLssp::TfrmLssp(const CustomerBillKind &kind, const BillLineTarget &bill, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_bill(bill)
 {
     runLineInput = [this](BillLineTarget &line) {
-        Tfrmxssp d(line);
+        Tfrmxssp d(m_kind, line);
         if (Modal::exec(d) != QDialog::Accepted)
             return false;
         line = d.bill();
         return true;
     };
-    setObjectName(QStringLiteral("frmLssp"));
-    setWindowTitle(QStringLiteral("商品销售(选择商品)"));
+    setObjectName(m_kind.pickerName);
+    setWindowTitle(m_kind.pickerTitle);
 
     m_goods = new DataSet(Db::shared(), this);
     m_goods->setReadOnly(true);
@@ -132,7 +139,8 @@ TfrmLssp::TfrmLssp(const BillLineTarget &bill, QWidget *parent)
     DBGridEh1->addColumn(QStringLiteral("spmc"), QStringLiteral("名称")).width = 110;
     DBGridEh1->addColumn(QStringLiteral("dj"), QStringLiteral("单价")).width = 80;
     DBGridEh1->addColumn(QStringLiteral("sl"), QStringLiteral("数量")).width = 45;
-    DBGridEh1->addColumn(QStringLiteral("dzl"), QStringLiteral("折扣率")).width = 50;
+    if (m_kind.rateColumn)
+        DBGridEh1->addColumn(QStringLiteral("dzl"), QStringLiteral("折扣率")).width = 50;
     DBGridEh1->addColumn(QStringLiteral("zje"), QStringLiteral("总金额")).width = 85;
     DBGridEh1->columnsChanged();
     // Prices, amounts and stock show whole, and both lists show all their columns.
@@ -145,7 +153,7 @@ TfrmLssp::TfrmLssp(const BillLineTarget &bill, QWidget *parent)
     DBGridEh1->setMinimumWidth(WidthForAllColumns(*DBGridEh1));
     DBGridEh1->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计"));
     DBGridEh1->setFooter(2, 0, FooterCell::Sum);
-    DBGridEh1->setFooter(4, 0, FooterCell::Sum);
+    DBGridEh1->setFooter(m_kind.rateColumn ? 4 : 3, 0, FooterCell::Sum);
 
     btnModi = new QPushButton(QStringLiteral("修改(F3)"), this);
     btnDel = new QPushButton(QStringLiteral("删除(F4)"), this);
@@ -209,7 +217,7 @@ TfrmLssp::TfrmLssp(const BillLineTarget &bill, QWidget *parent)
 
     // Loaded once: the goods of the warehouse and the bill's held lines.
     Edit1KeyUp(0);
-    m_lines->setSql(HeldLinesSql());
+    m_lines->setSql(m_kind.linesSql);
     reloadLines();
     Edit1->setFocus();
 }
@@ -226,7 +234,7 @@ void TfrmLssp::Edit1KeyUp(int key)
         return;
     try {
         QVariantMap params;
-        const QString sql = StockedGoodsSql(m_bill.warehouseId, t, &params);
+        const QString sql = m_kind.goodsSql(m_bill, t, &params);
         OpenDataSet(m_goods, sql, params);
         SetMoneyFormat(m_goods, QStringLiteral("sj"));
     } catch (const DataSetError &e) {
@@ -285,7 +293,8 @@ void TfrmLssp::DBGridEh2DblClick()
             held = true;
             m_bill.price = Currency::fromVariant(m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("dj"))));
             m_bill.quantity = m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("sl"))).toDouble();
-            m_bill.discountRate = Currency::fromVariant(m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("dzl"))));
+            if (m_kind.rateColumn)
+                m_bill.discountRate = Currency::fromVariant(m_lines->cellValue(row, m_lines->fieldIndex(QStringLiteral("dzl"))));
         }
     }
     if (!held) {
@@ -305,7 +314,8 @@ void TfrmLssp::btnModiClick()
     m_bill.goodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
     m_bill.price = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
     m_bill.quantity = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
-    m_bill.discountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
+    if (m_kind.rateColumn)
+        m_bill.discountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
     enterLine();
 }
 
@@ -317,7 +327,7 @@ void TfrmLssp::btnDelClick()
     if (!Msg::confirm(QStringLiteral("确定要删除所选《") + name + QStringLiteral("》商品码?")))
         return;
     try {
-        DeleteOrderLine(m_bill.billNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
+        m_kind.deleteLine(m_bill.billNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -341,7 +351,7 @@ void TfrmLssp::btnExitClick()
         break;
     case Msg::No:
         // The whole bill is abandoned, lines of earlier picker runs too.
-        if (const QString error = DiscardDraftLines(m_bill.billNo, SalesDraft()); !error.isEmpty()) {
+        if (const QString error = DiscardDraftLines(m_bill.billNo, m_kind.draft); !error.isEmpty()) {
             Msg::error(error);
             return;
         }

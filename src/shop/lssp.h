@@ -15,6 +15,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+struct CustomerBillKind;
 
 // The sales goods picker ("商品销售(选择商品)"): the goods in stock in the current warehouse on
 // the left, the bill's held lines on the right. Its lists are loaded once, when it is made. It
@@ -24,6 +25,8 @@ class TfrmLssp : public QDialog
     Q_OBJECT
 public:
     explicit TfrmLssp(const BillLineTarget &bill, QWidget *parent = nullptr);
+    // The picker of another bill with a customer (a sales return).
+    TfrmLssp(const CustomerBillKind &kind, const BillLineTarget &bill, QWidget *parent = nullptr);
 
     // The bill as the picker leaves it: the number its lines went to, whether one was written.
     const BillLineTarget &bill() const { return m_bill; }
@@ -53,6 +56,7 @@ private:
     void linesChanged();
 
     std::function<bool(BillLineTarget &line)> runLineInput;
+    const CustomerBillKind &m_kind;
 
     QLabel *Label2 = nullptr;          // the line above the search box
     QLabel *Label1 = nullptr;          // "输入商品编号或名称查询(&A)："

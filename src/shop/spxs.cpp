@@ -20,6 +20,7 @@
 #include "shop/lssp.h"
 #include "shop/xs_booking.h"
 #include "shop/xs_print.h"
+#include "shop/xs_p.h"
 #include "shop/xscecl.h"
 #include "shop/xssp.h"
 
@@ -54,10 +55,57 @@ QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 
 } // namespace
 
-TfrmSPXS::TfrmSPXS(QWidget *parent) : QDialog(parent)
+const CustomerBillKind &SalesKind()
 {
-    setObjectName(QStringLiteral("frmSPXS"));
-    setWindowTitle(QStringLiteral("商品销售"));
+    static const CustomerBillKind kind = [] {
+        CustomerBillKind k;
+        k.title = QStringLiteral("商品销售");
+        k.windowName = QStringLiteral("frmSPXS");
+        k.numberCaption = QStringLiteral("销售单号：");
+        k.warehouseCaption = QStringLiteral("出货仓库(&2)：");
+        k.dateCaption = QStringLiteral("销售日期(&3):");
+        k.dueCaption = QStringLiteral("金额(&4)：");
+        k.paidCaption = QStringLiteral("实付(&5)：");
+        k.handlerCaption = QStringLiteral("经 办 人(&7)：");
+        k.remarkCaption = QStringLiteral("备    注(&8)：");
+        k.previewCaption = QStringLiteral("预览单据(F9)");
+        k.draft = SalesDraft();
+        k.newNumber = [](const QDateTime &d) {
+            return GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), d);
+        };
+        k.linesSql = HeldLinesSql();
+        k.deleteLine = [](const QString &no, const QString &spid) { DeleteOrderLine(no, spid); };
+        k.picker = [](const BillLineTarget &b) { return ShowSalesPicker(b); };
+        k.lineInput = [] { return ShowSalesLineInput(); };
+        k.saveQuestion = QStringLiteral("商品销售单保存后不能再修改，是否确定保存?");
+        k.book = [](const SalesBill &b) { return BookSalesBill(b); };
+        k.logText = SalesLogText;
+        k.logApp = QStringLiteral("商品销售");
+        k.notice = QStringLiteral("商品销售单登记成功!");
+        k.printJob = SalesPreviewJob;
+        k.pickerName = QStringLiteral("frmLssp");
+        k.pickerTitle = QStringLiteral("商品销售(选择商品)");
+        k.goodsSql = [](const BillLineTarget &b, const QString &text, QVariantMap *params) {
+            return StockedGoodsSql(b.warehouseId, text, params);
+        };
+        k.lineName = QStringLiteral("frmxssp");
+        k.lineTitle = QStringLiteral("销售商品");
+        k.lineGroup = QStringLiteral("商品销售");
+        k.priceCaption = QStringLiteral("参考售价：");
+        k.writeLine = [](const BillLineTarget &l, int q, Currency price, Currency rate) {
+            return WriteSalesLine(l.billNo, l.firstLine, l.spid, q, price, rate, l.billDate);
+        };
+        return k;
+    }();
+    return kind;
+}
+
+TfrmSPXS::TfrmSPXS(QWidget *parent) : TfrmSPXS(SalesKind(), parent) {}
+
+TfrmSPXS::TfrmSPXS(const CustomerBillKind &kind, QWidget *parent) : QDialog(parent), m_kind(kind)
+{
+    setObjectName(m_kind.windowName);
+    setWindowTitle(m_kind.title);
     setFixedSize(861, 630);
 
     m_lines = new DataSet(Db::shared(), this);
@@ -82,6 +130,9 @@ TfrmSPXS::TfrmSPXS(QWidget *parent) : QDialog(parent)
     pages->setId(PageButton1, 0);
     pages->setId(PageButton2, 1);
     PageButton1->setChecked(true);
+    PageButton1->setText(m_kind.title);
+    PageButton1->setVisible(m_kind.todayPage);
+    PageButton2->setVisible(m_kind.todayPage);
     PageControl1 = new QStackedWidget(this);
     auto *salesPage = new QWidget;
     auto *todayPage = new QWidget;
@@ -151,13 +202,13 @@ TfrmSPXS::~TfrmSPXS() = default;
 
 void TfrmSPXS::buildSalesPage(QWidget *page)
 {
-    LabelNo = new QLabel(QStringLiteral("销售单号："), page);
+    LabelNo = new QLabel(m_kind.numberCaption, page);
     xsdh = new QLineEdit(page);
     xsdh->setReadOnly(true);
     xsdh->setFrame(false);
     xsdh->setFocusPolicy(Qt::NoFocus);
     xsdh->setStyleSheet(QStringLiteral("color: red; background: transparent; font-weight: bold;"));
-    auto *title = new QLabel(QStringLiteral("商品销售"), page);
+    auto *title = new QLabel(m_kind.title, page);
     QFont tf = title->font();
     tf.setPointSize(tf.pointSize() + 6);
     tf.setBold(true);
@@ -190,7 +241,7 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     btnmodi = new QPushButton(QStringLiteral("修改商品(F3)"), btnPanel);
     btnmodi->setToolTip(QStringLiteral("修改商品数量"));
     btnDel = new QPushButton(QStringLiteral("删除商品(F4)"), btnPanel);
-    btnPreview = new QPushButton(QStringLiteral("预览单据(F9)"), btnPanel);
+    btnPreview = new QPushButton(m_kind.previewCaption, btnPanel);
     auto *lineButtons = new QHBoxLayout(btnPanel);
     lineButtons->setContentsMargins(0, 0, 0, 0);
     lineButtons->addWidget(btnmodi);
@@ -208,12 +259,15 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     } columns[] = {{"spid", "编号", 80},    {"spmc", "名称", 170}, {"dw", "单位", 45},
                    {"ggxh", "规格型号", 90}, {"ys", "颜色", 55},    {"dj1", "单价", 90},
                    {"sl", "数量", 55},       {"dzl", "折扣率", 55}, {"zje1", "金额", 100}};
-    for (const auto &c : columns)
+    for (const auto &c : columns) {
+        if (!m_kind.rateColumn && qstrcmp(c.field, "dzl") == 0)
+            continue;
         DBGridEh2->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
+    }
     DBGridEh2->columnsChanged();
     DBGridEh2->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计："));
     DBGridEh2->setFooter(6, 0, FooterCell::Sum);
-    DBGridEh2->setFooter(8, 0, FooterCell::Sum);
+    DBGridEh2->setFooter(m_kind.rateColumn ? 8 : 7, 0, FooterCell::Sum);
 
     yfje = new MoneyEdit(page);
     yfje->setReadOnly(true);
@@ -250,9 +304,9 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     customer->addWidget(Edit1, 1);
     customer->addWidget(SpeedButton1);
     entry->addLayout(customer, 0, 1);
-    entry->addWidget(caption(QStringLiteral("出货仓库(&2)："), ComboBox1, page), 0, 2);
+    entry->addWidget(caption(m_kind.warehouseCaption, ComboBox1, page), 0, 2);
     entry->addWidget(ComboBox1, 0, 3);
-    entry->addWidget(caption(QStringLiteral("销售日期(&3):"), DateTimePicker1, page), 0, 4);
+    entry->addWidget(caption(m_kind.dateCaption, DateTimePicker1, page), 0, 4);
     entry->addWidget(DateTimePicker1, 0, 5);
     entry->setColumnStretch(1, 2);
     entry->setColumnStretch(3, 1);
@@ -264,15 +318,18 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     goodsRow->addStretch();
 
     auto *foot = new QGridLayout;
-    foot->addWidget(caption(QStringLiteral("金额(&4)："), yfje, page), 0, 0);
+    foot->addWidget(caption(m_kind.dueCaption, yfje, page), 0, 0);
     foot->addWidget(yfje, 0, 1);
-    foot->addWidget(caption(QStringLiteral("实付(&5)："), sfje, page), 0, 2);
+    foot->addWidget(caption(m_kind.paidCaption, sfje, page), 0, 2);
     foot->addWidget(sfje, 0, 3);
-    foot->addWidget(caption(QStringLiteral("原始单号(&6)："), ysdh, page), 0, 4);
+    ysdhCaption = caption(QStringLiteral("原始单号(&6)："), ysdh, page);
+    foot->addWidget(ysdhCaption, 0, 4);
     foot->addWidget(ysdh, 0, 5);
-    foot->addWidget(caption(QStringLiteral("经 办 人(&7)："), ComboBoxjbr, page), 1, 0);
+    ysdhCaption->setVisible(m_kind.sourceNo);
+    ysdh->setVisible(m_kind.sourceNo);
+    foot->addWidget(caption(m_kind.handlerCaption, ComboBoxjbr, page), 1, 0);
     foot->addWidget(ComboBoxjbr, 1, 1);
-    foot->addWidget(caption(QStringLiteral("备    注(&8)："), bz, page), 1, 2);
+    foot->addWidget(caption(m_kind.remarkCaption, bz, page), 1, 2);
     foot->addWidget(bz, 1, 3, 1, 3);
 
     auto *buttons = new QHBoxLayout;
@@ -390,7 +447,7 @@ void TfrmSPXS::FormCreate()
 {
     BillStateCaption = QStringLiteral("[未审核]");
     BillDate = Clock::now();
-    m_lines->setSql(HeldLinesSql());
+    m_lines->setSql(m_kind.linesSql);
 
     // Warehouses, the default one chosen.
     try {
@@ -439,7 +496,7 @@ void TfrmSPXS::FormCreate()
 
 void TfrmSPXS::NewBillNo()
 {
-    CurBillNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
+    CurBillNo = m_kind.newNumber(BillDate);
     xsdh->setText(CurBillNo);
 }
 
@@ -479,6 +536,8 @@ void TfrmSPXS::linesChanged()
     btnPanel->setVisible(any);
     DateTimePicker1->setEnabled(!any);
     ComboBox1->setEnabled(!any);
+    if (!m_kind.customerLocked.isEmpty())
+        Edit1->setReadOnly(any);
     m_amounts->linesChanged(any, ColumnTotal(*m_lines, QStringLiteral("zje1")));
 }
 
@@ -515,7 +574,14 @@ void TfrmSPXS::SetControlEnable(bool enable)
 bool TfrmSPXS::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Edit1) {
-        if (event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::KeyPress && !m_kind.customerLocked.isEmpty() && hasLines()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->text().isEmpty() || key->key() == Qt::Key_Backspace
+                || key->key() == Qt::Key_Delete) {
+                Msg::info(m_kind.customerLocked);
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 if (!ghsgrid->isEmpty()) {
@@ -537,6 +603,9 @@ bool TfrmSPXS::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmSPXS::Edit1KeyUp()
 {
+    // The lines were taken back from this customer: no key changes it.
+    if (!m_kind.customerLocked.isEmpty() && hasLines())
+        return;
     CurCustomerId = 0;
     ghspanel->hide();
     QVariantMap params;
@@ -567,6 +636,10 @@ void TfrmSPXS::Edit1KeyUp()
 
 void TfrmSPXS::SpeedButton1Click()
 {
+    if (!m_kind.customerLocked.isEmpty() && hasLines()) {
+        Msg::info(m_kind.customerLocked);
+        return;
+    }
     QVariantMap params;
     const QString sql = CustomersSql(QString(), &params);
     ghsgrid->load(sql, params);
@@ -606,7 +679,7 @@ void TfrmSPXS::btnAddClick()
 {
     const BillLineTarget bill = ShopStateBill();
     // The first line may have claimed the next number when another window held this one.
-    CurBillNo = ShowSalesPicker(bill).billNo;
+    CurBillNo = m_kind.picker(bill).billNo;
     xsdh->setText(CurBillNo);
     m_linesLoaded = true;
     reloadLines();
@@ -620,8 +693,9 @@ void TfrmSPXS::btnmodiClick()
     CurGoodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
     CurGoodsPrice = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
     DefaultQty = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
-    DefaultDiscountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
-    ShowSalesLineInput();
+    if (m_kind.rateColumn)
+        DefaultDiscountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
+    m_kind.lineInput();
     reloadLines();
 }
 
@@ -630,7 +704,7 @@ void TfrmSPXS::btnDelClick()
     if (!hasLines())
         return;
     try {
-        DeleteOrderLine(CurBillNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
+        m_kind.deleteLine(CurBillNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -649,7 +723,7 @@ bool TfrmSPXS::btnSaveClick()
     }
     if (!hasLines())
         return false;
-    if (!Msg::confirm(QStringLiteral("商品销售单保存后不能再修改，是否确定保存?")))
+    if (!Msg::confirm(m_kind.saveQuestion))
         return false;
 
     SalesBill bill;
@@ -668,7 +742,7 @@ bool TfrmSPXS::btnSaveClick()
     bill.remark = bz->text();
     // Asked before the transaction begins, so no lock is held while the shopkeeper decides.
     const Currency difference = bill.due - bill.paid;
-    if (difference > Currency()) {
+    if (m_kind.asksDifference && difference > Currency()) {
         bool isDebt = true;
         if (!AskSalesDifference(difference.toString(), isDebt))
             return false;
@@ -681,25 +755,51 @@ bool TfrmSPXS::btnSaveClick()
         Msg::error(e.message());
         return false;
     }
-    const SalesBooking r = BookSalesBill(bill);
+    const BillBooking r = m_kind.book(bill);
     if (!r.ok) {
         Msg::error(r.error);
+        // The bill stays as it was; the warehouse may be chosen again.
+        if (!m_kind.holdsSavedBill)
+            ComboBox1->setEnabled(true);
         return false;
     }
     FDifference = r.difference;
     FDiscount = r.discountGranted;
 
-    WriteLog(SalesLogText(CurBillNo, r.lines, bill.paid), QStringLiteral("商品销售"));
+    WriteLog(m_kind.logText(CurBillNo, r.lines, bill.paid), m_kind.logApp);
+    if (!m_kind.holdsSavedBill) {
+        btnPrintClick();
+        PromptText = m_kind.notice;
+        ShowPromptNotice();
+        PromptText.clear();
+        startNextBill();
+        return true;
+    }
     // The booked state first: nothing the user does while the notice or the preview is up
     // treats the booked bill as a draft.
     SetControlEnable(false);
     if (!ghspanel->isHidden())
         showAccount();
-    PromptText = QStringLiteral("商品销售单登记成功!");
+    PromptText = m_kind.notice;
     ShowPromptNotice();
     PromptText.clear();
     btnPrintClick();
     return true;
+}
+
+// The next bill of a kind that does not hold the booked one: a new number, no lines, and the
+// customer's account as the booking left it.
+void TfrmSPXS::startNextBill()
+{
+    m_amounts->clear();
+    yfje->setValue(Currency());
+    sfje->setValue(Currency());
+    ComboBox1->setEnabled(true);
+    NewBillNo();
+    BillStateCaption = QStringLiteral("[未审核]");
+    reloadLines();
+    if (!ghspanel->isHidden())
+        showAccount();
 }
 
 void TfrmSPXS::btnNewClick()
@@ -736,7 +836,7 @@ void TfrmSPXS::btnPreviewClick()
     if (!saved()) {
         in.note = bz->text().trimmed();
         const Report::DataSetRows rows(*m_lines);
-        PrintBill(SalesPreviewJob(in, m_linesLoaded ? &rows : nullptr), this);
+        PrintBill(m_kind.printJob(in, m_linesLoaded ? &rows : nullptr), this);
         return;
     }
     // A booked bill prints as it was stored.
@@ -837,7 +937,7 @@ void TfrmSPXS::closeEvent(QCloseEvent *event)
             event->ignore();
         return;
     case Msg::No:
-        if (const QString error = DiscardDraftLines(CurBillNo, SalesDraft()); !error.isEmpty()) {
+        if (const QString error = DiscardDraftLines(CurBillNo, m_kind.draft); !error.isEmpty()) {
             Msg::error(error);
             event->ignore();
             return;

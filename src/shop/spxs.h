@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+struct CustomerBillKind;
 
 // The sales bill window ("商品销售"): a customer's bill out of one warehouse, built from held
 // lines, saved for approval, then printed; a second page lists today's sales. Its two states:
@@ -31,6 +32,8 @@ class TfrmSPXS : public QDialog
     Q_OBJECT
 public:
     explicit TfrmSPXS(QWidget *parent = nullptr);
+    // The window of another bill with a customer (a sales return).
+    explicit TfrmSPXS(const CustomerBillKind &kind, QWidget *parent = nullptr);
     ~TfrmSPXS() override;
 
     void NewBillNo();
@@ -75,6 +78,9 @@ private:
     void loadTodayLines();
     void warehouseChanged();
 
+    void startNextBill();
+
+    const CustomerBillKind &m_kind;
     Currency FDifference;
     Currency FDiscount;
 
@@ -104,6 +110,7 @@ private:
     QLineEdit *ysdh = nullptr;
     QComboBox *ComboBoxjbr = nullptr;
     QLineEdit *bz = nullptr;
+    QLabel *ysdhCaption = nullptr;
     QPushButton *btnSave = nullptr;
     QPushButton *btnExit = nullptr;
     QWidget *PanelNew = nullptr;

@@ -19,6 +19,29 @@ Currency boxAmount(const QString &text)
     }
 }
 
+struct CustomerContacts {
+    QString person, phone, address, note;
+};
+
+// The customer's contacts and note, trimmed; unreadable ones stay empty.
+CustomerContacts readContacts(int customerId)
+{
+    CustomerContacts r;
+    try {
+        QSqlQuery q = CoreSql::run(
+            QStringLiteral("select lxr, lxdh, lxdz, bz from khxx where id=:id"),
+            {{QStringLiteral(":id"), customerId}});
+        if (q.next()) {
+            r.person = q.value(0).toString().trimmed();
+            r.phone = q.value(1).toString().trimmed();
+            r.address = q.value(2).toString().trimmed();
+            r.note = q.value(3).toString().trimmed();
+        }
+    } catch (...) {
+    }
+    return r;
+}
+
 } // namespace
 
 BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSource *lines)
@@ -42,19 +65,9 @@ BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSourc
         }
     }
 
-    // The customer's contacts; unreadable ones stay empty. The remark is the bill's own, the
-    // one a reprint reads from the header, not the customer's note.
-    QString lxr, lxdh, lxdz;
-    try {
-        QSqlQuery q = CoreSql::run(QStringLiteral("select lxr, lxdh, lxdz from khxx where id=:id"),
-                                   {{QStringLiteral(":id"), in.customerId}});
-        if (q.next()) {
-            lxr = q.value(0).toString().trimmed();
-            lxdh = q.value(1).toString().trimmed();
-            lxdz = q.value(2).toString().trimmed();
-        }
-    } catch (...) {
-    }
+    // The remark is the bill's own, the one a reprint reads from the header, not the
+    // customer's note.
+    const CustomerContacts contacts = readContacts(in.customerId);
 
     job.variables = {
         {QStringLiteral("ck"), in.warehouse},
@@ -65,11 +78,44 @@ BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSourc
         {QStringLiteral("jbr"), in.handler},
         {QStringLiteral("czy"), in.operatorName},
         {QStringLiteral("khmc"), in.customerName},
-        {QStringLiteral("lxr"), lxr},
-        {QStringLiteral("lxdh"), lxdh},
-        {QStringLiteral("lxdz"), lxdz},
+        {QStringLiteral("lxr"), contacts.person},
+        {QStringLiteral("lxdh"), contacts.phone},
+        {QStringLiteral("lxdz"), contacts.address},
         {QStringLiteral("bz"), in.note},
         {QStringLiteral("sm"), in.remark},
+    };
+    return job;
+}
+
+BillPrintJob SalesReturnPrintJob(const SalesPreviewInput &in, const Report::RowSource *lines)
+{
+    BillPrintJob job;
+    job.templateName = QStringLiteral("xstd.rmf");
+    job.missing = MissingTemplateMessage::RelativeName;
+    job.company = CompanyVariables::ShortNameAndLines;
+    job.state = in.state;
+    job.lines = lines;
+    const Currency due = boxAmount(in.dueText);
+    const Currency refunded = boxAmount(in.paidText);
+    // The chosen customer's, not whichever row the customer list stands on.
+    const CustomerContacts contacts = readContacts(in.customerId);
+    const Currency owed = due - refunded;
+    job.variables = {
+        {QStringLiteral("ck"), in.warehouse},
+        {QStringLiteral("rq"), day(in.date)},
+        {QStringLiteral("dh"), in.billNo},
+        {QStringLiteral("yfje"), MoneyToChinese(due)},
+        {QStringLiteral("sfje"), MoneyToChinese(refunded)},
+        {QStringLiteral("jbr"), in.handler},
+        {QStringLiteral("czy"), in.operatorName},
+        {QStringLiteral("khmc"), in.customerName.trimmed()},
+        {QStringLiteral("lxr"), contacts.person},
+        {QStringLiteral("lxdh"), contacts.phone},
+        {QStringLiteral("lxdz"), contacts.address},
+        {QStringLiteral("bz"), contacts.note},
+        {QStringLiteral("sm"), owed > Currency() ? QStringLiteral("此单欠款:") + owed.toString()
+                                                         + QStringLiteral("元")
+                                                   : QString()},
     };
     return job;
 }

@@ -29,6 +29,11 @@ struct SalesPreviewInput {
 // text.
 BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSource *lines);
 
+// The print of a sales return ("xstd.rmf"): ck, rq, dh, yfje and sfje (the amounts in Chinese
+// figures), jbr, czy, khmc, the customer's contacts and note (lxr, lxdh, lxdz, bz), sm (what the
+// return leaves owed), gsjc with the company lines, and the state text once.
+BillPrintJob SalesReturnPrintJob(const SalesPreviewInput &in, const Report::RowSource *lines);
+
 // The print of a saved sale from today's list: the header is read by its number; the texts of
 // the list row come in as shown. None when the sale is gone.
 struct TodaySaleRow {

@@ -7,6 +7,7 @@
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/xs_booking.h"
+#include "shop/xs_p.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -37,10 +38,16 @@ bool readPrice(const MoneyEdit *box, Currency *price)
 
 } // namespace
 
-Tfrmxssp::Tfrmxssp(const BillLineTarget &line, QWidget *parent) : QDialog(parent), m_line(line)
+Tfrmxssp::Tfrmxssp(const BillLineTarget &line, QWidget *parent)
+    : Tfrmxssp(SalesKind(), line, parent)
 {
-    setObjectName(QStringLiteral("frmxssp"));
-    setWindowTitle(QStringLiteral("销售商品"));
+}
+
+Tfrmxssp::Tfrmxssp(const CustomerBillKind &kind, const BillLineTarget &line, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_line(line)
+{
+    setObjectName(m_kind.lineName);
+    setWindowTitle(m_kind.lineTitle);
 
     Editdj = new MoneyEdit(this);
     Editdzl = new QLineEdit(QStringLiteral("1.00"), this);
@@ -48,14 +55,17 @@ Tfrmxssp::Tfrmxssp(const BillLineTarget &line, QWidget *parent) : QDialog(parent
         QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), Editdzl));
     Editsl = new QLineEdit(this);
     totalje = new QLabel(this);
-    auto *entry = new QGroupBox(QStringLiteral("商品销售"), this);
+    auto *entry = new QGroupBox(m_kind.lineGroup, this);
     auto *form = new QFormLayout(entry);
-    form->addRow(QStringLiteral("参考售价："), Editdj);
+    form->addRow(m_kind.priceCaption, Editdj);
     form->addRow(QStringLiteral("打折率："), Editdzl);
+    form->setRowVisible(Editdzl, m_kind.rateColumn);
     form->addRow(QStringLiteral("数量："), Editsl);
     form->addRow(QStringLiteral("金额："), totalje);
 
     details = new GoodsDetailsPanel(this);
+    if (!m_kind.specCaption.isEmpty())
+        details->ggxhCaption->setText(m_kind.specCaption);
     btnSave = new QPushButton(QStringLiteral("确认(F5)"), this);
     btnExit = new QPushButton(QStringLiteral("退出(F6)"), this);
     // Enter belongs to the boxes here, never to a default button.
@@ -75,6 +85,7 @@ Tfrmxssp::Tfrmxssp(const BillLineTarget &line, QWidget *parent) : QDialog(parent
     layout->addWidget(details, 1);
     layout->addLayout(buttons);
     layout->addWidget(StatusBar1);
+    StatusBar1->setVisible(m_kind.rateColumn);
     resize(520, 420);
 
     connect(btnSave, &QPushButton::clicked, this, &Tfrmxssp::btnSaveClick);
@@ -104,8 +115,10 @@ bool Tfrmxssp::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Editdj)
+            if (watched == Editdj && m_kind.rateColumn)
                 Editdzl->setFocus();
+            else if (watched == Editdj)
+                Editsl->setFocus();
             else if (watched == Editdzl)
                 Editsl->setFocus();
             else if (watched == Editsl)
@@ -120,7 +133,8 @@ void Tfrmxssp::FormActivate()
 {
     m_activated = true;
     Editdj->setValue(m_line.price);
-    Editdzl->setText(m_line.discountRate.toString());
+    // A bill without rates sells at the full price.
+    Editdzl->setText(m_kind.rateColumn ? m_line.discountRate.toString() : QStringLiteral("1"));
     Editsl->setText(QString::number(m_line.quantity));
     recomputeAmount();
     details->load(m_line.spid, m_line.goodsName, m_line.warehouseId);
@@ -174,13 +188,16 @@ void Tfrmxssp::btnSaveClick()
     }
     bool first = true;
     try {
-        first = !CoreSql::run(QStringLiteral("select 1 from shsp where djh=:dh"),
+        const NumberHolder &held = m_kind.draft.lines;
+        first = !CoreSql::run(QStringLiteral("select 1 from %1 where %2=:dh")
+                                  .arg(held.table, held.column),
                               {{QStringLiteral(":dh"), m_line.billNo}})
                      .next();
     } catch (...) {
     }
-    const SalesLineWrite w = WriteSalesLine(m_line.billNo, first, m_line.spid, quantity, price,
-                                            rate, m_line.billDate);
+    BillLineTarget line = m_line;
+    line.firstLine = first;
+    const DraftLineWrite w = m_kind.writeLine(line, quantity, price, rate);
     if (!w.ok) {
         Msg::error(w.error);
         return;

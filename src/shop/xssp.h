@@ -9,6 +9,7 @@ class MoneyEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct CustomerBillKind;
 
 // The sales line dialog ("销售商品"): price, discount rate and quantity of one goods item of the
 // bill; confirming writes the held line of the target's goods under its bill. It offers the
@@ -18,6 +19,8 @@ class Tfrmxssp : public QDialog
     Q_OBJECT
 public:
     explicit Tfrmxssp(const BillLineTarget &line, QWidget *parent = nullptr);
+    // The line dialog of another bill with a customer (a sales return: no rate box).
+    Tfrmxssp(const CustomerBillKind &kind, const BillLineTarget &line, QWidget *parent = nullptr);
 
     // The target as the dialog leaves it: after a write, the number the line went to.
     const BillLineTarget &bill() const { return m_line; }
@@ -45,6 +48,7 @@ private:
     QPushButton *btnSave = nullptr;   // "确认(F5)"
     QPushButton *btnExit = nullptr;   // "退出(F6)"
 
+    const CustomerBillKind &m_kind;
     BillLineTarget m_line;
     bool m_activated = false;
 };

@@ -201,7 +201,7 @@ void TestBillPrint::eachTemplateRendersToPdf_data()
         << "[已审核]" << true
         << (sale + Vars{{"dh", "XS260430010001"}, {"khmc", "王五"}})
         << (saleTexts + QStringList{"商品销售单", "XS260430010001", "王五", sentence, "岚拓礼品"});
-    QTest::newRow("xstd") << "xstd.rmf" << int(CompanyVariables::IssuerAndShortName)
+    QTest::newRow("xstd") << "xstd.rmf" << int(CompanyVariables::ShortNameAndLines)
         << "[未审核]" << true
         << (bill + Vars{{"dh", "XT260430010001"}, {"khmc", "王五"}})
         << (billTexts + QStringList{"销售退货单", "XT260430010001", "王五", "岚拓礼品"});

@@ -9,9 +9,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// A program killed in the middle of a purchase, purchase-return, sales or payment save leaves no
-// half bill: a child books these kinds at random through the booking routines and is killed
-// (SIGKILL) at random moments;
+// A program killed in the middle of a purchase, purchase-return, sales, sales-return or payment
+// save leaves no half bill: a child books these kinds at random through the booking routines
+// and is killed (SIGKILL) at random moments;
 // the library is then checked as a whole.
 class TestCgjhKill : public QObject
 {
@@ -67,6 +67,7 @@ void TestCgjhKill::killedWhileBooking()
     // live longer, round after round, until every kind got through between kills.
     const auto everyKindBooked = [&] {
         return count("select count(*) from jhd") > 0 && count("select count(*) from thd") > 0
+               && count("select count(*) from xsthd") > 0
                && count("select count(*) from lsxsd") > salesBefore
                && count("select count(*) from ghsfk where czy='killchild'")
                           + count("select count(*) from khfk where czy='killchild'")
@@ -89,10 +90,29 @@ void TestCgjhKill::killedWhileBooking()
     const int bills = count("select count(*) from jhd");
     const int sales = count("select count(*) from lsxsd") - salesBefore;
     const int returns = count("select count(*) from thd");
-    qInfo("%d kills, %d purchases, %d returns and %d sales booked", kills, bills, returns, sales);
+    const int salesReturns = count("select count(*) from xsthd");
+    qInfo("%d kills, %d purchases, %d returns, %d sales and %d sales returns booked", kills,
+          bills, returns, sales, salesReturns);
     QVERIFY(bills > 0);
     QVERIFY(sales > 0);
     QVERIFY(returns > 0);
+    QVERIFY(salesReturns > 0);
+
+    // Every sales return whole in the same way.
+    QCOMPARE(count("select count(*) from xsthd h where (select count(*) from tempxsph j"
+                   " where j.djh=h.id and j.bz='xt') <> (select count(*) from xsthsp l where l.xsid=h.id)"),
+             0);
+    QCOMPARE(count("select count(*) from xsthd h where h.sfje < 0 and"
+                   " (select count(*) from xjyh x where x.did=h.id) <> 1"),
+             0);
+    QCOMPARE(count("select count(*) from xsthd h where h.sfje = 0 and"
+                   " exists (select 1 from xjyh x where x.did=h.id)"),
+             0);
+    QCOMPARE(count("select count(*) from tempxsph j where j.bz='xt' and"
+                   " not exists (select 1 from xsthd h where h.id=j.djh)"),
+             0);
+    const int salesReturnLines =
+        count("select count(*) from xsthsp l where exists (select 1 from xsthd h where h.id=l.xsid)");
 
     // Every return whole: one journal row per line, its cash row when money came back, and
     // nothing of a return without a header.
@@ -142,8 +162,10 @@ void TestCgjhKill::killedWhileBooking()
                    " not exists (select 1 from lsxsd h where h.id=j.djh)"),
              0);
     const int saleLines = count("select count(*) from lsxssp") - saleLinesBefore;
-    QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines + returnLines);
-    QCOMPARE(count("select count(*) from tempspbd") - movesBefore, lines + returnLines);
+    QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines + returnLines
+                 + salesReturnLines);
+    QCOMPARE(count("select count(*) from tempspbd") - movesBefore,
+             lines + returnLines + salesReturnLines);
     QCOMPARE(count("select count(*) from xjyh x where x.did like 'CJ%' and"
                    " not exists (select 1 from jhd h where h.id=x.did)"),
              0);
@@ -174,24 +196,28 @@ void TestCgjhKill::killedWhileBooking()
              0);
     QCOMPARE(count("select count(*) from xjyh") - cashBefore,
              count("select count(*) from xjyh x where x.did like 'CJ%' or x.did like 'CT%'")
-                 + vouchers
+                 + count("select count(*) from xsthd where sfje < 0") + vouchers
                  - count("select count(*) from ghsfk where czy='killchild' and length(id)=15")
                  - count("select count(*) from khfk where czy='killchild' and length(id)=15"));
 
     // Each stock row is what the journal received (opening stock included) less what it sold
-    // and sent back (the return rows hold negative quantities),
-    // each goods' total the sum of its stock rows, and each row's sold count grew by its sales.
+    // and sent back, plus what customers brought back (the return rows hold negative
+    // quantities), each goods' total the sum of its stock rows, and each row's sold count grew
+    // by its sales less its customers' returns.
     const auto journal = numbers(QStringLiteral(
-        "select j.spid || '/' || c.id, sum(case when j.bz='xs' then -j.sl else j.sl end)"
+        "select j.spid || '/' || c.id, sum(case when j.bz in ('xs', 'xt') then -j.sl else j.sl end)"
         " from tempxsph j join ckxx c on c.ckmc=j.ck"
-        " where j.bz in ('cj', 'xs', 'ct') group by j.spid, c.id"));
+        " where j.bz in ('cj', 'xs', 'ct', 'xt') group by j.spid, c.id"));
     QCOMPARE(numbers(stockSql), journal);
     const auto soldAfter = numbers(soldSql);
     const auto soldJournal = numbers(QStringLiteral(
         "select j.spid || '/' || c.id, sum(j.sl) from tempxsph j join ckxx c on c.ckmc=j.ck"
-        " where j.bz='xs' group by j.spid, c.id"));
+        " where j.bz in ('xs', 'xt') group by j.spid, c.id"));
+    // A row a customer's return made starts without a sold count, so only the rows the shop
+    // had before add up exactly.
     for (auto it = soldAfter.begin(); it != soldAfter.end(); ++it)
-        QCOMPARE(it.value() - soldBefore.value(it.key()), soldJournal.value(it.key()));
+        if (soldBefore.contains(it.key()))
+            QCOMPARE(it.value() - soldBefore.value(it.key()), soldJournal.value(it.key()));
     QCOMPARE(numbers(totalSql),
              numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
                                     " left join kc k on k.spid=g.id group by g.id")));
@@ -208,15 +234,19 @@ void TestCgjhKill::killedWhileBooking()
     for (auto it = balanceAfter.begin(); it != balanceAfter.end(); ++it)
         QCOMPARE(it.value(), balanceBefore.value(it.key()) - owed.value(it.key())
                                  + untied.value(it.key()));
-    // A sale waits for approval: the customers' balances move only by the receipts, each by
-    // its cash row.
+    // A sale waits for approval and leaves the customers' balances alone; what a return did
+    // not refund in cash (stored negative) lowers its customer's debt, and the receipts each
+    // by their cash row.
+    const auto returned = numbers(QStringLiteral(
+        "select kh, sum(yfje - sfje) from xsthd group by kh"));
     const auto received = numbers(QStringLiteral(
         "select f.kh, sum(x.je) from khfk f join xjyh x on x.did=f.id"
         " where f.czy='killchild' and length(f.id)=14 group by f.kh"));
     const auto customersAfter = numbers(customerSql);
     QCOMPARE(customersAfter.keys(), customersBefore.keys());
     for (auto it = customersAfter.begin(); it != customersAfter.end(); ++it)
-        QCOMPARE(it.value(), customersBefore.value(it.key()) - received.value(it.key()));
+        QCOMPARE(it.value(), customersBefore.value(it.key()) + returned.value(it.key())
+                                 - received.value(it.key()));
 }
 
 QTEST_GUILESS_MAIN(TestCgjhKill)

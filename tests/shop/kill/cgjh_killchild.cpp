@@ -1,5 +1,5 @@
-// Books purchase, purchase-return and sales bills, supplier payments and customer receipts at
-// random in a loop through the windows' own routines until it
+// Books purchase, purchase-return, sales and sales-return bills, supplier payments and customer
+// receipts at random in a loop through the windows' own routines until it
 // is killed: the child of the booking kill test. Arguments: the library file and a seed.
 
 #include "core/Globals.h"
@@ -12,6 +12,7 @@
 #include "shop/xs_booking.h"
 #include "platform/db/Statement.h"
 #include "stock/fk_booking.h"
+#include "shop/xsth_booking.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -202,6 +203,47 @@ int payment(QRandomGenerator &random)
     return 0;
 }
 
+// Takes goods back from a customer into either warehouse, whatever was sold there.
+int salesReturn(QRandomGenerator &random)
+{
+    QString no = NextSalesReturnNo(BillDate);
+    const int n = 1 + int(random.bounded(3));
+    Currency due;
+    bool first = true;
+    for (int i = 0; i < n; ++i) {
+        const int qty = 1 + int(random.bounded(5));
+        const Currency price = Currency::fromRaw(qint64(1 + random.bounded(8000)) * 100);
+        // A draft left by a killed child may hold the number: the line then moves to the next.
+        const DraftLineWrite w = WriteSalesReturnLine(no, first, goods.at(i), qty, price, BillDate);
+        if (!w.ok) {
+            std::fprintf(stderr, "sales return line: %s\n", qPrintable(w.error));
+            return 10;
+        }
+        no = w.billNo;
+        first = false;
+        due += price * qty;
+    }
+    const int w = int(random.bounded(2));
+    SalesReturn b;
+    b.billNo = no;
+    b.date = BillDate.date();
+    b.warehouseId = warehouses[w];
+    b.warehouseName = warehouseNames[w];
+    b.customerId = 1 + int(random.bounded(2));
+    b.customerName = QStringLiteral("客户");
+    b.handlerId = 2;
+    b.handlerName = QStringLiteral("李四");
+    b.operatorName = QStringLiteral("admin");
+    b.due = due;
+    b.refunded = paidOf(due, random);
+    const BillBooking r = BookSalesReturn(b);
+    if (!r.ok) {
+        std::fprintf(stderr, "sales return book: %s\n", qPrintable(r.error));
+        return 11;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -217,11 +259,12 @@ int main(int argc, char **argv)
     QRandomGenerator random(args.at(2).toUInt());
     BillDate = QDateTime(QDate(2007, 1, 5), QTime(10, 0));
     for (;;) {
-        const int kind = int(random.bounded(4));
+        const int kind = int(random.bounded(5));
         const int failed = kind == 0   ? purchase(random)
                            : kind == 1 ? sale(random)
                            : kind == 2 ? purchaseReturn(random)
-                                       : payment(random);
+                           : kind == 3 ? payment(random)
+                                       : salesReturn(random);
         if (failed)
             return failed;
     }

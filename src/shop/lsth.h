@@ -1,0 +1,40 @@
+#pragma once
+
+#include "shop/lssp.h"
+#include "shop/spxs.h"
+#include "shop/xssp.h"
+
+// The sales-return window "商品退货": goods a customer bought come back into one warehouse; the
+// money goes back in cash, in part, or lowers the customer's debt. The sales window's design
+// with the return's captions, statements, booking and print.
+class Tfrmlsth : public TfrmSPXS
+{
+    Q_OBJECT
+public:
+    explicit Tfrmlsth(QWidget *parent = nullptr);
+};
+
+// The goods picker "商品退货(选择商品)": the goods the bill's customer (CurCustomerId) bought,
+// once per stock row, beside the return's lines.
+class Tfrmlsth1 : public TfrmLssp
+{
+    Q_OBJECT
+public:
+    explicit Tfrmlsth1(const BillLineTarget &bill, QWidget *parent = nullptr);
+};
+
+// The line dialog "销售商品(销售退货)": return price and quantity of one goods item.
+class Tfrmlsth2 : public Tfrmxssp
+{
+    Q_OBJECT
+public:
+    explicit Tfrmlsth2(const BillLineTarget &line, QWidget *parent = nullptr);
+};
+
+void ShowSalesReturn();
+// The picker on the bill, giving the bill back as the picker leaves it.
+BillLineTarget ShowSalesReturnGoods(const BillLineTarget &bill);
+// The line dialog for the return of the shop state (CurBillNo, CurWarehouseId, CurGoodsId,
+// CurGoodsName, CurGoodsPrice, DefaultQty); true when a line was written (CurBillNo then holds
+// the number it went to).
+bool ShowSalesReturnLine();

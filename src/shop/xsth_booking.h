@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "platform/text/Currency.h"
+#include "shop/BillBooking.h"
+#include "shop/BillShared.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Booking of a sales return ("XT" numbers): goods a customer brings back into one warehouse.
+// The lines live in xsthsp from the moment the line dialog confirms them; the save books the
+// header (amounts negative, as a negative sale), the journals, the stock, the goods' totals,
+// the cash refunded and the customer's balance in one transaction. The till's returns write
+// the same two tables and draw from the same numbers. Window-free.
+
+// What the return window hands to the save.
+struct SalesReturn {
+    QString billNo;
+    QDate date;
+    int warehouseId = 0;
+    QString warehouseName;     // as shown, into the journals
+    int customerId = 0;
+    QString customerName;      // as shown in the customer box
+    int handlerId = 0;
+    QString handlerName;       // as shown in the handler box
+    QString operatorName;      // CurUserName
+    Currency due;              // the lines' total as the window showed it
+    Currency refunded;         // paid back in cash now; the rest lowers the customer's debt
+};
+
+// Books the return or writes nothing: the number is checked again under the number lock, and
+// the lines are read inside the transaction (the same refusals as a sale's save).
+BillBooking BookSalesReturn(const SalesReturn &bill, Db::Connection &c = Db::shared());
+
+// Writes (or rewrites) the return's line of the goods. The bill's first line claims the number;
+// when a header or another window's line already holds it, the line goes to the next free
+// number of the bill's date, which the caller then shows. A quantity of 0 or less is refused.
+DraftLineWrite WriteSalesReturnLine(const QString &billNo, bool firstLine, const QString &spid,
+                                    int quantity, Currency price, const QDateTime &billDate,
+                                    Db::Connection &c = Db::shared());
+
+// The next free return number of the bill's day (over headers and lines).
+QString NextSalesReturnNo(const QDateTime &billDate, Db::Connection &c = Db::shared());
+
+// Where a return's draft lives: lines in xsthsp until an xsthd header books the number.
+const DraftTables &SalesReturnDraft();
+
+// The operation-log text of a booked return.
+QString SalesReturnLogText(const QString &billNo, int lines, Currency refunded);
