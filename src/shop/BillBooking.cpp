@@ -311,6 +311,29 @@ void WriteCashLine(const JournalBill &b, const QString &cashKind, Currency amoun
 
 // ---- draft lines -----------------------------------------------------------------------------
 
+DraftLine PricedDraftLine(const QString &billNo, bool firstLine, const QString &spid, int quantity,
+                          Currency price)
+{
+    DraftLine line;
+    line.billNo = billNo;
+    line.firstLine = firstLine;
+    line.spid = spid;
+    line.quantity = quantity;
+    line.price = price;
+    if (quantity > 0)
+        line.amount = price * quantity;
+    return line;
+}
+
+QString BillLogText(const QString &what, const QString &billNo, int lines, Currency money)
+{
+    QString s = what + billNo + QStringLiteral(",共") + QString::number(lines)
+                + QStringLiteral("商品。");
+    if (!money.isZero())
+        s += QStringLiteral("金额:") + money.toString() + QStringLiteral("元。");
+    return s;
+}
+
 DraftLineWrite WriteDraftLine(const LineTable &t, const DraftLine &line,
                               const QList<NumberHolder> &holders,
                               const std::function<QString()> &next, Db::Connection &c)

@@ -180,6 +180,15 @@ struct DraftLine {
     Currency amount;
 };
 
+// A draft line at its price: the amount is price × quantity for a positive quantity (a refused
+// quantity keeps 0).
+DraftLine PricedDraftLine(const QString &billNo, bool firstLine, const QString &spid, int quantity,
+                          Currency price);
+
+// The log text of a booked bill: "<what><number>,共<n>商品。" and, when money changed hands,
+// "金额:<m>元。".
+QString BillLogText(const QString &what, const QString &billNo, int lines, Currency money);
+
 // Writes (or rewrites) the bill's draft line of the goods in one transaction. For the bill's
 // first line the number is claimed under the number lock: when one of the holders already
 // has it, the line goes to the number `next` draws. A quantity of 0 or less is refused.

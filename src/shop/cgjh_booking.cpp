@@ -65,14 +65,7 @@ PurchaseLineWrite WritePurchaseLine(const QString &billNo, bool firstLine, const
                                     int quantity, Currency price, const QDateTime &billDate,
                                     Db::Connection &c)
 {
-    DraftLine line;
-    line.billNo = billNo;
-    line.firstLine = firstLine;
-    line.spid = spid;
-    line.quantity = quantity;
-    line.price = price;
-    if (quantity > 0)
-        line.amount = price * quantity;
+    const DraftLine line = PricedDraftLine(billNo, firstLine, spid, quantity, price);
     // The next number skips every number holding a header or lines, so one draw does.
     return WriteDraftLine(purchaseRules().lines, line,
                           {PurchaseDraft().header, PurchaseDraft().lines},
@@ -92,9 +85,5 @@ const DraftTables &PurchaseDraft()
 
 QString PurchaseLogText(const QString &billNo, int lines, Currency paid)
 {
-    QString s = QStringLiteral("增加进货单:") + billNo + QStringLiteral(",共")
-                + QString::number(lines) + QStringLiteral("商品。");
-    if (!paid.isZero())
-        s += QStringLiteral("金额:") + paid.toString() + QStringLiteral("元。");
-    return s;
+    return BillLogText(QStringLiteral("增加进货单:"), billNo, lines, paid);
 }

@@ -64,14 +64,7 @@ DraftLineWrite WritePurchaseReturnLine(const QString &billNo, bool firstLine, co
                                        int quantity, Currency price, const QDateTime &billDate,
                                        Db::Connection &c)
 {
-    DraftLine line;
-    line.billNo = billNo;
-    line.firstLine = firstLine;
-    line.spid = spid;
-    line.quantity = quantity;
-    line.price = price;
-    if (quantity > 0)
-        line.amount = price * quantity;
+    const DraftLine line = PricedDraftLine(billNo, firstLine, spid, quantity, price);
     // The next number skips every number holding a header or lines, so one draw does.
     return WriteDraftLine(returnRules().lines, line,
                           {PurchaseReturnDraft().header, PurchaseReturnDraft().lines},
@@ -92,9 +85,5 @@ const DraftTables &PurchaseReturnDraft()
 
 QString PurchaseReturnLogText(const QString &billNo, int lines, Currency received)
 {
-    QString s = QStringLiteral("增加采购退货单:") + billNo + QStringLiteral(",共")
-                + QString::number(lines) + QStringLiteral("商品。");
-    if (!received.isZero())
-        s += QStringLiteral("金额:") + received.toString() + QStringLiteral("元。");
-    return s;
+    return BillLogText(QStringLiteral("增加采购退货单:"), billNo, lines, received);
 }

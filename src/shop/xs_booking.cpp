@@ -112,12 +112,7 @@ SalesLineWrite WriteSalesLine(const QString &billNo, bool firstLine, const QStri
                               int quantity, Currency price, Currency rate,
                               const QDateTime &billDate, Db::Connection &c)
 {
-    DraftLine line;
-    line.billNo = billNo;
-    line.firstLine = firstLine;
-    line.spid = spid;
-    line.quantity = quantity;
-    line.price = price;
+    DraftLine line = PricedDraftLine(billNo, firstLine, spid, quantity, price);
     line.rate = qMin(rate, Currency(1));   // a rate above 1 counts as no discount
     if (quantity > 0)
         line.amount = SalesLineAmount(price, line.rate, quantity);
@@ -131,11 +126,7 @@ SalesLineWrite WriteSalesLine(const QString &billNo, bool firstLine, const QStri
 
 QString SalesLogText(const QString &billNo, int lines, Currency paid)
 {
-    QString s = QStringLiteral("待审核单:") + billNo + QStringLiteral(",共")
-                + QString::number(lines) + QStringLiteral("商品。");
-    if (!paid.isZero())
-        s += QStringLiteral("金额:") + paid.toString() + QStringLiteral("元。");
-    return s;
+    return BillLogText(QStringLiteral("待审核单:"), billNo, lines, paid);
 }
 
 QString SalesAmountsLine(const SalesAmountsInput &in)

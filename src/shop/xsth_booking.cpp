@@ -69,14 +69,7 @@ DraftLineWrite WriteSalesReturnLine(const QString &billNo, bool firstLine, const
                                     int quantity, Currency price, const QDateTime &billDate,
                                     Db::Connection &c)
 {
-    DraftLine line;
-    line.billNo = billNo;
-    line.firstLine = firstLine;
-    line.spid = spid;
-    line.quantity = quantity;
-    line.price = price;
-    if (quantity > 0)
-        line.amount = price * quantity;
+    const DraftLine line = PricedDraftLine(billNo, firstLine, spid, quantity, price);
     // The next number skips every number holding a header or lines, so one draw does.
     return WriteDraftLine(returnRules().lines, line,
                           {SalesReturnDraft().header, SalesReturnDraft().lines},
@@ -97,9 +90,5 @@ const DraftTables &SalesReturnDraft()
 
 QString SalesReturnLogText(const QString &billNo, int lines, Currency refunded)
 {
-    QString s = QStringLiteral("增加销售退货单:") + billNo + QStringLiteral(",共")
-                + QString::number(lines) + QStringLiteral("商品。");
-    if (!refunded.isZero())
-        s += QStringLiteral("金额:") + refunded.toString() + QStringLiteral("元。");
-    return s;
+    return BillLogText(QStringLiteral("增加销售退货单:"), billNo, lines, refunded);
 }
