@@ -557,6 +557,7 @@ void TfrmDBGrid::createPanels()
     GroupPanel->setObjectName(QStringLiteral("GroupPanel"));
     GroupPanel->hide();
     treeBox->addWidget(GroupPanel);
+    createGroupPanel();
     ScrollBox1->hide();
 
     auto *right = new QWidget(Splitter1);
@@ -759,11 +760,6 @@ void TfrmDBGrid::setStatusText(int panel, const QString &text)
 void TfrmDBGrid::setDetailEntries(const QList<DetailEntry> &entries)
 {
     DetailEntries = entries;
-}
-
-void TfrmDBGrid::ShowClassTree()
-{
-    GridExtensions::showClassTree(*this);
 }
 
 int TfrmDBGrid::OpenDetailTabs()
