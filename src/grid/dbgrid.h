@@ -281,6 +281,12 @@ private:
     void ClassComboxChange();
     void btnOKClick();
     void moveGroupItem(int step);
+    void createTreeMenu();
+    void setGroupYMD(int ymd);
+    void showTreeDateItems();
+    // The department (true) or category levels of the module as a three-level tree.
+    void showTreeSource(bool department);
+    QMenu *TreePopupMenu = nullptr;
     QString fieldAtCaption(const QString &caption) const;
     QString TreeLevelField1, TreeLevelField2, TreeLevelField3;
     QComboBox *group1 = nullptr;

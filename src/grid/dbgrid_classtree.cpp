@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -119,11 +120,104 @@ void TfrmDBGrid::createGroupPanel()
     buttons->addWidget(cancel);
     box->addLayout(buttons);
 
+    createTreeMenu();
     TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TreeView1->setToolTip(QStringLiteral(
         "Ctrl+鼠标单击选择多项值,同一分组数据或者关系,不同分组数据并且关系"));
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
     connect(ClassCombox, &QComboBox::activated, this, [this] { ClassComboxChange(); });
+}
+
+// The tree's pop-up, also under the "菜单" button; the grouping items of the view menu appear
+// in it as well.
+void TfrmDBGrid::createTreeMenu()
+{
+    TreePopupMenu = new QMenu(this);
+    TreePopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    connect(makeItem(QStringLiteral("N39"), QStringLiteral("折叠"), TreePopupMenu),
+            &QAction::triggered, TreeView1, &QTreeWidget::collapseAll);
+    connect(makeItem(QStringLiteral("N41"), QStringLiteral("展开"), TreePopupMenu),
+            &QAction::triggered, TreeView1, &QTreeWidget::expandAll);
+    connect(makeItem(QStringLiteral("mnuGroupSet"), QStringLiteral("分组设置"), TreePopupMenu),
+            &QAction::triggered, this, [this] {
+                TreeView1->setProperty("Tag", 1);
+                ShowGroupPanel(windowTitle());
+            });
+    connect(makeItem(QStringLiteral("mnuRefresh"), QStringLiteral("刷新"), TreePopupMenu),
+            &QAction::triggered, this, [this] { BuildClassTree(); });
+    makeItem(QStringLiteral("GroupYMDLine"), QString(), TreePopupMenu)->setSeparator(true);
+    const std::pair<const char *, const char16_t *> dates[] = {
+        {"GroupY", u"按年"}, {"GroupM", u"按月"}, {"GroupD", u"按日期"}};
+    const int ymd[] = {1, 2, 0};
+    for (int i = 0; i < 3; ++i) {
+        QAction *a = makeItem(QLatin1String(dates[i].first),
+                              QString::fromUtf16(dates[i].second), TreePopupMenu);
+        a->setCheckable(true);
+        const int value = ymd[i];
+        connect(a, &QAction::triggered, this, [this, value] { setGroupYMD(value); });
+    }
+    TreePopupMenu->addSeparator();
+    for (const char *name : {"mnuDept", "mnuUserGroup", "mnubm1", "mnufl1"})
+        TreePopupMenu->addAction(item(QLatin1String(name)));
+    connect(item(QStringLiteral("mnuDept")), &QAction::triggered, this, [this](bool on) {
+        ClassFilter1.clear();
+        TreeView1->setProperty("Tag", on ? 0 : 1);
+        ShopIni().writeBool(CurAppTitle, QStringLiteral("dept"), on);
+        BuildClassTree();
+    });
+    connect(item(QStringLiteral("mnuUserGroup")), &QAction::triggered, this, [this] {
+        item(QStringLiteral("mnuDept"))->setChecked(false);
+        ShopIni().writeBool(CurAppTitle, QStringLiteral("dept"), false);
+        TreeView1->setProperty("Tag", 1);
+        BuildClassTree();
+        ClassFilter1.clear();
+    });
+    showTreeDateItems();
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        TreePopupMenu->popup(TreeView1->viewport()->mapToGlobal(at));
+    });
+}
+
+void TfrmDBGrid::setGroupYMD(int ymd)
+{
+    CurGroupYMD = quint8(ymd);
+    ShopIni().writeInteger(CurAppTitle, QStringLiteral("GroupYMD"), ymd);
+    BuildClassTree();
+}
+
+void TfrmDBGrid::showTreeDateItems()
+{
+    for (const char *name : {"GroupYMDLine", "GroupY", "GroupM", "GroupD"})
+        item(QLatin1String(name))->setVisible(ClassTreeByDate);
+    item(QStringLiteral("GroupY"))->setChecked(CurGroupYMD == 1);
+    item(QStringLiteral("GroupM"))->setChecked(CurGroupYMD == 2);
+    item(QStringLiteral("GroupD"))->setChecked(CurGroupYMD == 0);
+}
+
+void TfrmDBGrid::showTreeSource(bool department)
+{
+    const QString table = department ? DeptTreeTable : CategoryTreeTable;
+    const QString fields = department ? DeptTreeFields : CategoryTreeFields;
+    if (table.isEmpty())
+        return;
+    const QStringList levels = fields.split(QLatin1Char(','));
+    QString *targets[] = {&TreeLevelField1, &TreeLevelField2, &TreeLevelField3};
+    for (int i = 0; i < 3 && i < levels.size(); ++i)
+        *targets[i] = levels.at(i).trimmed();
+    try {
+        ::BuildClassTree(TreeView1, table, TreeLevelField1, TreeLevelField2, TreeLevelField3);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+        return;
+    }
+    TreeView1->setProperty("Tag", 0);
+    TreeView1->expandAll();
+    if (department)
+        ScrollBox1->show();
+    item(QStringLiteral("mnuDept"))->setChecked(false);
+    ClassFilter1 = table;
+    ClassFilter2 = fields;
 }
 
 void TfrmDBGrid::ShowClassTree()
@@ -256,6 +350,7 @@ void TfrmDBGrid::BuildClassTree()
         Msg::error(e.message());
         return;
     }
+    showTreeDateItems();
     if (!captions.isEmpty()) {
         ScrollBox1->show();
         btnSize->show();
@@ -365,6 +460,8 @@ void TfrmDBGrid::btnOKClick()
         Msg::error(e.message());
         return;
     }
+    item(QStringLiteral("mnuDept"))->setVisible(!g1.trimmed().isEmpty());
+    showTreeDateItems();
     ScrollBox1->setVisible(!checked.isEmpty() || !g1.isEmpty());
     GroupPanel->hide();
     FormResize();

@@ -16,6 +16,7 @@
 #include "core/ProgramSettings.h"
 #include "platform/settings/ProfileFile.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QListWidget>
 #include <QToolButton>
@@ -546,6 +547,19 @@ void TestGridSearch::groupingPanel()
     QTreeWidget *t = tree(w);
     QCOMPARE(t->property("Tag").toInt(), 1);
     QVERIFY(node(t, nullptr, QStringLiteral("全部")));
+
+    // The tree's pop-up: 三级分组 now offered, switching to the class levels and back; the
+    // date items only with a date field in the tree.
+    const auto action = [w](const char *name) { return w->findChild<QAction *>(QLatin1String(name)); };
+    QVERIFY(action("mnuDept")->isVisible());
+    QVERIFY(!action("GroupY")->isVisible());
+    action("mnuDept")->trigger();
+    QCOMPARE(t->property("Tag").toInt(), 0);
+    QVERIFY(ShopIni().readBool(CurAppTitle, QStringLiteral("dept"), false));
+    action("mnuUserGroup")->trigger();
+    // Rebuilt from the stored list, which a restricted user did not change: one caption.
+    QCOMPARE(t->property("Tag").toInt(), level == 0 ? 1 : 2);
+    QVERIFY(!action("mnuDept")->isChecked());
     QVERIFY(m_env->msgs().pending().isEmpty());
 }
 
