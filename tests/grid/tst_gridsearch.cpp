@@ -37,6 +37,34 @@ DataSet *query(TfrmDBGrid *w) { return w->findChild<DataSet *>(QStringLiteral("A
 
 } // namespace
 
+namespace {
+
+QTreeWidget *tree(TfrmDBGrid *w) { return w->findChild<QTreeWidget *>(QStringLiteral("TreeView1")); }
+
+// The node of the caption under the parent (null: the top level).
+QTreeWidgetItem *node(QTreeWidget *t, QTreeWidgetItem *parent, const QString &caption)
+{
+    const int n = parent ? parent->childCount() : t->topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+        QTreeWidgetItem *it = parent ? parent->child(i) : t->topLevelItem(i);
+        if (it->text(0) == caption)
+            return it;
+    }
+    return nullptr;
+}
+
+// A click on the node; with ctrl the node joins the picked ones, as Ctrl+click does.
+void click(QTreeWidget *t, QTreeWidgetItem *item, bool ctrl = false)
+{
+    QVERIFY(item);
+    if (!ctrl)
+        t->clearSelection();
+    t->setCurrentItem(item, 0, QItemSelectionModel::Select);
+    Q_EMIT t->itemClicked(item, 0);
+}
+
+} // namespace
+
 // The filter panel of the grid window: its conditions, its filter and its forward search.
 class TestGridSearch : public QObject
 {
@@ -347,35 +375,20 @@ void TestGridSearch::screenshot()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QVERIFY(!w->findChild<QWidget *>(QStringLiteral("FindPanel1"))->isHidden());
     QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_search_panels.png"))));
+
+    // The grouping tree with counts beside the grid, and the grouping panel over it.
+    ShowNodeCounts = true;
+    SetGroupText(CurAppTitle, QStringLiteral("dept\r\nname\r\n"));
+    w->ShowClassTree();
+    tree(w)->expandAll();
+    w->resize(1000, 600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_class_tree.png"))));
+    w->ShowGroupPanel(CurAppTitle);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_group_panel.png"))));
 }
 
-namespace {
-
-QTreeWidget *tree(TfrmDBGrid *w) { return w->findChild<QTreeWidget *>(QStringLiteral("TreeView1")); }
-
-// The node of the caption under the parent (null: the top level).
-QTreeWidgetItem *node(QTreeWidget *t, QTreeWidgetItem *parent, const QString &caption)
-{
-    const int n = parent ? parent->childCount() : t->topLevelItemCount();
-    for (int i = 0; i < n; ++i) {
-        QTreeWidgetItem *it = parent ? parent->child(i) : t->topLevelItem(i);
-        if (it->text(0) == caption)
-            return it;
-    }
-    return nullptr;
-}
-
-// A click on the node; with ctrl the node joins the picked ones, as Ctrl+click does.
-void click(QTreeWidget *t, QTreeWidgetItem *item, bool ctrl = false)
-{
-    QVERIFY(item);
-    if (!ctrl)
-        t->clearSelection();
-    t->setCurrentItem(item, 0, QItemSelectionModel::Select);
-    Q_EMIT t->itemClicked(item, 0);
-}
-
-} // namespace
 
 void TestGridSearch::groupingTree_data()
 {
