@@ -387,12 +387,16 @@ void TfrmDBGrid::createMenus()
           std::pair{"mnuUserGroup", u"自定义分组"}}) {
         makeItem(QLatin1String(name), QString::fromUtf16(caption), view)->setVisible(false);
     }
-    connect(item(QStringLiteral("mnuBm")), &QAction::triggered, this, [this] {
-        GridExtensions::runTreeSource(*this, true);
-    });
-    connect(item(QStringLiteral("mnuFl")), &QAction::triggered, this, [this] {
-        GridExtensions::runTreeSource(*this, false);
-    });
+    for (const char *name : {"mnuBm", "mnubm1"})
+        connect(item(QLatin1String(name)), &QAction::triggered, this, [this] {
+            showTreeSource(true);
+            GridExtensions::runTreeSource(*this, true);
+        });
+    for (const char *name : {"mnuFl", "mnufl1"})
+        connect(item(QLatin1String(name)), &QAction::triggered, this, [this] {
+            showTreeSource(false);
+            GridExtensions::runTreeSource(*this, false);
+        });
     makeItem(QStringLiteral("mnuRecord"), QStringLiteral("显示记录数"), view)->setCheckable(true);
     view->addSeparator();
     QAction *lines[4] = {
@@ -557,6 +561,7 @@ void TfrmDBGrid::createPanels()
     GroupPanel->setObjectName(QStringLiteral("GroupPanel"));
     GroupPanel->hide();
     treeBox->addWidget(GroupPanel);
+    createGroupPanel();
     ScrollBox1->hide();
 
     auto *right = new QWidget(Splitter1);
@@ -759,11 +764,6 @@ void TfrmDBGrid::setStatusText(int panel, const QString &text)
 void TfrmDBGrid::setDetailEntries(const QList<DetailEntry> &entries)
 {
     DetailEntries = entries;
-}
-
-void TfrmDBGrid::ShowClassTree()
-{
-    GridExtensions::showClassTree(*this);
 }
 
 int TfrmDBGrid::OpenDetailTabs()

@@ -69,6 +69,7 @@ public:
     void LoadGridFonts() override;
     void BuildGridColumns(const QString &section) override;
     void ShowClassTree() override;
+    void ShowGroupPanel(const QString &section) override;
     void FreeCalcFields() override;
     void ClearDataSetFields() override;
     void CreateGridFields(const QString &table) override;
@@ -270,6 +271,29 @@ private:
     // Reads the window's statement again narrowed by the condition (none: the whole table);
     // on an error the previous statement and rows come back.
     bool requeryWith(const QString &condition);
+    // ---- class tree and grouping panel ----------------------------------------------------
+    void createGroupPanel();
+    void FillGroupCombos();
+    void LoadClassFields();
+    // The window's tree from its grouping list, its stored class fields or its levels.
+    void BuildClassTree();
+    void TreeView1Click();
+    void ClassComboxChange();
+    void btnOKClick();
+    void moveGroupItem(int step);
+    void createTreeMenu();
+    void setGroupYMD(int ymd);
+    void showTreeDateItems();
+    // The department (true) or category levels of the module as a three-level tree.
+    void showTreeSource(bool department);
+    QMenu *TreePopupMenu = nullptr;
+    QString fieldAtCaption(const QString &caption) const;
+    QString TreeLevelField1, TreeLevelField2, TreeLevelField3;
+    QComboBox *group1 = nullptr;
+    QComboBox *group2 = nullptr;
+    QComboBox *group3 = nullptr;
+    QListWidget *chkGroup = nullptr;
+    QCheckBox *chkGroupSet = nullptr;
     // Add and modify in the data form when one is installed; false: work in the grid.
     bool openDataForm(const QString &mode);
     bool FormCloseQuery();

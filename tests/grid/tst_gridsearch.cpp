@@ -12,7 +12,15 @@
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
 
+#include "core/ClassTree.h"
+#include "core/ProgramSettings.h"
+#include "platform/settings/ProfileFile.h"
+
+#include <QAction>
 #include <QComboBox>
+#include <QListWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +34,34 @@ namespace {
 
 TfrmDBGrid *grid() { return dynamic_cast<TfrmDBGrid *>(frmDBGrid); }
 DataSet *query(TfrmDBGrid *w) { return w->findChild<DataSet *>(QStringLiteral("ADOQuery")); }
+
+} // namespace
+
+namespace {
+
+QTreeWidget *tree(TfrmDBGrid *w) { return w->findChild<QTreeWidget *>(QStringLiteral("TreeView1")); }
+
+// The node of the caption under the parent (null: the top level).
+QTreeWidgetItem *node(QTreeWidget *t, QTreeWidgetItem *parent, const QString &caption)
+{
+    const int n = parent ? parent->childCount() : t->topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+        QTreeWidgetItem *it = parent ? parent->child(i) : t->topLevelItem(i);
+        if (it->text(0) == caption)
+            return it;
+    }
+    return nullptr;
+}
+
+// A click on the node; with ctrl the node joins the picked ones, as Ctrl+click does.
+void click(QTreeWidget *t, QTreeWidgetItem *item, bool ctrl = false)
+{
+    QVERIFY(item);
+    if (!ctrl)
+        t->clearSelection();
+    t->setCurrentItem(item, 0, QItemSelectionModel::Select);
+    Q_EMIT t->itemClicked(item, 0);
+}
 
 } // namespace
 
@@ -47,6 +83,12 @@ private Q_SLOTS:
     void findPanel_data();
     void findPanel();
     void screenshot();
+    void groupingTree_data();
+    void groupingTree();
+    void threeLevelTree_data();
+    void threeLevelTree();
+    void groupingPanel_data();
+    void groupingPanel();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -333,6 +375,205 @@ void TestGridSearch::screenshot()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QVERIFY(!w->findChild<QWidget *>(QStringLiteral("FindPanel1"))->isHidden());
     QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_search_panels.png"))));
+
+    // The grouping tree with counts beside the grid, and the grouping panel over it.
+    ShowNodeCounts = true;
+    SetGroupText(CurAppTitle, QStringLiteral("dept\r\nname\r\n"));
+    w->ShowClassTree();
+    tree(w)->expandAll();
+    w->resize(1000, 600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_class_tree.png"))));
+    w->ShowGroupPanel(CurAppTitle);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_group_panel.png"))));
+}
+
+
+void TestGridSearch::groupingTree_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("level");
+    QTest::newRow("library") << "sqlite" << 0;
+    QTest::newRow("library restricted") << "sqlite" << 2;
+    QTest::newRow("server") << "postgres" << 0;
+    QTest::newRow("server restricted") << "postgres" << 2;
+}
+
+// The grouping tree of the stored captions: one caption gives its values without a root, two
+// a root "全部"; picks of one field are or-ed, fields and-ed; a restricted user neither groups
+// by the department nor sees another department's rows through a node.
+void TestGridSearch::groupingTree()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, level);
+    TfrmDBGrid *w = open(kind, level);
+    if (!w)
+        return;
+    exec(QStringLiteral("insert into gifts (code, name, dept, qty) values ('G6', 'O''Neil', '采购部', 7)"));
+    SetGroupText(CurAppTitle, QStringLiteral("name\r\n"));
+    w->ShowClassTree();
+    QTreeWidget *t = tree(w);
+    QCOMPARE(t->property("Tag").toInt(), 2);
+    QVERIFY(!node(t, nullptr, QStringLiteral("全部")));
+    click(t, node(t, node(t, nullptr, QStringLiteral("name")), QStringLiteral("O'Neil")));
+    QCOMPARE(codes(w), level == 0 ? QStringLiteral("G2,G6") : QStringLiteral("G2"));
+
+    w->close();
+    delete w;
+    SetGroupText(CurAppTitle, QStringLiteral("dept\r\nname\r\nqty\r\n"));
+    OpenTableWindow(QStringLiteral("gifts"), CurAppTitle, QStringLiteral("qty>4 or qty<4"));
+    w = grid();
+    w->ShowClassTree();
+    t = tree(w);
+    QCOMPARE(t->property("Tag").toInt(), 1);
+    QTreeWidgetItem *root = node(t, nullptr, QStringLiteral("全部"));
+    QVERIFY(root);
+    QTreeWidgetItem *deptNode = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == QLatin1String("dept"))
+            deptNode = root->child(i);
+    QCOMPARE(deptNode != nullptr, level == 0);
+    click(t, root);
+    QCOMPARE(codes(w), level == 0 ? QStringLiteral("G1,G2,G3,G4,G5,G6") : QStringLiteral("G1,G2,G4,G5"));
+    QTreeWidgetItem *names = node(t, root, QStringLiteral("name"));
+    QTreeWidgetItem *qty = node(t, root, QStringLiteral("qty"));
+    QVERIFY(names && qty);
+    click(t, node(t, names, QStringLiteral("O'Neil")));
+    click(t, node(t, names, QStringLiteral("abc")), true);
+    click(t, node(t, qty, QStringLiteral("12")), true);
+    QCOMPARE(codes(w), QStringLiteral("G2"));
+    // The other department's values are no nodes of a restricted user's tree.
+    QCOMPARE(node(t, qty, QStringLiteral("7")) != nullptr, level == 0);
+    if (level == 0) {
+        click(t, node(t, names, QStringLiteral("O'Neil")));
+        click(t, node(t, qty, QStringLiteral("7")), true);
+        QCOMPARE(codes(w), QStringLiteral("G6"));
+    }
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 6);
+}
+
+void TestGridSearch::threeLevelTree_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("level");
+    QTest::newRow("library") << "sqlite" << 0;
+    QTest::newRow("library restricted") << "sqlite" << 2;
+    QTest::newRow("server restricted") << "postgres" << 2;
+}
+
+// The three-level tree of the stored class fields (an empty first key moves the others up):
+// a node filters by its own value and its parents', counts stripped, values quoted, and the
+// empty value keeps the department restriction.
+void TestGridSearch::threeLevelTree()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, level);
+    TfrmDBGrid *w = open(kind, level);
+    if (!w)
+        return;
+    exec(QStringLiteral("insert into gifts (code, name, dept, qty) values ('G6', 'O''Neil', '采购部', 7)"));
+    query(w)->requery();
+    SetGroupText(CurAppTitle, QStringLiteral("name\r\n"));
+    ProfileFile ini = ShopIni();
+    ini.writeString(CurAppTitle, QStringLiteral("ClassField"), QString());
+    ini.writeString(CurAppTitle, QStringLiteral("ClassField1"), QStringLiteral("dept"));
+    ini.writeString(CurAppTitle, QStringLiteral("ClassField2"), QStringLiteral("name"));
+    ini.writeBool(CurAppTitle, QStringLiteral("dept"), true);
+    ShowNodeCounts = true;
+    w->ShowClassTree();
+    QTreeWidget *t = tree(w);
+    QCOMPARE(t->property("Tag").toInt(), 0);
+    QTreeWidgetItem *root = t->topLevelItem(0);
+    QVERIFY(root);
+    QTreeWidgetItem *sales = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (StripCaptionSuffix(root->child(i)->text(0)) == QStringLiteral("销售部"))
+            sales = root->child(i);
+    QVERIFY(sales);
+    QVERIFY(sales->text(0).endsWith(QLatin1Char(')')));
+    click(t, sales);
+    QCOMPARE(codes(w), QStringLiteral("G1,G2,G4,G5"));
+    QTreeWidgetItem *oneil = nullptr;
+    for (int i = 0; i < sales->childCount(); ++i)
+        if (StripCaptionSuffix(sales->child(i)->text(0)) == QLatin1String("O'Neil"))
+            oneil = sales->child(i);
+    click(t, oneil);
+    QCOMPARE(codes(w), QStringLiteral("G2"));
+
+    // An empty department value (the builder shows no such node; older trees did): the
+    // empty match stays inside the user's department restriction.
+    exec(QStringLiteral("update gifts set dept = null where code = 'G6'"));
+    query(w)->requery();
+    auto *empty = new QTreeWidgetItem(root, QStringList{QString()});
+    click(t, empty);
+    QCOMPARE(codes(w), level == 0 ? QStringLiteral("G6") : QString());
+}
+
+void TestGridSearch::groupingPanel_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::newRow("owner") << 0;
+    QTest::newRow("restricted") << 2;
+}
+
+// "确定(&O)" of the grouping panel stores the class keys and the catalogue's group fields;
+// only a level-0 user changes the stored grouping list, every user gets the new tree.
+void TestGridSearch::groupingPanel()
+{
+    QFETCH(int, level);
+    TfrmDBGrid *w = open(QStringLiteral("sqlite"), level);
+    QVERIFY(w);
+    SetGroupText(CurAppTitle, QStringLiteral("name\r\n"));
+    w->ShowClassTree();
+    w->ShowGroupPanel(CurAppTitle);
+    auto *panel = w->findChild<QWidget *>(QStringLiteral("GroupPanel"));
+    QVERIFY(!panel->isHidden());
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("chkGroup"));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("name"));
+    QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+    QList<QListWidgetItem *> qtys = list->findItems(QStringLiteral("qty"), Qt::MatchExactly);
+    QCOMPARE(qtys.size(), 1);
+    qtys.first()->setCheckState(Qt::Checked);
+    list->setCurrentItem(qtys.first());
+    w->findChild<QToolButton *>(QStringLiteral("UpBtn"))->click();
+    // Moved up as far as it goes: the first place, still picked.
+    while (list->currentRow() > 0)
+        w->findChild<QToolButton *>(QStringLiteral("UpBtn"))->click();
+    w->findChild<QToolButton *>(QStringLiteral("UpBtn"))->click();
+    QCOMPARE(list->item(0)->text(), QStringLiteral("qty"));
+    for (const char *g : {"group1", "group2", "group3"})
+        w->findChild<QComboBox *>(QLatin1String(g))->setCurrentText(QStringLiteral("name"));
+    w->findChild<QComboBox *>(QStringLiteral("group2"))->setCurrentText(QStringLiteral("qty"));
+    w->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    QVERIFY(panel->isHidden());
+    const ProfileFile ini = ShopIni();
+    QCOMPARE(ini.readString(CurAppTitle, QStringLiteral("ClassField"), QString()), QStringLiteral("name"));
+    QCOMPARE(ini.readString(CurAppTitle, QStringLiteral("ClassField1"), QString()), QStringLiteral("qty"));
+    QCOMPARE(ini.readString(CurAppTitle, QStringLiteral("ClassField2"), QStringLiteral("?")), QString());
+    QCOMPARE(scalar(QStringLiteral("select GroupField from usys_system where id = ") + CurAppID).toString(),
+             QStringLiteral("name\r\nqty\r\nname"));
+    QStringList stored;
+    GetGroupText(CurAppTitle, stored);
+    stored.removeAll(QString());
+    QCOMPARE(stored, level == 0 ? QStringList({"qty", "name"}) : QStringList({"name"}));
+    QTreeWidget *t = tree(w);
+    QCOMPARE(t->property("Tag").toInt(), 1);
+    QVERIFY(node(t, nullptr, QStringLiteral("全部")));
+
+    // The tree's pop-up: 三级分组 now offered, switching to the class levels and back; the
+    // date items only with a date field in the tree.
+    const auto action = [w](const char *name) { return w->findChild<QAction *>(QLatin1String(name)); };
+    QVERIFY(action("mnuDept")->isVisible());
+    QVERIFY(!action("GroupY")->isVisible());
+    action("mnuDept")->trigger();
+    QCOMPARE(t->property("Tag").toInt(), 0);
+    QVERIFY(ShopIni().readBool(CurAppTitle, QStringLiteral("dept"), false));
+    action("mnuUserGroup")->trigger();
+    // Rebuilt from the stored list, which a restricted user did not change: one caption.
+    QCOMPARE(t->property("Tag").toInt(), level == 0 ? 1 : 2);
+    QVERIFY(!action("mnuDept")->isChecked());
+    QVERIFY(m_env->msgs().pending().isEmpty());
 }
 
 QTEST_MAIN(TestGridSearch)

@@ -1,0 +1,468 @@
+// The grid window's class tree beside the grid and its grouping panel: which fields group the
+// records, the tree built from them, and the filter or re-query of a click on its nodes. The
+// trees and their conditions come from core/ClassTree.
+
+#include "grid/dbgrid.h"
+
+#include "core/ClassTree.h"
+#include "core/Globals.h"
+#include "core/DataModule.h"
+#include "core/GridState.h"
+#include "core/ProgramSettings.h"
+#include "core/SystemTables.h"
+#include "grid/GridSearch.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/settings/ProfileFile.h"
+#include "platform/ui/Msg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kClassField = QStringLiteral("ClassField");
+const QString kClassField1 = QStringLiteral("ClassField1");
+const QString kClassField2 = QStringLiteral("ClassField2");
+
+int treeTag(const QTreeWidget *tree) { return tree->property("Tag").toInt(); }
+
+// "[F]='v'" with the value's apostrophes doubled: node captions are the table's own values,
+// which may hold any text.
+QString valueTerm(const QString &field, const QString &value)
+{
+    return QLatin1Char('[') + field + QStringLiteral("]='") + QuoteSqlText(value)
+           + QLatin1Char('\'');
+}
+
+int depthOf(const QTreeWidgetItem *item)
+{
+    int d = 0;
+    for (const QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        ++d;
+    return d;
+}
+
+QStringList checkedCaptions(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            out << list->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+void TfrmDBGrid::createGroupPanel()
+{
+    auto *box = new QVBoxLayout(GroupPanel);
+    box->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QLabel(QStringLiteral("点击拖 动"), GroupPanel);
+    bar->setObjectName(QStringLiteral("GroupPanelBar"));
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setAutoFillBackground(true);
+    bar->setStyleSheet(QStringLiteral("background:#0a246a;color:white"));
+    box->addWidget(bar);
+
+    auto *combos = new QGridLayout;
+    const QStringList labels = {QStringLiteral("第一分组"), QStringLiteral("第二分组"),
+                                QStringLiteral("第三分组")};
+    QComboBox **targets[] = {&group1, &group2, &group3};
+    for (int i = 0; i < 3; ++i) {
+        auto *combo = new QComboBox(GroupPanel);
+        combo->setObjectName(QStringLiteral("group%1").arg(i + 1));
+        combos->addWidget(new QLabel(labels.at(i), GroupPanel), i, 0);
+        combos->addWidget(combo, i, 1);
+        *targets[i] = combo;
+    }
+    box->addLayout(combos);
+
+    chkGroupSet = new QCheckBox(QStringLiteral("三级分组"), GroupPanel);
+    chkGroupSet->setObjectName(QStringLiteral("chkGroupSet"));
+    box->addWidget(chkGroupSet);
+    chkGroup = new QListWidget(GroupPanel);
+    chkGroup->setObjectName(QStringLiteral("chkGroup"));
+    box->addWidget(chkGroup, 1);
+    connect(chkGroupSet, &QCheckBox::toggled, chkGroup, [this](bool on) { chkGroup->setHidden(on); });
+
+    auto *moves = new QHBoxLayout;
+    auto *up = new QToolButton(GroupPanel);
+    up->setObjectName(QStringLiteral("UpBtn"));
+    up->setText(QStringLiteral("↑"));
+    auto *down = new QToolButton(GroupPanel);
+    down->setObjectName(QStringLiteral("DownBtn"));
+    down->setText(QStringLiteral("↓"));
+    connect(up, &QToolButton::clicked, this, [this] { moveGroupItem(-1); });
+    connect(down, &QToolButton::clicked, this, [this] { moveGroupItem(1); });
+    moves->addWidget(up);
+    moves->addWidget(down);
+    moves->addStretch();
+    box->addLayout(moves);
+
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), GroupPanel);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), GroupPanel);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(cancel, &QPushButton::clicked, GroupPanel, &QWidget::hide);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    box->addLayout(buttons);
+
+    createTreeMenu();
+    TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TreeView1->setToolTip(QStringLiteral(
+        "Ctrl+鼠标单击选择多项值,同一分组数据或者关系,不同分组数据并且关系"));
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+    connect(ClassCombox, &QComboBox::activated, this, [this] { ClassComboxChange(); });
+}
+
+// The tree's pop-up, also under the "菜单" button; the grouping items of the view menu appear
+// in it as well.
+void TfrmDBGrid::createTreeMenu()
+{
+    TreePopupMenu = new QMenu(this);
+    TreePopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    connect(makeItem(QStringLiteral("N39"), QStringLiteral("折叠"), TreePopupMenu),
+            &QAction::triggered, TreeView1, &QTreeWidget::collapseAll);
+    connect(makeItem(QStringLiteral("N41"), QStringLiteral("展开"), TreePopupMenu),
+            &QAction::triggered, TreeView1, &QTreeWidget::expandAll);
+    connect(makeItem(QStringLiteral("mnuGroupSet"), QStringLiteral("分组设置"), TreePopupMenu),
+            &QAction::triggered, this, [this] {
+                TreeView1->setProperty("Tag", 1);
+                ShowGroupPanel(windowTitle());
+            });
+    connect(makeItem(QStringLiteral("mnuRefresh"), QStringLiteral("刷新"), TreePopupMenu),
+            &QAction::triggered, this, [this] { BuildClassTree(); });
+    makeItem(QStringLiteral("GroupYMDLine"), QString(), TreePopupMenu)->setSeparator(true);
+    const std::pair<const char *, const char16_t *> dates[] = {
+        {"GroupY", u"按年"}, {"GroupM", u"按月"}, {"GroupD", u"按日期"}};
+    const int ymd[] = {1, 2, 0};
+    for (int i = 0; i < 3; ++i) {
+        QAction *a = makeItem(QLatin1String(dates[i].first),
+                              QString::fromUtf16(dates[i].second), TreePopupMenu);
+        a->setCheckable(true);
+        const int value = ymd[i];
+        connect(a, &QAction::triggered, this, [this, value] { setGroupYMD(value); });
+    }
+    TreePopupMenu->addSeparator();
+    for (const char *name : {"mnuDept", "mnuUserGroup", "mnubm1", "mnufl1"})
+        TreePopupMenu->addAction(item(QLatin1String(name)));
+    connect(item(QStringLiteral("mnuDept")), &QAction::triggered, this, [this](bool on) {
+        ClassFilter1.clear();
+        TreeView1->setProperty("Tag", on ? 0 : 1);
+        ShopIni().writeBool(CurAppTitle, QStringLiteral("dept"), on);
+        BuildClassTree();
+    });
+    connect(item(QStringLiteral("mnuUserGroup")), &QAction::triggered, this, [this] {
+        item(QStringLiteral("mnuDept"))->setChecked(false);
+        ShopIni().writeBool(CurAppTitle, QStringLiteral("dept"), false);
+        TreeView1->setProperty("Tag", 1);
+        BuildClassTree();
+        ClassFilter1.clear();
+    });
+    showTreeDateItems();
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        TreePopupMenu->popup(TreeView1->viewport()->mapToGlobal(at));
+    });
+}
+
+void TfrmDBGrid::setGroupYMD(int ymd)
+{
+    CurGroupYMD = quint8(ymd);
+    ShopIni().writeInteger(CurAppTitle, QStringLiteral("GroupYMD"), ymd);
+    BuildClassTree();
+}
+
+void TfrmDBGrid::showTreeDateItems()
+{
+    for (const char *name : {"GroupYMDLine", "GroupY", "GroupM", "GroupD"})
+        item(QLatin1String(name))->setVisible(ClassTreeByDate);
+    item(QStringLiteral("GroupY"))->setChecked(CurGroupYMD == 1);
+    item(QStringLiteral("GroupM"))->setChecked(CurGroupYMD == 2);
+    item(QStringLiteral("GroupD"))->setChecked(CurGroupYMD == 0);
+}
+
+void TfrmDBGrid::showTreeSource(bool department)
+{
+    const QString table = department ? DeptTreeTable : CategoryTreeTable;
+    const QString fields = department ? DeptTreeFields : CategoryTreeFields;
+    if (table.isEmpty())
+        return;
+    const QStringList levels = fields.split(QLatin1Char(','));
+    QString *targets[] = {&TreeLevelField1, &TreeLevelField2, &TreeLevelField3};
+    for (int i = 0; i < 3 && i < levels.size(); ++i)
+        *targets[i] = levels.at(i).trimmed();
+    try {
+        ::BuildClassTree(TreeView1, table, TreeLevelField1, TreeLevelField2, TreeLevelField3);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+        return;
+    }
+    TreeView1->setProperty("Tag", 0);
+    TreeView1->expandAll();
+    if (department)
+        ScrollBox1->show();
+    item(QStringLiteral("mnuDept"))->setChecked(false);
+    ClassFilter1 = table;
+    ClassFilter2 = fields;
+}
+
+void TfrmDBGrid::ShowClassTree()
+{
+    if (!SpecialViewMode && ScrollBox1->isHidden()) {
+        FillFieldCombos();
+        FillGroupCombos();
+        if (ShopIni().readBool(CurAppTitle, QStringLiteral("ClassDisplay"), true))
+            BuildClassTree();
+    }
+    GridExtensions::showClassTree(*this);
+}
+
+void TfrmDBGrid::ShowGroupPanel(const QString &section)
+{
+    ScrollBox1->show();
+    GroupPanel->raise();
+    GroupPanel->show();
+    if (!section.isEmpty())
+        ShopIni().writeBool(section, QStringLiteral("ClassDisplay"), true);
+}
+
+void TfrmDBGrid::FillGroupCombos()
+{
+    QStringList items;
+    for (int i = 0; i < ClassCombox->count(); ++i)
+        items << ClassCombox->itemText(i);
+    const ProfileFile ini = ShopIni();
+    const QString keys[] = {kClassField, kClassField1, kClassField2};
+    QComboBox *combos[] = {group1, group2, group3};
+    for (int i = 0; i < 3; ++i) {
+        combos[i]->clear();
+        combos[i]->addItem(QString());
+        combos[i]->addItems(items);
+        if (!CurAppTitle.isEmpty())
+            combos[i]->setCurrentIndex(
+                std::max(0, combos[i]->findText(ini.readString(CurAppTitle, keys[i], QString()))));
+    }
+}
+
+QString TfrmDBGrid::fieldAtCaption(const QString &caption) const
+{
+    const int at = group1->findText(caption) - 1;
+    return at >= 0 && at < FindFieldNames.size() ? FindFieldNames.at(at) : caption;
+}
+
+void TfrmDBGrid::LoadClassFields()
+{
+    const ProfileFile ini = ShopIni();
+    const QString f0 = ini.readString(CurAppTitle, kClassField, QString());
+    const QString f1 = ini.readString(CurAppTitle, kClassField1, QString());
+    const QString f2 = ini.readString(CurAppTitle, kClassField2, QString());
+    TreeLevelField1 = f0;
+    if (!f0.isEmpty())
+        TreeLevelField2 = f1;
+    else
+        TreeLevelField1 = f1;
+    if (!TreeLevelField1.isEmpty()) {
+        if (!TreeLevelField2.isEmpty())
+            TreeLevelField3 = f2;
+        else
+            TreeLevelField2 = f2;
+    }
+    TreeLevelField1 = fieldAtCaption(TreeLevelField1);
+    TreeLevelField2 = fieldAtCaption(TreeLevelField2);
+    if (!TreeLevelField3.isEmpty())
+        TreeLevelField3 = fieldAtCaption(TreeLevelField3);
+}
+
+void TfrmDBGrid::BuildClassTree()
+{
+    if (CurAppTitle.isEmpty())
+        return;
+    ProfileFile ini = ShopIni();
+    QStringList list;
+    if (NoSystemTables) {
+        chkGroup->clear();
+        list = ini.readString(CurAppTitle, QStringLiteral("GroupList"), QString())
+                   .split(QLatin1Char(','));
+    } else {
+        try {
+            GetGroupText(CurAppTitle, list);
+        } catch (const DbError &) {
+        }
+    }
+    // A restricted user never groups by the department: its nodes would name the others.
+    const QString dept = CurAppDeptField.trimmed();
+    const auto hidden = [&](const QString &caption) {
+        return CurUserLevel != 0 && !dept.isEmpty() && caption == dept;
+    };
+    QStringList captions;
+    for (const QString &c : std::as_const(list))
+        if (!c.trimmed().isEmpty() && !hidden(c.trimmed()))
+            captions << c.trimmed();
+    if (chkGroup->count() == 0 || NoSystemTables) {
+        chkGroup->clear();
+        for (const QString &c : std::as_const(captions)) {
+            auto *it = new QListWidgetItem(c, chkGroup);
+            it->setCheckState(Qt::Checked);
+        }
+        for (int i = 0; i < ClassCombox->count(); ++i) {
+            const QString c = ClassCombox->itemText(i);
+            if (captions.contains(c) || hidden(c))
+                continue;
+            auto *it = new QListWidgetItem(c, chkGroup);
+            it->setCheckState(Qt::Unchecked);
+        }
+    }
+    if (captions.isEmpty() && group1->currentText().isEmpty())
+        return;
+    CurGroupYMD = quint8(ini.readInteger(CurAppTitle, QStringLiteral("GroupYMD"), 0));
+    TreeView1->setProperty("Tag", 1);
+    try {
+        if (NoSystemTables) {
+            BuildFieldValueTree(TreeView1, CurAppTitle, captions);
+        } else if (ini.readBool(CurAppTitle, QStringLiteral("dept"), false)) {
+            LoadClassFields();
+            try {
+                ::BuildClassTree(TreeView1, GridTableName, TreeLevelField1, TreeLevelField2,
+                                 TreeLevelField3);
+                TreeView1->setProperty("Tag", 0);
+                ScrollBox1->show();
+            } catch (const DbError &) {
+                BuildFieldValueTree(TreeView1, GridTableName, captions);
+            }
+        } else {
+            BuildFieldValueTree(TreeView1, GridTableName, captions);
+        }
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+        return;
+    }
+    showTreeDateItems();
+    if (!captions.isEmpty()) {
+        ScrollBox1->show();
+        btnSize->show();
+        PanelGroup->hide();
+        FormResize();
+    }
+    if (QTreeWidgetItem *first = TreeView1->topLevelItem(0))
+        first->setExpanded(true);
+}
+
+void TfrmDBGrid::TreeView1Click()
+{
+    QTreeWidgetItem *node = TreeView1->currentItem();
+    DataSet *ds = ADOQuery;
+    if (!node || !ds)
+        return;
+    if (SpecialViewMode || treeTag(TreeView1) == 0) {
+        // Errors are swallowed: a click must never leave the window in a dialog loop.
+        try {
+            if (!ds->active())
+                ds->open();
+            const QString v = StripCaptionSuffix(node->text(0));
+            const int level = depthOf(node);
+            QString cond;
+            if (level == 0 && v == CurAppGroupHints) {
+                ds->setFilter(GridOpenFilter);
+                return;
+            }
+            const QString parent =
+                level >= 2 ? StripCaptionSuffix(node->parent()->text(0)) : QString();
+            const QString grand =
+                level >= 3 ? StripCaptionSuffix(node->parent()->parent()->text(0)) : QString();
+            if (level <= 1) {
+                cond = v.isEmpty() ? QLatin1Char('[') + TreeLevelField1 + QStringLiteral("] = null or ")
+                                         + valueTerm(TreeLevelField1, v)
+                                   : valueTerm(TreeLevelField1, v);
+            } else if (level == 2) {
+                cond = valueTerm(TreeLevelField1, parent) + QStringLiteral(" and ")
+                       + valueTerm(TreeLevelField2, v);
+            } else {
+                cond = valueTerm(TreeLevelField1, grand) + QStringLiteral(" and ")
+                       + valueTerm(TreeLevelField2, parent) + QStringLiteral(" and ")
+                       + valueTerm(TreeLevelField3, v);
+            }
+            ds->setFilter(GridSearch::JoinFilters(GridOpenFilter, cond));
+            ds->setFiltered(true);
+        } catch (...) {
+        }
+        return;
+    }
+    CurAppFilter = GridOpenFilter;
+    requeryWith(BuildTreeFilter(TreeView1, ds));
+}
+
+void TfrmDBGrid::ClassComboxChange()
+{
+    const int at = ClassCombox->currentIndex();
+    if (at < 0 || at >= FindFieldNames.size())
+        return;
+    TreeLevelField1 = FindFieldNames.at(at);
+    try {
+        ::BuildClassTree(TreeView1, GridTableName, TreeLevelField1, QString(), QString());
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+}
+
+void TfrmDBGrid::moveGroupItem(int step)
+{
+    const int row = chkGroup->currentRow();
+    const int to = row + step;
+    if (row < 0 || to < 0 || to >= chkGroup->count())
+        return;
+    QListWidgetItem *it = chkGroup->takeItem(row);
+    chkGroup->insertItem(to, it);
+    chkGroup->setCurrentRow(to);
+}
+
+void TfrmDBGrid::btnOKClick()
+{
+    const QString title = CurAppTitle.isEmpty() ? windowTitle() : CurAppTitle;
+    const QString g1 = group1->currentText();
+    const QString g2 = group2->currentText();
+    const QString g3 = group3->currentText();
+    ProfileFile ini = ShopIni();
+    ini.writeString(title, kClassField, g1);
+    ini.writeString(title, kClassField1, g2 == g1 ? QString() : g2);
+    ini.writeString(title, kClassField2, g3 != g1 && g3 != g2 ? g3 : QString());
+    const QStringList checked = checkedCaptions(chkGroup);
+    try {
+        if (NoSystemTables) {
+            ini.writeString(title, QStringLiteral("GroupList"), checked.join(QLatin1Char(',')));
+        } else {
+            const QString fields = g1 + QStringLiteral("\r\n") + g2 + QStringLiteral("\r\n") + g3;
+            SetGroupField(CurAppID, fields.trimmed());
+            // Other users regroup their own window only; the stored grouping is the shop's.
+            if (CurUserLevel == 0) {
+                QString text;
+                for (const QString &c : checked)
+                    text += c + QStringLiteral("\r\n");
+                SetGroupText(title, text);
+            }
+        }
+        if (!checked.isEmpty())
+            BuildFieldValueTree(TreeView1, GridTableName, checked);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+        return;
+    }
+    item(QStringLiteral("mnuDept"))->setVisible(!g1.trimmed().isEmpty());
+    showTreeDateItems();
+    ScrollBox1->setVisible(!checked.isEmpty() || !g1.isEmpty());
+    GroupPanel->hide();
+    FormResize();
+}
