@@ -3,6 +3,10 @@
 #include "stock/fk_booking.h"
 
 #include <QDialog>
+#include <QList>
+#include <QVariantMap>
+
+#include <functional>
 
 class DataGrid;
 class DataSet;
@@ -23,6 +27,22 @@ class LedgerWindow : public QDialog
 {
     Q_OBJECT
 public:
+    // A tab after the first: its period, partner box (none on the supplier totals), query,
+    // quick choices, list, and the tool bar "  打印  ", "导出", "  关闭  ".
+    struct QueryTab {
+        QDateEdit *from = nullptr;
+        QDateEdit *to = nullptr;
+        QComboBox *partner = nullptr;
+        QPushButton *query = nullptr;
+        QuickPeriodGroup *period = nullptr;
+        DataGrid *grid = nullptr;
+        DataSet *data = nullptr;
+        QToolButton *print = nullptr;
+        QToolButton *exportButton = nullptr;
+        QToolButton *close = nullptr;
+        std::function<QString(QVariantMap *)> statement;
+    };
+
     LedgerWindow(PaymentSide side, QWidget *parent = nullptr);
 
     void btnQuery1Click();
@@ -31,6 +51,18 @@ public:
 
     // Opens the voucher; tests put a stand-in here.
     std::function<void(int partnerId)> openVoucher;
+    // Stands in for the export's save dialog in tests.
+    std::function<QString(QWidget *, const QString &)> exportChooser;
+
+    // Tab 2 onwards, in tab order (index 0 is the second tab).
+    QList<QueryTab> tabs;
+    void runTab(QueryTab &tab);
+    void exportTab(QueryTab &tab);
+    void printTab(QueryTab &tab);
+    // "查看单据": the selected bill or return from its template, with its own lines.
+    void previewBill();
+    QToolButton *ToolButton1 = nullptr;   // "查看单据"
+    QToolButton *btnPrint = nullptr;
 
     QTabWidget *PageControl1 = nullptr;
     QDateEdit *DateTimePicker1 = nullptr;
@@ -51,6 +83,8 @@ private:
     void fillPartners();
     int tabPartner() const;
     void loadLines();
+    QueryTab &addTab(const QString &caption, bool withPartner,
+                     std::initializer_list<std::pair<const char *, const char *>> columns);
 
     PaymentSide m_side;
     DataSource *m_listSource = nullptr;
