@@ -169,6 +169,20 @@ void TestWlzw::supplierTabs()
     QCOMPARE(w.Edit1->currentData().toInt(), TestShop::Supplier);
     w.btnQuery1Click();
     QCOMPARE(w.ADOQuery1->recordCount(), 1);
+    // The bill's preview: its lines and what it still owes.
+    QDir().mkpath(env.path(QStringLiteral("report")));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                            + QStringLiteral("/resources/report/cgjh.rmf"),
+                        env.path(QStringLiteral("report/cgjh.rmf"))));
+    QList<Report::PreparedReport> previews;
+    Report::setPreviewSink([&](const Report::PreparedReport &r) { previews << r; });
+    w.ToolButton1->click();
+    Report::setPreviewSink({});
+    QCOMPARE(previews.size(), 1);
+    const QString printed = allText(previews.first());
+    QVERIFY2(printed.contains(QStringLiteral("音乐盒")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("此单欠款:200元")), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("[已审核]")));
 
     // Tab 3 through a quick choice: the week up to today.
     auto &totals = w.tabs[1];
