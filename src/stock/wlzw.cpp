@@ -10,6 +10,9 @@
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrinter.h"
 #include "shop/BillPrint.h"
+#include "shop/BillShared.h"
+#include "shop/cgjh_booking.h"
+#include "shop/xs_booking.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
@@ -21,7 +24,9 @@
 #include "stock/ghsfk.h"
 #include "stock/wlzw_sql.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -241,6 +246,32 @@ LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent),
                                        t.from->date(), t.to->date(), p);
         };
     }
+
+    ghsgrid = new PartnerDropDown(this);
+    DataGrid *list = ghsgrid->grid();
+    list->addColumn(supplier ? QStringLiteral("ghsmc") : QStringLiteral("khmc"),
+                    supplier ? QStringLiteral("供货商名称") : QStringLiteral("客户名称"))
+        .width = 160;
+    list->addColumn(QStringLiteral("lxr"), QStringLiteral("联系人")).width = 70;
+    list->addColumn(QStringLiteral("lxdh"), QStringLiteral("联系电话")).width = 100;
+    list->addColumn(QStringLiteral("lxdz"), QStringLiteral("地址")).width = 170;
+    list->columnsChanged();
+    CheckBox1 = new QCheckBox(supplier ? QStringLiteral("全部供货商") : QStringLiteral("全部客户"),
+                              ghsgrid);
+    if (auto *box = qobject_cast<QBoxLayout *>(ghsgrid->layout()))
+        box->addWidget(CheckBox1);
+    for (QPushButton *b : {ghsgrid->btnOK, ghsgrid->btnCancel})
+        b->setAutoDefault(false);
+    ghsgrid->resize(540, 260);
+    connect(ghsgrid, &PartnerDropDown::picked, this, &LedgerWindow::takePick);
+    connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            takePick();
+    });
+    makeSearchable(Edit1);
+    for (const QueryTab &t : tabs)
+        if (t.partner)
+            makeSearchable(t.partner);
 
     openVoucher = supplier ? [](int id) { ShowSupplierPayment(id); }
                            : [](int id) { ShowCustomerReceipt(id); };
@@ -484,6 +515,73 @@ void LedgerWindow::previewBill()
     }
     job.lines = &lines;
     PrintBill(job, this);
+}
+
+void LedgerWindow::makeSearchable(QComboBox *box)
+{
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box](const QString &text) {
+        if (isSupplier(m_side))
+            CurSupplierId = 0;
+        else
+            CurCustomerId = 0;
+        showPicker(box, text.trimmed());
+    });
+}
+
+void LedgerWindow::showPicker(QComboBox *box, const QString &text)
+{
+    QVariantMap params;
+    QString sql;
+    if (isSupplier(m_side)) {
+        sql = SupplierSearchSql(text);
+        if (!text.isEmpty()) {
+            params.insert(QStringLiteral("p1"), ContainsPattern(text));
+            params.insert(QStringLiteral("p2"), ContainsPattern(text));
+        }
+    } else {
+        sql = CustomersSql(text, &params);
+    }
+    m_pickerBox = box;
+    QWidget *page = box->parentWidget();
+    if (ghsgrid->parentWidget() != page)
+        ghsgrid->setParent(page);
+    CheckBox1->setChecked(false);
+    ghsgrid->load(sql, params);
+    if (ghsgrid->isEmpty())
+        ghsgrid->load(isSupplier(m_side) ? SupplierSearchSql(QString()) : CustomersSql(QString(), &params),
+                      isSupplier(m_side) ? QVariantMap() : params);
+    ghsgrid->move(box->mapTo(page, QPoint(0, box->height())));
+    ghsgrid->raise();
+    ghsgrid->show();
+}
+
+void LedgerWindow::takePick()
+{
+    if (!m_pickerBox || ghsgrid->isEmpty())
+        return;
+    int id = int(ghsgrid->dataSet()->fieldByName(QStringLiteral("id"))->asInteger());
+    if (CheckBox1->isChecked())
+        id = 0;
+    const int index = m_pickerBox->findData(id);
+    m_pickerBox->setCurrentIndex(index < 0 ? 0 : index);
+    ghsgrid->hide();
+    if (m_pickerBox == Edit1) {
+        if (isSupplier(m_side)) {
+            CurSupplierId = tabPartner();
+            CurSupplierName = tabPartner() ? Edit1->currentText() : QString();
+        } else {
+            CurCustomerId = tabPartner();
+            CurCustomerName = tabPartner() ? Edit1->currentText() : QString();
+        }
+        btnQuery1Click();
+        return;
+    }
+    for (QueryTab &t : tabs)
+        if (t.partner == m_pickerBox)
+            runTab(t);
 }
 
 void LedgerWindow::fillPartners()

@@ -11,6 +11,8 @@
 class DataGrid;
 class DataSet;
 class DataSource;
+class PartnerDropDown;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -61,6 +63,12 @@ public:
     void printTab(QueryTab &tab);
     // "查看单据": the selected bill or return from its template, with its own lines.
     void previewBill();
+    // The partner picker, moved onto the tab whose name box is typed in: the partners whose
+    // name or initials contain the text; typing clears the shop-wide current partner.
+    PartnerDropDown *ghsgrid = nullptr;
+    QCheckBox *CheckBox1 = nullptr;       // "全部供货商" / "全部客户"
+    void showPicker(QComboBox *box, const QString &text);
+    void takePick();
     QToolButton *ToolButton1 = nullptr;   // "查看单据"
     QToolButton *btnPrint = nullptr;
 
@@ -86,6 +94,8 @@ private:
     QueryTab &addTab(const QString &caption, bool withPartner,
                      std::initializer_list<std::pair<const char *, const char *>> columns);
 
+    void makeSearchable(QComboBox *box);
+    QComboBox *m_pickerBox = nullptr;
     PaymentSide m_side;
     DataSource *m_listSource = nullptr;
     DataSource *m_linesSource = nullptr;

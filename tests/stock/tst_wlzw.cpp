@@ -23,6 +23,9 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
+#include "shop/BillWidgets.h"
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -48,6 +51,14 @@ QString allText(const Report::PreparedReport &r)
     return out.join(QLatin1Char('\n')).remove(QLatin1Char(' '));
 }
 
+// Typed as a user types, Chinese characters included.
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 } // namespace
 
 class TestWlzw : public QObject
@@ -59,6 +70,7 @@ private Q_SLOTS:
     void customerReceiptRefusedForAll();
     void supplierTabs();
     void customerTabsAndPreview();
+    void picker();
     void registered();
 };
 
@@ -251,6 +263,56 @@ void TestWlzw::customerTabsAndPreview()
     QCOMPARE(w.Edit1->currentData().toInt(), 0);
     w.PageControl1->setCurrentIndex(2);
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("khwlzw_tab3.png"))));
+}
+
+// Typing in a name box clears the current partner and shows the picker on that tab, matching
+// the text literally; a choice sets that tab's partner alone and runs its query.
+void TestWlzw::picker()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    Clock::set(Now);
+    QVERIFY(fill());
+    QVERIFY(TestDb::exec("update ghsxx set ghsmc='O''Brien' where id=2"));
+    CurSupplierId = TestShop::Supplier;
+    Tfrmghswlzw w;
+    w.show();
+    auto &sales = w.tabs[0];
+    w.PageControl1->setCurrentIndex(1);
+    type(sales.partner->lineEdit(), QStringLiteral("O'B"));
+    QCOMPARE(CurSupplierId, 0);
+    QVERIFY(w.ghsgrid->isVisible());
+    QCOMPARE(w.ghsgrid->parentWidget(), sales.partner->parentWidget());
+    QCOMPARE(w.ghsgrid->dataSet()->recordCount(), 1);
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("ghswlzw_picker.png"))));
+    w.ghsgrid->btnOK->click();
+    QVERIFY(!w.ghsgrid->isVisible());
+    QCOMPARE(sales.partner->currentData().toInt(), TestShop::SecondSupplier);
+    QVERIFY(sales.data->active());
+    QCOMPARE(w.Edit1->currentData().toInt(), TestShop::Supplier);   // left by another window
+
+    // "全部供货商" on tab 1: every supplier listed.
+    w.PageControl1->setCurrentIndex(0);
+    type(w.Edit1->lineEdit(), QStringLiteral("华"));
+    QCOMPARE(w.ghsgrid->parentWidget(), w.Edit1->parentWidget());
+    w.CheckBox1->click();
+    QCOMPARE(w.Edit1->currentText(), QStringLiteral("全部供货商"));
+    QCOMPARE(w.ADOQuery1->recordCount(), 2);
+
+    // The customers: after typing in tab 2's box, an empty list's receipt is the tab-1
+    // customer's, not nobody's.
+    Tfrmkhwlzw k;
+    QList<int> opened;
+    k.openVoucher = [&](int id) { opened << id; };
+    k.show();
+    type(k.Edit1->lineEdit(), QStringLiteral("星光"));
+    k.ghsgrid->btnOK->click();
+    QCOMPARE(k.Edit1->currentData().toInt(), TestShop::Customer);
+    QCOMPARE(k.ADOQuery1->recordCount(), 0);
+    type(k.tabs[0].partner->lineEdit(), QStringLiteral("散"));
+    QCOMPARE(CurCustomerId, 0);
+    k.btnAddClick();
+    QCOMPARE(opened, QList<int>{TestShop::Customer});
 }
 
 void TestWlzw::registered()
