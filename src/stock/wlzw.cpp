@@ -553,7 +553,10 @@ void LedgerWindow::showPicker(QComboBox *box, const QString &text)
     if (ghsgrid->isEmpty())
         ghsgrid->load(isSupplier(m_side) ? SupplierSearchSql(QString()) : CustomersSql(QString(), &params),
                       isSupplier(m_side) ? QVariantMap() : params);
-    ghsgrid->move(box->mapTo(page, QPoint(0, box->height())));
+    // Under the box, kept inside the tab so its buttons stay reachable.
+    QPoint at = box->mapTo(page, QPoint(0, box->height()));
+    at.setX(qMax(0, qMin(at.x(), page->width() - ghsgrid->width())));
+    ghsgrid->move(at);
     ghsgrid->raise();
     ghsgrid->show();
 }
