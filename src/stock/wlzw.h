@@ -3,10 +3,16 @@
 #include "stock/fk_booking.h"
 
 #include <QDialog>
+#include <QList>
+#include <QVariantMap>
+
+#include <functional>
 
 class DataGrid;
 class DataSet;
 class DataSource;
+class PartnerDropDown;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -23,6 +29,22 @@ class LedgerWindow : public QDialog
 {
     Q_OBJECT
 public:
+    // A tab after the first: its period, partner box (none on the supplier totals), query,
+    // quick choices, list, and the tool bar "  打印  ", "导出", "  关闭  ".
+    struct QueryTab {
+        QDateEdit *from = nullptr;
+        QDateEdit *to = nullptr;
+        QComboBox *partner = nullptr;
+        QPushButton *query = nullptr;
+        QuickPeriodGroup *period = nullptr;
+        DataGrid *grid = nullptr;
+        DataSet *data = nullptr;
+        QToolButton *print = nullptr;
+        QToolButton *exportButton = nullptr;
+        QToolButton *close = nullptr;
+        std::function<QString(QVariantMap *)> statement;
+    };
+
     LedgerWindow(PaymentSide side, QWidget *parent = nullptr);
 
     void btnQuery1Click();
@@ -31,6 +53,24 @@ public:
 
     // Opens the voucher; tests put a stand-in here.
     std::function<void(int partnerId)> openVoucher;
+    // Stands in for the export's save dialog in tests.
+    std::function<QString(QWidget *, const QString &)> exportChooser;
+
+    // Tab 2 onwards, in tab order (index 0 is the second tab).
+    QList<QueryTab> tabs;
+    void runTab(QueryTab &tab);
+    void exportTab(QueryTab &tab);
+    void printTab(QueryTab &tab);
+    // "查看单据": the selected bill or return from its template, with its own lines.
+    void previewBill();
+    // The partner picker, moved onto the tab whose name box is typed in: the partners whose
+    // name or initials contain the text; typing clears the shop-wide current partner.
+    PartnerDropDown *ghsgrid = nullptr;
+    QCheckBox *CheckBox1 = nullptr;       // "全部供货商" / "全部客户"
+    void showPicker(QComboBox *box, const QString &text);
+    void takePick();
+    QToolButton *ToolButton1 = nullptr;   // "查看单据"
+    QToolButton *btnPrint = nullptr;
 
     QTabWidget *PageControl1 = nullptr;
     QDateEdit *DateTimePicker1 = nullptr;
@@ -51,7 +91,11 @@ private:
     void fillPartners();
     int tabPartner() const;
     void loadLines();
+    QueryTab &addTab(const QString &caption, bool withPartner,
+                     std::initializer_list<std::pair<const char *, const char *>> columns);
 
+    void makeSearchable(QComboBox *box);
+    QComboBox *m_pickerBox = nullptr;
     PaymentSide m_side;
     DataSource *m_listSource = nullptr;
     DataSource *m_linesSource = nullptr;

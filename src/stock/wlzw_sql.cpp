@@ -130,6 +130,98 @@ QString CustomerReceiptsSql(int customerId, const QString &customerName, const Q
            + QStringLiteral(" order by rq, did");
 }
 
+namespace {
+
+// Net sales per goods item of the period; `partnerGoods` narrows the items (an "in" list).
+QString goodsSalesSql(const QString &partnerGoods, const QDate &from, const QDate &to,
+                      QVariantMap *params)
+{
+    const QString end = Db::day(to) + QStringLiteral(" 23:59:59");
+    return QStringLiteral("select a.id as spid, a.spmc, a.dw, b.newsl, b.newzje, a.kc, a.ggxh,"
+                          " a.sccs, a.bz from spxx a join"
+                          " (select spid, sum(sl) as newsl, sum(zje) as newzje from"
+                          " (select p.spid as spid, p.sl as sl, p.zje as zje"
+                          " from lsxssp p join lsxsd d on d.id=p.xsid where 1=1")
+           + period(QStringLiteral("d.xsrq"), 1, from, end, params)
+           + QStringLiteral(" union all select r.spid, -r.sl, -r.zje"
+                            " from xsthsp r join xsthd t on t.id=r.xsid where 1=1")
+           + period(QStringLiteral("t.xsrq"), 2, from, end, params)
+           + QStringLiteral(") u group by spid) b on b.spid=a.id")
+           + (partnerGoods.isEmpty() ? QString() : QStringLiteral(" where a.id in (") + partnerGoods + QLatin1Char(')'))
+           + QStringLiteral(" order by a.id");
+}
+
+} // namespace
+
+QString SupplierGoodsSalesSql(int supplierId, const QDate &from, const QDate &to,
+                              QVariantMap *params)
+{
+    params->clear();
+    QString goods;
+    if (supplierId != 0) {
+        params->insert(QStringLiteral("ghsid"), supplierId);
+        goods = QStringLiteral("select e.spid from jhsp e join jhd f on f.id=e.jhid"
+                               " where f.ghs=:ghsid");
+    }
+    return goodsSalesSql(goods, from, to, params);
+}
+
+QString CustomerGoodsSql(int customerId, const QDate &from, const QDate &to, QVariantMap *params)
+{
+    params->clear();
+    QString goods;
+    if (customerId != 0) {
+        params->insert(QStringLiteral("khid"), customerId);
+        goods = QStringLiteral("select e.spid from lsxssp e join lsxsd f on f.id=e.xsid"
+                               " where f.kh=:khid");
+    }
+    return goodsSalesSql(goods, from, to, params);
+}
+
+QString SupplierAccountsSql(const QDate &from, const QDate &to, QVariantMap *params)
+{
+    params->clear();
+    const QString end = Db::day(to);
+    return QStringLiteral("select s.ghsmc as ghsmc, a.y+coalesce(b.y,0) as 进货金额,"
+                          " a.p+coalesce(b.p,0) as 付款金额 from ghsxx s join"
+                          " (select ghs, sum(yfje) as y, sum(sfje) as p from jhd where 1=1")
+           + period(QStringLiteral("jhrq"), 1, from, end, params)
+           + QStringLiteral(" group by ghs) a on a.ghs=s.id left join"
+                            " (select ghs, sum(yfje) as y, sum(sfje) as p from thd where 1=1")
+           + period(QStringLiteral("thrq"), 2, from, end, params)
+           + QStringLiteral(" group by ghs) b on b.ghs=s.id order by s.id");
+}
+
+QString CustomerAccountsSql(int customerId, const QDate &from, const QDate &to,
+                            QVariantMap *params)
+{
+    params->clear();
+    const QString end = Db::day(to) + QStringLiteral(" 23:59:59");
+    return QStringLiteral("select k.khmc as khmc, a.s1 as 消费, a.s2 as 付款, a.s1-a.s2 as 欠款,"
+                          " coalesce(b.ts,0) as 退款, a.s1+coalesce(b.ts,0) as 应支付"
+                          " from khxx k join (select kh, sum(yfje) as s1, sum(sfje) as s2"
+                          " from lsxsd where 1=1")
+           + partner(QStringLiteral("kh"), QStringLiteral("khid"), customerId, params)
+           + period(QStringLiteral("xsrq"), 1, from, end, params)
+           + QStringLiteral(" group by kh) a on a.kh=k.id left join"
+                            " (select kh, sum(yfje) as ts from xsthd where 1=1")
+           + period(QStringLiteral("xsrq"), 2, from, end, params)
+           + QStringLiteral(" group by kh) b on b.kh=k.id order by k.id");
+}
+
+QString SupplierGoodsSuppliedSql(int supplierId, const QDate &from, const QDate &to,
+                                 QVariantMap *params)
+{
+    params->clear();
+    return QStringLiteral("select a.jhid as jhid, a.spid as spid, b.spmc, b.dw, a.sl,"
+                          " a.zje as je, coalesce(d.ckmc,'') as ckmc, b.ggxh, b.sccs, b.bz"
+                          " from jhsp a join spxx b on b.id=a.spid join jhd c on c.id=a.jhid"
+                          " join ghsxx g on g.id=c.ghs left join ckxx d on d.id=c.ck where 1=1")
+           + partner(QStringLiteral("c.ghs"), QStringLiteral("ghsid"), supplierId, params)
+           + period(QStringLiteral("c.jhrq"), 1, from, Db::day(to), params)
+           + QStringLiteral(" order by c.jhrq, a.jhid, a.spid");
+}
+
 LedgerBalance SupplierLedgerBalance(Currency owed)
 {
     if (owed.isZero())

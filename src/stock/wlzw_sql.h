@@ -38,6 +38,29 @@ QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const Q
 QString CustomerReceiptsSql(int customerId, const QString &customerName, const QDate &from,
                             const QDate &to, QVariantMap *params);
 
+// Net sales of the period (sales minus sales returns, over all customers, to the end of the
+// end day) per goods item sold or returned, with the item's stock, spec, maker and remark.
+// With a supplier (customer), only goods on that partner's purchase (sales) lines of any date,
+// each item once. Columns spid, spmc, dw, newsl, newzje, kc, ggxh, sccs, bz.
+QString SupplierGoodsSalesSql(int supplierId, const QDate &from, const QDate &to,
+                              QVariantMap *params);
+QString CustomerGoodsSql(int customerId, const QDate &from, const QDate &to, QVariantMap *params);
+
+// One row per supplier with purchase bills in the period: due (进货金额) and paid (付款金额) of
+// its purchases plus its returns of the period (0 without any). Columns ghsmc, 进货金额, 付款金额.
+QString SupplierAccountsSql(const QDate &from, const QDate &to, QVariantMap *params);
+
+// One row per customer with sales in the period (to the end of the end day): 消费, 付款,
+// 欠款 = 消费 − 付款, 退款 (the period's returns, 0 without any), 应支付 = 消费 + 退款.
+// Columns khmc, 消费, 付款, 欠款, 退款, 应支付.
+QString CustomerAccountsSql(int customerId, const QDate &from, const QDate &to,
+                            QVariantMap *params);
+
+// The purchase lines of the period (no returns), for one supplier or all.
+// Columns jhid, spid, spmc, dw, sl, je, ckmc, ggxh, sccs, bz.
+QString SupplierGoodsSuppliedSql(int supplierId, const QDate &from, const QDate &to,
+                                 QVariantMap *params);
+
 // The balance after the list's caption "往来帐务列表" for the sum of its 欠款金额, and whether
 // it shows in red.
 struct LedgerBalance {

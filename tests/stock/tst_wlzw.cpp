@@ -3,6 +3,8 @@
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
 #include "platform/db/DataSet.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "shop/Globalsjxc.h"
@@ -13,10 +15,17 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
+#include "shop/BillWidgets.h"
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -34,6 +43,22 @@ bool fill()
                            " ('CJ1','0101001',20,15,300)");
 }
 
+QString allText(const Report::PreparedReport &r)
+{
+    QStringList out;
+    for (int p = 0; p < r.pageCount(); ++p)
+        out << r.pageTexts(p);
+    return out.join(QLatin1Char('\n')).remove(QLatin1Char(' '));
+}
+
+// Typed as a user types, Chinese characters included.
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 } // namespace
 
 class TestWlzw : public QObject
@@ -43,6 +68,9 @@ class TestWlzw : public QObject
 private Q_SLOTS:
     void supplierLedger();
     void customerReceiptRefusedForAll();
+    void supplierTabs();
+    void customerTabsAndPreview();
+    void picker();
     void registered();
 };
 
@@ -127,6 +155,164 @@ void TestWlzw::customerReceiptRefusedForAll()
     QVERIFY(all);
     QCOMPARE(CurOwedAmount, Currency());
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("khwlzw_tab1.png"))));
+}
+
+// The further tabs query with their own period and partner, export and close.
+void TestWlzw::supplierTabs()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    Clock::set(Now);
+    QVERIFY(fill());
+    Tfrmghswlzw w;
+    QCOMPARE(w.PageControl1->count(), 5);
+    QCOMPARE(w.tabs.size(), 4);
+    QVERIFY(!w.tabs[1].partner);   // the totals cover every supplier
+    w.Edit1->setCurrentIndex(w.Edit1->findData(TestShop::Supplier));
+    w.show();
+
+    // Tab 4 for the second supplier: its lines alone; the tab-1 partner stays.
+    auto &supplied = w.tabs[2];
+    supplied.partner->setCurrentIndex(supplied.partner->findData(TestShop::SecondSupplier));
+    QVERIFY(TestDb::exec("insert into jhsp(jhid,spid,dj,sl,zje) values ('CJ9','0201001',40,1,40)"));
+    supplied.query->click();
+    QCOMPARE(supplied.data->recordCount(), 1);
+    QCOMPARE(supplied.data->fieldByName(QStringLiteral("jhid"))->asString(), QStringLiteral("CJ9"));
+    QCOMPARE(w.Edit1->currentData().toInt(), TestShop::Supplier);
+    w.btnQuery1Click();
+    QCOMPARE(w.ADOQuery1->recordCount(), 1);
+    // The bill's preview: its lines and what it still owes.
+    QDir().mkpath(env.path(QStringLiteral("report")));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                            + QStringLiteral("/resources/report/cgjh.rmf"),
+                        env.path(QStringLiteral("report/cgjh.rmf"))));
+    QList<Report::PreparedReport> previews;
+    Report::setPreviewSink([&](const Report::PreparedReport &r) { previews << r; });
+    w.ToolButton1->click();
+    Report::setPreviewSink({});
+    QCOMPARE(previews.size(), 1);
+    const QString printed = allText(previews.first());
+    QVERIFY2(printed.contains(QStringLiteral("音乐盒")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("此单欠款:200元")), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("[已审核]")));
+
+    // Tab 3 through a quick choice: the week up to today.
+    auto &totals = w.tabs[1];
+    totals.period->findChildren<QRadioButton *>().at(3)->click();   // 本周
+    QCOMPARE(totals.from->date(), QDate(2006, 12, 31));
+    QCOMPARE(totals.data->recordCount(), 2);
+    w.PageControl1->setCurrentIndex(2);
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("ghswlzw_tab3.png"))));
+
+    // Export: the tab's rows and titles in an .xlsx, then the notice.
+    const QString file = env.path(QStringLiteral("totals"));
+    w.exportChooser = [&](QWidget *, const QString &) { return file; };
+    totals.exportButton->click();
+    QVERIFY(QFile::exists(file + QStringLiteral(".xlsx")));
+
+    for (int i = 0; i < w.tabs.size(); ++i) {
+        Tfrmghswlzw again;
+        again.show();
+        again.tabs[i].close->click();
+        QVERIFY(!again.isVisible());
+    }
+}
+
+// The customer's tabs keep their own customer; the preview prints the lines of the bill it
+// prints, whatever the lines grid last showed, and the debt of the row's own customer.
+void TestWlzw::customerTabsAndPreview()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    Clock::set(Now);
+    QDir().mkpath(env.path(QStringLiteral("report")));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                            + QStringLiteral("/resources/report/xsdd.rmf"),
+                        env.path(QStringLiteral("report/xsdd.rmf"))));
+    QList<Report::PreparedReport> previews;
+    Report::setPreviewSink([&](const Report::PreparedReport &r) { previews << r; });
+    // A second customer named like the first, owing 300 from an old bill.
+    QVERIFY(TestDb::exec("insert into khxx(id,khmc,jm) values (3,'星光商贸','xg')"));
+    QVERIFY(TestDb::exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                         " ('XS1',2,1,'2007-01-05 09:00:00',1,'admin',100,40,0),"
+                         " ('XS2',3,1,'2007-01-05 09:30:00',1,'admin',58,58,0),"
+                         " ('XS0',3,1,'2006-01-05',1,'admin',300,0,0)"));
+    QVERIFY(TestDb::exec("insert into lsxssp(xsid,spid,dj,sl,zje) values"
+                         " ('XS1','0101001',50,2,100),('XS2','0201001',58,1,58)"));
+    Tfrmkhwlzw w;
+    QCOMPARE(w.PageControl1->count(), 4);
+    w.show();
+    w.btnQuery1Click();
+    QCOMPARE(w.ADOQuery1->recordCount(), 2);
+    QVERIFY(w.ADOQuery1->setRecNo(2));   // a keyboard move: the lines stay XS1's
+    w.ToolButton1->click();
+    QCOMPARE(previews.size(), 1);
+    const QString printed = allText(previews.first());
+    QVERIFY2(printed.contains(QStringLiteral("泰迪熊")), qPrintable(printed));
+    QVERIFY2(!printed.contains(QStringLiteral("音乐盒")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("总欠款:300元。")), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("[已审核]")));
+    Report::setPreviewSink({});
+
+    // Tab 3 for the first customer; tab 1 keeps listing all.
+    auto &accounts = w.tabs[1];
+    accounts.partner->setCurrentIndex(accounts.partner->findData(TestShop::Customer));
+    accounts.query->click();
+    QCOMPARE(accounts.data->recordCount(), 1);
+    QCOMPARE(accounts.data->fieldByName(QStringLiteral("欠款"))->value().toDouble(), 60.0);
+    QCOMPARE(w.Edit1->currentData().toInt(), 0);
+    w.PageControl1->setCurrentIndex(2);
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("khwlzw_tab3.png"))));
+}
+
+// Typing in a name box clears the current partner and shows the picker on that tab, matching
+// the text literally; a choice sets that tab's partner alone and runs its query.
+void TestWlzw::picker()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    Clock::set(Now);
+    QVERIFY(fill());
+    QVERIFY(TestDb::exec("update ghsxx set ghsmc='O''Brien' where id=2"));
+    CurSupplierId = TestShop::Supplier;
+    Tfrmghswlzw w;
+    w.show();
+    auto &sales = w.tabs[0];
+    w.PageControl1->setCurrentIndex(1);
+    type(sales.partner->lineEdit(), QStringLiteral("O'B"));
+    QCOMPARE(CurSupplierId, 0);
+    QVERIFY(w.ghsgrid->isVisible());
+    QCOMPARE(w.ghsgrid->parentWidget(), sales.partner->parentWidget());
+    QCOMPARE(w.ghsgrid->dataSet()->recordCount(), 1);
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("ghswlzw_picker.png"))));
+    w.ghsgrid->btnOK->click();
+    QVERIFY(!w.ghsgrid->isVisible());
+    QCOMPARE(sales.partner->currentData().toInt(), TestShop::SecondSupplier);
+    QVERIFY(sales.data->active());
+    QCOMPARE(w.Edit1->currentData().toInt(), TestShop::Supplier);   // left by another window
+
+    // "全部供货商" on tab 1: every supplier listed.
+    w.PageControl1->setCurrentIndex(0);
+    type(w.Edit1->lineEdit(), QStringLiteral("华"));
+    QCOMPARE(w.ghsgrid->parentWidget(), w.Edit1->parentWidget());
+    w.CheckBox1->click();
+    QCOMPARE(w.Edit1->currentText(), QStringLiteral("全部供货商"));
+    QCOMPARE(w.ADOQuery1->recordCount(), 2);
+
+    // The customers: after typing in tab 2's box, an empty list's receipt is the tab-1
+    // customer's, not nobody's.
+    Tfrmkhwlzw k;
+    QList<int> opened;
+    k.openVoucher = [&](int id) { opened << id; };
+    k.show();
+    type(k.Edit1->lineEdit(), QStringLiteral("星光"));
+    k.ghsgrid->btnOK->click();
+    QCOMPARE(k.Edit1->currentData().toInt(), TestShop::Customer);
+    QCOMPARE(k.ADOQuery1->recordCount(), 0);
+    type(k.tabs[0].partner->lineEdit(), QStringLiteral("散"));
+    QCOMPARE(CurCustomerId, 0);
+    k.btnAddClick();
+    QCOMPARE(opened, QList<int>{TestShop::Customer});
 }
 
 void TestWlzw::registered()

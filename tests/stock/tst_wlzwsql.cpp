@@ -55,6 +55,12 @@ private Q_SLOTS:
     void customerList();
     void paymentLists_data() { addKinds(); }
     void paymentLists();
+    void goodsSales_data() { addKinds(); }
+    void goodsSales();
+    void accounts_data() { addKinds(); }
+    void accounts();
+    void goodsSupplied_data() { addKinds(); }
+    void goodsSupplied();
     void balances();
     void paymentChoice_data();
     void paymentChoice();
@@ -162,6 +168,104 @@ void TestWlzwSql::paymentLists()
                                                  QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
     QCOMPARE(list(receipts, params, {"did", "dlx", "je", "gkmc", "jbr"}),
              (QStringList{"KF1|现金|50|星光商贸|张三", "XS1|销售单|90|星光商贸|张三"}));
+}
+
+// Net sales per item over all customers to the end of the end day; a partner only narrows the
+// items, each listed once however many lines of it the partner has.
+void TestWlzwSql::goodsSales()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    // Supplier 1 supplied the music box on three bills, supplier 2 the bear.
+    QVERIFY(exec("insert into jhd(id,ghs,jhrq,ck,jbr,czy,yfje,sfje,yhje) values"
+                 " ('CJ1',1,'2006-01-02',1,1,'admin',0,0,0),('CJ2',1,'2006-01-03',1,1,'admin',0,0,0),"
+                 " ('CJ3',1,'2006-01-04',1,1,'admin',0,0,0),('CJ4',2,'2006-01-04',1,1,'admin',0,0,0)"));
+    QVERIFY(exec("insert into jhsp(jhid,spid,dj,sl,zje) values ('CJ1','0101001',20,1,20),"
+                 " ('CJ2','0101001',20,1,20),('CJ3','0101001',20,1,20),('CJ4','0201001',30,1,30)"));
+    // Customer 2 bought the box, customer 1 the box and the bear; customer 1 returned a box;
+    // a sale late on the end day counts, one the day after does not.
+    QVERIFY(exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                 " ('XS1',2,1,'2007-01-02',1,'admin',0,0,0),"
+                 " ('XS2',1,1,'2007-01-05 18:30:00',1,'admin',0,0,0),"
+                 " ('XS3',1,1,'2007-01-06',1,'admin',0,0,0)"));
+    QVERIFY(exec("insert into lsxssp(xsid,spid,dj,sl,zje) values ('XS1','0101001',35,2,70),"
+                 " ('XS2','0101001',35,1,35),('XS2','0201001',58,1,58),('XS3','0201001',58,4,232)"));
+    QVERIFY(exec("insert into xsthd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                 " ('XT1',1,1,'2007-01-03',1,'admin',0,0,0)"));
+    QVERIFY(exec("insert into xsthsp(xsid,spid,sl,dj,zje) values ('XT1','0101001',1,35,35)"));
+    const QStringList columns{"spmc", "newsl", "newzje", "kc"};
+    const QDate from(2007, 1, 1), to(2007, 1, 5);
+    QVariantMap params;
+    QCOMPARE(list(SupplierGoodsSalesSql(0, from, to, &params), params, columns),
+             (QStringList{"音乐盒|2|70|10", "泰迪熊|1|58|5"}));
+    QCOMPARE(list(SupplierGoodsSalesSql(TestShop::Supplier, from, to, &params), params, columns),
+             (QStringList{"音乐盒|2|70|10"}));
+    QCOMPARE(list(CustomerGoodsSql(TestShop::Customer, from, to, &params), params, columns),
+             (QStringList{"音乐盒|2|70|10"}));
+    QCOMPARE(list(CustomerGoodsSql(TestShop::WalkInCustomer, from, to, &params), params,
+                  {"spmc"}),
+             (QStringList{"音乐盒", "泰迪熊"}));
+}
+
+// One row per partner with purchases (sales) in the period; returns of the period beside it,
+// 0 when there are none, also when the partner's only returns lie outside the period.
+void TestWlzwSql::accounts()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    QVERIFY(exec("insert into jhd(id,ghs,jhrq,ck,jbr,czy,yfje,sfje,yhje) values"
+                 " ('CJ1',1,'2007-01-02',1,1,'admin',300,100,0),"
+                 " ('CJ2',1,'2007-01-05',1,1,'admin',50,50,0),"
+                 " ('CJ3',2,'2007-01-03',1,1,'admin',40,0,0),"
+                 " ('CJ0',2,'2006-12-03',1,1,'admin',999,0,0)"));
+    QVERIFY(exec("insert into thd(id,ghs,thrq,ck,jbr,czy,yfje,sfje,yhje) values"
+                 " ('CT1',1,'2007-01-04',1,1,'admin',-20,-5,0),"
+                 " ('CT2',2,'2006-12-04',1,1,'admin',-10,0,0),"
+                 " ('CT3',2,null,1,1,'admin',-10,0,0)"));
+    QVariantMap params;
+    const QDate from(2007, 1, 1), to(2007, 1, 5);
+    QCOMPARE(list(SupplierAccountsSql(from, to, &params), params, {"ghsmc", "进货金额", "付款金额"}),
+             (QStringList{"华美礼品厂|330|145", "远东工艺品公司|40|0"}));
+
+    QVERIFY(exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                 " ('XS1',2,1,'2007-01-02',1,'admin',100,90,10),"
+                 " ('XS2',2,1,'2007-01-05 18:30:00',1,'admin',60,0,0),"
+                 " ('XS3',1,1,'2007-01-03',1,'admin',45,45,0),"
+                 " ('XS4',0,1,'2007-01-03',1,'admin',30,0,0)"));
+    QVERIFY(exec("insert into xsthd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                 " ('XT1',2,1,'2007-01-04',1,'admin',-15,0,0),"
+                 " ('XT2',1,1,'2006-12-04',1,'admin',-5,0,0)"));
+    const QStringList columns{"khmc", "消费", "付款", "欠款", "退款", "应支付"};
+    QCOMPARE(list(CustomerAccountsSql(0, from, to, &params), params, columns),
+             (QStringList{"散客|45|45|0|0|45", "星光商贸|160|90|70|-15|145"}));
+    QCOMPARE(list(CustomerAccountsSql(TestShop::Customer, from, to, &params), params, {"khmc"}),
+             (QStringList{"星光商贸"}));
+}
+
+void TestWlzwSql::goodsSupplied()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    QVERIFY(exec("insert into jhd(id,ghs,jhrq,ck,jbr,czy,yfje,sfje,yhje) values"
+                 " ('CJ1',1,'2007-01-05',99,1,'admin',0,0,0),"
+                 " ('CJ2',2,'2007-01-03',1,1,'admin',0,0,0),"
+                 " ('CJ0',1,'2006-12-03',1,1,'admin',0,0,0)"));
+    QVERIFY(exec("insert into jhsp(jhid,spid,dj,sl,zje) values ('CJ1','0101001',20,3,60),"
+                 " ('CJ2','0201001',30,1,30),('CJ0','0201001',30,1,30)"));
+    QVERIFY(exec("insert into thd(id,ghs,thrq,ck,jbr,czy,yfje,sfje,yhje) values"
+                 " ('CT1',1,'2007-01-04',1,1,'admin',-20,0,0)"));
+    QVERIFY(exec("insert into thsp(thid,spid,dj,sl,zje) values ('CT1','0101001',20,1,20)"));
+    QVariantMap params;
+    const QDate from(2007, 1, 1), to(2007, 1, 5);
+    const QStringList columns{"jhid", "spmc", "sl", "je", "ckmc"};
+    QCOMPARE(list(SupplierGoodsSuppliedSql(0, from, to, &params), params, columns),
+             (QStringList{"CJ2|泰迪熊|1|30|主仓库", "CJ1|音乐盒|3|60|"}));
+    QCOMPARE(list(SupplierGoodsSuppliedSql(TestShop::Supplier, from, to, &params), params,
+                  {"jhid"}),
+             (QStringList{"CJ1"}));
 }
 
 void TestWlzwSql::balances()
