@@ -1,0 +1,120 @@
+// The customer ledger on the generated shop (20,000 goods, a million sales lines): the first tab
+// of one customer and of all customers over one month, and the goods tab of the same month, each
+// read whole with its footers, beside plain SQLite running the same statement on the same file.
+// Run from the build folder: bench/bench_ledgers (a Release build gives the true ratios).
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Clock.h"
+#include "shop/BillWidgets.h"
+#include "stock/wlzw_sql.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include "BenchCompare.h"
+
+#include <QApplication>
+
+namespace {
+
+struct Shop {
+    TestEnv env;
+    sqlite3 *plain = nullptr;
+    int customer = 0;
+
+    Shop()
+    {
+        const QString e = TestShop::openLibrary(env, Db::shared(), TestShop::BenchShop);
+        if (!e.isEmpty())
+            qFatal("%s", qPrintable(e));
+        const QString file = Db::shared().target().file;
+        sqlite3_open_v2(file.toUtf8().constData(), &plain, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(plain, 5000);
+        customer = Db::scalar(Db::shared(), QStringLiteral("select max(kh) from lsxsd")).toInt();
+        Clock::set(QDateTime(QDate(2026, 6, 10), QTime(10, 0)));
+    }
+    ~Shop() { sqlite3_close(plain); }
+};
+
+Shop &shop()
+{
+    static Shop s;
+    return s;
+}
+
+const QDate From(2025, 5, 1);
+const QDate To(2025, 5, 31);
+
+// The same statement through plain SQLite: prepared, its named values bound, every row read.
+void plainRows(sqlite3 *db, const QString &sql, const QVariantMap &params)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK)
+        qFatal("%s", sqlite3_errmsg(db));
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const int i = sqlite3_bind_parameter_index(st, (":" + it.key()).toUtf8().constData());
+        if (i == 0)
+            continue;
+        if (it.value().typeId() == QMetaType::Int)
+            sqlite3_bind_int(st, i, it.value().toInt());
+        else {
+            const QByteArray v = it.value().toString().toUtf8();
+            sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    sqlite3_finalize(st);
+}
+
+void ledger(benchmark::State &state, const QString &sql, const QVariantMap &params,
+            const QStringList &sums)
+{
+    Shop &s = shop();
+    DataSet set;
+    compare(
+        state,
+        [&] {
+            OpenDataSet(&set, sql, params);
+            set.fetchAll();
+            for (const QString &f : sums)
+                benchmark::DoNotOptimize(set.aggregate(set.fieldIndex(f), FooterKind::Sum));
+        },
+        [&] { plainRows(s.plain, sql, params); });
+}
+
+void BM_CustomerLedgerOne(benchmark::State &state)
+{
+    QVariantMap params;
+    const QString sql = CustomerLedgerSql(shop().customer, From, To, &params);
+    ledger(state, sql, params, {"yfje", "sfje", "yhje", "qkje"});
+}
+BENCHMARK(BM_CustomerLedgerOne)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CustomerLedgerAll(benchmark::State &state)
+{
+    QVariantMap params;
+    const QString sql = CustomerLedgerSql(0, From, To, &params);
+    ledger(state, sql, params, {"yfje", "sfje", "yhje", "qkje"});
+}
+BENCHMARK(BM_CustomerLedgerAll)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CustomerGoods(benchmark::State &state)
+{
+    QVariantMap params;
+    const QString sql = CustomerGoodsSql(0, From, To, &params);
+    ledger(state, sql, params, {});
+}
+BENCHMARK(BM_CustomerGoods)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
