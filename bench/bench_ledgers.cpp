@@ -1,6 +1,8 @@
-// The customer ledger on the generated shop (20,000 goods, a million sales lines): the first tab
-// of one customer and of all customers over one month, and the goods tab of the same month, each
-// read whole with its footers, beside plain SQLite running the same statement on the same file.
+// The account ledgers on the generated shop (20,000 goods, a million sales lines with purchases,
+// returns, payments and receipts): the first tab of one customer and of all customers over one
+// month, the goods tab of the same month, and the supplier's first tab for one and all suppliers,
+// each read whole with its footers, beside plain SQLite running the same statement on the same
+// file.
 // Run from the build folder: bench/bench_ledgers (a Release build gives the true ratios).
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -30,7 +32,7 @@ struct Shop {
         const QString file = Db::shared().target().file;
         sqlite3_open_v2(file.toUtf8().constData(), &plain, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(plain, 5000);
-        customer = Db::scalar(Db::shared(), QStringLiteral("select max(kh) from lsxsd")).toInt();
+        customer = TestShop::Customer;
         Clock::set(QDateTime(QDate(2026, 6, 10), QTime(10, 0)));
     }
     ~Shop() { sqlite3_close(plain); }
@@ -108,6 +110,22 @@ void BM_CustomerGoods(benchmark::State &state)
     ledger(state, sql, params, {});
 }
 BENCHMARK(BM_CustomerGoods)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SupplierLedgerOne(benchmark::State &state)
+{
+    QVariantMap params;
+    const QString sql = SupplierLedgerSql(TestShop::Supplier, From, To, &params);
+    ledger(state, sql, params, {"yfje", "sfje", "qkje"});
+}
+BENCHMARK(BM_SupplierLedgerOne)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SupplierLedgerAll(benchmark::State &state)
+{
+    QVariantMap params;
+    const QString sql = SupplierLedgerSql(0, From, To, &params);
+    ledger(state, sql, params, {"yfje", "sfje", "qkje"});
+}
+BENCHMARK(BM_SupplierLedgerAll)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
