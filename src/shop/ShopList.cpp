@@ -3,11 +3,14 @@
 #include "shop/ShopGrid.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/MoneyEdit.h"
 #include "platform/ui/DataBinder.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -280,6 +283,27 @@ void ShopRecordEditor::placeOpeningRows(QLabel *label, QWidget *money, QLabel *n
     label->hide();
     money->hide();
     note->hide();
+}
+
+bool ShopRecordEditor::loadOpening(const QString &flagField,
+                                   const std::function<bool(int)> &hasBusiness,
+                                   MoneyEdit *amount, QCheckBox *defaultBox)
+{
+    const DataSet *ds = record();
+    const bool active = ds && ds->active();
+    const Field *flag = active ? ds->findField(flagField) : nullptr;
+    defaultBox->setChecked(flag && flag->asBoolean());
+    amount->setValue(Currency());
+    if (!active || ds->state() == DataSetState::Insert)
+        return true;
+    const Field *owed = ds->findField(QStringLiteral("lwje1"));
+    amount->setValue(owed ? owed->asCurrency() : Currency());
+    try {
+        return !hasBusiness(recordId());
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+        return false;
+    }
 }
 
 int ShopRecordEditor::recordId() const

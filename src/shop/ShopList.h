@@ -75,6 +75,9 @@ private:
 
 // The record editor of a list: bound boxes in a form, save and exit. Exit (and Esc) discards
 // the edits; save posts the list's record.
+class MoneyEdit;
+class QCheckBox;
+
 class ShopRecordEditor : public QDialog
 {
     Q_OBJECT
@@ -102,6 +105,12 @@ protected:
     // amount may no longer change they are hidden and the default box takes their place.
     void placeOpeningRows(QLabel *label, QWidget *money, QLabel *note, QWidget *defaultBox,
                           bool shown);
+    // Fills the default box from flagField and the money box with the stored opening amount
+    // (lwje1) of the record being edited; answers whether the amount may still be given: a new
+    // record, or one without business yet (hasBusiness asked with its id; when it cannot be
+    // told, the amount is not offered rather than overwritten).
+    bool loadOpening(const QString &flagField, const std::function<bool(int)> &hasBusiness,
+                     MoneyEdit *amount, QCheckBox *defaultBox);
     // The record's id; 0 for a new record.
     int recordId() const;
     // Leaves without posting.

@@ -37,25 +37,8 @@ Tfrmghsxxdetail::Tfrmghsxxdetail(DataSource *source, QWidget *parent)
     Label7 = new QLabel(QStringLiteral("注：期初应付：新增此供应商时,我方目前欠该供应商的商款金额。"));
     Label7->setWordWrap(true);
 
-    const DataSet *ds = record();
-    const bool active = ds && ds->active();
-    const Field *flag = active ? ds->findField(QStringLiteral("mrghs")) : nullptr;
-    CheckBox1->setChecked(flag && flag->asBoolean());
-    const bool inserting = active && ds->state() == DataSetState::Insert;
-    if (!inserting && active) {
-        const Field *owed = ds->findField(QStringLiteral("lwje1"));
-        DBEdit6->setValue(owed ? owed->asCurrency() : Currency());
-        try {
-            m_openingShown = !SupplierHasBusiness(recordId());
-        } catch (const DbError &e) {
-            // Unknown: the opening payable is not offered rather than overwritten.
-            m_openingShown = false;
-            Msg::error(e.message());
-        }
-    } else {
-        DBEdit6->setValue(Currency());
-    }
-
+    m_openingShown = loadOpening(
+        QStringLiteral("mrghs"), [](int id) { return SupplierHasBusiness(id); }, DBEdit6, CheckBox1);
     placeOpeningRows(Label6, DBEdit6, Label7, CheckBox1, m_openingShown);
     resize(420, sizeHint().height());
 }

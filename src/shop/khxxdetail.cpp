@@ -37,24 +37,8 @@ Tfrmkhxxdetail::Tfrmkhxxdetail(DataSource *source, QWidget *parent)
     Label7 = new QLabel(QStringLiteral("注：期初应收：新增此客户时,欠我方金额。"));
     Label7->setWordWrap(true);
 
-    const DataSet *ds = record();
-    const bool active = ds && ds->active();
-    const Field *flag = active ? ds->findField(QStringLiteral("mrkh")) : nullptr;
-    CheckBox1->setChecked(flag && flag->asBoolean());
-    const bool inserting = active && ds->state() == DataSetState::Insert;
-    if (!inserting && active) {
-        const Field *owed = ds->findField(QStringLiteral("lwje1"));
-        DBEdit6->setValue(owed ? owed->asCurrency() : Currency());
-        try {
-            m_openingShown = !CustomerHasSales(recordId());
-        } catch (const DbError &e) {
-            // Unknown: the opening receivable is not offered rather than overwritten.
-            m_openingShown = false;
-            Msg::error(e.message());
-        }
-    } else {
-        DBEdit6->setValue(Currency());
-    }
+    m_openingShown = loadOpening(
+        QStringLiteral("mrkh"), [](int id) { return CustomerHasSales(id); }, DBEdit6, CheckBox1);
     placeOpeningRows(Label6, DBEdit6, Label7, CheckBox1, m_openingShown);
     resize(420, sizeHint().height());
 }

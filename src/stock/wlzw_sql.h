@@ -39,7 +39,7 @@ QString CustomerReceiptsSql(int customerId, const QString &customerName, const Q
                             const QDate &to, QVariantMap *params);
 
 // Net sales of the period (sales minus sales returns, over all customers, to the end of the
-// end day) per goods item sold or returned, with the item's stock, spec, maker and remark.
+// end day) per goods item sold or returned, with the item's stock, model, maker and remark.
 // With a supplier (customer), only goods on that partner's purchase (sales) lines of any date,
 // each item once. Columns spid, spmc, dw, newsl, newzje, kc, ggxh, sccs, bz.
 QString SupplierGoodsSalesSql(int supplierId, const QDate &from, const QDate &to,
