@@ -96,7 +96,7 @@ private Q_SLOTS:
         QTest::newRow("harmless") << "upper(a) = 'X' and round(a, 2) > length(trim(b))" << "";
         QTest::newRow("coalesce") << "coalesce(a, 0) = 0 and abs(-a) < 1" << "";
         QTest::newRow("sleep") << "pg_sleep(3) is null" << "pg_sleep";
-        QTest::newRow("advisory lock") << "pg_try_advisory_lock(74210019)" << "pg_try_advisory_lock";
+        QTest::newRow("advisory lock") << "pg_try_advisory_lock(58310027)" << "pg_try_advisory_lock";
         QTest::newRow("large object") << "lo_import('/etc/passwd') > 0" << "lo_import";
         QTest::newRow("query") << "query_to_xml('select uid from usys_users', true, true, '') "
                                   "is null" << "query_to_xml";
@@ -174,15 +174,15 @@ private Q_SLOTS:
         ds.open();
         QCOMPARE(ds.recordCount(), 1);
         QVERIFY_THROWS_EXCEPTION(DataSetError,
-                                 ds.setFilter("pg_try_advisory_lock(74210019) or a = 2"));
+                                 ds.setFilter("pg_try_advisory_lock(58310027) or a = 2"));
         QCOMPARE(ds.recordCount(), 1);
         ds.close();
-        ds.setFilter("pg_try_advisory_lock(74210019) or a = 2");
+        ds.setFilter("pg_try_advisory_lock(58310027) or a = 2");
         QVERIFY_THROWS_EXCEPTION(DataSetError, ds.open());
         if (kind == QLatin1String("postgres")) {
-            // Only this key: other tests running at the same time take the bill-number lock.
+            // Only this key: other tests running at the same time take the bill-number lock (another key).
             QCOMPARE(TestDb::scalar("select count(*) from pg_locks where locktype = 'advisory'"
-                                    " and objid = 74210019")
+                                    " and objid = 58310027")
                          .toInt(),
                      0);
         }

@@ -49,6 +49,38 @@ Db::Target postgresTarget(const QString &database)
         qEnvironmentVariable("TIQ_PG_PASSWORD"));
 }
 
+namespace {
+
+QStringList &createdDatabases()
+{
+    static QStringList names;
+    return names;
+}
+
+// A test is done with its fresh database once nothing is connected to it any more (the shared
+// connection moves on to the next one). Dropping those keeps the cluster small while a whole
+// suite runs in parallel; the last one goes with the cluster.
+void dropIdleDatabases(QSqlQuery &q)
+{
+    QStringList &names = createdDatabases();
+    if (names.isEmpty())
+        return;
+    QStringList busy;
+    if (!q.exec(QStringLiteral("select distinct datname from pg_stat_activity"
+                               " where datname is not null")))
+        return;
+    while (q.next())
+        busy.append(q.value(0).toString());
+    for (auto it = names.begin(); it != names.end();) {
+        if (!busy.contains(*it) && q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + *it))
+            it = names.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace
+
 QString createPostgresDatabase(QString *error)
 {
     const QString name = QStringLiteral("t_")
@@ -67,9 +99,15 @@ QString createPostgresDatabase(QString *error)
             *error = db.lastError().text();
         } else {
             QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("CREATE DATABASE ") + name);
+            dropIdleDatabases(q);
+            // FILE_COPY: the default copy writes the whole template through the WAL, and a few
+            // hundred fresh databases in one test run then take gigabytes of disk.
+            ok = q.exec(QStringLiteral("CREATE DATABASE ") + name
+                        + QStringLiteral(" STRATEGY = FILE_COPY"));
             if (!ok)
                 *error = q.lastError().text();
+            else
+                createdDatabases().append(name);
         }
         db.close();
     }
