@@ -153,6 +153,41 @@ private Q_SLOTS:
         QCOMPARE(ok, alone);
     }
 
+    // An empty quoted text is a value, not a missing one: it finds the empty texts and never the
+    // nulls, on both engines.
+    void emptyTextIsNotNull_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("count");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(QByteArray(kind).append(' ').append(name).constData()) << kind;
+            };
+            row("equal") << "b = ''" << 1;
+            row("double quotes") << "b = \"\"" << 1;
+            row("not equal") << "b <> ''" << 1;
+            row("null") << "b is null" << 1;
+            row("empty or null") << "b = '' or b is null" << 2;
+        }
+    }
+    void emptyTextIsNotNull()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, filter);
+        QFETCH(int, count);
+        TestEnv env;
+        TIQ_OPEN_FRESH(env, kind);
+        QVERIFY(TestDb::exec("create table t (a integer, b varchar(10))"));
+        QVERIFY(TestDb::exec("insert into t (a, b) values (1, ''), (2, null), (3, 'x')"));
+        DataSet ds(Db::shared());
+        ds.setSql("select * from t");
+        ds.setFiltered(true);
+        ds.setFilter(filter);
+        ds.open();
+        QCOMPARE(ds.recordCount(), count);
+    }
+
     // On the server the refused function never runs: the lock stays free.
     void serverFunctionNeverRuns_data()
     {

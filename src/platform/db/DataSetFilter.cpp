@@ -58,8 +58,9 @@ QList<Token> tokenize(const QString &s)
             t.bracketed = true;
             i = close + 1;
         } else if (c == u'\'' || c == u'"') {
-            // Jet takes both quote kinds for text; the quote doubled stands for itself.
-            QString v;
+            // Jet takes both quote kinds for text; the quote doubled stands for itself. The text
+            // starts empty but not null: a null text binds as NULL and '' would match nothing.
+            QString v(0, QChar());
             int j = i + 1;
             bool closed = false;
             while (j < n) {
