@@ -374,7 +374,6 @@ void TfrmDBGrid::createMenus()
     makeItem(QStringLiteral("bfbatch"), QStringLiteral("批量报废"), data)->setVisible(false);
     QAction *fileOp = makeItem(QStringLiteral("mnuFileOP"), QStringLiteral("文件操作"), data);
     fileOp->setVisible(false);
-    createFileMenu(fileOp);
 
     // 查看
     QMenu *view = menu(nullptr, "mnuViewMenu", QStringLiteral("查看(&V)"));
@@ -516,6 +515,7 @@ void TfrmDBGrid::createMenus()
     makeItem(QStringLiteral("OpenOLEFile"), QStringLiteral("打开文件"), PopupMenu_Ole);
     makeItem(QStringLiteral("InsertOLEFile"), QStringLiteral("插入文件"), PopupMenu_Ole);
     makeItem(QStringLiteral("DeleteOLEFile"), QStringLiteral("删除文件"), PopupMenu_Ole);
+    createFileMenu(item(QStringLiteral("mnuFileOP")));
 
     // Shortcuts of actions that live only in pop-ups still work in the window.
     for (QAction *a : m_items) {
