@@ -60,7 +60,9 @@ void SetupDetailGridColumns(const QString &section, DataGrid *grid, int page)
     hidden.removeAll(QString());
     const bool centred =
         ini.readBool(QStringLiteral("Control"), QStringLiteral("GridTitleAlign"), true);
-    const int width = fields.isEmpty() ? 80 : std::max(40, grid->width() / int(fields.size()));
+    // A page still being built has no width of its own yet: the window's width is shared.
+    const int across = std::max(grid->width(), grid->window()->width() - 40);
+    const int width = fields.isEmpty() ? 80 : std::max(60, across / int(fields.size()));
 
     grid->beginColumnChanges();
     grid->clearColumns();
