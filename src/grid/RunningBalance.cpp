@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetFilter.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/Statement.h"
@@ -16,7 +17,6 @@ namespace {
 const QString In = QStringLiteral("收款金额");
 const QString Out = QStringLiteral("支付金额");
 const QString Balance = QStringLiteral("库存余额");
-const QString KeyAlias = QStringLiteral("tiqbalancekey");
 
 // The column that tells rows apart in storing order, as SQL, or empty when there is none.
 QString storingKey(Db::Connection &c, const QString &table, const DataSet &shape)
@@ -62,33 +62,33 @@ QString RecomputeRunningBalance(Db::Connection &connection, const QString &table
         const QString key = storingKey(connection, table, shape);
         if (key.isEmpty())
             return QStringLiteral("数据表") + table + QStringLiteral("没有可区分记录的关键字段");
-        shape.close();
 
-        DataSet rows(connection);
-        rows.setSql(QStringLiteral("select ") + key + QStringLiteral(" as ") + KeyAlias
-                    + QStringLiteral(", t.* from ") + quoted + QStringLiteral(" t"));
-        rows.setReadOnly(true);
-        if (!filter.trimmed().isEmpty()) {
-            rows.setFilter(filter);
-            rows.setFiltered(true);
-        }
-        rows.setSort(dateField.isEmpty()
-                         ? KeyAlias
-                         : QLatin1Char('[') + dateField + QStringLiteral("], ") + KeyAlias);
-        rows.open();
-        rows.fetchAll();
-        const int keyAt = rows.fieldIndex(KeyAlias);
-        const int inAt = rows.fieldIndex(In);
-        const int outAt = rows.fieldIndex(Out);
+        // Only the three columns are read, under the filter as the record sets translate it
+        // (values bound, names checked against the table's fields).
+        const FieldLookup lookup = [&shape](const QString &n) { return shape.findField(n); };
+        SqlCondition condition;
+        if (!filter.trimmed().isEmpty())
+            condition = translateFilter(filter, lookup);
+        const SqlDialect &d = connection.dialect();
+        QString sql = QStringLiteral("select ") + key + QStringLiteral(", ") + d.quoteName(In)
+                      + QStringLiteral(", ") + d.quoteName(Out) + QStringLiteral(" from ")
+                      + quoted;
+        if (!condition.sql.isEmpty())
+            sql += QStringLiteral(" where ") + condition.sql;
+        sql += QStringLiteral(" order by ")
+               + (dateField.isEmpty() ? QString() : d.quoteName(dateField) + QStringLiteral(", "))
+               + key;
         QVector<QPair<QVariant, Currency>> balances;
-        balances.reserve(rows.fetchedRows());
         Currency running;
-        for (int r = 0; r < rows.fetchedRows(); ++r) {
-            running += Currency::fromVariant(rows.cellValue(r, inAt))
-                       - Currency::fromVariant(rows.cellValue(r, outAt));
-            balances.append({rows.cellValue(r, keyAt), running});
+        {
+            QSqlQuery rows = Db::run(connection, sql, Db::named(condition.params));
+            while (rows.next()) {
+                running += Currency::fromVariant(rows.value(1))
+                           - Currency::fromVariant(rows.value(2));
+                balances.append({rows.value(0), running});
+            }
         }
-        rows.close();
+        shape.close();
 
         Db::PreparedStatements statements(connection);
         const QString update = QStringLiteral("update ") + quoted + QStringLiteral(" set ")

@@ -618,6 +618,11 @@ void TestGridDetail::runningBalance()
     QCOMPARE(RecomputeRunningBalance(Db::shared(), QStringLiteral("accounts")), QString());
     QCOMPARE(balances(QStringLiteral("accounts")), (QList<double>{100, 70, 120}));
     QVERIFY(exec(QStringLiteral("update accounts set 库存余额 = null")));
+    // A row outside the application's own filter belongs to no account of the window.
+    QVERIFY(exec(QStringLiteral("insert into accounts (日期, 摘要, 收款金额, 支付金额) "
+                                "values ('2026-01-04', '外', 999, 0)")));
+    QVERIFY(exec(QStringLiteral("update usys_system set sFilter = ? where id = ?"),
+                 {QStringLiteral("摘要<>'外'"), id}));
 
     TfrmDBGrid *w = openWindow(QStringLiteral("accounts"), QStringLiteral("记账"), id);
     QVERIFY(w);
@@ -630,7 +635,7 @@ void TestGridDetail::runningBalance()
     QVERIFY(ds->edit());
     ds->fieldByName(QStringLiteral("支付金额"))->setAsString(QStringLiteral("40"));
     w->btnSaveClick();
-    QCOMPARE(balances(QStringLiteral("accounts")), (QList<double>{100, 60, 110}));
+    QCOMPARE(balances(QStringLiteral("accounts")), (QList<double>{100, 60, 110, -1}));
     // The window reads the new balance on the same record.
     QCOMPARE(ds->fieldByName(QStringLiteral("库存余额"))->asCurrency().toDouble(), 60.0);
     QCOMPARE(ds->fieldByName(QStringLiteral("摘要"))->asString(), QStringLiteral("二"));
