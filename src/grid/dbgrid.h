@@ -270,6 +270,8 @@ private:
         QString masterField1, detailField1, masterField2, detailField2;
     };
     QList<DetailTab> DetailTabs;
+    bool DetailSplitPending = false;
+    void placeDetailSplit();
     QLabel *RecordNumber = nullptr;
     QLabel *remark = nullptr;
     QStatusBar *StatusBar = nullptr;

@@ -430,6 +430,7 @@ void TfrmDBGrid::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
     FormResize();
+    placeDetailSplit();
 }
 
 // ---- commands ---------------------------------------------------------------------------------

@@ -146,17 +146,26 @@ int TfrmDBGrid::MakeDetailTabs()
     const bool pages = !DetailTabs.isEmpty();
     DetailGridPanel->setVisible(pages);
     if (pages) {
-        const QList<int> sizes = Splitter3->sizes();
-        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
-        const int top = ShopIni().readInteger(CurAppTitle, QStringLiteral("linetopGrid"), -1);
-        const int gridTop = Splitter3->mapTo(this, QPoint(0, 0)).y();
-        if (total > 0) {
-            const int above = top > gridTop ? std::min(top - gridTop, total - 40)
-                                            : total * 2 / 3;
-            Splitter3->setSizes({above, total - above});
-        }
+        ScrollBox->show();
+        DetailSplitPending = true;
+        placeDetailSplit();
     }
     return int(DetailTabs.size());
+}
+
+void TfrmDBGrid::placeDetailSplit()
+{
+    // A window opening maximized is laid out only later: the line is placed at the first size
+    // with room for both grids.
+    constexpr int Least = 60;
+    const int total = Splitter3->height() - Splitter3->handleWidth();
+    if (!DetailSplitPending || ScrollBox->isHidden() || total < 3 * Least)
+        return;
+    DetailSplitPending = false;
+    const int line = ShopIni().readInteger(CurAppTitle, QStringLiteral("linetopGrid"), -1)
+                     - Splitter3->mapTo(this, QPoint(0, 0)).y();
+    const int above = line >= Least && line <= total - Least ? line : total * 2 / 3;
+    Splitter3->setSizes({above, total - above});
 }
 
 void TfrmDBGrid::DetailNewRecord(DataSet &detail)
