@@ -6,4 +6,5 @@
 void InstallGridWindow()
 {
     GridWindowService::setOpener(&OpenGridWindow);
+    InstallGridFeatures();
 }

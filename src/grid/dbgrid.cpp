@@ -229,7 +229,8 @@ void TfrmDBGrid::createComponents()
     });
     DBGrid1->setEnterKeyHook([this] { return DBGrid1KeyDown(); });
     connect(DBGrid1, &DataGrid::titleClicked, this, &TfrmDBGrid::DBGrid1TitleBtnClick);
-    connect(DBGrid1, &DataGrid::cellDoubleClicked, this, &TfrmDBGrid::DBGrid1DblClick);
+    connect(DBGrid1, &DataGrid::cellDoubleClicked, this,
+            [this](int row, int column) { DBGrid1DblClick(row, column); });
     connect(DBGrid1->view(), &QAbstractItemView::clicked, this,
             [this](const QModelIndex &i) { DBGrid1CellClick(i.row(), i.column()); });
     const auto change = [this] { DataSource1DataChange(); };
@@ -514,6 +515,7 @@ void TfrmDBGrid::createMenus()
     makeItem(QStringLiteral("OpenOLEFile"), QStringLiteral("打开文件"), PopupMenu_Ole);
     makeItem(QStringLiteral("InsertOLEFile"), QStringLiteral("插入文件"), PopupMenu_Ole);
     makeItem(QStringLiteral("DeleteOLEFile"), QStringLiteral("删除文件"), PopupMenu_Ole);
+    createFileMenu(item(QStringLiteral("mnuFileOP")));
 
     // Shortcuts of actions that live only in pop-ups still work in the window.
     for (QAction *a : m_items) {
@@ -687,7 +689,12 @@ void TfrmDBGrid::createPanels()
     chkcarry->setObjectName(QStringLiteral("chkcarry"));
     FieldListBox = new QListWidget(carryPanel);
     FieldListBox->setObjectName(QStringLiteral("FieldListBox"));
+    CheckBox1 = new QCheckBox(QStringLiteral("全部"), carryPanel);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setToolTip(QStringLiteral("全选"));
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     carryBox->addWidget(chkcarry);
+    carryBox->addWidget(CheckBox1);
     carryBox->addWidget(FieldListBox);
     carryPanel->hide();
 

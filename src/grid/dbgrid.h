@@ -91,11 +91,13 @@ public:
 
     // ---- running window -----------------------------------------------------------------------
     void DataSource1DataChange();
+    // The cell handlers serve the main grid (grid nullptr) and the detail grids alike.
     void DBGrid1GetCellParams(int row, int column, QColor &background, QColor &foreground,
-                              QFont &font);
-    bool DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, int row, int column);
-    void DBGrid1CellClick(int row, int column);
-    void DBGrid1DblClick(int row, int column);
+                              QFont &font, DataGrid *grid = nullptr);
+    bool DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, int row, int column,
+                               DataGrid *grid = nullptr);
+    void DBGrid1CellClick(int row, int column, DataGrid *grid = nullptr);
+    void DBGrid1DblClick(int row, int column, DataGrid *grid = nullptr);
     bool DBGrid1KeyDown();   // Enter; true when consumed
     void DBGrid1TitleBtnClick(int column, Qt::KeyboardModifiers modifiers);
     void DBGridTitle(DataGrid *grid, int column);
@@ -142,6 +144,26 @@ public:
     // The find panel
     void btnFindClick();
     void btnFindCancelClick();
+
+    // Attachments and pictures of the clicked cell (the grid PopupGridName, the field
+    // LastCellField).
+    void InsertOLEFileClick();
+    void OpenOLEFileClick();
+    void DeleteOLEFileClick();
+    void MenuInsertPictClick();
+    void MenudeletePictClick();
+    void mnuFileOPClick();
+
+    // Detail pages: built from the application's definitions; the number of pages.
+    int MakeDetailTabs();
+    void DetailNewRecord(DataSet &detail);
+
+    // Carry mode and the running balance.
+    bool AddCarriedRecord(bool insert);
+    void LoadCarryFields();
+    void SaveCarryFields();
+    void CheckBox1Click();
+    void UpdateRunningBalance();
 
     // The fields that hold a document (a file, folder, web or mail address).
     const QStringList &documentFields() const { return DocFieldNames; }
@@ -240,6 +262,16 @@ private:
     QWidget *carryPanel = nullptr;
     QCheckBox *chkcarry = nullptr;
     QListWidget *FieldListBox = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    // The detail pages' record sets, grids and definitions, rebuilt by MakeDetailTabs.
+    struct DetailTab {
+        DataSet *table = nullptr;
+        DataGrid *grid = nullptr;
+        QString masterField1, detailField1, masterField2, detailField2;
+    };
+    QList<DetailTab> DetailTabs;
+    bool DetailSplitPending = false;
+    void placeDetailSplit();
     QLabel *RecordNumber = nullptr;
     QLabel *remark = nullptr;
     QStatusBar *StatusBar = nullptr;
@@ -252,6 +284,9 @@ private:
     void createComponents();
     void createToolBars();
     void createMenus();
+    void createFileMenu(QAction *fileOp);
+    // The record set of the grid PopupGridName (the main grid's when none is named).
+    DataSet *popupDataSet() const;
     void createPanels();
     void createStatusBar();
     QAction *makeItem(const QString &name, const QString &caption, QMenu *menu = nullptr);

@@ -165,12 +165,21 @@ void TfrmDBGrid::emptyDetail(DataSet *query)
 // ---- cells ------------------------------------------------------------------------------------
 
 void TfrmDBGrid::DBGrid1GetCellParams(int row, int column, QColor &background, QColor &foreground,
-                                      QFont &font)
+                                      QFont &font, DataGrid *grid)
 {
-    const GridColumn &col = DBGrid1->column(column);
+    if (!grid)
+        grid = DBGrid1;
+    const GridColumn &col = grid->column(column);
     if (!col.readOnly) {
-        const std::optional<int> c = GridRules::RowBackground(
-            CurAppTitle, row + 1, [this, row](const QString &f) { return rowValue(row, f); });
+        const auto value = [this, grid, row](const QString &f) {
+            if (grid == DBGrid1)
+                return rowValue(row, f);
+            // A detail grid's rows: a field its table lacks reads as empty.
+            DataSet *ds = grid->dataSet();
+            const int i = ds ? ds->fieldIndex(f) : -1;
+            return i < 0 ? QVariant() : ds->cellValue(row, i);
+        };
+        const std::optional<int> c = GridRules::RowBackground(CurAppTitle, row + 1, value);
         if (c)
             background = VclColor(*c);
     }
@@ -180,10 +189,13 @@ void TfrmDBGrid::DBGrid1GetCellParams(int row, int column, QColor &background, Q
     }
 }
 
-bool TfrmDBGrid::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, int row, int column)
+bool TfrmDBGrid::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, int row, int column,
+                                       DataGrid *grid)
 {
-    Field *f = DBGrid1->columnField(column);
-    DataSet *ds = DataSource1->dataSet();
+    if (!grid)
+        grid = DBGrid1;
+    Field *f = grid->columnField(column);
+    DataSet *ds = grid->dataSet();
     if (!f || !ds || !attachmentKind(f->kind()))
         return false;
     try {
@@ -204,10 +216,12 @@ bool TfrmDBGrid::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, int
     return true;
 }
 
-void TfrmDBGrid::DBGrid1CellClick(int row, int column)
+void TfrmDBGrid::DBGrid1CellClick(int row, int column, DataGrid *grid)
 {
-    Field *f = DBGrid1->columnField(column);
-    DataSet *ds = DataSource1->dataSet();
+    if (!grid)
+        grid = DBGrid1;
+    Field *f = grid->columnField(column);
+    DataSet *ds = grid->dataSet();
     if (!f || !ds)
         return;
     LastCellField = f->fieldName();
@@ -218,7 +232,7 @@ void TfrmDBGrid::DBGrid1CellClick(int row, int column)
         if (ds->findField(f->fieldName() + QStringLiteral("kzm"))) {
             setItemEnabled(QStringLiteral("OpenOLEFile"), !bytes.isEmpty());
             setItemEnabled(QStringLiteral("DeleteOLEFile"), !bytes.isEmpty());
-            PopupGridName = DBGrid1->objectName();
+            PopupGridName = grid->objectName();
             PopupMenu_Ole->popup(QCursor::pos());
             return;
         }
@@ -230,12 +244,14 @@ void TfrmDBGrid::DBGrid1CellClick(int row, int column)
     }
 }
 
-void TfrmDBGrid::DBGrid1DblClick(int row, int column)
+void TfrmDBGrid::DBGrid1DblClick(int row, int column, DataGrid *grid)
 {
     if (!WindowReady)
         return;
-    DataSet *ds = DataSource1->dataSet();
-    Field *f = DBGrid1->columnField(column);
+    if (!grid)
+        grid = DBGrid1;
+    DataSet *ds = grid->dataSet();
+    Field *f = grid->columnField(column);
     if (!ds || !f)
         return;
     const QString name = f->fieldName();
@@ -252,6 +268,9 @@ void TfrmDBGrid::DBGrid1DblClick(int row, int column)
         OfficeFiles::openDocument(GridRules::DocumentTarget(value, AppDir));
         return;
     }
+    // The record form and the find panel belong to the master's grid.
+    if (grid != DBGrid1)
+        return;
     if (!item(QStringLiteral("btnEdit"))->isChecked() && item(QStringLiteral("btnDetail"))->isVisible())
         item(QStringLiteral("btnDetail"))->trigger();
     if (!FindPanel->isHidden() && chkFilterGrid->isChecked()) {
@@ -411,6 +430,7 @@ void TfrmDBGrid::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
     FormResize();
+    placeDetailSplit();
 }
 
 // ---- commands ---------------------------------------------------------------------------------
@@ -544,6 +564,7 @@ void TfrmDBGrid::mnucarrClick()
                 continue;
             auto *it = new QListWidgetItem(GetFieldCaption(CurAppTitle, f->fieldName()),
                                            FieldListBox);
+            it->setData(Qt::UserRole, f->fieldName());
             it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
             it->setCheckState(Qt::Unchecked);
         }

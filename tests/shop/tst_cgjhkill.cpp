@@ -5,6 +5,7 @@
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
+#include <QDate>
 #include <QMap>
 #include <QSqlQuery>
 #include <QTest>
@@ -19,6 +20,7 @@ class TestCgjhKill : public QObject
 
 private Q_SLOTS:
     void killedWhileBooking();
+    void killedWhileBalancing();
 };
 
 namespace {
@@ -247,6 +249,62 @@ void TestCgjhKill::killedWhileBooking()
     for (auto it = customersAfter.begin(); it != customersAfter.end(); ++it)
         QCOMPARE(it.value(), customersBefore.value(it.key()) + returned.value(it.key())
                                  - received.value(it.key()));
+}
+
+// A program killed while it recomputes the running balance leaves the balances of one whole
+// pass: the child switches every received amount between 10 and 20 before each pass, so a
+// pass cut short would leave balances of both.
+void TestCgjhKill::killedWhileBalancing()
+{
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    const QString library = Db::shared().target().file;
+    const int rows = 300;
+    QVERIFY(TestDb::exec(QStringLiteral("create table accounts (id integer primary key, 日期 date,"
+                                        " 收款金额 decimal(19,4), 支付金额 decimal(19,4),"
+                                        " 库存余额 decimal(19,4))")));
+    for (int i = 0; i < rows; ++i) {
+        // Stored against date order, with ties.
+        QVERIFY(TestDb::exec(QStringLiteral("insert into accounts (日期, 收款金额, 支付金额) "
+                                            "values (?, 10, ?)"),
+                             {QDate(2026, 1, 1).addDays((rows - i) / 2).toString(Qt::ISODate),
+                              i % 3}));
+    }
+    Db::closeAll();
+    QString error;
+    const int kills = KillRepeatedly(QStringLiteral("shop_balance_killchild"), library, 2000,
+                                     &error, 400);
+    QVERIFY2(kills > 0, qPrintable(error));
+    QVERIFY(Db::shared().open(Db::Target::library(library)));
+    QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+    QSqlQuery q(Db::sharedDb());
+    QVERIFY(q.exec(QStringLiteral("select 收款金额, 支付金额, 库存余额 from accounts "
+                                  "order by 日期, id")));
+    // The amounts are switched all at once before a pass, so the balances are those of the
+    // amounts now stored or of the others; never some of each.
+    Currency with10, with20;
+    int of10 = 0, of20 = 0, unset = 0;
+    qint64 amount = -1;
+    while (q.next()) {
+        const Currency in = Currency::fromVariant(q.value(0));
+        if (amount < 0)
+            amount = in.raw();
+        QCOMPARE(in.raw(), amount);
+        const Currency out = Currency::fromVariant(q.value(1));
+        with10 += Currency::fromRaw(10 * Currency::Scale) - out;
+        with20 += Currency::fromRaw(20 * Currency::Scale) - out;
+        if (q.value(2).isNull()) {
+            ++unset;   // killed before its first pass ended
+            continue;
+        }
+        const qint64 stored = Currency::fromVariant(q.value(2)).raw();
+        of10 += stored == with10.raw();
+        of20 += stored == with20.raw();
+    }
+    QVERIFY2(unset == rows || of10 == rows || of20 == rows,
+             qPrintable(QStringLiteral("%1 unset, %2 of 10, %3 of 20").arg(unset).arg(of10).arg(of20)));
+    const int row = rows - unset;
+    qInfo("%d kills; %d balances checked", kills, row);
 }
 
 QTEST_GUILESS_MAIN(TestCgjhKill)

@@ -1,0 +1,33 @@
+#include "grid/FileChoice.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace {
+OpenFileHook &hook()
+{
+    static OpenFileHook h;
+    return h;
+}
+} // namespace
+
+void SetOpenFileHook(OpenFileHook h) { hook() = std::move(h); }
+
+QString QtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString masks = parts.at(i + 1);
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts.at(i) + QStringLiteral(" (") + masks + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString ChooseOpenFile(QWidget *parent, const QString &caption, const QString &filter)
+{
+    if (hook())
+        return hook()(caption, filter);
+    return QFileDialog::getOpenFileName(parent, caption, QString(), QtFileFilter(filter));
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The open-file choices of the grid window and its dialogs. The filter is written as the
+// windows give it ("Word文档(*.DOC)|*.doc|所有(*.*)|*.*": description and mask in turns).
+// Tests answer through the hook instead of a dialog; an empty answer is a cancel.
+using OpenFileHook = std::function<QString(const QString &caption, const QString &filter)>;
+void SetOpenFileHook(OpenFileHook hook);
+
+QString ChooseOpenFile(QWidget *parent, const QString &caption, const QString &filter);
+// The filter as QFileDialog takes it ("desc (masks);;desc (masks)").
+QString QtFileFilter(const QString &filter);

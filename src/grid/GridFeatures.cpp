@@ -1,0 +1,63 @@
+// The grid window's own features at its extension points: detail pages, carry mode, the
+// running balance and the master/detail definitions.
+
+#include "grid/GridInstall.h"
+
+#include "core/Globals.h"
+#include "core/GridExtension.h"
+#include "grid/dbgrid.h"
+#include "grid/relation.h"
+
+namespace {
+
+class GridFeatures : public GridExtension
+{
+public:
+    int openDetailTabs(GridWindowApi &w) override
+    {
+        TfrmDBGrid *g = window(w);
+        return g ? g->MakeDetailTabs() : -1;
+    }
+    bool addCarriedRecord(GridWindowApi &w, bool insert) override
+    {
+        TfrmDBGrid *g = window(w);
+        return g && g->AddCarriedRecord(insert);
+    }
+    void restoreCarryChoice(GridWindowApi &w) override
+    {
+        if (TfrmDBGrid *g = window(w))
+            g->LoadCarryFields();
+    }
+    void storeCarryChoice(GridWindowApi &w) override
+    {
+        if (TfrmDBGrid *g = window(w))
+            g->SaveCarryFields();
+    }
+    void updateRunningBalance(GridWindowApi &w) override
+    {
+        if (TfrmDBGrid *g = window(w))
+            g->UpdateRunningBalance();
+    }
+    void openRelation(GridWindowApi &w) override
+    {
+        // The dialog edits the rows of CurAppID: the window's own application.
+        if (w.application().id > 0)
+            CurAppID = QString::number(w.application().id);
+        const QString title =
+            w.application().title.isEmpty() ? w.moduleTitle() : w.application().title;
+        ShowRelationDialog(title, w.currentDataSet());
+        const int pages = w.OpenDetailTabs();
+        if (QWidget *box = w.panel(QStringLiteral("ScrollBox")))
+            box->setVisible(pages > 0);
+    }
+
+private:
+    static TfrmDBGrid *window(GridWindowApi &w) { return dynamic_cast<TfrmDBGrid *>(&w); }
+};
+
+} // namespace
+
+void InstallGridFeatures()
+{
+    GridExtensions::add(std::make_unique<GridFeatures>());
+}
