@@ -17,6 +17,8 @@
 #include "support/UserFixture.h"
 
 #include "core/ClassTree.h"
+#include "core/UserAdmin.h"
+#include "platform/db/SqlDialect.h"
 #include "core/ProgramSettings.h"
 #include "platform/settings/ProfileFile.h"
 
@@ -108,6 +110,8 @@ private Q_SLOTS:
     void commands();
     void treeTools();
     void cellDatePicker();
+    void noticeSearches_data();
+    void noticeSearches();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -675,27 +679,27 @@ void TestGridSearch::queryPanel()
 // stops "查询" with a message and takes the focus; "选择" fills its editor from the picker.
 void TestGridSearch::queryPanelInput()
 {
-    CurAppQueryField = QStringLiteral("name,qty,day");
+    CurAppQueryField = QStringLiteral("name,code,qty,day");
     TfrmDBGrid *w = open(QStringLiteral("sqlite"), 0, QStringLiteral("qty>4 or qty<4"), true);
     QVERIFY(w);
     w->item(QStringLiteral("mnuQuery"))->trigger();
     auto *panel = w->findChild<GridQueryPanel *>(QStringLiteral("QueryScrollBox"));
     const QList<QLineEdit *> eds = panel->editors();
-    QCOMPARE(eds.size(), 5);
+    QCOMPARE(eds.size(), 6);
     m_env->msgs().expect(QStringLiteral("输入非法的数值！"));
-    QTest::keyClicks(eds.at(1), QStringLiteral("1"));
-    QTest::keyClicks(eds.at(1), QStringLiteral("a"));
-    QVERIFY(eds.at(1)->text().isEmpty());
+    QTest::keyClicks(eds.at(2), QStringLiteral("1"));
+    QTest::keyClicks(eds.at(2), QStringLiteral("a"));
+    QVERIFY(eds.at(2)->text().isEmpty());
     QCOMPARE(m_env->msgs().messages().size(), 1);
     QCOMPARE(m_env->msgs().messages().first().icon, Msg::Icon::Warning);
 
     const QString before = codes(w);
     eds.at(0)->setText(QStringLiteral("ab"));
-    eds.at(3)->setText(QStringLiteral("2005-13-45"));
+    eds.at(4)->setText(QStringLiteral("2005-13-45"));
     m_env->msgs().expect(QStringLiteral("日期"));
     w->findChild<QPushButton *>(QStringLiteral("btnRetive"))->click();
     QCOMPARE(codes(w), before);
-    QCOMPARE(w->focusWidget(), eds.at(3));
+    QCOMPARE(w->focusWidget(), eds.at(4));
     QVERIFY(m_env->msgs().pending().isEmpty());
 
     struct Picker : GridExtension {
@@ -710,6 +714,14 @@ void TestGridSearch::queryPanelInput()
     w->findChild<QPushButton *>(QStringLiteral("QueryButton0"))->click();
     GridExtensions::remove(picker);
     QCOMPARE(eds.at(0)->text(), QStringLiteral("xyz"));
+
+    // To be looked at: a shared text row, a number pair and a date pair.
+    eds.at(2)->setText(QStringLiteral("5"));
+    eds.at(3)->setText(QStringLiteral("12"));
+    eds.at(4)->setText(QStringLiteral("2005-03-01"));
+    w->resize(1000, 600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_query_panel.png"))));
 }
 
 // The panel's layout over a set of sixty number fields and a date: at most fifty editors,
@@ -801,6 +813,11 @@ void TestGridSearch::birthdayView()
         items.at(i)->click();
         QCOMPARE(codes(w), only(expected.at(i)));
     }
+    if (kind == QLatin1String("sqlite") && level == 0) {
+        w->resize(1000, 500);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_birthday_view.png"))));
+    }
     Clock::reset();
 }
 
@@ -864,14 +881,20 @@ void TestGridSearch::commands()
     QVERIFY(m_env->msgs().messages().isEmpty());
 }
 
-// The tree's text export (opened for the user), its pop-up under the "菜单" button, and the
-// grouping panel dragged by its bar.
+// The grouping tree with counts, its text export (opened for the user), its pop-up under the
+// "菜单" button, and the grouping panel dragged by its bar.
 void TestGridSearch::treeTools()
 {
     TfrmDBGrid *w = open(QStringLiteral("sqlite"), 0);
     QVERIFY(w);
     SetGroupText(CurAppTitle, QStringLiteral("dept\r\nname\r\n"));
+    ShowNodeCounts = true;
     w->ShowClassTree();
+    QTreeWidget *t = tree(w);
+    QTreeWidgetItem *root = node(t, nullptr, QStringLiteral("全部"));
+    QVERIFY(root);
+    click(t, node(t, node(t, root, QStringLiteral("dept")), QStringLiteral("销售部(4)")));
+    QCOMPARE(codes(w), QStringLiteral("G1,G2,G4,G5"));
     w->item(QStringLiteral("N44"))->trigger();
     QCOMPARE(m_env->openedDocuments().size(), 1);
     QFile file(m_env->openedDocuments().first());
@@ -879,7 +902,7 @@ void TestGridSearch::treeTools()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY2(text.startsWith(QStringLiteral("全部\r\n\tdept\r\n\t\t")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("\r\n\t\tO'Neil\r\n")));
+    QVERIFY(text.contains(QStringLiteral("\r\n\t\tO'Neil(1)\r\n")));
     QVERIFY(w->findChild<QToolButton *>(QStringLiteral("btnTree")));
     QVERIFY(!w->item(QStringLiteral("mnuRecord"))->isVisible());
 
@@ -906,6 +929,66 @@ void TestGridSearch::cellDatePicker()
     QCOMPARE(ds->fieldByName(QStringLiteral("day"))->asString(), QStringLiteral("2025-12-10"));
     QVERIFY(ds->state() == DataSetState::Edit);
     ds->cancel();
+}
+
+void TestGridSearch::noticeSearches_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << "sqlite";
+    QTest::newRow("server") << "postgres";
+}
+
+// The notices window of a restricted user named "O'Neil": the find panel, the query panel and
+// both their cancel buttons read his notices only.
+void TestGridSearch::noticeSearches()
+{
+    QFETCH(QString, kind);
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    exec(QStringLiteral("create table ") + d.quoteName(QStringLiteral("文件通知"))
+         + QStringLiteral(" (id integer, title ") + d.textType(20) + QStringLiteral(", ")
+         + d.quoteName(QStringLiteral("权限")) + u' ' + d.memoType() + u')');
+    const QString mine = GrantList({QStringLiteral("O'Neil")}, {}).join(QStringLiteral("\r\n"));
+    const QString other = GrantList({QStringLiteral("张三")}, {}).join(QStringLiteral("\r\n"));
+    exec(QStringLiteral("insert into ") + d.quoteName(QStringLiteral("文件通知"))
+             + QStringLiteral(" values (1, '通知一', ?), (2, '通知二', ?), (3, '会议', ?)"),
+         {mine, other, mine});
+    const int id = UserFixture::addApp(QStringLiteral("文件通知查询"), false, QStringLiteral("1"));
+    CurAppTitle = QStringLiteral("文件通知查询");
+    CurAppID = QString::number(id);
+    CurAppQueryField = QStringLiteral("title");
+    LoggedIn = true;
+    CurUserName = QStringLiteral("O'Neil");
+    CurUserLevel = 3;
+    OpenTableWindow(QStringLiteral("文件通知"), CurAppTitle, QString());
+    TfrmDBGrid *w = grid();
+    QVERIFY(w);
+    const auto titles = [w] {
+        DataSet *ds = query(w);
+        QStringList out;
+        for (ds->first(); !ds->eof(); ds->next())
+            out << ds->fieldByName(QStringLiteral("title"))->asString();
+        out.sort();
+        return out.join(u',');
+    };
+    QCOMPARE(titles(), QStringLiteral("会议,通知一"));
+    w->findChild<QLineEdit *>(QStringLiteral("edtValue1"))->setText(QStringLiteral("通知"));
+    w->findChild<QPushButton *>(QStringLiteral("btnFind"))->click();
+    QCOMPARE(titles(), QStringLiteral("通知一"));
+    w->findChild<QPushButton *>(QStringLiteral("btnFindCancel"))->click();
+    QCOMPARE(titles(), QStringLiteral("会议,通知一"));
+    w->item(QStringLiteral("mnuQuery"))->trigger();
+    auto *panel = w->findChild<GridQueryPanel *>(QStringLiteral("QueryScrollBox"));
+    QCOMPARE(panel->editors().size(), 1);
+    panel->editors().first()->setText(QStringLiteral("通知"));
+    w->findChild<QPushButton *>(QStringLiteral("btnRetive"))->click();
+    QCOMPARE(titles(), QStringLiteral("通知一"));
+    w->findChild<QPushButton *>(QStringLiteral("btnRetiveCancel"))->click();
+    QCOMPARE(titles(), QStringLiteral("会议,通知一"));
 }
 
 QTEST_MAIN(TestGridSearch)
