@@ -566,7 +566,7 @@ void TfrmDBGrid::createPanels()
     GroupPanel->setObjectName(QStringLiteral("GroupPanel"));
     GroupPanel->hide();
     createGroupPanel();
-    addTreeMenuButton(groupRow);
+    addTreeMenuButton(treeBox);
     ScrollBox1->hide();
 
     auto *right = new QWidget(Splitter1);

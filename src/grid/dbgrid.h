@@ -19,7 +19,7 @@ class CalcColumn;
 class DataSource;
 class GridPrinter;
 class GridQueryPanel;
-class QLayout;
+class QBoxLayout;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -307,7 +307,7 @@ private:
     QWidget *createQueryPanel(QWidget *parent);
     QWidget *createBirthdayPanel(QWidget *parent);
     void createSearchCommands();
-    void addTreeMenuButton(QLayout *row);
+    void addTreeMenuButton(QBoxLayout *treeBox);
     void showBirthdayView(const QString &field);
     void hideSearchPanels();
     void btnQueryClick();

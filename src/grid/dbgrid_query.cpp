@@ -245,13 +245,19 @@ void TfrmDBGrid::createSearchCommands()
         bar->installEventFilter(this);
 }
 
-void TfrmDBGrid::addTreeMenuButton(QLayout *row)
+// Above the tree, where it stays while the class combo's panel is hidden.
+void TfrmDBGrid::addTreeMenuButton(QBoxLayout *treeBox)
 {
     auto *b = new QToolButton(ScrollBox1);
     b->setObjectName(QStringLiteral("btnTree"));
     b->setText(QStringLiteral("菜单"));
+    b->setAutoRaise(true);
     connect(b, &QToolButton::clicked, this, [this] { TreePopupMenu->popup(QCursor::pos()); });
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 0);
+    row->addStretch();
     row->addWidget(b);
+    treeBox->insertLayout(treeBox->indexOf(TreeView1), row);
 }
 
 void TfrmDBGrid::hideSearchPanels()
