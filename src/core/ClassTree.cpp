@@ -304,6 +304,8 @@ QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &ca
         }
         CurFilterSQL = filter.isEmpty() ? QString() : QStringLiteral("where ") + filter;
         QStringList d;
+        // The record count of each value while counts are shown (date values go uncounted).
+        QHash<QString, qint64> counts;
         bool dateField = false;
         try {
             dateField = IsDateField(f, bracketed);
@@ -328,20 +330,24 @@ QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &ca
         } else {
             const QString ref = DictSql::nameRef(f);
             const std::optional<Rows> rows = DictSql::tryQuery(
-                QStringLiteral("select distinct ") + ref + QStringLiteral(" from ")
-                + DictSql::nameRef(table) + u' ' + CurFilterSQL + QStringLiteral(" order by ")
-                + ref);
+                QStringLiteral("select ") + ref + QStringLiteral(", count(*) from ")
+                + DictSql::nameRef(table) + u' ' + CurFilterSQL + QStringLiteral(" group by ")
+                + ref + QStringLiteral(" order by ") + ref);
             if (rows) {
                 for (const QVariantList &row : *rows) {
                     const QString v = row.value(0).toString().trimmed();
-                    if (!v.isEmpty() && !d.contains(v))
+                    if (v.isEmpty())
+                        continue;
+                    if (!d.contains(v))
                         d << v;
+                    counts[v] += row.value(1).toLongLong();
                 }
             }
         }
         for (const QString &entry : r) {
             ClassNode n;
-            n.caption = entry;
+            n.caption = ShowNodeCounts && !dateField ? withCount(entry, counts.value(entry))
+                                                     : entry;
             if (d.removeAll(entry) > 0) {
                 n.image = 4;
                 n.selectedImage = 11;
@@ -353,7 +359,7 @@ QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &ca
         }
         for (const QString &v : d) {
             ClassNode n;
-            n.caption = v;
+            n.caption = ShowNodeCounts && !dateField ? withCount(v, counts.value(v)) : v;
             n.image = 4;
             n.selectedImage = 11;
             fieldNode.children << n;
@@ -601,7 +607,7 @@ QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet)
     QList<TreePick> picks;
     for (QTreeWidgetItem *item : SelectedNodesInOrder(tree)) {
         TreePick p;
-        p.caption = item->text(0);
+        p.caption = StripCaptionSuffix(item->text(0));
         p.level = depthOf(item);
         p.hasParent = item->parent() != nullptr;
         if (p.hasParent)

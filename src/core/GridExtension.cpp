@@ -183,4 +183,20 @@ void importData(GridWindowApi &w, int mode)
     each([&](GridExtension &e) { e.importData(w, mode); });
 }
 
+void showLocateDialog(GridWindowApi &w)
+{
+    each([&](GridExtension &e) { e.showLocateDialog(w); });
+}
+
+bool showFieldValuePicker(GridWindowApi &w, const QString &field, const QString &caption,
+                          QString &value)
+{
+    return first([&](GridExtension &e) { return e.showFieldValuePicker(w, field, caption, value); });
+}
+
+void showDuplicateCheck(GridWindowApi &w, bool readOnly)
+{
+    each([&](GridExtension &e) { e.showDuplicateCheck(w, readOnly); });
+}
+
 } // namespace GridExtensions

@@ -72,6 +72,19 @@ public:
     virtual void showGroupPanel(GridWindowApi &, const QString &caption) { Q_UNUSED(caption) }
     virtual void openRelation(GridWindowApi &) {}
     virtual void importData(GridWindowApi &, int mode) { Q_UNUSED(mode) }
+    // "查找": the locate dialog over the window's set.
+    virtual void showLocateDialog(GridWindowApi &) {}
+    // "选择" of the query panel: a value of the field for the editor; false: none picked.
+    virtual bool showFieldValuePicker(GridWindowApi &, const QString &field,
+                                      const QString &caption, QString &value)
+    {
+        Q_UNUSED(field)
+        Q_UNUSED(caption)
+        Q_UNUSED(value)
+        return false;
+    }
+    // "数据查重" over the window's table, read-only for restricted users.
+    virtual void showDuplicateCheck(GridWindowApi &, bool readOnly) { Q_UNUSED(readOnly) }
 };
 
 // The registered features, in registration order. The window calls the dispatchers: the
@@ -105,5 +118,9 @@ bool previewGrid(GridWindowApi &w);
 void showGroupPanel(GridWindowApi &w, const QString &caption);
 void openRelation(GridWindowApi &w);
 void importData(GridWindowApi &w, int mode);
+void showLocateDialog(GridWindowApi &w);
+bool showFieldValuePicker(GridWindowApi &w, const QString &field, const QString &caption,
+                          QString &value);
+void showDuplicateCheck(GridWindowApi &w, bool readOnly);
 
 } // namespace GridExtensions

@@ -1,6 +1,7 @@
 #include "grid/GridSearch.h"
 
 #include "core/Globals.h"
+#include "core/WeekDates.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlDialect.h"
@@ -38,6 +39,13 @@ bool compare(int relation, const T &a, const T &b)
     default:
         return false;
     }
+}
+
+// "F like '%text%'": the user's % and _ taken literally.
+QString containsTerm(const QString &ref, const QString &text)
+{
+    return ref + QStringLiteral(" like '%") + QuoteSqlText(EscapeLikeText(text))
+           + QStringLiteral("%' escape '!'");
 }
 
 } // namespace
@@ -159,12 +167,138 @@ QString GridSearch::FindCondition(const QList<QPair<QString, FieldKind>> &fields
         case FieldKind::WideString:
         case FieldKind::FixedChar:
         case FieldKind::Memo:
-            terms << ref + QStringLiteral(" like '%") + QuoteSqlText(EscapeLikeText(t))
-                         + QStringLiteral("%' escape '!'");
+            terms << containsTerm(ref, t);
             break;
         default:
             break;
         }
     }
     return terms.join(QStringLiteral(" or "));
+}
+
+QList<QPair<QString, FieldKind>> GridSearch::QueryFields(const DataSet &ds,
+                                                         const QString &queryFieldList)
+{
+    QList<QPair<QString, FieldKind>> out;
+    const QString list = queryFieldList.trimmed().toUpper();
+    if (!list.isEmpty()) {
+        for (const QString &name : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (Field *f = ds.findField(name.trimmed()))
+                out.append({f->fieldName(), f->kind()});
+        }
+        return out;
+    }
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        Field *f = ds.field(i);
+        const FieldKind k = f->kind();
+        if (k == FieldKind::String || k == FieldKind::WideString || k == FieldKind::Time
+            || isQueryNumber(k) || isQueryDate(k))
+            out.append({f->fieldName(), k});
+    }
+    return out;
+}
+
+bool GridSearch::isQueryNumber(FieldKind kind)
+{
+    return kind == FieldKind::Integer || kind == FieldKind::Word || kind == FieldKind::Float
+           || kind == FieldKind::Currency || kind == FieldKind::BCD
+           || kind == FieldKind::SmallInt || kind == FieldKind::LargeInt;
+}
+
+bool GridSearch::isQueryDate(FieldKind kind)
+{
+    return kind == FieldKind::Date || kind == FieldKind::DateTime;
+}
+
+GridSearch::QueryTag GridSearch::QueryTagOf(FieldKind kind)
+{
+    if (isQueryNumber(kind))
+        return QueryNumberFrom;
+    if (isQueryDate(kind))
+        return QueryDateFrom;
+    return QueryText;
+}
+
+QDate GridSearch::parseDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
+    return d;
+}
+
+QString GridSearch::QueryCondition(const QList<QueryEditorValue> &editors, int *bad)
+{
+    const SqlDialect &d = Db::dialect();
+    *bad = -1;
+    QStringList terms;
+    for (int i = 0; i < editors.size(); ++i) {
+        const QueryEditorValue &e = editors.at(i);
+        const QString text = e.text.trimmed();
+        if (text.isEmpty())
+            continue;
+        const bool pair = i + 1 < editors.size() && !editors.at(i + 1).text.trimmed().isEmpty();
+        const QString ref = d.quoteName(e.field);
+        QString value;
+        if (e.tag == QueryNumberFrom || e.tag == QueryNumberTo) {
+            bool ok = false;
+            const double n = text.toDouble(&ok);
+            if (!ok) {
+                *bad = i;
+                return {};
+            }
+            value = QString::number(n, 'g', 17);
+        } else if (e.tag == QueryDateFrom || e.tag == QueryDateTo) {
+            const QDate date = parseDate(text);
+            if (!date.isValid()) {
+                *bad = i;
+                return {};
+            }
+            value = d.dateLiteral(date);
+        }
+        switch (e.tag) {
+        case QueryNumberFrom:
+        case QueryDateFrom:
+            terms << ref + (pair ? QStringLiteral(">=") : QStringLiteral("=")) + value;
+            break;
+        case QueryNumberTo:
+        case QueryDateTo:
+            terms << ref + QStringLiteral("<=") + value;
+            break;
+        default:
+            terms << containsTerm(ref, text);
+            break;
+        }
+    }
+    return terms.join(QStringLiteral(" and "));
+}
+
+QStringList GridSearch::birthdayCaptions()
+{
+    return {QStringLiteral("今天生日"), QStringLiteral("本周生日"), QStringLiteral("下周生日"),
+            QStringLiteral("本月生日"), QStringLiteral("下月生日")};
+}
+
+QString GridSearch::BirthdayCondition(const QString &column, int item, const QDate &today)
+{
+    // The day and month come from the program's clock, as the week items' do, so that every
+    // kind of database counts from the same day.
+    const auto monthIs = [&](const QDate &day) {
+        return QStringLiteral("month(%1)=%2").arg(column).arg(day.month());
+    };
+    switch (item) {
+    case BirthdayToday:
+        return monthIs(today) + QStringLiteral(" and day(%1)=%2").arg(column).arg(today.day());
+    case BirthdayThisWeek:
+        return BuildAnniversaryCondition(column, 0);
+    case BirthdayNextWeek:
+        return BuildAnniversaryCondition(column, 1);
+    case BirthdayThisMonth:
+        return monthIs(today);
+    case BirthdayNextMonth:
+        return monthIs(today.addMonths(1));
+    default:
+        return {};
+    }
 }

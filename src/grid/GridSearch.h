@@ -2,6 +2,7 @@
 
 #include "platform/db/Field.h"
 
+#include <QDate>
 #include <QString>
 #include <QList>
 #include <QPair>
@@ -46,5 +47,44 @@ bool FindNextMatch(DataSet &ds, const QString &field, int relation, const QStrin
 // (the user's % and _ taken literally); the terms joined by " or ". Number fields whose text
 // is no whole number are skipped. Empty for an empty text.
 QString FindCondition(const QList<QPair<QString, FieldKind>> &fields, const QString &text);
+
+// ---- the query panel ------------------------------------------------------------------------
+
+// The fields the query panel offers: those of the comma list (any case) that the set has, in
+// the list's order; with an empty list every text, number, date and time field of the set.
+QList<QPair<QString, FieldKind>> QueryFields(const DataSet &ds, const QString &queryFieldList);
+
+// What an editor of the query panel asks: 0 a text contained, 1 a number (from), 2 a number
+// up to, 3 a date (from), 4 a date up to.
+enum QueryTag { QueryText = 0, QueryNumberFrom, QueryNumberTo, QueryDateFrom, QueryDateTo };
+QueryTag QueryTagOf(FieldKind kind);
+bool isQueryNumber(FieldKind kind);
+bool isQueryDate(FieldKind kind);
+
+struct QueryEditorValue {
+    QString field;
+    int tag = QueryText;
+    QString text;
+};
+
+// The query panel's condition over its editors in order, joined by " and ": a "from" editor
+// gives ">=" when the editor after it (its "to") holds a text, else "="; a "to" editor "<=";
+// a text editor a containment pattern. Numbers are written only from a text that reads as a
+// number, dates only from one that reads as a date (as the dialect's literal); otherwise the
+// answer is empty and *bad is the index of that editor (-1 when all are sound).
+QString QueryCondition(const QList<QueryEditorValue> &editors, int *bad);
+
+// A date as the query panel and the date pickers read it: "2005-03-01" or "2005-3-1".
+QDate parseDate(const QString &text);
+
+// ---- the birthday view --------------------------------------------------------------------
+
+// The items of the birthday group, in order.
+enum BirthdayItem { BirthdayToday, BirthdayThisWeek, BirthdayNextWeek, BirthdayThisMonth,
+                    BirthdayNextMonth };
+QStringList birthdayCaptions();
+// The condition of the item over the date column (SQL, already quoted) for the given day;
+// the month after December is January.
+QString BirthdayCondition(const QString &column, int item, const QDate &today);
 
 } // namespace GridSearch

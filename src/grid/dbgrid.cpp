@@ -24,7 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGroupBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +35,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -220,6 +219,7 @@ void TfrmDBGrid::createComponents()
     createMenus();
     createPanels();
     createStatusBar();
+    createSearchCommands();
 
     DBGrid1->setCellColorHook([this](int row, int column, QColor &bg, QColor &fg, QFont &font) {
         DBGrid1GetCellParams(row, column, bg, fg, font);
@@ -367,6 +367,7 @@ void TfrmDBGrid::createMenus()
     });
     makeItem(QStringLiteral("mnuRefresh"), QStringLiteral("刷新"), data);
     connect(item(QStringLiteral("mnuRefresh")), &QAction::triggered, this, [this] {
+        BuildClassTree();
         GridExtensions::refreshPanels(*this);
     });
     data->addSeparator();
@@ -559,11 +560,15 @@ void TfrmDBGrid::createPanels()
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     treeBox->addWidget(TreeView1, 1);
-    GroupPanel = new QWidget(ScrollBox1);
+    // The grouping panel floats over the window, moved by its drag bar.
+    auto *groupFrame = new QFrame(central);
+    groupFrame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    groupFrame->setAutoFillBackground(true);
+    GroupPanel = groupFrame;
     GroupPanel->setObjectName(QStringLiteral("GroupPanel"));
     GroupPanel->hide();
-    treeBox->addWidget(GroupPanel);
     createGroupPanel();
+    addTreeMenuButton(treeBox);
     ScrollBox1->hide();
 
     auto *right = new QWidget(Splitter1);
@@ -643,23 +648,8 @@ void TfrmDBGrid::createPanels()
     find1Row->addWidget(findButton);
     find1Row->addWidget(findCancel);
     FindPanel1->hide();
-    QueryScrollBox = new QWidget(right);
-    QueryScrollBox->setObjectName(QStringLiteral("QueryScrollBox"));
-    QueryScrollBox->hide();
-    birthday = new QWidget(right);
-    birthday->setObjectName(QStringLiteral("birthday"));
-    auto *bdRow = new QHBoxLayout(birthday);
-    auto *rg = new QGroupBox(birthday);
-    rg->setObjectName(QStringLiteral("RadioGroup1"));
-    auto *rgRow = new QHBoxLayout(rg);
-    for (const QString &c : {QStringLiteral("本周生日"), QStringLiteral("下周生日")}) {
-        auto *rb = new QRadioButton(c, rg);
-        rgRow->addWidget(rb);
-        RadioGroup1.append(rb);
-    }
-    RadioGroup1.first()->setChecked(true);
-    bdRow->addWidget(rg);
-    birthday->hide();
+    QueryScrollBox = createQueryPanel(right);
+    birthday = createBirthdayPanel(right);
     ListView1 = new QListWidget(right);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->hide();
@@ -932,6 +922,7 @@ void TfrmDBGrid::FormActivate()
         ADOQuery->setFilter(QString());
         const int comma = GridOpenFilter.indexOf(QLatin1Char(','));
         const QString field = comma >= 0 ? GridOpenFilter.mid(comma + 1) : QString();
+        showBirthdayView(field);
         GridExtensions::birthdayView(*this, field);
         CoolBar->hide();
         SpecialViewMode = true;

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 
@@ -17,6 +18,8 @@
 class CalcColumn;
 class DataSource;
 class GridPrinter;
+class GridQueryPanel;
+class QBoxLayout;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -144,6 +147,10 @@ public:
     // The find panel
     void btnFindClick();
     void btnFindCancelClick();
+    // The birthday group: the item's birthdays of BirthdayField.
+    void RadioGroup1Click(int item);
+    // The grid cell's date picker closed on the date: the field gets it, without time.
+    void DateTimePickerCloseUp(const QString &field, const QDate &date);
 
     // Attachments and pictures of the clicked cell (the grid PopupGridName, the field
     // LastCellField).
@@ -178,6 +185,7 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -235,6 +243,7 @@ private:
     QSplitter *Splitter1 = nullptr;
     QWidget *ScrollBox1 = nullptr;
     QTreeWidget *TreeView1 = nullptr;
+    QMenu *PopupMenuSet = nullptr;
     QToolButton *btnSize = nullptr;
     QToolButton *btnSize1 = nullptr;
     QWidget *PanelGroup = nullptr;
@@ -329,6 +338,30 @@ private:
     QComboBox *group3 = nullptr;
     QListWidget *chkGroup = nullptr;
     QCheckBox *chkGroupSet = nullptr;
+    // ---- query panel, birthday view, search and set-up commands -------------------------------
+    QWidget *createQueryPanel(QWidget *parent);
+    QWidget *createBirthdayPanel(QWidget *parent);
+    void createSearchCommands();
+    void addTreeMenuButton(QBoxLayout *treeBox);
+    void showBirthdayView(const QString &field);
+    void hideSearchPanels();
+    void btnQueryClick();
+    void mnuQueryClick();
+    void mnuFilterClick();
+    void mnuLocateClick();
+    void mnuQueryFieldClick();
+    void mnuViewDefClick();
+    void mnuDupCheckClick();
+    void setEnterRight(bool right);
+    void mnuToolTextClick();
+    void mnuGridPrintClick();
+    void N44Click();
+    bool dragGroupPanel(QObject *watched, QEvent *event);
+    GridQueryPanel *m_queryPanel = nullptr;
+    QString BirthdayField;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+    bool m_groupPanelPlaced = false;
     // Add and modify in the data form when one is installed; false: work in the grid.
     bool openDataForm(const QString &mode);
     bool FormCloseQuery();

@@ -234,6 +234,12 @@ void TfrmDBGrid::ShowClassTree()
 void TfrmDBGrid::ShowGroupPanel(const QString &section)
 {
     ScrollBox1->show();
+    if (!m_groupPanelPlaced) {
+        // First shown over the tree; afterwards where the user dragged it.
+        GroupPanel->adjustSize();
+        GroupPanel->move(ScrollBox1->mapTo(GroupPanel->parentWidget(), QPoint(0, 0)));
+        m_groupPanelPlaced = true;
+    }
     GroupPanel->raise();
     GroupPanel->show();
     if (!section.isEmpty())

@@ -3,6 +3,10 @@
 #include "core/GridWindowApi.h"
 #include "core/SystemTables.h"
 #include "grid/GridInstall.h"
+#include "platform/ui/GridPrinter.h"
+#include "grid/GridQueryPanel.h"
+#include "core/GridExtension.h"
+#include "platform/text/Clock.h"
 #include "grid/GridSearch.h"
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
@@ -13,10 +17,18 @@
 #include "support/UserFixture.h"
 
 #include "core/ClassTree.h"
+#include "core/UserAdmin.h"
+#include "platform/db/SqlDialect.h"
 #include "core/ProgramSettings.h"
 #include "platform/settings/ProfileFile.h"
 
 #include <QAction>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QToolBar>
 #include <QComboBox>
 #include <QListWidget>
 #include <QToolButton>
@@ -89,10 +101,24 @@ private Q_SLOTS:
     void threeLevelTree();
     void groupingPanel_data();
     void groupingPanel();
+    void queryPanel_data();
+    void queryPanel();
+    void queryPanelInput();
+    void queryPanelLayout();
+    void birthdayView_data();
+    void birthdayView();
+    void commands();
+    void treeTools();
+    void cellDatePicker();
+    void noticeSearches_data();
+    void noticeSearches();
 
 private:
     std::unique_ptr<TestEnv> m_env;
-    TfrmDBGrid *open(const QString &kind, int level);
+    // The window over the gifts table; with dates, gifts also have a birth date (text) and a
+    // date column.
+    TfrmDBGrid *open(const QString &kind, int level,
+                     const QString &filter = QStringLiteral("qty>4 or qty<4"), bool dates = false);
     // Chooses the field, relation and value of the filter panel.
     void choose(TfrmDBGrid *w, const QString &field, int relation, const QString &value);
     QString codes(TfrmDBGrid *w);
@@ -138,7 +164,8 @@ void TestGridSearch::conditions()
              condition);
 }
 
-TfrmDBGrid *TestGridSearch::open(const QString &kind, int level)
+TfrmDBGrid *TestGridSearch::open(const QString &kind, int level, const QString &filter,
+                                 bool dates)
 {
     const QString error = TestDb::openFresh(*m_env, kind);
     if (error.startsWith(QLatin1String("SKIP:"))) {
@@ -153,12 +180,27 @@ TfrmDBGrid *TestGridSearch::open(const QString &kind, int level)
     const SqlDialect &d = Db::dialect();
     exec(QStringLiteral("create table gifts (id ") + d.identityColumn() + QStringLiteral(", code ")
          + d.textType(10) + QStringLiteral(", name ") + d.textType(20) + QStringLiteral(", dept ")
-         + d.textType(20) + QStringLiteral(", qty integer)"));
+         + d.textType(20) + QStringLiteral(", qty integer")
+         + (dates ? QStringLiteral(", born ") + d.textType(10) + QStringLiteral(", day date")
+                  : QString())
+         + QStringLiteral(")"));
     const QList<QVariantList> rows = {
         {"G1", "abc", "销售部", 5}, {"G2", "O'Neil", "销售部", 12}, {"G3", "xyz", "采购部", 12},
         {"G4", QVariant(), "销售部", 20}, {"G5", "abd", "销售部", 3}};
     for (const QVariantList &r : rows)
         exec(QStringLiteral("insert into gifts (code, name, dept, qty) values (?, ?, ?, ?)"), r);
+    if (dates) {
+        // Birthdays around Wednesday 2025-12-10: today, this week, next week, next month.
+        const QList<QStringList> born = {{"G1", "1990-12-10", "2005-03-01"},
+                                         {"G2", "1985-12-12", "2005-03-15"},
+                                         {"G3", "1970-12-10", "2005-04-01"},
+                                         {"G4", "1980-12-16", ""},
+                                         {"G5", "1999-01-05", "2004-12-31"}};
+        for (const QStringList &b : born)
+            exec(QStringLiteral("update gifts set born = ?, day = ") + (b.at(2).isEmpty()
+                     ? QStringLiteral("null") : d.dateLiteral(QDate::fromString(b.at(2), Qt::ISODate)))
+                     + QStringLiteral(" where code = ?"), {b.at(1), b.at(0)});
+    }
     const int id = UserFixture::addApp(QStringLiteral("礼品"), false, QStringLiteral("1"));
     CurAppTitle = QStringLiteral("礼品");
     CurAppID = QString::number(id);
@@ -169,7 +211,7 @@ TfrmDBGrid *TestGridSearch::open(const QString &kind, int level)
     CurUserLevel = level;
     CurUserGroup = QStringLiteral("销售部");
     // A condition with " or ": the department restriction must still hold around it.
-    OpenTableWindow(QStringLiteral("gifts"), CurAppTitle, QStringLiteral("qty>4 or qty<4"));
+    OpenTableWindow(QStringLiteral("gifts"), CurAppTitle, filter);
     return grid();
 }
 
@@ -574,6 +616,379 @@ void TestGridSearch::groupingPanel()
     QCOMPARE(t->property("Tag").toInt(), level == 0 ? 1 : 2);
     QVERIFY(!action("mnuDept")->isChecked());
     QVERIFY(m_env->msgs().pending().isEmpty());
+}
+
+void TestGridSearch::queryPanel_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("level");
+    // name, code, qty from, qty to, day from, day to
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("codes");
+    for (const char *kind : {"library", "server"}) {
+        const QString k = QLatin1String(kind) == QLatin1String("library") ? "sqlite" : "postgres";
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind),
+                                                                        QLatin1String(name))));
+        };
+        row("two texts") << k << 0 << QStringList{"ab", "G5", "", "", "", ""} << "G5";
+        row("apostrophe") << k << 0 << QStringList{"O'Neil", "", "", "", "", ""} << "G2";
+        row("statement") << k << 0
+                         << QStringList{"x'); delete from gifts; --", "", "", "", "", ""} << "";
+        row("number from") << k << 0 << QStringList{"", "", "12", "", "", ""} << "G2,G3";
+        row("number range") << k << 0 << QStringList{"", "", "5", "12", "", ""} << "G1,G2,G3";
+        row("date range") << k << 0 << QStringList{"", "", "", "", "2005-03-01", "2005-03-31"}
+                          << "G1,G2";
+        row("date from") << k << 0 << QStringList{"", "", "", "", "2005-3-15", ""} << "G2";
+        row("department kept") << k << 2 << QStringList{"", "", "12", "", "", ""} << "G2";
+    }
+}
+
+// "查询" of the query panel re-reads the window's rows narrowed by every filled editor: a
+// number or date with only its "from" is equal, with both a range; texts are contained and
+// never leave their quotes; a restricted user keeps his department; "取消" brings all back.
+void TestGridSearch::queryPanel()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, level);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, codes);
+    CurAppQueryField = QStringLiteral("name,code,qty,day,nosuch");
+    TfrmDBGrid *w = open(kind, level, QStringLiteral("qty>4 or qty<4"), true);
+    if (!w)
+        return;
+    const QString all = this->codes(w);
+    w->item(QStringLiteral("mnuQuery"))->trigger();
+    auto *panel = w->findChild<GridQueryPanel *>(QStringLiteral("QueryScrollBox"));
+    QVERIFY(!panel->isHidden());
+    QCOMPARE(panel->editors().size(), 6);
+    for (int i = 0; i < 6; ++i)
+        panel->editors().at(i)->setText(texts.at(i));
+    w->findChild<QPushButton *>(QStringLiteral("btnRetive"))->click();
+    QCOMPARE(this->codes(w), codes);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 5);
+    w->findChild<QPushButton *>(QStringLiteral("btnRetiveCancel"))->click();
+    QCOMPARE(this->codes(w), all);
+    w->findChild<QPushButton *>(QStringLiteral("btnRetiveClear"))->click();
+    for (QLineEdit *e : panel->editors())
+        QVERIFY(e->text().isEmpty());
+    QVERIFY(m_env->msgs().messages().isEmpty());
+}
+
+// A letter typed into a number editor is refused and cleared; a date editor holding no date
+// stops "查询" with a message and takes the focus; "选择" fills its editor from the picker.
+void TestGridSearch::queryPanelInput()
+{
+    CurAppQueryField = QStringLiteral("name,code,qty,day");
+    TfrmDBGrid *w = open(QStringLiteral("sqlite"), 0, QStringLiteral("qty>4 or qty<4"), true);
+    QVERIFY(w);
+    w->item(QStringLiteral("mnuQuery"))->trigger();
+    auto *panel = w->findChild<GridQueryPanel *>(QStringLiteral("QueryScrollBox"));
+    const QList<QLineEdit *> eds = panel->editors();
+    QCOMPARE(eds.size(), 6);
+    m_env->msgs().expect(QStringLiteral("输入非法的数值！"));
+    QTest::keyClicks(eds.at(2), QStringLiteral("1"));
+    QTest::keyClicks(eds.at(2), QStringLiteral("a"));
+    QVERIFY(eds.at(2)->text().isEmpty());
+    QCOMPARE(m_env->msgs().messages().size(), 1);
+    QCOMPARE(m_env->msgs().messages().first().icon, Msg::Icon::Warning);
+
+    const QString before = codes(w);
+    eds.at(0)->setText(QStringLiteral("ab"));
+    eds.at(4)->setText(QStringLiteral("2005-13-45"));
+    m_env->msgs().expect(QStringLiteral("日期"));
+    w->findChild<QPushButton *>(QStringLiteral("btnRetive"))->click();
+    QCOMPARE(codes(w), before);
+    QCOMPARE(w->focusWidget(), eds.at(4));
+    QVERIFY(m_env->msgs().pending().isEmpty());
+
+    struct Picker : GridExtension {
+        bool showFieldValuePicker(GridWindowApi &, const QString &field, const QString &,
+                                  QString &value) override
+        {
+            value = field == QLatin1String("name") ? QStringLiteral("xyz") : QString();
+            return true;
+        }
+    };
+    GridExtension *picker = GridExtensions::add(std::make_unique<Picker>());
+    w->findChild<QPushButton *>(QStringLiteral("QueryButton0"))->click();
+    GridExtensions::remove(picker);
+    QCOMPARE(eds.at(0)->text(), QStringLiteral("xyz"));
+
+    // To be looked at: a shared text row, a number pair and a date pair.
+    eds.at(2)->setText(QStringLiteral("5"));
+    eds.at(3)->setText(QStringLiteral("12"));
+    eds.at(4)->setText(QStringLiteral("2005-03-01"));
+    w->resize(1000, 600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_query_panel.png"))));
+}
+
+// The panel's layout over a set of sixty number fields and a date: at most fifty editors,
+// pairs on one row, the panel growing with its rows; a date editor lends its right edge to
+// the picker while it has the focus and takes the picked date.
+void TestGridSearch::queryPanelLayout()
+{
+    QVERIFY(TestDb::openFresh(*m_env, QStringLiteral("sqlite")).isEmpty());
+    QStringList cols;
+    for (int i = 0; i < 60; ++i)
+        cols << QStringLiteral("n%1 integer").arg(i);
+    exec(QStringLiteral("create table wide (d date, a varchar(20), b varchar(20), ") + cols.join(u',')
+         + QStringLiteral(")"));
+    DataSet ds;
+    ds.setDatabase(Db::shared());
+    ds.setSql(QStringLiteral("select * from wide"));
+    ds.open();
+    GridQueryPanel::Host host;
+    host.dataSet = [&ds] { return &ds; };
+    host.section = [] { return QStringLiteral("wide"); };
+    host.requery = [](const QString &) { return true; };
+    GridQueryPanel panel(host);
+    panel.resize(900, 300);
+    panel.show();
+    panel.BuildQueryPanel(QString());
+    const QList<QLineEdit *> eds = panel.editors();
+    QCOMPARE(eds.size(), 50);
+    // d from/to on row 0; a and b share row 1; n0 from/to on row 2.
+    QCOMPARE(eds.at(0)->geometry().topLeft(), QPoint(140, 8));
+    QCOMPARE(eds.at(1)->geometry().topLeft(), QPoint(450, 8));
+    QCOMPARE(eds.at(2)->geometry().topLeft(), QPoint(140, 38));
+    QCOMPARE(eds.at(3)->geometry().topLeft(), QPoint(450, 38));
+    QCOMPARE(eds.at(4)->geometry().topLeft(), QPoint(140, 68));
+    QCOMPARE(eds.at(5)->geometry().topLeft(), QPoint(450, 68));
+    QCOMPARE(eds.at(5)->property("Tag").toInt(), 2);
+    QVERIFY(panel.height() > 77);
+    QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("QueryButton2")));
+    QVERIFY(!panel.findChild<QPushButton *>(QStringLiteral("QueryButton4")));
+
+    Clock::set(QDateTime(QDate(2025, 12, 10), QTime(9, 0)));
+    QDateEdit *picker = panel.datePicker();
+    eds.at(1)->setFocus();
+    QCoreApplication::sendEvent(eds.at(1), new QFocusEvent(QEvent::FocusIn));
+    QVERIFY(!picker->isHidden());
+    QCOMPARE(picker->date(), QDate(2025, 12, 10));
+    QCOMPARE(eds.at(1)->width(), picker->width() - 16);
+    picker->setDate(QDate(2025, 12, 31));
+    QCOMPARE(eds.at(1)->text(), QStringLiteral("2025-12-31"));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(eds.at(1), &out);
+    QCOMPARE(eds.at(1)->width(), picker->width());
+    QVERIFY(eds.at(0)->text().isEmpty());
+    Clock::reset();
+}
+
+void TestGridSearch::birthdayView_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("level");
+    QTest::newRow("library") << "sqlite" << 0;
+    QTest::newRow("library restricted") << "sqlite" << 2;
+    QTest::newRow("server restricted") << "postgres" << 2;
+}
+
+// The birthday view on Wednesday 2025-12-10: each item finds its birthdays whatever the year,
+// "下月生日" finds January's, and a restricted user sees his department's only.
+void TestGridSearch::birthdayView()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, level);
+    Clock::set(QDateTime(QDate(2025, 12, 10), QTime(9, 0)));
+    TfrmDBGrid *w = open(kind, level, QStringLiteral("本周生日,born"), true);
+    if (!w) {
+        Clock::reset();
+        return;
+    }
+    QVERIFY(!w->findChild<QWidget *>(QStringLiteral("birthday"))->isHidden());
+    const auto only = [level](QString c) {
+        if (level != 0)
+            c.remove(QStringLiteral(",G3")).remove(QStringLiteral("G3,")).remove(QStringLiteral("G3"));
+        return c;
+    };
+    QCOMPARE(codes(w), only(QStringLiteral("G1,G2,G3")));   // 本周生日 at the opening
+    const QList<QRadioButton *> items =
+        w->findChild<QWidget *>(QStringLiteral("RadioGroup1"))->findChildren<QRadioButton *>();
+    QCOMPARE(items.size(), 5);
+    const QStringList expected = {"G1,G3", "G1,G2,G3", "G4", "G1,G2,G3,G4", "G5"};
+    for (int i = 0; i < 5; ++i) {
+        items.at(i)->click();
+        QCOMPARE(codes(w), only(expected.at(i)));
+    }
+    if (kind == QLatin1String("sqlite") && level == 0) {
+        w->resize(1000, 500);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_birthday_view.png"))));
+    }
+    Clock::reset();
+}
+
+// The commands of the menus and tool bar: the panels they toggle, the locate hook, the Enter
+// direction, tool-bar captions and the grid print's header.
+void TestGridSearch::commands()
+{
+    TfrmDBGrid *w = open(QStringLiteral("sqlite"), 0);
+    QVERIFY(w);
+    const auto action = [w](const char *name) { return w->item(QLatin1String(name)); };
+    const auto panel = [w](const char *name) { return w->findChild<QWidget *>(QLatin1String(name)); };
+    action("mnuFilter")->trigger();
+    QVERIFY(!panel("FindPanel")->isHidden());
+    action("btnQuery")->trigger();
+    QVERIFY(!panel("FindPanel1")->isHidden());
+    QVERIFY(panel("FindPanel")->isHidden());
+    action("mnuFuzzyQuery")->trigger();
+    QVERIFY(panel("FindPanel1")->isHidden());
+    action("mnuQuery")->trigger();
+    QVERIFY(!panel("QueryScrollBox")->isHidden());
+    action("mnuFilter")->trigger();
+    QVERIFY(!panel("FindPanel")->isHidden());
+
+    struct Hooks : GridExtension {
+        int locates = 0;
+        QString header;
+        void showLocateDialog(GridWindowApi &) override { ++locates; }
+        bool previewGrid(GridWindowApi &w) override
+        {
+            header = static_cast<TfrmDBGrid &>(w).printer().PageHeader.center;
+            return true;
+        }
+    };
+    auto *hooks = static_cast<Hooks *>(GridExtensions::add(std::make_unique<Hooks>()));
+    action("mnuLocate")->trigger();
+    QCOMPARE(hooks->locates, 1);
+    for (const char *p : {"FindPanel", "FindPanel1", "QueryScrollBox"})
+        QVERIFY(panel(p)->isHidden());
+
+    w->setStatusText(7, QString());
+    ShopIni().writeString(QStringLiteral("Grid"), QStringLiteral("HCenterText"),
+                          QStringLiteral("礼品清单"));
+    action("mnuGridPrint")->trigger();
+    QCOMPARE(hooks->header, QStringLiteral("礼品清单"));
+    w->setStatusText(7, QStringLiteral("十二月"));
+    action("mnuGridPrint")->trigger();
+    QCOMPARE(hooks->header, QStringLiteral("十二月"));
+    GridExtensions::remove(hooks);
+
+    action("mnuEnterDown")->trigger();
+    QVERIFY(!action("mnuEnter")->isChecked());
+    QVERIFY(!action("mnuEnterRight")->isChecked());
+    action("mnuEnterRight")->trigger();
+    QVERIFY(action("mnuEnter")->isChecked());
+    QVERIFY(!action("mnuEnterDown")->isChecked());
+
+    action("mnuToolText")->trigger();
+    QCOMPARE(panel("CoolBar")->height(), 24);
+    action("mnuToolText")->trigger();
+    QCOMPARE(panel("CoolBar")->height(), 40);
+    QVERIFY(m_env->msgs().messages().isEmpty());
+}
+
+// The grouping tree with counts, its text export (opened for the user), its pop-up under the
+// "菜单" button, and the grouping panel dragged by its bar.
+void TestGridSearch::treeTools()
+{
+    TfrmDBGrid *w = open(QStringLiteral("sqlite"), 0);
+    QVERIFY(w);
+    SetGroupText(CurAppTitle, QStringLiteral("dept\r\nname\r\n"));
+    ShowNodeCounts = true;
+    w->ShowClassTree();
+    QTreeWidget *t = tree(w);
+    QTreeWidgetItem *root = node(t, nullptr, QStringLiteral("全部"));
+    QVERIFY(root);
+    click(t, node(t, node(t, root, QStringLiteral("dept")), QStringLiteral("销售部(4)")));
+    QCOMPARE(codes(w), QStringLiteral("G1,G2,G4,G5"));
+    w->item(QStringLiteral("N44"))->trigger();
+    QCOMPARE(m_env->openedDocuments().size(), 1);
+    QFile file(m_env->openedDocuments().first());
+    QVERIFY(file.fileName().endsWith(QLatin1String("/temp.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.startsWith(QStringLiteral("全部\r\n\tdept\r\n\t\t")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("\r\n\t\tO'Neil(1)\r\n")));
+    QVERIFY(w->findChild<QToolButton *>(QStringLiteral("btnTree")));
+    QVERIFY(!w->item(QStringLiteral("mnuRecord"))->isVisible());
+
+    w->ShowGroupPanel(CurAppTitle);
+    auto *panel = w->findChild<QWidget *>(QStringLiteral("GroupPanel"));
+    auto *bar = w->findChild<QWidget *>(QStringLiteral("GroupPanelBar"));
+    const QPoint start = panel->pos();
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(45, 35), bar->mapToGlobal(QPointF(45, 35)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(45, 35));
+    QCOMPARE(panel->pos(), start + QPoint(40, 30));
+}
+
+// The grid cell's date picker writes the picked day, without time, into its field.
+void TestGridSearch::cellDatePicker()
+{
+    TfrmDBGrid *w = open(QStringLiteral("sqlite"), 0, QStringLiteral("qty>4 or qty<4"), true);
+    QVERIFY(w);
+    DataSet *ds = query(w);
+    ds->first();
+    w->DateTimePickerCloseUp(QStringLiteral("day"), QDate(2025, 12, 10));
+    QCOMPARE(ds->fieldByName(QStringLiteral("day"))->asString(), QStringLiteral("2025-12-10"));
+    QVERIFY(ds->state() == DataSetState::Edit);
+    ds->cancel();
+}
+
+void TestGridSearch::noticeSearches_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << "sqlite";
+    QTest::newRow("server") << "postgres";
+}
+
+// The notices window of a restricted user named "O'Neil": the find panel, the query panel and
+// both their cancel buttons read his notices only.
+void TestGridSearch::noticeSearches()
+{
+    QFETCH(QString, kind);
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    exec(QStringLiteral("create table ") + d.quoteName(QStringLiteral("文件通知"))
+         + QStringLiteral(" (id integer, title ") + d.textType(20) + QStringLiteral(", ")
+         + d.quoteName(QStringLiteral("权限")) + u' ' + d.memoType() + u')');
+    const QString mine = GrantList({QStringLiteral("O'Neil")}, {}).join(QStringLiteral("\r\n"));
+    const QString other = GrantList({QStringLiteral("张三")}, {}).join(QStringLiteral("\r\n"));
+    exec(QStringLiteral("insert into ") + d.quoteName(QStringLiteral("文件通知"))
+             + QStringLiteral(" values (1, '通知一', ?), (2, '通知二', ?), (3, '会议', ?)"),
+         {mine, other, mine});
+    const int id = UserFixture::addApp(QStringLiteral("文件通知查询"), false, QStringLiteral("1"));
+    CurAppTitle = QStringLiteral("文件通知查询");
+    CurAppID = QString::number(id);
+    CurAppQueryField = QStringLiteral("title");
+    LoggedIn = true;
+    CurUserName = QStringLiteral("O'Neil");
+    CurUserLevel = 3;
+    OpenTableWindow(QStringLiteral("文件通知"), CurAppTitle, QString());
+    TfrmDBGrid *w = grid();
+    QVERIFY(w);
+    const auto titles = [w] {
+        DataSet *ds = query(w);
+        QStringList out;
+        for (ds->first(); !ds->eof(); ds->next())
+            out << ds->fieldByName(QStringLiteral("title"))->asString();
+        out.sort();
+        return out.join(u',');
+    };
+    QCOMPARE(titles(), QStringLiteral("会议,通知一"));
+    w->findChild<QLineEdit *>(QStringLiteral("edtValue1"))->setText(QStringLiteral("通知"));
+    w->findChild<QPushButton *>(QStringLiteral("btnFind"))->click();
+    QCOMPARE(titles(), QStringLiteral("通知一"));
+    w->findChild<QPushButton *>(QStringLiteral("btnFindCancel"))->click();
+    QCOMPARE(titles(), QStringLiteral("会议,通知一"));
+    w->item(QStringLiteral("mnuQuery"))->trigger();
+    auto *panel = w->findChild<GridQueryPanel *>(QStringLiteral("QueryScrollBox"));
+    QCOMPARE(panel->editors().size(), 1);
+    panel->editors().first()->setText(QStringLiteral("通知"));
+    w->findChild<QPushButton *>(QStringLiteral("btnRetive"))->click();
+    QCOMPARE(titles(), QStringLiteral("通知一"));
+    w->findChild<QPushButton *>(QStringLiteral("btnRetiveCancel"))->click();
+    QCOMPARE(titles(), QStringLiteral("会议,通知一"));
 }
 
 QTEST_MAIN(TestGridSearch)
