@@ -139,7 +139,7 @@ Tfrmposth::Tfrmposth(QWidget *parent) : QDialog(parent)
     KeyPreview::install(
         this,
         [this](QKeyEvent *k) {
-            return isEnter(k) && (Edit1->hasFocus() || Editsl->hasFocus());
+            return isEnter(k) && (focusWidget() == Edit1 || focusWidget() == Editsl);
         },
         [this](QKeyEvent *k) { return keyUp(k); });
 
@@ -462,11 +462,11 @@ bool Tfrmposth::keyUp(QKeyEvent *k)
 {
     if (!isEnter(k))
         return false;
-    if (Edit1->hasFocus()) {
+    if (focusWidget() == Edit1) {
         SpeedButton1Click();
         return true;
     }
-    if (Editsl->hasFocus()) {
+    if (focusWidget() == Editsl) {
         quantityEntered();
         return true;
     }
