@@ -57,7 +57,7 @@ Tfrmposth::Tfrmposth(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmposth"));
     setWindowTitle(QStringLiteral("零售退货"));
-    resize(800, 520);
+    resize(860, 520);
     BillDate = Clock::now();
 
     // Each window has its own line table: a till's lines are nobody else's business.
@@ -170,7 +170,8 @@ void Tfrmposth::buildGrid()
                                     {"dzl", "折扣率"},
                                     {"sl", "数量"},
                                     {"zje", "总金额"}});
-    SetShopGridWidths(*DBGridEh1, {{"spid", 110}, {"spmc", 200}, {"ggxh", 110}});
+    SetShopGridWidths(*DBGridEh1, {{"spid", 90}, {"spmc", 160}, {"ggxh", 90}, {"ys", 50},
+                                   {"dj", 70}, {"dzl", 60}, {"sl", 60}, {"zje", 90}});
     DBGridEh1->setFrozenColumns(5);
     DBGridEh1->setFooterRowCount(1);
     // The lines' amounts are added as money, not by the database's floating sum.
