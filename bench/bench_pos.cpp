@@ -1,13 +1,15 @@
 // The till on the generated shop (20,000 goods, a million sales lines): the goods list of F7
 // (every goods item in stock in the warehouse), a code scan from the text to the line shown with
-// its totals, and the booking of a ten-line sale with a member and a combined payment, each
-// beside the same statements run by plain SQLite on the same file. Prints the medians and their
+// its totals, the booking of a ten-line sale with a member and a combined payment, and the
+// return of such a sale (its loading with what is left, then its booking), each beside the same
+// statements run by plain SQLite on the same file. Prints the medians and their
 // ratios. Run from the build folder: bench/bench_pos (a Release build gives the true ratios).
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/text/Clock.h"
 #include "pos/PosState.h"
+#include "pos/posth_booking.h"
 #include "pos/posxs_booking.h"
 #include "pos/posxs_lines.h"
 #include "shop/BillWidgets.h"
@@ -127,6 +129,63 @@ void BM_CodeScan(benchmark::State &state)
 }
 BENCHMARK(BM_CodeScan)->Unit(benchmark::kMillisecond);
 
+// Ten lines of a member's sale entered at the till, ready to be booked (the payment is the
+// caller's).
+PosSale memberSaleOnTheTill(Shop &s)
+{
+    const QString no = s.nextNo();
+    PosBill b;
+    b.billNo = no;
+    b.billDate = Clock::now();
+    b.warehouseId = 1;
+    b.operatorName = QStringLiteral("admin");
+    for (int i = 0; i < Lines; ++i) {
+        b.firstLine = i == 0;
+        AddPosGoods(b, goodsId(2 * ((s.serial * Lines + i) % 10000)));
+    }
+    PosSale sale;
+    sale.billNo = no;
+    sale.date = Clock::today();
+    sale.warehouseId = 1;
+    sale.warehouseName = QStringLiteral("主仓库");
+    sale.handlerId = 1;
+    sale.handlerName = QStringLiteral("张三");
+    sale.memberId = 10000;
+    sale.cardNo = QStringLiteral("8000001");
+    sale.memberName = QStringLiteral("王五");
+    sale.operatorName = QStringLiteral("admin");
+    QSqlQuery q(Db::sharedDb());
+    q.exec(QStringLiteral("select sum(zhje) from lsxssp where xsid='%1'").arg(no));
+    q.next();
+    sale.due = Currency::fromVariant(q.value(0));
+    return sale;
+}
+
+// Each statement prepared once and run for every line's goods (?1), as a booking does.
+template <size_t N> void perLinePlain(sqlite3 *db, const char *const (&statements)[N])
+{
+    for (const char *sql : statements) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        for (int i = 0; i < Lines; ++i) {
+            const QByteArray id = goodsId(2 * i + 1).toUtf8();
+            sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+}
+
+// The mean times of one booking, ours and plain, and their ratio.
+void perBooking(benchmark::State &state, double ours, double plain, int64_t n)
+{
+    state.counters["ours_ms"] = ours / double(qMax<int64_t>(1, n)) / 1e6;
+    state.counters["sqlite_ms"] = plain / double(qMax<int64_t>(1, n)) / 1e6;
+    state.counters["ratio"] = ours / qMax(1.0, plain);
+}
+
 void BM_BookPosSale(benchmark::State &state)
 {
     Shop &s = shop();
@@ -135,31 +194,7 @@ void BM_BookPosSale(benchmark::State &state)
     int64_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString no = s.nextNo();
-        PosBill b;
-        b.billNo = no;
-        b.billDate = Clock::now();
-        b.warehouseId = 1;
-        b.operatorName = QStringLiteral("admin");
-        for (int i = 0; i < Lines; ++i) {
-            b.firstLine = i == 0;
-            AddPosGoods(b, goodsId(2 * ((s.serial * Lines + i) % 10000)));
-        }
-        PosSale sale;
-        sale.billNo = no;
-        sale.date = Clock::today();
-        sale.warehouseId = 1;
-        sale.warehouseName = QStringLiteral("主仓库");
-        sale.handlerId = 1;
-        sale.handlerName = QStringLiteral("张三");
-        sale.memberId = 10000;
-        sale.cardNo = QStringLiteral("8000001");
-        sale.memberName = QStringLiteral("王五");
-        sale.operatorName = QStringLiteral("admin");
-        QSqlQuery q(Db::sharedDb());
-        q.exec(QStringLiteral("select sum(zhje) from lsxssp where xsid='%1'").arg(no));
-        q.next();
-        sale.due = Currency::fromVariant(q.value(0));
+        PosSale sale = memberSaleOnTheTill(s);
         sale.payment = TPayAmounts{PayCombined, Currency(1), sale.due - Currency(1), Currency(),
                                    Currency()};
         sale.kindText = QStringLiteral("联合结账");
@@ -194,26 +229,104 @@ void BM_BookPosSale(benchmark::State &state)
             "insert into tempspbd(rq,spid,spmc,cg,ct,cj,xs,xt,xj,czy) values('2026-06-10',?1,'',"
             "0,0,0,1,0,0,'admin')",
             "insert into shsp(spid,djh,dj,sl,zje,dzl) values(?1,'P',10,1,10,1)"};
-        for (const char *sql : perLine) {
-            sqlite3_prepare_v2(s.plain, sql, -1, &st, nullptr);
-            for (int i = 0; i < Lines; ++i) {
-                const QByteArray id = goodsId(2 * i + 1).toUtf8();
-                sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                }
-                sqlite3_reset(st);
-            }
-            sqlite3_finalize(st);
-        }
+        perLinePlain(s.plain, perLine);
         sqlite3_exec(s.plain, "COMMIT", nullptr, nullptr, nullptr);
         plain += double(t.nsecsElapsed());
         ++n;
     }
-    state.counters["ours_ms"] = ours / double(qMax<int64_t>(1, n)) / 1e6;
-    state.counters["sqlite_ms"] = plain / double(qMax<int64_t>(1, n)) / 1e6;
-    state.counters["ratio"] = ours / qMax(1.0, plain);
+    perBooking(state, ours, plain, n);
 }
 BENCHMARK(BM_BookPosSale)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A member's ten-line sale booked at the till, for the return to take back.
+QString bookedSale(Shop &s)
+{
+    PosSale sale = memberSaleOnTheTill(s);
+    sale.payment = TPayAmounts{PayCash, sale.due, Currency(), Currency(), Currency()};
+    sale.kindText = QStringLiteral("现金");
+    return BookPosSale(sale).ok ? sale.billNo : QString();
+}
+
+void BM_PosReturn(benchmark::State &state)
+{
+    Shop &s = shop();
+    QElapsedTimer t;
+    double ours = 0, plain = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString sale = bookedSale(s);
+        const QString other = bookedSale(s);
+        state.ResumeTiming();
+        t.start();
+        const std::optional<PosReturnSale> loaded = LoadPosReturnSale(sale);
+        PosReturn r;
+        r.billNo = GetBillNoById(QStringLiteral("XT"), QStringLiteral("xsthd"), Clock::now());
+        r.saleNo = sale;
+        r.date = Clock::today();
+        r.lines = loaded ? loaded->lines : QList<PosReturnLine>();
+        for (const PosReturnLine &l : r.lines)
+            r.due += l.amount();
+        r.refunded = r.due;
+        r.payment = TPayAmounts{PayCard, Currency(), r.due, Currency(), Currency()};
+        r.kindText = QStringLiteral("储值卡");
+        r.cardNo = QStringLiteral("8000001");
+        r.customerId = 10000;
+        r.warehouseId = 1;
+        r.handlerId = 1;
+        r.operatorName = QStringLiteral("admin");
+        const PosReturnBooking b = BookPosReturn(r);
+        ours += double(t.nsecsElapsed());
+        if (!b.ok || r.lines.size() != Lines)
+            state.SkipWithError(qPrintable(b.error));
+        // The same reads and rows by plain prepared statements, the other sale taken back.
+        const QByteArray otherNo = other.toUtf8();
+        t.start();
+        sqlite3_stmt *st = nullptr;
+        for (const char *sql :
+             {"select b.spid, b.dj, b.sl, b.czy, b.dzl, a.kh, a.hykh, a.ck, a.jbr, s.spmc, s.ggxh"
+              " from lsxsd a, lsxssp b, spxx s where s.id=b.spid and b.xsid=a.id and a.id=?1"
+              " and a.zt='pos' and coalesce(a.kh,0)<>0 order by b.id",
+              "select spid, sl from lsxssp where xsid=?1",
+              "select b.spid, b.sl from xsthd a, xsthsp b where a.id=b.xsid and a.yxsid=?1"}) {
+            sqlite3_prepare_v2(s.plain, sql, -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, otherNo.constData(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(s.plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(s.plain,
+                           "insert into xsthd(id,yfje,sfje,yhje,kh,ck,xsrq,jbr,czy,zt,hykh,zffs,"
+                           "xj,czk,xyk,djq,yxsid) values('P'||?1,-100,-100,0,10000,1,'2026-06-10',"
+                           "1,'admin','pos','8000001',2,0,100,0,0,?1)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, otherNo.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        sqlite3_exec(s.plain, "update hygl set jf=coalesce(jf,0)-100, xfje=coalesce(xfje,0)-100,"
+                              " knje=coalesce(knje,0)+100 where hykh='8000001';"
+                              "insert into xjyh(rq,did,dlx,je,jbr,gkmc,ckmc,kmmc) values("
+                              "'2026-06-10','P','商品退货',100,'admin','王五','主仓库','储值卡')",
+                     nullptr, nullptr, nullptr);
+        const char *perLine[] = {
+            "insert into xsthsp(xsid,spid,dj,sl,zje,dzl,zhje) values('P',?1,10,1,10,1,10)",
+            "select spmc, jm, dw, ggxh, ys, coalesce(kc,0) from spxx where id=?1",
+            "insert into tempxsph(bz,djh,kdrq,spid,spmc,jm,dw,dj,sl,zje,lr,jbr,czy,ck,ywf,ggxh,ys,"
+            "dzl,dqkc) values('xt','P','2026-06-10',?1,'','','',10,-1,-10,0,'admin','admin',"
+            "'主仓库','王五','','',1,1)",
+            "insert into tempspbd(rq,spid,spmc,cg,ct,cj,xs,xt,xj,czy) values('2026-06-10',?1,'',"
+            "0,0,0,0,1,0,'admin')",
+            "select sl, cbj from kc where spid=?1 and ck=1",
+            "update kc set sl=coalesce(sl,0)+1, xssl=coalesce(xssl,0)-1 where spid=?1 and ck=1",
+            "update spxx set kc=coalesce(kc,0)+1 where id=?1"};
+        perLinePlain(s.plain, perLine);
+        sqlite3_exec(s.plain, "COMMIT", nullptr, nullptr, nullptr);
+        plain += double(t.nsecsElapsed());
+        ++n;
+    }
+    perBooking(state, ours, plain, n);
+}
+BENCHMARK(BM_PosReturn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 

@@ -150,8 +150,8 @@ QList<TableDef> buildDefs()
         key(text("id", BillNo)), integer("kh"), integer("ck"), date("xsrq"), integer("jbr"),
         text("zt", 10), text("hykh", 30), text("czy", Short), money("yfje"), money("sfje"),
         money("yhje"), money("xj"), money("czk"), money("xyk"), money("djq"), text("bz", Note),
-        integer("zffs"),
-    }, {ix({"xsrq"}), ix({"ck"}), ix({"kh"}), ix({"jbr"}), ix({"hykh"})});
+        integer("zffs"), text("yxsid", BillNo),
+    }, {ix({"xsrq"}), ix({"ck"}), ix({"kh"}), ix({"jbr"}), ix({"hykh"}), ix({"yxsid"})});
     d << table("lsxssp", {
         ident("id"), text("xsid", BillNo), text("spid", GoodsCode), money("dj"), integer("sl"),
         money("zje"), money("dzl"), money("zhje"), text("czy", Short), integer("tid"),
@@ -523,7 +523,10 @@ QStringList DatabaseTableNames(Db::Connection &c)
 const QList<ShopSchemaChange> &ShopSchemaChanges()
 {
     // Every column and index a shop has had since its first schema is still defined.
-    static const QList<ShopSchemaChange> changes;
+    static const QList<ShopSchemaChange> changes{
+        // The sale a till return took back, for what is left to return of it.
+        {QStringLiteral("xsthd"), QStringLiteral("yxsid"), QString()},
+    };
     return changes;
 }
 

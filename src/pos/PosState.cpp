@@ -12,6 +12,8 @@ TPayAmounts PayAmounts;
 Currency CardAmount;
 std::optional<Tpossf> LastPosPayment;
 std::optional<Thykxx> LastMemberReceipt;
+QString RefundPaidText;
+QString RefundKindText;
 
 void ResetPosState()
 {
@@ -25,6 +27,8 @@ void ResetPosState()
     CardAmount = Currency();
     LastPosPayment.reset();
     LastMemberReceipt.reset();
+    RefundPaidText.clear();
+    RefundKindText.clear();
 }
 
 namespace {

@@ -49,4 +49,9 @@ extern Currency CardAmount;           // the member's card balance, then the par
 extern std::optional<Tpossf> LastPosPayment;
 extern std::optional<Thykxx> LastMemberReceipt;
 
+// What the refund dialog of a till return leaves: the amount refunded as typed and the kind's
+// text ("现金", "储值卡", "信用卡", "代金券"); PayKind and PayAmounts hold the kind and amount.
+extern QString RefundPaidText;
+extern QString RefundKindText;
+
 void ResetPosState();

@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
 #include "pos/hygl.h"
+#include "pos/posth.h"
 #include "pos/posxs.h"
 #include "pos/spjg.h"
 
@@ -11,4 +12,5 @@ void InstallPosWindows()
     AppServices::setWindow(WindowNames::ShowPos, ShowPos);
     AppServices::setWindow(WindowNames::ShowPriceManagement, ShowPriceManagement);
     AppServices::setWindow(WindowNames::ShowMembers, ShowMembers);
+    AppServices::setWindow(WindowNames::ShowPosReturn, ShowPosReturn);
 }

@@ -9,9 +9,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// A till killed while it adds lines, holds bills, tops a card up or books a sale leaves no half of anything: a
-// child does all of it at random through the till's routines and is killed (SIGKILL) at random
-// moments; the library is then checked as a whole.
+// A till killed while it adds lines, holds bills, tops a card up, books a sale or a return leaves
+// no half of anything: a child does all of it at random through the till's routines and is
+// killed (SIGKILL) at random moments; the library is then checked as a whole.
 class TestPosKill : public QObject
 {
     Q_OBJECT
@@ -97,8 +97,25 @@ void TestPosKill::killedAtTheTill()
                                       " and not exists (select 1 from lsxsd h where h.id=x.djh"
                                       " and h.kh<>0)").arg(table)),
                  0);
+    // A return is whole or absent too, and never takes back more than its sale sold.
+    const int returns = count("select count(*) from xsthd");
+    qInfo("%d returns booked", returns);
+    QCOMPARE(count("select count(*) from xsthd h where (select count(*) from tempxsph x"
+                   " where x.djh=h.id and x.bz='xt') <> (select count(*) from xsthsp l"
+                   " where l.xsid=h.id) or not exists (select 1 from xsthsp l where l.xsid=h.id)"
+                   " or (h.sfje<0) <> exists (select 1 from xjyh x where x.did=h.id)"),
+             0);
+    for (const char *table : {"xsthsp where xsid", "tempxsph where bz='xt' and djh"})
+        QCOMPARE(count(QStringLiteral("select count(*) from %1 not in (select id from xsthd)")
+                           .arg(table)),
+                 0);
+    QCOMPARE(count("select count(*) from (select h.yxsid, l.spid, sum(l.sl) n from xsthd h"
+                   " join xsthsp l on l.xsid=h.id group by h.yxsid, l.spid) r"
+                   " where r.n > (select sum(s.sl) from lsxssp s where s.xsid=r.yxsid"
+                   " and s.spid=r.spid)"),
+             0);
     QCOMPARE(count("select count(*) from tempspbd") - journalBefore,
-             count("select count(*) from tempxsph where bz='xs'"));
+             count("select count(*) from tempxsph where bz in ('xs', 'xt')"));
     // Every till line has its scratch row, and the other way round.
     QCOMPARE(count("select count(*) from lsxssp l where not exists"
                    " (select 1 from tempkc t where t.tid=l.tid and t.xsid=l.xsid)"),
@@ -109,9 +126,9 @@ void TestPosKill::killedAtTheTill()
 
     // Stock is its start plus the journal's movements; totals are the sums of the rows.
     const auto journal = numbers(QStringLiteral(
-        "select j.spid || '/' || c.id, sum(case when j.bz='xs' then -j.sl else j.sl end)"
+        "select j.spid || '/' || c.id, sum(case when j.bz='cj' then j.sl else -j.sl end)"
         " from tempxsph j join ckxx c on c.ckmc=j.ck"
-        " where j.bz in ('cj', 'xs') group by j.spid, c.id"));
+        " where j.bz in ('cj', 'xs', 'xt') group by j.spid, c.id"));
     QCOMPARE(numbers(QStringLiteral("select spid || '/' || ck, sl from kc")), journal);
     QCOMPARE(numbers(QStringLiteral("select id, coalesce(kc, 0) from spxx")),
              numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
@@ -119,12 +136,15 @@ void TestPosKill::killedAtTheTill()
 
     // The member's card follows from its top-ups and booked sales, his spending from the sales.
     qInfo("%d top-ups", count("select count(*) from hyxf"));
+    // Returns put what went onto the card back and take the refund off his spending.
     QCOMPARE(money("select knje from hygl"),
              Currency(100000) + money("select coalesce(sum(je), 0) from hyxf")
-                 - money("select coalesce(sum(czk), 0) from lsxsd where kh=10000"));
+                 - money("select coalesce(sum(czk), 0) from lsxsd where kh=10000")
+                 + money("select coalesce(sum(czk), 0) from xsthd where kh=10000"));
     QCOMPARE(count("select count(*) from hyxf where je - yhje <> 45"), 0);
     QCOMPARE(money("select xfje from hygl"),
-             money("select coalesce(sum(yfje), 0) from lsxsd where kh=10000"));
+             money("select coalesce(sum(yfje), 0) from lsxsd where kh=10000")
+                 + money("select coalesce(sum(yfje), 0) from xsthd where kh=10000"));
 }
 
 QTEST_GUILESS_MAIN(TestPosKill)

@@ -1,12 +1,13 @@
-// Adds till lines, holds bills, tops the member's card up and books till sales at random in a loop through the till's own
-// routines until it is killed: the child of the till's kill test. Arguments: the library file
-// and a seed.
+// Adds till lines, holds bills, tops the member's card up, books till sales and returns part of
+// them at random in a loop through the till's own routines until it is killed: the child of
+// the till's kill test. Arguments: the library file and a seed.
 
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "pos/PosState.h"
 #include "pos/hygl_data.h"
+#include "pos/posth_booking.h"
 #include "pos/posxs_held.h"
 #include "pos/posxs_booking.h"
 #include "pos/posxs_lines.h"
@@ -26,9 +27,56 @@ const QStringList goods{QStringLiteral("0101001"), QStringLiteral("0201001"),
 const int Member = 10000;
 const QString Card = QStringLiteral("8000001");
 
-// One bill: lines of some of the goods, then held, left as lines, or booked.
+// Some of what is left of a booked sale comes back, refunded in full, in part or not at all;
+// a member's money goes back onto his card or in cash.
+int giveBack(QRandomGenerator &random)
+{
+    const QString sale = Db::scalar(Db::shared(),
+                                    QStringLiteral("select id from lsxsd where kh<>0"
+                                                   " order by random() limit 1"))
+                             .toString();
+    if (sale.isEmpty())
+        return 0;
+    const std::optional<PosReturnSale> s = LoadPosReturnSale(sale);
+    if (!s || s->lines.isEmpty())
+        return 0;
+    PosReturn r;
+    r.billNo = GetBillNoById(QStringLiteral("XT"), QStringLiteral("xsthd"), BillDate);
+    r.saleNo = sale;
+    r.date = BillDate.date();
+    for (PosReturnLine l : s->lines) {
+        if (random.bounded(3) == 0)
+            continue;
+        l.quantity = 1 + int(random.bounded(quint32(l.quantity)));
+        r.lines << l;
+        r.due += l.amount();
+    }
+    if (r.lines.isEmpty())
+        return 0;
+    const Currency parts[3] = {r.due, Currency(), Currency::fromRaw(r.due.raw() / 2)};
+    r.refunded = parts[random.bounded(3)];
+    r.cardNo = s->cardNo;
+    const bool onCard = !r.cardNo.isEmpty() && random.bounded(2) == 1;
+    r.payment.kind = onCard ? PayCard : PayCash;
+    (onCard ? r.payment.card : r.payment.cash) = r.refunded;
+    r.kindText = onCard ? QStringLiteral("储值卡") : QStringLiteral("现金");
+    r.customerId = s->customerId;
+    r.warehouseId = s->warehouseId;
+    r.handlerId = s->handlerId;
+    r.operatorName = QStringLiteral("admin");
+    const PosReturnBooking b = BookPosReturn(r);
+    if (!b.ok) {
+        std::fprintf(stderr, "return: %s\n", qPrintable(b.error));
+        return 8;
+    }
+    return 0;
+}
+
+// One bill: lines of some of the goods, then held, left as lines, or booked; or a return.
 int bill(QRandomGenerator &random)
 {
+    if (random.bounded(6) == 0)
+        return giveBack(random);
     if (random.bounded(5) == 0) {
         // A top-up: 50 credited for 45 paid.
         const TopUpResult r = TopUpMember(Card, QStringLiteral("50"), QStringLiteral("45"),
