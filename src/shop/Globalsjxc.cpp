@@ -28,6 +28,8 @@ Currency DefaultDiscountRate(1);
 std::optional<TlbInfo> CurCategory;
 bool LossMode = false;
 bool TransferMode = false;
+QString CurTransferNo;
+QString CurStocktakeNo;
 int CurMemberId = 0;
 Currency SpecialPrice;
 QStringList CategoryIdList;
@@ -58,6 +60,8 @@ void ResetShopState()
     CurCategory.reset();
     LossMode = false;
     TransferMode = false;
+    CurTransferNo.clear();
+    CurStocktakeNo.clear();
     CurMemberId = 0;
     SpecialPrice = Currency();
     CategoryIdList.clear();

@@ -65,6 +65,9 @@ extern Currency CurOwedAmount;     // the amount owed, offered as the amount pai
 extern Currency PartyTotalOwed;    // what the partner owes over all its listed rows
 extern QString CurPurchaseBillId;  // jhd.id paid in one-bill mode
 extern QString CurSalesBillId;     // lsxsd.id received against in one-bill mode
+// The stock bills: the transfer in progress (set with CurBillNo) and the stock-take shown.
+extern QString CurTransferNo;
+extern QString CurStocktakeNo;
 
 void ResetShopState();
 

@@ -2,6 +2,8 @@
 
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
+#include "stock/bsby.h"
+#include "stock/ckdb.h"
 #include "stock/dqkc.h"
 #include "stock/wlzw.h"
 
@@ -10,4 +12,6 @@ void InstallStockWindows()
     AppServices::setWindow(WindowNames::ShowCurrentStock, ShowCurrentStock);
     AppServices::setWindow(WindowNames::ShowSupplierLedger, [] { ShowSupplierLedger(); });
     AppServices::setWindow(WindowNames::ShowCustomerLedger, [] { ShowCustomerLedger(); });
+    AppServices::setWindow(WindowNames::ShowLossOverflowBill, ShowLossOverflowBill);
+    AppServices::setWindow(WindowNames::ShowStockTransfer, ShowStockTransfer);
 }
