@@ -5,6 +5,7 @@
 #include "stock/bsby.h"
 #include "stock/ckdb.h"
 #include "stock/dqkc.h"
+#include "stock/kcpd.h"
 #include "stock/wlzw.h"
 
 void InstallStockWindows()
@@ -14,4 +15,5 @@ void InstallStockWindows()
     AppServices::setWindow(WindowNames::ShowCustomerLedger, [] { ShowCustomerLedger(); });
     AppServices::setWindow(WindowNames::ShowLossOverflowBill, ShowLossOverflowBill);
     AppServices::setWindow(WindowNames::ShowStockTransfer, ShowStockTransfer);
+    AppServices::setWindow(WindowNames::ShowStocktake, ShowStocktake);
 }
