@@ -208,7 +208,7 @@ QList<TableDef> buildDefs()
     d << table("kcpdmx", {
         text("pdid", BillNo), text("spid", GoodsCode), integer("ckid"), integer("oldsum"),
         integer("pdsum"),
-    }, {ux({"pdid", "spid"}), ix({"spid"})});
+    }, {ux({"pdid", "spid", "ckid"}), ix({"spid"})});
 
     // ---- journals ------------------------------------------------------------------------
     d << table("tempxsph", {
@@ -437,10 +437,14 @@ void checkChange(const ShopSchemaChange &change)
             throw SchemaError(QStringLiteral("字段%1.%2不能为空，不能加到已有的数据表中")
                                   .arg(t.name, col->name));
     }
+    bool added = change.addedIndex.isEmpty();
     for (const IndexDef &index : t.indexes) {
         if (index.name.compare(change.replacedIndex, Qt::CaseInsensitive) == 0)
             throw SchemaError(QStringLiteral("索引%1仍在使用，不能删除").arg(index.name));
+        added = added || index.name.compare(change.addedIndex, Qt::CaseInsensitive) == 0;
     }
+    if (!added)
+        throw SchemaError(QStringLiteral("数据表%1没有索引%2").arg(t.name, change.addedIndex));
 }
 
 } // namespace
@@ -526,6 +530,9 @@ const QList<ShopSchemaChange> &ShopSchemaChanges()
     static const QList<ShopSchemaChange> changes{
         // The sale a till return took back, for what is left to return of it.
         {QStringLiteral("xsthd"), QStringLiteral("yxsid"), QString()},
+        // A goods item counted in two warehouses keeps one line per warehouse.
+        {QStringLiteral("kcpdmx"), QString(), QStringLiteral("ux_kcpdmx_pdid_spid"),
+         QStringLiteral("ux_kcpdmx_pdid_spid_ckid")},
     };
     return changes;
 }
@@ -559,6 +566,13 @@ void ApplyShopSchema(Db::Connection &c, const QList<ShopSchemaChange> &changes)
                 continue;
             if (!change.replacedIndex.isEmpty()
                 && indexes.contains(change.replacedIndex, Qt::CaseInsensitive)) {
+                for (const IndexDef &index : t.indexes) {
+                    if (index.name.compare(change.addedIndex, Qt::CaseInsensitive) == 0
+                        && !indexes.contains(index.name, Qt::CaseInsensitive)) {
+                        exec(c, {createIndexStatement(t, index, d), {}});
+                        indexes << index.name;
+                    }
+                }
                 exec(c, {dropIndexStatement(change.replacedIndex, d), {}});
                 indexes.removeIf([&](const QString &n) {
                     return n.compare(change.replacedIndex, Qt::CaseInsensitive) == 0;

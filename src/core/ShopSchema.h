@@ -44,6 +44,9 @@ struct ShopSchemaChange {
     QString table;
     QString addedColumn;     // a column of the table's definition, or empty
     QString replacedIndex;   // an index name the definition no longer has, or empty
+    // The defined index that takes the replaced one's place, made when the replaced one is
+    // dropped, also a unique one: a key it widens holds for the rows already there.
+    QString addedIndex;
 };
 // The changes an upgrade applies to existing tables, oldest first.
 const QList<ShopSchemaChange> &ShopSchemaChanges();

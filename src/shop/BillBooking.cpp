@@ -257,7 +257,7 @@ void WriteJournalLine(const JournalBill &b, const BillLine &l, int quantity, Cur
                        ":dj,:sl,:zje,:lr,:jbr,:czy,:ck,:ywf,:ggxh,:ys,:dzl,:dqkc)"),
         {{":bz", text(b.kind)},
          {":djh", text(b.billNo)},
-         {":kdrq", day(b.date)},
+         {":kdrq", b.moment.isEmpty() ? day(b.date) : b.moment},
          {":spid", text(l.spid)},
          {":spmc", text(l.spmc)},
          {":jm", text(l.jm)},

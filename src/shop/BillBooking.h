@@ -139,6 +139,8 @@ struct JournalBill {
     QString operatorName;
     QString warehouseName;
     QString partnerName;
+    // kdrq as given ('yyyy-mm-dd hh:mm:ss' of the stock bills); empty: the date.
+    QString moment;
 };
 
 // The movement-journal row (tempxsph) of a line, with the quantity and amount as signed for

@@ -28,6 +28,8 @@ Currency DefaultDiscountRate(1);
 std::optional<TlbInfo> CurCategory;
 bool LossMode = false;
 bool TransferMode = false;
+QString CurTransferNo;
+QString CurStocktakeNo;
 int CurMemberId = 0;
 Currency SpecialPrice;
 QStringList CategoryIdList;
@@ -58,6 +60,8 @@ void ResetShopState()
     CurCategory.reset();
     LossMode = false;
     TransferMode = false;
+    CurTransferNo.clear();
+    CurStocktakeNo.clear();
     CurMemberId = 0;
     SpecialPrice = Currency();
     CategoryIdList.clear();
@@ -322,14 +326,13 @@ QString GetCustomerPaymentNo(const QString &prefix, Db::Connection &c)
 
 QString GetStocktakeNo(const QString &prefix, Db::Connection &c)
 {
-    // Today's stock-takes count whatever their prefix; their lines carry no date, so there the
-    // day inside the number decides.
+    // The prefix and today's date inside the number decide, over headers and lines alike: a
+    // stock-take of an earlier day continued and saved today must not lead the count, or the
+    // next number could be one that already exists and its lines would merge.
     const QDate day = Clock::today();
     const QList<Lookup> lookups = {
-        {QStringLiteral("kcpdnew"), QStringLiteral("id"), dateCondition(c, "pddate"),
-         dateBind(day), false},
+        {QStringLiteral("kcpdnew"), QStringLiteral("id"), QString(), {}, true},
         {QStringLiteral("kcpdmx"), QStringLiteral("pdid"), QString(), {}, true},
     };
-    return nextNumber(c, prefix, day, lookups, QStringLiteral("__") + yymmdd(day)
-                                                   + QLatin1Char('%'));
+    return nextNumber(c, prefix, day, lookups, prefix + yymmdd(day) + QLatin1Char('%'));
 }

@@ -65,6 +65,9 @@ extern Currency CurOwedAmount;     // the amount owed, offered as the amount pai
 extern Currency PartyTotalOwed;    // what the partner owes over all its listed rows
 extern QString CurPurchaseBillId;  // jhd.id paid in one-bill mode
 extern QString CurSalesBillId;     // lsxsd.id received against in one-bill mode
+// The stock bills: the transfer in progress (set with CurBillNo) and the stock-take shown.
+extern QString CurTransferNo;
+extern QString CurStocktakeNo;
 
 void ResetShopState();
 
@@ -96,7 +99,7 @@ QString GetBillNoLen14(const QString &prefix, const QString &table,
                        Db::Connection &c = Db::shared());
 QString GetSupplierPaymentNo(const QString &prefix, Db::Connection &c = Db::shared());
 QString GetCustomerPaymentNo(const QString &prefix, Db::Connection &c = Db::shared());
-// Follows the largest stock-take of today whatever its prefix.
+// The next number of the prefix and today over the stock-takes' headers and lines.
 QString GetStocktakeNo(const QString &prefix, Db::Connection &c = Db::shared());
 
 // ---- stock and cost --------------------------------------------------------------------------
@@ -144,7 +147,8 @@ void DeleteOrderLine(const QString &billNo, const QString &spid,
                      Db::Connection &c = Db::shared());
 // Every held line of the bill.
 void DeleteOrderLineByBill(const QString &billNo, Db::Connection &c = Db::shared());
-void DeleteStocktakeLine(const QString &stocktakeId, const QString &spid,
+// The line of the goods counted in the warehouse.
+void DeleteStocktakeLine(const QString &stocktakeId, const QString &spid, int warehouseId,
                          Db::Connection &c = Db::shared());
 // From dbsp for a transfer, else bssp for a loss, else bysp.
 void DeleteTransferLossLine(const QString &billNo, const QString &spid, bool transfer, bool loss,

@@ -201,9 +201,11 @@ void DeleteOrderLineByBill(const QString &billNo, Db::Connection &c)
     deleteWhere(c, "shsp", {{"djh", text(billNo)}});
 }
 
-void DeleteStocktakeLine(const QString &stocktakeId, const QString &spid, Db::Connection &c)
+void DeleteStocktakeLine(const QString &stocktakeId, const QString &spid, int warehouseId,
+                         Db::Connection &c)
 {
-    deleteWhere(c, "kcpdmx", {{"pdid", text(stocktakeId)}, {"spid", text(spid)}});
+    deleteWhere(c, "kcpdmx",
+                {{"pdid", text(stocktakeId)}, {"spid", text(spid)}, {"ckid", warehouseId}});
 }
 
 void DeleteTransferLossLine(const QString &billNo, const QString &spid, bool transfer, bool loss,

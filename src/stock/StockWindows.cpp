@@ -2,7 +2,10 @@
 
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
+#include "stock/bsby.h"
+#include "stock/ckdb.h"
 #include "stock/dqkc.h"
+#include "stock/kcpd.h"
 #include "stock/wlzw.h"
 
 void InstallStockWindows()
@@ -10,4 +13,7 @@ void InstallStockWindows()
     AppServices::setWindow(WindowNames::ShowCurrentStock, ShowCurrentStock);
     AppServices::setWindow(WindowNames::ShowSupplierLedger, [] { ShowSupplierLedger(); });
     AppServices::setWindow(WindowNames::ShowCustomerLedger, [] { ShowCustomerLedger(); });
+    AppServices::setWindow(WindowNames::ShowLossOverflowBill, ShowLossOverflowBill);
+    AppServices::setWindow(WindowNames::ShowStockTransfer, ShowStockTransfer);
+    AppServices::setWindow(WindowNames::ShowStocktake, ShowStocktake);
 }

@@ -292,6 +292,8 @@ private Q_SLOTS:
     void upgradeAddsColumnsAndDropsReplacedIndexes();
     void upgradeRefusesWhatTheDefinitionsForbid_data();
     void upgradeRefusesWhatTheDefinitionsForbid();
+    void upgradeWidensTheStocktakeKey_data() { addEngines(); }
+    void upgradeWidensTheStocktakeKey();
     void smallShop_data() { addEngines(); }
     void smallShop();
     void sizedShop();
@@ -435,8 +437,12 @@ void TestShopSchema::duplicatesRefused_data()
          "insert into spxx (id) values ('ab1')", true},
         {"purchase line per item", "insert into jhsp (jhid, spid, sl) values ('CJ1', 'A01', 1)",
          "insert into jhsp (jhid, spid, sl) values ('CJ1', 'A01', 2)", true},
-        {"stock-take line per item", "insert into kcpdmx (pdid, spid) values ('PD1', 'A01')",
-         "insert into kcpdmx (pdid, spid) values ('PD1', 'A01')", true},
+        {"stock-take line per item and warehouse",
+         "insert into kcpdmx (pdid, spid, ckid) values ('PD1', 'A01', 1)",
+         "insert into kcpdmx (pdid, spid, ckid) values ('PD1', 'A01', 1)", true},
+        {"stock-take line of the item in another warehouse",
+         "insert into kcpdmx (pdid, spid, ckid) values ('PD1', 'A01', 1)",
+         "insert into kcpdmx (pdid, spid, ckid) values ('PD1', 'A01', 2)", false},
         {"point-of-sale return holds an item twice",
          "insert into xsthsp (xsid, spid, sl) values ('XT1', 'A01', 1)",
          "insert into xsthsp (xsid, spid, sl) values ('XT1', 'A01', 1)", false},
@@ -596,6 +602,30 @@ void TestShopSchema::upgradeAddsColumnsAndDropsReplacedIndexes()
     ApplyShopSchema(c, changes);
     QCOMPARE(keysOf(c, "tempxsph"), keys);
     QCOMPARE(lower(SystemTablesSql::columnsOf(c, "tempxsph")).size(), 8);
+    QVERIFY(!c.inTransaction());
+}
+
+// A library made when a stock-take held one line per goods item: after the upgrade an item
+// counts in two warehouses, and still once per warehouse.
+void TestShopSchema::upgradeWidensTheStocktakeKey()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, engine);
+    Db::Connection &c = Db::shared();
+    CreateSystemTables(c);
+    QVERIFY(!refused(c, "create table kcpdmx (pdid varchar(20), spid varchar(20), ckid integer,"
+                        " oldsum integer, pdsum integer)"));
+    QVERIFY(!refused(c, "create unique index ux_kcpdmx_pdid_spid on kcpdmx (pdid, spid)"));
+    QVERIFY(!refused(c, "insert into kcpdmx (pdid, spid, ckid) values ('PD1', 'A01', 1)"));
+    QVERIFY(refused(c, "insert into kcpdmx (pdid, spid, ckid) values ('PD1', 'A01', 2)"));
+    ApplyShopSchema(c);
+    QVERIFY(!refused(c, "insert into kcpdmx (pdid, spid, ckid) values ('PD1', 'A01', 2)"));
+    QVERIFY(refused(c, "insert into kcpdmx (pdid, spid, ckid) values ('PD1', 'A01', 2)"));
+    const QStringList keys = keysOf(c, "kcpdmx");
+    QVERIFY2(keys.contains("ux_kcpdmx_pdid_spid_ckid U pdid,spid,ckid"), qPrintable(keys.join(", ")));
+    ApplyShopSchema(c);
+    QCOMPARE(keysOf(c, "kcpdmx"), keys);
     QVERIFY(!c.inTransaction());
 }
 

@@ -10,8 +10,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// A program killed in the middle of a purchase, purchase-return, sales, sales-return or payment
-// save leaves no half bill: a child books these kinds at random through the booking routines
+// A program killed in the middle of a purchase, purchase-return, sales, sales-return, payment,
+// loss, overflow or transfer save leaves no half bill: a child books these kinds at random through the booking routines
 // and is killed (SIGKILL) at random moments;
 // the library is then checked as a whole.
 class TestCgjhKill : public QObject
@@ -71,6 +71,8 @@ void TestCgjhKill::killedWhileBooking()
         return count("select count(*) from jhd") > 0 && count("select count(*) from thd") > 0
                && count("select count(*) from xsthd") > 0
                && count("select count(*) from lsxsd") > salesBefore
+               && count("select count(*) from bsd") > 0 && count("select count(*) from byd") > 0
+               && count("select count(*) from dbsp") > 0
                && count("select count(*) from ghsfk where czy='killchild'")
                           + count("select count(*) from khfk where czy='killchild'")
                       > 0;
@@ -164,8 +166,34 @@ void TestCgjhKill::killedWhileBooking()
                    " not exists (select 1 from lsxsd h where h.id=j.djh)"),
              0);
     const int saleLines = count("select count(*) from lsxssp") - saleLinesBefore;
+
+    // Every loss and overflow bill whole (one journal row per line) and no line without its
+    // header; every transfer line with its two journal rows, and no journal row without them.
+    for (const auto &[header, lineTable, column, kind] :
+         {std::tuple{"bsd", "bssp", "bsid", "bs"}, {"byd", "bysp", "byid", "by"}}) {
+        const QString h = QString::fromLatin1(header), l = QString::fromLatin1(lineTable),
+                      c = QString::fromLatin1(column), k = QString::fromLatin1(kind);
+        QVERIFY(count("select count(*) from " + h) > 0);
+        QCOMPARE(count("select count(*) from " + l + " l where not exists (select 1 from " + h
+                       + " h where h.id=l." + c + ")"),
+                 0);
+        QCOMPARE(count("select count(*) from " + h + " h where (select count(*) from tempxsph j"
+                       " where j.djh=h.id and j.bz='" + k + "') <> (select count(*) from " + l
+                       + " l where l." + c + "=h.id)"),
+                 0);
+    }
+    QCOMPARE(count("select count(*) from dbsp l where (select count(*) from tempxsph j"
+                   " where j.djh=l.dbid and j.spid=l.spid and j.bz='db') <> 2"),
+             0);
+    QCOMPARE(count("select count(*) from tempxsph j where j.bz='db' and not exists"
+                   " (select 1 from dbsp l where l.dbid=j.djh and l.spid=j.spid)"),
+             0);
+    const int stockLines = count("select count(*) from bssp") + count("select count(*) from bysp")
+                           + 2 * count("select count(*) from dbsp");
+    qInfo("%d loss, %d overflow and %d transfer lines booked", count("select count(*) from bssp"),
+          count("select count(*) from bysp"), count("select count(*) from dbsp"));
     QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines + returnLines
-                 + salesReturnLines);
+                 + salesReturnLines + stockLines);
     QCOMPARE(count("select count(*) from tempspbd") - movesBefore,
              lines + returnLines + salesReturnLines);
     QCOMPARE(count("select count(*) from xjyh x where x.did like 'CJ%' and"
@@ -207,9 +235,10 @@ void TestCgjhKill::killedWhileBooking()
     // quantities), each goods' total the sum of its stock rows, and each row's sold count grew
     // by its sales less its customers' returns.
     const auto journal = numbers(QStringLiteral(
-        "select j.spid || '/' || c.id, sum(case when j.bz in ('xs', 'xt') then -j.sl else j.sl end)"
+        "select j.spid || '/' || c.id,"
+        " sum(case when j.bz in ('xs', 'xt', 'bs') then -j.sl else j.sl end)"
         " from tempxsph j join ckxx c on c.ckmc=j.ck"
-        " where j.bz in ('cj', 'xs', 'ct', 'xt') group by j.spid, c.id"));
+        " where j.bz in ('cj', 'xs', 'ct', 'xt', 'bs', 'by', 'db') group by j.spid, c.id"));
     QCOMPARE(numbers(stockSql), journal);
     const auto soldAfter = numbers(soldSql);
     const auto soldJournal = numbers(QStringLiteral(

@@ -221,9 +221,14 @@ void TestGlobalsjxc::numbers()
     EXEC("insert into khfk (id) values ('KF0701050100081')");
     QCOMPARE(GetCustomerPaymentNo("KF"), QStringLiteral("KF070105010001"));
 
-    // Stock-takes of today whatever their prefix.
+    // Stock-takes: the prefix and today's date in the number decide, headers and lines alike;
+    // an older stock-take saved today does not lead.
     EXEC("insert into kcpdnew (id, pddate) values ('PX070105010007', '2007-01-05')");
-    QCOMPARE(GetStocktakeNo("PD"), QStringLiteral("PX070105010008"));
+    EXEC("insert into kcpdnew (id, pddate) values ('PD070101010009', '2007-01-05')");
+    QCOMPARE(GetStocktakeNo("PD"), QStringLiteral("PD070105010001"));
+    EXEC("insert into kcpdnew (id, pddate) values ('PD070105010002', '2007-01-05')");
+    EXEC("insert into kcpdmx (pdid, spid, ckid) values ('PD070105010004', '0101001', 1)");
+    QCOMPARE(GetStocktakeNo("PD"), QStringLiteral("PD070105010005"));
 
     // Numbers follow the bill date; payments follow today.
     BillDate = QDateTime(QDate(1999, 12, 31), QTime(9, 0));
@@ -357,10 +362,13 @@ void TestGlobalsjxc::deletesAndStates()
     QCOMPARE(count("select count(*) from jhsp"), 1);
 
     EXEC("insert into kcpdnew (id, state) values ('P1', 0), ('P2', 0)");
-    EXEC("insert into kcpdmx (pdid, spid) values ('P1', 'G1'), ('P1', 'G2'), ('P2', 'G1')");
+    EXEC("insert into kcpdmx (pdid, spid, ckid) values ('P1', 'G1', 1), ('P1', 'G2', 1),"
+         " ('P2', 'G1', 1), ('P2', 'G1', 2)");
     MarkStocktakeDone("P2");
     QCOMPARE(count("select state from kcpdnew where id='P2'"), 1);
-    DeleteStocktakeLine("P2", "G1");
+    DeleteStocktakeLine("P2", "G1", 2);
+    QCOMPARE(count("select count(*) from kcpdmx where pdid='P2'"), 1);
+    DeleteStocktakeLine("P2", "G1", 1);
     DeleteStocktake("P1");
     QCOMPARE(count("select count(*) from kcpdmx"), 0);
     QCOMPARE(count("select count(*) from kcpdnew"), 1);

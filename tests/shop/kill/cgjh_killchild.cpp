@@ -1,5 +1,5 @@
-// Books purchase, purchase-return, sales and sales-return bills, supplier payments and customer
-// receipts at random in a loop through the windows' own routines until it
+// Books purchase, purchase-return, sales and sales-return bills, supplier payments, customer
+// receipts, loss, overflow and transfer bills at random in a loop through the windows' own routines until it
 // is killed: the child of the booking kill test. Arguments: the library file and a seed.
 
 #include "core/Globals.h"
@@ -13,6 +13,8 @@
 #include "platform/db/Statement.h"
 #include "stock/fk_booking.h"
 #include "shop/xsth_booking.h"
+#include "stock/bsby_booking.h"
+#include "stock/stockbill_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -244,6 +246,59 @@ int salesReturn(QRandomGenerator &random)
     return 0;
 }
 
+// A loss, an overflow or a transfer: its lines entered one by one in the bill's own
+// transaction, then booked inside it and committed, as the bill windows do.
+int stockBill(QRandomGenerator &random)
+{
+    const int pick = int(random.bounded(3));
+    const StockBillKind kind = pick == 0   ? StockBillKind::Loss
+                               : pick == 1 ? StockBillKind::Overflow
+                                           : StockBillKind::Transfer;
+    const int w = int(random.bounded(2));
+    const QString no = kind == StockBillKind::Transfer
+                           ? NextTransferNo(BillDate)
+                           : NextLossOverflowNo(kind == StockBillKind::Loss, BillDate);
+    StockBillTransaction bill;
+    const int n = 1 + int(random.bounded(3));
+    for (int i = 0; i < n; ++i) {
+        const QString e = WriteStockBillLine(kind, no, goods.at(i), 1 + int(random.bounded(5)),
+                                             warehouses[w], QStringLiteral("admin"));
+        if (!e.isEmpty()) {
+            std::fprintf(stderr, "stock line: %s\n", qPrintable(e));
+            return 12;
+        }
+    }
+    StockBillResult r;
+    if (kind == StockBillKind::Transfer) {
+        StockTransferBill b;
+        b.billNo = no;
+        b.outWarehouseId = warehouses[w];
+        b.outWarehouseName = warehouseNames[w];
+        b.inWarehouseId = warehouses[1 - w];
+        b.inWarehouseName = warehouseNames[1 - w];
+        b.handlerName = QStringLiteral("张三");
+        b.operatorName = QStringLiteral("admin");
+        b.moment = BillDate;
+        r = StockBill::bookAndCommit(bill, kind, no, warehouses[w], [&] { return BookStockTransfer(b); });
+    } else {
+        LossOverflowBill b;
+        b.loss = kind == StockBillKind::Loss;
+        b.billNo = no;
+        b.warehouseId = warehouses[w];
+        b.warehouseName = warehouseNames[w];
+        b.handlerId = 1;
+        b.handlerName = QStringLiteral("张三");
+        b.operatorName = QStringLiteral("admin");
+        b.moment = BillDate;
+        r = StockBill::bookAndCommit(bill, kind, no, warehouses[w], [&] { return BookLossOverflowBill(b); });
+    }
+    if (!r.ok) {
+        std::fprintf(stderr, "stock book: %s\n", qPrintable(r.error));
+        return 13;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -259,12 +314,13 @@ int main(int argc, char **argv)
     QRandomGenerator random(args.at(2).toUInt());
     BillDate = QDateTime(QDate(2007, 1, 5), QTime(10, 0));
     for (;;) {
-        const int kind = int(random.bounded(5));
+        const int kind = int(random.bounded(6));
         const int failed = kind == 0   ? purchase(random)
                            : kind == 1 ? sale(random)
                            : kind == 2 ? purchaseReturn(random)
                            : kind == 3 ? payment(random)
-                                       : salesReturn(random);
+                           : kind == 4 ? salesReturn(random)
+                                       : stockBill(random);
         if (failed)
             return failed;
     }

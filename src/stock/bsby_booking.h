@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+// The stock bills that move goods without a partner: loss (报损, "BS"), overflow (报溢, "BY")
+// and the warehouse transfer (库存调拨, "DB"). Their lines are written one by one inside the
+// bill's own transaction, which the bill window holds from the first line to the save; the
+// bookings then run as a savepoint inside it. Window-free.
+
+enum class StockBillKind { Loss, Overflow, Transfer };
+
+// The kind the shop's mode flags name: the transfer first, then the loss.
+StockBillKind StockBillKindOf(bool transfer, bool loss);
+
+// What a kind of stock bill calls its things and where it keeps its lines.
+struct StockBillMode {
+    QString pickerCaption;     // "选择商品（商品报损）"
+    QString quantityCaption;   // "报损数量："
+    QString lineTable;         // "bssp"
+    QString billColumn;        // "bsid"
+    bool priced = false;       // the lines carry dj and zje
+};
+const StockBillMode &StockBillModeOf(StockBillKind kind);
+
+// Ends whatever transaction is open on the connection when the bill window goes without a
+// save: the lines entered since it began go with it, and later work never runs inside it.
+class StockBillTransaction
+{
+public:
+    explicit StockBillTransaction(Db::Connection &c = Db::shared()) : m_c(c) {}
+    ~StockBillTransaction() { rollback(); }
+    StockBillTransaction(const StockBillTransaction &) = delete;
+    StockBillTransaction &operator=(const StockBillTransaction &) = delete;
+
+    void rollback();
+    // Commits the open transaction; the error text, empty on success.
+    QString commit();
+
+private:
+    Db::Connection &m_c;
+};
+
+// Writes (or rewrites) the bill's line of the goods with the quantity; a loss or overflow line
+// also gets the goods' cost price in the warehouse and the amount. Begins the bill's
+// transaction when none is open and leaves it open. Answers the refusal or error, empty when
+// written; a quantity below 1 is refused and nothing is written.
+QString WriteStockBillLine(StockBillKind kind, const QString &billNo, const QString &spid,
+                           int quantity, int warehouseId, const QString &operatorName,
+                           Db::Connection &c = Db::shared());
+
+// The quantity of the bill's line of the goods; none when it has no line.
+std::optional<int> StockBillLineQuantity(StockBillKind kind, const QString &billNo,
+                                         const QString &spid, Db::Connection &c = Db::shared());
+
+// The picker's goods list: for a loss or transfer the goods with stock above 0 in the warehouse
+// (:hostckid), for an overflow the goods in use (allGoods: every goods item, as after the
+// search box was emptied); the search text, when given, found literally in the code, the name
+// or the pinyin initials. Parameters go into *params.
+QString StockPickerGoodsSql(StockBillKind kind, const QString &search, bool allGoods,
+                            int warehouseId, QVariantMap *params);
+
+// What a booked stock bill reports.
+struct StockBillResult {
+    bool ok = false;
+    QString error;
+    QString billNo;            // the number it was booked under
+    int lines = 0;
+};
+
+// A loss or overflow bill as the window hands it to the save.
+struct LossOverflowBill {
+    bool loss = true;
+    QString billNo;
+    int warehouseId = 0;
+    QString warehouseName;
+    int handlerId = 0;
+    QString handlerName;
+    QString operatorName;
+    QDateTime moment;          // the bill's date and time
+    QString remark;
+};
+
+// Books the bill's lines: the header, the warehouse's stock (a missing row is made at cost 0),
+// the goods' totals and one journal row per line. A number that a saved bill holds meanwhile
+// moves with its lines to the next free one. Everything or nothing.
+StockBillResult BookLossOverflowBill(const LossOverflowBill &bill,
+                                     Db::Connection &c = Db::shared());
+
+// A transfer as the window hands it to the save.
+struct StockTransferBill {
+    QString billNo;
+    int outWarehouseId = 0;
+    QString outWarehouseName;
+    int inWarehouseId = 0;
+    QString inWarehouseName;
+    QString handlerName;
+    QString operatorName;
+    QDateTime moment;
+};
+
+// Books the transfer's lines: out of one warehouse (a missing row is made with the negative
+// quantity at cost 0), into the other (a missing row is made at the out row's cost; an
+// existing row keeps its cost), two journal rows per line. The goods' totals stay.
+StockBillResult BookStockTransfer(const StockTransferBill &bill,
+                                  Db::Connection &c = Db::shared());
+
+// Next free numbers.
+QString NextLossOverflowNo(bool loss, const QDateTime &billDate,
+                           Db::Connection &c = Db::shared());
+QString NextTransferNo(const QDateTime &billDate, Db::Connection &c = Db::shared());

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "stock/bsby_booking.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class DataGrid;
+class DataSet;
+class DataSource;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The bill a stock picker or quantity dialog works for, and the line the dialog offers.
+struct StockLineTarget {
+    StockBillKind kind = StockBillKind::Loss;
+    QString billNo;
+    int warehouseId = 0;       // the bill's warehouse; a transfer's out warehouse
+    QString operatorName;
+    QString spid;              // the goods offered
+    QString goodsName;
+    double quantity = 1;       // the quantity offered
+};
+
+// The quantity dialog "商品信息": one goods item with its stock in the warehouse; the typed
+// quantity becomes the bill's line of the goods at once (inside the bill's transaction).
+class Tfrmbsbyspxz : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfrmbsbyspxz(const StockLineTarget &line, QWidget *parent = nullptr);
+
+    // "确认(F5)": writes the line and closes; a refused quantity keeps the dialog open.
+    bool btnOKClick();
+
+private:
+    StockLineTarget m_line;
+    QLineEdit *Edit1 = nullptr;   // the quantity
+};
+
+// The stock-bill goods picker: the goods that may go on the bill beside the bill's lines.
+class Tfrmbsbysp : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfrmbsbysp(const StockLineTarget &bill, QWidget *parent = nullptr);
+
+    void Edit1KeyUp(int key);          // search on Enter or an emptied box
+    void btnAddClick();                // the goods under the cursor onto the bill
+    void btnModiClick();
+    void btnDelClick();
+    void btnExitClick();               // "取消(F6)"
+    bool hasLines() const;
+    DataSet *goods() const { return m_goods; }
+    DataSet *lines() const { return m_lines; }
+
+    // The quantity dialog for the offered line; true when it wrote the line. Tests replace it.
+    void setLineInputRunner(std::function<bool(const StockLineTarget &)> run)
+    {
+        m_runLineInput = std::move(run);
+    }
+
+private:
+    void loadGoods(const QString &search, bool allGoods);
+    void applyCategory();
+    void reloadLines();
+    void enterLine(const QString &spid, const QString &name, double quantity);
+    void pageChanged(int index);
+    void categoryClicked(QTreeWidgetItem *item);
+
+    StockLineTarget m_bill;
+    std::function<bool(const StockLineTarget &)> m_runLineInput;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    DataGrid *DBGridEh2 = nullptr;     // goods
+    QTreeWidget *TreeView1 = nullptr;
+    DataGrid *DBGridEh1 = nullptr;     // lines
+    QPushButton *btnModi = nullptr;
+    QPushButton *btnDel = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnExit = nullptr;
+    DataSet *m_goods = nullptr;
+    DataSet *m_lines = nullptr;
+    QWidget *m_goodsPage = nullptr;
+    QWidget *m_treePage = nullptr;
+    bool m_treeBuilt = false;
+};
+
+// The picker and the dialog for the bill of the shop state (TransferMode, LossMode, CurBillNo,
+// CurWarehouseId; for the dialog CurGoodsId, CurGoodsName, DefaultQty).
+void ShowStockGoodsPicker();
+bool ShowStockLineInput();
+// The shop state's bill as the windows hand it over.
+StockLineTarget StockLineOfShopState();

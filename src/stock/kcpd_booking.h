@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Stock-taking ("PD" numbers): each count is stored at once as a line of (stock-take, goods,
+// warehouse) with the stock seen when it was typed; the header marks the stock-take as saved
+// (state 0, pending); the apply sets each counted stock row to its count and records the
+// differences as a loss and an overflow bill per warehouse (state 1). Window-free.
+
+// The stock of the goods in the warehouse as counting sees it: 0 without a row.
+int StocktakeCurrentStock(const QString &spid, int warehouseId, Db::Connection &c = Db::shared());
+
+// Stores the count of the goods in the warehouse (rewriting an earlier count there) with the
+// stock seen. A count below 0 is refused ("数量不能小于0，请确认!") and nothing written. Answers
+// the refusal or the error, empty when stored.
+QString CountStocktakeLine(const QString &stocktakeNo, const QString &spid, int warehouseId,
+                           int counted, int stockSeen, Db::Connection &c = Db::shared());
+
+// Saves (or saves again) the header as pending: counting person's name, operator, the day and
+// the warehouse. Answers the error, empty when saved.
+QString SaveStocktakeHeader(const QString &stocktakeNo, const QString &counterName,
+                            const QString &operatorName, int warehouseId, const QDate &day,
+                            Db::Connection &c = Db::shared());
+
+// Whether a header holds the number.
+bool StocktakeSaved(const QString &stocktakeNo, Db::Connection &c = Db::shared());
+
+// Deletes the stock-take's lines and header together; the error, empty when deleted.
+QString DeleteWholeStocktake(const QString &stocktakeNo, Db::Connection &c = Db::shared());
+
+// Deletes the lines of a stock-take that was never saved; a saved one is left whole.
+QString DiscardStocktakeDraft(const QString &stocktakeNo, Db::Connection &c = Db::shared());
+
+// The id of the employee whose name the stock-take stores as its counting person (the first
+// such employee), else the fallback.
+int StocktakeHandlerId(const QString &stocktakeNo, int fallback, Db::Connection &c = Db::shared());
+
+struct StocktakeApply {
+    QString stocktakeNo;
+    int handlerId = 0;         // the generated bills' handler
+    QString operatorName;
+    QDateTime moment;          // the bills' numbers and dates
+};
+
+struct StocktakeResult {
+    bool ok = false;
+    QString error;
+    QStringList lossBills;
+    QStringList overflowBills;
+};
+
+// Applies the stock-take in one transaction: each counted stock row (of the line's own
+// warehouse) is set to its count, a missing one made without a cost price; the counted goods'
+// totals become the sum of their rows; the stock-take is marked applied; and per warehouse a
+// loss bill of the shortfalls and an overflow bill of the surpluses against the stock seen at
+// counting. An applied stock-take is refused ("该盘点已生效!"); any failure leaves everything
+// as it was.
+StocktakeResult ApplyStocktake(const StocktakeApply &apply, Db::Connection &c = Db::shared());

@@ -1,0 +1,394 @@
+#include "stock/bsby_booking.h"
+#include "stock/stockbill_p.h"
+
+#include "core/Globals.h"
+#include "platform/db/Connection.h"
+#include "platform/text/Clock.h"
+#include "platform/text/Currency.h"
+#include "shop/Globalsjxc.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+namespace {
+
+const QDateTime Now(QDate(2007, 1, 5), QTime(10, 30, 15));
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return TestDb::scalar(sql, values).toInt();
+}
+
+Currency money(const QString &sql, const QVariantList &values = {})
+{
+    return Currency::fromVariant(TestDb::scalar(sql, values));
+}
+
+QString snapshot()
+{
+    return TestDb::snapshot({
+        "select id, jbr, ck, bsrq, bz from bsd order by id",
+        "select id, jbr, ck, byrq, bz from byd order by id",
+        "select bsid, spid, sl, dj, zje from bssp order by bsid, spid",
+        "select byid, spid, sl from bysp order by byid, spid",
+        "select dbid, spid, sl from dbsp order by dbid, spid",
+        "select bz, djh, spid, sl, zje, ck from tempxsph order by djh, spid, sl",
+        "select spid, ck, sl, cbj from kc order by spid, ck",
+        "select id, kc from spxx order by id",
+    });
+}
+
+// spxx.kc equals the sum of the goods' kc rows for every goods item that has rows.
+bool totalsAgree()
+{
+    return count("select count(*) from spxx s where coalesce(s.kc,0) <>"
+                 " (select coalesce(sum(k.sl),0) from kc k where k.spid=s.id)")
+           == 0;
+}
+
+// Lines entered as the quantity dialog writes them, inside the bill's transaction.
+bool enter(StockBillKind kind, const QString &no, const QList<std::pair<QString, int>> &lines,
+           int warehouse = TestShop::MainWarehouse)
+{
+    for (const auto &[spid, q] : lines) {
+        const QString e = WriteStockBillLine(kind, no, spid, q, warehouse, QStringLiteral("admin"));
+        if (!e.isEmpty()) {
+            qWarning("%s", qPrintable(e));
+            return false;
+        }
+    }
+    return true;
+}
+
+LossOverflowBill lossBill(bool loss, const QString &no)
+{
+    LossOverflowBill b;
+    b.loss = loss;
+    b.billNo = no;
+    b.warehouseId = TestShop::MainWarehouse;
+    b.warehouseName = QStringLiteral("主仓库");
+    b.handlerId = TestShop::SecondEmployee;
+    b.handlerName = QStringLiteral("李四");
+    b.operatorName = QStringLiteral("admin");
+    b.moment = Now;
+    b.remark = QStringLiteral("摔坏");
+    return b;
+}
+
+StockTransferBill transfer(const QString &no, int from, int to)
+{
+    StockTransferBill b;
+    b.billNo = no;
+    b.outWarehouseId = from;
+    b.outWarehouseName = from == 1 ? QStringLiteral("主仓库") : QStringLiteral("分店仓库");
+    b.inWarehouseId = to;
+    b.inWarehouseName = to == 1 ? QStringLiteral("主仓库") : QStringLiteral("分店仓库");
+    b.handlerName = QStringLiteral("张三");
+    b.operatorName = QStringLiteral("admin");
+    b.moment = Now;
+    return b;
+}
+
+// Books and commits as the bill windows do.
+StockBillResult commit(StockBillKind kind, const QString &no, int warehouse,
+                       const std::function<StockBillResult()> &book)
+{
+    StockBillTransaction t;
+    return StockBill::bookAndCommit(t, kind, no, warehouse, book);
+}
+
+void addKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+#define OPEN(env, kind)                                                                     \
+    TIQ_OPEN_SHOP(env, kind);                                                               \
+    Clock::set(Now);                                                                        \
+    CurUserName = QStringLiteral("admin")
+
+} // namespace
+
+class TestBsbyBooking : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lossAndOverflow_data() { addKinds(); }
+    void lossAndOverflow();
+    void missingRowsAndShortStock_data() { addKinds(); }
+    void missingRowsAndShortStock();
+    void transfers_data() { addKinds(); }
+    void transfers();
+    void lines_data() { addKinds(); }
+    void lines();
+    void takenNumberMoves_data() { addKinds(); }
+    void takenNumberMoves();
+    void failedSaveKeepsLines_data();
+    void failedSaveKeepsLines();
+    void savedBillsSurviveReopen();
+};
+
+void TestBsbyBooking::lossAndOverflow()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    const QString no = QStringLiteral("BS070105000001");
+    QVERIFY(enter(StockBillKind::Loss, no, {{TestShop::MusicBox, 3}, {TestShop::TeddyBear, 2}}));
+    const StockBillResult r = commit(StockBillKind::Loss, no, 1,
+                                     [&] { return BookLossOverflowBill(lossBill(true, no)); });
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.lines, 2);
+    QVERIFY(!Db::shared().inTransaction());
+    QCOMPARE(count("select count(*) from bsd where id=? and jbr=2 and ck=1 and czy='admin'"
+                   " and bz='摔坏'", {no}), 1);
+    QVERIFY(TestDb::scalar("select bsrq from bsd where id=?", {no}).toString().startsWith("2007-01-05"));
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 7);
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 7);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 3);
+    QCOMPARE(count("select count(*) from tempxsph where djh=? and bz='bs' and ywf='商品报损'"
+                   " and ck='主仓库' and jbr='李四'", {no}), 2);
+    QCOMPARE(count("select sl from tempxsph where djh=? and spid=?", {no, TestShop::MusicBox}), 3);
+    QCOMPARE(money("select dj from tempxsph where djh=? and spid=?", {no, TestShop::MusicBox}),
+             Currency(20));
+    QCOMPARE(money("select zje from tempxsph where djh=? and spid=?", {no, TestShop::TeddyBear}),
+             Currency(60));
+    QVERIFY(TestDb::scalar("select kdrq from tempxsph where djh=?", {no}).toString()
+                .startsWith(QLatin1String("2007-01-05")));
+    if (kind == QLatin1String("sqlite"))
+        QCOMPARE(TestDb::scalar("select kdrq from tempxsph where djh=?", {no}).toString(),
+                 QStringLiteral("2007-01-05 10:30:15"));
+
+    // An overflow puts the quantity in; the journal's quantity is positive too.
+    const QString by = NextLossOverflowNo(false, Now);
+    QVERIFY(enter(StockBillKind::Overflow, by, {{TestShop::MusicBox, 4}}));
+    const StockBillResult o = commit(StockBillKind::Overflow, by, 1,
+                                     [&] { return BookLossOverflowBill(lossBill(false, by)); });
+    QVERIFY2(o.ok, qPrintable(o.error));
+    QCOMPARE(count("select count(*) from byd where id=?", {by}), 1);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 11);
+    QCOMPARE(count("select sl from tempxsph where djh=? and bz='by' and ywf='商品报溢'", {by}), 4);
+    QVERIFY(totalsAgree());
+}
+
+void TestBsbyBooking::missingRowsAndShortStock()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    // The necklace has no stock row and no total at all.
+    QVERIFY(TestDb::exec("update spxx set kc=null where id=?", {TestShop::Necklace}));
+    const QString by = NextLossOverflowNo(false, Now);
+    QVERIFY(enter(StockBillKind::Overflow, by, {{TestShop::Necklace, 4}}));
+    QVERIFY(commit(StockBillKind::Overflow, by, 1,
+                   [&] { return BookLossOverflowBill(lossBill(false, by)); }).ok);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::Necklace}), 4);
+    QCOMPARE(money("select cbj from kc where spid=? and ck=1", {TestShop::Necklace}), Currency());
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::Necklace}), 4);
+
+    // A loss in the second warehouse, which holds no row, and one above the stock.
+    const QString bs = NextLossOverflowNo(true, Now);
+    QVERIFY(enter(StockBillKind::Loss, bs, {{TestShop::MusicBox, 2}}, TestShop::SecondWarehouse));
+    LossOverflowBill second = lossBill(true, bs);
+    second.warehouseId = TestShop::SecondWarehouse;
+    second.warehouseName = QStringLiteral("分店仓库");
+    QVERIFY(commit(StockBillKind::Loss, bs, 2, [&] { return BookLossOverflowBill(second); }).ok);
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::MusicBox}), -2);
+    const QString bs2 = NextLossOverflowNo(true, Now);
+    QVERIFY(bs2 != bs);
+    QVERIFY(enter(StockBillKind::Loss, bs2, {{TestShop::TeddyBear, 8}}));
+    QVERIFY(commit(StockBillKind::Loss, bs2, 1,
+                   [&] { return BookLossOverflowBill(lossBill(true, bs2)); }).ok);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), -3);
+    QVERIFY(totalsAgree());
+}
+
+void TestBsbyBooking::transfers()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    QVERIFY(TestDb::exec("update kc set cbj=12.35 where spid=? and ck=1", {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 2, 1, 31)", {TestShop::TeddyBear}));
+    QVERIFY(TestDb::exec("update spxx set kc=6 where id=?", {TestShop::TeddyBear}));
+    const QString no = NextTransferNo(Now);
+    QCOMPARE(no, QStringLiteral("DB070105000001").left(8) + no.mid(8));
+    QVERIFY(enter(StockBillKind::Transfer, no, {{TestShop::MusicBox, 5}, {TestShop::TeddyBear, 2}}));
+    const StockBillResult r = commit(StockBillKind::Transfer, no, 1,
+                                     [&] { return BookStockTransfer(transfer(no, 1, 2)); });
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.lines, 2);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 5);
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::MusicBox}), 5);
+    QCOMPARE(money("select cbj from kc where spid=? and ck=2", {TestShop::MusicBox}), Currency::fromDouble(12.35));
+    // An existing in row keeps its own cost.
+    QCOMPARE(money("select cbj from kc where spid=? and ck=2", {TestShop::TeddyBear}), Currency(31));
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::TeddyBear}), 3);
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 10);
+    for (const auto &[ck, q] : {std::pair{"主仓库", -5}, {"分店仓库", 5}}) {
+        const QVariantList key{no, TestShop::MusicBox, QString::fromUtf8(ck)};
+        QCOMPARE(count("select sl from tempxsph where djh=? and spid=? and ck=? and ywf='库存调拨'", key), q);
+        QCOMPARE(money("select zje from tempxsph where djh=? and spid=? and ck=?", key),
+                 Currency::fromDouble(61.75));
+    }
+    QCOMPARE(count("select count(*) from tempxsph where djh=? and bz='db'", {no}), 4);
+
+    // Out of a warehouse without a row: the row goes negative, the sum stays.
+    const QString next = NextTransferNo(Now);
+    QVERIFY(next != no);
+    QVERIFY(enter(StockBillKind::Transfer, next, {{TestShop::Necklace, 3}}, 2));
+    QVERIFY(commit(StockBillKind::Transfer, next, 2,
+                   [&] { return BookStockTransfer(transfer(next, 2, 1)); }).ok);
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::Necklace}), -3);
+    QCOMPARE(count("select sum(sl) from kc where spid=?", {TestShop::Necklace}), 0);
+    QVERIFY(totalsAgree());
+}
+
+// The dialog's writes: one line per goods item, refused quantities write nothing, and the
+// loss and overflow lines carry the cost price.
+void TestBsbyBooking::lines()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    struct Case {
+        StockBillKind kind;
+        const char *table;
+        const char *column;
+        bool priced;
+    };
+    for (const Case &c : {Case{StockBillKind::Loss, "bssp", "bsid", true},
+                          Case{StockBillKind::Overflow, "bysp", "byid", true},
+                          Case{StockBillKind::Transfer, "dbsp", "dbid", false}}) {
+        const QString t = QLatin1String(c.table);
+        QCOMPARE(StockBillModeOf(c.kind).lineTable, t);
+        QCOMPARE(WriteStockBillLine(c.kind, "X1", TestShop::MusicBox, 0, 1, "admin"),
+                 QStringLiteral("数量不能为0，请确认!"));
+        QCOMPARE(WriteStockBillLine(c.kind, "X1", TestShop::MusicBox, -3, 1, "admin"),
+                 QStringLiteral("数量不能为0，请确认!"));
+        QCOMPARE(count("select count(*) from " + t), 0);
+        QVERIFY(WriteStockBillLine(c.kind, "X1", TestShop::MusicBox, 2, 1, "admin").isEmpty());
+        QVERIFY(Db::shared().inTransaction());
+        QVERIFY(WriteStockBillLine(c.kind, "X1", TestShop::MusicBox, 6, 1, "admin").isEmpty());
+        QCOMPARE(count("select count(*) from " + t), 1);
+        QCOMPARE(StockBillLineQuantity(c.kind, "X1", TestShop::MusicBox), std::optional<int>(6));
+        QCOMPARE(StockBillLineQuantity(c.kind, "X1", TestShop::TeddyBear), std::optional<int>());
+        if (c.priced)
+            QCOMPARE(money("select zje from " + t + " where spid=?", {TestShop::MusicBox}),
+                     Currency(120));
+        QVERIFY(Db::shared().rollbackTransaction());
+        QCOMPARE(count("select count(*) from " + t), 0);
+    }
+}
+
+// Another till saved a bill under the number meanwhile: the lines move to the next number.
+void TestBsbyBooking::takenNumberMoves()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    const QString no = NextLossOverflowNo(true, Now);
+    QVERIFY(enter(StockBillKind::Loss, no, {{TestShop::MusicBox, 1}}));
+    QVERIFY(TestDb::exec("insert into bsd(id, jbr, ck, bsrq) values(?, 1, 1, '2007-01-05')", {no}));
+    const StockBillResult r = commit(StockBillKind::Loss, no, 1,
+                                     [&] { return BookLossOverflowBill(lossBill(true, no)); });
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(r.billNo != no);
+    QCOMPARE(count("select count(*) from bssp where bsid=?", {r.billNo}), 1);
+    QCOMPARE(count("select count(*) from bssp where bsid=?", {no}), 0);
+    QCOMPARE(count("select count(*) from tempxsph where djh=?", {r.billNo}), 1);
+
+    const QString db = NextTransferNo(Now);
+    QVERIFY(enter(StockBillKind::Transfer, db, {{TestShop::MusicBox, 1}}));
+    QVERIFY(TestDb::exec("insert into tempxsph(bz, djh, spid, sl) values('db', ?, 'x', 1)", {db}));
+    const StockBillResult t = commit(StockBillKind::Transfer, db, 1,
+                                     [&] { return BookStockTransfer(transfer(db, 1, 2)); });
+    QVERIFY2(t.ok, qPrintable(t.error));
+    QVERIFY(t.billNo != db);
+    QCOMPARE(count("select count(*) from tempxsph where djh=?", {t.billNo}), 2);
+}
+
+void TestBsbyBooking::failedSaveKeepsLines_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("atCommit");
+    QTest::addColumn<bool>("transferBill");
+    for (const char *k : {"sqlite", "postgres"})
+        for (bool atCommit : {false, true})
+            for (bool t : {false, true})
+                QTest::addRow("%s %s %s", k, atCommit ? "at commit" : "at once",
+                              t ? "transfer" : "loss")
+                    << QString::fromLatin1(k) << atCommit << t;
+}
+
+// A failed save books nothing and keeps the lines; the second save books once.
+void TestBsbyBooking::failedSaveKeepsLines()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, atCommit);
+    QFETCH(bool, transferBill);
+    TestEnv env;
+    OPEN(env, kind);
+    const StockBillKind k = transferBill ? StockBillKind::Transfer : StockBillKind::Loss;
+    const QString no = transferBill ? NextTransferNo(Now) : NextLossOverflowNo(true, Now);
+    const auto book = [&] {
+        return transferBill ? BookStockTransfer(transfer(no, 1, 2))
+                            : BookLossOverflowBill(lossBill(true, no));
+    };
+    QVERIFY(TestDb::injectFailure(kind, QStringLiteral("kc"), atCommit));
+    QVERIFY(enter(k, no, {{TestShop::MusicBox, 2}, {TestShop::TeddyBear, 1}}));
+    const QString before = snapshot();
+    StockBillTransaction bill;
+    const StockBillResult r = StockBill::bookAndCommit(bill, k, no, 1, book);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(snapshot(), before);
+    QVERIFY(Db::shared().inTransaction());
+
+    // The trap goes (outside the bill's transaction); the lines are entered again and saved.
+    bill.rollback();
+    if (kind == QLatin1String("postgres")) {
+        QVERIFY(TestDb::exec("drop trigger tiq_fail_kc on kc"));
+    } else {
+        QVERIFY(TestDb::exec("drop trigger tiq_fail_insert_kc"));
+        QVERIFY(TestDb::exec("drop trigger tiq_fail_update_kc"));
+    }
+    QVERIFY(enter(k, no, {{TestShop::MusicBox, 2}, {TestShop::TeddyBear, 1}}));
+    const StockBillResult again = commit(k, no, 1, book);
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(count("select count(*) from tempxsph where djh=?", {no}), transferBill ? 4 : 2);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 8);
+}
+
+// Booked bills read back the same after the library is closed and opened again.
+void TestBsbyBooking::savedBillsSurviveReopen()
+{
+    TestEnv env;
+    OPEN(env, QStringLiteral("sqlite"));
+    const QString bs = NextLossOverflowNo(true, Now);
+    QVERIFY(enter(StockBillKind::Loss, bs, {{TestShop::MusicBox, 1}}));
+    QVERIFY(commit(StockBillKind::Loss, bs, 1, [&] { return BookLossOverflowBill(lossBill(true, bs)); }).ok);
+    const QString by = NextLossOverflowNo(false, Now);
+    QVERIFY(enter(StockBillKind::Overflow, by, {{TestShop::TeddyBear, 2}}));
+    QVERIFY(commit(StockBillKind::Overflow, by, 1, [&] { return BookLossOverflowBill(lossBill(false, by)); }).ok);
+    const QString db = NextTransferNo(Now);
+    QVERIFY(enter(StockBillKind::Transfer, db, {{TestShop::MusicBox, 4}}));
+    QVERIFY(commit(StockBillKind::Transfer, db, 1, [&] { return BookStockTransfer(transfer(db, 1, 2)); }).ok);
+    const QString expected = snapshot();
+    QVERIFY(expected.contains(QStringLiteral("分店仓库")));
+    const Db::Target target = Db::shared().target();
+    Db::shared().close();
+    QVERIFY(Db::shared().open(target));
+    QCOMPARE(snapshot(), expected);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 5);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 7);
+    QVERIFY(totalsAgree());
+}
+
+QTEST_GUILESS_MAIN(TestBsbyBooking)
+#include "tst_bsbybooking.moc"

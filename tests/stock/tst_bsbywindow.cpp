@@ -1,0 +1,581 @@
+#include "stock/bsby.h"
+#include "stock/bsbysp.h"
+#include "stock/ckdb.h"
+
+#include "core/Globals.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/text/Clock.h"
+#include "platform/text/Currency.h"
+#include "platform/ui/DataGrid.h"
+#include "shop/Globalsjxc.h"
+#include "shop/tsxx.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+const QDateTime Now(QDate(2007, 1, 5), QTime(10, 0));
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return TestDb::scalar(sql, values).toInt();
+}
+
+template <class T>
+T *child(const QObject &w, const char *name)
+{
+    T *c = w.findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void dropNotices()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<Tfrmtsxx *>(w))
+            delete w;
+}
+
+// The small shop with a fixed clock, the transfer template and the preview sink.
+struct Shop {
+    TestEnv env;
+    QList<Report::PreparedReport> previews;
+
+    QString open(bool withTemplate = true)
+    {
+        const QString e = TestShop::open(env, QStringLiteral("sqlite"));
+        if (!e.isEmpty())
+            return e;
+        Clock::set(Now);
+        CurUserName = QStringLiteral("admin");
+        if (withTemplate) {
+            QDir().mkpath(env.path("report"));
+            QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR") + QStringLiteral("/resources/report/dbd.rmf"),
+                        env.path("report/dbd.rmf"));
+        }
+        Report::setPreviewSink([this](const Report::PreparedReport &r) { previews << r; });
+        return QString();
+    }
+    ~Shop()
+    {
+        Report::setPreviewSink({});
+        dropNotices();
+    }
+};
+
+#define OPEN_SHOP(shop, ...)                                                                \
+    do {                                                                                    \
+        const QString e_ = (shop).open(__VA_ARGS__);                                        \
+        QVERIFY2(e_.isEmpty(), qPrintable(e_));                                             \
+    } while (false)
+
+// The picker as the bill window runs it, writing the lines the quantity dialog would.
+StockDialogRunner writes(const QList<std::pair<QString, int>> &lines)
+{
+    return [lines] {
+        const StockLineTarget t = StockLineOfShopState();
+        for (const auto &[spid, q] : lines)
+            QVERIFY(WriteStockBillLine(t.kind, t.billNo, spid, q, t.warehouseId, t.operatorName).isEmpty());
+    };
+}
+
+QStringList goodsIds(DataSet *goods)
+{
+    QStringList ids;
+    goods->fetchAll();
+    const int id = goods->fieldIndex(QStringLiteral("id"));
+    for (int row = 0; row < goods->fetchedRows(); ++row)
+        ids << goods->cellValue(row, id).toString();
+    return ids;
+}
+
+void chooseTransferWarehouses(Tfrmckdb &w, int out, int in)
+{
+    child<QComboBox>(w, "ComboBox1")->setCurrentIndex(out);
+    w.ComboBox1Change();
+    child<QComboBox>(w, "ComboBox2")->setCurrentIndex(in);
+    w.ComboBox2Change();
+}
+
+} // namespace
+
+class TestBsbyWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void modes_data();
+    void modes();
+    void quantityDialog();
+    void pickerLists();
+    void pickerAddsAndEdits();
+    void lossBillSaves();
+    void lossBillLeaving();
+    void failedSaveKeepsBill_data();
+    void failedSaveKeepsBill();
+    void kindBoxFollowsLines();
+    void transferSavesAndPrints();
+    void transferRefusals();
+    void screenshots();
+};
+
+void TestBsbyWindow::modes_data()
+{
+    QTest::addColumn<bool>("transfer");
+    QTest::addColumn<bool>("loss");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("transfer over loss") << true << true << "选择商品（库存调拨）" << "dbsp" << "调拨数量：";
+    QTest::newRow("loss") << false << true << "选择商品（商品报损）" << "bssp" << "报损数量：";
+    QTest::newRow("overflow") << false << false << "选择商品（商品报溢）" << "bysp" << "报溢数量：";
+}
+
+// The mode flags choose caption, table, quantity label and whether a line is priced.
+void TestBsbyWindow::modes()
+{
+    QFETCH(bool, transfer);
+    QFETCH(bool, loss);
+    QFETCH(QString, caption);
+    QFETCH(QString, table);
+    QFETCH(QString, label);
+    Shop shop;
+    OPEN_SHOP(shop);
+    TransferMode = transfer;
+    LossMode = loss;
+    CurBillNo = QStringLiteral("N1");
+    CurWarehouseId = TestShop::MainWarehouse;
+    CurGoodsId = TestShop::MusicBox;
+    CurGoodsName = QStringLiteral("音乐盒");
+    DefaultQty = 2;
+    Tfrmbsbysp picker(StockLineOfShopState());
+    QCOMPARE(picker.windowTitle(), caption);
+    Tfrmbsbyspxz d(StockLineOfShopState());
+    QCOMPARE(d.windowTitle(), QStringLiteral("商品信息"));
+    QCOMPARE(child<QLabel>(d, "Label7")->text(), label);
+    QCOMPARE(child<QLineEdit>(d, "Edit1")->text(), QStringLiteral("2"));
+    QCOMPARE(child<QLabel>(d, "lblStock")->text(), QStringLiteral("10个"));
+    QVERIFY(d.btnOKClick());
+    QCOMPARE(count("select sl from " + table + " where spid=?", {TestShop::MusicBox}), 2);
+    if (!transfer)
+        QCOMPARE(Currency::fromVariant(TestDb::scalar("select zje from " + table)), Currency(40));
+    QVERIFY(Db::shared().rollbackTransaction());
+}
+
+void TestBsbyWindow::quantityDialog()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    StockLineTarget t;
+    t.kind = StockBillKind::Loss;
+    t.billNo = QStringLiteral("BS1");
+    t.warehouseId = TestShop::SecondWarehouse;
+    t.spid = TestShop::MusicBox;
+    t.goodsName = QStringLiteral("音乐盒");
+    Tfrmbsbyspxz d(t);
+    // Without a stock row in the warehouse only the unit shows.
+    QCOMPARE(child<QLabel>(d, "lblStock")->text(), QStringLiteral("个"));
+    auto *edit = child<QLineEdit>(d, "Edit1");
+    for (const auto &[typed, message] : {std::pair{"0", "数量不能为0，请确认!"}, {"-3", "数量不能为0，请确认!"},
+                                         {"2.5", "数量必须是整数，请确认!"}, {"abc", "数量必须是整数，请确认!"}}) {
+        edit->setText(QString::fromLatin1(typed));
+        shop.env.msgs().expect(QString::fromUtf8(message));
+        QVERIFY(!d.btnOKClick());
+        QVERIFY(shop.env.msgs().pending().isEmpty());
+    }
+    QCOMPARE(count("select count(*) from bssp"), 0);
+    QVERIFY(!Db::shared().inTransaction());
+}
+
+void TestBsbyWindow::pickerLists()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    QVERIFY(TestDb::exec("insert into spxx(id, spmc, jm, lbid, dw, jy, kc) values('0101009', 'O''Brien 50%礼盒', 'OB', 2, '个', 0, 0)"));
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values('0101009', 1, 3, 1)"));
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 1, 0, 1)", {TestShop::Necklace}));
+    StockLineTarget t;
+    t.kind = StockBillKind::Loss;
+    t.billNo = QStringLiteral("BS1");
+    t.warehouseId = TestShop::MainWarehouse;
+    {
+        Tfrmbsbysp p(t);
+        // Positive stock in the warehouse only.
+        QCOMPARE(goodsIds(p.goods()), (QStringList{TestShop::MusicBox, "0101009", TestShop::TeddyBear}));
+        auto *edit = child<QLineEdit>(p, "Edit1");
+        for (const char *typed : {"O'Brien", "50%"}) {
+            edit->setText(QString::fromLatin1(typed));
+            p.Edit1KeyUp(Qt::Key_Return);
+            QCOMPARE(goodsIds(p.goods()), QStringList{"0101009"});
+        }
+        edit->setText(QStringLiteral("5_"));
+        p.Edit1KeyUp(Qt::Key_Return);
+        QVERIFY(goodsIds(p.goods()).isEmpty());
+        // A category chosen on the tree page: its goods and its descendants'.
+        edit->clear();
+        auto *pages = child<QTabWidget>(p, "PageControl1");
+        pages->setCurrentIndex(1);
+        auto *tree = child<QTreeWidget>(p, "TreeView1");
+        QTreeWidgetItem *gift = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0).contains(QStringLiteral("礼品")))
+                gift = *it;
+        QVERIFY(gift);
+        Q_EMIT tree->itemClicked(gift, 0);
+        QCOMPARE(goodsIds(p.goods()), (QStringList{TestShop::MusicBox, "0101009", TestShop::TeddyBear}));
+        QTreeWidgetItem *toy = gift->childCount() ? gift->child(0) : nullptr;
+        QVERIFY(toy);
+        Q_EMIT tree->itemClicked(toy, 0);
+        QCOMPARE(goodsIds(p.goods()), (QStringList{"0101009", TestShop::TeddyBear}));
+        pages->setCurrentIndex(0);
+        QCOMPARE(goodsIds(p.goods()).size(), 3);
+    }
+    // An overflow lists the goods in use, and every goods item once the search box is emptied.
+    t.kind = StockBillKind::Overflow;
+    Tfrmbsbysp p(t);
+    QVERIFY(!goodsIds(p.goods()).contains(TestShop::OldCard));
+    QVERIFY(goodsIds(p.goods()).contains(TestShop::Necklace));
+    auto *edit = child<QLineEdit>(p, "Edit1");
+    edit->setText(QStringLiteral("x"));
+    edit->clear();
+    QVERIFY(goodsIds(p.goods()).contains(TestShop::OldCard));
+}
+
+void TestBsbyWindow::pickerAddsAndEdits()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    StockLineTarget t;
+    t.kind = StockBillKind::Loss;
+    t.billNo = QStringLiteral("BS1");
+    t.warehouseId = TestShop::MainWarehouse;
+    t.operatorName = QStringLiteral("admin");
+    Tfrmbsbysp p(t);
+    QList<double> offered;
+    p.setLineInputRunner([&](const StockLineTarget &line) {
+        offered << line.quantity;
+        return WriteStockBillLine(line.kind, line.billNo, line.spid, int(line.quantity) + 2,
+                                  line.warehouseId, line.operatorName).isEmpty();
+    });
+    // F2 adds the goods under the cursor; picked again it offers its line's quantity.
+    QTest::keyClick(&p, Qt::Key_F2);
+    QTest::keyClick(&p, Qt::Key_F2);
+    QCOMPARE(offered, (QList<double>{1, 3}));
+    QCOMPARE(count("select count(*) from bssp"), 1);
+    QCOMPARE(count("select sl from bssp"), 5);
+    QVERIFY(child<QPushButton>(p, "btnModi")->isEnabled());
+    QTest::keyClick(&p, Qt::Key_F4);
+    QCOMPARE(count("select count(*) from bssp"), 0);
+    QVERIFY(!child<QPushButton>(p, "btnDel")->isEnabled());
+    // Cancel with lines asks; the lines stay whatever the answer.
+    QTest::keyClick(&p, Qt::Key_F2);
+    shop.env.msgs().expect(QStringLiteral("所选商品未保存，是否保存?"), Msg::Cancel);
+    p.btnExitClick();
+    QVERIFY(p.isVisible() || p.result() == 0);
+    shop.env.msgs().expect(QStringLiteral("所选商品未保存，是否保存?"), Msg::No);
+    p.btnExitClick();
+    QCOMPARE(count("select count(*) from bssp"), 1);
+    QVERIFY(Db::shared().rollbackTransaction());
+}
+
+void TestBsbyWindow::lossBillSaves()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    Tfrmbsby w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("报损报溢"));
+    QVERIFY(!Db::shared().inTransaction());
+    const QString no = CurBillNo;
+    QVERIFY(no.startsWith(QLatin1String("BS070105")));
+    QVERIFY(!child<QWidget>(w, "btnPanel")->isVisibleTo(&w));
+    w.setPickerRunner(writes({{TestShop::MusicBox, 3}, {TestShop::TeddyBear, 2}}));
+    w.btnAddClick();
+    QCOMPARE(w.lines()->recordCount(), 2);
+    QVERIFY(child<QWidget>(w, "btnPanel")->isVisibleTo(&w));
+    QVERIFY(!child<QDateTimeEdit>(w, "DateTimePicker1")->isEnabled());
+    auto *handler = child<QComboBox>(w, "ComboBoxjbr");
+    handler->setCurrentIndex(1);
+    Q_EMIT handler->activated(1);
+    child<QLineEdit>(w, "bz")->setText(QStringLiteral("摔坏"));
+    shop.env.msgs().expect(QStringLiteral("单据保存后不能再修改，是否确定保存?"), Msg::No);
+    QVERIFY(!w.btnSaveClick());
+    QCOMPARE(count("select count(*) from bsd"), 0);
+    shop.env.msgs().expect(QStringLiteral("单据保存后不能再修改，是否确定保存?"), Msg::Yes);
+    QVERIFY(w.btnSaveClick());
+    QVERIFY(!Db::shared().inTransaction());
+    QCOMPARE(count("select count(*) from bsd where id=? and jbr=2 and bz='摔坏'", {no}), 1);
+    QCOMPARE(count("select count(*) from tempxsph where djh=? and jbr='李四'", {no}), 2);
+    QCOMPARE(TestDb::scalar("select 类型 from usys_log where 应用名称='报损报溢'").toString(),
+             "增加商品报损单:" + no + ",共2商品。");
+    bool noticed = false;
+    for (QWidget *n : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<Tfrmtsxx *>(n))
+            noticed = noticed || t->text() == QStringLiteral("商品报损单添加成功!");
+    QVERIFY(noticed);
+    QVERIFY(CurBillNo != no);
+    QVERIFY(w.lines()->isEmpty());
+    QVERIFY(child<QLineEdit>(w, "bz")->text().isEmpty());
+
+    // A bill dated yesterday; the next bill's number and date are today's again.
+    auto *date = child<QDateTimeEdit>(w, "DateTimePicker1");
+    date->setDateTime(Now.addDays(-1));
+    QVERIFY(CurBillNo.startsWith(QLatin1String("BS070104")));
+    w.setPickerRunner(writes({{TestShop::MusicBox, 1}}));
+    w.btnAddClick();
+    shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    QVERIFY(w.btnSaveClick());
+    QVERIFY(TestDb::scalar("select bsrq from bsd where id like 'BS070104%'").toString().startsWith("2007-01-04"));
+    QVERIFY(CurBillNo.startsWith(QLatin1String("BS070105")));
+    QCOMPARE(date->date(), Now.date());
+    QCOMPARE(count("select count(*) from spxx s where coalesce(s.kc,0) <> (select coalesce(sum(k.sl),0) from kc k where k.spid=s.id)"), 0);
+}
+
+void TestBsbyWindow::lossBillLeaving()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    auto &msgs = shop.env.msgs();
+    {
+        // Opened and closed without lines: no transaction was ever open, nothing written.
+        Tfrmbsby w;
+        QVERIFY(!Db::shared().inTransaction());
+        w.reject();
+        QVERIFY(!Db::shared().inTransaction());
+    }
+    for (const Msg::Button answer : {Msg::Cancel, Msg::No, Msg::Yes}) {
+        Tfrmbsby w;
+        w.show();
+        w.setPickerRunner(writes({{TestShop::MusicBox, 1}}));
+        w.btnAddClick();
+        QVERIFY(Db::shared().inTransaction());
+        msgs.expect(QStringLiteral("当前单据未保存，是否保存?"), answer);
+        if (answer == Msg::Yes)
+            msgs.expect(QStringLiteral("是否确定保存"), Msg::Yes);
+        // The title-bar close box asks the same question.
+        w.close();
+        QVERIFY(msgs.pending().isEmpty());
+        switch (answer) {
+        case Msg::Cancel:
+            QVERIFY(w.isVisible());
+            QVERIFY(Db::shared().inTransaction());
+            QCOMPARE(count("select count(*) from bssp"), 1);
+            msgs.expect(QStringLiteral("当前单据未保存"), Msg::No);
+            QTest::keyClick(&w, Qt::Key_Escape);
+            QVERIFY(!w.isVisible());
+            break;
+        case Msg::No:
+            QVERIFY(!w.isVisible());
+            break;
+        default:
+            QVERIFY(w.isVisible());
+            QCOMPARE(count("select count(*) from bsd"), 1);
+            w.reject();
+            break;
+        }
+        QVERIFY(!Db::shared().inTransaction());
+        QCOMPARE(count("select count(*) from bssp"), count("select count(*) from bsd"));
+    }
+}
+
+void TestBsbyWindow::failedSaveKeepsBill_data()
+{
+    QTest::addColumn<bool>("atCommit");
+    QTest::newRow("at once") << false;
+    QTest::newRow("at commit") << true;
+}
+
+void TestBsbyWindow::failedSaveKeepsBill()
+{
+    QFETCH(bool, atCommit);
+    Shop shop;
+    OPEN_SHOP(shop);
+    // Laid before the bill's transaction begins: SQLite takes the foreign-key switch only
+    // outside a transaction.
+    QVERIFY(TestDb::injectFailure(QStringLiteral("sqlite"), QStringLiteral("kc"), atCommit));
+    Tfrmbsby w;
+    const QString no = CurBillNo;
+    w.setPickerRunner(writes({{TestShop::MusicBox, 2}}));
+    w.btnAddClick();
+    shop.env.msgs().setStrict(false);
+    shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    QVERIFY(!w.btnSaveClick());
+    QCOMPARE(shop.env.msgs().messages().size(), 2);
+    QCOMPARE(count("select count(*) from bsd"), 0);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 10);
+    QCOMPARE(w.lines()->recordCount(), 1);
+    QCOMPARE(CurBillNo, no);
+    QVERIFY(Db::shared().inTransaction());
+    QVERIFY(TestDb::exec("drop trigger tiq_fail_insert_kc"));
+    QVERIFY(TestDb::exec("drop trigger tiq_fail_update_kc"));
+    shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    QVERIFY(w.btnSaveClick());
+    QCOMPARE(count("select count(*) from tempxsph where djh=?", {no}), 1);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 8);
+}
+
+void TestBsbyWindow::kindBoxFollowsLines()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    Tfrmbsby w;
+    auto *kind = child<QComboBox>(w, "ComboBox1");
+    kind->setCurrentIndex(1);
+    Q_EMIT kind->activated(1);
+    QVERIFY(!LossMode);
+    QVERIFY(CurBillNo.startsWith(QLatin1String("BY")));
+    QCOMPARE(child<QLabel>(w, "Label_title")->text(), QStringLiteral("商品报溢"));
+    w.setPickerRunner(writes({{TestShop::MusicBox, 1}, {TestShop::TeddyBear, 1}}));
+    w.btnAddClick();
+    QVERIFY(!kind->isEnabled());
+    QCOMPARE(count("select count(*) from bysp"), 2);
+    w.btnDelClick();
+    QVERIFY(!kind->isEnabled());
+    w.btnDelClick();
+    QVERIFY(kind->isEnabled());
+    // F3 and F4 without lines do nothing.
+    QTest::keyClick(&w, Qt::Key_F4);
+    QTest::keyClick(&w, Qt::Key_F3);
+    w.reject();
+}
+
+void TestBsbyWindow::transferSavesAndPrints()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    auto &msgs = shop.env.msgs();
+    Tfrmckdb w;
+    QVERIFY(TransferMode);
+    const QString no = CurTransferNo;
+    QCOMPARE(CurBillNo, no);
+    // F9 without lines prints an empty bill.
+    QTest::keyClick(&w, Qt::Key_F9);
+    QCOMPARE(shop.previews.size(), 1);
+    chooseTransferWarehouses(w, 0, 1);
+    w.setPickerRunner(writes({{TestShop::MusicBox, 5}}));
+    w.btnAddClick();
+    QVERIFY(child<QWidget>(w, "btnPanel")->isVisibleTo(&w));
+    QVERIFY(!child<QComboBox>(w, "ComboBox1")->isEnabled());
+    // F3 edits the dbsp line.
+    w.setLineInputRunner([] {
+        QCOMPARE(DefaultQty, 5.0);
+        QVERIFY(WriteStockBillLine(StockBillKindOf(TransferMode, LossMode), CurBillNo, CurGoodsId, 6,
+                                   CurWarehouseId, CurUserName).isEmpty());
+    });
+    QTest::keyClick(&w, Qt::Key_F3);
+    QCOMPARE(count("select sl from dbsp where dbid=?", {no}), 6);
+    child<QLineEdit>(w, "bz")->setText(QStringLiteral(" 补货 "));
+    QTest::keyClick(&w, Qt::Key_F9);
+    QCOMPARE(shop.previews.size(), 2);
+    const QString printed = shop.previews.last().pageTexts(0).join(QLatin1Char('|'));
+    for (const QString &part : {no, QStringLiteral("主仓库"), QStringLiteral("分店仓库"),
+                                QStringLiteral("2007-01-05"), QStringLiteral("张三"),
+                                QStringLiteral("补货"), QStringLiteral("[未审核]"),
+                                QStringLiteral("音乐盒")})
+        QVERIFY2(printed.contains(part), qPrintable(part + " in " + printed));
+    msgs.expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    QVERIFY(w.btnSaveClick());
+    QVERIFY(!Db::shared().inTransaction());
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 4);
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::MusicBox}), 6);
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 10);
+    QCOMPARE(TestDb::scalar("select 类型 from usys_log where 应用名称='库存调拨'").toString(),
+             "增加商品调拨单:" + no + ",共1商品,从主仓库到分店仓库");
+    QVERIFY(CurTransferNo != no);
+    QVERIFY(child<QComboBox>(w, "ComboBox1")->isEnabled());
+
+    // Leaving with lines asks; No drops them.
+    w.setPickerRunner(writes({{TestShop::TeddyBear, 1}}));
+    w.btnAddClick();
+    msgs.expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::No);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!Db::shared().inTransaction());
+    QCOMPARE(count("select count(*) from dbsp"), 1);
+}
+
+void TestBsbyWindow::transferRefusals()
+{
+    Shop shop;
+    OPEN_SHOP(shop, false);
+    auto &msgs = shop.env.msgs();
+    Tfrmckdb w;
+    bool picked = false;
+    w.setPickerRunner([&] { picked = true; });
+    msgs.expect(QStringLiteral("选择调出仓库！"));
+    w.btnAddClick();
+    child<QComboBox>(w, "ComboBox1")->setCurrentIndex(0);
+    msgs.expect(QStringLiteral("选择调入仓库！"));
+    w.btnAddClick();
+    child<QComboBox>(w, "ComboBox2")->setCurrentIndex(0);
+    msgs.expect(QStringLiteral("仓库不能相同！"));
+    w.btnAddClick();
+    QVERIFY(!picked);
+    QCOMPARE(msgs.messages().last().icon, Msg::Icon::Error);
+    msgs.expect(QStringLiteral("report\\dbd.rmf文件不存在！"));
+    w.btnPrintClick();
+    QVERIFY(shop.previews.isEmpty());
+    QVERIFY(msgs.pending().isEmpty());
+    // Saved without lines: the window closes, nothing written.
+    w.show();
+    QVERIFY(!w.btnSaveClick());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(count("select count(*) from tempxsph where bz='db'"), 0);
+}
+
+void TestBsbyWindow::screenshots()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    StockLineTarget t;
+    t.warehouseId = TestShop::MainWarehouse;
+    t.billNo = QStringLiteral("BS070105000001");
+    t.operatorName = QStringLiteral("admin");
+    QVERIFY(WriteStockBillLine(StockBillKind::Loss, t.billNo, TestShop::MusicBox, 2, 1, "admin").isEmpty());
+    for (const auto &[kind, name] : {std::pair{StockBillKind::Loss, "loss"}, {StockBillKind::Overflow, "overflow"},
+                                     {StockBillKind::Transfer, "transfer"}}) {
+        t.kind = kind;
+        Tfrmbsbysp p(t);
+        if (kind == StockBillKind::Transfer)
+            child<QTabWidget>(p, "PageControl1")->setCurrentIndex(1);
+        QVERIFY(p.grab().save(screenshotPath(QStringLiteral("bsbysp_%1.png").arg(QLatin1String(name)))));
+    }
+    t.kind = StockBillKind::Loss;
+    t.spid = TestShop::MusicBox;
+    t.goodsName = QStringLiteral("音乐盒");
+    Tfrmbsbyspxz d(t);
+    QVERIFY(d.grab().save(screenshotPath(QStringLiteral("bsbyspxz.png"))));
+    QVERIFY(Db::shared().rollbackTransaction());
+    {
+        Tfrmbsby w;
+        w.setPickerRunner(writes({{TestShop::MusicBox, 2}, {TestShop::TeddyBear, 1}}));
+        w.btnAddClick();
+        QVERIFY(w.grab().save(screenshotPath(QStringLiteral("bsby.png"))));
+        shop.env.msgs().expect(QStringLiteral("当前单据未保存"), Msg::No);
+        w.reject();
+    }
+    Tfrmckdb w;
+    chooseTransferWarehouses(w, 0, 1);
+    w.setPickerRunner(writes({{TestShop::MusicBox, 2}}));
+    w.btnAddClick();
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("ckdb.png"))));
+    shop.env.msgs().expect(QStringLiteral("当前单据未保存"), Msg::No);
+    w.reject();
+}
+
+QTEST_MAIN(TestBsbyWindow)
+#include "tst_bsbywindow.moc"

@@ -1,0 +1,559 @@
+#include "stock/kcpd.h"
+#include "stock/kcpd_booking.h"
+
+#include "core/Globals.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/text/Clock.h"
+#include "shop/Globalsjxc.h"
+#include "shop/tsxx.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+const QDateTime Now(QDate(2007, 1, 5), QTime(10, 0));
+const QString Pd = QStringLiteral("PD070105010001");
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return TestDb::scalar(sql, values).toInt();
+}
+
+QString snapshot()
+{
+    return TestDb::snapshot({
+        "select id, state from kcpdnew order by id",
+        "select pdid, spid, ckid, oldsum, pdsum from kcpdmx order by pdid, spid, ckid",
+        "select id, ck, jbr, bz from bsd order by id",
+        "select bsid, spid, sl from bssp order by bsid, spid",
+        "select id, ck, jbr, bz from byd order by id",
+        "select byid, spid, sl from bysp order by byid, spid",
+        "select spid, ck, sl, cbj from kc order by spid, ck",
+        "select id, kc from spxx order by id",
+    });
+}
+
+bool totalsAgree()
+{
+    return count("select count(*) from spxx s where coalesce(s.kc,0) <>"
+                 " (select coalesce(sum(k.sl),0) from kc k where k.spid=s.id)")
+           == 0;
+}
+
+// Counts as the dialog stores them (stock seen read first) and saves the header.
+bool countAndSave(const QString &no, const QList<std::tuple<QString, int, int>> &counts)
+{
+    for (const auto &[spid, warehouse, counted] : counts) {
+        const QString e = CountStocktakeLine(no, spid, warehouse, counted,
+                                             StocktakeCurrentStock(spid, warehouse));
+        if (!e.isEmpty()) {
+            qWarning("%s", qPrintable(e));
+            return false;
+        }
+    }
+    return SaveStocktakeHeader(no, QStringLiteral("李四"), QStringLiteral("admin"),
+                               TestShop::MainWarehouse, Now.date()).isEmpty();
+}
+
+StocktakeResult apply(const QString &no)
+{
+    StocktakeApply a;
+    a.stocktakeNo = no;
+    a.handlerId = StocktakeHandlerId(no, TestShop::Employee);
+    a.operatorName = QStringLiteral("admin");
+    a.moment = Now;
+    return ApplyStocktake(a);
+}
+
+void addKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+#define OPEN(env, kind)                                                                     \
+    TIQ_OPEN_SHOP(env, kind);                                                               \
+    Clock::set(Now);                                                                        \
+    CurUserName = QStringLiteral("admin")
+
+template <class T>
+T *child(const QObject &w, const char *name)
+{
+    T *c = w.findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void dropNotices()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<Tfrmtsxx *>(w))
+            delete w;
+}
+
+// The window's count dialog, answering with the given count.
+std::function<void()> countsAs(int counted)
+{
+    return [counted] {
+        QVERIFY(CountStocktakeLine(CurStocktakeNo, CurGoodsId, CurWarehouseId, counted,
+                                   StocktakeCurrentStock(CurGoodsId, CurWarehouseId)).isEmpty());
+    };
+}
+
+void chooseWarehouse(Tfrmkcpd &w, int index)
+{
+    child<QComboBox>(w, "ComboBox1")->setCurrentIndex(index);
+    w.ComboBox1Change();
+}
+
+void chooseCounter(Tfrmkcpd &w, int index)
+{
+    child<QComboBox>(w, "ComboBox2")->setCurrentIndex(index);
+    w.ComboBox2Change();
+}
+
+bool selectStocktake(Tfrmkcpd &w, const QString &no)
+{
+    DataSet *list = w.stocktakes();
+    for (int r = 1; r <= list->recordCount(); ++r) {
+        list->setRecNo(r);
+        if (list->fieldByName(QStringLiteral("id"))->asString() == no)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestKcpd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void counting_data() { addKinds(); }
+    void counting();
+    void applyCorrectsStock_data() { addKinds(); }
+    void applyCorrectsStock();
+    void differencesMakeTheirBills_data();
+    void differencesMakeTheirBills();
+    void twoWarehouses_data() { addKinds(); }
+    void twoWarehouses();
+    void failedApplyChangesNothing_data();
+    void failedApplyChangesNothing();
+    void deleteIsWhole_data() { addKinds(); }
+    void deleteIsWhole();
+    void appliedSurvivesReopen();
+    void windowCountsAndSaves();
+    void windowLeaving();
+    void windowListActions();
+    void countDialog();
+};
+
+void TestKcpd::counting()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    QCOMPARE(StocktakeCurrentStock(TestShop::MusicBox, 1), 10);
+    QVERIFY(TestDb::exec("update kc set sl=8 where spid=? and ck=1", {TestShop::MusicBox}));
+    QVERIFY(CountStocktakeLine(Pd, TestShop::MusicBox, 1, 5, 8).isEmpty());
+    QVERIFY(CountStocktakeLine(Pd, TestShop::MusicBox, 1, 6, 8).isEmpty());
+    QCOMPARE(count("select count(*) from kcpdmx"), 1);
+    QCOMPARE(count("select oldsum from kcpdmx"), 8);
+    QCOMPARE(count("select pdsum from kcpdmx"), 6);
+    QVERIFY(CountStocktakeLine(Pd, TestShop::TeddyBear, 1, 0, 5).isEmpty());
+    QCOMPARE(count("select pdsum from kcpdmx where spid=?", {TestShop::TeddyBear}), 0);
+    QCOMPARE(CountStocktakeLine(Pd, TestShop::TeddyBear, 1, -1, 5), QStringLiteral("数量不能小于0，请确认!"));
+    QCOMPARE(count("select count(*) from kcpdmx"), 2);
+    // The same item counted in the second warehouse keeps its own line.
+    QVERIFY(CountStocktakeLine(Pd, TestShop::MusicBox, 2, 3, 0).isEmpty());
+    QCOMPARE(count("select count(*) from kcpdmx where spid=?", {TestShop::MusicBox}), 2);
+    QVERIFY(!StocktakeSaved(Pd));
+    QVERIFY(SaveStocktakeHeader(Pd, "李四", "admin", 1, Now.date()).isEmpty());
+    QVERIFY(SaveStocktakeHeader(Pd, "李四", "admin", 1, Now.date()).isEmpty());
+    QCOMPARE(count("select count(*) from kcpdnew where id=? and state=0", {Pd}), 1);
+    QCOMPARE(GetStocktakeNo("PD"), QStringLiteral("PD070105010002"));
+    // Discarding a saved stock-take leaves it whole; an unsaved one loses its lines.
+    QVERIFY(DiscardStocktakeDraft(Pd).isEmpty());
+    QCOMPARE(count("select count(*) from kcpdmx"), 3);
+    QVERIFY(CountStocktakeLine("PD070105010002", TestShop::MusicBox, 1, 1, 8).isEmpty());
+    QVERIFY(DiscardStocktakeDraft("PD070105010002").isEmpty());
+    QCOMPARE(count("select count(*) from kcpdmx"), 3);
+    QCOMPARE(StocktakeHandlerId(Pd, 7), TestShop::SecondEmployee);
+    QCOMPARE(StocktakeHandlerId("nosuch", 7), 7);
+}
+
+void TestKcpd::applyCorrectsStock()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    // Shortfall 8→6, surplus 3→5, unchanged 4→4; the music box also lies in the second warehouse.
+    QVERIFY(TestDb::exec("update kc set sl=8 where spid=? and ck=1", {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update kc set sl=3 where spid=? and ck=1", {TestShop::TeddyBear}));
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 1, 4, 5)", {TestShop::Necklace}));
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 2, 7, 20)", {TestShop::MusicBox}));
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 6}, {TestShop::TeddyBear, 1, 5},
+                              {TestShop::Necklace, 1, 4}}));
+    // Stock moved after counting is overwritten by the count.
+    QVERIFY(TestDb::exec("update kc set sl=1 where spid=? and ck=1", {TestShop::TeddyBear}));
+    const StocktakeResult r = apply(Pd);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.lossBills.size(), 1);
+    QCOMPARE(r.overflowBills.size(), 1);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 6);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 5);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::Necklace}), 4);
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 13);
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::TeddyBear}), 5);
+    QCOMPARE(count("select state from kcpdnew where id=?", {Pd}), 1);
+    const QString bs = r.lossBills.first(), by = r.overflowBills.first();
+    QVERIFY(bs.startsWith(QLatin1String("BS070105")));
+    QCOMPARE(count("select count(*) from bsd where id=? and ck=1 and jbr=2 and bz=?",
+                   {bs, QString("盘点库存报损,盘点单:" + Pd)}), 1);
+    QCOMPARE(count("select sl from bssp where bsid=? and spid=? and tid=0 and bz=?",
+                   {bs, TestShop::MusicBox, QString("盘点库存报损,盘点单:" + Pd)}), 2);
+    QCOMPARE(count("select count(*) from bssp"), 1);
+    QCOMPARE(count("select count(*) from byd where id=? and bz=?", {by, QString("盘点库存报溢,盘点单:" + Pd)}), 1);
+    QCOMPARE(count("select sl from bysp where byid=? and spid=?", {by, TestShop::TeddyBear}), 2);
+    QCOMPARE(count("select count(*) from bysp"), 1);
+    QCOMPARE(count("select count(*) from tempxsph where bz in ('bs', 'by')"), 0);
+    QVERIFY(totalsAgree());
+    // Applied once only.
+    const QString before = snapshot();
+    QCOMPARE(apply(Pd).error, QStringLiteral("该盘点已生效!"));
+    QCOMPARE(snapshot(), before);
+}
+
+void TestKcpd::differencesMakeTheirBills_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<int>("lossBills");
+    QTest::addColumn<int>("overflowBills");
+    for (const char *k : {"sqlite", "postgres"}) {
+        QTest::addRow("%s shortfall only", k) << QString::fromLatin1(k) << 7 << 1 << 0;
+        QTest::addRow("%s surplus only", k) << QString::fromLatin1(k) << 12 << 0 << 1;
+        QTest::addRow("%s no difference", k) << QString::fromLatin1(k) << 10 << 0 << 0;
+        QTest::addRow("%s counted to 0", k) << QString::fromLatin1(k) << 0 << 1 << 0;
+    }
+}
+
+void TestKcpd::differencesMakeTheirBills()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, counted);
+    QFETCH(int, lossBills);
+    QFETCH(int, overflowBills);
+    TestEnv env;
+    OPEN(env, kind);
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, counted}}));
+    const StocktakeResult r = apply(Pd);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(int(r.lossBills.size()), lossBills);
+    QCOMPARE(int(r.overflowBills.size()), overflowBills);
+    QCOMPARE(count("select count(*) from bsd"), lossBills);
+    QCOMPARE(count("select count(*) from byd"), overflowBills);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), counted);
+    if (lossBills)
+        QCOMPARE(count("select sl from bssp"), 10 - counted);
+    QVERIFY(totalsAgree());
+}
+
+void TestKcpd::twoWarehouses()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 2, 4, 20)", {TestShop::MusicBox}));
+    // Counted in both warehouses, and the necklace found in the second without a stock row.
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 9}, {TestShop::MusicBox, 2, 6},
+                              {TestShop::Necklace, 2, 2}}));
+    const StocktakeResult r = apply(Pd);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 9);
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::MusicBox}), 6);
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::Necklace}), 2);
+    QVERIFY(TestDb::scalar("select cbj from kc where spid=? and ck=2", {TestShop::Necklace}).isNull());
+    QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 15);
+    QCOMPARE(r.lossBills.size(), 1);
+    QCOMPARE(r.overflowBills.size(), 1);
+    QCOMPARE(count("select ck from bsd"), 1);
+    QCOMPARE(count("select ck from byd"), 2);
+    QCOMPARE(count("select count(*) from bysp"), 2);
+    QVERIFY(totalsAgree());
+}
+
+void TestKcpd::failedApplyChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("atCommit");
+    for (const char *k : {"sqlite", "postgres"})
+        for (bool atCommit : {false, true})
+            QTest::addRow("%s %s", k, atCommit ? "at commit" : "at once")
+                << QString::fromLatin1(k) << atCommit;
+}
+
+void TestKcpd::failedApplyChangesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, atCommit);
+    TestEnv env;
+    OPEN(env, kind);
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}, {TestShop::TeddyBear, 1, 9}}));
+    QVERIFY(TestDb::injectFailure(kind, QStringLiteral("kc"), atCommit));
+    const QString before = snapshot();
+    const StocktakeResult r = apply(Pd);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!Db::shared().inTransaction());
+}
+
+void TestKcpd::deleteIsWhole()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}}));
+    QVERIFY(TestDb::injectFailure(kind, QStringLiteral("kcpdnew")));
+    // The trap fires on writes: make the delete fail through a row-level trap on kcpdnew deletes.
+    if (kind == QLatin1String("sqlite"))
+        QVERIFY(TestDb::exec("create trigger tiq_fail_delete_kcpdnew before delete on kcpdnew"
+                             " begin select raise(abort, '注入的故障'); end"));
+    else
+        QVERIFY(TestDb::exec("create trigger tiq_fail_del after delete on kcpdnew for each row"
+                             " execute function tiq_fail()"));
+    QVERIFY(!DeleteWholeStocktake(Pd).isEmpty());
+    QCOMPARE(count("select count(*) from kcpdmx"), 1);
+    QCOMPARE(count("select count(*) from kcpdnew"), 1);
+    if (kind == QLatin1String("sqlite"))
+        QVERIFY(TestDb::exec("drop trigger tiq_fail_delete_kcpdnew"));
+    else
+        QVERIFY(TestDb::exec("drop trigger tiq_fail_del on kcpdnew"));
+    QVERIFY(DeleteWholeStocktake(Pd).isEmpty());
+    QCOMPARE(count("select count(*) from kcpdmx"), 0);
+    QCOMPARE(count("select count(*) from kcpdnew"), 0);
+}
+
+void TestKcpd::appliedSurvivesReopen()
+{
+    TestEnv env;
+    OPEN(env, QStringLiteral("sqlite"));
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}, {TestShop::TeddyBear, 1, 9}}));
+    QVERIFY(apply(Pd).ok);
+    const QString expected = snapshot();
+    QVERIFY(expected.contains(QStringLiteral("盘点库存报溢")));
+    const Db::Target target = Db::shared().target();
+    Db::shared().close();
+    QVERIFY(Db::shared().open(target));
+    QCOMPARE(snapshot(), expected);
+}
+
+void TestKcpd::windowCountsAndSaves()
+{
+    TestEnv env;
+    OPEN(env, QStringLiteral("sqlite"));
+    Tfrmkcpd w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("库存盘点"));
+    QCOMPARE(CurStocktakeNo, Pd);
+    QCOMPARE(child<QLabel>(w, "Label_dh")->text(), "盘点单号：" + Pd);
+    QVERIFY(w.goods()->isEmpty());
+    chooseWarehouse(w, 0);
+    QCOMPARE(w.goods()->recordCount(), 2);
+    w.setLineInputRunner(countsAs(6));
+    w.DBGridEh2DblClick();
+    QCOMPARE(w.counted()->recordCount(), 1);
+    // Saved without a counting person: refused.
+    env.msgs().expect(QStringLiteral("请选择盘点人"));
+    QVERIFY(!w.btnsaveClick());
+    chooseCounter(w, 1);
+    QVERIFY(w.btnsaveClick());
+    QCOMPARE(count("select count(*) from kcpdnew where id=? and state=0 and jbr='李四' and ckid=1", {Pd}), 1);
+    QCOMPARE(CurStocktakeNo, QStringLiteral("PD070105010002"));
+    QCOMPARE(child<QTabWidget>(w, "PageControl1")->currentIndex(), 1);
+    QVERIFY(selectStocktake(w, Pd));
+    QCOMPARE(w.stocktakes()->fieldByName("state1")->asString(), QStringLiteral("待修正"));
+    QCOMPARE(w.stocktakeLines()->fieldByName("yksl")->value().toInt(), -4);
+    QCOMPARE(w.stocktakeLines()->fieldByName("ckmc")->asString(), QStringLiteral("主仓库"));
+
+    // Applied from the list: notice and log.
+    env.msgs().expect(QStringLiteral("确认使用该盘点数据吗?"), Msg::Yes);
+    QVERIFY(w.BitBtn1Click());
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 6);
+    QCOMPARE(TestDb::scalar("select 类型 from usys_log where 应用名称='库存盘点'").toString(),
+             "增加商品盘点单:" + Pd);
+    bool noticed = false;
+    for (QWidget *n : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<Tfrmtsxx *>(n))
+            noticed = noticed || t->text() == QStringLiteral("商品盘点登记成功!");
+    QVERIFY(noticed);
+    dropNotices();
+    // Listed as applied only; continuing, applying and deleting it are refused.
+    QVERIFY(!selectStocktake(w, Pd));
+    w.findChildren<QRadioButton *>().at(1)->click();
+    QVERIFY(selectStocktake(w, Pd));
+    QCOMPARE(w.stocktakes()->fieldByName("state1")->asString(), QStringLiteral("已完成"));
+    env.msgs().expect(QStringLiteral("该盘点已生效!"));
+    w.BitBtn2Click();
+    env.msgs().expect(QStringLiteral("该盘点已生效!"));
+    QVERIFY(!w.BitBtn1Click());
+    env.msgs().expect(QStringLiteral("已应用的盘点数据不能删除!"));
+    w.BitBtn3Click();
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(count("select count(*) from kcpdnew"), 1);
+}
+
+void TestKcpd::windowLeaving()
+{
+    TestEnv env;
+    OPEN(env, QStringLiteral("sqlite"));
+    const QString leave = QStringLiteral("尚未进行保存，保存盘点信息吗？");
+    {
+        // No on a new stock-take: its counts go, a new number.
+        Tfrmkcpd w;
+        chooseWarehouse(w, 0);
+        w.setLineInputRunner(countsAs(3));
+        w.DBGridEh2DblClick();
+        env.msgs().expect(leave, Msg::No);
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        QCOMPARE(count("select count(*) from kcpdmx"), 0);
+        QCOMPARE(CurStocktakeNo, Pd);
+        QVERIFY(!w.hasCountedLines());
+    }
+    {
+        // The title-bar close asks too; Cancel keeps the window, Yes saves.
+        Tfrmkcpd w;
+        w.show();
+        chooseWarehouse(w, 0);
+        chooseCounter(w, 0);
+        w.setLineInputRunner(countsAs(3));
+        w.DBGridEh2DblClick();
+        env.msgs().expect(leave, Msg::Cancel);
+        w.close();
+        QVERIFY(w.isVisible());
+        env.msgs().expect(leave, Msg::Yes);
+        w.close();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(count("select count(*) from kcpdnew where id=?", {Pd}), 1);
+    }
+    {
+        // No on a continued saved stock-take: nothing deleted, a new number.
+        Tfrmkcpd w;
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        QVERIFY(selectStocktake(w, Pd));
+        w.BitBtn2Click();
+        QCOMPARE(CurStocktakeNo, Pd);
+        QCOMPARE(child<QComboBox>(w, "ComboBox1")->currentText(), QStringLiteral("主仓库"));
+        QCOMPARE(child<QComboBox>(w, "ComboBox2")->currentText(), QStringLiteral("张三"));
+        QCOMPARE(w.counted()->recordCount(), 1);
+        env.msgs().expect(leave, Msg::No);
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        QCOMPARE(count("select count(*) from kcpdmx where pdid=?", {Pd}), 1);
+        QCOMPARE(count("select count(*) from kcpdnew where id=?", {Pd}), 1);
+        QCOMPARE(CurStocktakeNo, QStringLiteral("PD070105010002"));
+    }
+    {
+        // An older stock-take continued and saved today: the next number is a fresh one of
+        // today, never the older one's successor.
+        QVERIFY(TestDb::exec("insert into kcpdnew(id, jbr, pddate, state, ckid) values('PD070101010005', '张三', '2007-01-01', 0, 1)"));
+        QVERIFY(TestDb::exec("insert into kcpdmx(pdid, spid, ckid, oldsum, pdsum) values('PD070101010006', '0101001', 1, 1, 1)"));
+        Tfrmkcpd w;
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        QVERIFY(selectStocktake(w, QStringLiteral("PD070101010005")));
+        w.BitBtn2Click();
+        w.setLineInputRunner(countsAs(4));
+        w.DBGridEh2DblClick();
+        QVERIFY(w.btnsaveClick());
+        QCOMPARE(CurStocktakeNo, QStringLiteral("PD070105010002"));
+        env.msgs().expect(QStringLiteral("确定要删除码?"), Msg::No);
+        QVERIFY(selectStocktake(w, QStringLiteral("PD070101010005")));
+        w.BitBtn3Click();
+        QCOMPARE(count("select count(*) from kcpdnew"), 2);
+    }
+}
+
+void TestKcpd::windowListActions()
+{
+    TestEnv env;
+    OPEN(env, QStringLiteral("sqlite"));
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}, {TestShop::TeddyBear, 1, 9}}));
+    QVERIFY(TestDb::exec("update spxx set jy=1 where id=?", {TestShop::TeddyBear}));
+    Tfrmkcpd w;
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    QVERIFY(selectStocktake(w, Pd));
+    w.BitBtn2Click();
+    // "修改" on the line of an item disabled since: that item's count is edited.
+    QCOMPARE(w.counted()->recordCount(), 2);
+    w.counted()->setRecNo(2);
+    QCOMPARE(w.counted()->fieldByName("id")->asString(), TestShop::TeddyBear);
+    w.setLineInputRunner([] { QCOMPARE(CurGoodsId, TestShop::TeddyBear); countsAs(2)(); });
+    w.BitBtn5Click();
+    QCOMPARE(count("select pdsum from kcpdmx where spid=?", {TestShop::TeddyBear}), 2);
+    // "删除" removes the line of the warehouse shown.
+    QVERIFY(CountStocktakeLine(Pd, TestShop::MusicBox, 2, 1, 0).isEmpty());
+    w.counted()->setRecNo(1);
+    env.msgs().expect(QStringLiteral("确认要删除吗?"), Msg::Yes);
+    w.BitBtn6Click();
+    QCOMPARE(count("select count(*) from kcpdmx where spid=?", {TestShop::MusicBox}), 1);
+    QCOMPARE(count("select ckid from kcpdmx where spid=?", {TestShop::MusicBox}), 2);
+    // Deleting the pending stock-take takes its lines and header.
+    chooseCounter(w, 0);
+    QVERIFY(w.btnsaveClick());
+    QVERIFY(selectStocktake(w, Pd));
+    env.msgs().expect(QStringLiteral("确定要删除码?"), Msg::Yes);
+    w.BitBtn3Click();
+    QCOMPARE(count("select count(*) from kcpdnew"), 0);
+    QCOMPARE(count("select count(*) from kcpdmx"), 0);
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("kcpd_list.png"))));
+}
+
+void TestKcpd::countDialog()
+{
+    TestEnv env;
+    OPEN(env, QStringLiteral("sqlite"));
+    StocktakeLineTarget t;
+    t.stocktakeNo = Pd;
+    t.warehouseId = TestShop::MainWarehouse;
+    t.warehouseName = QStringLiteral("主仓库");
+    t.spid = TestShop::MusicBox;
+    t.goodsName = QStringLiteral("音乐盒");
+    Tfrmkcpdspxz d(t);
+    QCOMPARE(d.windowTitle(), QStringLiteral("商品信息(当前仓库:主仓库)"));
+    QCOMPARE(child<QLabel>(d, "lblStock")->text(), QStringLiteral("10个"));
+    auto *edit = child<QLineEdit>(d, "Edit1");
+    QCOMPARE(edit->text(), QStringLiteral("10"));
+    for (const auto &[typed, message] : {std::pair{"-1", "数量不能小于0，请确认!"},
+                                         {"2.5", "数量必须是整数，请确认!"}}) {
+        edit->setText(QString::fromLatin1(typed));
+        env.msgs().expect(QString::fromUtf8(message));
+        QVERIFY(!d.btnSaveClick());
+    }
+    QCOMPARE(count("select count(*) from kcpdmx"), 0);
+    QVERIFY(d.grab().save(screenshotPath(QStringLiteral("kcpdspxz.png"))));
+    edit->setText(QStringLiteral("0"));
+    QVERIFY(d.btnSaveClick());
+    QCOMPARE(count("select pdsum from kcpdmx where oldsum=10"), 0);
+    QCOMPARE(count("select count(*) from kcpdmx"), 1);
+
+    Tfrmkcpd w;
+    chooseWarehouse(w, 0);
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("kcpd_count.png"))));
+}
+
+QTEST_MAIN(TestKcpd)
+#include "tst_kcpd.moc"
