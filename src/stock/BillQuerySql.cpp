@@ -52,9 +52,10 @@ QString purchaseReturns(const QDate &from, const QDate &to, const QString &text,
                         QVariantMap *params)
 {
     return QStringLiteral(
-               "select t.id, t.thrq, coalesce(c.ckmc,''), t.yfje, t.sfje,"
-               " coalesce(t.yfje,0)-coalesce(t.sfje,0), 0, '采购退货', coalesce(y.ygmc,''),"
-               " s.ghsmc, t.czy, t.ghs"
+               "select t.id as id, t.thrq as jhrq, coalesce(c.ckmc,'') as ckmc, t.yfje as yfje,"
+               " t.sfje as sfje, coalesce(t.yfje,0)-coalesce(t.sfje,0) as qkje, 0 as yhje,"
+               " '采购退货' as djlx, coalesce(y.ygmc,'') as ygmc, s.ghsmc as ghsmc, t.czy as czy,"
+               " t.ghs as ghs"
                " from thd t join ghsxx s on s.id=t.ghs left join ckxx c on c.id=t.ck"
                " left join ygxx y on y.id=t.jbr where 1=1")
            + period(QStringLiteral("t.thrq"), 2, from, to, params)
