@@ -50,7 +50,7 @@ BillPrintJob SalesReprintJob(const SalesReprintRow &row, const Report::RowSource
     } else {
         QString sentence = QStringLiteral("应付金额:") + due + QStringLiteral("元，实付金额:")
                            + paid;
-        const bool walkIn = row.customerName.trimmed() == QLatin1String("散客");
+        const bool walkIn = row.customerName.trimmed() == QStringLiteral("散客");
         // A member's till bill has no customer row and so no balance to show.
         if (!walkIn && row.due != row.paid && row.customerId) {
             try {
