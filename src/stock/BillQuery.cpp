@@ -115,8 +115,9 @@ BillQueryWindow::BillQueryWindow(const QString &caption, const QString &textLabe
     AddShopGridColumns(*DBGridEh1, listColumns);
     sumFooters(DBGridEh1, {QStringLiteral("yfje"), QStringLiteral("sfje"), QStringLiteral("qkje"),
                            QStringLiteral("yhje")});
-    SetShopGridWidths(*DBGridEh1, {{"id", 130}, {"jhrq", 130}, {"xsrq", 130}, {"ghsmc", 140},
-                                   {"khmc", 120}});
+    // Wide enough for a number and for a till bill's date with its time.
+    SetShopGridWidths(*DBGridEh1, {{"id", 110}, {"jhrq", 140}, {"xsrq", 140}, {"ghsmc", 130},
+                                   {"khmc", 100}});
     ADOQuery1->AfterOpen = [](DataSet &ds) {
         for (const char *f : {"yfje", "sfje", "yhje", "qkje"})
             SetMoneyFormat(&ds, QString::fromLatin1(f));

@@ -154,7 +154,6 @@ void TestBillQuery::purchaseQuery()
         QCOMPARE(w.DBGridEh1->sortMarker(due), marker);
         QCOMPARE(listed(w.ADOQuery1).first(), first);
     }
-    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("cgcx.png"))));
 
     // An empty list: no lines, and "查看单据" does nothing.
     QList<Report::PreparedReport> previews;
@@ -192,6 +191,7 @@ void TestBillQuery::purchaseReprint()
     clickTitle(w.DBGridEh2, "zje1");
     QCOMPARE(listed(w.ADOQuery2, "spmc"), QStringList({"泰迪熊", "音乐盒"}));
     QVERIFY(w.ADOQuery2->setRecNo(2));
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("cgcx.png"))));
     w.btndjmx->click();
     QCOMPARE(previews.size(), 1);
     QCOMPARE(w.ADOQuery2->recNo(), 2);
