@@ -70,6 +70,13 @@ void setCompanyVariables(Report::Engine &engine, CompanyVariables which, QSqlDat
             engine.setVariable(QStringLiteral("dwdh"), value("lxdh"));
             engine.setVariable(QStringLiteral("dwdz"), value("lxdz"));
             break;
+        case CompanyVariables::ShortNameEverywhere:
+            engine.setVariable(QStringLiteral("jhdw"), gsjc);
+            engine.setVariable(QStringLiteral("gsjc"), gsjc);
+            engine.setVariable(QStringLiteral("dwmc"), gsjc);
+            engine.setVariable(QStringLiteral("dwdh"), value("lxdh"));
+            engine.setVariable(QStringLiteral("dwdz"), value("lxdz"));
+            break;
         case CompanyVariables::ShortName:
             engine.setVariable(QStringLiteral("gsjc"), gsjc);
             break;

@@ -26,6 +26,7 @@ enum class CompanyVariables {
     ShortName,             // gsjc alone
     IssuerShortName,       // jhdw alone (the short name)
     ShortNameAndLines,     // gsjc, dwmc, dwdh, dwdz (no jhdw)
+    ShortNameEverywhere,   // jhdw, gsjc and dwmc all the short name, dwdh, dwdz
     None,
 };
 

@@ -4,9 +4,11 @@
 #include "core/WindowNames.h"
 #include "stock/bsby.h"
 #include "stock/ckdb.h"
+#include "stock/cgcx.h"
 #include "stock/dqkc.h"
 #include "stock/kcpd.h"
 #include "stock/wlzw.h"
+#include "stock/xscx.h"
 
 void InstallStockWindows()
 {
@@ -16,4 +18,6 @@ void InstallStockWindows()
     AppServices::setWindow(WindowNames::ShowLossOverflowBill, ShowLossOverflowBill);
     AppServices::setWindow(WindowNames::ShowStockTransfer, ShowStockTransfer);
     AppServices::setWindow(WindowNames::ShowStocktake, ShowStocktake);
+    AppServices::setWindow(WindowNames::ShowPurchaseQuery, ShowPurchaseQuery);
+    AppServices::setWindow(WindowNames::ShowSalesQuery, ShowSalesQuery);
 }

@@ -1,0 +1,29 @@
+#include "shop/BillLines.h"
+
+QString SavedBillLinesSql(SavedBillKind kind)
+{
+    QString table, column, colour, order;
+    switch (kind) {
+    case SavedBillKind::Purchase:
+        table = QStringLiteral("jhsp"), column = QStringLiteral("jhid");
+        break;
+    case SavedBillKind::PurchaseReturn:
+        table = QStringLiteral("thsp"), column = QStringLiteral("thid");
+        break;
+    case SavedBillKind::Sale:
+        table = QStringLiteral("lsxssp"), column = QStringLiteral("xsid");
+        break;
+    case SavedBillKind::SaleReturn:
+        table = QStringLiteral("xsthsp"), column = QStringLiteral("xsid");
+        break;
+    }
+    const bool sales = kind == SavedBillKind::Sale || kind == SavedBillKind::SaleReturn;
+    if (sales)
+        colour = QStringLiteral(", b.ys");
+    // xsthsp has no line number: a return lists its lines by goods code like the purchases.
+    order = kind == SavedBillKind::Sale ? QStringLiteral("a.id") : QStringLiteral("a.spid");
+    return QStringLiteral("select a.spid, b.spmc, b.dw, b.ggxh%1, a.dj, a.dj as dj1, a.sl, a.zje,"
+                          " a.zje as zje1 from %2 a join spxx b on b.id=a.spid"
+                          " where a.%3=:dh order by %4")
+        .arg(colour, table, column, order);
+}
