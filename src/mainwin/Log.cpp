@@ -37,7 +37,7 @@ TfrmLog::TfrmLog(QWidget *parent) : QDialog(parent, Qt::Tool)
     setObjectName(QStringLiteral("frmLog"));
     setWindowTitle(QStringLiteral("系统操作日志"));
     setSizeGripEnabled(true);
-    m_ds = new DataSet(this);
+    m_ds = new DataSet(Db::shared(), this);
     auto *source = new DataSource(m_ds, this);
 
     MainMenu1 = new QMenuBar(this);

@@ -56,8 +56,7 @@ TfrmMessage::TfrmMessage(bool history, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMessage"));
     setWindowTitle(QStringLiteral("系统信息"));
-    m_ds = new DataSet(this);
-    m_ds->setReadOnly(true);
+    m_ds = new DataSet(Db::shared(), this);
     m_source = new DataSource(m_ds, this);
 
     // header

@@ -33,7 +33,7 @@ TfrmOnline::TfrmOnline(QWidget *parent) : QDialog(parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     for (const QString &caption : {QStringLiteral("联机用户"), QStringLiteral("脱机用户"),
                                    QStringLiteral("全部用户")}) {
-        auto *ds = new DataSet(this);
+        auto *ds = new DataSet(Db::shared(), this);
         ds->setReadOnly(true);
         auto *grid = new DataGrid(PageControl1);
         grid->setReadOnly(true);
