@@ -94,7 +94,8 @@ TfrmLog::TfrmLog(QWidget *parent) : QDialog(parent, Qt::Tool)
         DBGrid1->addColumn(QString::fromUtf16(field), QString::fromUtf16(title)).titleCentered =
             true;
     DBGrid1->columnsChanged();
-    DBGrid1->installEventFilter(this);
+    m_gridView = DBGrid1->view();
+    m_gridView->installEventFilter(this);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addLayout(bar);
@@ -267,8 +268,8 @@ void TfrmLog::ExitClick()
 
 bool TfrmLog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGrid1 && event->type() == QEvent::Resize)
-        FitGridColumns(DBGrid1->view());
+    if (watched == m_gridView && event->type() == QEvent::Resize)
+        FitGridColumns(m_gridView);
     return QDialog::eventFilter(watched, event);
 }
 

@@ -11,6 +11,7 @@ class QLabel;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
+class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -61,6 +62,7 @@ private:
 
     DataSet *m_ds;
     QStringList m_titles;
+    QTableView *m_gridView = nullptr;
     QString m_currentApp;   // the tree's choice; empty at the root
 };
 

@@ -151,6 +151,8 @@ TfrmMessage::TfrmMessage(bool history, QWidget *parent)
     auto *bottom = new QHBoxLayout;
     CountLabel = new QLabel(this);
     CountLabel->setObjectName(QStringLiteral("CountLabel"));
+    CountLabel->setMinimumWidth(
+        CountLabel->fontMetrics().horizontalAdvance(QStringLiteral("共收到00000条信息")));
     Navigator = new DataNavigator(this);
     Navigator->setObjectName(QStringLiteral("Navigator"));
     Navigator->setDataSource(m_source);
@@ -199,13 +201,17 @@ TfrmMessage::TfrmMessage(bool history, QWidget *parent)
         Readers->setVisible(on);
         ReadersCaption->setVisible(on);
     });
-    DBGrid1->installEventFilter(this);
+    m_gridView = DBGrid1->view();
+    m_gridView->installEventFilter(this);
 }
 
 bool TfrmMessage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == AttachName && event->type() == QEvent::MouseButtonDblClick)
         OpenAttachment();
+    // Compared, never followed: children may be gone while the window is being destroyed.
+    if (watched == m_gridView && event->type() == QEvent::Resize)
+        FitGridColumns(m_gridView);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TPrintFormControl;
@@ -79,6 +80,7 @@ private:
     DataSet *m_ds;
     DataSource *m_source;
     TPrintFormControl *m_cardPrint;
+    QTableView *m_gridView = nullptr;
 };
 
 // A new message window in the mode, modeless, freed when closed.

@@ -39,7 +39,8 @@ TfrmOnline::TfrmOnline(QWidget *parent) : QDialog(parent)
         grid->setReadOnly(true);
         grid->setSelectionKind(DataGrid::SelectionKind::Row);
         grid->setDataSource(new DataSource(ds, grid));
-        grid->installEventFilter(this);
+        grid->view()->installEventFilter(this);
+        m_views << grid->view();
         connect(grid, &DataGrid::titleClicked, this, [grid](int column, Qt::KeyboardModifiers) {
             try {
                 ToggleTitleSort(*grid, column);
@@ -107,9 +108,11 @@ void TfrmOnline::PrintClick()
 
 bool TfrmOnline::eventFilter(QObject *watched, QEvent *event)
 {
+    // The view, not the grid: it has its new size when its own resize arrives.
     if (event->type() == QEvent::Resize)
-        if (auto *grid = qobject_cast<DataGrid *>(watched))
-            FitGridColumns(grid->view());
+        for (QTableView *view : m_views)
+            if (watched == view)
+                FitGridColumns(view);
     return QDialog::eventFilter(watched, event);
 }
 

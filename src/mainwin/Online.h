@@ -7,6 +7,7 @@ class DataGrid;
 class DataSet;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 
 // "在线用户": who is logged in, who is not, and everybody, with their computers.
 class TfrmOnline : public QDialog
@@ -34,6 +35,7 @@ protected:
 private:
     QList<DataGrid *> m_grids;
     QList<DataSet *> m_sets;
+    QList<QTableView *> m_views;   // compared only: children may be gone at destruction
 };
 
 void ShowOnlineUsers();

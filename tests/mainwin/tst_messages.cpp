@@ -460,6 +460,7 @@ void TestMessages::attachmentOpens()
     QFile written(copy);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("report bytes"));
+    QCoreApplication::processEvents();
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("message_card.png"))));
 }
 
