@@ -2,6 +2,7 @@
 
 #include "core/WindowNames.h"
 #include "mainwin/AdminDialogs.h"
+#include "mainwin/Event.h"
 #include "mainwin/Log.h"
 #include "mainwin/Message.h"
 #include "mainwin/Online.h"
@@ -41,6 +42,7 @@ void InstallMainWindows()
     AppServices::setWindow(WindowNames::ShowMessageHistory, [] { ShowMessageInbox(true); });
     AppServices::setWindow(WindowNames::ShowOnlineUsers, [] { ShowOnlineUsers(); });
     AppServices::setWindow(WindowNames::ShowOperationLog, [] { ShowOperationLog(); });
+    AppServices::setWindow(WindowNames::ShowReminders, [] { ShowReminders(); });
 }
 
 void InstallMainWindow()
