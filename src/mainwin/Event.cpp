@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -174,7 +173,6 @@ void TfrmEvent::LoadReminders()
         font.setPointSize(11);
         page.grid->setContentFont(font);
         page.grid->setTitleFont(font);
-        page.grid->setTitleColor(QToolTip::palette().color(QPalette::ToolTipBase));
         page.grid->setDataSource(page.source);
         if (f.isAnniversary())
             page.grid->setProperty("tag", -1);
