@@ -2,6 +2,11 @@
 
 #include "core/WindowNames.h"
 #include "mainwin/AdminDialogs.h"
+#include "mainwin/Event.h"
+#include "mainwin/Log.h"
+#include "mainwin/Message.h"
+#include "mainwin/Online.h"
+#include "mainwin/pubInform.h"
 #include "mainwin/SysSet.h"
 #include "mainwin/Update.h"
 #include "mainwin/main.h"
@@ -33,6 +38,11 @@ void InstallMainWindows()
     });
     AppServices::setWindow(WindowNames::ShowSplashSettings, [] { ShowSystemSettings(2); });
     AppServices::setWindow(WindowNames::ShowTipOfTheDay, [] { ShowTipOfTheDay(); });
+    AppServices::setWindow(WindowNames::ShowMessageCompose, [] { ShowSendMessage(); });
+    AppServices::setWindow(WindowNames::ShowMessageHistory, [] { ShowMessageInbox(true); });
+    AppServices::setWindow(WindowNames::ShowOnlineUsers, [] { ShowOnlineUsers(); });
+    AppServices::setWindow(WindowNames::ShowOperationLog, [] { ShowOperationLog(); });
+    AppServices::setWindow(WindowNames::ShowReminders, [] { ShowReminders(); });
 }
 
 void InstallMainWindow()

@@ -210,7 +210,8 @@ void TfrmMain::createActions()
         {"UserManage", u"用户管理(&U)..."}, {"Dictonary", u"数据字典(&D)..."},
         {"Templet", u"模板定义(&M)..."}, {"NewForm", u"数据窗口(&F)..."},
         {"NewGrid", u"表格应用(&G)..."}, {"NewExtApp", u"外部应用(&E)..."},
-        {"UpdateSystemDB", u"自动升级(&A)"}, {"log", u"操作日志"}, {"Online", u"在线用户"},
+        {"UpdateSystemDB", u"自动升级(&A)"}, {"log", u"操作日志(&G)..."},
+        {"Online", u"在线用户(&N)..."},
         {"DBImport", u"数据导入"}, {"usys_DataTable", u"数据表"},
         {"Backupdb", u"数据备份(&C)"}, {"RenameNode", u"重命名"}, {"deleteNode", u"删除"},
         {"Relation", u"主子表"},
@@ -249,6 +250,15 @@ void TfrmMain::createActions()
 
     connect(action(QStringLiteral("CloseApp")), &QAction::triggered, this,
             &TfrmMain::CloseAppExecute);
+    connect(action(QStringLiteral("InfoView")), &QAction::triggered, this,
+            &TfrmMain::InfoViewExecute);
+    connect(action(QStringLiteral("History")), &QAction::triggered, this,
+            &TfrmMain::HistoryExecute);
+    connect(action(QStringLiteral("Publish")), &QAction::triggered, this,
+            &TfrmMain::PublishExecute);
+    connect(action(QStringLiteral("Online")), &QAction::triggered, this,
+            &TfrmMain::OnlineExecute);
+    connect(action(QStringLiteral("log")), &QAction::triggered, this, &TfrmMain::logExecute);
     connect(action(QStringLiteral("ReLogin")), &QAction::triggered, this,
             &TfrmMain::ReLoginExecute);
     connect(action(QStringLiteral("lock")), &QAction::triggered, this, &TfrmMain::lockExecute);

@@ -222,6 +222,13 @@ public:
     void OpenLnkExecute();
     // Step S: the settings dialog, then the title and the background applied.
     void SystemSetExecute();
+    // Messages: the new ones (or "没有发现新消息!"), the history, the compose dialog.
+    void InfoViewExecute();
+    void HistoryExecute();
+    void PublishExecute();
+    // The online users and the operation log.
+    void OnlineExecute();
+    void logExecute();
     // The colour dialog (its colour is taken even when cancelled), then ApplyOutlookColors.
     void Panel9Click();
     void ApplyOutlookColors();

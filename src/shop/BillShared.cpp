@@ -80,12 +80,6 @@ QString StoredRemark(const NumberHolder &header, const QString &billNo, Db::Conn
     return q.next() ? q.value(0).toString().trimmed() : QString();
 }
 
-QString ContainsPattern(const QString &typed)
-{
-    const QString pattern = BindableText(typed).left(SearchTextLimit).toLower();
-    return QLatin1Char('%') + EscapeLikeText(pattern) + QLatin1Char('%');
-}
-
 GoodsLineDetails ReadGoodsLineDetails(const QString &spid, int warehouseId, Db::Connection &c)
 {
     GoodsLineDetails d;

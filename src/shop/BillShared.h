@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SearchPattern.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Currency.h"
 
@@ -60,12 +61,6 @@ QString StoredRemark(const NumberHolder &header, const QString &billNo,
 // The longest remark a bill header stores.
 inline constexpr int RemarkLength = 200;
 
-// The `like` pattern that finds the typed text anywhere, literally (% and _ are plain
-// characters, escaped with "!") and lower-cased: compare it with lower(column) ... escape '!'.
-// The text loses NUL characters and is cut to SearchTextLimit characters: no name is longer,
-// and the engines refuse patterns beyond their limits.
-inline constexpr int SearchTextLimit = 200;
-QString ContainsPattern(const QString &typed);
 
 // What a line dialog shows of a goods item: details from spxx (empty when null), the total
 // stock "<kc><unit>" ("0<unit>" when null), the stock in the warehouse "<sl><unit>" (the unit

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "mainwin/EventLogic.h"
+
+#include <QDialog>
+#include <QList>
+
+class DataGrid;
+class DataSet;
+class DataSource;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+// "系统提醒": one page per reminder field with the records that fall due in the chosen period,
+// today's date with its weekday and its lunar date in the header. Stays on top.
+class TfrmEvent : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmEvent(QWidget *parent = nullptr);
+
+    // The pages, each opened on the records of today.
+    void LoadReminders();
+    // Re-queries the active page for the chosen period (not a "列表" page).
+    void RadioGroup1Click();
+    // "Excel": the active page's records into a spreadsheet, after a question.
+    void ExcelClick();
+
+    // The periods in the order of their buttons.
+    static const QStringList PeriodNames;
+    void choosePeriod(const QString &name);
+
+    int pageCount() const { return int(m_pages.size()); }
+    DataSet *pageSet(int page) const { return m_pages.at(page).ds; }
+    DataGrid *pageGrid(int page) const { return m_pages.at(page).grid; }
+    const ReminderField &pageField(int page) const { return m_pages.at(page).field; }
+
+    QLabel *Label1;
+    QLabel *Label2;
+    QButtonGroup *RadioGroup1;
+    QTabWidget *PageControl1;
+    QLabel *Panel1;             // "系统未定义事件提醒！"
+    QCheckBox *CheckBox1;
+    QPushButton *btnExcel;
+    QPushButton *btnClose;
+
+private:
+    struct Page {
+        ReminderField field;
+        DataSet *ds = nullptr;
+        DataSource *source = nullptr;
+        DataGrid *grid = nullptr;
+    };
+    void FormCreate();
+    bool openPage(Page &page, const QString &sql, const QVariantMap &params);
+    void SetupColumns(Page &page);
+    void setCaption(int index);
+
+    QList<Page> m_pages;
+};
+
+// The reminders window, modal.
+void ShowReminders();

@@ -1,0 +1,303 @@
+// Date reminders: the period conditions on both database kinds and the reminders window.
+#include "core/AppServices.h"
+#include "core/Globals.h"
+#include "core/ProgramSettings.h"
+#include "core/WindowNames.h"
+#include "mainwin/Event.h"
+#include "mainwin/EventLogic.h"
+#include "mainwin/MainInstall.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "support/AppFixture.h"
+#include "support/ModalScript.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString kindOfRow()
+{
+    const char *tag = QTest::currentDataTag();
+    return tag && QByteArray(tag).startsWith("server") ? QStringLiteral("postgres")
+                                                       : QStringLiteral("sqlite");
+}
+
+const QStringList DeliveryDates = {
+    "2025-12-20", "2026-01-05", "2026-03-02", "2026-03-08 23:00:00", "2026-03-09",
+    "2026-03-11 10:00:00", "2026-03-12", "2026-03-15 18:00:00", "2026-03-16", "2026-03-22",
+    "2026-12-20", "2026-12-28", "2027-01-03", "2027-01-10"};
+const QStringList Birthdays = {"1990-01-05", "1985-12-28", "2001-01-03", "1970-03-11",
+                               "1999-06-01", "1980-03-16"};
+
+// Two applications: deliveries (plain dates, department 甲 or 乙) and staff (birthdays).
+bool makeShop()
+{
+    if (!AppFixture::makeApp(QStringLiteral("到货"), QStringLiteral("dh"),
+                             {{"id", "identity"}, {"name", "text:20"}, {"部门", "text:10"},
+                              {"dhrq", "text:19"}, {"bz", "memo"}}))
+        return false;
+    for (int i = 0; i < DeliveryDates.size(); ++i)
+        if (!AppFixture::addRow("dh", {{"name", QStringLiteral("货%1").arg(i)},
+                                       {"部门", i % 2 ? QStringLiteral("甲") : "乙"},
+                                       {"dhrq", DeliveryDates.at(i)},
+                                       {"bz", "{\\rtf1 plain}"}}))
+            return false;
+    if (!AppFixture::makeApp(QStringLiteral("员工"), QStringLiteral("yg"),
+                             {{"name", "text:20"}, {"csrq", "text:19"}}))
+        return false;
+    for (const QString &b : Birthdays)
+        if (!AppFixture::addRow("yg", {{"name", b}, {"csrq", b}}))
+            return false;
+    return AppFixture::addDict("到货", "dhrq",
+                               {{"Event", 1}, {"EventName", "到货提醒"}, {"Cfield", "到货日期"}})
+        && AppFixture::addDict("员工", "csrq",
+                               {{"Event", 1}, {"EventName", "生日"}, {"Cfield", "出生日期"}});
+}
+
+QStringList datesOf(const ReminderQuery &q, const QString &column)
+{
+    QStringList dates;
+    QSqlQuery r = Db::run(Db::shared(), q.sql, Db::named(q.params));
+    while (r.next())
+        dates << r.value(column).toString();
+    dates.sort();
+    return dates;
+}
+
+ReminderField deliveries()
+{
+    return {QStringLiteral("到货提醒"), "dhrq", "到货日期", "dh", QString(), "到货"};
+}
+
+ReminderField birthdays() { return {QStringLiteral("生日"), "csrq", "出生日期", "yg", {}, "员工"}; }
+
+QStringList datesOf(const QDate &today, ReminderPeriod period, bool anniversary)
+{
+    const ReminderField f = anniversary ? birthdays() : deliveries();
+    return datesOf(PeriodReminderQuery(f, period, today), f.eField);
+}
+
+} // namespace
+
+class TestReminders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_env = std::make_unique<TestEnv>(); }
+    void cleanup()
+    {
+        Clock::reset();
+        m_env.reset();
+    }
+
+    void periods_data();
+    void periods();
+    void windowOnCreation();
+    void departmentUsers();
+    void noReminders();
+    void settingsAndExcel();
+    void registryOpensTheWindow();
+
+private:
+    void open(const QString &kind = QStringLiteral("sqlite"))
+    {
+        const QString error = TestDb::openFresh(*m_env, kind);
+        if (error.startsWith(QLatin1String("SKIP:")))
+            QSKIP(qPrintable(error.mid(5)));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(makeShop());
+        SharedAppList = {QStringLiteral("到货"), QStringLiteral("员工")};
+    }
+    std::unique_ptr<TestEnv> m_env;
+};
+
+void TestReminders::periods_data()
+{
+    QTest::addColumn<int>("unused");
+    QTest::newRow("library") << 0;
+    QTest::newRow("server") << 0;
+}
+
+// One library per kind, the cases run over it in turn.
+void TestReminders::periods()
+{
+    using P = ReminderPeriod;
+    struct Row {
+        const char *name;
+        QDate today;
+        P period;
+        bool anniversary;
+        QStringList dates;
+    };
+    const QList<Row> rows = {
+        {"next month in December", QDate(2026, 12, 15), P::NextMonth, false,
+         {"2027-01-03", "2027-01-10"}},
+        {"last month in January", QDate(2026, 1, 10), P::LastMonth, false, {"2025-12-20"}},
+        {"this month", QDate(2026, 1, 10), P::ThisMonth, false, {"2026-01-05"}},
+        {"this week", QDate(2026, 3, 11), P::ThisWeek, false,
+         {"2026-03-09", "2026-03-11 10:00:00", "2026-03-12", "2026-03-15 18:00:00"}},
+        {"last week", QDate(2026, 3, 11), P::LastWeek, false,
+         {"2026-03-02", "2026-03-08 23:00:00"}},
+        {"next week", QDate(2026, 3, 11), P::NextWeek, false, {"2026-03-16", "2026-03-22"}},
+        {"week over the year end", QDate(2027, 1, 2), P::ThisWeek, false,
+         {"2026-12-28", "2027-01-03"}},
+        {"today", QDate(2026, 3, 11), P::Today, false, {"2026-03-11 10:00:00"}},
+        {"birthdays next month", QDate(2026, 12, 15), P::NextMonth, true,
+         {"1990-01-05", "2001-01-03"}},
+        {"birthdays this week over the year end", QDate(2027, 1, 2), P::ThisWeek, true,
+         {"1985-12-28", "2001-01-03"}},
+        {"birthdays next week", QDate(2026, 3, 11), P::NextWeek, true, {"1980-03-16"}},
+        {"birthday today", QDate(2026, 3, 11), P::Today, true, {"1970-03-11"}},
+    };
+    open(kindOfRow());
+    for (const Row &r : rows) {
+        Clock::set(QDateTime(r.today, QTime(8, 0)));
+        const QStringList got = datesOf(r.today, r.period, r.anniversary);
+        QVERIFY2(got == r.dates, qPrintable(QStringLiteral("%1: %2")
+                                                 .arg(QString::fromUtf8(r.name),
+                                                      got.join(u','))));
+    }
+}
+
+void TestReminders::windowOnCreation()
+{
+    open();
+    QVERIFY(AppFixture::makeApp(QStringLiteral("合同"), QStringLiteral("ht"),
+                                {{"name", "text:20"}, {"jsrq", "text:19"}}));
+    QVERIFY(AppFixture::addRow("ht", {{"name", "a"}, {"jsrq", "2001-01-01"}}));
+    QVERIFY(AppFixture::addDict("合同", "jsrq", {{"Event", 1}, {"EventName", "合同列表"}}));
+    QVERIFY(AppFixture::makeApp(QStringLiteral("隐藏"), QStringLiteral("yc"),
+                                {{"name", "text:20"}, {"rq", "text:19"}}));
+    QVERIFY(AppFixture::addDict("隐藏", "rq", {{"Event", 1}, {"EventName", "看不见"}}));
+    SharedAppList << QStringLiteral("合同 ");
+    CurUserLevel = 0;
+    Clock::set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+
+    TfrmEvent w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("系统提醒"));
+    QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(w.Label1->text(), QStringLiteral("2026年3月11日 星期三"));
+    QCOMPARE(w.Label2->text(), QStringLiteral("阴历:2026年1月23日"));
+    QCOMPARE(w.RadioGroup1->checkedButton()->text(), QStringLiteral("本月"));
+    QCOMPARE(w.pageCount(), 3);   // the application the user may not open has no page
+    QVERIFY(w.Panel1->isHidden());
+    QCOMPARE(w.PageControl1->currentIndex(), 0);
+    // The first page shows this month, the second still today's birthdays.
+    QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("到货提醒(8)"));
+    QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("生日(1)"));
+    QCOMPARE(w.PageControl1->tabText(2), QStringLiteral("合同列表(1)"));
+    QVERIFY(w.pageGrid(1)->property("tag").toInt() == -1);
+    // Columns: no identity, memo as plain text, widths within 32..64.
+    DataGrid *grid = w.pageGrid(0);
+    QCOMPARE(grid->findColumn(QStringLiteral("id")), -1);
+    const int memo = grid->findColumn(QStringLiteral("bz"));
+    QVERIFY(memo >= 0);
+    QCOMPARE(grid->cellText(0, memo), QStringLiteral("plain"));
+    for (int c = 0; c < grid->columnCount(); ++c)
+        QVERIFY(grid->column(c).width >= 32 && grid->column(c).width <= 64);
+
+    w.PageControl1->setCurrentIndex(1);
+    QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("生日(2)"));
+    w.choosePeriod(QStringLiteral("下周"));
+    QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("生日(1)"));
+
+    // A list page is never re-queried by period.
+    w.PageControl1->setCurrentIndex(2);
+    w.choosePeriod(QStringLiteral("今天"));
+    QCOMPARE(w.PageControl1->tabText(2), QStringLiteral("合同列表(1)"));
+    QCOMPARE(w.pageSet(2)->recordCount(), 1);
+
+    w.PageControl1->setCurrentIndex(0);
+    w.choosePeriod(QStringLiteral("本周"));
+    QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("到货提醒(4)"));
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("reminders.png"))));
+}
+
+void TestReminders::departmentUsers()
+{
+    open();
+    // The birthday table has no department column: that page is left out for department
+    // users, the deliveries still show.
+    QVERIFY(TestDb::exec("update usys_system set sFilter='name=''货1''' where AppTitle='到货'"));
+    Clock::set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    CurUserLevel = 2;
+    CurUserGroup = QStringLiteral("甲");
+    {
+        TfrmEvent w;
+        QCOMPARE(w.pageCount(), 1);
+        QCOMPARE(w.pageField(0).appTitle, QStringLiteral("到货"));
+        w.choosePeriod(QStringLiteral("本周"));
+        QCOMPARE(w.pageSet(0)->recordCount(), 2);   // 甲's rows of this week, filter ignored
+    }
+    CurUserGroup = QStringLiteral("O'Brien");
+    QVERIFY(TestDb::exec("update dh set 部门='O''Brien' where dhrq='2026-03-12'"));
+    {
+        TfrmEvent w;
+        w.choosePeriod(QStringLiteral("本周"));
+        QCOMPARE(w.pageSet(0)->recordCount(), 1);
+    }
+    // The administrator sees the application's filter instead.
+    CurUserLevel = 0;
+    TfrmEvent admin;
+    QCOMPARE(admin.pageCount(), 2);
+    admin.choosePeriod(QStringLiteral("本月"));
+    QCOMPARE(admin.pageSet(0)->recordCount(), 0);   // 货1 is dated in January
+}
+
+void TestReminders::noReminders()
+{
+    open();
+    QVERIFY(TestDb::exec("update usys_dict set Event=0"));
+    TfrmEvent w;
+    QCOMPARE(w.pageCount(), 0);
+    QVERIFY(!w.Panel1->isHidden());
+    QCOMPARE(w.Panel1->text(), QStringLiteral("系统未定义事件提醒！"));
+}
+
+void TestReminders::settingsAndExcel()
+{
+    open();
+    CurUserLevel = 0;
+    TfrmEvent w;
+    QVERIFY(w.CheckBox1->isChecked());
+    w.CheckBox1->click();
+    QCOMPARE(ProgramIni().readString("Control", "Event", ""), QStringLiteral("0"));
+    m_env->msgs().expect(QStringLiteral("确认要保存\"到货提醒\"数据到Excel中吗?"), Msg::No);
+    w.btnExcel->click();
+    QCOMPARE(m_env->msgs().messages().last().icon, Msg::Icon::Question);
+    QVERIFY(QDir(m_env->path("temp")).entryList(QDir::Files).isEmpty());
+    QCOMPARE(m_env->openedDocuments(), QStringList());
+}
+
+void TestReminders::registryOpensTheWindow()
+{
+    open();
+    CurUserLevel = 0;
+    AppServices::clear();
+    InstallMainWindows();
+    ModalScript script;
+    script.on<TfrmEvent>(QStringLiteral("reminders"), [](TfrmEvent *w) {
+        QVERIFY(w->pageCount() == 2);
+        w->btnClose->click();
+    });
+    QVERIFY(AppServices::showWindow(WindowNames::ShowReminders, QStringLiteral("事件提醒")));
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    AppServices::clear();
+}
+
+QTEST_MAIN(TestReminders)
+#include "tst_reminders.moc"
