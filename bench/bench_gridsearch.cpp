@@ -1,8 +1,9 @@
 // The grid window's search tools over the movement journal of the bench shop (tempxsph, a
 // million sales lines and the other bills' lines), grouped by warehouse and month: building
 // the grouping tree, a click on a month node, a filter-panel filter and a find-panel query,
-// each to the first painted page, beside plain SQLite running the same conditions
-// ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
+// each to the first painted page, beside plain SQLite running the same conditions for the
+// record count the status line shows and the first page ("sqlite_ms"), and as a ratio
+// ("ratio" = our time / SQLite time).
 // Run from a Release build folder: bench/bench_gridsearch [--small] (--small: a shop of a
 // hundredth of the size, to try the program quickly).
 #include "core/ClassTree.h"
@@ -132,8 +133,9 @@ void BM_NodeClick(benchmark::State &state)
         return;
     }
     const QByteArray m = StripCaptionSuffix(month->text(0)).toUtf8();
-    const QByteArray sql = "select * from tempxsph where kdrq>='" + m + "-01' and kdrq<'" + m
-                           + "-32'";
+    const QByteArray where = " from tempxsph where kdrq>='" + m + "-01' and kdrq<'" + m + "-32'";
+    const QByteArray count = "select count(*)" + where;
+    const QByteArray sql = "select *" + where;
     compare(
         state,
         [&] {
@@ -142,7 +144,10 @@ void BM_NodeClick(benchmark::State &state)
             Q_EMIT tree->itemClicked(month, 0);
             paint(w);
         },
-        [&] { s.plainRows(sql.constData(), Screen); });
+        [&] {
+            s.plainRows(count.constData());
+            s.plainRows(sql.constData(), Screen);
+        });
     closeWindow(w);
 }
 BENCHMARK(BM_NodeClick)->Unit(benchmark::kMillisecond);
@@ -166,7 +171,10 @@ void BM_FilterPanel(benchmark::State &state)
             filter->click();
             state.ResumeTiming();
         },
-        [&] { s.plainRows("select * from tempxsph where ck='分店仓库'", Screen); });
+        [&] {
+            s.plainRows("select count(*) from tempxsph where ck='分店仓库'");
+            s.plainRows("select * from tempxsph where ck='分店仓库'", Screen);
+        });
     closeWindow(w);
 }
 BENCHMARK(BM_FilterPanel)->Unit(benchmark::kMillisecond);
@@ -188,6 +196,7 @@ void BM_FindPanel(benchmark::State &state)
             paint(w);
         },
         [&] {
+            s.plainRows("select count(*) from tempxsph where ck like '%分店%' escape '!'");
             s.plainRows("select * from tempxsph where ck like '%分店%' escape '!'", Screen);
         });
     closeWindow(w);

@@ -634,6 +634,7 @@ void TfrmDBGrid::createPanels()
     FieldComboBox1 = new QComboBox(FindPanel1);
     FieldComboBox1->setObjectName(QStringLiteral("FieldComboBox1"));
     rangeLabel->setBuddy(FieldComboBox1);
+    connect(edtValue1, &QLineEdit::textEdited, this, [this] { edtValue1Change(); });
     auto *findButton = new QPushButton(QStringLiteral("查询(&S)"), FindPanel1);
     findButton->setObjectName(QStringLiteral("btnFind"));
     connect(findButton, &QPushButton::clicked, this, [this] { btnFindClick(); });

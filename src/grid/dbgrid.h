@@ -147,6 +147,7 @@ public:
     // The find panel
     void btnFindClick();
     void btnFindCancelClick();
+    void edtValue1Change();
     // The birthday group: the item's birthdays of BirthdayField.
     void RadioGroup1Click(int item);
     // The grid cell's date picker closed on the date: the field gets it, without time.
@@ -312,6 +313,8 @@ private:
     void runBatch(const std::function<void()> &work);
     // The field the filter panel's field combo names, and its kind; false when none.
     bool panelField(QString *name, FieldKind *kind) const;
+    // The rows whose field's pinyin initials match the typed letters, within the base filter.
+    void filterByPinyin(const QString &field, FieldKind kind, const QString &value);
     // Reads the window's statement again narrowed by the condition (none: the whole table);
     // on an error the previous statement and rows come back.
     bool requeryWith(const QString &condition);

@@ -98,10 +98,25 @@ void TfrmDBGrid::edtValueChange()
 {
     QString field;
     FieldKind kind = FieldKind::Unknown;
-    DataSet *ds = DataSource1->dataSet();
-    if (!panelField(&field, &kind) || !ds || !ds->active())
+    if (panelField(&field, &kind))
+        filterByPinyin(field, kind, edtValue->text());
+}
+
+void TfrmDBGrid::edtValue1Change()
+{
+    // Over every field ("全部") the text only feeds the find.
+    const int chosen = FieldComboBox1->currentIndex() - 1;
+    if (chosen < 0 || chosen >= FindFieldNames.size())
         return;
-    const QString value = edtValue->text();
+    if (Field *f = ADOQuery->findField(FindFieldNames.at(chosen)))
+        filterByPinyin(f->fieldName(), f->kind(), edtValue1->text());
+}
+
+void TfrmDBGrid::filterByPinyin(const QString &field, FieldKind kind, const QString &value)
+{
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || !ds->active())
+        return;
     const bool number = GridSearch::isPanelNumber(kind) || kind == FieldKind::Date;
     if (number && !value.isEmpty())
         return;

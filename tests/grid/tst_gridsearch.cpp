@@ -351,6 +351,16 @@ void TestGridSearch::pinyinFilter()
     type(QStringLiteral("qq"));
     QCOMPARE(query(w)->Filter(), GridOpenFilter);
     QCOMPARE(codes(w), before);
+
+    // The find panel's text box narrows the same way once one field is chosen, not over "全部".
+    auto *text = w->findChild<QLineEdit *>(QStringLiteral("edtValue1"));
+    auto *range = w->findChild<QComboBox *>(QStringLiteral("FieldComboBox1"));
+    QTest::keyClicks(text, QStringLiteral("rm"));
+    QCOMPARE(codes(w), before);
+    text->clear();
+    range->setCurrentIndex(range->findText(QStringLiteral("name")));
+    QTest::keyClicks(text, QStringLiteral("rm?b"));
+    QCOMPARE(codes(w), QStringLiteral("G6"));
 }
 
 void TestGridSearch::findPanel_data()

@@ -409,11 +409,18 @@ void DataSet::reread(const QString &filterSql, const QVariantMap &filterParams,
     m_orderSql = orderSql;
     m_cur = -1;
     if (keepKey.isValid()) {
+        // Rows read by row id come in its order: once past the key it is not among them, and
+        // the search stops instead of reading every row of a large filtered set.
+        const bool ordered = m_byRowid && m_hasRowid;
+        const qint64 keyId = keepKey.toLongLong();
         for (int r = 0; ensureRow(r); ++r) {
-            if (rowKey(r) == keepKey) {
+            const QVariant k = rowKey(r);
+            if (k == keepKey) {
                 m_cur = r;
                 break;
             }
+            if (ordered && k.toLongLong() > keyId)
+                break;
         }
     }
     if (m_cur < 0)
