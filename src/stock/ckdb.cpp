@@ -38,6 +38,8 @@ Tfrmckdb::Tfrmckdb(QWidget *parent) : QDialog(parent), m_state(QStringLiteral("[
     title->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
     ComboBox1 = new QComboBox;
     ComboBox2 = new QComboBox;
+    ComboBox1->setMinimumContentsLength(8);
+    ComboBox2->setMinimumContentsLength(8);
     DateTimePicker1 = new QDateTimeEdit;
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

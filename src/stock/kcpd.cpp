@@ -153,6 +153,9 @@ Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
     // The first page: counting.
     ComboBox1 = new QComboBox;
     ComboBox2 = new QComboBox;
+    // Nothing is chosen at first: the boxes keep room for a name all the same.
+    ComboBox1->setMinimumContentsLength(8);
+    ComboBox2->setMinimumContentsLength(6);
     Edit1 = new QLineEdit;
     Label_dh = new QLabel;
     Label_dh->setStyleSheet(QStringLiteral("color: red;"));

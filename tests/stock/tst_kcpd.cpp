@@ -378,6 +378,7 @@ void TestKcpd::windowCountsAndSaves()
     w.setLineInputRunner(countsAs(6));
     w.DBGridEh2DblClick();
     QCOMPARE(w.counted()->recordCount(), 1);
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("kcpd_count.png"))));
     // Saved without a counting person: refused.
     env.msgs().expect(QStringLiteral("请选择盘点人"));
     QVERIFY(!w.btnsaveClick());
@@ -390,6 +391,7 @@ void TestKcpd::windowCountsAndSaves()
     QCOMPARE(w.stocktakes()->fieldByName("state1")->asString(), QStringLiteral("待修正"));
     QCOMPARE(w.stocktakeLines()->fieldByName("yksl")->value().toInt(), -4);
     QCOMPARE(w.stocktakeLines()->fieldByName("ckmc")->asString(), QStringLiteral("主仓库"));
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("kcpd_list.png"))));
 
     // Applied from the list: notice and log.
     env.msgs().expect(QStringLiteral("确认使用该盘点数据吗?"), Msg::Yes);
@@ -519,7 +521,6 @@ void TestKcpd::windowListActions()
     w.BitBtn3Click();
     QCOMPARE(count("select count(*) from kcpdnew"), 0);
     QCOMPARE(count("select count(*) from kcpdmx"), 0);
-    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("kcpd_list.png"))));
 }
 
 void TestKcpd::countDialog()
@@ -549,10 +550,6 @@ void TestKcpd::countDialog()
     QVERIFY(d.btnSaveClick());
     QCOMPARE(count("select pdsum from kcpdmx where oldsum=10"), 0);
     QCOMPARE(count("select count(*) from kcpdmx"), 1);
-
-    Tfrmkcpd w;
-    chooseWarehouse(w, 0);
-    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("kcpd_count.png"))));
 }
 
 QTEST_MAIN(TestKcpd)

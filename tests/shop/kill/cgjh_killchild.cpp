@@ -1,5 +1,5 @@
 // Books purchase, purchase-return, sales and sales-return bills, supplier payments, customer
-// receipts, loss, overflow and transfer bills at random in a loop through the windows' own routines until it
+// receipts, loss, overflow and transfer bills and stock-takes at random in a loop through the windows' own routines until it
 // is killed: the child of the booking kill test. Arguments: the library file and a seed.
 
 #include "core/Globals.h"
@@ -14,6 +14,7 @@
 #include "stock/fk_booking.h"
 #include "shop/xsth_booking.h"
 #include "stock/bsby_booking.h"
+#include "stock/kcpd_booking.h"
 #include "stock/stockbill_p.h"
 
 #include <QCoreApplication>
@@ -299,6 +300,39 @@ int stockBill(QRandomGenerator &random)
     return 0;
 }
 
+// Counts one to three goods of a warehouse, saves the stock-take and applies it at once.
+int stocktake(QRandomGenerator &random)
+{
+    const int w = int(random.bounded(2));
+    const QString no = GetStocktakeNo(QStringLiteral("PD"));
+    const int n = 1 + int(random.bounded(3));
+    for (int i = 0; i < n; ++i) {
+        const QString e = CountStocktakeLine(no, goods.at(i), warehouses[w], int(random.bounded(15)),
+                                             StocktakeCurrentStock(goods.at(i), warehouses[w]));
+        if (!e.isEmpty()) {
+            std::fprintf(stderr, "count: %s\n", qPrintable(e));
+            return 14;
+        }
+    }
+    if (const QString e = SaveStocktakeHeader(no, QStringLiteral("张三"), QStringLiteral("admin"),
+                                              warehouses[w], BillDate.date());
+        !e.isEmpty()) {
+        std::fprintf(stderr, "stock-take: %s\n", qPrintable(e));
+        return 15;
+    }
+    StocktakeApply a;
+    a.stocktakeNo = no;
+    a.handlerId = 1;
+    a.operatorName = QStringLiteral("admin");
+    a.moment = BillDate;
+    const StocktakeResult r = ApplyStocktake(a);
+    if (!r.ok) {
+        std::fprintf(stderr, "apply: %s\n", qPrintable(r.error));
+        return 16;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -314,13 +348,14 @@ int main(int argc, char **argv)
     QRandomGenerator random(args.at(2).toUInt());
     BillDate = QDateTime(QDate(2007, 1, 5), QTime(10, 0));
     for (;;) {
-        const int kind = int(random.bounded(6));
+        const int kind = int(random.bounded(7));
         const int failed = kind == 0   ? purchase(random)
                            : kind == 1 ? sale(random)
                            : kind == 2 ? purchaseReturn(random)
                            : kind == 3 ? payment(random)
                            : kind == 4 ? salesReturn(random)
-                                       : stockBill(random);
+                           : kind == 5 ? stockBill(random)
+                                       : stocktake(random);
         if (failed)
             return failed;
     }
