@@ -99,7 +99,7 @@ QString PurchaseQuerySql(PurchaseQueryKind kind, const QDate &from, const QDate 
         sql += QStringLiteral(" union ");
     if (kind != PurchaseQueryKind::Purchases)
         sql += purchaseReturns(from, to, text, params);
-    return sql + QStringLiteral(" order by jhrq, id");
+    return sql;
 }
 
 QString SalesQuerySql(const QDate &from, const QDate &to, const QString &text, bool withReturns,
@@ -110,7 +110,7 @@ QString SalesQuerySql(const QDate &from, const QDate &to, const QString &text, b
     if (withReturns)
         sql += QStringLiteral(" union ")
                + sales(QStringLiteral("xsthd"), true, 2, from, to, text, params);
-    return sql + QStringLiteral(" order by xsrq, id");
+    return sql;
 }
 
 QString PurchaseQueryLinesSql(const QString &billNo)

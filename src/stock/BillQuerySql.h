@@ -12,8 +12,9 @@
 // text, with their values put into *params (names without ":") for a window's data set. Both
 // ends of the period count, the end day to its last second. A non-blank text keeps the bills
 // whose number or partner name contains it, literally and without regard to case. A bill whose
-// warehouse or handler row is missing is listed with an empty name. Rows come in date order,
-// then by number.
+// warehouse or handler row is missing is listed with an empty name. No order is asked for: the
+// windows sort by a title click, and a data set describing an ordered statement would sort the
+// whole period twice.
 
 // Which purchase bills a query lists; the numbers are the kind choice's items.
 enum class PurchaseQueryKind { Purchases = 0, Returns = 1, All = 2 };

@@ -15,7 +15,8 @@ using namespace BillQueryFixture;
 
 namespace {
 
-// The listed rows as "a|b|c" lines of the named columns, numbers in their shortest form.
+// The listed rows as sorted "a|b|c" lines of the named columns, numbers in their shortest
+// form.
 QStringList list(const QString &sql, const QVariantMap &params, const QStringList &columns)
 {
     QStringList out;
@@ -32,6 +33,8 @@ QStringList list(const QString &sql, const QVariantMap &params, const QStringLis
         }
         out << cells.join(QLatin1Char('|'));
     }
+    // The statements ask for no order.
+    out.sort();
     return out;
 }
 
