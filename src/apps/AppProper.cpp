@@ -382,15 +382,9 @@ bool TfrmAppProperty::btnAppClick()
 
 void TfrmAppProperty::LoadFieldRights(const QString &hint)
 {
-    btnApp->hide();
-    btnCancel->hide();
-    btnOk->show();
-    btnCancel1->show();
-    m_rightsUser = hint.section(u':', 0, 0);
-    lblRightsUser->setText(m_rightsUser);
-    setWindowTitle(QStringLiteral("字段授权:") + hint);
-
-    QList<FieldRight> fields = ReadFieldRights(m_rightsUser, m_appId);
+    // Read before anything changes: a failed read leaves the pages as they were.
+    const QString user = hint.section(u':', 0, 0);
+    QList<FieldRight> fields = ReadFieldRights(user, m_appId);
     if (fields.isEmpty()) {
         QSqlQuery q = run(QStringLiteral("SELECT * FROM usys_system where Apptitle=:HostTitle "),
                           {{QStringLiteral(":HostTitle"), edtTitle->text().trimmed()}});
@@ -414,6 +408,13 @@ void TfrmAppProperty::LoadFieldRights(const QString &hint)
         for (const QString &n : names)
             fields.append({n, true, true});
     }
+    btnApp->hide();
+    btnCancel->hide();
+    btnOk->show();
+    btnCancel1->show();
+    m_rightsUser = user;
+    lblRightsUser->setText(m_rightsUser);
+    setWindowTitle(QStringLiteral("字段授权:") + hint);
     for (const FieldRight &f : fields) {
         auto *row = new TFrame2(f.field);
         row->setObjectName(QStringLiteral("fldEdit%1").arg(m_fieldRows.size()));

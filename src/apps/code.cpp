@@ -100,7 +100,7 @@ void TfrmCode::addPage(const QString &caption, const QString &table)
     auto *source = new DataSource(ds, this);
     auto *grid = new DataGrid;
     grid->setObjectName(QStringLiteral("DBGrid%1").arg(m_slots.size() + 1));
-    grid->setTitleColor(GridColors::ReadOnly);
+    grid->setFixedColor(GridColors::ReadOnly);
     grid->setDataSource(source);
     grid->buildDefaultColumns();
     ds->BeforeDelete = [](DataSet &) {

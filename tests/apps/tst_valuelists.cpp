@@ -365,7 +365,7 @@ void TestValueLists::codeTables()
     QCOMPARE(tabTexts(w.PageControl1), QStringList({"kind", "kind2"}));
     QCOMPARE(w.pageDataSet(0)->baseTable().toLower(), QStringLiteral("units"));
     QCOMPARE(w.pageDataSet(1)->baseTable().toLower(), QStringLiteral("units"));
-    QCOMPARE(w.pageGrid(0)->titleColor(), GridColors::ReadOnly);
+    QCOMPARE(w.pageGrid(0)->fixedColor(), GridColors::ReadOnly);
     QCOMPARE(w.DBNavigator1->dataSource(), w.pageGrid(0)->dataSource());
     QCOMPARE(w.StatusBar1->text(), QStringLiteral("3"));
     QCOMPARE(w.DBNavigator1->hints().mid(0, 9),
