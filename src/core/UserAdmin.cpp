@@ -32,6 +32,23 @@ void commit(Transaction &t)
         throw DbError(t.error());
 }
 
+// One rights row of the user on the application.
+void insertRightsRow(const QVariant &appId, const QString &user, const TAppRights &r)
+{
+    auto bit = [](bool b) { return QVariant(b ? 1 : 0); };
+    run(QStringLiteral("insert into  usys_dispList (Appid,browseRight,updateRight,addright,"
+                       "exportright,printright,deleteright,UserId)\n"
+                       " Values(:appid,:R,:w,:a,:e,:p,:d,:UserID)"),
+        {{QStringLiteral(":appid"), appId},
+         {QStringLiteral(":R"), bit(r.browseRight)},
+         {QStringLiteral(":w"), bit(r.updateRight)},
+         {QStringLiteral(":a"), bit(r.addRight)},
+         {QStringLiteral(":e"), bit(r.exportRight)},
+         {QStringLiteral(":p"), bit(r.printRight)},
+         {QStringLiteral(":d"), bit(r.deleteRight)},
+         {QStringLiteral(":UserID"), user}});
+}
+
 bool hasTable(const QString &name)
 {
     return SystemTablesSql::tableExists(Db::shared(), name);
@@ -178,22 +195,10 @@ void WriteUserRights(const QString &user, const QList<ModuleRights> &modules)
     begin(t);
     run(QStringLiteral("delete FROM  usys_dispList where userid=:hostuserid"),
         {{QStringLiteral(":hostuserid"), user}});
-    auto bit = [](bool b) { return QVariant(b ? 1 : 0); };
     for (const ModuleRights &m : modules) {
-        const TAppRights &r = m.rights;
-        if (!m.shared && r == TAppRights())
+        if (!m.shared && m.rights == TAppRights())
             continue;
-        run(QStringLiteral("insert into  usys_dispList (Appid,browseRight,updateRight,addright,"
-                           "exportright,printright,deleteright,UserId)\n"
-                           " Values(:appid,:R,:w,:a,:e,:p,:d,:UserID)"),
-            {{QStringLiteral(":appid"), m.id},
-             {QStringLiteral(":R"), bit(r.browseRight)},
-             {QStringLiteral(":w"), bit(r.updateRight)},
-             {QStringLiteral(":a"), bit(r.addRight)},
-             {QStringLiteral(":e"), bit(r.exportRight)},
-             {QStringLiteral(":p"), bit(r.printRight)},
-             {QStringLiteral(":d"), bit(r.deleteRight)},
-             {QStringLiteral(":UserID"), user}});
+        insertRightsRow(m.id, user, m.rights);
     }
     commit(t);
 }
@@ -204,21 +209,8 @@ void SaveUserRights(const QVariant &appId, const QList<UserAppRights> &users)
     begin(t);
     run(QStringLiteral("delete FROM usys_dispList where AppId=:AppId"),
         {{QStringLiteral(":AppId"), appId}});
-    auto bit = [](bool b) { return QVariant(b ? 1 : 0); };
-    for (const UserAppRights &u : users) {
-        const TAppRights &r = u.rights;
-        run(QStringLiteral("insert into  usys_dispList (Appid,browseRight,updateRight,addright,"
-                           "exportright,printright,deleteright,UserId)"
-                           " Values(:appid,:R,:w,:a,:e,:p,:d,:UserID)"),
-            {{QStringLiteral(":appid"), appId},
-             {QStringLiteral(":R"), bit(r.browseRight)},
-             {QStringLiteral(":w"), bit(r.updateRight)},
-             {QStringLiteral(":a"), bit(r.addRight)},
-             {QStringLiteral(":e"), bit(r.exportRight)},
-             {QStringLiteral(":p"), bit(r.printRight)},
-             {QStringLiteral(":d"), bit(r.deleteRight)},
-             {QStringLiteral(":UserID"), u.user}});
-    }
+    for (const UserAppRights &u : users)
+        insertRightsRow(appId, u.user, u.rights);
     commit(t);
 }
 
