@@ -1,7 +1,13 @@
 #include "apps/AppsInstall.h"
 
+#include "apps/AppProper.h"
 #include "apps/CreateFormNew.h"
+#include "apps/code.h"
+#include "apps/code1.h"
+#include "apps/code2.h"
+#include "core/AppServices.h"
 #include "core/GridExtension.h"
+#include "grid/GridHooks.h"
 
 namespace {
 class DataFormExtension : public GridExtension
@@ -19,4 +25,8 @@ public:
 void InstallApps()
 {
     GridExtensions::add(std::make_unique<DataFormExtension>());
+    AppServices::setAppProperty(&TfrmAppProperty::Execute);
+    AppServices::setCodeListEditor(&TfrmCode2::Execute);
+    GridHooks::showListMaintenance() = &ShowListMaintenance;
+    GridHooks::showCodeTables() = &ShowCodeTables;
 }

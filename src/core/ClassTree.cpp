@@ -875,8 +875,8 @@ bool DataSetHasField(const QString &field, const DataSource *source)
 
 bool GetFromTables(const QString &title)
 {
-    for (const QString &f : CodeTableFields(title)) {
-        if (!f.trimmed().isEmpty())
+    for (const CodeTableField &f : CodeTableFields(title)) {
+        if (!f.field.trimmed().isEmpty())
             return true;
     }
     return false;

@@ -508,15 +508,15 @@ QStringList ValueListRanges(const QString &title)
     return ranges;
 }
 
-QStringList CodeTableFields(const QString &title)
+QList<CodeTableField> CodeTableFields(const QString &title)
 {
     QSqlQuery q = run(QStringLiteral("Select FromTable,EField from  usys_dict \nwhere ")
                           + byTitle(title) + QStringLiteral(" and FromTable<>:HostFromTable"),
                       {{QStringLiteral(":Title"), title},
                        {QStringLiteral(":HostFromTable"), QString()}});
-    QStringList fields;
+    QList<CodeTableField> fields;
     while (q.next())
-        fields.append(q.value(1).toString());
+        fields.append({q.value(0).toString(), q.value(1).toString()});
     return fields;
 }
 

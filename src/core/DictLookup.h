@@ -90,11 +90,18 @@ int TextWidthOf(const QString &text, const QFont &font);
 // Whether some field of the application has a value list / a code table. Raise.
 bool HasValueLists(const QString &title);
 bool HasCodeTables(const QString &title);
+// A dictionary row that names a code table: the table and the field, both as stored (possibly
+// blank).
+struct CodeTableField {
+    QString fromTable;
+    QString field;
+};
 // The fields of the application that have a value list (with their lists, as stored), and the
-// fields (as stored, possibly blank) that name a code table: the one query behind HasValueLists
-// and HasCodeTables, shared with the class trees. Raise.
+// rows that name a code table, in the order the database returns them: the one query behind
+// HasValueLists and HasCodeTables, shared with the class trees and the code-table window.
+// Raise.
 QStringList ValueListRanges(const QString &title);
-QStringList CodeTableFields(const QString &title);
+QList<CodeTableField> CodeTableFields(const QString &title);
 // Whether the application has statistics fields; false on any error.
 bool CountCountFields(const QString &title);
 // Whether any field sums, averages or counts in the footer; an error leaves the rest unset.

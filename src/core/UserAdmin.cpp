@@ -11,6 +11,7 @@
 
 #include <QSqlRecord>
 
+using CoreSql::quotedName;
 using CoreSql::run;
 
 const QStringList UserLevelCaptions = {QStringLiteral("系统用户"), QStringLiteral("管理用户"),
@@ -29,6 +30,23 @@ void commit(Transaction &t)
 {
     if (!t.commit())
         throw DbError(t.error());
+}
+
+// One rights row of the user on the application.
+void insertRightsRow(const QVariant &appId, const QString &user, const TAppRights &r)
+{
+    auto bit = [](bool b) { return QVariant(b ? 1 : 0); };
+    run(QStringLiteral("insert into  usys_dispList (Appid,browseRight,updateRight,addright,"
+                       "exportright,printright,deleteright,UserId)\n"
+                       " Values(:appid,:R,:w,:a,:e,:p,:d,:UserID)"),
+        {{QStringLiteral(":appid"), appId},
+         {QStringLiteral(":R"), bit(r.browseRight)},
+         {QStringLiteral(":w"), bit(r.updateRight)},
+         {QStringLiteral(":a"), bit(r.addRight)},
+         {QStringLiteral(":e"), bit(r.exportRight)},
+         {QStringLiteral(":p"), bit(r.printRight)},
+         {QStringLiteral(":d"), bit(r.deleteRight)},
+         {QStringLiteral(":UserID"), user}});
 }
 
 bool hasTable(const QString &name)
@@ -177,22 +195,62 @@ void WriteUserRights(const QString &user, const QList<ModuleRights> &modules)
     begin(t);
     run(QStringLiteral("delete FROM  usys_dispList where userid=:hostuserid"),
         {{QStringLiteral(":hostuserid"), user}});
-    auto bit = [](bool b) { return QVariant(b ? 1 : 0); };
     for (const ModuleRights &m : modules) {
-        const TAppRights &r = m.rights;
-        if (!m.shared && r == TAppRights())
+        if (!m.shared && m.rights == TAppRights())
             continue;
-        run(QStringLiteral("insert into  usys_dispList (Appid,browseRight,updateRight,addright,"
-                           "exportright,printright,deleteright,UserId)\n"
-                           " Values(:appid,:R,:w,:a,:e,:p,:d,:UserID)"),
-            {{QStringLiteral(":appid"), m.id},
-             {QStringLiteral(":R"), bit(r.browseRight)},
-             {QStringLiteral(":w"), bit(r.updateRight)},
-             {QStringLiteral(":a"), bit(r.addRight)},
-             {QStringLiteral(":e"), bit(r.exportRight)},
-             {QStringLiteral(":p"), bit(r.printRight)},
-             {QStringLiteral(":d"), bit(r.deleteRight)},
-             {QStringLiteral(":UserID"), user}});
+        insertRightsRow(m.id, user, m.rights);
+    }
+    commit(t);
+}
+
+void SaveUserRights(const QVariant &appId, const QList<UserAppRights> &users)
+{
+    Transaction t;
+    begin(t);
+    run(QStringLiteral("delete FROM usys_dispList where AppId=:AppId"),
+        {{QStringLiteral(":AppId"), appId}});
+    for (const UserAppRights &u : users)
+        insertRightsRow(appId, u.user, u.rights);
+    commit(t);
+}
+
+QList<FieldRight> ReadFieldRights(const QString &user, const QVariant &appId)
+{
+    if (!hasTable(QStringLiteral("usys_dispfield")))
+        CreateDispFieldTable(Db::shared());
+    QSqlQuery q = run(QStringLiteral("SELECT * FROM usys_dispfield where UID=:HostUId and "
+                                     "TableID =:HostTableID"),
+                      {{QStringLiteral(":HostUId"), user}, {QStringLiteral(":HostTableID"), appId}});
+    const QSqlRecord r = q.record();
+    const int name = r.indexOf(QStringLiteral("FieldName"));
+    const int read = r.indexOf(QStringLiteral("ReadRight"));
+    const int write = r.indexOf(QStringLiteral("WriteRight"));
+    QList<FieldRight> fields;
+    while (q.next()) {
+        fields.append({q.value(name).toString(), CoreSql::flagValue(q.value(read)),
+                       CoreSql::flagValue(q.value(write))});
+    }
+    return fields;
+}
+
+void SaveFieldRights(const QString &user, const QVariant &appId, const QList<FieldRight> &fields)
+{
+    if (!hasTable(QStringLiteral("usys_dispfield")))
+        CreateDispFieldTable(Db::shared());
+    Transaction t;
+    begin(t);
+    run(QStringLiteral("delete FROM usys_dispField where UId=:hostUid and Tableid=:hostTableID "),
+        {{QStringLiteral(":hostUid"), user}, {QStringLiteral(":hostTableID"), appId}});
+    for (const FieldRight &f : fields) {
+        run(QStringLiteral("insert into usys_dispField (Uid,") + quotedName(QStringLiteral("TableID"))
+                + QStringLiteral(",FieldName,WriteRight,ReadRight)"
+                                 " Values(:HostUserName,:HostAppID,:HostField,:HostWrite,"
+                                 ":HostRead)"),
+            {{QStringLiteral(":HostUserName"), user},
+             {QStringLiteral(":HostAppID"), appId},
+             {QStringLiteral(":HostField"), f.field},
+             {QStringLiteral(":HostWrite"), f.write ? 1 : 0},
+             {QStringLiteral(":HostRead"), f.read ? 1 : 0}});
     }
     commit(t);
 }

@@ -66,6 +66,29 @@ TAppRights ReadRightsRow(const QString &user, const QVariant &appId, bool shared
 // sharing gives. On failure the old rows stay and DbError is raised.
 void WriteUserRights(const QString &user, const QList<ModuleRights> &modules);
 
+// One user's rights on one application.
+struct UserAppRights {
+    QString user;
+    TAppRights rights;
+};
+// Replaces every rights row of the application with one row per listed user, in one
+// transaction (a savepoint inside the caller's). On failure the old rows stay and DbError is
+// raised.
+void SaveUserRights(const QVariant &appId, const QList<UserAppRights> &users);
+
+// One field of an application for one user: may he read it, may he write it.
+struct FieldRight {
+    QString field;
+    bool read = true;
+    bool write = true;
+};
+// The stored field rights of the user on the application, in the order returned; empty when
+// none. A missing field-rights table is created first.
+QList<FieldRight> ReadFieldRights(const QString &user, const QVariant &appId);
+// Replaces the user's field rights on the application in one transaction; on failure the old
+// rows stay and DbError is raised.
+void SaveFieldRights(const QString &user, const QVariant &appId, const QList<FieldRight> &fields);
+
 // The grant list: the checked users' names padded to 16 bytes, an empty line, the checked
 // departments padded the same.
 QStringList GrantList(const QStringList &users, const QStringList &departments);

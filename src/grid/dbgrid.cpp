@@ -1,6 +1,7 @@
 #include "grid/dbgrid.h"
 #include "grid/EditRules.h"
 #include "grid/GridSearch.h"
+#include "grid/GridHooks.h"
 
 #include "core/AppCatalog.h"
 #include "core/ClassTree.h"
@@ -352,8 +353,18 @@ void TfrmDBGrid::createMenus()
     on(carr, &TfrmDBGrid::mnucarrClick);
     on(makeItem(QStringLiteral("mnuAge"), QStringLiteral("年龄自动计算"), rec),
        &TfrmDBGrid::mnuAgeClick);
-    makeItem(QStringLiteral("Code"), QStringLiteral("数据表"), rec)->setEnabled(false);
-    makeItem(QStringLiteral("Code1"), QStringLiteral("代码维护"), rec)->setEnabled(false);
+    QAction *code = makeItem(QStringLiteral("Code"), QStringLiteral("数据表"), rec);
+    code->setEnabled(false);
+    connect(code, &QAction::triggered, this, [] {
+        if (GridHooks::showCodeTables())
+            GridHooks::showCodeTables()(CurAppTitle, QString());
+    });
+    QAction *code1 = makeItem(QStringLiteral("Code1"), QStringLiteral("代码维护"), rec);
+    code1->setEnabled(false);
+    connect(code1, &QAction::triggered, this, [] {
+        if (GridHooks::showListMaintenance())
+            GridHooks::showListMaintenance()(CurAppTitle);
+    });
     rec->addSeparator();
     on(makeItem(QStringLiteral("N54"), QStringLiteral("关闭"), rec), &TfrmDBGrid::closewindowClick);
 

@@ -233,7 +233,7 @@ protected:
         const int lh = rect.height() / qMax(1, levels);
         p->save();
         p->setClipRect(rect);
-        p->fillRect(rect, GridColors::Fixed);
+        p->fillRect(rect, m_grid->m_fixedColor);
         p->setFont(m_grid->m_titleFont);
         const QColor fg = m_grid->m_titleColor.isValid() ? m_grid->m_titleColor
                                                          : palette().color(QPalette::WindowText);
@@ -310,7 +310,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), GridColors::Fixed);
+        p.fillRect(rect(), m_grid->m_fixedColor);
         QTableView *v = m_grid->m_view;
         QHeaderView *h = v->horizontalHeader();
         const int x0 = v->frameWidth() + (v->verticalHeader()->isHidden()
@@ -325,7 +325,7 @@ protected:
                                             : (f ? f->Alignment() : Qt::AlignLeft);
             for (int r = 0; r < m_grid->m_footerRows; ++r) {
                 const QRect cell(x, r * rh, w, rh);
-                p.fillRect(cell, GridColors::Fixed);
+                p.fillRect(cell, m_grid->m_fixedColor);
                 const FooterCell fc = col.footers.value(r);
                 const QString text = m_grid->footerText(c, r);
                 p.setPen(palette().color(QPalette::WindowText));
@@ -1123,6 +1123,13 @@ void DataGrid::setTitleFont(const QFont &font)
     m_header->updateGeometry();
     m_header->viewport()->update();
     placeFooter();
+}
+
+void DataGrid::setFixedColor(const QColor &color)
+{
+    m_fixedColor = color;
+    m_header->viewport()->update();
+    m_footer->update();
 }
 
 void DataGrid::setTitleColor(const QColor &color)

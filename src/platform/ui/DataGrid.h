@@ -124,6 +124,9 @@ public:
     GridLines gridLines() const { return m_gridLines; }
     void setTitleFont(const QFont &font);
     QFont titleFont() const { return m_titleFont; }
+    // The background of the titles and footers.
+    void setFixedColor(const QColor &color);
+    QColor fixedColor() const { return m_fixedColor; }
     void setTitleColor(const QColor &color);
     QColor titleColor() const { return m_titleColor; }
     void setContentFont(const QFont &font);
@@ -217,6 +220,7 @@ private:
     GridLines m_gridLines = GridLines::Both;
     QFont m_titleFont;
     QColor m_titleColor;
+    QColor m_fixedColor = GridColors::Fixed;
     QColor m_contentColor;
     bool m_fitRows = false;
     bool m_readOnly = false;
