@@ -7,7 +7,7 @@
 #include "apps/code2.h"
 #include "core/AppServices.h"
 #include "core/GridExtension.h"
-#include "grid/GridHooks.h"
+#include "core/Globals.h"
 
 namespace {
 class DataFormExtension : public GridExtension
@@ -19,6 +19,9 @@ public:
         return ShowCustomDataFormRewritten(r.table, r.page, r.caption, r.dataSet, r.mode,
                                            r.filter);
     }
+    // The window's application is the current one (CurAppTitle) while its menu runs.
+    void showListMaintenance(GridWindowApi &) override { ShowListMaintenance(CurAppTitle); }
+    void showCodeTables(GridWindowApi &) override { ShowCodeTables(CurAppTitle); }
 };
 } // namespace
 
@@ -27,6 +30,4 @@ void InstallApps()
     GridExtensions::add(std::make_unique<DataFormExtension>());
     AppServices::setAppProperty(&TfrmAppProperty::Execute);
     AppServices::setCodeListEditor(&TfrmCode2::Execute);
-    GridHooks::showListMaintenance() = &ShowListMaintenance;
-    GridHooks::showCodeTables() = &ShowCodeTables;
 }

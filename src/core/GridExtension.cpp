@@ -199,4 +199,14 @@ void showDuplicateCheck(GridWindowApi &w, bool readOnly)
     each([&](GridExtension &e) { e.showDuplicateCheck(w, readOnly); });
 }
 
+void showListMaintenance(GridWindowApi &w)
+{
+    each([&](GridExtension &e) { e.showListMaintenance(w); });
+}
+
+void showCodeTables(GridWindowApi &w)
+{
+    each([&](GridExtension &e) { e.showCodeTables(w); });
+}
+
 } // namespace GridExtensions

@@ -85,6 +85,10 @@ public:
     }
     // "数据查重" over the window's table, read-only for restricted users.
     virtual void showDuplicateCheck(GridWindowApi &, bool readOnly) { Q_UNUSED(readOnly) }
+    // "代码维护" and "数据表" of the record menu: the value lists and the code tables of the
+    // window's application.
+    virtual void showListMaintenance(GridWindowApi &) {}
+    virtual void showCodeTables(GridWindowApi &) {}
 };
 
 // The registered features, in registration order. The window calls the dispatchers: the
@@ -122,5 +126,7 @@ void showLocateDialog(GridWindowApi &w);
 bool showFieldValuePicker(GridWindowApi &w, const QString &field, const QString &caption,
                           QString &value);
 void showDuplicateCheck(GridWindowApi &w, bool readOnly);
+void showListMaintenance(GridWindowApi &w);
+void showCodeTables(GridWindowApi &w);
 
 } // namespace GridExtensions

@@ -1,7 +1,6 @@
 #include "grid/dbgrid.h"
 #include "grid/EditRules.h"
 #include "grid/GridSearch.h"
-#include "grid/GridHooks.h"
 
 #include "core/AppCatalog.h"
 #include "core/ClassTree.h"
@@ -355,16 +354,11 @@ void TfrmDBGrid::createMenus()
        &TfrmDBGrid::mnuAgeClick);
     QAction *code = makeItem(QStringLiteral("Code"), QStringLiteral("数据表"), rec);
     code->setEnabled(false);
-    connect(code, &QAction::triggered, this, [] {
-        if (GridHooks::showCodeTables())
-            GridHooks::showCodeTables()(CurAppTitle, QString());
-    });
+    connect(code, &QAction::triggered, this, [this] { GridExtensions::showCodeTables(*this); });
     QAction *code1 = makeItem(QStringLiteral("Code1"), QStringLiteral("代码维护"), rec);
     code1->setEnabled(false);
-    connect(code1, &QAction::triggered, this, [] {
-        if (GridHooks::showListMaintenance())
-            GridHooks::showListMaintenance()(CurAppTitle);
-    });
+    connect(code1, &QAction::triggered, this,
+            [this] { GridExtensions::showListMaintenance(*this); });
     rec->addSeparator();
     on(makeItem(QStringLiteral("N54"), QStringLiteral("关闭"), rec), &TfrmDBGrid::closewindowClick);
 

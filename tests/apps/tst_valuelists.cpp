@@ -11,7 +11,6 @@
 #include "apps/code2.h"
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
-#include "grid/GridHooks.h"
 #include "grid/GridInstall.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -433,8 +432,6 @@ void TestValueLists::gridMenuOpensBothWindows()
     OPEN_LISTS("sqlite");
     InstallGridWindow();
     InstallApps();
-    QVERIFY(GridHooks::showListMaintenance());
-    QVERIFY(GridHooks::showCodeTables());
     QVERIFY(AppFixture::addDict(Clients, "name2", {{"Type", "C"}, {"Range", "甲\r\n乙"}}));
     LoggedIn = true;
     CurUserName = QStringLiteral("admin");
