@@ -59,13 +59,15 @@ void dayRange(ReminderQuery &q, const QString &e, const QDate &from, const QDate
     q.params.insert(QStringLiteral("HostD2"), Db::day(to.addDays(1)));
 }
 
+// The month's records: by month() in any year on an anniversary page; else the month's day
+// range, which finds the same dates as year() and month() would without calling them per row.
 void monthOf(ReminderQuery &q, const QString &e, const QDate &month, bool anyYear)
 {
-    q.sql += QStringLiteral(" where month(") + e + QStringLiteral(")=:HostM");
-    q.params.insert(QStringLiteral("HostM"), month.month());
-    if (!anyYear) {
-        q.sql += QStringLiteral(" and year(") + e + QStringLiteral(")=:HostY");
-        q.params.insert(QStringLiteral("HostY"), month.year());
+    if (anyYear) {
+        q.sql += QStringLiteral(" where month(") + e + QStringLiteral(")=:HostM");
+        q.params.insert(QStringLiteral("HostM"), month.month());
+    } else {
+        dayRange(q, e, month, month.addMonths(1).addDays(-1));
     }
 }
 

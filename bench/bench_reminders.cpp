@@ -1,0 +1,103 @@
+// The reminders window over the sales lines of the generated shop (1M rows of tempxsph, the
+// reminder date kdrq): building the page, then "本月" and "本周" again, beside plain SQLite
+// counting and reading the first screen of the same rows from the same file.
+// Run from the build folder: bench/bench_reminders (a Release build gives the true ratios).
+#include "core/Globals.h"
+#include "mainwin/Event.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Clock.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include "BenchCompare.h"
+
+#include <QApplication>
+
+namespace {
+
+struct Shop {
+    TestEnv env;
+    sqlite3 *plain = nullptr;
+
+    Shop()
+    {
+        const QString e = TestShop::openLibrary(env, Db::shared(), TestShop::BenchShop);
+        if (!e.isEmpty())
+            qFatal("%s", qPrintable(e));
+        Db::run(Db::shared(), QStringLiteral("insert into usys_system (AppTitle, Flag, FirstTable) "
+                                             "values ('销售明细', '0', 'tempxsph')"));
+        Db::run(Db::shared(), QStringLiteral("insert into usys_dict (TableName, EField, Cfield, "
+                                             "Event, EventName) values ('销售明细', 'kdrq', "
+                                             "'开单日期', 1, '销售提醒')"));
+        SharedAppList = {QStringLiteral("销售明细")};
+        CurUserLevel = 0;
+        Clock::set(QDateTime(QDate(2025, 5, 14), QTime(10, 0)));
+        const QString file = Db::shared().target().file;
+        sqlite3_open_v2(file.toUtf8().constData(), &plain, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(plain, 5000);
+    }
+    ~Shop() { sqlite3_close(plain); }
+};
+
+Shop &shop()
+{
+    static Shop s;
+    return s;
+}
+
+void plainPage(sqlite3 *db, const char *where)
+{
+    const QByteArray count = QByteArray("select count(*) from tempxsph where ") + where;
+    const QByteArray rows = QByteArray("select * from tempxsph where ") + where;
+    benchmark::DoNotOptimize(plainSqliteRows(db, count.constData()));
+    benchmark::DoNotOptimize(plainSqliteRows(db, rows.constData(), 40));
+}
+
+const char *Today = "kdrq>='2025-05-14' and kdrq<'2025-05-15'";
+const char *ThisMonth = "kdrq>='2025-05-01' and kdrq<'2025-06-01'";
+const char *ThisWeek = "kdrq>='2025-05-12' and kdrq<'2025-05-19'";
+
+// The window as it opens: the page on today's rows, then this month.
+void BM_BuildPage(benchmark::State &state)
+{
+    Shop &s = shop();
+    compare(
+        state, [] { TfrmEvent w; benchmark::DoNotOptimize(w.pageSet(0)->recordCount()); },
+        [&] {
+            plainPage(s.plain, Today);
+            plainPage(s.plain, ThisMonth);
+        });
+}
+BENCHMARK(BM_BuildPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void period(benchmark::State &state, const QString &name, const char *where)
+{
+    Shop &s = shop();
+    TfrmEvent w;
+    compare(
+        state,
+        [&] {
+            w.choosePeriod(name);
+            for (int r = 0; r < 40 && r < w.pageSet(0)->recordCount(); ++r)
+                benchmark::DoNotOptimize(w.pageSet(0)->cellText(r, 1));
+        },
+        [&] { plainPage(s.plain, where); });
+}
+
+void BM_ThisMonth(benchmark::State &state) { period(state, QStringLiteral("本月"), ThisMonth); }
+BENCHMARK(BM_ThisMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ThisWeek(benchmark::State &state) { period(state, QStringLiteral("本周"), ThisWeek); }
+BENCHMARK(BM_ThisWeek)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
