@@ -1567,7 +1567,12 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
                        m_filterParams);
     } catch (const DataSetError &) {
         // SQLite refuses an exact sum beyond 64 bits; say that, not a database failure.
-        if (money && moneyTotalOverflows(col, from))
+        if (!money)
+            throw;
+        auto total = execSelect(QStringLiteral("select sum(abs(") + col
+                                    + QStringLiteral(") * 1.0)") + from,
+                                m_filterParams);
+        if (total->next() && total->value(0).toDouble() * Currency::Scale >= 0x1p63)
             throw ConversionError(QStringLiteral("金额超出范围"));
         throw;
     }
@@ -1595,14 +1600,8 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
     return sum.toDouble() / double(n);
 }
 
-bool DataSet::moneyTotalOverflows(const QString &column, const QString &from) const
-{
-    auto q = execSelect(QStringLiteral("select sum(abs(") + column + QStringLiteral(") * 1.0)")
-                            + from,
-                        m_filterParams);
-    return q->next() && q->value(0).toDouble() * Currency::Scale >= 0x1p63;
-}
-
+// A money sum beyond the range throws ConversionError from aggregate(); the footer's text
+// then reads "金额超出范围" instead of a wrong figure.
 QString DataSet::aggregateText(int fieldIndex, FooterKind kind) const
 {
     Field *f = field(fieldIndex);

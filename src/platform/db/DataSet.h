@@ -208,9 +208,8 @@ public:
     void fetchAll();
 
     // Footers over every row as filtered: sum and average of the non-null values (money
-    // exactly), count of all rows. A money sum beyond the range throws ConversionError.
+    // exactly), count of all rows.
     QVariant aggregate(int fieldIndex, FooterKind kind) const;
-    // The footer's text; a money sum beyond the range reads "金额超出范围".
     QString aggregateText(int fieldIndex, FooterKind kind) const;
 
     // A value of the field as a post binds it for the base table (bulk writers that insert
@@ -244,7 +243,6 @@ private:
     QString baseSql() const;
     QString effectiveSql(const QString &filterSql, const QString &orderSql) const;
     std::unique_ptr<QSqlQuery> execSelect(const QString &sql, const QVariantMap &extra) const;
-    bool moneyTotalOverflows(const QString &column, const QString &from) const;
     void describe();
     void startRows(const QString &filterSql, const QVariantMap &extra, const QString &orderSql);
     bool fetchPage(size_t take) const;

@@ -1,6 +1,7 @@
 #include "platform/office/DocxWriter.h"
 
 #include "platform/office/ZipFile.h"
+#include "platform/text/CellText.h"
 
 #include <QXmlStreamWriter>
 
@@ -32,17 +33,9 @@ QByteArray packageRels()
 // XML 1.0 cannot carry most control characters; they would make the document unreadable.
 QString xmlSafe(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 && u != 0x09)
-            out += u' ';
-        else if (u == 0xFFFE || u == 0xFFFF)
-            out += QChar(0xFFFD);
-        else
-            out += c;
-    }
+    QString out = CellTextForExport(text);
+    out.replace(QChar(0xFFFE), QChar(0xFFFD));
+    out.replace(QChar(0xFFFF), QChar(0xFFFD));
     return out;
 }
 
@@ -57,10 +50,18 @@ void cell(QXmlStreamWriter &x, const QString &text, bool bold)
             x.writeEmptyElement(W, "b");
             x.writeEndElement();
         }
-        x.writeStartElement(W, "t");
-        x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        x.writeCharacters(xmlSafe(text));
-        x.writeEndElement();
+        // A line break in the value is a break in the run, as Word writes it.
+        const QStringList lines = xmlSafe(text).split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i)
+                x.writeEmptyElement(W, "br");
+            if (lines.at(i).isEmpty())
+                continue;
+            x.writeStartElement(W, "t");
+            x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            x.writeCharacters(lines.at(i));
+            x.writeEndElement();
+        }
         x.writeEndElement();
     }
     x.writeEndElement();

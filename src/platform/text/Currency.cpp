@@ -669,6 +669,10 @@ QString FormatNumberMask(const QString &mask, Currency value)
     return NumberMask(mask).format(value);
 }
 
+// Beyond what the header says: decimals below the fen round half away from zero as the money
+// text does (37.035 ends in 零肆分 beside ￥37.04), and a 亿 group stays when a higher group
+// carries digits (10^12 is 壹万亿圆整). Overflow anywhere in Currency is a ConversionError
+// ("金额超出范围"), the error money boxes and fields catch, not std::overflow_error.
 QString MoneyToChinese(const QString &amount)
 {
     if (amount.isEmpty())
@@ -721,6 +725,8 @@ QString MoneyToChinese(Currency amount)
     return MoneyToChinese(amount.toString());
 }
 
+// One sign at most (before or after the currency sign); grouping commas only between groups
+// of three digits before the point; an amount beyond the range says so.
 Currency ParseMoneyText(const QString &text)
 {
     const auto refuse = [&text]() {
