@@ -39,9 +39,19 @@ QString xmlSafe(const QString &text)
     return out;
 }
 
-void cell(QXmlStreamWriter &x, const QString &text, bool bold)
+// A pixel at the screen's 96 dots per inch in twentieths of a point.
+constexpr int TwipsPerPixel = 15;
+
+void cell(QXmlStreamWriter &x, const QString &text, bool bold, int width)
 {
     x.writeStartElement(W, "tc");
+    if (width > 0) {
+        x.writeStartElement(W, "tcPr");
+        x.writeEmptyElement(W, "tcW");
+        x.writeAttribute(W, "w", QString::number(width * TwipsPerPixel));
+        x.writeAttribute(W, "type", QStringLiteral("dxa"));
+        x.writeEndElement();
+    }
     x.writeStartElement(W, "p");
     if (!text.isEmpty()) {
         x.writeStartElement(W, "r");
@@ -68,7 +78,8 @@ void cell(QXmlStreamWriter &x, const QString &text, bool bold)
     x.writeEndElement();
 }
 
-QByteArray document(const QStringList &titles, const QList<QStringList> &rows)
+QByteArray document(const QStringList &titles, const QList<QStringList> &rows,
+                    const QList<int> &widths)
 {
     QByteArray out;
     QXmlStreamWriter x(&out);
@@ -92,8 +103,11 @@ QByteArray document(const QStringList &titles, const QList<QStringList> &rows)
     x.writeEndElement();   // tblBorders
     x.writeEndElement();   // tblPr
     x.writeStartElement(W, "tblGrid");
-    for (int i = 0; i < titles.size(); ++i)
+    for (int i = 0; i < titles.size(); ++i) {
         x.writeEmptyElement(W, "gridCol");
+        if (widths.value(i) > 0)
+            x.writeAttribute(W, "w", QString::number(widths.value(i) * TwipsPerPixel));
+    }
     x.writeEndElement();
     auto row = [&](const QStringList &cells, bool header) {
         x.writeStartElement(W, "tr");
@@ -103,7 +117,7 @@ QByteArray document(const QStringList &titles, const QList<QStringList> &rows)
             x.writeEndElement();
         }
         for (int i = 0; i < titles.size(); ++i)
-            cell(x, cells.value(i), header);
+            cell(x, cells.value(i), header, widths.value(i));
         x.writeEndElement();
     };
     row(titles, true);
@@ -122,11 +136,12 @@ QByteArray document(const QStringList &titles, const QList<QStringList> &rows)
 
 namespace DocxWriter {
 
-void writeTable(const QString &path, const QStringList &titles, const QList<QStringList> &rows)
+void writeTable(const QString &path, const QStringList &titles, const QList<QStringList> &rows,
+                const QList<int> &widths)
 {
     const QByteArray types = contentTypes();
     const QByteArray rels = packageRels();
-    const QByteArray doc = document(titles, rows);
+    const QByteArray doc = document(titles, rows, widths);
     ZipFile::write(path, {{QStringLiteral("[Content_Types].xml"), types},
                           {QStringLiteral("_rels/.rels"), rels},
                           {QStringLiteral("word/document.xml"), doc}});
