@@ -253,8 +253,11 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields)
     BusyCursor busy;
     const QList<int> columns = grid.visibleColumns();
     QStringList titles;
-    for (int c : columns)
+    QList<int> widths;
+    for (int c : columns) {
         titles << QString(grid.column(c).title).replace(u'|', u'-');
+        widths << grid.column(c).width;
+    }
     QList<QStringList> rows;
     DataSet *ds = grid.dataSet();
     if (ds && ds->active()) {
@@ -279,7 +282,7 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields)
     }
     try {
         const QString path = tempFileName(QStringLiteral("导出文档"), QStringLiteral(".docx"));
-        DocxWriter::writeTable(path, titles, rows);
+        DocxWriter::writeTable(path, titles, rows, widths);
         if (OfficeFiles::openDocument(path))
             return true;
     } catch (const DataSetError &) {

@@ -672,6 +672,7 @@ void TestImportExport::word()
     grid.addColumn("名称", "名称");
     grid.addColumn("备注", "备注");
     grid.addColumn("图片", "图片");
+    grid.column(0).width = 120;
 
     QVERIFY(ExportToWord(grid, {"备注"}));
     QCOMPARE(m_env->openedDocuments().size(), 1);
@@ -687,6 +688,9 @@ void TestImportExport::word()
     QCOMPARE(text.count("图象"), 3000);   // by the field's kind, whether it holds one or not
     QVERIFY(!text.contains("不导出"));
     QVERIFY(ZipFile::entryNames(doc).contains("[Content_Types].xml"));
+    // The grid's column widths, so numbers do not wrap inside narrow equal columns.
+    QVERIFY(text.contains("<w:gridCol w:w=\"1800\"/>"));
+    QVERIFY(text.contains("<w:tcW w:w=\"1800\" w:type=\"dxa\"/>"));
 
     m_env->setOpenResult(false);
     m_env->msgs().expect("不能启动Microsoft Word,程序将退出!");

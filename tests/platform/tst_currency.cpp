@@ -1,9 +1,12 @@
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 
+#include <QRandomGenerator>
+#include <QStringList>
 #include <QTest>
 #include <QVariant>
 
+#include <functional>
 #include <stdexcept>
 
 class TestCurrency : public QObject
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void overflowAndZeroDivision();
     void moneyToChinese_data();
     void moneyToChinese();
+    void moneyToChineseMatchesReference();
     void moneyToChineseRejects_data();
     void moneyToChineseRejects();
 };
@@ -180,6 +184,24 @@ void TestCurrency::parseMoneyText_data()
     QTest::newRow("sign only") << QStringLiteral("￥") << false << qint64(0);
     QTest::newRow("letters") << QStringLiteral("abc") << false << qint64(0);
     QTest::newRow("letters after sign") << QStringLiteral("￥12元") << false << qint64(0);
+    // Grouping commas only between groups of three before the point; one sign at most.
+    QTest::newRow("1,234.5") << QStringLiteral("1,234.5") << true << qint64(12345000);
+    QTest::newRow("plus") << QStringLiteral("+￥5") << true << qint64(50000);
+    QTest::newRow("decimal comma 12,50") << QStringLiteral("12,50") << false << qint64(0);
+    QTest::newRow("1.234,56") << QStringLiteral("1.234,56") << false << qint64(0);
+    QTest::newRow("1,2345") << QStringLiteral("1,2345") << false << qint64(0);
+    QTest::newRow("1234,567") << QStringLiteral("1234,567") << false << qint64(0);
+    QTest::newRow(",123") << QStringLiteral(",123") << false << qint64(0);
+    QTest::newRow("1,,234") << QStringLiteral("1,,234") << false << qint64(0);
+    QTest::newRow("--5") << QStringLiteral("--5") << false << qint64(0);
+    QTest::newRow("-￥-5.00") << QStringLiteral("-￥-5.00") << false << qint64(0);
+    QTest::newRow("+-5") << QStringLiteral("+-5") << false << qint64(0);
+    QTest::newRow("--limit") << QStringLiteral("--922337203685477.5808") << false << qint64(0);
+    QTest::newRow("inner blank") << QStringLiteral("￥1 234") << false << qint64(0);
+    QTest::newRow("lowest fen amount") << QStringLiteral("-￥922,337,203,685,477.58") << true
+                                       << qint64(-9223372036854775800);
+    QTest::newRow("highest fen amount") << QStringLiteral("922337203685477.58") << true
+                                        << qint64(9223372036854775800);
 }
 
 void TestCurrency::parseMoneyText()
@@ -346,16 +368,33 @@ void TestCurrency::divisionRoundsOnce()
     QVERIFY_THROWS_EXCEPTION(std::domain_error, Currency(1).dividedBy(0, U::Fen, R::TowardZero));
     // Near the top of the range the rounding carries out of it.
     const Currency top = Currency::fromRaw(std::numeric_limits<qint64>::max());
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, top.rounded(U::Yuan, R::AwayFromZero));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, top.rounded(U::Yuan, R::AwayFromZero));
 }
 
 void TestCurrency::overflowAndZeroDivision()
 {
+    // Overflow is the conversion error money boxes and fields catch, with a message a
+    // shopkeeper can read, wherever the amount came from.
     const Currency top = Currency::fromRaw(std::numeric_limits<qint64>::max());
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, top + Currency::fromRaw(1));
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, top * 2);
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, -Currency::fromRaw(
-                                                      std::numeric_limits<qint64>::min()));
+    const QString outOfRange = QStringLiteral("金额超出范围");
+    const auto message = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const ConversionError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    QCOMPARE(message([&] { (void)(top + Currency::fromRaw(1)); }), outOfRange);
+    QCOMPARE(message([&] { (void)(top * 2); }), outOfRange);
+    QCOMPARE(message([&] { (void)-Currency::fromRaw(std::numeric_limits<qint64>::min()); }),
+             outOfRange);
+    // A stored whole number beyond the range, typed text beyond it, a double beyond it.
+    QCOMPARE(message([] { Currency::fromVariant(QVariant(qint64(922337203685478))); }),
+             outOfRange);
+    QCOMPARE(message([] { Currency::fromString("922337203685477.5808"); }), outOfRange);
+    QCOMPARE(message([] { ParseMoneyText("￥922,337,203,685,477.5808"); }), outOfRange);
+    QCOMPARE(message([] { Currency::fromDouble(1e20); }), outOfRange);
     QVERIFY_THROWS_EXCEPTION(std::domain_error, Currency(1) / Currency());
     QVERIFY_THROWS_EXCEPTION(std::domain_error, Currency(1) / 0);
 }
@@ -382,7 +421,20 @@ void TestCurrency::moneyToChinese_data()
     QTest::newRow("30507080.9") << "30507080.9" << "叁仟零伍拾万柒仟零捌拾圆玖角";
     QTest::newRow("40030201.25") << "40030201.25" << "肆仟零叁万零贰佰零壹圆贰角伍分";
     QTest::newRow("-35.8") << "-35.8" << "叁拾伍圆捌角";
-    QTest::newRow("1.239 cut, not rounded") << "1.239" << "壹圆贰角叁分";
+    // Below the fen the capitals round as the money text beside them does (￥1.24, ￥37.04).
+    QTest::newRow("1.239 rounded") << "1.239" << "壹圆贰角肆分";
+    QTest::newRow("37.035 as ￥37.04") << "37.035" << "叁拾柒圆零肆分";
+    QTest::newRow("0.995 carries") << "0.995" << "壹圆整";
+    QTest::newRow("-2.345") << "-2.345" << "贰圆叁角伍分";
+    QTest::newRow("0.004") << "0.004" << "人民币零圆整";
+    // The 亿 group is written whenever a higher group carries digits.
+    QTest::newRow("10^12") << "1000000000000" << "壹万亿圆整";
+    QTest::newRow("10^12+1") << "1000000000001" << "壹万亿零壹圆整";
+    QTest::newRow("10^12+10^4") << "1000000010000" << "壹万亿零壹万圆整";
+    QTest::newRow("10^16") << "10000000000000000" << "壹亿亿圆整";
+    QTest::newRow("top of range") << "922337203685477.5807"
+                                  << "玖佰贰拾贰万叁仟叁佰柒拾贰亿零叁佰陆拾捌万伍仟肆佰柒拾柒圆"
+                                     "伍角捌分";
     QTest::newRow("3.") << "3." << "";
     QTest::newRow("empty") << "" << "";
     // A group of four zeros gets no unit of its own.
@@ -401,6 +453,87 @@ void TestCurrency::moneyToChinese()
     QCOMPARE(MoneyToChinese(amount), text);
     if (!amount.isEmpty() && !amount.endsWith(u'.') && amount.size() < 16)
         QCOMPARE(MoneyToChinese(Currency::fromString(amount)), text);
+}
+
+namespace {
+
+// Capital figures written from the textbook rule, recursively over 亿 and 万: a lower part
+// that does not fill its unit's top place is joined by one 零.
+QString referenceSection(const QString &four)
+{
+    static const QStringList digits = {"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖"};
+    static const QStringList places = {"仟", "佰", "拾", ""};
+    const QString padded = four.rightJustified(4, u'0');
+    QString out;
+    bool pendingZero = false;
+    for (int i = 0; i < 4; ++i) {
+        const int d = padded[i].digitValue();
+        if (d == 0) {
+            pendingZero = !out.isEmpty();
+            continue;
+        }
+        if (pendingZero)
+            out += digits[0];
+        pendingZero = false;
+        out += digits[d] + places[i];
+    }
+    return out;
+}
+
+QString referenceInteger(QString n)
+{
+    while (n.size() > 1 && n.startsWith(u'0'))
+        n.remove(0, 1);
+    for (const auto &[width, unit] : {std::pair{8, QStringLiteral("亿")},
+                                      std::pair{4, QStringLiteral("万")}}) {
+        if (n.size() <= width)
+            continue;
+        const QString high = n.left(n.size() - width);
+        QString low = n.right(width);
+        QString out = referenceInteger(high) + unit;
+        while (low.startsWith(u'0'))
+            low.remove(0, 1);
+        if (low.isEmpty())
+            return out;
+        if (low.size() < width)
+            out += QStringLiteral("零");
+        return out + referenceInteger(low);
+    }
+    return referenceSection(n);
+}
+
+} // namespace
+
+void TestCurrency::moneyToChineseMatchesReference()
+{
+    // Every mix of sparse and full four-digit groups up to 20 digits, plus a random sweep.
+    const QStringList groups = {"0000", "0001", "1000", "0100", "1010", "9999", "0910"};
+    int checkedCount = 0;
+    const auto check = [&](const QString &digits) {
+        QString n = digits;
+        while (n.size() > 1 && n.startsWith(u'0'))
+            n.remove(0, 1);
+        if (n == u"0")
+            return;
+        const QString expected = referenceInteger(n) + QStringLiteral("圆整");
+        QCOMPARE(MoneyToChinese(n), expected);
+        ++checkedCount;
+    };
+    for (int a = 0; a < groups.size(); ++a)
+        for (int b = 0; b < groups.size(); ++b)
+            for (int c = 0; c < groups.size(); ++c)
+                for (int d = 0; d < groups.size(); ++d)
+                    for (int e = 0; e < groups.size(); ++e)
+                        check(groups[a] + groups[b] + groups[c] + groups[d] + groups[e]);
+    QRandomGenerator rng(20261212);
+    for (int i = 0; i < 20000; ++i) {
+        QString n;
+        const int len = 1 + int(rng.bounded(20));
+        for (int k = 0; k < len; ++k)
+            n += QChar(u'0' + (rng.bounded(3) == 0 ? 0 : int(rng.bounded(10))));
+        check(n);
+    }
+    QVERIFY(checkedCount > 30000);
 }
 
 void TestCurrency::moneyToChineseRejects_data()

@@ -382,6 +382,9 @@ private Q_SLOTS:
         QApplication::clipboard()->setText("abc");
         money->paste();
         QCOMPARE(money->text(), QString());
+        QApplication::clipboard()->setText("12,50");   // a decimal comma is no grouping
+        money->paste();
+        QCOMPARE(money->text(), QString());
         QApplication::clipboard()->setText("￥1,234.50");
         money->paste();
         QCOMPARE(money->value(), Currency::fromString("1234.5"));

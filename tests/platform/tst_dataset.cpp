@@ -569,6 +569,24 @@ private Q_SLOTS:
         ds.setFilter("je > 0.15");
         QCOMPARE(ds.aggregateText(0, FooterKind::Sum), QString("￥0.20"));
         QCOMPARE(ds.aggregateText(0, FooterKind::Count), QString("1"));
+        ds.setFiltered(false);
+
+        // A sum beyond the money range says so, whether one value is beyond it or the
+        // values add up beyond it; it never shows the limit as the total.
+        const QString outOfRange = QStringLiteral("金额超出范围");
+        exec(m_db, "delete from m");
+        exec(m_db, "insert into m values (1e20, 0)");
+        ds.requery();
+        QCOMPARE(ds.aggregateText(0, FooterKind::Sum), outOfRange);
+        exec(m_db, "delete from m");
+        exec(m_db, "insert into m values (900000000000000, 0), (900000000000000, 0)");
+        ds.requery();
+        QCOMPARE(ds.aggregateText(0, FooterKind::Sum), outOfRange);
+        QCOMPARE(ds.aggregateText(0, FooterKind::Count), QString("2"));
+        exec(m_db, "delete from m");
+        exec(m_db, "insert into m values (900000000000000, 0), (-900000000000000, 0)");
+        ds.requery();
+        QCOMPARE(ds.aggregateText(0, FooterKind::Sum), QString("￥0.00"));
     }
 
     void lazyFetch()

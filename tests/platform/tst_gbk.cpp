@@ -12,6 +12,7 @@ private Q_SLOTS:
     void roundTrip();
     void outsideGbk();
     void invalidBytes();
+    void extendedIsGb18030();
 };
 
 void TestGbk::byteLength_data()
@@ -60,6 +61,23 @@ void TestGbk::invalidBytes()
     QVERIFY(text.startsWith('a') && text.endsWith('b'));
     QVERIFY(Gbk::isValidUtf8(QStringLiteral("商品").toUtf8()));
     QVERIFY(!Gbk::isValidUtf8(Gbk::fromUnicode(QStringLiteral("商品"))));
+}
+
+// The exchange form is GB18030 throughout, so iconv, Python and spreadsheets read it whichever
+// of GBK or GB18030 they are told: the euro as A2 E3, never CP936's lone 0x80.
+void TestGbk::extendedIsGb18030()
+{
+    bool ok = false;
+    const QString text = QStringLiteral("礼€品𠀀😀€");
+    const QByteArray bytes = Gbk::fromUnicodeExtended(text, &ok);
+    QVERIFY(ok);
+    QCOMPARE(bytes, QByteArray("\xC0\xF1\xA2\xE3\xC6\xB7\x95\x32\x82\x36\x94\x39\xFC\x36"
+                               "\xA2\xE3"));
+    QCOMPARE(Gbk::toUnicodeExtended(bytes, &ok), text);
+    QVERIFY(ok);
+    // Older files with the one-byte euro still read.
+    QCOMPARE(Gbk::toUnicodeExtended(QByteArray("5\x80"), &ok), QStringLiteral("5€"));
+    QVERIFY(ok);
 }
 
 QTEST_GUILESS_MAIN(TestGbk)

@@ -7,6 +7,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataNavigator.h"
 #include "platform/ui/DataSource.h"
+#include "platform/office/DocxWriter.h"
+#include "platform/office/XlsxReader.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/MoneyEdit.h"
@@ -19,6 +21,8 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -30,6 +34,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,6 +173,145 @@ private Q_SLOTS:
             break;
         }
         }
+    }
+
+    // Values other programs choke on, through every export and back through the program's own
+    // readers: line breaks, characters outside GBK, the euro, control characters, texts that
+    // look like escapes, formulas or numbers.
+    void awkwardValuesSurviveEveryExport()
+    {
+        const QStringList values = {QStringLiteral("第一行\r\n第二行"),
+                                    QStringLiteral("𠀀😀€生僻字"),
+                                    QStringLiteral("a\x01" "b"),
+                                    QStringLiteral("_x0041_"),
+                                    QStringLiteral("=SUM(1,2)"),
+                                    QStringLiteral("007"),
+                                    QStringLiteral("x\ty")};
+        exec(m_db, "delete from spxx");
+        QSqlQuery insert(m_db);
+        insert.prepare("insert into spxx (spid, bz) values (?, ?)");
+        for (int i = 0; i < values.size(); ++i) {
+            insert.addBindValue(QStringLiteral("C%1").arg(i));
+            insert.addBindValue(values.at(i));
+            QVERIFY(insert.exec());
+        }
+        Fixture f(*m_conn);
+        const auto path = [&](const QString &ext) { return m_env->path("awkward." + ext); };
+        const auto strictGb18030 = [](const QString &file) {
+            return QProcess::execute("/usr/bin/python3",
+                                     {"-c", "import sys;open(sys.argv[1],'rb').read()"
+                                            ".decode('gb18030')", file}) == 0;
+        };
+
+        // Text: one record per line, valid GB18030 (the euro as A2 E3, not CP936's 0x80).
+        GridExport::exportGrid(f.grid, GridExport::Format::Text, path("txt"));
+        QByteArray bytes = readAll(path("txt"));
+        QVERIFY(bytes.contains("\xA2\xE3") && !bytes.contains('\x80'));
+        QVERIFY(strictGb18030(path("txt")));
+        bool ok = false;
+        const QStringList lines = Gbk::toUnicodeExtended(bytes, &ok).split("\r\n",
+                                                                          Qt::SkipEmptyParts);
+        QVERIFY(ok);
+        QCOMPARE(lines.size(), values.size() + 1);
+        QStringList notes;
+        for (const QString &line : lines.mid(1))
+            notes << line.section(u'\t', 4);
+        QCOMPARE(notes, QStringList({"第一行 第二行", "𠀀😀€生僻字", "ab", "_x0041_", "=SUM(1,2)",
+                                     "007", "x y"}));
+
+        // CSV: the same encoding; a line break stays inside its quotes as one LF.
+        GridExport::exportGrid(f.grid, GridExport::Format::Csv, path("csv"));
+        QVERIFY(strictGb18030(path("csv")));
+        const QString csv = Gbk::toUnicodeExtended(readAll(path("csv")), &ok);
+        QVERIFY(ok);
+        QVERIFY(csv.contains("C0,,,,\"第一行\n第二行\"\r\n"));
+        QVERIFY(csv.contains("C1,,,,𠀀😀€生僻字\r\n"));
+        QVERIFY(!csv.contains(QChar(1)));
+
+        GridExport::exportGrid(f.grid, GridExport::Format::Html, path("htm"));
+        const QString html = QString::fromUtf8(readAll(path("htm")));
+        QVERIFY(html.contains("<td>第一行<br>第二行</td>"));
+        QVERIFY(html.contains("<td>ab</td>"));
+
+        GridExport::exportGrid(f.grid, GridExport::Format::Rtf, path("rtf"));
+        bytes = readAll(path("rtf"));
+        QVERIFY(bytes.contains("\\line "));
+        QVERIFY(!bytes.contains('\x01'));
+
+        // .xlsx read back by the program's own reader: LF inside the cell, no escapes shown,
+        // texts that look like escapes, formulas or numbers kept as typed.
+        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, path("xlsx"));
+        PlainDb::XlsxReader reader(path("xlsx"));
+        QString error;
+        QVERIFY2(reader.open(&error), qPrintable(error));
+        QStringList cells;
+        QVERIFY(reader.readRows(0, [&](const PlainDb::Row &row) {
+            cells << row.value(4).toString();
+            return true;
+        }, &error));
+        QCOMPARE(cells, QStringList({"第一行\n第二行", "𠀀😀€生僻字", "ab", "_x0041_",
+                                     "=SUM(1,2)", "007", "x\ty"}));
+
+        // And by another program's reader: the same texts, the "=" text not a formula.
+        QProcess openpyxl;
+        openpyxl.start("/usr/bin/python3",
+                       {"-c", "import sys,json,openpyxl\n"
+                              "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                              "print(json.dumps([[c.value,c.data_type] for c in ws['E'][1:]]))",
+                        path("xlsx")});
+        QVERIFY(openpyxl.waitForFinished());
+        if (openpyxl.exitCode() != 0
+            && openpyxl.readAllStandardError().contains("No module named 'openpyxl'"))
+            QSKIP("python3-openpyxl is not installed (scripts/bootstrap installs it)");
+        QCOMPARE(openpyxl.exitCode(), 0);
+        const QJsonArray seen = QJsonDocument::fromJson(openpyxl.readAllStandardOutput()).array();
+        QCOMPARE(seen.size(), cells.size());
+        for (int i = 0; i < cells.size(); ++i) {
+            // openpyxl shows Excel's escapes as written; Excel and the program read "_x0041_".
+            const QString expected = cells.at(i) == u"_x0041_" ? QStringLiteral("_x005F_x0041_")
+                                                              : cells.at(i);
+            QCOMPARE(seen.at(i).toArray().at(0).toString(), expected);
+            QCOMPARE(seen.at(i).toArray().at(1).toString(), QStringLiteral("s"));
+        }
+    }
+
+    // Office files are readable by whoever may read the folder: a new one as the umask says,
+    // a replaced one keeps the older file's mode.
+    void officeExportsTakeTheUsualMode()
+    {
+        Fixture f(*m_conn);
+        const mode_t old = ::umask(022);
+        const QString xlsx = m_env->path("mode.xlsx");
+        const QString docx = m_env->path("mode.docx");
+        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, xlsx);
+        DocxWriter::writeTable(docx, {"备注"}, {{"第一行\r\n第二行"}, {"a\x01" "b"}});
+        const auto mode = [](const QString &file) {
+            struct stat st {};
+            ::stat(QFile::encodeName(file).constData(), &st);
+            return int(st.st_mode & 0777);
+        };
+        QCOMPARE(mode(xlsx), 0644);
+        QCOMPARE(mode(docx), 0644);
+        ::chmod(QFile::encodeName(xlsx).constData(), 0660);
+        ::chmod(QFile::encodeName(docx).constData(), 0660);
+        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, xlsx);
+        DocxWriter::writeTable(docx, {"备注"}, {{"第一行\r\n第二行"}, {"a\x01" "b"}});
+        ::umask(old);
+        QCOMPARE(mode(xlsx), 0660);
+        QCOMPARE(mode(docx), 0660);
+
+        // The .docx breaks the line as Word does and drops the control character.
+        QProcess unzip;
+        unzip.start("/usr/bin/python3",
+                    {"-c", "import sys,zipfile;sys.stdout.buffer.write(zipfile.ZipFile("
+                           "sys.argv[1]).read('word/document.xml'))",
+                     docx});
+        QVERIFY(unzip.waitForFinished());
+        const QString doc = QString::fromUtf8(unzip.readAllStandardOutput());
+        QVERIFY2(doc.contains("<w:t xml:space=\"preserve\">第一行</w:t><w:br/>"
+                              "<w:t xml:space=\"preserve\">第二行</w:t>"), qPrintable(doc));
+        QVERIFY(doc.contains(">ab</w:t>"));
+        QVERIFY(!doc.contains(QChar(1)));
     }
 
     void exportFailuresAndEmptyGrids()

@@ -14,6 +14,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <shapefil.h>
+#include <xlsxwriter.h>
+
 using namespace PlainDb;
 
 Q_DECLARE_METATYPE(PlainDb::SourceKind)
@@ -85,7 +88,11 @@ class TestPlainDbReaders : public QObject
 private Q_SLOTS:
     void workbooks_data();
     void workbooks();
+    void xlsxTimesBooleansAndEscapes();
     void dbaseFolder();
+    void foxProCurrencyAndDateTime();
+    void dbaseCodePages_data();
+    void dbaseCodePages();
     void paradoxFolder();
     void brokenSources_data();
     void brokenSources();
@@ -173,6 +180,117 @@ void TestPlainDbReaders::dbaseFolder()
         QCOMPARE(row.at(4).toBool(), r == 0);
         QVERIFY(row.at(5).isNull());
     }
+}
+
+// The same data reads the same from either workbook format: a time of day as time text, a
+// Boolean as a Boolean; characters Excel escapes as "_xHHHH_" read as themselves.
+void TestPlainDbReaders::xlsxTimesBooleansAndEscapes()
+{
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("kinds.xlsx"));
+    lxw_workbook *book = workbook_new(QFile::encodeName(file).constData());
+    QVERIFY(book);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *time = workbook_add_format(book);
+    format_set_num_format(time, "hh:mm:ss");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    worksheet_write_string(sheet, 0, 0, "时间", nullptr);
+    worksheet_write_string(sheet, 0, 1, "日期", nullptr);
+    worksheet_write_string(sheet, 0, 2, "对否", nullptr);
+    worksheet_write_string(sheet, 0, 3, "备注", nullptr);
+    worksheet_write_number(sheet, 1, 0, 0.5 + 1.0 / 86400, time);
+    worksheet_write_number(sheet, 1, 1, 36585, date);   // 2000-02-29
+    worksheet_write_boolean(sheet, 1, 2, 1, nullptr);
+    worksheet_write_string(sheet, 1, 3, "a\x01" "b", nullptr);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(tables.first().rows.size(), 1);
+    const Row &row = tables.first().rows.first();
+    QCOMPARE(row.at(0), QVariant(QStringLiteral("12:00:01")));
+    QCOMPARE(row.at(1).toDateTime(), QDateTime(QDate(2000, 2, 29), QTime(0, 0)));
+    QCOMPARE(row.at(2), QVariant(true));
+    QCOMPARE(row.at(3), QVariant(QStringLiteral("a\x01" "b")));
+}
+
+void TestPlainDbReaders::foxProCurrencyAndDateTime()
+{
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("vfp"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("t.dbf")));
+    DBFHandle h = DBFCreateEx(path.constData(), "LDID/77");
+    QVERIFY(h);
+    QCOMPARE(DBFAddNativeFieldType(h, "JE", 'Y', 8, 4), 0);
+    QCOMPARE(DBFAddNativeFieldType(h, "SJ", 'T', 8, 0), 1);
+    const auto record = [](qint64 raw, qint32 day, qint32 ms) {
+        QByteArray r(" ");
+        for (int i = 0; i < 8; ++i)
+            r += char(quint64(raw) >> (8 * i));
+        for (qint32 v : {day, ms}) {
+            for (int i = 0; i < 4; ++i)
+                r += char(quint32(v) >> (8 * i));
+        }
+        return r;
+    };
+    // 1234.5678 at 2000-02-29 12:34:56.789; -0.0001 with an empty date-time.
+    QVERIFY(DBFWriteTuple(h, 0, record(12345678, 2451604, 45296789).data()));
+    QVERIFY(DBFWriteTuple(h, 1, record(-1, 0, 0).data()));
+    DBFClose(h);
+    const QList<ReadTable> tables = readAll(SourceKind::Dbase, folder);
+    QCOMPARE(tables.size(), 1);
+    const ReadTable &t = tables.first();
+    QCOMPARE(t.table.columns.at(0).kind, ColumnKind::Money);
+    QCOMPARE(t.table.columns.at(1).kind, ColumnKind::DateTime);
+    QCOMPARE(t.rows.size(), 2);
+    QCOMPARE(t.rows.at(0).at(0).toDouble(), 1234.5678);
+    QCOMPARE(t.rows.at(0).at(1).toDateTime(),
+             QDateTime(QDate(2000, 2, 29), QTime(12, 34, 56, 789)));
+    QCOMPARE(t.rows.at(1).at(0).toDouble(), -0.0001);
+    QVERIFY(t.rows.at(1).at(1).isNull());
+}
+
+void TestPlainDbReaders::dbaseCodePages_data()
+{
+    QTest::addColumn<QByteArray>("mark");   // empty: no mark at all
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    // Other programs write UTF-8 tables without a mark; unmarked GBK stays GBK.
+    QTest::newRow("unmarked UTF-8") << QByteArray() << QString("茶杯（白瓷）").toUtf8()
+                                    << QStringLiteral("茶杯（白瓷）");
+    QTest::newRow("unmarked GBK") << QByteArray() << QByteArray("\xB2\xE8\xB1\xAD")
+                                  << QStringLiteral("茶杯");
+    QTest::newRow("unmarked ASCII") << QByteArray() << QByteArray("abc") << QStringLiteral("abc");
+    // Code page 936 reads GB18030's euro and four-byte forms, and CP936's one-byte euro.
+    QTest::newRow("936 GB18030") << QByteArray("LDID/77")
+                                 << QByteArray("\xA2\xE3\x95\x32\x82\x36")
+                                 << QStringLiteral("€𠀀");
+    QTest::newRow("936 CP936 euro") << QByteArray("LDID/77") << QByteArray("5\x80")
+                                    << QStringLiteral("5€");
+    QTest::newRow(".cpg GBK") << QByteArray("GBK") << QByteArray("\xA2\xE3")
+                              << QStringLiteral("€");
+}
+
+void TestPlainDbReaders::dbaseCodePages()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("dbf"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("t.dbf")));
+    DBFHandle h = DBFCreateEx(path.constData(), mark.isEmpty() ? nullptr : mark.constData());
+    QVERIFY(h);
+    QVERIFY(DBFAddField(h, "MC", FTString, 20, 0) == 0);
+    QVERIFY(DBFWriteStringAttribute(h, 0, 0, bytes.constData()));
+    DBFClose(h);
+    const QList<ReadTable> tables = readAll(SourceKind::Dbase, folder);
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(tables.first().rows.size(), 1);
+    QCOMPARE(tables.first().rows.first().value(0).toString(), text);
 }
 
 void TestPlainDbReaders::paradoxFolder()

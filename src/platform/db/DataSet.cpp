@@ -16,6 +16,7 @@
 
 
 #include <climits>
+#include <cmath>
 
 quint64 DataSet::s_generations = 0;
 
@@ -1562,15 +1563,37 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
     } else {
         expr = QStringLiteral("sum(%1)").arg(col);
     }
-    auto q = execSelect(QStringLiteral("select ") + expr + QStringLiteral(", count(") + col
-                            + QStringLiteral(") from (") + inner + QStringLiteral(") as tiq_a"),
-                        m_filterParams);
+    // Beside a money sum, the largest amount: a value beyond the range would otherwise be
+    // capped to the limit on its way into the exact sum, and the footer would show the limit.
+    const QString from = QStringLiteral(" from (") + inner + QStringLiteral(") as tiq_a");
+    const QString largest = QStringLiteral(", max(abs(") + col + QStringLiteral("))");
+    std::unique_ptr<QSqlQuery> q;
+    try {
+        q = execSelect(QStringLiteral("select ") + expr + QStringLiteral(", count(") + col
+                           + u')' + (money ? largest : QString()) + from,
+                       m_filterParams);
+    } catch (const DataSetError &) {
+        // SQLite refuses an exact sum beyond 64 bits; say that, not a database failure.
+        if (!money)
+            throw;
+        auto total = execSelect(QStringLiteral("select sum(abs(") + col
+                                    + QStringLiteral(") * 1.0)") + from,
+                                m_filterParams);
+        if (total->next() && total->value(0).toDouble() * Currency::Scale >= 0x1p63)
+            throw ConversionError(QStringLiteral("金额超出范围"));
+        throw;
+    }
     if (!q->next())
         return {};
     const QVariant sum = q->value(0);
     const qint64 n = q->value(1).toLongLong();
     if (money) {
-        const Currency total = Currency::fromRaw(sum.isNull() ? 0 : sum.toLongLong());
+        bool exact = true;
+        const qint64 raw = sum.isNull() ? 0 : sum.toLongLong(&exact);
+        if (!exact || std::abs(sum.toDouble()) >= 0x1p63
+            || q->value(2).toDouble() * Currency::Scale >= 0x1p63)
+            throw ConversionError(QStringLiteral("金额超出范围"));
+        const Currency total = Currency::fromRaw(raw);
         if (kind == FooterKind::Sum)
             return QVariant::fromValue(total);
         if (n == 0)
@@ -1584,12 +1607,20 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
     return sum.toDouble() / double(n);
 }
 
+// A money sum beyond the range throws ConversionError from aggregate(); the footer's text
+// then reads "金额超出范围" instead of a wrong figure.
 QString DataSet::aggregateText(int fieldIndex, FooterKind kind) const
 {
     Field *f = field(fieldIndex);
     if (!f)
         return {};
-    const QVariant v = aggregate(fieldIndex, kind);
+    QVariant v;
+    try {
+        v = aggregate(fieldIndex, kind);
+    } catch (const ConversionError &e) {
+        // A sum beyond the money range says so instead of showing a wrong figure.
+        return e.message();
+    }
     if (!v.isValid())
         return {};
     if (kind == FooterKind::Count)

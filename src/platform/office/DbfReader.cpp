@@ -1,6 +1,8 @@
 #include "platform/office/DbfReader.h"
 
 #include "platform/office/PlainDbText.h"
+#include "platform/text/Currency.h"
+#include "platform/text/Gbk.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +11,7 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace PlainDb {
@@ -64,6 +67,56 @@ QVariant numberOf(const QByteArray &text, bool integer)
     return ok ? QVariant(d) : QVariant();
 }
 
+// A Visual FoxPro binary field of eight bytes, little-endian: Currency (Y) a 64-bit count of
+// ten-thousandths, read exactly as money; DateTime (T) a julian day and the milliseconds of
+// the day (day 0: empty).
+QVariant binaryValue(char native, const char *bytes)
+{
+    const auto u8 = [bytes](int i) { return quint64(static_cast<unsigned char>(bytes[i])); };
+    if (native == 'Y') {
+        quint64 raw = 0;
+        for (int i = 7; i >= 0; --i)
+            raw = raw << 8 | u8(i);
+        return Currency::fromRaw(qint64(raw)).toDouble();
+    }
+    const qint64 day = qint32(u8(0) | u8(1) << 8 | u8(2) << 16 | u8(3) << 24);
+    const qint64 ms = qint32(u8(4) | u8(5) << 8 | u8(6) << 16 | u8(7) << 24);
+    if (day <= 0 || ms < 0 || ms >= 86400000)
+        return QVariant();
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+// The code page of an open table: its mark (the header's language driver, a .cpg file);
+// without one, UTF-8 when its text is valid UTF-8 and not plain ASCII, as the text import
+// decides (other programs write UTF-8 tables without a mark), else GBK.
+QByteArray tableCodePage(DBFHandle h)
+{
+    const char *cp = DBFGetCodePage(h);
+    if (cp && *cp)
+        return dbaseCodePage(QByteArray(cp));
+    QByteArray text;
+    const int fields = DBFGetFieldCount(h);
+    for (int i = 0; i < fields; ++i) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(h, i, name, nullptr, nullptr);
+        text += name;
+    }
+    const int records = DBFGetRecordCount(h);
+    for (int r = 0; r < records; ++r) {
+        for (int i = 0; i < fields; ++i) {
+            if (DBFGetNativeFieldType(h, i) != 'C')
+                continue;
+            const char *raw = DBFReadStringAttribute(h, r, i);
+            if (raw)
+                text += raw;
+        }
+    }
+    const bool ascii = std::all_of(text.cbegin(), text.cend(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && Gbk::isValidUtf8(text) ? QByteArrayLiteral("UTF-8")
+                                            : dbaseCodePage(QByteArray());
+}
+
 } // namespace
 
 DbfReader::DbfReader(const QString &folder)
@@ -94,8 +147,7 @@ bool DbfReader::open(QString *error)
             m_tables.clear();
             return false;
         }
-        const char *cp = DBFGetCodePage(h.get());
-        const TextDecoder names(dbaseCodePage(cp ? QByteArray(cp) : QByteArray()));
+        const TextDecoder names(tableCodePage(h.get()));
         Table t;
         t.name = QFileInfo(file).completeBaseName();
         const int n = DBFGetFieldCount(h.get());
@@ -115,6 +167,9 @@ bool DbfReader::open(QString *error)
                 break;
             case 'D': c.kind = ColumnKind::DateTime; break;
             case 'L': c.kind = ColumnKind::Bit; break;
+            // Visual FoxPro's binary Currency (Y) and DateTime (T) fields.
+            case 'Y': c.kind = width == 8 ? ColumnKind::Money : ColumnKind::Unreadable; break;
+            case 'T': c.kind = width == 8 ? ColumnKind::DateTime : ColumnKind::Unreadable; break;
             default: c.kind = ColumnKind::Unreadable; break;   // memo, general, binary ...
             }
             t.columns.append(c);
@@ -137,8 +192,7 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
         *error = fileError(file, QStringLiteral("文件无法读取"));
         return false;
     }
-    const char *cp = DBFGetCodePage(h.get());
-    const TextDecoder text(dbaseCodePage(cp ? QByteArray(cp) : QByteArray()));
+    const TextDecoder text(tableCodePage(h.get()));
     const Table &t = m_tables.at(table);
     const int records = DBFGetRecordCount(h.get());
     Row row;
@@ -148,6 +202,12 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
         row.clear();
         for (int c = 0; c < t.columns.size(); ++c) {
             const ColumnKind kind = t.columns.at(c).kind;
+            const char native = DBFGetNativeFieldType(h.get(), c);
+            if ((native == 'Y' || native == 'T') && kind != ColumnKind::Unreadable) {
+                row.append(binaryValue(native, DBFReadTuple(h.get(), r)
+                                                   + h->panFieldOffset[c]));
+                continue;
+            }
             if (kind == ColumnKind::Unreadable || DBFIsAttributeNULL(h.get(), r, c)) {
                 row.append(QVariant());
                 continue;

@@ -1,6 +1,7 @@
 #include "platform/office/DocxWriter.h"
 
 #include "platform/office/ZipFile.h"
+#include "platform/text/CellText.h"
 
 #include <QXmlStreamWriter>
 
@@ -32,23 +33,25 @@ QByteArray packageRels()
 // XML 1.0 cannot carry most control characters; they would make the document unreadable.
 QString xmlSafe(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 && u != 0x09)
-            out += u' ';
-        else if (u == 0xFFFE || u == 0xFFFF)
-            out += QChar(0xFFFD);
-        else
-            out += c;
-    }
+    QString out = CellTextForExport(text);
+    out.replace(QChar(0xFFFE), QChar(0xFFFD));
+    out.replace(QChar(0xFFFF), QChar(0xFFFD));
     return out;
 }
 
-void cell(QXmlStreamWriter &x, const QString &text, bool bold)
+// A pixel at the screen's 96 dots per inch in twentieths of a point.
+constexpr int TwipsPerPixel = 15;
+
+void cell(QXmlStreamWriter &x, const QString &text, bool bold, int width)
 {
     x.writeStartElement(W, "tc");
+    if (width > 0) {
+        x.writeStartElement(W, "tcPr");
+        x.writeEmptyElement(W, "tcW");
+        x.writeAttribute(W, "w", QString::number(width * TwipsPerPixel));
+        x.writeAttribute(W, "type", QStringLiteral("dxa"));
+        x.writeEndElement();
+    }
     x.writeStartElement(W, "p");
     if (!text.isEmpty()) {
         x.writeStartElement(W, "r");
@@ -57,17 +60,26 @@ void cell(QXmlStreamWriter &x, const QString &text, bool bold)
             x.writeEmptyElement(W, "b");
             x.writeEndElement();
         }
-        x.writeStartElement(W, "t");
-        x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        x.writeCharacters(xmlSafe(text));
-        x.writeEndElement();
+        // A line break in the value is a break in the run, as Word writes it.
+        const QStringList lines = xmlSafe(text).split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i)
+                x.writeEmptyElement(W, "br");
+            if (lines.at(i).isEmpty())
+                continue;
+            x.writeStartElement(W, "t");
+            x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            x.writeCharacters(lines.at(i));
+            x.writeEndElement();
+        }
         x.writeEndElement();
     }
     x.writeEndElement();
     x.writeEndElement();
 }
 
-QByteArray document(const QStringList &titles, const QList<QStringList> &rows)
+QByteArray document(const QStringList &titles, const QList<QStringList> &rows,
+                    const QList<int> &widths)
 {
     QByteArray out;
     QXmlStreamWriter x(&out);
@@ -91,8 +103,11 @@ QByteArray document(const QStringList &titles, const QList<QStringList> &rows)
     x.writeEndElement();   // tblBorders
     x.writeEndElement();   // tblPr
     x.writeStartElement(W, "tblGrid");
-    for (int i = 0; i < titles.size(); ++i)
+    for (int i = 0; i < titles.size(); ++i) {
         x.writeEmptyElement(W, "gridCol");
+        if (widths.value(i) > 0)
+            x.writeAttribute(W, "w", QString::number(widths.value(i) * TwipsPerPixel));
+    }
     x.writeEndElement();
     auto row = [&](const QStringList &cells, bool header) {
         x.writeStartElement(W, "tr");
@@ -102,7 +117,7 @@ QByteArray document(const QStringList &titles, const QList<QStringList> &rows)
             x.writeEndElement();
         }
         for (int i = 0; i < titles.size(); ++i)
-            cell(x, cells.value(i), header);
+            cell(x, cells.value(i), header, widths.value(i));
         x.writeEndElement();
     };
     row(titles, true);
@@ -121,11 +136,12 @@ QByteArray document(const QStringList &titles, const QList<QStringList> &rows)
 
 namespace DocxWriter {
 
-void writeTable(const QString &path, const QStringList &titles, const QList<QStringList> &rows)
+void writeTable(const QString &path, const QStringList &titles, const QList<QStringList> &rows,
+                const QList<int> &widths)
 {
     const QByteArray types = contentTypes();
     const QByteArray rels = packageRels();
-    const QByteArray doc = document(titles, rows);
+    const QByteArray doc = document(titles, rows, widths);
     ZipFile::write(path, {{QStringLiteral("[Content_Types].xml"), types},
                           {QStringLiteral("_rels/.rels"), rels},
                           {QStringLiteral("word/document.xml"), doc}});

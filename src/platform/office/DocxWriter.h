@@ -9,6 +9,9 @@
 // failures throw DataSetError naming the file.
 namespace DocxWriter {
 
-void writeTable(const QString &path, const QStringList &titles, const QList<QStringList> &rows);
+// Column widths in screen pixels, one per title (as a grid shows them), so the word processor
+// does not wrap numbers inside narrow equal columns; none: the word processor decides.
+void writeTable(const QString &path, const QStringList &titles, const QList<QStringList> &rows,
+                const QList<int> &widths = {});
 
 } // namespace DocxWriter

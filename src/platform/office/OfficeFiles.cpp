@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace {
 
 OfficeFiles::OpenHook &hook()
@@ -30,6 +32,18 @@ void cannotWrite(const QString &path)
 
 void replaceFile(const QString &temporary, const QString &target)
 {
+    // The temporary file was made private (0600); the finished one takes the older file's
+    // mode, or what a new file gets under the umask, as the other exports do.
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::chmod(QFile::encodeName(temporary).constData(), mode);
     // rename(2) swaps the name over in one step: readers see the old file or the new one.
     if (std::rename(QFile::encodeName(temporary).constData(),
                     QFile::encodeName(target).constData()) != 0) {

@@ -1,6 +1,7 @@
 #include "platform/office/PlainDbText.h"
 
 #include <QHash>
+#include <QList>
 
 #include <cerrno>
 #include <iconv.h>
@@ -23,9 +24,14 @@ TextDecoder::TextDecoder(const QByteArray &codePage)
         m_utf8 = true;
         return;
     }
+    // GBK, CP936 and GB18030 files are read alike: GB18030 reads GBK and its own four-byte
+    // forms, and the one byte it lacks (CP936's euro, 0x80) is taken in decode().
+    static const QList<QByteArray> chinese = {"GBK", "CP936", "936", "GB2312", "GB18030"};
+    if (chinese.contains(m_codePage))
+        m_codePage = "GB18030";
     iconv_t cd = m_codePage.isEmpty() ? iconv_t(-1) : openDecoder(m_codePage);
     if (cd == iconv_t(-1)) {
-        m_codePage = "GBK";
+        m_codePage = "GB18030";
         cd = openDecoder(m_codePage);
     }
     m_cd = cd == iconv_t(-1) ? nullptr : cd;
@@ -65,7 +71,8 @@ QString TextDecoder::decode(const char *bytes, int length) const
             break;   // cannot happen with four bytes out per byte in
         // An invalid or cut sequence: keep what was converted, mark the byte, go on.
         result += QString::fromUtf8(out.constData(), o - out.constData());
-        result += QChar(QChar::ReplacementCharacter);
+        const bool euro = m_codePage == "GB18030" && static_cast<unsigned char>(*in) == 0x80;
+        result += euro ? QChar(0x20AC) : QChar(QChar::ReplacementCharacter);
         o = out.data();
         outLeft = size_t(out.size());
         ++in;

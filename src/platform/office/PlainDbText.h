@@ -10,8 +10,9 @@ namespace PlainDb {
 class TextDecoder
 {
 public:
-    // An iconv name ("GBK", "CP1252", "UTF-8"). An unknown name falls back to GBK, the code
-    // page of the shop's own files.
+    // An iconv name ("GBK", "CP1252", "UTF-8"). GBK, CP936 and GB18030 all read as GB18030
+    // with CP936's one-byte euro; an unknown name falls back to that, the code page of the
+    // shop's own files.
     explicit TextDecoder(const QByteArray &codePage);
     ~TextDecoder();
     TextDecoder(const TextDecoder &) = delete;

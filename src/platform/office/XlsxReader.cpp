@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -89,6 +90,25 @@ QDateTime fromSerial(double serial, bool date1904)
     return QDateTime(base.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+// Excel writes characters XML cannot carry as "_xHHHH_", and an underscore that would read as
+// such an escape as "_x005F_".
+QString decodeEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype from = 0;
+    auto it = escape.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        from = m.capturedEnd();
+    }
+    return out + QStringView(text).mid(from);
+}
+
 // The text of an <si> or <is> element: its <t> parts, phonetic runs left out.
 QString readRichText(QXmlStreamReader &x)
 {
@@ -101,7 +121,7 @@ QString readRichText(QXmlStreamReader &x)
             if (x.name() == u"rPh")
                 ++phonetic;
             else if (x.name() == u"t" && phonetic == 0)
-                text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += decodeEscapes(x.readElementText(QXmlStreamReader::IncludeChildElements));
         } else if (x.isEndElement()) {
             if (x.name() == u"rPh")
                 --phonetic;
@@ -212,7 +232,12 @@ QString readSheet(QXmlStreamReader &x, Sheet &sheet, const QStringList &shared,
                 const double d = raw.toDouble(&ok);
                 if (ok && style >= 0 && style < dateStyle.size() && dateStyle.at(style)) {
                     const QDateTime dt = fromSerial(d, date1904);
-                    v = dt.isValid() ? QVariant(dt) : QVariant(d);
+                    // A time of day (a serial below one day) is time text, as the .xls
+                    // reader gives it, not a date-time on 1899-12-31.
+                    if (dt.isValid() && d < 1)
+                        v = dt.time().toString(QStringLiteral("hh:mm:ss"));
+                    else
+                        v = dt.isValid() ? QVariant(dt) : QVariant(d);
                 } else if (ok) {
                     v = d;
                 } else {

@@ -1,8 +1,10 @@
 #include "platform/office/XlsxWriter.h"
 
 #include "platform/office/OfficeFiles.h"
+#include "platform/text/CellText.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
@@ -56,11 +58,16 @@ void XlsxWriter::check(int error)
 
 void XlsxWriter::text(int row, int column, const QString &value, Style style)
 {
-    if (value.isEmpty())
+    // Readers show an escaped CR ("_x000D_") literally; a text that looks like such an escape
+    // keeps its underscore escaped, so it reads back as typed.
+    static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    const QString cleaned = CellTextForExport(value).replace(escapeLike,
+                                                             QStringLiteral("_x005F_\\1"));
+    if (cleaned.isEmpty())
         return;
     // A longer text is cut at the cell's limit (never in the
     // middle of a surrogate pair).
-    QStringView v(value);
+    QStringView v(cleaned);
     if (v.size() > MaxCellText) {
         v = v.left(MaxCellText);
         if (v.back().isHighSurrogate())

@@ -14,6 +14,10 @@ namespace {
 
 using Int128 = __int128;
 
+// Every way money leaves its range says the same, and as the conversion error that money
+// boxes and fields already catch.
+constexpr char kOutOfRange[] = "金额超出范围";
+
 // An exact decimal: |value| = digits x 10^exponent, digits without leading zeros (empty: 0).
 struct Decimal {
     bool negative = false;
@@ -215,7 +219,7 @@ bool toRaw(const Decimal &d, qint64 *raw)
 qint64 checked(Int128 v)
 {
     if (v > std::numeric_limits<qint64>::max() || v < std::numeric_limits<qint64>::min())
-        throw std::overflow_error("Currency overflow");
+        throw ConversionError(QString::fromUtf8(kOutOfRange));
     return qint64(v);
 }
 
@@ -465,7 +469,50 @@ namespace {
 const char16_t *const kCapitalDigits[] = {u"零", u"壹", u"贰", u"叁", u"肆",
                                           u"伍", u"陆", u"柒", u"捌", u"玖"};
 const char16_t *const kPlaceUnits[] = {u"", u"拾", u"佰", u"仟"};
-const char16_t *const kGroupUnits[] = {u"圆", u"万", u"亿", u"万", u"亿"};
+
+QString capitalDigit(char c);
+
+// Up to four digits with their place units; a run of zeros inside reads as one 零, zeros at
+// the end not at all.
+QString capitalSection(QByteArrayView digits)
+{
+    QString out;
+    bool pendingZero = false;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (digits[i] == '0') {
+            pendingZero = !out.isEmpty();
+            continue;
+        }
+        if (pendingZero)
+            out += capitalDigit('0');
+        pendingZero = false;
+        out += capitalDigit(digits[i])
+               + QString::fromUtf16(kPlaceUnits[digits.size() - 1 - i]);
+    }
+    return out;
+}
+
+// A whole number without leading zeros, split at 亿 and then at 万: the part above takes the
+// unit (so 10^12 is 壹万亿, 10^16 壹亿亿), the part below follows after one 零 when it does not
+// reach the unit's top place (500008300 is 伍亿零捌仟叁佰).
+QString capitalInteger(QByteArrayView digits)
+{
+    for (const auto &[width, unit] : {std::pair{8, u"亿"}, std::pair{4, u"万"}}) {
+        if (digits.size() <= width)
+            continue;
+        QString out = capitalInteger(digits.first(digits.size() - width))
+                      + QString::fromUtf16(unit);
+        QByteArrayView low = digits.last(width);
+        while (!low.isEmpty() && low.front() == '0')
+            low = low.sliced(1);
+        if (low.isEmpty())
+            return out;
+        if (low.size() < width)
+            out += capitalDigit('0');
+        return out + capitalInteger(low);
+    }
+    return capitalSection(digits);
+}
 
 QString capitalDigit(char c)
 {
@@ -478,9 +525,27 @@ Currency Currency::fromDouble(double value)
 {
     qint64 raw = 0;
     if (!toRaw(decimalOf(value), &raw))
-        throw ConversionError(QStringLiteral("金额超出范围"));
+        throw ConversionError(QString::fromUtf8(kOutOfRange));
     return fromRaw(raw);
 }
+
+namespace {
+
+// The amount of a decimal text; a text that is no number gets the caller's refusal, an amount
+// beyond the range says so.
+template<typename Refusal>
+Currency parseCurrency(const QString &text, Refusal refuse)
+{
+    Decimal d;
+    if (text != text.trimmed() || !parseDecimal(text, &d))
+        throw refuse();
+    qint64 raw = 0;
+    if (!toRaw(d, &raw))
+        throw ConversionError(QString::fromUtf8(kOutOfRange));
+    return Currency::fromRaw(raw);
+}
+
+} // namespace
 
 bool Currency::tryParse(const QString &text, Currency *out)
 {
@@ -494,10 +559,9 @@ bool Currency::tryParse(const QString &text, Currency *out)
 
 Currency Currency::fromString(const QString &text)
 {
-    Currency c;
-    if (!tryParse(text, &c))
-        throw ConversionError(QStringLiteral("“%1”不是有效的金额").arg(text));
-    return c;
+    return parseCurrency(text.trimmed(), [&text]() {
+        return ConversionError(QStringLiteral("“%1”不是有效的金额").arg(text));
+    });
 }
 
 Currency Currency::fromVariant(const QVariant &value)
@@ -605,6 +669,10 @@ QString FormatNumberMask(const QString &mask, Currency value)
     return NumberMask(mask).format(value);
 }
 
+// Beyond what the header says: decimals below the fen round half away from zero as the money
+// text does (37.035 ends in 零肆分 beside ￥37.04), and a 亿 group stays when a higher group
+// carries digits (10^12 is 壹万亿圆整). Overflow anywhere in Currency is a ConversionError
+// ("金额超出范围"), the error money boxes and fields catch, not std::overflow_error.
 QString MoneyToChinese(const QString &amount)
 {
     if (amount.isEmpty())
@@ -619,9 +687,10 @@ QString MoneyToChinese(const QString &amount)
             throw ConversionError(QStringLiteral("“%1”不是有效的金额").arg(amount));
     }
     QByteArray integer = (point < 0 ? text : text.left(point)).toLatin1();
-    QByteArray fraction = point < 0 ? QByteArray() : text.mid(point + 1, 2).toLatin1();
-    if (fraction.size() == 1)
-        fraction += '0';
+    QByteArray fraction = point < 0 ? QByteArray() : text.mid(point + 1).toLatin1();
+    // To the fen as the money text rounds, so a bill never shows two amounts.
+    if (!fraction.isEmpty())
+        roundHalfAwayFromZero(&integer, &fraction, 2);
     // Leading zeros would only add a stray "零" in front.
     while (integer.size() > 1 && integer[0] == '0')
         integer.remove(0, 1);
@@ -637,29 +706,8 @@ QString MoneyToChinese(const QString &amount)
         return QString();
 
     QString result;
-    if (!zeroInteger) {
-        const int n = int(integer.size());
-        for (int p = 0; p < n; ++p) {
-            const char digit = integer[n - 1 - p];
-            QString piece;
-            if (p % 4 == 0) {
-                // A group of four zeros above the units group gets no unit of its own
-                // (100000000 is "壹亿圆整", not "壹亿万圆整").
-                bool groupZero = true;
-                for (int q = p; q < p + 4 && q < n; ++q)
-                    groupZero = groupZero && integer[n - 1 - q] == '0';
-                if (digit != '0')
-                    piece = capitalDigit(digit);
-                if (p == 0 || !groupZero)
-                    piece += QString::fromUtf16(kGroupUnits[p / 4]);
-            } else if (digit != '0') {
-                piece = capitalDigit(digit) + QString::fromUtf16(kPlaceUnits[p % 4]);
-            } else if (integer[n - p] != '0') {
-                piece = capitalDigit('0');
-            }
-            result.prepend(piece);
-        }
-    }
+    if (!zeroInteger)
+        result = capitalInteger(integer) + QStringLiteral("圆");
     if (!fraction.isEmpty() && fraction != "00") {
         if (fraction[0] != '0')
             result += capitalDigit(fraction[0]) + QStringLiteral("角");
@@ -677,18 +725,47 @@ QString MoneyToChinese(Currency amount)
     return MoneyToChinese(amount.toString());
 }
 
+// One sign at most (before or after the currency sign); grouping commas only between groups
+// of three digits before the point; an amount beyond the range says so.
 Currency ParseMoneyText(const QString &text)
 {
+    const auto refuse = [&text]() {
+        return ConversionError(QStringLiteral("“%1”不是有效的金额").arg(text));
+    };
     QStringView rest = QStringView(text).trimmed();
-    const bool negative = rest.startsWith(u'-');
-    if (negative)
+    // One sign at most, before or after the currency sign ("-￥5.00", "￥-5.00").
+    bool negative = false;
+    const auto takeSign = [&]() {
+        if (!rest.startsWith(u'-') && !rest.startsWith(u'+'))
+            return false;
+        negative = rest.startsWith(u'-');
         rest = rest.mid(1);
-    if (rest.startsWith(u'\uFFE5') || rest.startsWith(u'\u00A5'))
+        return true;
+    };
+    const bool signFirst = takeSign();
+    if (rest.startsWith(u'\uFFE5') || rest.startsWith(u'\u00A5')) {
         rest = rest.mid(1);
-    QString number = rest.toString();
+        if (!signFirst)
+            takeSign();
+    }
+    if (rest.isEmpty() || !(rest[0].isDigit() || rest[0] == u'.'))
+        throw refuse();
+    // Grouping commas only between groups of three digits before the point: "12,50" and
+    // "1.234,56" are other people's decimal commas, not amounts to guess at.
+    qsizetype intEnd = 0;
+    while (intEnd < rest.size() && (rest[intEnd].isDigit() || rest[intEnd] == u','))
+        ++intEnd;
+    const QStringView integer = rest.left(intEnd);
+    if (integer.contains(u',')) {
+        const auto groups = integer.split(u',');
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            const qsizetype len = groups[g].size();
+            if (g == 0 ? (len < 1 || len > 3) : len != 3)
+                throw refuse();
+        }
+    }
+    QString number = (negative ? QStringLiteral("-") : QString()) + integer.toString();
     number.remove(u',');
-    Currency value;
-    if (number.trimmed().isEmpty() || !Currency::tryParse(number, &value))
-        throw ConversionError(QStringLiteral("“%1”不是有效的金额").arg(text));
-    return negative ? -value : value;
+    number += rest.mid(intEnd);
+    return parseCurrency(number, refuse);
 }

@@ -1,6 +1,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QList>
+#include <QStringList>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -81,6 +82,7 @@ QByteArray fromUnicode(const QString &text, bool *ok)
     return convert("GBK", "UTF-32LE", ucs4Bytes(text), 4, fixed("?"), ok);
 }
 
+// GB18030 throughout: byte-identical to GBK on every GBK character but the euro.
 QByteArray fromUnicodeExtended(const QString &text, bool *ok)
 {
     // GB18030 agrees with GBK byte for byte on every GBK character; only the characters GBK
@@ -92,7 +94,21 @@ QByteArray fromUnicodeExtended(const QString &text, bool *ok)
         *lossy = !exact;
         return r;
     };
-    return convert("GBK", "UTF-32LE", ucs4Bytes(text), 4, gb18030, ok);
+    // GBK's one-byte euro (0x80) is not GB18030: readers told either name would refuse the
+    // file. The euro goes out in its GB18030 form, so the bytes are GB18030 throughout.
+    if (ok)
+        *ok = true;
+    QByteArray out;
+    const QStringList parts = text.split(QChar(0x20AC));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += "\xA2\xE3";
+        bool partOk = true;
+        out += convert("GBK", "UTF-32LE", ucs4Bytes(parts.at(i)), 4, gb18030, &partOk);
+        if (!partOk && ok)
+            *ok = false;
+    }
+    return out;
 }
 
 QString toUnicodeExtended(const QByteArray &bytes, bool *ok)

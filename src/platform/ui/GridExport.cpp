@@ -5,6 +5,7 @@
 #include "platform/office/XlsxWriter.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/SafeFile.h"
+#include "platform/text/CellText.h"
 #include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataGrid.h"
@@ -60,7 +61,7 @@ Table collect(DataGrid &grid, bool allRows)
             rows << r;
     }
     for (int c : cols) {
-        t.titles << grid.column(c).title.replace(u'|', u'-');
+        t.titles << CellTextForExport(grid.column(c).title.replace(u'|', u'-'));
         const Field *f = grid.columnField(c);
         t.rightAligned << (f && f->isNumeric());
     }
@@ -68,7 +69,7 @@ Table collect(DataGrid &grid, bool allRows)
         QList<Cell> line;
         for (int c : cols) {
             Cell cell;
-            cell.text = grid.cellText(r, c);
+            cell.text = CellTextForExport(grid.cellText(r, c));
             const Field *f = grid.columnField(c);
             if (f && f->isNumeric() && ds) {
                 const QVariant v = ds->cellValue(r, f->index());
@@ -111,6 +112,7 @@ QByteArray delimited(const Table &t, bool csv)
     auto line = [&](const QStringList &cells) {
         QStringList out;
         for (const QString &c : cells)
+            // The text form has no quoting: a line break would end the record there.
             out << (csv ? csvField(c) : QString(c).replace(u'\t', u' ').replace(u'\n', u' '));
         lines << out.join(csv ? QStringLiteral(",") : QStringLiteral("\t"));
     };
@@ -121,7 +123,10 @@ QByteArray delimited(const Table &t, bool csv)
             cells << c.text;
         line(cells);
     }
-    return Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    // Characters GBK lacks go out in their GB18030 form, as the program's own text export
+    // writes them, instead of as "?".
+    return Gbk::fromUnicodeExtended(lines.join(QStringLiteral("\r\n"))
+                                    + QStringLiteral("\r\n"));
 }
 
 QByteArray html(const Table &t)
@@ -137,8 +142,9 @@ QByteArray html(const Table &t)
         for (int i = 0; i < row.size(); ++i) {
             s += t.rightAligned.value(i) ? QStringLiteral("<td align=\"right\">")
                                          : QStringLiteral("<td>");
-            s += row.at(i).text.isEmpty() ? QStringLiteral("&nbsp;")
-                                          : row.at(i).text.toHtmlEscaped();
+            s += row.at(i).text.isEmpty()
+                     ? QStringLiteral("&nbsp;")
+                     : row.at(i).text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
             s += QStringLiteral("</td>");
         }
         s += QStringLiteral("</tr>\n");

@@ -1,5 +1,7 @@
 #include "platform/ui/MoneyEdit.h"
 
+#include "platform/text/ConversionError.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -46,13 +48,16 @@ MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
 
 QString MoneyEdit::plainText(const QString &shown)
 {
-    QString t = shown.trimmed();
-    t.remove(u'￥').remove(u'¥').remove(u',').remove(u' ');
-    if (t.isEmpty())
+    const QString t = shown.trimmed();
+    if (t.isEmpty() || t == u"￥" || t == u"¥")
         return {};
+    // Read as money text is read everywhere: "12,50" is someone's decimal comma, not 1250.
     Currency c;
-    if (!Currency::tryParse(t, &c))
+    try {
+        c = ParseMoneyText(t);
+    } catch (const ConversionError &) {
         return shown;
+    }
     return c.isZero() ? QString() : c.toString();
 }
 
