@@ -669,10 +669,8 @@ QString FormatNumberMask(const QString &mask, Currency value)
     return NumberMask(mask).format(value);
 }
 
-// Beyond what the header says: decimals below the fen round half away from zero as the money
-// text does (37.035 ends in 零肆分 beside ￥37.04), and a 亿 group stays when a higher group
-// carries digits (10^12 is 壹万亿圆整). Overflow anywhere in Currency is a ConversionError
-// ("金额超出范围"), the error money boxes and fields catch, not std::overflow_error.
+// Overflow anywhere in Currency is a ConversionError ("金额超出范围"), the error money boxes
+// and fields catch.
 QString MoneyToChinese(const QString &amount)
 {
     if (amount.isEmpty())

@@ -70,7 +70,7 @@ public:
     friend Currency operator+(Currency a, Currency b) { return a += b; }
     friend Currency operator-(Currency a, Currency b) { return a -= b; }
     // Products and quotients are rounded half to even to 1/10000. Overflow throws
-    // std::overflow_error, division by zero std::domain_error.
+    // ConversionError ("金额超出范围"), division by zero std::domain_error.
     friend Currency operator*(Currency a, Currency b);
     friend Currency operator*(Currency a, qint64 factor);
     friend Currency operator*(qint64 factor, Currency a) { return a * factor; }
@@ -131,7 +131,9 @@ private:
 // An amount in Chinese capital figures for bills and vouchers: "1234.56" gives
 // "壹仟贰佰叁拾肆圆伍角陆分", "0" gives "人民币零圆整". Takes the amount in its shortest decimal
 // form (digits, an optional leading "-", an optional "."): no sign is written, decimals beyond
-// the fen are cut off, "3." gives an empty text and so does an empty text. Up to 20 integer
+// the fen round half away from zero as the money text does (37.035 ends in 零肆分 beside
+// ￥37.04), a 亿 group stays when a higher group carries digits (10^12 is 壹万亿圆整),
+// "3." gives an empty text and so does an empty text. Up to 20 integer
 // digits. Any other character, or more digits, throws ConversionError.
 QString MoneyToChinese(const QString &amount);
 QString MoneyToChinese(Currency amount);

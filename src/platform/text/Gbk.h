@@ -14,7 +14,8 @@ QByteArray fromUnicode(const QString &text, bool *ok = nullptr);
 QString toUnicode(const QByteArray &bytes, bool *ok = nullptr);
 
 // For exchange files that must lose nothing: GBK, with the characters GBK lacks in their
-// GB18030 form (GB18030 is byte-identical to GBK on every GBK character). *ok is false only
+// GB18030 form (GB18030 is byte-identical to GBK on every GBK character; the euro sign is
+// written A2 E3, so the bytes are pure GB18030). *ok is false only
 // for text no GB18030 form exists for (an unpaired surrogate).
 QByteArray fromUnicodeExtended(const QString &text, bool *ok = nullptr);
 // Reads such bytes (and plain GBK, including its one-byte euro sign 0x80). Invalid sequences
