@@ -1,6 +1,7 @@
 #include "apps/AppsInstall.h"
 
 #include "apps/CreateFormNew.h"
+#include "apps/FormEditing.h"
 #include "core/GridExtension.h"
 
 namespace {
@@ -19,4 +20,5 @@ public:
 void InstallApps()
 {
     GridExtensions::add(std::make_unique<DataFormExtension>());
+    InstallFormEditing();
 }

@@ -1,0 +1,344 @@
+// Record editing on the data form: modes, value lists, number ranges, pictures, the editing
+// rules on the form's own query and the texts of attachment edits.
+#include "support/AppFixture.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include "apps/AppsInstall.h"
+#include "apps/CreateFormNew.h"
+#include "apps/FormEditing.h"
+#include "core/Globals.h"
+#include "core/GridState.h"
+#include "grid/EditRules.h"
+#include "grid/GridInstall.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataSource.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+using AppFixture::Column;
+
+namespace {
+
+const QString Title = QStringLiteral("礼品");
+
+std::unique_ptr<TfrmMdiChildNew> openForm(const QString &table, const QString &mode,
+                                          DataSet *opener = nullptr)
+{
+    CurDataFormTable = table;
+    auto form = std::make_unique<TfrmMdiChildNew>(mode);
+    if (!form->OpenForm(CurAppTitle, opener, QString()))
+        return nullptr;
+    form->resize(1000, 700);
+    return form;
+}
+
+QVariant stored(const QString &sql)
+{
+    QSqlQuery q(Db::shared().db());
+    if (!q.exec(sql) || !q.next())
+        return {};
+    return q.value(0);
+}
+
+QByteArray jpegBytes()
+{
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG", 90);
+    return bytes;
+}
+
+void leave(QWidget *w)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &out);
+}
+
+} // namespace
+
+class TstFormEditing : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+
+private Q_SLOTS:
+    void initTestCase() { InstallGridWindow(); }
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        InstallApps();
+        Clock::set(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+        TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+        LoggedIn = true;
+        CurUserName = QStringLiteral("admin");
+        CurUserLevel = 0;
+        GridBookmark = {};
+    }
+    void cleanup() { m_env.reset(); }
+
+    // ---- pure rules ----------------------------------------------------------------------
+
+    void attachmentTexts_data()
+    {
+        QTest::addColumn<bool>("hasData");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty, modify button") << false << "" << true << "无附件,鼠标右键编辑";
+        QTest::newRow("empty") << false << ".doc" << false << "无附件";
+        QTest::newRow("doc") << true << ".doc" << true << "包含附件(.doc)|双击打开";
+        QTest::newRow("no extension") << true << "" << false << "包含附件";
+    }
+    void attachmentTexts()
+    {
+        QFETCH(bool, hasData);
+        QFETCH(QString, extension);
+        QFETCH(bool, modify);
+        QFETCH(QString, text);
+        QCOMPARE(FormEditing::AttachmentText(hasData, extension, modify), text);
+    }
+
+    void valueListCodes()
+    {
+        // Codes are padded to the column's width by the dictionary's list.
+        const QStringList entries = {"01        |北京", "02        |上海|浦东"};
+        QCOMPARE(FormEditing::StoredCode(entries, "01        |北京"), QString("01"));
+        QCOMPARE(FormEditing::StoredCode(entries, "上海|浦东"), QString("02"));
+        QCOMPARE(FormEditing::StoredCode(entries, "02"), QString("02"));
+        QCOMPARE(FormEditing::StoredCode(entries, "广州"), QString("广州"));
+        QCOMPARE(FormEditing::StoredCode(entries, " 09 |广州"), QString("09"));
+        QCOMPARE(FormEditing::DescriptionOfCode(entries, "02"), QString("上海|浦东"));
+        QCOMPARE(FormEditing::DescriptionOfCode(entries, "03"), QString());
+    }
+
+    void rangeRefusal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<QString>("refusal");
+        const QString whole = QStringLiteral("输入值非法!其范围为:1至100");
+        QTest::newRow("below") << "0" << 1.0 << 100.0 << whole;
+        QTest::newRow("above") << "101" << 1.0 << 100.0 << whole;
+        QTest::newRow("inside") << "50" << 1.0 << 100.0 << "";
+        QTest::newRow("bounds") << "100" << 1.0 << 100.0 << "";
+        QTest::newRow("empty") << "" << 1.0 << 100.0 << "";
+        QTest::newRow("fraction") << "0.1" << 0.5 << 2.5
+                                  << QStringLiteral("输入值非法!其范围为:0.5至2.5");
+    }
+    void rangeRefusal()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        QFETCH(QString, refusal);
+        QCOMPARE(FormEditing::RangeRefusal(text, minimum, maximum), refusal);
+    }
+
+    // ---- on the card ---------------------------------------------------------------------
+
+    void valueListStoresCodeShowsDescription()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"city", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"city", "01"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "乙"}, {"city", "02"}}));
+        QSqlQuery q(Db::shared().db());
+        QVERIFY(q.exec("create table cities (code varchar(10), cname varchar(20))"));
+        QVERIFY(q.exec("insert into cities values ('01','北京'),('02','上海')"));
+        QVERIFY(AppFixture::addDict(Title, "city", {{"isDefine", "0"}, {"FromTable", "cities"},
+                                                    {"FromFieldName", "code,cname"},
+                                                    {"choosegrid", 1}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        auto *combo = form->findChild<QComboBox *>("DBComboBox0");
+        QVERIFY(combo);
+        QVERIFY(combo->property(ValueListProperty).toBool());
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds->recNo(), 1);
+        QCOMPARE(combo->currentText(), QString("北京"));
+        QCOMPARE(combo->toolTip(), QString("city:01"));
+
+        // The shopkeeper picks 上海 on the first record and saves.
+        const int i = combo->findText("上海", Qt::MatchEndsWith);
+        QVERIFY(i > 0);
+        combo->setCurrentIndex(i);
+        Q_EMIT combo->activated(i);
+        QVERIFY(ds->isEditing());
+        leave(combo);
+        QCOMPARE(combo->currentText(), QString("上海"));
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select city from t where name='甲'").toString(), QString("02"));
+        QCOMPARE(combo->currentText(), QString("上海"));
+        ds->next();
+        QCOMPARE(combo->currentText(), QString("上海"));
+        ds->first();
+        QCOMPARE(combo->currentText(), QString("上海"));
+        QVERIFY(form->grab().save(screenshotPath("formediting_value_list.png")));
+    }
+
+    void numberRangeRefusedOnLeaving()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"qty", "integer"},
+                                                 {"ID", "integer"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"qty", 5}, {"ID", 1}}));
+        QVERIFY(AppFixture::addDict(Title, "qty", {{"isDefine", "2"}, {"MinValue", 1},
+                                                   {"MaxValue", 100}}));
+        auto form = openForm("t", "edit");
+        QVERIFY(form);
+        QLineEdit *qty = nullptr;
+        for (QLineEdit *e : form->findChildren<QLineEdit *>())
+            if (e->property("fieldName").toString() == "qty")
+                qty = e;
+        QVERIFY(qty);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        for (const char *bad : {"0", "101"}) {
+            m_env->msgs().clear();
+            m_env->msgs().expect(QStringLiteral("输入值非法!其范围为:1至100"));
+            qty->setText(bad);
+            leave(qty);
+            QVERIFY(m_env->msgs().pending().isEmpty());
+            QCOMPARE(m_env->msgs().messages().first().icon, Msg::Icon::Error);
+            QCOMPARE(m_env->msgs().messages().first().caption, QString("系统提示"));
+            QCOMPARE(qty->text(), QString(bad));   // the value stays until corrected
+            QCOMPARE(QApplication::focusWidget(), qty);
+        }
+        m_env->msgs().clear();
+        qty->setText("50");
+        leave(qty);
+        QVERIFY(m_env->msgs().messages().isEmpty());
+    }
+
+    void modes()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"note", "text:20"}}));
+        for (const char *n : {"甲", "乙", "丙"})
+            QVERIFY(AppFixture::addRow("t", {{"name", n}}));
+        DataSet opener(Db::shared());
+        opener.setSql("select * from t");
+        opener.open();
+        opener.setRecNo(2);
+        GridBookmark = opener.bookmark();
+        opener.first();
+        {
+            auto form = openForm("t", "display", &opener);
+            QVERIFY(form);
+            QVERIFY(!form->findChild<QAction *>("btns1")->isEnabled());
+            QVERIFY(!form->findChild<QAction *>("btnRightOk")->isEnabled());
+            QCOMPARE(opener.recNo(), 2);
+            QVERIFY(!opener.isEditing());
+            QVERIFY(form->grab().save(screenshotPath("formediting_display.png")));
+        }
+        opener.first();
+        {
+            auto form = openForm("t", "edit", &opener);
+            QVERIFY(form);
+            QCOMPARE(opener.recNo(), 2);
+            QCOMPARE(opener.state(), DataSetState::Edit);
+            QVERIFY(form->findChild<QAction *>("btns1")->isEnabled());
+            opener.cancel();
+        }
+        {
+            // A bookmark of an earlier opening is never used, and "add" never moves to one.
+            auto form = openForm("t", "add", &opener);
+            QVERIFY(form);
+            QCOMPARE(opener.state(), DataSetState::Insert);
+            opener.cancel();
+        }
+        opener.close();
+        opener.open();
+        opener.first();
+        {
+            auto form = openForm("t", "edit", &opener);
+            QVERIFY(form);
+            QCOMPARE(opener.recNo(), 1);
+            opener.cancel();
+        }
+    }
+
+    void ownQueryRulesAndDelete()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"city", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"city", "01"}}));
+        QVERIFY(AppFixture::addDict(Title, "name", {{"IsNull", 1}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds, form->query());
+
+        // A required field left empty: the grid's rule refuses once, the typed value stays.
+        QVERIFY(ds->append());
+        ds->fieldByName("city")->setAsString("05");
+        m_env->msgs().expect(QStringLiteral("字段不能为空"));
+        QVERIFY(!ds->post());
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(m_env->msgs().messages().size(), 1);
+        QCOMPARE(ds->fieldByName("city")->asString(), QString("05"));
+        ds->cancel();
+
+        // Delete answered No keeps the record.
+        m_env->msgs().clear();
+        m_env->msgs().expect(QStringLiteral("确定要删除这条数据吗?"), Msg::No);
+        form->findChild<QAction *>("btnDelete")->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(stored("select count(*) from t").toInt(), 1);
+    }
+
+    void picturesKeepTheirBytes()
+    {
+        // The picture field first: its control carries ordinal 0.
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"photo", "blob"}, {"name", "text:20"}}));
+        const QByteArray jpeg = jpegBytes();
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "乙"}, {"photo", jpeg}}));
+        QCOMPARE(stored("select photo from t where name='乙'").toByteArray(), jpeg);
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        auto *image = form->findChild<QLabel *>("DBImage0");
+        QVERIFY(image);
+        QCOMPARE(image->property("pictureSign").toInt(), -1);
+        QVERIFY(form->grab().save(screenshotPath("formediting_placeholder.png")));
+
+        QLineEdit *name = nullptr;
+        for (QLineEdit *e : form->findChildren<QLineEdit *>())
+            if (e->property("fieldName").toString() == "name")
+                name = e;
+        QVERIFY(name);
+        // No placeholder is stored into the record without a picture.
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, "x");
+        QVERIFY(ds->isEditing());
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select count(*) from t where name='甲x' and photo is null").toInt(), 1);
+
+        ds->next();
+        QCOMPARE(image->property("pictureSign").toInt(), 1);
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, "y");
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select photo from t where name='乙y'").toByteArray(), jpeg);
+    }
+};
+
+QTEST_MAIN(TstFormEditing)
+#include "tst_formediting.moc"
