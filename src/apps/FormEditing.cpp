@@ -4,9 +4,11 @@
 #include "apps/DataFormHooks.h"
 #include "core/DictRules.h"
 #include "core/Globals.h"
+#include "core/GridExtension.h"
 #include "core/GridState.h"
 #include "core/UserLogin.h"
 #include "grid/EditRules.h"
+#include "grid/FileChoice.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DataSource.h"
@@ -15,8 +17,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
@@ -127,6 +134,16 @@ private:
     void checkNumberRange(QLineEdit *e);
     void confirmAndClose();
     void append();
+    bool startEditing(DataSet *ds);
+    void showPictureOf(QLabel *l, const QByteArray &bytes, bool placeholder);
+    void insertPicture(QLabel *l);
+    void displayPicture(QLabel *l);
+    void clearPicture(QLabel *l);
+    void scanPicture(QLabel *l);
+    bool mayChangePictures() const;
+    void comboChange(QComboBox *c, const QString &text);
+    void hideSearchList();
+    void searchListChosen(QListWidgetItem *item);
 
     TfrmMdiChildNew &m_form;
     std::unique_ptr<RecordRules> m_rules;
@@ -136,6 +153,8 @@ private:
     QList<QPointer<QLineEdit>> m_ranged;
     QList<QPointer<QLineEdit>> m_attachments;
     QList<QPointer<QLabel>> m_pictures;
+    QPointer<QListWidget> m_searchList;
+    QString m_lookupField;   // LookupField: the data field of the drop-down last entered
     bool m_refusing = false;   // a range message is up: its focus change checks nothing
 };
 
@@ -164,6 +183,31 @@ void FormRecordEditor::activate()
     for (QLabel *l : sorted(m_form.findChildren<QLabel *>()))
         if (l->objectName().startsWith(QLatin1String("DBImage")))
             m_pictures << l;
+    for (QLabel *l : std::as_const(m_pictures)) {
+        l->setContextMenuPolicy(Qt::ActionsContextMenu);
+        const auto item = [this, l](const char *name, const QString &text,
+                                    void (FormRecordEditor::*command)(QLabel *)) {
+            auto *a = new QAction(text, l);
+            a->setObjectName(QLatin1String(name));
+            l->addAction(a);
+            connect(a, &QAction::triggered, this, [this, l, command] {
+                if (l)
+                    (this->*command)(l);
+            });
+        };
+        item("N5", QStringLiteral("插入图像"), &FormRecordEditor::insertPicture);
+        item("DisplayPict", QStringLiteral("显示图像"), &FormRecordEditor::displayPicture);
+        item("N7", QStringLiteral("清除图像"), &FormRecordEditor::clearPicture);
+        item("N32", QStringLiteral("图像扫描"), &FormRecordEditor::scanPicture);
+    }
+    for (QComboBox *c : m_form.findChildren<QComboBox *>()) {
+        if (fieldOf(c).isEmpty())
+            continue;
+        c->installEventFilter(this);
+        if (c->lineEdit())
+            connect(c->lineEdit(), &QLineEdit::textEdited, this,
+                    [this, c](const QString &text) { comboChange(c, text); });
+    }
 
     if (QAction *sfz = action("btnsfz"))
         sfz->setVisible(CurAppTitle == QStringLiteral("进门信息登记")
@@ -307,7 +351,7 @@ void FormRecordEditor::recordDisplay()
         const bool empty = !has || !f || f->isNull() || f->asBytes().isEmpty();
         l->setProperty("pictureSign", empty ? -1 : 1);
         if (empty)
-            l->setText(QStringLiteral("图像"));
+            showPictureOf(l, {}, true);
     }
 
     const int count = ds->recordCount();
@@ -430,11 +474,181 @@ void FormRecordEditor::append()
     }
 }
 
+bool FormRecordEditor::startEditing(DataSet *ds)
+{
+    if (!ds || !ds->active())
+        return false;
+    try {
+        return ds->isEditing() || ds->edit();
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+        return false;
+    }
+}
+
+void FormRecordEditor::showPictureOf(QLabel *l, const QByteArray &bytes, bool placeholder)
+{
+    l->setProperty("pictureSign", placeholder ? -1 : 1);
+    QImage img;
+    if (placeholder || !img.loadFromData(bytes)) {
+        l->clear();
+        l->setText(QStringLiteral("图像"));
+        return;
+    }
+    l->setPixmap(QPixmap::fromImage(img).scaled(l->size(), Qt::KeepAspectRatio,
+                                                Qt::SmoothTransformation));
+}
+
+bool FormRecordEditor::mayChangePictures() const
+{
+    QAction *modify = action("btnModi");
+    QAction *design = action("mnuDesign");
+    return modify && modify->isVisible() && !(design && design->isChecked());
+}
+
+void FormRecordEditor::insertPicture(QLabel *l)
+{
+    if (!mayChangePictures())
+        return;
+    const QString file = ChooseOpenFile(&m_form, QString(),
+                                        QStringLiteral("All Picture Files|*.bmp;*.jpg;*.jpge"));
+    if (file.isEmpty())
+        return;
+    const qint64 kib = QFileInfo(file).size() / 1024;
+    if (kib > 100
+        && Msg::confirm(QStringLiteral("建议文件大小不超过100K, 当前的文件是")
+                        + QString::number(kib)
+                        + QStringLiteral("K,您可以编辑后再录入。确认取消吗？")))
+        return;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        Msg::error(QStringLiteral("无法读取文件") + file);
+        return;
+    }
+    // The file is stored as its own bytes, never re-encoded.
+    const QByteArray bytes = in.readAll();
+    DataSet *ds = dataSet();
+    Field *f = ds ? ds->findField(fieldOf(l)) : nullptr;
+    if (!f || !startEditing(ds))
+        return;
+    try {
+        f->setAsBytes(bytes);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+        return;
+    }
+    showPictureOf(l, bytes, false);
+}
+
+void FormRecordEditor::displayPicture(QLabel *l)
+{
+    DataSet *ds = dataSet();
+    Field *f = ds ? ds->findField(fieldOf(l)) : nullptr;
+    QImage img;
+    if (f && !f->isNull())
+        img.loadFromData(f->asBytes());
+    if (GridExtensions::showPicture(img, fieldOf(l)) != 1 || !f)
+        return;
+    QFile in(PictureFileName);
+    if (!in.open(QIODevice::ReadOnly) || !startEditing(ds))
+        return;
+    const QByteArray bytes = in.readAll();
+    try {
+        f->setAsBytes(bytes);
+    } catch (const DbError &) {
+        return;
+    }
+    showPictureOf(l, bytes, false);
+}
+
+void FormRecordEditor::clearPicture(QLabel *l)
+{
+    if (!mayChangePictures())
+        return;
+    DataSet *ds = dataSet();
+    Field *f = ds ? ds->findField(fieldOf(l)) : nullptr;
+    if (!f || !startEditing(ds))
+        return;
+    try {
+        f->clear();
+    } catch (const DbError &) {
+        return;
+    }
+    showPictureOf(l, {}, true);
+}
+
+void FormRecordEditor::scanPicture(QLabel *l)
+{
+    // No scanner program here: the picture window serves instead, as on any failure.
+    displayPicture(l);
+}
+
+void FormRecordEditor::hideSearchList()
+{
+    if (m_searchList)
+        m_searchList->hide();
+}
+
+void FormRecordEditor::comboChange(QComboBox *c, const QString &text)
+{
+    m_lookupField = fieldOf(c);
+    if (!c->isEditable())
+        return;
+    const QStringList entries = entriesOf(c);
+    QWidget *parent = c->parentWidget();
+    if (!m_searchList || m_searchList->parentWidget() != parent) {
+        delete m_searchList;
+        m_searchList = new QListWidget(parent);
+        m_searchList->setObjectName(QStringLiteral("SearchList"));
+        connect(m_searchList, &QListWidget::itemClicked, this,
+                &FormRecordEditor::searchListChosen);
+        connect(m_searchList, &QListWidget::itemDoubleClicked, this,
+                &FormRecordEditor::searchListChosen);
+    }
+    QListWidget *list = m_searchList;
+    list->setFont(c->font());
+    const int itemHeight = list->fontMetrics().height() + 2;
+    const int height = entries.size() > 5 ? 100 : int(entries.size()) * itemHeight + 5;
+    list->setGeometry(c->x(), c->y() + c->height(), c->width(), height);
+    list->clear();
+    const QString matches = FilterByPinyinInitials(entries, text);
+    const QStringList found = matches.isEmpty() ? QStringList() : matches.split(QChar(13));
+    list->addItems(found);
+    list->show();
+    list->raise();
+    if (found.size() <= 1 && !text.isEmpty()) {
+        if (found.size() == 1)
+            c->setEditText(found.first());
+        list->hide();
+    }
+}
+
+void FormRecordEditor::searchListChosen(QListWidgetItem *item)
+{
+    DataSet *ds = dataSet();
+    Field *f = ds ? ds->findField(m_lookupField) : nullptr;
+    if (item && f && startEditing(ds)) {
+        try {
+            f->setAsString(item->text());
+        } catch (const DbError &) {
+        }
+    }
+    hideSearchList();
+}
+
 bool FormRecordEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut && !m_refusing) {
+    if (event->type() == QEvent::FocusIn) {
         if (auto *c = qobject_cast<QComboBox *>(watched))
-            comboExit(c);
+            m_lookupField = fieldOf(c);
+    }
+    if (event->type() == QEvent::FocusOut && !m_refusing) {
+        if (auto *c = qobject_cast<QComboBox *>(watched)) {
+            if (c->property(ValueListProperty).toBool())
+                comboExit(c);
+            if (m_searchList && !m_searchList->hasFocus())
+                hideSearchList();
+        }
         else if (auto *e = qobject_cast<QLineEdit *>(watched))
             checkNumberRange(e);
     }

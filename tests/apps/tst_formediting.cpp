@@ -8,8 +8,10 @@
 #include "apps/CreateFormNew.h"
 #include "apps/FormEditing.h"
 #include "core/Globals.h"
+#include "core/GridExtension.h"
 #include "core/GridState.h"
 #include "grid/EditRules.h"
+#include "grid/FileChoice.h"
 #include "grid/GridInstall.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
@@ -24,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -65,6 +68,17 @@ QByteArray jpegBytes()
     return bytes;
 }
 
+// Stands in for the picture window: counts its calls and asks for no change.
+struct PictureWindowProbe : GridExtension {
+    int *calls;
+    explicit PictureWindowProbe(int *c) : calls(c) {}
+    int showPicture(const QImage &, const QString &) override
+    {
+        ++*calls;
+        return 0;
+    }
+};
+
 void leave(QWidget *w)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -93,7 +107,11 @@ private Q_SLOTS:
         CurUserLevel = 0;
         GridBookmark = {};
     }
-    void cleanup() { m_env.reset(); }
+    void cleanup()
+    {
+        SetOpenFileHook({});
+        m_env.reset();
+    }
 
     // ---- pure rules ----------------------------------------------------------------------
 
@@ -337,6 +355,98 @@ private Q_SLOTS:
         QTest::keyClicks(name, "y");
         QVERIFY(ds->post());
         QCOMPARE(stored("select photo from t where name='乙y'").toByteArray(), jpeg);
+    }
+
+    void searchListNarrowsByInitials()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"kind", "text:20"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"kind", "a"}}));
+        QStringList range = {"折叠伞", "纸盒"};
+        for (int i = 0; i < 28; ++i)
+            range << QStringLiteral("item%1").arg(i);
+        QVERIFY(AppFixture::addDict(Title, "kind", {{"isDefine", "1"},
+                                                    {"Range", range.join("\r\n")}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        auto *combo = form->findChild<QComboBox *>("DBComboBox0");
+        QVERIFY(combo && combo->isEditable());
+        QCOMPARE(combo->count(), 30);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        combo->lineEdit()->clear();
+        QTest::keyClicks(combo->lineEdit(), "Z");
+        auto *list = form->findChild<QListWidget *>("SearchList");
+        QVERIFY(list);
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->height(), 100);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->parentWidget(), combo->parentWidget());
+        QCOMPARE(list->y(), combo->y() + combo->height());
+        QVERIFY(form->grab().save(screenshotPath("formediting_search_list.png")));
+        QTest::keyClicks(combo->lineEdit(), "D");
+        QCOMPARE(combo->currentText(), QString("折叠伞"));
+        QVERIFY(!list->isVisible());
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select kind from t").toString(), QString("折叠伞"));
+    }
+
+    void pictureCommands()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"photo", "blob"}}));
+        const QByteArray old = jpegBytes();
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"photo", old}}));
+        // A big file (150 KiB) and a small one, a JPEG followed by padding bytes.
+        const QString big = m_env->path("big.jpg");
+        const QString small = m_env->path("small.jpg");
+        QByteArray smallBytes = jpegBytes() + QByteArray(10, '\0');
+        for (const auto &[file, bytes] :
+             {std::pair{big, QByteArray(jpegBytes() + QByteArray(150 * 1024, 0))},
+              std::pair{small, smallBytes}}) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        QString chosen;
+        SetOpenFileHook([&chosen](const QString &, const QString &) { return chosen; });
+        int pictureWindow = 0;
+        GridExtensions::add(std::make_unique<PictureWindowProbe>(&pictureWindow));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        auto *image = form->findChild<QLabel *>("DBImage0");
+        QVERIFY(image);
+        const auto command = [image](const char *name) {
+            image->findChild<QAction *>(name)->trigger();
+        };
+
+        // A cancelled dialog changes nothing; the big file answered Yes keeps the old picture.
+        command("N5");
+        QVERIFY(!ds->isEditing());
+        chosen = big;
+        m_env->msgs().expect(QStringLiteral("当前的文件是150K,您可以编辑后再录入。确认取消吗？"),
+                             Msg::Yes);
+        command("N5");
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QVERIFY(!ds->isEditing());
+        QCOMPARE(image->property("pictureSign").toInt(), 1);
+
+        // A small file is stored as its own bytes.
+        chosen = small;
+        command("N5");
+        QVERIFY(ds->isEditing());
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select photo from t").toByteArray(), smallBytes);
+
+        // Clearing shows the placeholder and stores nothing.
+        command("N7");
+        QCOMPARE(image->property("pictureSign").toInt(), -1);
+        QVERIFY(ds->post());
+        QVERIFY(stored("select photo from t").isNull());
+
+        // Without a scanner the picture window serves.
+        command("N32");
+        QCOMPARE(pictureWindow, 1);
     }
 };
 
