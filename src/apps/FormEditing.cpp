@@ -2,32 +2,51 @@
 
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
+#include "apps/designer/Panelsizerok.h"
+#include "core/DictLookup.h"
 #include "core/DictRules.h"
 #include "core/Globals.h"
 #include "core/GridExtension.h"
 #include "core/GridState.h"
 #include "core/UserLogin.h"
+#include "grid/Attachments.h"
+#include "grid/CarryFields.h"
 #include "grid/EditRules.h"
 #include "grid/FileChoice.h"
+#include "grid/printset.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QTextEdit>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <memory>
 
 namespace FormEditing {
@@ -93,6 +112,9 @@ namespace {
 
 using namespace FormEditing;
 
+// The data form's carry list shows the platform's captions of its fields.
+const QString CarryLookupTitle = QStringLiteral("tiq2000 通用信息管理平台");
+
 QString fieldOf(const QObject *w) { return w->property("fieldName").toString(); }
 
 QStringList entriesOf(const QComboBox *c)
@@ -143,7 +165,18 @@ private:
     bool mayChangePictures() const;
     void comboChange(QComboBox *c, const QString &text);
     void hideSearchList();
+    void lookupFill(QComboBox *c, const QString &text);
     void searchListChosen(QListWidgetItem *item);
+    bool designOn() const;
+    void dateEnter(QLineEdit *e);
+    void dateExit(QLineEdit *e);
+    void dateChosen(const QDate &date);
+    void memoInsertFile(QPlainTextEdit *memo);
+    void memoEditWindow(QPlainTextEdit *memo);
+    QWidget *memoPanel();
+    void buildCarryPanel();
+    void attachmentMenu(QLineEdit *e);
+    void fillCarryList();
 
     TfrmMdiChildNew &m_form;
     std::unique_ptr<RecordRules> m_rules;
@@ -155,6 +188,13 @@ private:
     QList<QPointer<QLabel>> m_pictures;
     QPointer<QListWidget> m_searchList;
     QString m_lookupField;   // LookupField: the data field of the drop-down last entered
+    QList<QPointer<QLineEdit>> m_dates;
+    QPointer<QDateEdit> m_picker;         // DateTimePicker1
+    QPointer<QLineEdit> m_narrowed;       // the date edit the picker lies under
+    QPointer<QWidget> m_memoPanel;        // MemoPanel
+    QString m_memoField;
+    QPointer<QListWidget> m_carryList;    // FieldListBox
+    QPointer<QCheckBox> m_carryOn;        // chkcarry
     bool m_refusing = false;   // a range message is up: its focus change checks nothing
 };
 
@@ -200,13 +240,46 @@ void FormRecordEditor::activate()
         item("N7", QStringLiteral("清除图像"), &FormRecordEditor::clearPicture);
         item("N32", QStringLiteral("图像扫描"), &FormRecordEditor::scanPicture);
     }
+    if (DataSet *ds = dataSet()) {
+        for (QLineEdit *e : m_form.findChildren<QLineEdit *>()) {
+            const Field *f = fieldOf(e).isEmpty() ? nullptr : ds->findField(fieldOf(e));
+            if (f && (f->kind() == FieldKind::Date || f->kind() == FieldKind::DateTime)) {
+                m_dates << e;
+                e->installEventFilter(this);
+            }
+        }
+    }
+    for (QPlainTextEdit *memo : m_form.findChildren<QPlainTextEdit *>()) {
+        if (fieldOf(memo).isEmpty())
+            continue;
+        auto *insert = new QAction(QStringLiteral("插入文件"), memo);
+        insert->setObjectName(QStringLiteral("N1"));
+        connect(insert, &QAction::triggered, this, [this, memo] { memoInsertFile(memo); });
+        auto *window = new QAction(QStringLiteral("编辑窗口"), memo);
+        window->setObjectName(QStringLiteral("N2"));
+        connect(window, &QAction::triggered, this, [this, memo] { memoEditWindow(memo); });
+        memo->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(memo, &QWidget::customContextMenuRequested, memo,
+                [memo, insert, window](const QPoint &at) {
+                    QMenu *menu = memo->createStandardContextMenu();
+                    menu->addSeparator();
+                    menu->addAction(insert);
+                    menu->addAction(window);
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->popup(memo->mapToGlobal(at));
+                });
+    }
     for (QComboBox *c : m_form.findChildren<QComboBox *>()) {
         if (fieldOf(c).isEmpty())
             continue;
         c->installEventFilter(this);
         if (c->lineEdit())
-            connect(c->lineEdit(), &QLineEdit::textEdited, this,
-                    [this, c](const QString &text) { comboChange(c, text); });
+            connect(c->lineEdit(), &QLineEdit::textEdited, this, [this, c](const QString &text) {
+                comboChange(c, text);
+                lookupFill(c, c->currentText());
+            });
+        connect(c, &QComboBox::activated, this,
+                [this, c](int i) { lookupFill(c, c->itemText(i)); });
     }
 
     if (QAction *sfz = action("btnsfz"))
@@ -217,8 +290,21 @@ void FormRecordEditor::activate()
             connect(ok, &QAction::triggered, this, [this] { confirmAndClose(); });
     if (QAction *add = action("BitBtn3"))
         connect(add, &QAction::triggered, this, [this] { append(); });
+    buildCarryPanel();
+    for (QLineEdit *e : std::as_const(m_attachments)) {
+        attachmentMenu(e);
+        e->installEventFilter(this);
+    }
     if (QAction *add = action("btnAdd"))
-        connect(add, &QAction::triggered, this, [this] { append(); });
+        connect(add, &QAction::triggered, this, [this] {
+            // DataSetInsert1Execute: a carried record in carry mode.
+            DataSet *ds = dataSet();
+            if (ds && m_carryOn && m_carryOn->isChecked() && m_carryList)
+                CarryFields::AddCarriedRecord(*ds, *m_carryList, CarryLookupTitle, false);
+            else
+                append();
+        });
+    m_form.installEventFilter(this);
     if (QAction *del = action("btnDelete"))
         connect(del, &QAction::triggered, this, [this] {
             if (DataSet *ds = dataSet(); ds && !ds->isEmpty()) {
@@ -623,6 +709,55 @@ void FormRecordEditor::comboChange(QComboBox *c, const QString &text)
     }
 }
 
+// A value-list entry (or a bar code) fills the record from its row of the code table; a text
+// that is no entry empties those fields of a new record.
+void FormRecordEditor::lookupFill(QComboBox *c, const QString &text)
+{
+    const QString field = fieldOf(c);
+    const bool barCode = field == QStringLiteral("条形码");
+    DataSet *ds = dataSet();
+    if (!ds || !ds->isEditing() || !(c->property(ValueListProperty).toBool() || barCode))
+        return;
+    const bool entry = entriesOf(c).contains(text);
+    QString table, column, sql;
+    std::unique_ptr<DataSet> row;
+    try {
+        GetFromTableInfo(CurAppTitle, field, table, column, sql);
+        if (table.isEmpty())
+            return;
+        // "code,name": the description after the bar is looked up in the second column.
+        const qsizetype comma = column.indexOf(u',');
+        if (comma >= 0)
+            column = column.mid(comma + 1).trimmed();
+        const QString value = EntryDescription(text).trimmed();
+        OpenLookupQuery(row, table, column, value);
+    } catch (const DbError &) {
+        return;
+    }
+    const bool copy = entry || barCode;
+    if (copy && row->isEmpty())
+        return;
+    if (!copy && ds->state() != DataSetState::Insert)
+        return;
+    for (int i = 0; i < row->fieldCount(); ++i) {
+        const Field *from = row->field(i);
+        if (from->kind() == FieldKind::AutoInc
+            || from->fieldName().compare(field, Qt::CaseInsensitive) == 0)
+            continue;
+        Field *to = ds->findField(from->fieldName());
+        if (!to || to->kind() == FieldKind::AutoInc)
+            continue;
+        try {
+            if (copy)
+                to->setValue(from->value());
+            else
+                to->clear();
+        } catch (const DbError &) {
+            // passed over field by field
+        }
+    }
+}
+
 void FormRecordEditor::searchListChosen(QListWidgetItem *item)
 {
     DataSet *ds = dataSet();
@@ -636,12 +771,306 @@ void FormRecordEditor::searchListChosen(QListWidgetItem *item)
     hideSearchList();
 }
 
+bool FormRecordEditor::designOn() const
+{
+    QAction *design = action("mnuDesign");
+    return design && design->isChecked();
+}
+
+void FormRecordEditor::dateEnter(QLineEdit *e)
+{
+    if (e->isReadOnly())
+        return;
+    hideSearchList();
+    if (!m_picker || m_picker->parentWidget() != e->parentWidget()) {
+        delete m_picker;
+        m_picker = new QDateEdit(e->parentWidget());
+        m_picker->setObjectName(QStringLiteral("DateTimePicker1"));
+        m_picker->setCalendarPopup(true);
+        m_picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        connect(m_picker, &QDateEdit::userDateChanged, this, &FormRecordEditor::dateChosen);
+    }
+    if (m_narrowed && m_narrowed != e)
+        dateExit(m_narrowed);
+    m_picker->setFont(e->font());
+    m_picker->setGeometry(e->geometry());
+    m_picker->setToolTip(fieldOf(e));
+    QDate shown = QDate::fromString(e->text().trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!shown.isValid())
+        shown = Clock::today();
+    {
+        const QSignalBlocker quiet(m_picker);
+        m_picker->setDate(shown);
+    }
+    m_picker->show();
+    m_picker->stackUnder(e);
+    // The edit leaves the picker's button free.
+    if (m_narrowed != e) {
+        e->resize(e->width() - 16, e->height());
+        m_narrowed = e;
+    }
+}
+
+void FormRecordEditor::dateExit(QLineEdit *e)
+{
+    if (m_narrowed != e)
+        return;
+    e->resize(e->width() + 16, e->height());
+    m_narrowed = nullptr;
+}
+
+void FormRecordEditor::dateChosen(const QDate &date)
+{
+    DataSet *ds = dataSet();
+    Field *f = ds && m_picker ? ds->findField(m_picker->toolTip()) : nullptr;
+    if (f && startEditing(ds)) {
+        try {
+            f->setAsString(date.toString(QStringLiteral("yyyy-MM-dd")));
+        } catch (const DbError &e) {
+            Msg::error(e.message());
+        }
+    }
+    if (m_picker)
+        m_picker->hide();
+}
+
+void FormRecordEditor::memoInsertFile(QPlainTextEdit *memo)
+{
+    if (designOn())
+        return;
+    const QString file =
+        ChooseOpenFile(&m_form, QString(), QStringLiteral("文本(*.txt)|*.txt"));
+    if (file.isEmpty())
+        return;
+    DataSet *ds = dataSet();
+    Field *f = ds ? ds->findField(fieldOf(memo)) : nullptr;
+    if (!f || !startEditing(ds))
+        return;
+    try {
+        f->setAsString(ReadInsertedFile(file));
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+}
+
+QWidget *FormRecordEditor::memoPanel()
+{
+    auto *pages = m_form.findChild<QTabWidget *>(QStringLiteral("PageControl2"));
+    const QList<TSizerPanel *> surfaces = m_form.PageSurfaces();
+    const int page = pages ? pages->currentIndex() : 0;
+    if (surfaces.isEmpty())
+        return nullptr;
+    QWidget *host = m_form.PageSurfaces().at(std::clamp(page, 0, int(surfaces.size()) - 1))
+                        ->content();
+    if (m_memoPanel && m_memoPanel->parentWidget() == host)
+        return m_memoPanel;
+    delete m_memoPanel;
+    auto *panel = new QFrame(host);
+    panel->setObjectName(QStringLiteral("MemoPanel"));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setAutoFillBackground(true);
+    auto *editor = new QTextEdit(panel);
+    editor->setObjectName(QStringLiteral("Memo"));
+    const auto button = [panel](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, panel);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    QPushButton *load = button("btnLoad", QStringLiteral("文件(&F)"));
+    QPushButton *save = button("btnSavetoFile", QStringLiteral("保存(&S)"));
+    QPushButton *ok = button("BitBtn1", QStringLiteral("确定(&O)"));
+    connect(load, &QPushButton::clicked, this, [this, editor] {
+        const QString file = ChooseOpenFile(
+            &m_form, QString(), QStringLiteral("文本(*.txt)|*.txt|RTF格式(*.rtf)|*.rtf"));
+        if (file.isEmpty() || !startEditing(dataSet()))
+            return;
+        editor->setPlainText(ReadInsertedFile(file));
+    });
+    connect(save, &QPushButton::clicked, this, [this, editor] {
+        if (editor->toPlainText().isEmpty())
+            return;
+        const QString file = ChooseSaveFile(&m_form, QString(),
+                                            QStringLiteral("文本(*.txt)|*.txt"),
+                                            QStringLiteral("txt"));
+        if (file.isEmpty())
+            return;
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(editor->toPlainText().toUtf8()) < 0
+            || !out.commit())
+            Msg::error(QStringLiteral("文件保存失败:") + file);
+    });
+    connect(ok, &QPushButton::clicked, this, [this, editor] {
+        DataSet *ds = dataSet();
+        Field *f = ds ? ds->findField(m_memoField) : nullptr;
+        if (f && ds->isEditing()) {
+            try {
+                f->setAsString(editor->toPlainText());
+            } catch (const DbError &e) {
+                Msg::error(e.message());
+                return;
+            }
+        }
+        m_memoPanel->hide();
+    });
+    const int w = std::max(host->width(), 600), h = std::max(host->height(), 400);
+    panel->setGeometry(0, 0, w, h);
+    editor->setGeometry(8, 8, w - 16, h - 56);
+    load->setGeometry(8, h - 40, 90, 30);
+    save->setGeometry(106, h - 40, 90, 30);
+    ok->setGeometry(w - 98, h - 40, 90, 30);
+    m_memoPanel = panel;
+    return panel;
+}
+
+void FormRecordEditor::memoEditWindow(QPlainTextEdit *memo)
+{
+    if (designOn())
+        return;
+    QWidget *panel = memoPanel();
+    if (!panel)
+        return;
+    m_memoField = fieldOf(memo);
+    DataSet *ds = dataSet();
+    const Field *f = ds ? ds->findField(m_memoField) : nullptr;
+    auto *editor = panel->findChild<QTextEdit *>(QStringLiteral("Memo"));
+    const QString text = f && !ds->isEmpty() ? f->asString() : memo->toPlainText();
+    if (Qt::mightBeRichText(text))
+        editor->setHtml(text);
+    else
+        editor->setPlainText(text);
+    panel->show();
+    panel->raise();
+}
+
+void FormRecordEditor::attachmentMenu(QLineEdit *e)
+{
+    auto *menu = new QMenu(e);
+    menu->setObjectName(QStringLiteral("PopupMenuOle"));
+    const QString field = fieldOf(e);
+    QAction *insert = menu->addAction(QStringLiteral("插入文件"));
+    insert->setObjectName(QStringLiteral("N9"));
+    connect(insert, &QAction::triggered, this, [this, e, field] {
+        const QString path = ChooseOpenFile(
+            &m_form, QString(),
+            QStringLiteral("Word 文档(*.doc;*.docx)|*.doc;*.docx|Excel 文件(*.xls)|*.xls|"
+                           "其他类型(*.*)|*.*"));
+        DataSet *ds = dataSet();
+        if (path.isEmpty() || !ds)
+            return;
+        const QString refusal = Attachments::Insert(*ds, field, path);
+        if (!refusal.isEmpty()) {
+            Msg::error(refusal);
+            return;
+        }
+        e->setText(QStringLiteral("包含附件(") + Attachments::StoredExtension(*ds, field)
+                   + u')');
+    });
+    QAction *open = menu->addAction(QStringLiteral("打开文件"));
+    open->setObjectName(QStringLiteral("N12"));
+    connect(open, &QAction::triggered, this, [this, e, field] {
+        if (DataSet *ds = dataSet(); ds && e->text() != QStringLiteral("无附件"))
+            Attachments::Open(*ds, field);
+    });
+    QAction *remove = menu->addAction(QStringLiteral("删除文件"));
+    remove->setObjectName(QStringLiteral("N30"));
+    connect(remove, &QAction::triggered, this, [this, e, field] {
+        DataSet *ds = dataSet();
+        if (!ds)
+            return;
+        const QString refusal = Attachments::Clear(*ds, field);
+        if (!refusal.isEmpty()) {
+            Msg::error(refusal);
+            return;
+        }
+        e->setText(QStringLiteral("无附件"));
+    });
+}
+
+void FormRecordEditor::buildCarryPanel()
+{
+    auto *panel = new QFrame(&m_form);
+    panel->setObjectName(QStringLiteral("carryPanel"));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(panel);
+    m_carryList = new QListWidget(panel);
+    m_carryList->setObjectName(QStringLiteral("FieldListBox"));
+    auto *all = new QCheckBox(QStringLiteral("全部"), panel);
+    all->setObjectName(QStringLiteral("CheckBox1"));
+    auto *close = new QToolButton(panel);
+    close->setObjectName(QStringLiteral("SpeedButton7"));
+    close->setText(QStringLiteral("关闭"));
+    layout->addWidget(m_carryList);
+    layout->addWidget(all);
+    layout->addWidget(close);
+    panel->setGeometry(m_form.width() - 200, 60, 190, 320);
+    panel->hide();
+    connect(all, &QCheckBox::clicked, this, [this, all] {
+        CarryFields::CheckAll(*m_carryList, all->isChecked());
+        all->setToolTip(all->isChecked() ? QStringLiteral("全清") : QStringLiteral("全选"));
+    });
+    connect(close, &QToolButton::clicked, panel, &QWidget::hide);
+    m_carryOn = new QCheckBox(QStringLiteral("携带"), &m_form);
+    m_carryOn->setObjectName(QStringLiteral("chkcarry"));
+    if (auto *bar = m_form.findChild<QToolBar *>(QStringLiteral("ToolBar1")))
+        bar->addWidget(m_carryOn);
+    connect(m_carryOn, &QCheckBox::toggled, this, [this, panel](bool on) {
+        if (on && m_carryList->count() == 0)
+            fillCarryList();
+        panel->setGeometry(m_form.width() - 200, 60, 190, 320);
+        panel->setVisible(on);
+        panel->raise();
+    });
+}
+
+void FormRecordEditor::fillCarryList()
+{
+    DataSet *ds = dataSet();
+    if (!ds || !m_carryList)
+        return;
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        const Field *f = ds->field(i);
+        if (f->kind() == FieldKind::AutoInc || f->kind() == FieldKind::Blob
+            || f->kind() == FieldKind::Graphic)
+            continue;
+        QString caption;
+        try {
+            caption = GetFieldCaption(CarryLookupTitle, f->fieldName());
+        } catch (const DbError &) {
+            caption = f->fieldName();
+        }
+        auto *item = new QListWidgetItem(caption, m_carryList);
+        item->setData(Qt::UserRole, f->fieldName());
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    CarryFields::LoadCarryFields(*m_carryList, m_form.windowTitle(), CarryLookupTitle);
+}
+
 bool FormRecordEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == &m_form) {
+        if (event->type() == QEvent::Close && m_carryList)
+            CarryFields::SaveCarryFields(*m_carryList, m_form.windowTitle());
+        return QObject::eventFilter(watched, event);
+    }
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    // OleContainerMouseDown: a left press on an attachment edit drops its menu.
+    if (edit && event->type() == QEvent::MouseButtonPress && m_attachments.contains(edit)
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (auto *menu = edit->findChild<QMenu *>(QStringLiteral("PopupMenuOle")))
+            menu->popup(edit->mapToGlobal(QPoint(0, edit->height())));
+        return true;
+    }
+    const bool date = edit && m_dates.contains(edit);
     if (event->type() == QEvent::FocusIn) {
         if (auto *c = qobject_cast<QComboBox *>(watched))
             m_lookupField = fieldOf(c);
+        if (date)
+            dateEnter(edit);
     }
+    if (event->type() == QEvent::FocusOut && date)
+        dateExit(edit);
     if (event->type() == QEvent::FocusOut && !m_refusing) {
         if (auto *c = qobject_cast<QComboBox *>(watched)) {
             if (c->property(ValueListProperty).toBool())

@@ -8,6 +8,7 @@
 #include "apps/CreateFormNew.h"
 #include "apps/FormEditing.h"
 #include "core/Globals.h"
+#include "core/ProgramSettings.h"
 #include "core/GridExtension.h"
 #include "core/GridState.h"
 #include "grid/EditRules.h"
@@ -21,7 +22,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
@@ -447,6 +453,201 @@ private Q_SLOTS:
         // Without a scanner the picture window serves.
         command("N32");
         QCOMPARE(pictureWindow, 1);
+    }
+
+    void datePickerOverTheEdit()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"day", "date"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"day", "2026-01-15"}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        QLineEdit *day = nullptr;
+        for (QLineEdit *e : form->findChildren<QLineEdit *>())
+            if (e->property("fieldName").toString() == "day")
+                day = e;
+        QVERIFY(day);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QRect before = day->geometry();
+        day->setFocus();
+        QCOMPARE(QApplication::focusWidget(), day);
+        auto *picker = form->findChild<QDateEdit *>("DateTimePicker1");
+        QVERIFY(picker && picker->isVisible());
+        QCOMPARE(picker->geometry(), before);
+        QCOMPARE(day->width(), before.width() - 16);
+        QCOMPARE(picker->date(), QDate(2026, 1, 15));
+        QVERIFY(form->grab().save(screenshotPath("formediting_date_picker.png")));
+
+        // Choosing a date writes it into the record and hides the picker.
+        picker->setFocus();
+        QCOMPARE(day->width(), before.width());
+        QTest::keyClick(picker, Qt::Key_Up);   // the year under the cursor goes up by one
+        QVERIFY(!picker->isVisible());
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(ds->isEditing());
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select day from t").toString().left(10), QString("2027-01-15"));
+    }
+
+    void memoEditor()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"note", "memo"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"note", "旧的说明"}}));
+        const QString gbk = m_env->path("gbk.txt");
+        const QString utf8 = m_env->path("utf8.txt");
+        {
+            QFile a(gbk), b(utf8);
+            QVERIFY(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+            a.write(QByteArray("\xc0\xf1\xc6\xb7\xb5\xea"));   // 礼品店 in GBK
+            b.write(QStringLiteral("礼品店").toUtf8());
+        }
+        QString chosen;
+        SetOpenFileHook([&chosen](const QString &, const QString &) { return chosen; });
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        auto *memo = form->findChild<QPlainTextEdit *>("DBMemo0");
+        QVERIFY(memo);
+        memo->findChild<QAction *>("N2")->trigger();
+        auto *panel = form->findChild<QWidget *>("MemoPanel");
+        QVERIFY(panel && !panel->isHidden());
+        auto *editor = panel->findChild<QTextEdit *>("Memo");
+        QCOMPARE(editor->toPlainText(), QString("旧的说明"));
+        auto *load = panel->findChild<QPushButton *>("btnLoad");
+        load->click();   // cancelled
+        QCOMPARE(editor->toPlainText(), QString("旧的说明"));
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(!ds->isEditing());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->grab().save(screenshotPath("formediting_memo_editor.png")));
+        for (const QString &file : {gbk, utf8}) {
+            chosen = file;
+            load->click();
+            QCOMPARE(editor->toPlainText(), QString("礼品店"));
+        }
+        QVERIFY(ds->isEditing());
+        panel->findChild<QPushButton *>("BitBtn1")->click();
+        QVERIFY(panel->isHidden());
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select note from t").toString(), QString("礼品店"));
+
+        // The memo's own "插入文件" loads the file into the field.
+        chosen = m_env->path("new.txt");
+        {
+            QFile c(chosen);
+            QVERIFY(c.open(QIODevice::WriteOnly));
+            c.write(QStringLiteral("新说明").toUtf8());
+        }
+        memo->findChild<QAction *>("N1")->trigger();
+        QCOMPARE(memo->toPlainText(), QString("新说明"));
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select note from t").toString(), QString("新说明"));
+    }
+
+    void valueListLookupFillsTheRecord()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"city", "text:10"},
+                                                 {"area", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"city", "02"}, {"area", "华东"}}));
+        QSqlQuery q(Db::shared().db());
+        QVERIFY(q.exec("create table cities (code varchar(10), cname varchar(20), "
+                       "area varchar(10))"));
+        QVERIFY(q.exec("insert into cities values ('01','北京','华北'),('02','上海','华东')"));
+        QVERIFY(AppFixture::addDict(Title, "city", {{"isDefine", "0"}, {"FromTable", "cities"},
+                                                    {"FromFieldName", "code,cname"},
+                                                    {"choosegrid", 1}}));
+        auto form = openForm("t", "add");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        auto *combo = form->findChild<QComboBox *>("DBComboBox0");
+        const int i = combo->findText("北京", Qt::MatchEndsWith);
+        combo->setCurrentIndex(i);
+        Q_EMIT combo->activated(i);
+        QCOMPARE(ds->fieldByName("area")->asString(), QString("华北"));
+        // A text that is no entry empties the looked-up fields of the new record.
+        QTest::keyClicks(combo->lineEdit(), "x");
+        QVERIFY(ds->fieldByName("area")->isNull());
+        ds->cancel();
+    }
+
+    void carryStartsTheNextCard()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"kind", "text:10"},
+                                                 {"color", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"kind", "伞"}, {"color", "红"}}));
+        const auto check = [](TfrmMdiChildNew *form, const QStringList &fields) {
+            auto *list = form->findChild<QListWidget *>("FieldListBox");
+            for (int i = 0; i < list->count(); ++i)
+                if (fields.contains(list->item(i)->data(Qt::UserRole).toString()))
+                    list->item(i)->setCheckState(Qt::Checked);
+        };
+        {
+            auto form = openForm("t", "browse");
+            QVERIFY(form);
+            form->findChild<QCheckBox *>("chkcarry")->setChecked(true);
+            QVERIFY(!form->findChild<QWidget *>("carryPanel")->isHidden());
+            check(form.get(), {"kind", "color"});
+            form->close();
+        }
+        QCOMPARE(ShopIni().readString(Title, "CarryFieldList", ""), QString("kind,color"));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        form->findChild<QCheckBox *>("chkcarry")->setChecked(true);
+        auto *list = form->findChild<QListWidget *>("FieldListBox");
+        QStringList checked;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                checked << list->item(i)->text();
+        QCOMPARE(checked, QStringList({"kind", "color"}));
+        form->findChild<QAction *>("btnAdd")->trigger();
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        ds->fieldByName("name")->setAsString("乙");
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select kind || color from t where name='乙'").toString(),
+                 QString("伞红"));
+    }
+
+    void cardAttachments()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"doc", "blob"},
+                                                 {"dockzm", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}}));
+        const QString doc = m_env->path("note.doc");
+        {
+            QFile out(doc);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("word bytes");
+        }
+        QString chosen = m_env->path("missing.doc");
+        SetOpenFileHook([&chosen](const QString &, const QString &filter) {
+            return filter.contains("*.doc;*.docx") ? chosen : QString();
+        });
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        QLineEdit *edit = form->findChild<QLineEdit *>("Edit0");
+        QVERIFY(edit);
+        const QString before = edit->text();
+        DataSet *ds = form->dataSource()->dataSet();
+        m_env->msgs().expect(QStringLiteral("missing.doc"));
+        edit->findChild<QAction *>("N9")->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(edit->text(), before);
+        QVERIFY(!ds->isEditing());
+
+        chosen = doc;
+        edit->findChild<QAction *>("N9")->trigger();
+        QCOMPARE(edit->text(), QString("包含附件(.doc)"));
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select doc from t").toByteArray(), QByteArray("word bytes"));
+        QCOMPARE(stored("select dockzm from t").toString(), QString(".doc"));
+        QVERIFY(form->grab().save(screenshotPath("formediting_attachment.png")));
+
+        edit->findChild<QAction *>("N30")->trigger();
+        QCOMPARE(edit->text(), QString("无附件"));
+        QVERIFY(ds->post());
+        QVERIFY(stored("select doc from t").isNull());
     }
 };
 
