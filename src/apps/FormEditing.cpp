@@ -464,7 +464,11 @@ void FormRecordEditor::recordDisplay()
                 c->setEditText(description);
         }
     }
-    if (ds != m_form.query())
+    // On the form's own query the texts follow scrolling only outside the three modes.
+    const QString mode = m_form.Mode();
+    if (ds != m_form.query()
+        || (mode != QStringLiteral("add") && mode != QStringLiteral("edit")
+            && mode != QStringLiteral("display")))
         attachmentTexts();
 }
 

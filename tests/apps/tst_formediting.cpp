@@ -629,6 +629,7 @@ private Q_SLOTS:
         QLineEdit *edit = form->findChild<QLineEdit *>("Edit0");
         QVERIFY(edit);
         const QString before = edit->text();
+        QCOMPARE(before, QString("无附件,鼠标右键编辑"));
         DataSet *ds = form->dataSource()->dataSet();
         m_env->msgs().expect(QStringLiteral("missing.doc"));
         edit->findChild<QAction *>("N9")->trigger();
