@@ -6,6 +6,7 @@
 #include "apps/code1.h"
 #include "apps/code2.h"
 #include "core/AppServices.h"
+#include "apps/FormEditing.h"
 #include "core/GridExtension.h"
 #include "core/Globals.h"
 
@@ -30,4 +31,5 @@ void InstallApps()
     GridExtensions::add(std::make_unique<DataFormExtension>());
     AppServices::setAppProperty(&TfrmAppProperty::Execute);
     AppServices::setCodeListEditor(&TfrmCode2::Execute);
+    InstallFormEditing();
 }

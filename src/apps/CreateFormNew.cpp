@@ -69,7 +69,7 @@ constexpr int ButtonFace = -16777201;
 // What the layout writer needs to know of a control the form made.
 constexpr char KindProperty[] = "formKind";
 constexpr char OrdinalProperty[] = "fieldOrdinal";     // k
-constexpr char CodeListProperty[] = "codeListField";   // a code-list combo box
+constexpr const char *CodeListProperty = ValueListProperty;   // a code-list combo box
 constexpr char FieldProperty[] = "fieldName";
 
 enum class Kind { Edit, Combo, Radio, Check, Memo, Image, Attach, Ole, Label, UserLabel, Picture,
@@ -313,9 +313,9 @@ void TfrmMdiChildNew::buildMenus()
     right->hide();
     QToolBar *bottom = new QToolBar(QStringLiteral("ToolBarBottom"), this);
     bottom->setObjectName(QStringLiteral("ToolBarBottom"));
-    bottom->addAction(QStringLiteral("添加"));
-    bottom->addAction(QStringLiteral("确认"));
-    bottom->addAction(QStringLiteral("取消"));
+    bottom->addAction(QStringLiteral("添加"))->setObjectName(QStringLiteral("BitBtn3"));
+    bottom->addAction(QStringLiteral("确认"))->setObjectName(QStringLiteral("btns1"));
+    bottom->addAction(QStringLiteral("取消"))->setObjectName(QStringLiteral("btnBottomCancel"));
     addToolBar(Qt::BottomToolBarArea, bottom);
     bottom->hide();
     QToolBar *tools = new QToolBar(QStringLiteral("ToolBar2"), this);
@@ -512,9 +512,8 @@ void TfrmMdiChildNew::FormCreate()
         ApplyDisplayFormats(m_source, CurAppTitle);
     } catch (const DbError &) {
     }
-    if (DataFormHooks::recordEditing())
-        DataFormHooks::recordEditing()(*this);
-    else if (DataSet *ds = m_source->dataSet()) {
+    if (!DataFormHooks::recordEditing() && m_source->dataSet()) {
+        DataSet *ds = m_source->dataSet();
         try {
             if (m_mode == QStringLiteral("add"))
                 ds->append();
@@ -525,6 +524,9 @@ void TfrmMdiChildNew::FormCreate()
         }
     }
     m_binder->load();
+    // Record editing starts from the loaded controls: its display follows the binder's.
+    if (DataFormHooks::recordEditing())
+        DataFormHooks::recordEditing()(*this);
 }
 
 void TfrmMdiChildNew::ApplyWindowSettings(const QString &title)
@@ -865,6 +867,11 @@ void TfrmMdiChildNew::BuildFormControls()
                     ReadControlMetric(k, m_section, m_L + m_X, QStringLiteral("_Left")), m_T,
                     ReadControlMetric(k, m_section, m_W, QStringLiteral("_Width")),
                     ReadControlMetric(k, m_section, m_F + 8, QStringLiteral("_Height")));
+                if (choice.maximum != 0 || choice.minimum != 0) {
+                    // The range the edit checks when it is left.
+                    edit->setProperty(RangeMinProperty, choice.minimum);
+                    edit->setProperty(RangeMaxProperty, choice.maximum);
+                }
                 if (fk == FieldKind::Date || fk == FieldKind::DateTime)
                     hintSuffix = QStringLiteral(":日期型字段，输入格式:年-月-日(YYYY-MM-DD)\n");
                 if (IsDocFileField(CurAppTitle, name)) {

@@ -16,6 +16,12 @@ class QLabel;
 class QTabWidget;
 class TSizerPanel;
 
+// A number edit's dictionary range, set by the build on the edits that have one.
+inline constexpr char RangeMinProperty[] = "rangeMinimum";
+inline constexpr char RangeMaxProperty[] = "rangeMaximum";
+// A value-list drop-down (entries code|description), set by the build.
+inline constexpr char ValueListProperty[] = "codeListField";
+
 // The table the open data form works on.
 extern QString CurDataFormTable;
 // The font of the card's controls and labels ([Control] FontName and FontSize of ini\tiq.ini).

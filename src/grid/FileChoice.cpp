@@ -31,3 +31,16 @@ QString ChooseOpenFile(QWidget *parent, const QString &caption, const QString &f
         return hook()(caption, filter);
     return QFileDialog::getOpenFileName(parent, caption, QString(), QtFileFilter(filter));
 }
+
+QString ChooseSaveFile(QWidget *parent, const QString &caption, const QString &filter,
+                       const QString &defaultSuffix)
+{
+    if (hook())
+        return hook()(caption, filter);
+    QFileDialog dialog(parent, caption, QString(), QtFileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}

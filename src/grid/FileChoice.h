@@ -13,5 +13,8 @@ using OpenFileHook = std::function<QString(const QString &caption, const QString
 void SetOpenFileHook(OpenFileHook hook);
 
 QString ChooseOpenFile(QWidget *parent, const QString &caption, const QString &filter);
+// The save-file choice; the same hook answers it in tests.
+QString ChooseSaveFile(QWidget *parent, const QString &caption, const QString &filter,
+                       const QString &defaultSuffix);
 // The filter as QFileDialog takes it ("desc (masks);;desc (masks)").
 QString QtFileFilter(const QString &filter);

@@ -4,62 +4,23 @@
 #include "grid/dbgrid.h"
 
 #include "core/Globals.h"
+#include "grid/Attachments.h"
 #include "grid/FileChoice.h"
-#include "platform/office/OfficeFiles.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 
 namespace {
 
-const QString NameField = QStringLiteral("附件名称");
 const QString CompanionSuffix = QStringLiteral("kzm");
 
 bool blobField(const Field *f)
 {
     const FieldKind k = f->kind();
     return k == FieldKind::Blob || k == FieldKind::Graphic || k == FieldKind::TypedBinary;
-}
-
-// The stored extension as a file name may carry it: its dot and its letters and digits, so
-// that stored data cannot lead the copy out of the temporary folder.
-QString safeExtension(const QString &stored)
-{
-    QString out;
-    for (const QChar c : stored) {
-        if (c.isLetterOrNumber())
-            out += c;
-    }
-    return out.isEmpty() ? QString() : QLatin1Char('.') + out;
-}
-
-// Writes the companion, which the window otherwise keeps read-only. Passed over when the
-// table has none.
-void writeCompanion(DataSet &ds, const QString &blob, const QString &text)
-{
-    Field *ext = ds.findField(blob + CompanionSuffix);
-    if (!ext)
-        return;
-    try {
-        ext->setReadOnly(false);
-        if (text.isEmpty())
-            ext->clear();
-        else
-            ext->setAsString(text);
-    } catch (...) {
-    }
-    ext->setReadOnly(true);
-}
-
-void fillFileName(DataSet &ds, const QString &path)
-{
-    Field *name = ds.findField(NameField);
-    if (name && name->asString().isEmpty())
-        name->setAsString(QFileInfo(path).fileName());
 }
 
 } // namespace
@@ -111,70 +72,27 @@ void TfrmDBGrid::InsertOLEFileClick()
     if (path.isEmpty())
         return;
     DataSet *ds = popupDataSet();
-    Field *blob = ds ? ds->findField(LastCellField) : nullptr;
-    if (!blob)
+    if (!ds || !ds->findField(LastCellField))
         return;
-    try {
-        if (!ds->isEditing())
-            ds->edit();
-        fillFileName(*ds, path);
-        blob->loadFromFile(path);
-    } catch (const DataSetError &e) {
-        Msg::error(e.message());
-        return;
-    }
-    const QString suffix = QFileInfo(path).suffix();
-    writeCompanion(*ds, LastCellField, suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-    try {
-        fillFileName(*ds, path);
-    } catch (...) {
-    }
+    const QString refusal = Attachments::Insert(*ds, LastCellField, path);
+    if (!refusal.isEmpty())
+        Msg::error(refusal);
 }
 
 void TfrmDBGrid::OpenOLEFileClick()
 {
-    DataSet *ds = popupDataSet();
-    Field *blob = ds ? ds->findField(LastCellField) : nullptr;
-    if (!blob || blob->isNull() || blob->asBytes().isEmpty())
-        return;
-    QString ext = QStringLiteral(".doc");
-    if (Field *companion = ds->findField(LastCellField + CompanionSuffix))
-        ext = safeExtension(companion->asString());
-    const QString folder = AppDir + QStringLiteral("temp");
-    if (!QDir().mkpath(folder)) {
-        Msg::error(QStringLiteral("Cannot create temp"));
-        return;
-    }
-    const QString file = folder + QStringLiteral("/tmp") + ext;
-    try {
-        blob->saveToFile(file);
-    } catch (...) {
-        // On Linux an open copy does not block a rewrite: this is a file that cannot be
-        // written, most often a copy still held by its program elsewhere.
-        Msg::info(QStringLiteral("先关闭") + QDir::toNativeSeparators(file)
-                  + QStringLiteral("文件"));
-        return;
-    }
-    if (!OfficeFiles::openDocument(file))
-        Msg::info(QStringLiteral("先关闭") + QDir::toNativeSeparators(file)
-                  + QStringLiteral("文件"));
+    if (DataSet *ds = popupDataSet())
+        Attachments::Open(*ds, LastCellField);
 }
 
 void TfrmDBGrid::DeleteOLEFileClick()
 {
     DataSet *ds = popupDataSet();
-    Field *blob = ds ? ds->findField(LastCellField) : nullptr;
-    if (!blob)
+    if (!ds || !ds->findField(LastCellField))
         return;
-    try {
-        if (!ds->isEditing())
-            ds->edit();
-        blob->clear();
-    } catch (const DataSetError &e) {
-        Msg::error(e.message());
-        return;
-    }
-    writeCompanion(*ds, LastCellField, QString());
+    const QString refusal = Attachments::Clear(*ds, LastCellField);
+    if (!refusal.isEmpty())
+        Msg::error(refusal);
 }
 
 void TfrmDBGrid::MenuInsertPictClick()

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/GridState.h"
 #include "core/ProgramSettings.h"
+#include "grid/CarryFields.h"
 #include "grid/DetailGridColumns.h"
 #include "grid/GridRules.h"
 #include "grid/RunningBalance.h"
@@ -195,88 +196,22 @@ bool TfrmDBGrid::AddCarriedRecord(bool insert)
     DataSet *ds = DataSource1->dataSet();
     if (!ds)
         return false;
-    struct Carried {
-        QString field;
-        QString text;
-    };
-    QList<Carried> carried;
-    CopyBuffer.clear();
-    for (int i = 0; i < FieldListBox->count(); ++i) {
-        const QListWidgetItem *it = FieldListBox->item(i);
-        QString text;
-        if (it->checkState() == Qt::Checked) {
-            QString name = it->data(Qt::UserRole).toString();
-            if (name.isEmpty())
-                name = GetFieldName(CurAppTitle, it->text());
-            if (Field *f = ds->findField(name)) {
-                text = f->isNull() ? QString() : f->asString();
-                carried.append({f->fieldName(), text});
-            }
-        }
-        CopyBuffer << text;
-    }
-    bool added = false;
-    CopyingRecord = true;
-    try {
-        added = insert ? ds->insert() : ds->append();
-    } catch (...) {
-        added = false;
-    }
-    CopyingRecord = false;
-    if (!added || !ds->isEditing()) {
-        Msg::error(QStringLiteral("当前数据表为只读或浏览状态，无法复制!"));
-        return true;
-    }
-    for (const Carried &c : std::as_const(carried)) {
-        // A value the field does not take leaves what the new-record rules gave it.
-        try {
-            ds->fieldByName(c.field)->setAsString(c.text);
-        } catch (...) {
-        }
-    }
+    CarryFields::AddCarriedRecord(*ds, *FieldListBox, CurAppTitle, insert);
     return true;
 }
 
 void TfrmDBGrid::LoadCarryFields()
 {
-    QStringList entries;
-    SplitString(ShopIni().readString(windowTitle(), QStringLiteral("CarryFieldList"), QString()),
-                QLatin1Char(','), entries);
-    for (const QString &entry : std::as_const(entries)) {
-        if (entry.isEmpty())
-            continue;
-        // The list shows the captions of the window's application, as mnucarrClick fills it.
-        const QString caption = GetFieldCaption(CurAppTitle, entry);
-        for (int i = 0; i < FieldListBox->count(); ++i) {
-            QListWidgetItem *it = FieldListBox->item(i);
-            if (it->text() == caption || it->text() == entry)
-                it->setCheckState(Qt::Checked);
-        }
-    }
+    // The list shows the captions of the window's application, as mnucarrClick fills it.
+    CarryFields::LoadCarryFields(*FieldListBox, windowTitle(), CurAppTitle);
 }
 
-void TfrmDBGrid::SaveCarryFields()
-{
-    if (FieldListBox->count() == 0)
-        return;
-    QStringList checked;
-    for (int i = 0; i < FieldListBox->count(); ++i) {
-        if (FieldListBox->item(i)->checkState() == Qt::Checked)
-            checked << FieldListBox->item(i)->text();
-    }
-    try {
-        ProfileFile ini = ShopIni();
-        ini.writeString(windowTitle(), QStringLiteral("CarryFieldList"),
-                        checked.join(QLatin1Char(',')));
-    } catch (...) {
-    }
-}
+void TfrmDBGrid::SaveCarryFields() { CarryFields::SaveCarryFields(*FieldListBox, windowTitle()); }
 
 void TfrmDBGrid::CheckBox1Click()
 {
     const bool on = CheckBox1->isChecked();
-    for (int i = 0; i < FieldListBox->count(); ++i)
-        FieldListBox->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    CarryFields::CheckAll(*FieldListBox, on);
     CheckBox1->setToolTip(on ? QStringLiteral("全清") : QStringLiteral("全选"));
 }
 

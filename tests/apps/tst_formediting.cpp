@@ -1,0 +1,656 @@
+// Record editing on the data form: modes, value lists, number ranges, pictures, the editing
+// rules on the form's own query and the texts of attachment edits.
+#include "support/AppFixture.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include "apps/AppsInstall.h"
+#include "apps/CreateFormNew.h"
+#include "apps/FormEditing.h"
+#include "core/Globals.h"
+#include "core/ProgramSettings.h"
+#include "core/GridExtension.h"
+#include "core/GridState.h"
+#include "grid/EditRules.h"
+#include "grid/FileChoice.h"
+#include "grid/GridInstall.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataSource.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QFocusEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+using AppFixture::Column;
+
+namespace {
+
+const QString Title = QStringLiteral("礼品");
+
+std::unique_ptr<TfrmMdiChildNew> openForm(const QString &table, const QString &mode,
+                                          DataSet *opener = nullptr)
+{
+    CurDataFormTable = table;
+    auto form = std::make_unique<TfrmMdiChildNew>(mode);
+    if (!form->OpenForm(CurAppTitle, opener, QString()))
+        return nullptr;
+    form->resize(1000, 700);
+    return form;
+}
+
+QVariant stored(const QString &sql)
+{
+    QSqlQuery q(Db::shared().db());
+    if (!q.exec(sql) || !q.next())
+        return {};
+    return q.value(0);
+}
+
+QByteArray jpegBytes()
+{
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG", 90);
+    return bytes;
+}
+
+// Stands in for the picture window: counts its calls and asks for no change.
+struct PictureWindowProbe : GridExtension {
+    int *calls;
+    explicit PictureWindowProbe(int *c) : calls(c) {}
+    int showPicture(const QImage &, const QString &) override
+    {
+        ++*calls;
+        return 0;
+    }
+};
+
+void leave(QWidget *w)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &out);
+}
+
+} // namespace
+
+class TstFormEditing : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+
+private Q_SLOTS:
+    void initTestCase() { InstallGridWindow(); }
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        InstallApps();
+        Clock::set(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+        TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+        LoggedIn = true;
+        CurUserName = QStringLiteral("admin");
+        CurUserLevel = 0;
+        GridBookmark = {};
+    }
+    void cleanup()
+    {
+        SetOpenFileHook({});
+        m_env.reset();
+    }
+
+    // ---- pure rules ----------------------------------------------------------------------
+
+    void attachmentTexts_data()
+    {
+        QTest::addColumn<bool>("hasData");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty, modify button") << false << "" << true << "无附件,鼠标右键编辑";
+        QTest::newRow("empty") << false << ".doc" << false << "无附件";
+        QTest::newRow("doc") << true << ".doc" << true << "包含附件(.doc)|双击打开";
+        QTest::newRow("no extension") << true << "" << false << "包含附件";
+    }
+    void attachmentTexts()
+    {
+        QFETCH(bool, hasData);
+        QFETCH(QString, extension);
+        QFETCH(bool, modify);
+        QFETCH(QString, text);
+        QCOMPARE(FormEditing::AttachmentText(hasData, extension, modify), text);
+    }
+
+    void valueListCodes()
+    {
+        // Codes are padded to the column's width by the dictionary's list.
+        const QStringList entries = {"01        |北京", "02        |上海|浦东"};
+        QCOMPARE(FormEditing::StoredCode(entries, "01        |北京"), QString("01"));
+        QCOMPARE(FormEditing::StoredCode(entries, "上海|浦东"), QString("02"));
+        QCOMPARE(FormEditing::StoredCode(entries, "02"), QString("02"));
+        QCOMPARE(FormEditing::StoredCode(entries, "广州"), QString("广州"));
+        QCOMPARE(FormEditing::StoredCode(entries, " 09 |广州"), QString("09"));
+        QCOMPARE(FormEditing::DescriptionOfCode(entries, "02"), QString("上海|浦东"));
+        QCOMPARE(FormEditing::DescriptionOfCode(entries, "03"), QString());
+    }
+
+    void rangeRefusal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<QString>("refusal");
+        const QString whole = QStringLiteral("输入值非法!其范围为:1至100");
+        QTest::newRow("below") << "0" << 1.0 << 100.0 << whole;
+        QTest::newRow("above") << "101" << 1.0 << 100.0 << whole;
+        QTest::newRow("inside") << "50" << 1.0 << 100.0 << "";
+        QTest::newRow("bounds") << "100" << 1.0 << 100.0 << "";
+        QTest::newRow("empty") << "" << 1.0 << 100.0 << "";
+        QTest::newRow("fraction") << "0.1" << 0.5 << 2.5
+                                  << QStringLiteral("输入值非法!其范围为:0.5至2.5");
+    }
+    void rangeRefusal()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        QFETCH(QString, refusal);
+        QCOMPARE(FormEditing::RangeRefusal(text, minimum, maximum), refusal);
+    }
+
+    // ---- on the card ---------------------------------------------------------------------
+
+    void valueListStoresCodeShowsDescription()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"city", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"city", "01"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "乙"}, {"city", "02"}}));
+        QSqlQuery q(Db::shared().db());
+        QVERIFY(q.exec("create table cities (code varchar(10), cname varchar(20))"));
+        QVERIFY(q.exec("insert into cities values ('01','北京'),('02','上海')"));
+        QVERIFY(AppFixture::addDict(Title, "city", {{"isDefine", "0"}, {"FromTable", "cities"},
+                                                    {"FromFieldName", "code,cname"},
+                                                    {"choosegrid", 1}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        auto *combo = form->findChild<QComboBox *>("DBComboBox0");
+        QVERIFY(combo);
+        QVERIFY(combo->property(ValueListProperty).toBool());
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds->recNo(), 1);
+        QCOMPARE(combo->currentText(), QString("北京"));
+        QCOMPARE(combo->toolTip(), QString("city:01"));
+
+        // The shopkeeper picks 上海 on the first record and saves.
+        const int i = combo->findText("上海", Qt::MatchEndsWith);
+        QVERIFY(i > 0);
+        combo->setCurrentIndex(i);
+        Q_EMIT combo->activated(i);
+        QVERIFY(ds->isEditing());
+        leave(combo);
+        QCOMPARE(combo->currentText(), QString("上海"));
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select city from t where name='甲'").toString(), QString("02"));
+        QCOMPARE(combo->currentText(), QString("上海"));
+        ds->next();
+        QCOMPARE(combo->currentText(), QString("上海"));
+        ds->first();
+        QCOMPARE(combo->currentText(), QString("上海"));
+        QVERIFY(form->grab().save(screenshotPath("formediting_value_list.png")));
+    }
+
+    void numberRangeRefusedOnLeaving()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"qty", "integer"},
+                                                 {"ID", "integer"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"qty", 5}, {"ID", 1}}));
+        QVERIFY(AppFixture::addDict(Title, "qty", {{"isDefine", "2"}, {"MinValue", 1},
+                                                   {"MaxValue", 100}}));
+        auto form = openForm("t", "edit");
+        QVERIFY(form);
+        QLineEdit *qty = nullptr;
+        for (QLineEdit *e : form->findChildren<QLineEdit *>())
+            if (e->property("fieldName").toString() == "qty")
+                qty = e;
+        QVERIFY(qty);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        for (const char *bad : {"0", "101"}) {
+            m_env->msgs().clear();
+            m_env->msgs().expect(QStringLiteral("输入值非法!其范围为:1至100"));
+            qty->setText(bad);
+            leave(qty);
+            QVERIFY(m_env->msgs().pending().isEmpty());
+            QCOMPARE(m_env->msgs().messages().first().icon, Msg::Icon::Error);
+            QCOMPARE(m_env->msgs().messages().first().caption, QString("系统提示"));
+            QCOMPARE(qty->text(), QString(bad));   // the value stays until corrected
+            QCOMPARE(QApplication::focusWidget(), qty);
+        }
+        m_env->msgs().clear();
+        qty->setText("50");
+        leave(qty);
+        QVERIFY(m_env->msgs().messages().isEmpty());
+    }
+
+    void modes()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"note", "text:20"}}));
+        for (const char *n : {"甲", "乙", "丙"})
+            QVERIFY(AppFixture::addRow("t", {{"name", n}}));
+        DataSet opener(Db::shared());
+        opener.setSql("select * from t");
+        opener.open();
+        opener.setRecNo(2);
+        GridBookmark = opener.bookmark();
+        opener.first();
+        {
+            auto form = openForm("t", "display", &opener);
+            QVERIFY(form);
+            QVERIFY(!form->findChild<QAction *>("btns1")->isEnabled());
+            QVERIFY(!form->findChild<QAction *>("btnRightOk")->isEnabled());
+            QCOMPARE(opener.recNo(), 2);
+            QVERIFY(!opener.isEditing());
+            QVERIFY(form->grab().save(screenshotPath("formediting_display.png")));
+        }
+        opener.first();
+        {
+            auto form = openForm("t", "edit", &opener);
+            QVERIFY(form);
+            QCOMPARE(opener.recNo(), 2);
+            QCOMPARE(opener.state(), DataSetState::Edit);
+            QVERIFY(form->findChild<QAction *>("btns1")->isEnabled());
+            opener.cancel();
+        }
+        {
+            // A bookmark of an earlier opening is never used, and "add" never moves to one.
+            auto form = openForm("t", "add", &opener);
+            QVERIFY(form);
+            QCOMPARE(opener.state(), DataSetState::Insert);
+            opener.cancel();
+        }
+        opener.close();
+        opener.open();
+        opener.first();
+        {
+            auto form = openForm("t", "edit", &opener);
+            QVERIFY(form);
+            QCOMPARE(opener.recNo(), 1);
+            opener.cancel();
+        }
+    }
+
+    void ownQueryRulesAndDelete()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"city", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"city", "01"}}));
+        QVERIFY(AppFixture::addDict(Title, "name", {{"IsNull", 1}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds, form->query());
+
+        // A required field left empty: the grid's rule refuses once, the typed value stays.
+        QVERIFY(ds->append());
+        ds->fieldByName("city")->setAsString("05");
+        m_env->msgs().expect(QStringLiteral("字段不能为空"));
+        QVERIFY(!ds->post());
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(m_env->msgs().messages().size(), 1);
+        QCOMPARE(ds->fieldByName("city")->asString(), QString("05"));
+        ds->cancel();
+
+        // Delete answered No keeps the record.
+        m_env->msgs().clear();
+        m_env->msgs().expect(QStringLiteral("确定要删除这条数据吗?"), Msg::No);
+        form->findChild<QAction *>("btnDelete")->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(stored("select count(*) from t").toInt(), 1);
+    }
+
+    void picturesKeepTheirBytes()
+    {
+        // The picture field first: its control carries ordinal 0.
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"photo", "blob"}, {"name", "text:20"}}));
+        const QByteArray jpeg = jpegBytes();
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "乙"}, {"photo", jpeg}}));
+        QCOMPARE(stored("select photo from t where name='乙'").toByteArray(), jpeg);
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        auto *image = form->findChild<QLabel *>("DBImage0");
+        QVERIFY(image);
+        QCOMPARE(image->property("pictureSign").toInt(), -1);
+        QVERIFY(form->grab().save(screenshotPath("formediting_placeholder.png")));
+
+        QLineEdit *name = nullptr;
+        for (QLineEdit *e : form->findChildren<QLineEdit *>())
+            if (e->property("fieldName").toString() == "name")
+                name = e;
+        QVERIFY(name);
+        // No placeholder is stored into the record without a picture.
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, "x");
+        QVERIFY(ds->isEditing());
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select count(*) from t where name='甲x' and photo is null").toInt(), 1);
+
+        ds->next();
+        QCOMPARE(image->property("pictureSign").toInt(), 1);
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, "y");
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select photo from t where name='乙y'").toByteArray(), jpeg);
+    }
+
+    void searchListNarrowsByInitials()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"kind", "text:20"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"kind", "a"}}));
+        QStringList range = {"折叠伞", "纸盒"};
+        for (int i = 0; i < 28; ++i)
+            range << QStringLiteral("item%1").arg(i);
+        QVERIFY(AppFixture::addDict(Title, "kind", {{"isDefine", "1"},
+                                                    {"Range", range.join("\r\n")}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        auto *combo = form->findChild<QComboBox *>("DBComboBox0");
+        QVERIFY(combo && combo->isEditable());
+        QCOMPARE(combo->count(), 30);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        combo->lineEdit()->clear();
+        QTest::keyClicks(combo->lineEdit(), "Z");
+        auto *list = form->findChild<QListWidget *>("SearchList");
+        QVERIFY(list);
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->height(), 100);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->parentWidget(), combo->parentWidget());
+        QCOMPARE(list->y(), combo->y() + combo->height());
+        QVERIFY(form->grab().save(screenshotPath("formediting_search_list.png")));
+        QTest::keyClicks(combo->lineEdit(), "D");
+        QCOMPARE(combo->currentText(), QString("折叠伞"));
+        QVERIFY(!list->isVisible());
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select kind from t").toString(), QString("折叠伞"));
+    }
+
+    void pictureCommands()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"photo", "blob"}}));
+        const QByteArray old = jpegBytes();
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"photo", old}}));
+        // A big file (150 KiB) and a small one, a JPEG followed by padding bytes.
+        const QString big = m_env->path("big.jpg");
+        const QString small = m_env->path("small.jpg");
+        QByteArray smallBytes = jpegBytes() + QByteArray(10, '\0');
+        for (const auto &[file, bytes] :
+             {std::pair{big, QByteArray(jpegBytes() + QByteArray(150 * 1024, 0))},
+              std::pair{small, smallBytes}}) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        QString chosen;
+        SetOpenFileHook([&chosen](const QString &, const QString &) { return chosen; });
+        int pictureWindow = 0;
+        GridExtensions::add(std::make_unique<PictureWindowProbe>(&pictureWindow));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        auto *image = form->findChild<QLabel *>("DBImage0");
+        QVERIFY(image);
+        const auto command = [image](const char *name) {
+            image->findChild<QAction *>(name)->trigger();
+        };
+
+        // A cancelled dialog changes nothing; the big file answered Yes keeps the old picture.
+        command("N5");
+        QVERIFY(!ds->isEditing());
+        chosen = big;
+        m_env->msgs().expect(QStringLiteral("当前的文件是150K,您可以编辑后再录入。确认取消吗？"),
+                             Msg::Yes);
+        command("N5");
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QVERIFY(!ds->isEditing());
+        QCOMPARE(image->property("pictureSign").toInt(), 1);
+
+        // A small file is stored as its own bytes.
+        chosen = small;
+        command("N5");
+        QVERIFY(ds->isEditing());
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select photo from t").toByteArray(), smallBytes);
+
+        // Clearing shows the placeholder and stores nothing.
+        command("N7");
+        QCOMPARE(image->property("pictureSign").toInt(), -1);
+        QVERIFY(ds->post());
+        QVERIFY(stored("select photo from t").isNull());
+
+        // Without a scanner the picture window serves.
+        command("N32");
+        QCOMPARE(pictureWindow, 1);
+    }
+
+    void datePickerOverTheEdit()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"day", "date"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"day", "2026-01-15"}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        QLineEdit *day = nullptr;
+        for (QLineEdit *e : form->findChildren<QLineEdit *>())
+            if (e->property("fieldName").toString() == "day")
+                day = e;
+        QVERIFY(day);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QRect before = day->geometry();
+        day->setFocus();
+        QCOMPARE(QApplication::focusWidget(), day);
+        auto *picker = form->findChild<QDateEdit *>("DateTimePicker1");
+        QVERIFY(picker && picker->isVisible());
+        QCOMPARE(picker->geometry(), before);
+        QCOMPARE(day->width(), before.width() - 16);
+        QCOMPARE(picker->date(), QDate(2026, 1, 15));
+        QVERIFY(form->grab().save(screenshotPath("formediting_date_picker.png")));
+
+        // Choosing a date writes it into the record and hides the picker.
+        picker->setFocus();
+        QCOMPARE(day->width(), before.width());
+        QTest::keyClick(picker, Qt::Key_Up);   // the year under the cursor goes up by one
+        QVERIFY(!picker->isVisible());
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(ds->isEditing());
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select day from t").toString().left(10), QString("2027-01-15"));
+    }
+
+    void memoEditor()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"note", "memo"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"note", "旧的说明"}}));
+        const QString gbk = m_env->path("gbk.txt");
+        const QString utf8 = m_env->path("utf8.txt");
+        {
+            QFile a(gbk), b(utf8);
+            QVERIFY(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+            a.write(QByteArray("\xc0\xf1\xc6\xb7\xb5\xea"));   // 礼品店 in GBK
+            b.write(QStringLiteral("礼品店").toUtf8());
+        }
+        QString chosen;
+        SetOpenFileHook([&chosen](const QString &, const QString &) { return chosen; });
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        auto *memo = form->findChild<QPlainTextEdit *>("DBMemo0");
+        QVERIFY(memo);
+        memo->findChild<QAction *>("N2")->trigger();
+        auto *panel = form->findChild<QWidget *>("MemoPanel");
+        QVERIFY(panel && !panel->isHidden());
+        auto *editor = panel->findChild<QTextEdit *>("Memo");
+        QCOMPARE(editor->toPlainText(), QString("旧的说明"));
+        auto *load = panel->findChild<QPushButton *>("btnLoad");
+        load->click();   // cancelled
+        QCOMPARE(editor->toPlainText(), QString("旧的说明"));
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(!ds->isEditing());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->grab().save(screenshotPath("formediting_memo_editor.png")));
+        for (const QString &file : {gbk, utf8}) {
+            chosen = file;
+            load->click();
+            QCOMPARE(editor->toPlainText(), QString("礼品店"));
+        }
+        QVERIFY(ds->isEditing());
+        panel->findChild<QPushButton *>("BitBtn1")->click();
+        QVERIFY(panel->isHidden());
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select note from t").toString(), QString("礼品店"));
+
+        // The memo's own "插入文件" loads the file into the field.
+        chosen = m_env->path("new.txt");
+        {
+            QFile c(chosen);
+            QVERIFY(c.open(QIODevice::WriteOnly));
+            c.write(QStringLiteral("新说明").toUtf8());
+        }
+        memo->findChild<QAction *>("N1")->trigger();
+        QCOMPARE(memo->toPlainText(), QString("新说明"));
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select note from t").toString(), QString("新说明"));
+    }
+
+    void valueListLookupFillsTheRecord()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"city", "text:10"},
+                                                 {"area", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"city", "02"}, {"area", "华东"}}));
+        QSqlQuery q(Db::shared().db());
+        QVERIFY(q.exec("create table cities (code varchar(10), cname varchar(20), "
+                       "area varchar(10))"));
+        QVERIFY(q.exec("insert into cities values ('01','北京','华北'),('02','上海','华东')"));
+        QVERIFY(AppFixture::addDict(Title, "city", {{"isDefine", "0"}, {"FromTable", "cities"},
+                                                    {"FromFieldName", "code,cname"},
+                                                    {"choosegrid", 1}}));
+        auto form = openForm("t", "add");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        auto *combo = form->findChild<QComboBox *>("DBComboBox0");
+        const int i = combo->findText("北京", Qt::MatchEndsWith);
+        combo->setCurrentIndex(i);
+        Q_EMIT combo->activated(i);
+        QCOMPARE(ds->fieldByName("area")->asString(), QString("华北"));
+        // A text that is no entry empties the looked-up fields of the new record.
+        QTest::keyClicks(combo->lineEdit(), "x");
+        QVERIFY(ds->fieldByName("area")->isNull());
+        ds->cancel();
+    }
+
+    void carryStartsTheNextCard()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"kind", "text:10"},
+                                                 {"color", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"kind", "伞"}, {"color", "红"}}));
+        const auto check = [](TfrmMdiChildNew *form, const QStringList &fields) {
+            auto *list = form->findChild<QListWidget *>("FieldListBox");
+            for (int i = 0; i < list->count(); ++i)
+                if (fields.contains(list->item(i)->data(Qt::UserRole).toString()))
+                    list->item(i)->setCheckState(Qt::Checked);
+        };
+        {
+            auto form = openForm("t", "browse");
+            QVERIFY(form);
+            form->findChild<QCheckBox *>("chkcarry")->setChecked(true);
+            QVERIFY(!form->findChild<QWidget *>("carryPanel")->isHidden());
+            check(form.get(), {"kind", "color"});
+            form->close();
+        }
+        QCOMPARE(ShopIni().readString(Title, "CarryFieldList", ""), QString("kind,color"));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        form->findChild<QCheckBox *>("chkcarry")->setChecked(true);
+        auto *list = form->findChild<QListWidget *>("FieldListBox");
+        QStringList checked;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                checked << list->item(i)->text();
+        QCOMPARE(checked, QStringList({"kind", "color"}));
+        form->findChild<QAction *>("btnAdd")->trigger();
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        ds->fieldByName("name")->setAsString("乙");
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select kind || color from t where name='乙'").toString(),
+                 QString("伞红"));
+    }
+
+    void cardAttachments()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"doc", "blob"},
+                                                 {"dockzm", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}}));
+        const QString doc = m_env->path("note.doc");
+        {
+            QFile out(doc);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("word bytes");
+        }
+        QString chosen = m_env->path("missing.doc");
+        SetOpenFileHook([&chosen](const QString &, const QString &filter) {
+            return filter.contains("*.doc;*.docx") ? chosen : QString();
+        });
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        QLineEdit *edit = form->findChild<QLineEdit *>("Edit0");
+        QVERIFY(edit);
+        const QString before = edit->text();
+        QCOMPARE(before, QString("无附件,鼠标右键编辑"));
+        DataSet *ds = form->dataSource()->dataSet();
+        m_env->msgs().expect(QStringLiteral("missing.doc"));
+        edit->findChild<QAction *>("N9")->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(edit->text(), before);
+        QVERIFY(!ds->isEditing());
+
+        chosen = doc;
+        edit->findChild<QAction *>("N9")->trigger();
+        QCOMPARE(edit->text(), QString("包含附件(.doc)"));
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select doc from t").toByteArray(), QByteArray("word bytes"));
+        QCOMPARE(stored("select dockzm from t").toString(), QString(".doc"));
+        QVERIFY(form->grab().save(screenshotPath("formediting_attachment.png")));
+
+        edit->findChild<QAction *>("N30")->trigger();
+        QCOMPARE(edit->text(), QString("无附件"));
+        QVERIFY(ds->post());
+        QVERIFY(stored("select doc from t").isNull());
+    }
+};
+
+QTEST_MAIN(TstFormEditing)
+#include "tst_formediting.moc"
