@@ -1,9 +1,11 @@
 #include "grid/GridInstall.h"
 
 #include "core/GridWindowApi.h"
+#include "grid/TJWizard.h"
 #include "grid/dbgrid.h"
 
 void InstallGridWindow()
 {
     GridWindowService::setOpener(&OpenGridWindow);
+    InstallStatWizard();
 }
