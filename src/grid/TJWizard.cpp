@@ -839,6 +839,10 @@ void TfrmTJWizard::BindCharts()
     auto *x = new QBarCategoryAxis;
     x->append(labels);
     auto *y = new QValueAxis;
+    double top = 0;
+    for (double v : values)
+        top = qMax(top, v);
+    y->setRange(0, top > 0 ? top * 1.1 : 1);
     DBChart1->chart()->addAxis(x, Qt::AlignBottom);
     DBChart1->chart()->addAxis(y, Qt::AlignLeft);
     Series1->attachAxis(x);

@@ -2,6 +2,7 @@
 #include "core/ClassTree.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
 #include "grid/GridInstall.h"
@@ -16,7 +17,9 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/GridPrinter.h"
+#include "grid/dbgrid.h"
 #include "support/AppFixture.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -199,6 +202,7 @@ private Q_SLOTS:
     void closing();
     void charts();
     void outputs();
+    void fromGridWindow();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -521,6 +525,38 @@ void TestTJWizard::outputs()
     clickButton(w, QStringLiteral("btnPrint"));
     QVERIFY(printed);
     QVERIFY(QFile(pdf).size() > 1000);
+}
+
+void TestTJWizard::fromGridWindow()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    makeShop();
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    OpenTableWindow(Table, Title, QStringLiteral("金额>1"));
+    auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(grid);
+    const QString filter = GridOpenFilter;
+    QVERIFY(!filter.isEmpty());
+    QString seen;
+    QStringList counted;
+    ModalScript script;
+    script.on<TfrmTJWizard>(QStringLiteral("look and close"), [&](TfrmTJWizard *w) {
+        seen = w->openFilter();
+        counted = rows(w->result());
+        QVERIFY(clickButton(w, QStringLiteral("关闭")));
+    });
+    auto *stat = grid->findChild<QAction *>(QStringLiteral("btnStat1"));
+    QVERIFY(stat);
+    stat->trigger();
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+    QCOMPARE(seen, filter);
+    // The grid's restriction holds: the row of 1 without a brand is left out.
+    QCOMPARE(counted, QStringList({QStringLiteral("A|2"), QStringLiteral("B|1"),
+                                   QStringLiteral("C|0"), QStringLiteral("未填|1")}));
+    grid->close();
+    delete grid;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(TestTJWizard)
