@@ -502,6 +502,8 @@ void TfrmTJWizard::buildWindow()
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == 0)
             BindCharts();
+        else
+            fitColumns();   // the grid has its width only once its page shows
     });
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] { chartTypeChanged(); });
     connect(combStyle, &QComboBox::currentIndexChanged, this, [this] { applyStyle(); });
@@ -690,17 +692,25 @@ void TfrmTJWizard::RunItem(const QString &caption)
         // A statement the database rejects leaves the result empty, as the grid then shows.
     }
     DBGrid1->buildDefaultColumns();
-    const int cols = DBGrid1->columnCount();
-    DBGrid1->beginColumnChanges();
-    for (int i = 0; i < cols; ++i)
-        DBGrid1->column(i).width = qMax(40, DBGrid1->width() / cols - (n >= 0 ? 25 : 20));
-    DBGrid1->endColumnChanges();
+    m_columnMargin = n >= 0 ? 25 : 20;
+    fitColumns();
     if (n < 0) {
         const QSignalBlocker block(combStyle);
         combStyle->setCurrentIndex(LabelPercentTotal);
     }
     if (PageControl1->currentIndex() == 0)
         BindCharts();
+}
+
+void TfrmTJWizard::fitColumns()
+{
+    const int cols = DBGrid1->columnCount();
+    if (cols == 0)
+        return;
+    DBGrid1->beginColumnChanges();
+    for (int i = 0; i < cols; ++i)
+        DBGrid1->column(i).width = qMax(40, DBGrid1->width() / cols - m_columnMargin);
+    DBGrid1->endColumnChanges();
 }
 
 void TfrmTJWizard::runCurrent()

@@ -114,6 +114,7 @@ private:
     void showTree();
     void saveClicked();
     void saveTreeWidth();
+    void fitColumns();
     QChartView *currentChart() const;
 
     QString StatTitle;
@@ -133,6 +134,7 @@ private:
     bool m_opened = false;
     bool m_plain = false;
     int m_treeWidth = 161;
+    int m_columnMargin = 20;
 
     DataSet *m_table = nullptr;
     DataSet *m_query = nullptr;
