@@ -2,11 +2,11 @@
 
 #include "apps/AppProper.h"
 #include "apps/CreateFormNew.h"
+#include "apps/FormEditing.h"
 #include "apps/code.h"
 #include "apps/code1.h"
 #include "apps/code2.h"
 #include "core/AppServices.h"
-#include "apps/FormEditing.h"
 #include "core/GridExtension.h"
 #include "core/Globals.h"
 

@@ -659,52 +659,67 @@ QString DateCondition(const QString &field, const QString &day)
     return halfOpen(field, d, d.addDays(1));
 }
 
-QString AgeCondition(const QString &field, const QString &caption)
+bool RangeLine::holds(int age) const
 {
-    const auto number = [](QString s) {
-        bool ok = false;
-        const int n = s.trimmed().toInt(&ok);
-        return ok ? n : 0;
-    };
-    const auto cutAt = [](const QString &s, const QStringList &suffixes) {
-        for (const QString &suffix : suffixes) {
-            const int p = int(s.indexOf(suffix));
-            if (p >= 0)
-                return s.left(p);
-        }
-        return s;
-    };
-    enum { Range, AtMost, AtLeast } mode = Range;
-    int a = 0, b = 0;
-    const int dash = int(caption.indexOf(u'-'));
-    if (dash >= 0) {
-        bool aOk = false;
-        a = caption.left(dash).trimmed().toInt(&aOk);
-        if (aOk)
-            b = number(cutAt(caption.mid(dash + 1), {QStringLiteral("岁"), QStringLiteral("年")}));
-    } else if (caption.contains(QStringLiteral("以下"))) {
-        mode = AtMost;
-        a = number(cutAt(caption, {QStringLiteral("岁以下"), QStringLiteral("年以下"),
-                                   QStringLiteral("以下")}));
-    } else if (caption.contains(QStringLiteral("以上"))) {
-        mode = AtLeast;
-        a = number(cutAt(caption, {QStringLiteral("岁以上"), QStringLiteral("年以上"),
-                                   QStringLiteral("以上")}));
-    } else {
-        a = number(caption);
-    }
-    const QString e = QStringLiteral(" DateDiff('yyyy', ") + dateArg(field) + QStringLiteral(", ")
-                      + Db::dialect().nowText() + u')';
-    switch (mode) {
+    switch (kind) {
     case AtMost:
-        return e + QStringLiteral("<=") + QString::number(a);
+        return age <= lower;
     case AtLeast:
-        return e + QStringLiteral(">=") + QString::number(a);
-    case Range:
+        return age >= lower;
+    case Between:
         break;
     }
-    return e + QStringLiteral(">=") + QString::number(a) + QStringLiteral(" and ") + e
-           + QStringLiteral("<=") + QString::number(b);
+    return age >= lower && age <= upper;
+}
+
+RangeLine ParseRangeLine(const QString &line)
+{
+    // The leading whole number: "30岁" is 30 and " 20 " is 20; what follows (岁, 年, 以下) is
+    // the unit or the kind.
+    const auto number = [](const QString &s) {
+        static const QRegularExpression lead(QStringLiteral("^\\s*(\\d+)"));
+        const QRegularExpressionMatch m = lead.match(s);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    RangeLine r;
+    const int dash = int(line.indexOf(u'-'));
+    if (dash >= 0) {
+        r.lower = number(line.left(dash));
+        r.upper = number(line.mid(dash + 1));
+    } else if (line.contains(QStringLiteral("以下"))) {
+        r.kind = RangeLine::AtMost;
+        r.lower = number(line);
+    } else if (line.contains(QStringLiteral("以上"))) {
+        r.kind = RangeLine::AtLeast;
+        r.lower = number(line);
+    } else {
+        r.lower = r.upper = number(line);
+    }
+    return r;
+}
+
+QString AgeCondition(const QString &field, const QString &caption)
+{
+    const RangeLine r = ParseRangeLine(caption);
+    // Completed years by the clock, as the statistics count them: a birthday later in the
+    // year than today has not made the year full yet.
+    const QDate today = Clock::today();
+    const QString d = dateArg(field);
+    const QString e = u'(' + QString::number(today.year()) + QStringLiteral(" - year(") + d
+                      + QStringLiteral(") - case when month(") + d + QStringLiteral(") * 100 + day(")
+                      + d + QStringLiteral(") > ")
+                      + QString::number(today.month() * 100 + today.day())
+                      + QStringLiteral(" then 1 else 0 end)");
+    switch (r.kind) {
+    case RangeLine::AtMost:
+        return e + QStringLiteral("<=") + QString::number(r.lower);
+    case RangeLine::AtLeast:
+        return e + QStringLiteral(">=") + QString::number(r.lower);
+    case RangeLine::Between:
+        break;
+    }
+    return e + QStringLiteral(">=") + QString::number(r.lower) + QStringLiteral(" and ") + e
+           + QStringLiteral("<=") + QString::number(r.upper);
 }
 
 // ---- lists and counts ------------------------------------------------------------------------

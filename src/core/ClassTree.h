@@ -92,8 +92,19 @@ QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet);
 QString DateRangeCondition(const QString &field, const QString &yearOrMonth);
 // A day "yyyy-mm-dd", date-time rows of that day included. Empty for a text that is no day.
 QString DateCondition(const QString &field, const QString &day);
-// An age band of a date field's value list: "30岁以下", "60年以上", "20-30岁", on the years
-// DateDiff counts between the field's date and now. A bound that is no number counts as 0.
+// A range line of a date field's value list ("30岁以下", "60年以上", "20岁-30岁", "30岁"): its
+// kind and inclusive bounds. A bound is the leading whole number of its text, so "30岁" is
+// exactly 30; a bound with no number at all is 0.
+struct RangeLine {
+    enum Kind { Between, AtMost, AtLeast } kind = Between;
+    int lower = 0;
+    int upper = 0;   // Between only
+    // Whether an age falls in the line.
+    bool holds(int age) const;
+};
+RangeLine ParseRangeLine(const QString &line);
+// An age band of a date field's value list, read as ParseRangeLine reads it, on the completed
+// years between the field's date and the clock's today (YearsSince).
 QString AgeCondition(const QString &field, const QString &caption);
 
 // ---- lists and counts -----------------------------------------------------------------------

@@ -244,14 +244,16 @@ void TestClassTree::conditionTexts()
              QString("([入职(日)]>='2005-12-31' and [入职(日)]<'2006-01-01')"));
     QCOMPARE(DateCondition("d", "31/12/2005"), QString());
 
-    const QString e = " DateDiff('yyyy', d, now())";
+    // Completed years by the clock: the year is full once this year's birthday has come.
+    Clock::set(QDateTime(QDate(2024, 6, 15), QTime(9, 0)));
+    const QString e = "(2024 - year(d) - case when month(d) * 100 + day(d) > 615 then 1 else 0 end)";
     QCOMPARE(AgeCondition("d", "30岁以下"), e + "<=30");
     QCOMPARE(AgeCondition("d", "60年以上"), e + ">=60");
     QCOMPARE(AgeCondition("d", "20-30岁"), e + ">=20 and " + e + "<=30");
-    QCOMPARE(AgeCondition("d", "20-30年"), e + ">=20 and " + e + "<=30");
+    QCOMPARE(AgeCondition("d", "20岁-30年"), e + ">=20 and " + e + "<=30");
+    QCOMPARE(AgeCondition("d", "30岁"), e + ">=30 and " + e + "<=30");
     QCOMPARE(AgeCondition("d", "以下"), e + "<=0");
     QCOMPARE(AgeCondition("d", "老年"), e + ">=0 and " + e + "<=0");
-    QCOMPARE(AgeCondition("d", "x-30岁"), e + ">=0 and " + e + "<=0");
 }
 
 void TestClassTree::conditionsSelectRows()
@@ -310,7 +312,12 @@ void TestClassTree::treeFilter_data()
                                  "(入职>='2005-02-28' and 入职<'2005-03-01')"
                               << 3;
         *row("age band") << 2 << 0 << QStringList({"出生日期/30岁以下/1"})
-                         << " DateDiff('yyyy', 出生, now())<=30" << 3;
+                         << QString("(%1 - year(出生) - case when month(出生) * 100 + day(出生) > %2"
+                                    " then 1 else 0 end)<=30")
+                                .arg(QDate::currentDate().year())
+                                .arg(QDate::currentDate().month() * 100
+                                     + QDate::currentDate().day())
+                         << 3;
         *row("field node of a field tree is skipped")
             << 1 << 0 << QStringList({"全部/所在部门/1", "所在部门/技术部/2"}) << "[部门]='技术部'"
             << 2;

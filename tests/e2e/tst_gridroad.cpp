@@ -1,6 +1,7 @@
 // The main window's grid commands on the real grid window.
 #include "mainwin/MainFixture.h"
 
+#include "core/AppServices.h"
 #include "core/GridExtension.h"
 #include "grid/GridInstall.h"
 #include "grid/dbgrid.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
         QVERIFY(s.makeLibrary());
         TfrmMain &w = s.open();
         InstallGridWindow();
+        // The wizard itself is tested on its own; here only its name is recorded.
+        AppServices::setStatWizard([&s](const QString &name) { s.wizard << name; });
         int previews = 0;
         GridExtensions::add(std::make_unique<PreviewCounter>(previews));
         CurAppTitle = QStringLiteral("商品资料");

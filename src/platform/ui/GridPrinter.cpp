@@ -315,12 +315,28 @@ void GridPrinter::preview(QWidget *parent)
     dlg.exec();
 }
 
+namespace {
+std::function<bool()> printerInstalledHook;
+}
+
+void setPrinterInstalledHook(std::function<bool()> hook)
+{
+    printerInstalledHook = std::move(hook);
+}
+
+bool CheckPrinterInstalled()
+{
+    const bool installed = printerInstalledHook ? printerInstalledHook()
+                                                : !QPrinterInfo::availablePrinters().isEmpty();
+    if (!installed)
+        Msg::warning(QStringLiteral("没有安装打印机，不能打印。"));
+    return installed;
+}
+
 bool GridPrinter::printWithDialog(QWidget *parent)
 {
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        Msg::warning(QStringLiteral("没有安装打印机，不能打印。"));
+    if (!CheckPrinterInstalled())
         return false;
-    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(Orientation);
     QPrintDialog dlg(&printer, parent);

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 class DataGrid;
 class QPainter;
 class QPrinter;
@@ -64,3 +66,8 @@ private:
     QList<int> m_columns;
     QList<double> m_widths;
 };
+
+// Whether a printer is installed; when none is, says so and answers false. Every print command
+// asks here first. Tests may answer for the system (an empty hook asks the system again).
+bool CheckPrinterInstalled();
+void setPrinterInstalledHook(std::function<bool()> hook);
