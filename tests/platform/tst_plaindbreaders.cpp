@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
+
 #include <shapefil.h>
 #include <xlsxwriter.h>
 
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void xlsxTimesBooleansAndEscapes();
     void dbaseFolder();
     void foxProCurrencyAndDateTime();
+    void dbaseMemos_data();
+    void dbaseMemos();
     void dbaseCodePages_data();
     void dbaseCodePages();
     void paradoxFolder();
@@ -250,6 +254,133 @@ void TestPlainDbReaders::foxProCurrencyAndDateTime()
              QDateTime(QDate(2000, 2, 29), QTime(12, 34, 56, 789)));
     QCOMPARE(t.rows.at(1).at(0).toDouble(), -0.0001);
     QVERIFY(t.rows.at(1).at(1).isNull());
+}
+
+void TestPlainDbReaders::dbaseMemos_data()
+{
+    // version: the table's first byte, which picks the memo file's layout; suffix: the memo
+    // file's, in the letter case other programs use.
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("dBase III .dbt") << 0x83 << "DBT";
+    QTest::newRow("dBase IV .dbt") << 0x8B << "dbt";
+    QTest::newRow("Visual FoxPro .fpt") << 0x30 << "fpt";
+    QTest::newRow("FoxPro 2 .fpt") << 0xF5 << "FPT";
+}
+
+// Memo text is read from the file beside the table in the table's code page, over more than
+// one block; a record without a memo is empty; a memo the file does not hold is empty too and
+// the loader names its column. A FoxPro general field arrives as its bytes.
+void TestPlainDbReaders::dbaseMemos()
+{
+    QFETCH(int, version);
+    QFETCH(QString, suffix);
+    const bool fox = suffix.compare(QLatin1String("fpt"), Qt::CaseInsensitive) == 0;
+    const bool binaryPointers = version == 0x30;   // Visual FoxPro: four little-endian bytes
+    const bool dBase3 = version == 0x83;
+    const int blockSize = dBase3 ? 512 : 64;
+    const QString note = QStringLiteral("礼品包装：红色丝带，").repeated(40) + QStringLiteral("€");
+    const QByteArray noteBytes = QByteArray("\xC0\xF1\xC6\xB7\xB0\xFC\xD7\xB0\xA3\xBA\xBA\xEC"
+                                            "\xC9\xAB\xCB\xBF\xB4\xF8\xA3\xAC").repeated(40)
+                                 + QByteArray("\xA2\xE3");   // GB18030, as the table says
+    const QByteArray picture("\x00\x01\xFF\x1A", 4);
+
+    // The memo file: a 512-byte header, the note from block 512 / blockSize, the picture
+    // after it.
+    QByteArray memo(512, '\0');
+    const auto le32 = [](quint32 v) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i)
+            b += char(v >> (8 * i));
+        return b;
+    };
+    const auto be32 = [&le32](quint32 v) {
+        QByteArray b = le32(v);
+        std::reverse(b.begin(), b.end());
+        return b;
+    };
+    const auto block = [&](const QByteArray &bytes, quint32 type) {
+        QByteArray b;
+        if (fox)
+            b = be32(type) + be32(quint32(bytes.size())) + bytes;
+        else if (dBase3)
+            b = bytes + "\x1A\x1A";
+        else
+            b = QByteArray("\xFF\xFF\x08\x00", 4) + le32(quint32(bytes.size() + 8)) + bytes;
+        const quint32 first = quint32(memo.size() / blockSize);
+        memo += b;
+        memo += QByteArray((blockSize - memo.size() % blockSize) % blockSize, '\0');
+        return first;
+    };
+    const quint32 noteBlock = block(noteBytes, 1);
+    const quint32 pictureBlock = dBase3 ? 0 : block(picture, 0);   // no general fields there
+    if (fox)
+        memo.replace(4, 4, be32(quint32(blockSize)));
+    else if (!dBase3)
+        memo.replace(20, 4, le32(quint32(blockSize)));
+    memo.replace(0, 4, fox ? be32(quint32(memo.size() / blockSize))
+                           : le32(quint32(memo.size() / blockSize)));
+
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("memo"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString table = QDir(folder).filePath(QStringLiteral("gift.dbf"));
+    const QByteArray path = QFile::encodeName(table);
+    DBFHandle h = DBFCreateEx(path.constData(), "LDID/77");
+    QVERIFY(h);
+    const int width = binaryPointers ? 4 : 10;
+    QCOMPARE(DBFAddNativeFieldType(h, "MC", 'C', 6, 0), 0);
+    QCOMPARE(DBFAddNativeFieldType(h, "BZ", 'M', width, 0), 1);
+    QCOMPARE(DBFAddNativeFieldType(h, "TP", 'G', width, 0), 2);
+    const auto pointer = [&](quint32 n) {
+        if (binaryPointers)
+            return le32(n);
+        return n == 0 ? QByteArray(10, ' ') : QByteArray::number(n).rightJustified(10, ' ');
+    };
+    // A note and a picture; no memo at all; blocks far beyond the end of the memo file.
+    const QList<QList<quint32>> blocks = {{noteBlock, pictureBlock}, {0, 0}, {9999, 9999}};
+    for (int r = 0; r < blocks.size(); ++r) {
+        const QByteArray record = " r" + QByteArray::number(r).leftJustified(5, ' ')
+                                  + pointer(blocks.at(r).at(0)) + pointer(blocks.at(r).at(1));
+        QVERIFY(DBFWriteTuple(h, r, const_cast<char *>(record.constData())));
+    }
+    DBFClose(h);
+    {
+        QFile f(table);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.putChar(char(version)));
+    }
+    QFile m(QDir(folder).filePath(QStringLiteral("gift.") + suffix));
+    QVERIFY(m.open(QIODevice::WriteOnly));
+    QCOMPARE(m.write(memo), memo.size());
+    m.close();
+
+    const QList<ReadTable> tables = readAll(SourceKind::Dbase, folder);
+    QCOMPARE(tables.size(), 1);
+    const ReadTable &t = tables.first();
+    QCOMPARE(t.table.columns.at(1).kind, ColumnKind::Memo);
+    QCOMPARE(t.rows.size(), 3);
+    QCOMPARE(t.rows.at(0).at(1), QVariant(note));
+    QVERIFY(t.rows.at(1).at(1).isNull());
+    QVERIFY(t.rows.at(2).at(1).isNull());
+    QCOMPARE(t.table.columns.at(2).kind, ColumnKind::Blob);
+    QCOMPARE(t.rows.at(0).at(2).toByteArray(), dBase3 ? QByteArray() : picture);
+
+    LoadResult result;
+    QString error;
+    QVERIFY2(load(*makeReader(SourceKind::Dbase, folder),
+                  env.path(QStringLiteral("temp/memo.sqlite")), &result, &error),
+             qPrintable(error));
+    QCOMPARE(result.emptyColumns,
+             QStringList({QStringLiteral("gift.BZ"), QStringLiteral("gift.TP")}));
+
+    // Without its memo file the table still loads; the memo columns are named as empty.
+    QVERIFY(m.remove());
+    QVERIFY2(load(*makeReader(SourceKind::Dbase, folder),
+                  env.path(QStringLiteral("temp/nomemo.sqlite")), &result, &error),
+             qPrintable(error));
+    QCOMPARE(result.emptyColumns,
+             QStringList({QStringLiteral("gift.BZ"), QStringLiteral("gift.TP")}));
 }
 
 void TestPlainDbReaders::dbaseCodePages_data()

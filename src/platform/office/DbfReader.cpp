@@ -25,6 +25,14 @@ struct DbfCloser {
 };
 using DbfPtr = std::unique_ptr<DBFInfo, DbfCloser>;
 
+// The first header byte, which tells dBase III, dBase IV and the FoxPro tables apart.
+char tableVersion(const QString &file)
+{
+    QFile f(file);
+    char version = 0;
+    return f.open(QIODevice::ReadOnly) && f.getChar(&version) ? version : char(0);
+}
+
 // What shapelib does not check: a header that fits the file, and records that are all there.
 QString checkHeader(const QString &file)
 {
@@ -86,6 +94,121 @@ QVariant binaryValue(char native, const char *bytes)
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+// The memo file beside a table (the same name, .fpt for FoxPro tables, .dbt for dBase ones;
+// the other suffix when only that one is there), in any letter case; empty when there is none.
+QString memoFileOf(const QString &table, bool foxPro)
+{
+    const QFileInfo info(table);
+    const QString base = info.completeBaseName();
+    const QStringList suffixes = foxPro ? QStringList{QStringLiteral("fpt"), QStringLiteral("dbt")}
+                                        : QStringList{QStringLiteral("dbt"), QStringLiteral("fpt")};
+    const QFileInfoList entries = info.dir().entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QString &suffix : suffixes) {
+        for (const QFileInfo &f : entries) {
+            if (f.completeBaseName() == base
+                && f.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
+                return f.absoluteFilePath();
+        }
+    }
+    return QString();
+}
+
+// The blocks of a .dbt (dBase III: text up to a 0x1A mark; dBase IV: FF FF 08 00 and a
+// little-endian length that counts the eight header bytes) or an .fpt (FoxPro: a big-endian
+// block size in the header; each block a big-endian type and length before its bytes).
+class MemoFile
+{
+public:
+    bool open(const QString &file, bool dBase3)
+    {
+        m_file.setFileName(file);
+        m_fox = QFileInfo(file).suffix().compare(QLatin1String("fpt"), Qt::CaseInsensitive) == 0;
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+        m_size = m_file.size();
+        const QByteArray h = m_file.read(32);
+        if (h.size() < 32)
+            return false;
+        const auto u8 = [&h](int i) { return quint32(static_cast<unsigned char>(h.at(i))); };
+        if (m_fox)
+            m_blockSize = u8(6) << 8 | u8(7);
+        else
+            m_blockSize = dBase3 ? 0 : (u8(20) | u8(21) << 8);
+        if (!m_fox && m_blockSize == 0)
+            m_blockSize = 512;
+        return m_blockSize > 0;
+    }
+
+    // The bytes of the memo starting at the block; false when they are not in the file.
+    bool read(quint32 block, QByteArray *out)
+    {
+        out->clear();
+        const qint64 offset = qint64(block) * m_blockSize;
+        if (block == 0 || offset + 8 > m_size || !m_file.seek(offset))
+            return false;
+        const QByteArray head = m_file.read(8);
+        if (head.size() < 8)
+            return false;
+        const auto u8 = [&head](int i) { return quint32(static_cast<unsigned char>(head.at(i))); };
+        qint64 length = -1;
+        if (m_fox) {
+            length = qint64(u8(4) << 24 | u8(5) << 16 | u8(6) << 8 | u8(7));
+        } else if (head.startsWith(QByteArrayLiteral("\xFF\xFF\x08\x00"))) {
+            length = qint64(u8(4) | u8(5) << 8 | u8(6) << 16 | u8(7) << 24) - 8;
+            if (length < 0)
+                return false;
+        }
+        if (length >= 0) {
+            if (offset + 8 + length > m_size)
+                return false;
+            *out = m_file.read(length);
+            return out->size() == length;
+        }
+        // dBase III: the text runs to its end mark, or to the end of the file.
+        if (!m_file.seek(offset))
+            return false;
+        while (!m_file.atEnd()) {
+            const QByteArray chunk = m_file.read(512);
+            const qsizetype end = chunk.indexOf('\x1A');
+            if (end >= 0) {
+                out->append(chunk.left(end));
+                break;
+            }
+            out->append(chunk);
+        }
+        return true;
+    }
+
+private:
+    QFile m_file;
+    qint64 m_size = 0;
+    qint64 m_blockSize = 0;
+    bool m_fox = false;
+};
+
+// A memo field's block number: ten digits in dBase and FoxPro 2, four little-endian bytes
+// in Visual FoxPro. 0 when the record has no memo; false when the number is not one.
+bool memoBlock(const char *bytes, int width, quint32 *block)
+{
+    *block = 0;
+    if (width == 4) {
+        const auto u8 = [bytes](int i) { return quint32(static_cast<unsigned char>(bytes[i])); };
+        *block = u8(0) | u8(1) << 8 | u8(2) << 16 | u8(3) << 24;
+        return true;
+    }
+    const QByteArray t = QByteArray(bytes, width).trimmed();
+    if (t.isEmpty())
+        return true;
+    bool ok = false;
+    *block = t.toUInt(&ok);
+    return ok;
+}
+
+bool isMemoField(char native, int width)
+{
+    return QByteArray("MGPW").contains(native) && (width == 4 || width == 10);
+}
+
 // The code page of an open table: its mark (the header's language driver, a .cpg file);
 // without one, UTF-8 when its text is valid UTF-8 and not plain ASCII, as the text import
 // decides (other programs write UTF-8 tables without a mark), else GBK.
@@ -127,6 +250,7 @@ DbfReader::DbfReader(const QString &folder)
 bool DbfReader::open(QString *error)
 {
     m_files.clear();
+    m_memoFiles.clear();
     m_tables.clear();
     if (!QFileInfo(m_folder).isDir()) {
         *error = fileError(m_folder, QStringLiteral("文件夹不存在"));
@@ -148,6 +272,11 @@ bool DbfReader::open(QString *error)
             return false;
         }
         const TextDecoder names(tableCodePage(h.get()));
+        // Memo fields are read where the table's memo file is there and opens.
+        const char version = tableVersion(file);
+        const QString memo = memoFileOf(file, QByteArray("\x30\x31\x32\xF5\xFB").contains(version));
+        MemoFile memoFile;
+        const bool memos = !memo.isEmpty() && memoFile.open(memo, version == '\x83');
         Table t;
         t.name = QFileInfo(file).completeBaseName();
         const int n = DBFGetFieldCount(h.get());
@@ -161,6 +290,14 @@ bool DbfReader::open(QString *error)
             c.name = names.decode(QByteArray(name)).trimmed();
             switch (native) {
             case 'C': c.kind = ColumnKind::Text; c.length = width; break;
+            case 'M':   // memo text; general, picture and blob fields as their bytes
+            case 'G':
+            case 'P':
+            case 'W':
+                c.kind = !memos || !isMemoField(native, width) ? ColumnKind::Unreadable
+                         : native == 'M'                       ? ColumnKind::Memo
+                                                               : ColumnKind::Blob;
+                break;
             case 'N':
             case 'F':
                 c.kind = decimals == 0 && width <= 18 ? ColumnKind::Integer : ColumnKind::Float;
@@ -175,6 +312,7 @@ bool DbfReader::open(QString *error)
             t.columns.append(c);
         }
         m_files.append(file);
+        m_memoFiles.append(memos ? memo : QString());
         m_tables.append(t);
     }
     return true;
@@ -193,7 +331,14 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
         return false;
     }
     const TextDecoder text(tableCodePage(h.get()));
-    const Table &t = m_tables.at(table);
+    Table &t = m_tables[table];
+    MemoFile memo;
+    const QString memoName = m_memoFiles.at(table);
+    if (!memoName.isEmpty() && !memo.open(memoName, tableVersion(file) == '\x83')) {
+        *error = fileError(memoName, QStringLiteral("文件无法读取"));
+        return false;
+    }
+    QByteArray memoBytes;
     const int records = DBFGetRecordCount(h.get());
     Row row;
     for (int r = 0; r < records; ++r) {
@@ -203,6 +348,25 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
         for (int c = 0; c < t.columns.size(); ++c) {
             const ColumnKind kind = t.columns.at(c).kind;
             const char native = DBFGetNativeFieldType(h.get(), c);
+            if (kind == ColumnKind::Memo || kind == ColumnKind::Blob) {
+                quint32 block = 0;
+                const bool ok = memoBlock(DBFReadTuple(h.get(), r) + h->panFieldOffset[c],
+                                          h->panFieldSize[c], &block)
+                                && (block == 0 || memo.read(block, &memoBytes));
+                if (!ok)
+                    t.columns[c].incomplete = true;
+                if (!ok || block == 0 || memoBytes.isEmpty()) {
+                    row.append(QVariant());
+                } else if (kind == ColumnKind::Blob) {
+                    row.append(memoBytes);
+                } else {
+                    while (memoBytes.endsWith('\x1A') || memoBytes.endsWith('\0'))
+                        memoBytes.chop(1);
+                    const QString s = text.decode(memoBytes);
+                    row.append(s.isEmpty() ? QVariant() : QVariant(s));
+                }
+                continue;
+            }
             if ((native == 'Y' || native == 'T') && kind != ColumnKind::Unreadable) {
                 row.append(binaryValue(native, DBFReadTuple(h.get(), r)
                                                    + h->panFieldOffset[c]));

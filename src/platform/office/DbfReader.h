@@ -5,8 +5,10 @@
 namespace PlainDb {
 
 // A dBase / Visual FoxPro folder through shapelib: every .dbf file of the folder is a table
-// named after the file. Deleted records are skipped; memo and other fields that live outside
-// the .dbf file stay as empty columns.
+// named after the file. Deleted records are skipped. Memo fields are read from the .dbt or
+// .fpt file beside the table; without that file they, like other fields the reader cannot
+// decode, stay as empty columns, and a memo that cannot be read stays empty and marks its
+// column incomplete.
 class DbfReader : public Reader
 {
 public:
@@ -18,6 +20,7 @@ public:
 private:
     QString m_folder;
     QStringList m_files;
+    QStringList m_memoFiles;   // one per table; empty when its memo fields are not read
     QList<Table> m_tables;
 };
 

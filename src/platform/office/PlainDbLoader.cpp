@@ -198,12 +198,14 @@ bool load(Reader &reader, const QString &target, LoadResult *result, QString *er
             const QString name = uniqueName(table.name, QStringLiteral("Table%1").arg(t + 1),
                                             &tableNames);
             QSet<QString> columnNames;
+            QStringList colNames;
             QStringList defs;
             QStringList marks;
             for (int c = 0; c < table.columns.size(); ++c) {
                 const Column &col = table.columns.at(c);
                 const QString colName = uniqueName(col.name, QStringLiteral("F%1").arg(c + 1),
                                                    &columnNames);
+                colNames << colName;
                 defs << quoted(colName) + QLatin1Char(' ') + declaredType(col);
                 marks << QStringLiteral("?");
                 if (col.kind == ColumnKind::Unreadable)
@@ -233,6 +235,13 @@ bool load(Reader &reader, const QString &target, LoadResult *result, QString *er
                 result->tables.clear();
                 result->emptyColumns.clear();
                 return false;
+            }
+            // Columns whose values were only partly readable are named as well.
+            const QList<Column> &readColumns = reader.tables().at(t).columns;
+            for (int c = 0; c < readColumns.size() && c < colNames.size(); ++c) {
+                const Column &col = readColumns.at(c);
+                if (col.incomplete && col.kind != ColumnKind::Unreadable)
+                    result->emptyColumns << name + QLatin1Char('.') + colNames.at(c);
             }
             result->tables << name;
         }

@@ -30,6 +30,8 @@ struct Column {
     QString name;
     ColumnKind kind = ColumnKind::Text;
     int length = 0;   // Text: its width in characters
+    // Set by the reader while it reads rows: some values could not be decoded and stay empty.
+    bool incomplete = false;
 };
 
 struct Table {
