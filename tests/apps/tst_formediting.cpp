@@ -115,6 +115,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        CurAppDDLSQL.clear();
+        CurAppDDLHint.clear();
         SetOpenFileHook({});
         m_env.reset();
     }
@@ -325,6 +327,77 @@ private Q_SLOTS:
         form->findChild<QAction *>("btnDelete")->trigger();
         QVERIFY(m_env->msgs().pending().isEmpty());
         QCOMPARE(stored("select count(*) from t").toInt(), 1);
+    }
+
+    void parameterSqlSharesTheSave_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("library") << "sqlite";
+        QTest::newRow("server") << "postgres";
+    }
+    // The application's statement runs with the card's write: confirmed, both land and the hint
+    // shows; a write that fails takes the statement back and keeps the card open with its text.
+    void parameterSqlSharesTheSave()
+    {
+        QFETCH(QString, kind);
+        if (kind != QLatin1String("sqlite"))
+            TIQ_OPEN_FRESH(*m_env, kind);
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}}));
+        QVERIFY(TestDb::exec("create table other (n integer, k varchar(20))"));
+        QVERIFY(TestDb::exec("insert into other (n, k) values (0, '')"));
+        CurAppDDLSQL = QStringLiteral("update other set n = n + 1, k = :name");
+        const auto other = []() -> QString {
+            return TestDb::scalar("select k from other").toString() + u'/'
+                   + TestDb::scalar("select n from other").toString();
+        };
+
+        auto form = openForm("t", "add");
+        QVERIFY(form);
+        DataSet *ds = form->query();
+        QVERIFY(ds->isEditing());
+        ds->fieldByName("name")->setAsString("甲");
+        m_env->msgs().expect(QStringLiteral("记录更新成功!"));
+        form->findChild<QAction *>("btns1")->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(other(), QString("甲/1"));
+        QCOMPARE(TestDb::scalar("select count(*) from t").toInt(), 1);
+
+        QVERIFY(TestDb::injectFailure(kind, "t"));
+        m_env->msgs().clear();
+        form = openForm("t", "add");
+        QVERIFY(form);
+        ds = form->query();
+        ds->fieldByName("name")->setAsString("乙");
+        m_env->msgs().expect(QStringLiteral("注入的故障"));
+        form->findChild<QAction *>("btns1")->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(m_env->msgs().messages().size(), 1);   // no hint for the failed save
+        QCOMPARE(other(), QString("甲/1"));
+        QCOMPARE(TestDb::scalar("select count(*) from t").toInt(), 1);
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        QCOMPARE(ds->fieldByName("name")->asString(), QString("乙"));
+    }
+
+    // The archive entry joins its five parts into the filing number when the card is saved.
+    void archiveNumberJoined()
+    {
+        QVERIFY(AppFixture::makeApp(QStringLiteral("案卷录入"), "t",
+                                    {{"全宗号", "text:10"},
+                                     {"馆室代码", "text:10"},
+                                     {"柜号", "text:10"},
+                                     {"盒号", "text:10"},
+                                     {"\"件(卷)号\"", "text:10"},
+                                     {"归档号", "text:60"}}));
+        auto form = openForm("t", "add");
+        QVERIFY(form);
+        DataSet *ds = form->query();
+        const QStringList parts = {"Q1", "G2", "3", "04", "5"};
+        const QStringList names = {"全宗号", "馆室代码", "柜号", "盒号", "件(卷)号"};
+        for (qsizetype i = 0; i < names.size(); ++i)
+            ds->fieldByName(names.at(i))->setAsString(parts.at(i));
+        form->findChild<QAction *>("btns1")->trigger();
+        QVERIFY(m_env->msgs().messages().isEmpty());
+        QCOMPARE(stored("select 归档号 from t").toString(), QString("Q1-G2-3-04-5"));
     }
 
     void picturesKeepTheirBytes()
