@@ -843,8 +843,7 @@ void TfrmTJWizard::BindCharts()
     }
     auto *set = new QBarSet(m_caption);
     set->setColor(Qt::red);
-    for (double v : values)
-        *set << v;
+    set->append(QList<qreal>(values.cbegin(), values.cend()));
     Series1->append(set);
     auto *x = new QBarCategoryAxis;
     x->append(labels);
@@ -857,11 +856,17 @@ void TfrmTJWizard::BindCharts()
     DBChart1->chart()->addAxis(y, Qt::AlignLeft);
     Series1->attachAxis(x);
     Series1->attachAxis(y);
+    // All slices in one append: each single append rebuilds every legend marker, which made a
+    // result of 20,000 goods take minutes.
+    QList<QPieSlice *> slices;
+    slices.reserve(values.size());
     for (int i = 0; i < values.size(); ++i) {
-        QPieSlice *slice = Series2->append(labels.at(i), values.at(i));
+        auto *slice = new QPieSlice(labels.at(i), values.at(i));
         slice->setProperty("caption", labels.at(i));
         slice->setLabelVisible(true);
+        slices << slice;
     }
+    Series2->append(slices);
     applyStyle();
 }
 
