@@ -66,6 +66,7 @@ namespace {
 const QString Caption = QStringLiteral("系统提示");
 const QString WidthSection = QStringLiteral("统计列表宽度");
 const QString ChartWarning = QStringLiteral("当前的结果不能做统计图表,请重新选择统计条件!");
+constexpr int MaxChartCategories = 500;
 const QStringList Styles = {QStringLiteral("值"),         QStringLiteral("标签"),
                             QStringLiteral("百分比"),     QStringLiteral("值与标签"),
                             QStringLiteral("标签与百分比"), QStringLiteral("总数与百分比"),
@@ -837,7 +838,9 @@ void TfrmTJWizard::BindCharts()
         labels << m_result->cellValue(row, 0).toString();
         values << d;
     }
-    if (!ok) {
+    // Thousands of bars or slices cannot be read, and the chart library adds and removes its
+    // legend markers in quadratic time (minutes for 20,000 goods): such a result stays a table.
+    if (!ok || values.size() > MaxChartCategories) {
         Msg::warning(ChartWarning);
         return;
     }

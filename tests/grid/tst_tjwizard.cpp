@@ -201,6 +201,7 @@ private Q_SLOTS:
     void ownWorkTables();
     void closing();
     void charts();
+    void tooManyCategories();
     void outputs();
     void fromGridWindow();
 
@@ -478,6 +479,23 @@ void TestTJWizard::charts()
     w.grab().save(screenshotPath(QStringLiteral("tjwizard_pie.png")));
     w.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
     w.grab().save(screenshotPath(QStringLiteral("tjwizard_table.png")));
+}
+
+// 501 brands: the table shows them all, the charts stay empty and the shopkeeper is told.
+void TestTJWizard::tooManyCategories()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    makeShop();
+    for (int i = 0; i < 501; ++i)
+        QVERIFY(AppFixture::addRow(Table, {{QStringLiteral("品牌"), QStringLiteral("B%1").arg(i)},
+                                           {QStringLiteral("金额"), 1}}));
+    m_env->msgs().expect(QStringLiteral("当前的结果不能做统计图表,请重新选择统计条件!"));
+    TfrmTJWizard w(Title);
+    w.show();
+    QVERIFY(w.result()->recordCount() > 501);
+    auto *pie = w.findChild<QChartView *>(QStringLiteral("DBChart2"));
+    auto *series = static_cast<QPieSeries *>(pie->chart()->series().first());
+    QCOMPARE(series->count(), 0);
 }
 
 void TestTJWizard::outputs()
