@@ -80,14 +80,14 @@ void plainExec(sqlite3 *db, const char *sql)
 }
 
 // Ours: the work table made by the wizard's statement and read whole, as the result grid does.
-void groupOurs(const StatGroupSpec &spec)
+void groupOurs(const StatGroupQuery &query)
 {
     Db::Connection &c = Db::shared();
     try {
         Db::run(c, QStringLiteral("drop table TJTmp"));
     } catch (const std::exception &) {
     }
-    Db::run(c, StatWizard::GroupStatement(spec));
+    Db::run(c, StatWizard::GroupStatement(query));
     DataSet ds(c);
     ds.setSql(QStringLiteral("select * from TJTmp"));
     ds.open();
@@ -123,11 +123,11 @@ BENCHMARK(BM_OpenWizard)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_CountByGoods(benchmark::State &state)
 {
     Shop &s = shop();
-    StatGroupSpec spec;
-    spec.table = QStringLiteral("lsxssp");
-    spec.field = QStringLiteral("spid");
-    spec.caption = QStringLiteral("商品");
-    compare(state, [&] { groupOurs(spec); },
+    StatGroupQuery query;
+    query.table = QStringLiteral("lsxssp");
+    query.field = QStringLiteral("spid");
+    query.caption = QStringLiteral("商品");
+    compare(state, [&] { groupOurs(query); },
             [&] {
                 groupPlain(s.plain, "create temp table TJTmp2 as select spid as 商品, "
                                     "count(spid) as 计数 from lsxssp group by spid");
@@ -138,11 +138,11 @@ BENCHMARK(BM_CountByGoods)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_SumByGoods(benchmark::State &state)
 {
     Shop &s = shop();
-    StatGroupSpec spec;
-    spec.table = QStringLiteral("lsxssp");
-    spec.field = QStringLiteral("zje");
-    spec.sumBy = QStringLiteral("spid");
-    compare(state, [&] { groupOurs(spec); },
+    StatGroupQuery query;
+    query.table = QStringLiteral("lsxssp");
+    query.field = QStringLiteral("zje");
+    query.sumBy = QStringLiteral("spid");
+    compare(state, [&] { groupOurs(query); },
             [&] {
                 groupPlain(s.plain, "create temp table TJTmp2 as select spid, sum(zje) as 求和 "
                                     "from lsxssp group by spid");

@@ -143,15 +143,15 @@ QString WhereOf(const QStringList &conditions)
     return QStringLiteral(" where (") + parts.join(QStringLiteral(") and (")) + u')';
 }
 
-QString GroupStatement(const StatGroupSpec &s)
+QString GroupStatement(const StatGroupQuery &s)
 {
     const QString F = q(s.field);
     QString select, group;
-    if (s.dates != StatGroupSpec::NoDates && !s.sumBy.isEmpty()) {
+    if (s.dates != StatGroupQuery::NoDates && !s.sumBy.isEmpty()) {
         const QString arg = dateArg(s.sumBy);
         QString key = QStringLiteral("ltrim(str(year(") + arg + QStringLiteral(")))");
         QString alias = QStringLiteral("年度");
-        if (s.dates == StatGroupSpec::ByYearMonth) {
+        if (s.dates == StatGroupQuery::ByYearMonth) {
             // Text joined as text: "+" would add the year and the month as numbers.
             key = Db::dialect().concat(key, QStringLiteral("ltrim(str(month(") + arg
                                                 + QStringLiteral(")))"));
@@ -725,21 +725,21 @@ void TfrmTJWizard::runCurrent()
 void TfrmTJWizard::RunGroupStatistics()
 {
     DropTable(QStringLiteral("TJTmp"));
-    StatGroupSpec spec;
-    spec.table = StatTable;
-    spec.field = ItemField;
-    spec.caption = m_caption;
+    StatGroupQuery query;
+    query.table = StatTable;
+    query.field = ItemField;
+    query.caption = m_caption;
     const QString G = cmbGroupby->currentText().trimmed();
     if (PanelGroup1->isVisibleTo(this) && !G.isEmpty()) {
-        spec.sumBy = G;
-        spec.sumBy2 = cmbGroupby1->currentText().trimmed();
-        spec.dates = GroupDate->checkedId() == 1 ? StatGroupSpec::ByYear
-                                                 : StatGroupSpec::ByYearMonth;
+        query.sumBy = G;
+        query.sumBy2 = cmbGroupby1->currentText().trimmed();
+        query.dates = GroupDate->checkedId() == 1 ? StatGroupQuery::ByYear
+                                                  : StatGroupQuery::ByYearMonth;
     } else if (!G.isEmpty() && CurrentNode) {
-        spec.sumBy = G;
+        query.sumBy = G;
     }
-    spec.conditions = {BaseCondition, DateCondition};
-    Db::run(Db::shared(), StatWizard::GroupStatement(spec));
+    query.conditions = {BaseCondition, DateCondition};
+    Db::run(Db::shared(), StatWizard::GroupStatement(query));
     AddBlankCounts();
     m_result->setSql(QStringLiteral("select * from ") + q(QStringLiteral("TJTmp")));
     m_result->open();

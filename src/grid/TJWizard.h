@@ -28,7 +28,7 @@ class QBarSeries;
 class QPieSeries;
 
 // What one grouped statistics statement counts or sums; names come from the definition.
-struct StatGroupSpec {
+struct StatGroupQuery {
     QString table;        // StatTable
     QString field;        // ItemField
     QString caption;      // the item's caption
@@ -39,9 +39,9 @@ struct StatGroupSpec {
 };
 
 namespace StatWizard {
-// The statement that fills the temporary work table TJTmp for the spec, on the shared
+// The statement that fills the temporary work table TJTmp for the query, on the shared
 // connection's dialect.
-QString GroupStatement(const StatGroupSpec &spec);
+QString GroupStatement(const StatGroupQuery &query);
 // " where (a) and (b)" of the non-blank conditions, or empty.
 QString WhereOf(const QStringList &conditions);
 // The opening restriction after the level rule: levels 2 and 3 count their department only,
