@@ -354,6 +354,14 @@ QString TfrmMdiChildNew::layoutString(const QString &section, const QString &key
     return it == m_index.cend() ? defaultValue : *it;
 }
 
+QRect TfrmMdiChildNew::storedGeometry(const QString &name, const QRect &fallback) const
+{
+    return QRect(layoutInt(m_section, name + QStringLiteral("_Left"), fallback.x()),
+                 layoutInt(m_section, name + QStringLiteral("_Top"), fallback.y()),
+                 layoutInt(m_section, name + QStringLiteral("_Width"), fallback.width()),
+                 layoutInt(m_section, name + QStringLiteral("_Height"), fallback.height()));
+}
+
 int TfrmMdiChildNew::layoutInt(const QString &section, const QString &key,
                                int defaultValue) const
 {
@@ -1186,10 +1194,7 @@ QWidget *TfrmMdiChildNew::AddCalcField()
     setKind(edit, Kind::Calc);
     edit->setProperty("tag", 100);
     edit->setReadOnly(true);
-    edit->setGeometry(layoutInt(m_section, key + QStringLiteral("_Left"), 160),
-                      layoutInt(m_section, key + QStringLiteral("_Top"), 0),
-                      layoutInt(m_section, key + QStringLiteral("_Width"), 80),
-                      layoutInt(m_section, key + QStringLiteral("_Height"), 21));
+    edit->setGeometry(storedGeometry(key, QRect(160, 0, 80, 21)));
     setBackColor(edit, layoutInt(m_section, key + QStringLiteral("_BackColor"),
                                             0xFFFFFF));
     edit->setFont(DataFormFont);
@@ -1316,10 +1321,7 @@ QWidget *TfrmMdiChildNew::AddAnimationControl(const QString &file, int number)
     setKind(frame, Kind::Animation);
     frame->setFrameShape(QFrame::Box);
     frame->setToolTip(path);
-    frame->setGeometry(layoutInt(m_section, name + QStringLiteral("_Left"), 100),
-                       layoutInt(m_section, name + QStringLiteral("_Top"), 0),
-                       layoutInt(m_section, name + QStringLiteral("_Width"), 50),
-                       layoutInt(m_section, name + QStringLiteral("_Height"), 50));
+    frame->setGeometry(storedGeometry(name, QRect(100, 0, 50, 50)));
     Designer::markDesigned(frame);
     frame->show();
     return frame;
@@ -1336,10 +1338,7 @@ QWidget *TfrmMdiChildNew::AddPictureControl(const QString &file, int number)
     picture->setObjectName(name);
     picture->setProperty("number", number);
     setKind(picture, Kind::Picture);
-    picture->setGeometry(layoutInt(m_section, name + QStringLiteral("_Left"), 100),
-                         layoutInt(m_section, name + QStringLiteral("_Top"), 0),
-                         layoutInt(m_section, name + QStringLiteral("_Width"), 50),
-                         layoutInt(m_section, name + QStringLiteral("_Height"), 50));
+    picture->setGeometry(storedGeometry(name, QRect(100, 0, 50, 50)));
     picture->setPixmap(pixmap);
     picture->setScaledContents(true);
     picture->setProperty("file", path);
@@ -1356,10 +1355,7 @@ QWidget *TfrmMdiChildNew::LoadBevelLine(int number)
     bevel->setObjectName(name);
     bevel->setProperty("number", number);
     setKind(bevel, Kind::Bevel);
-    bevel->setGeometry(layoutInt(m_section, name + QStringLiteral("_Left"), 200),
-                       layoutInt(m_section, name + QStringLiteral("_Top"), 80),
-                       layoutInt(m_section, name + QStringLiteral("_Width"), 500),
-                       layoutInt(m_section, name + QStringLiteral("_Height"), 2));
+    bevel->setGeometry(storedGeometry(name, QRect(200, 80, 500, 2)));
     bevel->setFrameShape(QFrame::Box);
     bevel->setFrameShadow(layoutInt(m_section, name + QStringLiteral("_Style"), 0) != 0
                               ? QFrame::Raised
@@ -1377,10 +1373,7 @@ QWidget *TfrmMdiChildNew::LoadShapeLine(int number)
     shape->setObjectName(name);
     shape->setProperty("number", number);
     setKind(shape, Kind::Shape);
-    shape->setGeometry(layoutInt(m_section, name + QStringLiteral("_Left"), 100),
-                       layoutInt(m_section, name + QStringLiteral("_Top"), 20),
-                       layoutInt(m_section, name + QStringLiteral("_Width"), 500),
-                       layoutInt(m_section, name + QStringLiteral("_Height"), 22));
+    shape->setGeometry(storedGeometry(name, QRect(100, 20, 500, 22)));
     const int colour = layoutInt(m_section, name + QStringLiteral("_Color"), 0);
     shape->setProperty("color", colour);
     shape->setFrameShape(QFrame::Box);

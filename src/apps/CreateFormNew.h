@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 class DataBinder;
@@ -116,6 +117,8 @@ private:
     QString layoutString(const QString &section, const QString &key,
                          const QString &defaultValue) const;
     int layoutInt(const QString &section, const QString &key, int defaultValue) const;
+    // A control's stored place and size in this form's section; each missing value from fallback.
+    QRect storedGeometry(const QString &name, const QRect &fallback) const;
 
     QString m_mode;
     QPointer<DataSet> m_opener;
