@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <functional>
 
+class DataSet;
 class QWidget;
 class TfrmMdiChildNew;
 
@@ -55,6 +59,57 @@ inline ControlHook &pickerButton()
     return h;
 }
 
+// The query builder over `base` (shown through `display` when given), writing its SELECT into
+// `result`; every statement keeps `restriction` (the rows the caller may show). True when a
+// query was applied. One dialog per result query, shown again as it was left.
+using QueryDialogHook = std::function<bool(DataSet &base, DataSet *display, DataSet &result,
+                                           const QStringList *hiddenFields,
+                                           const QString &restriction)>;
+inline QueryDialogHook &ShowQueryDialog()
+{
+    static QueryDialogHook h;
+    return h;
+}
+// The record picker over `query` (opened on the caller's statement); true when a row was chosen,
+// which is then the query's current row.
+using RecordPickerHook =
+    std::function<bool(const QString &table, const QString &filter, DataSet &query)>;
+inline RecordPickerHook &ShowRecordPicker()
+{
+    static RecordPickerHook h;
+    return h;
+}
+// The distinct values of one field within `condition`; the chosen value, or empty.
+using FieldValuePickerHook =
+    std::function<QString(const QString &table, const QString &field, const QString &caption,
+                          const QString &condition)>;
+inline FieldValuePickerHook &ShowFieldValuePicker()
+{
+    static FieldValuePickerHook h;
+    return h;
+}
+// A check list of `items`; the checked ones joined with "," (empty when none), or "无" when
+// the user cancelled.
+using MultiChoiceHook =
+    std::function<QString(const QStringList &items, const QStringList &checked)>;
+inline MultiChoiceHook &ShowMultiChoice()
+{
+    static MultiChoiceHook h;
+    return h;
+}
+// The find and the replace dialogs on `dataSet`, made once per `locateQuery`.
+using LocateHook = std::function<void(DataSet &locateQuery, DataSet &dataSet)>;
+inline LocateHook &ShowLocateDialog()
+{
+    static LocateHook h;
+    return h;
+}
+inline LocateHook &ShowReplaceDialog()
+{
+    static LocateHook h;
+    return h;
+}
+
 inline void reset()
 {
     recordEditing() = {};
@@ -64,6 +119,12 @@ inline void reset()
     detailPages() = {};
     designSwitch() = {};
     pickerButton() = {};
+    ShowQueryDialog() = {};
+    ShowRecordPicker() = {};
+    ShowFieldValuePicker() = {};
+    ShowMultiChoice() = {};
+    ShowLocateDialog() = {};
+    ShowReplaceDialog() = {};
 }
 
 } // namespace DataFormHooks
