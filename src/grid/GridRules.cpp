@@ -1,6 +1,7 @@
 #include "grid/GridRules.h"
 
 #include "core/Globals.h"
+#include "core/GridWindowApi.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetFilter.h"
@@ -462,6 +463,32 @@ QString DetailFilter(const QString &detailField1, const QString &masterValue1,
     if (!pageFilter.trimmed().isEmpty())
         f += QStringLiteral(" and ") + pageFilter;
     return f;
+}
+
+void RefreshDetails(DataSet &master, const QList<DetailEntry> &entries)
+{
+    const auto text = [&master](const QString &name) {
+        Field *f = master.findField(name);
+        return f ? f->asString() : QString();
+    };
+    for (const DetailEntry &d : entries) {
+        if (!d.query || d.masterField1.isEmpty() || d.detailField1.isEmpty())
+            continue;
+        try {
+            d.query->close();
+            const bool second = !d.masterField2.isEmpty() && !d.detailField2.isEmpty();
+            d.query->setFilter(DetailFilter(d.detailField1, text(d.masterField1),
+                                            second ? d.detailField2 : QString(),
+                                            second ? text(d.masterField2) : QString(), d.filter));
+            d.query->setFiltered(true);
+            d.query->open();
+        } catch (...) {
+            try {
+                d.query->close();
+            } catch (...) {
+            }
+        }
+    }
 }
 
 // ---- calculated fields ------------------------------------------------------------------------

@@ -17,6 +17,9 @@ class ProfileFile;
 // The grid window's decisions that need no window: filters, the rules keyed by window caption
 // or application title, status texts, sorting steps, stored fonts and colours. The window calls
 // these; tests drive them directly.
+struct DetailEntry;
+class DataSet;
+
 namespace GridRules {
 
 // ---- opening ----------------------------------------------------------------------------------
@@ -142,6 +145,9 @@ std::optional<QString> AttachmentCellText(bool hasContent, const QString &extens
 QString DetailFilter(const QString &detailField1, const QString &masterValue1,
                      const QString &detailField2, const QString &masterValue2,
                      const QString &pageFilter);
+// Each detail page reopened on the master's current record; a page whose filter fails shows no
+// rows (closed) rather than every master's.
+void RefreshDetails(DataSet &master, const QList<DetailEntry> &entries);
 
 // ---- calculated fields ------------------------------------------------------------------------
 

@@ -371,7 +371,6 @@ private:
     void FormClose();
     QVariant rowValue(int row, const QString &field) const;
     void refreshDetails();
-    void emptyDetail(DataSet *query);
     void mdiActivated();
 
     AppRecord m_app;

@@ -131,35 +131,8 @@ void TfrmDBGrid::DataSource1DataChange()
 
 void TfrmDBGrid::refreshDetails()
 {
-    DataSet *master = DataSource1->dataSet();
-    for (const DetailEntry &d : DetailEntries) {
-        if (!d.query || d.masterField1.isEmpty() || d.detailField1.isEmpty())
-            continue;
-        try {
-            d.query->close();
-            const auto text = [master](const QString &name) {
-                Field *f = master->findField(name);
-                return f ? f->asString() : QString();
-            };
-            const bool second = !d.masterField2.isEmpty() && !d.detailField2.isEmpty();
-            d.query->setFilter(GridRules::DetailFilter(
-                d.detailField1, text(d.masterField1), second ? d.detailField2 : QString(),
-                second ? text(d.masterField2) : QString(), d.filter));
-            d.query->setFiltered(true);
-            d.query->open();
-        } catch (...) {
-            // A filter that fails shows no detail rows rather than every master's.
-            emptyDetail(d.query);
-        }
-    }
-}
-
-void TfrmDBGrid::emptyDetail(DataSet *query)
-{
-    try {
-        query->close();
-    } catch (...) {
-    }
+    if (DataSet *master = DataSource1->dataSet())
+        GridRules::RefreshDetails(*master, DetailEntries);
 }
 
 // ---- cells ------------------------------------------------------------------------------------
