@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GridWindowApi.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/ProfileFile.h"
 
@@ -101,6 +102,9 @@ public:
     QList<TSizerPanel *> PageSurfaces() const;
     ProfileFile &layout() { return m_layout; }
     QStringList FindFieldNames() const { return m_findFieldNames; }
+    // The detail pages' queries and links; the record display reopens them on each record.
+    const QList<DetailEntry> &DetailEntries() const { return m_detailEntries; }
+    void setDetailEntries(const QList<DetailEntry> &entries) { m_detailEntries = entries; }
     // The working copy started from the stored layout, re-keyed to this form's section.
     static QString RekeyLayout(const QString &stored, const QString &sectionName);
 
@@ -144,6 +148,7 @@ private:
     ProfileFile m_layout;
     QHash<QString, QString> m_index;   // of m_layout: "<section>\n<key>", lower case
     QStringList m_findFieldNames;
+    QList<DetailEntry> m_detailEntries;
     int m_userLabels = 0;
     int m_bevels = 0;
     int m_shapes = 0;

@@ -3,6 +3,7 @@
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
 #include "apps/designer/Panelsizerok.h"
+#include "core/CoreSql.h"
 #include "core/DictLookup.h"
 #include "core/DictRules.h"
 #include "core/Globals.h"
@@ -13,7 +14,10 @@
 #include "grid/CarryFields.h"
 #include "grid/EditRules.h"
 #include "grid/FileChoice.h"
+#include "grid/GridRules.h"
+#include "grid/Membership.h"
 #include "grid/printset.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/text/Clock.h"
@@ -39,6 +43,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSignalBlocker>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -106,6 +112,80 @@ QString RangeRefusal(const QString &text, double minimum, double maximum)
            + bound(maximum);
 }
 
+QList<LinkedFieldRule> LoadLinkedFields(const QString &title)
+{
+    QSqlQuery q = CoreSql::run(
+        QStringLiteral("select EField,FromTable,FromFieldName,childField,RField from usys_dict"
+                       " where ")
+            + CoreSql::titleTest(QStringLiteral("TableName"), QStringLiteral(":Title"), title)
+            + QStringLiteral(" order by id"),
+        {{QStringLiteral(":Title"), title}});
+    QList<LinkedFieldRule> rules;
+    while (q.next()) {
+        LinkedFieldRule r;
+        r.EField = q.value(0).toString().trimmed();
+        r.FromTable = q.value(1).toString().trimmed();
+        r.FromFieldName = q.value(2).toString().trimmed();
+        r.ChildField = q.value(3).toString().trimmed();
+        r.RField = q.value(4).toString().trimmed();
+        if (r.RField.isEmpty() || r.ChildField.isEmpty())
+            continue;
+        // "code,name": the rows are found by the second column.
+        if (const qsizetype comma = r.FromFieldName.indexOf(u','); comma >= 0)
+            r.FromFieldName = r.FromFieldName.mid(comma + 1).trimmed();
+        rules << r;
+    }
+    return rules;
+}
+
+QStringList DistinctValues(const LinkedFieldRule &rule, const QString &value)
+{
+    QSqlQuery q = CoreSql::run(QStringLiteral("Select distinct ")
+                                   + CoreSql::quotedName(rule.ChildField)
+                                   + QStringLiteral(" from ") + CoreSql::quotedName(rule.FromTable)
+                                   + QStringLiteral(" where ")
+                                   + CoreSql::quotedName(rule.FromFieldName)
+                                   + QStringLiteral("=:HostField"),
+                               {{QStringLiteral(":HostField"), value}});
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+void OpenPickerRows(DataSet &rows, const QString &fromTable, const QString &fromTableSql,
+                    const QString &lookupFilter, const QString &deptCondition)
+{
+    const auto openOrRaise = [&rows](const QString &sql, const QString &filter) {
+        rows.close();
+        rows.setFiltered(false);
+        rows.setFilter(filter);
+        rows.setFiltered(!filter.isEmpty());
+        rows.setSql(sql);
+        rows.open();
+    };
+    const auto opens = [&openOrRaise](const QString &sql, const QString &filter) {
+        try {
+            openOrRaise(sql, filter);
+            return true;
+        } catch (const DbError &) {
+            return false;
+        }
+    };
+    QString sql = fromTableSql.trimmed();
+    if (sql.isEmpty() || !opens(sql, QString()))
+        sql = QStringLiteral("select * from ") + CoreSql::quotedName(fromTable);
+    const QString filter = lookupFilter.trimmed();
+    if (!filter.isEmpty() && opens(sql, filter))
+        return;
+    if (!deptCondition.isEmpty() && filter.contains(deptCondition)) {
+        if (!opens(sql, deptCondition))
+            openOrRaise(sql, QStringLiteral("1=0"));   // no rows rather than every department's
+        return;
+    }
+    openOrRaise(sql, QString());
+}
+
 } // namespace FormEditing
 
 namespace {
@@ -114,6 +194,8 @@ using namespace FormEditing;
 
 // The data form's carry list shows the platform's captions of its fields.
 const QString CarryLookupTitle = QStringLiteral("tiq2000 通用信息管理平台");
+
+const QString PickerEntry = QStringLiteral("列表选择...");
 
 QString fieldOf(const QObject *w) { return w->property("fieldName").toString(); }
 
@@ -160,6 +242,8 @@ private:
     void showPictureOf(QLabel *l, const QByteArray &bytes, bool placeholder);
     void insertPicture(QLabel *l);
     void displayPicture(QLabel *l);
+    void savePicture(QLabel *l);
+    void confirmMembership();
     void clearPicture(QLabel *l);
     void scanPicture(QLabel *l);
     bool mayChangePictures() const;
@@ -167,6 +251,10 @@ private:
     void hideSearchList();
     void lookupFill(QComboBox *c, const QString &text);
     void searchListChosen(QListWidgetItem *item);
+    void pickRecord(QComboBox *c);
+    void linkedFields(QComboBox *c, const QString &text);
+    void FillDistinctValues(const LinkedFieldRule &rule, const QString &value);
+    QWidget *controlOf(const QString &field) const;
     bool designOn() const;
     void dateEnter(QLineEdit *e);
     void dateExit(QLineEdit *e);
@@ -188,6 +276,8 @@ private:
     QList<QPointer<QLabel>> m_pictures;
     QPointer<QListWidget> m_searchList;
     QString m_lookupField;   // LookupField: the data field of the drop-down last entered
+    QString m_lookupFilter;  // LookupFilter: the filter the form was opened with
+    QList<LinkedFieldRule> m_linkedRules;   // LinkedFieldRules
     QList<QPointer<QLineEdit>> m_dates;
     QPointer<QDateEdit> m_picker;         // DateTimePicker1
     QPointer<QLineEdit> m_narrowed;       // the date edit the picker lies under
@@ -237,6 +327,7 @@ void FormRecordEditor::activate()
         };
         item("N5", QStringLiteral("插入图像"), &FormRecordEditor::insertPicture);
         item("DisplayPict", QStringLiteral("显示图像"), &FormRecordEditor::displayPicture);
+        item("N3", QStringLiteral("保存图像"), &FormRecordEditor::savePicture);
         item("N7", QStringLiteral("清除图像"), &FormRecordEditor::clearPicture);
         item("N32", QStringLiteral("图像扫描"), &FormRecordEditor::scanPicture);
     }
@@ -277,14 +368,37 @@ void FormRecordEditor::activate()
             connect(c->lineEdit(), &QLineEdit::textEdited, this, [this, c](const QString &text) {
                 comboChange(c, text);
                 lookupFill(c, c->currentText());
+                linkedFields(c, c->currentText());
             });
-        connect(c, &QComboBox::activated, this,
-                [this, c](int i) { lookupFill(c, c->itemText(i)); });
+        connect(c, &QComboBox::activated, this, [this, c](int i) {
+            const QString text = c->itemText(i);
+            if (text == PickerEntry) {
+                pickRecord(c);
+                return;
+            }
+            lookupFill(c, text);
+            linkedFields(c, text);
+        });
+    }
+    m_lookupFilter = CurAppFilter;
+    try {
+        m_linkedRules = LoadLinkedFields(CurAppTitle);
+    } catch (const DbError &) {
+        // a form without linked fields still edits
     }
 
-    if (QAction *sfz = action("btnsfz"))
+    if (auto *bar = m_form.findChild<QToolBar *>(QStringLiteral("ToolBar1"))) {
+        // "读身份证" reads no card here: a reader is an outside device this system has none of.
+        QAction *sfz = bar->addAction(QStringLiteral("读身份证"));
+        sfz->setObjectName(QStringLiteral("btnsfz"));
         sfz->setVisible(CurAppTitle == QStringLiteral("进门信息登记")
                         || CurAppTitle == QStringLiteral("车辆进门登记"));
+        QAction *fz = bar->addAction(QStringLiteral("转正"));
+        fz->setObjectName(QStringLiteral("btnFz"));
+        fz->setVisible((CurUserLevel == 0 || CurUserLevel == 1)
+                       && m_form.windowTitle() == QStringLiteral("拟入党信息表"));
+        connect(fz, &QAction::triggered, this, [this] { confirmMembership(); });
+    }
     for (const char *name : {"btns1", "btnRightOk"})
         if (QAction *ok = action(name))
             connect(ok, &QAction::triggered, this, [this] { confirmAndClose(); });
@@ -440,11 +554,16 @@ void FormRecordEditor::recordDisplay()
             showPictureOf(l, {}, true);
     }
 
+    GridRules::RefreshDetails(*ds, m_form.DetailEntries());
+
     const int count = ds->recordCount();
     const int no = ds->recNo();
     m_form.statusBar()->showMessage(
         no <= 0 ? QString(QStringLiteral("记录数:") + QString::number(count))
                 : QString(QString::number(no) + u'/' + QString::number(count)));
+
+    if (QAction *fz = action("btnFz"))
+        fz->setEnabled(has);
 
     // A value-list drop-down shows the description of the code the record holds.
     if (ds->state() != DataSetState::Edit) {
@@ -651,6 +770,39 @@ void FormRecordEditor::displayPicture(QLabel *l)
     showPictureOf(l, bytes, false);
 }
 
+void FormRecordEditor::savePicture(QLabel *l)
+{
+    if (l->property("pictureSign").toInt() < 0)
+        return;
+    DataSet *ds = dataSet();
+    const Field *f = ds && !ds->isEmpty() ? ds->findField(fieldOf(l)) : nullptr;
+    QImage img;
+    if (!f || f->isNull() || !img.loadFromData(f->asBytes()))
+        return;
+    QString file = ChooseSaveFile(&m_form, QString(),
+                                  QStringLiteral("All (*.jpg;*.bmp)|*.jpg;*.bmp|JPEG Image File "
+                                                 "(*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp"),
+                                  QStringLiteral("bmp"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".bmp");
+    if (!img.save(file))
+        Msg::error(QStringLiteral("图像保存失败:") + file);
+}
+
+void FormRecordEditor::confirmMembership()
+{
+    DataSet *ds = dataSet();
+    if (!ds || ds->isEmpty())
+        return;
+    try {
+        ConfirmMembership(*ds);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+}
+
 void FormRecordEditor::clearPicture(QLabel *l)
 {
     if (!mayChangePictures())
@@ -759,6 +911,119 @@ void FormRecordEditor::lookupFill(QComboBox *c, const QString &text)
         } catch (const DbError &) {
             // passed over field by field
         }
+    }
+}
+
+// "列表选择...": a row of the code table chosen in the picker fills the record.
+void FormRecordEditor::pickRecord(QComboBox *c)
+{
+    c->setEditText(QString());
+    const QString field = fieldOf(c);
+    DataSet *ds = dataSet();
+    if (!ds)
+        return;
+    QString table, column, sql;
+    DataSet rows(Db::shared());
+    try {
+        GetFromTableInfo(CurAppTitle, field, table, column, sql);
+        if (table.isEmpty())
+            return;
+        OpenPickerRows(rows, table, sql, m_lookupFilter, m_form.DeptCondition());
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+        return;
+    }
+    const auto &picker = DataFormHooks::ShowRecordPicker();
+    if (!picker || !picker(table, rows.Filtered() ? rows.Filter() : QString(), rows)
+        || rows.isEmpty() || !startEditing(ds))
+        return;
+    for (int i = 0; i < rows.fieldCount(); ++i) {
+        const Field *from = rows.field(i);
+        if (from->kind() == FieldKind::AutoInc || from->fieldName() == QStringLiteral("编号"))
+            continue;
+        Field *to = ds->findField(from->fieldName());
+        if (!to || to->kind() == FieldKind::AutoInc)
+            continue;
+        try {
+            to->setValue(from->value());
+        } catch (const DbError &) {
+            // passed over field by field
+        }
+    }
+    // The drop-down shows the chosen row's entry ("code,name": found by its code).
+    const Field *key = rows.findField(column.section(u',', 0, 0).trimmed());
+    if (!key)
+        return;
+    const QString value = key->asString().trimmed();
+    for (int i = 0; i < c->count(); ++i)
+        if (c->itemText(i) == value || EntryCode(c->itemText(i)) == value) {
+            c->setCurrentIndex(i);
+            if (Field *f = ds->findField(field)) {
+                try {
+                    f->setAsString(EntryCode(c->itemText(i)));
+                } catch (const DbError &) {
+                }
+            }
+            if (c->property(ValueListProperty).toBool() && c->isEditable())
+                c->setEditText(EntryDescription(c->itemText(i)));
+            break;
+        }
+}
+
+QWidget *FormRecordEditor::controlOf(const QString &field) const
+{
+    for (QWidget *w : m_form.findChildren<QWidget *>())
+        if (w->property("formKind").isValid()
+            && fieldOf(w).compare(field, Qt::CaseInsensitive) == 0)
+            return w;
+    return nullptr;
+}
+
+void FormRecordEditor::linkedFields(QComboBox *c, const QString &text)
+{
+    const QString field = fieldOf(c);
+    for (const LinkedFieldRule &rule : std::as_const(m_linkedRules))
+        if (rule.marker.isEmpty() && rule.EField.compare(field, Qt::CaseInsensitive) == 0) {
+            FillDistinctValues(rule, EntryCode(text));
+            return;
+        }
+}
+
+void FormRecordEditor::FillDistinctValues(const LinkedFieldRule &rule, const QString &value)
+{
+    QStringList values;
+    try {
+        values = DistinctValues(rule, value);
+    } catch (const DbError &) {
+        return;   // passed over
+    }
+    DataSet *ds = dataSet();
+    Field *f = ds ? ds->findField(rule.RField) : nullptr;
+    QWidget *control = controlOf(rule.RField);
+    const auto store = [this, ds, f](const QString &v) {
+        if (!f || !startEditing(ds))
+            return;
+        try {
+            f->setAsString(v);
+        } catch (const DbError &) {
+        }
+    };
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        const QSignalBlocker quiet(combo);
+        const QString shown = combo->currentText();
+        combo->clear();
+        combo->addItems(values);
+        if (combo->isEditable())
+            combo->setEditText(shown);
+        if (values.size() == 1)
+            store(values.first());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        if (values.isEmpty())
+            return;
+        edit->setText(values.first());
+        store(values.first());
+    } else if (values.size() == 1) {
+        store(values.first());
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+class DataSet;
 
 // Record editing on the data form: the mode it opens in, what each record shows, value
 // lists, number ranges and the editing rules on the form's own query. Filled into the data
@@ -23,6 +26,30 @@ QString DescriptionOfCode(const QStringList &entries, const QString &code);
 
 // "输入值非法!其范围为:1至100" for a value outside [minimum, maximum], else empty.
 QString RangeRefusal(const QString &text, double minimum, double maximum);
+
+// One linked-field rule of the dictionary: choosing EField's value refills RField's control
+// with the distinct ChildField values of FromTable's rows whose FromFieldName holds it.
+struct LinkedFieldRule {
+    QString EField;
+    QString marker;   // empty: the rule is live
+    QString FromTable;
+    QString FromFieldName;
+    QString ChildField;
+    QString RField;
+};
+// The application's rules, from its dictionary rows with both RField and childField. Raises.
+QList<LinkedFieldRule> LoadLinkedFields(const QString &title);
+// The distinct ChildField values of FromTable's rows whose FromFieldName is `value` (bound).
+// Raises.
+QStringList DistinctValues(const LinkedFieldRule &rule, const QString &value);
+
+// Opens the record picker's rows of a code table: its stored statement (the plain table when
+// there is none or it fails) under the form's opening filter. A filter the table cannot take
+// falls back to the department condition alone when it held one, and to no rows when that
+// fails too, so a picker never offers other departments' rows; a filter without it is
+// dropped. Raises only when the table itself cannot be read.
+void OpenPickerRows(DataSet &rows, const QString &fromTable, const QString &fromTableSql,
+                    const QString &lookupFilter, const QString &deptCondition);
 
 } // namespace FormEditing
 

@@ -6,6 +6,7 @@
 
 #include "apps/AppsInstall.h"
 #include "apps/CreateFormNew.h"
+#include "apps/DataFormHooks.h"
 #include "apps/FormEditing.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
@@ -16,6 +17,7 @@
 #include "grid/GridInstall.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
 
@@ -30,6 +32,7 @@
 #include <QTextEdit>
 #include <QFocusEvent>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,11 +48,12 @@ namespace {
 const QString Title = QStringLiteral("礼品");
 
 std::unique_ptr<TfrmMdiChildNew> openForm(const QString &table, const QString &mode,
-                                          DataSet *opener = nullptr)
+                                          DataSet *opener = nullptr,
+                                          const QString &caption = CurAppTitle)
 {
     CurDataFormTable = table;
     auto form = std::make_unique<TfrmMdiChildNew>(mode);
-    if (!form->OpenForm(CurAppTitle, opener, QString()))
+    if (!form->OpenForm(caption, opener, QString()))
         return nullptr;
     form->resize(1000, 700);
     return form;
@@ -85,6 +89,32 @@ struct PictureWindowProbe : GridExtension {
     }
 };
 
+template <typename W>
+W *controlOf(QWidget *form, const QString &field)
+{
+    for (W *w : form->findChildren<W *>())
+        if (w->property("fieldName").toString() == field)
+            return w;
+    return nullptr;
+}
+
+// The user picks an entry of a drop-down.
+void choose(QComboBox *combo, const QString &text)
+{
+    const int i = combo->findText(text, Qt::MatchEndsWith);
+    QVERIFY2(i >= 0, qPrintable(text));
+    combo->setCurrentIndex(i);
+    Q_EMIT combo->activated(i);
+}
+
+QStringList entries(const QComboBox *combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
 void leave(QWidget *w)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -118,6 +148,7 @@ private Q_SLOTS:
         CurAppDDLSQL.clear();
         CurAppDDLHint.clear();
         SetOpenFileHook({});
+        DataFormHooks::ShowRecordPicker() = {};
         m_env.reset();
     }
 
@@ -642,6 +673,236 @@ private Q_SLOTS:
         QTest::keyClicks(combo->lineEdit(), "x");
         QVERIFY(ds->fieldByName("area")->isNull());
         ds->cancel();
+    }
+
+    // Choosing a province refills the city drop-down with that province's distinct cities; a
+    // province with one city writes it into the record as well.
+    void linkedFieldsRefillTheChild()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"省", "text:10"},
+                                                 {"市", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}}));
+        QVERIFY(TestDb::exec("create table areas (province varchar(10), city varchar(10))"));
+        QVERIFY(TestDb::exec("insert into areas values ('西藏','拉萨'),('广东','广州'),"
+                             "('广东','深圳'),('广东','珠海'),('广东','广州')"));
+        QVERIFY(AppFixture::addDict(Title, "省", {{"isDefine", "1"}, {"Range", "广东\r\n西藏"},
+                                                  {"FromTable", "areas"},
+                                                  {"FromFieldName", "province"},
+                                                  {"childField", "city"}, {"RField", "市"}}));
+        QVERIFY(AppFixture::addDict(Title, "市", {{"isDefine", "1"}, {"Range", "北京"}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        auto *province = controlOf<QComboBox>(form.get(), "省");
+        auto *city = controlOf<QComboBox>(form.get(), "市");
+        QVERIFY(province && city);
+        DataSet *ds = form->dataSource()->dataSet();
+
+        choose(province, "西藏");
+        QCOMPARE(entries(city), QStringList({"拉萨"}));
+        QCOMPARE(ds->fieldByName("市")->asString(), QString("拉萨"));
+
+        choose(province, "广东");
+        QStringList three = entries(city);
+        three.sort();
+        QCOMPARE(three, QStringList({"广州", "深圳", "珠海"}));
+        QCOMPARE(ds->fieldByName("市")->asString(), QString("拉萨"));   // three: no choice made
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select 省 || 市 from t").toString(), QString("广东拉萨"));
+    }
+
+    void pickerRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("dept");
+        QTest::addColumn<QStringList>("codes");
+        const QString a = "dept='A'";
+        QTest::newRow("filter holds") << "" << "code<>'01'" << "" << QStringList{"02", "03"};
+        QTest::newRow("stored statement")
+            << "select * from cities where code<>'03'" << "" << "" << QStringList{"01", "02"};
+        QTest::newRow("broken statement: the table")
+            << "select * from nowhere" << "" << "" << QStringList{"01", "02", "03"};
+        QTest::newRow("filter fails, no department: dropped")
+            << "" << "name<>'x'" << "" << QStringList{"01", "02", "03"};
+        QTest::newRow("filter fails: the department alone")
+            << "" << "(name<>'x') and (" + a + ")" << a << QStringList{"01", "03"};
+        QTest::newRow("the department fails too: no rows")
+            << "" << "(name<>'x') and (kind='A')" << "kind='A'" << QStringList{};
+    }
+    // The picker's rows under the form's opening filter never fall back to every department.
+    void pickerRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, filter);
+        QFETCH(QString, dept);
+        QFETCH(QStringList, codes);
+        QVERIFY(TestDb::exec("create table cities (code varchar(10), dept varchar(10))"));
+        QVERIFY(TestDb::exec("insert into cities values ('01','A'),('02','B'),('03','A')"));
+        DataSet rows(Db::shared());
+        FormEditing::OpenPickerRows(rows, "cities", sql, filter, dept);
+        QStringList got;
+        for (bool more = rows.first(); more && !rows.eof(); more = rows.next())
+            got << rows.fieldByName("code")->asString();
+        got.sort();
+        QCOMPARE(got, codes);
+    }
+
+    // "列表选择...": the picked row fills the card, its number and auto-increment fields aside.
+    void recordPickerFillsTheCard()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"ID", "identity"}, {"编号", "text:10"},
+                                                 {"name", "text:20"}, {"city", "text:10"},
+                                                 {"area", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"编号", "T1"}, {"name", "甲"}}));
+        QVERIFY(TestDb::exec("create table cities (ID " + Db::dialect().identityColumn()
+                             + ", 编号 varchar(10), code varchar(10), cname varchar(20), "
+                               "area varchar(10))"));
+        QVERIFY(TestDb::exec("insert into cities (编号, code, cname, area) values "
+                             "('C1','01','北京','华北'),('C2','02','上海','华东')"));
+        QVERIFY(AppFixture::addDict(Title, "city", {{"isDefine", "0"}, {"FromTable", "cities"},
+                                                    {"FromFieldName", "code,cname"},
+                                                    {"choosegrid", 1}}));
+        QString table;
+        int offered = 0;
+        bool pick = false;
+        DataFormHooks::ShowRecordPicker() = [&](const QString &t, const QString &,
+                                                DataSet &rows) {
+            table = t;
+            offered = rows.recordCount();
+            return pick && rows.setRecNo(2);
+        };
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        auto *combo = controlOf<QComboBox>(form.get(), "city");
+        QVERIFY(combo && combo->property(ValueListProperty).toBool());
+        DataSet *ds = form->dataSource()->dataSet();
+
+        choose(combo, "列表选择...");   // cancelled: nothing changes
+        QCOMPARE(table, QString("cities"));
+        QCOMPARE(offered, 2);
+        QVERIFY(ds->fieldByName("area")->isNull());
+
+        pick = true;
+        choose(combo, "列表选择...");
+        QCOMPARE(ds->fieldByName("area")->asString(), QString("华东"));
+        QCOMPARE(ds->fieldByName("编号")->asString(), QString("T1"));
+        QCOMPARE(combo->currentText(), QString("上海"));
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select city || area || 编号 || ID from t").toString(),
+                 QString("02华东T11"));
+    }
+
+    // The detail pages follow the master record, its value quoted; a page whose own filter
+    // fails shows no rows.
+    void detailPagesFollowTheRecord()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "O'Brien"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "Smith"}}));
+        QVERIFY(TestDb::exec("create table lines (master varchar(20), item varchar(20))"));
+        QVERIFY(TestDb::exec("insert into lines values ('O''Brien','伞'),('O''Brien','盒'),"
+                             "('Smith','卡')"));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        DataSet detail(Db::shared());
+        detail.setSql("select * from lines");
+        DetailEntry page;
+        page.query = &detail;
+        page.masterField1 = "name";
+        page.detailField1 = "master";
+        form->setDetailEntries({page});
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(ds->next());
+        QCOMPARE(detail.recordCount(), 1);
+        QVERIFY(ds->first());
+        QVERIFY(detail.active());
+        QCOMPARE(detail.recordCount(), 2);
+
+        page.filter = "nosuchcolumn=1";
+        form->setDetailEntries({page});
+        QVERIFY(ds->next());
+        QVERIFY(!detail.active() || detail.isEmpty());
+    }
+
+    // On the card's own query: a unique value refused with the grid's text, the typed values
+    // kept; an "ok" statement shows its hint trimmed.
+    void uniqueRefusalAndOkHint()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"note", "text:20"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}}));
+        QVERIFY(AppFixture::addDict(Title, "name", {{"isUnique", 1}}));
+        auto form = openForm("t", "add");
+        QVERIFY(form);
+        DataSet *ds = form->query();
+        ds->fieldByName("name")->setAsString("甲");
+        ds->fieldByName("note")->setAsString("说明");
+        m_env->msgs().expect(QStringLiteral("【name】字段内容不能重复,请检查!"));
+        form->findChild<QAction *>("btns1")->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        QCOMPARE(ds->fieldByName("note")->asString(), QString("说明"));
+        QCOMPARE(stored("select count(*) from t").toInt(), 1);
+
+        CurAppDDLSQL = QStringLiteral(" ok ");
+        CurAppDDLHint = QStringLiteral("  已登记  ");
+        form = openForm("t", "add");
+        QVERIFY(form);
+        ds = form->query();
+        ds->fieldByName("name")->setAsString("乙");
+        m_env->msgs().clear();
+        m_env->msgs().expect(QStringLiteral("已登记"));
+        form->findChild<QAction *>("btns1")->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(m_env->msgs().messages().size(), 1);
+        QCOMPARE(m_env->msgs().messages().first().text, QString("已登记"));
+        QCOMPARE(stored("select count(*) from t").toInt(), 2);
+    }
+
+    // "保存图像" writes the record's picture as the chosen format; "转正" and "读身份证" show
+    // only where they belong, and "转正" sets the person's status after a Yes.
+    void savePictureAndToolButtons()
+    {
+        QVERIFY(AppFixture::makeApp(QStringLiteral("拟入党信息表"), "t",
+                                    {{"name", "text:20"}, {"状态", "text:10"},
+                                     {"photo", "blob"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"状态", "预备"}, {"photo", jpegBytes()}}));
+        QString chosen;
+        SetOpenFileHook([&chosen](const QString &, const QString &) { return chosen; });
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        QVERIFY(!form->findChild<QAction *>("btnsfz")->isVisible());
+        QAction *fz = form->findChild<QAction *>("btnFz");
+        QVERIFY(fz && fz->isVisible() && fz->isEnabled());
+
+        auto *image = controlOf<QLabel>(form.get(), "photo");
+        QVERIFY(image);
+        image->findChild<QAction *>("N3")->trigger();   // cancelled
+        chosen = m_env->path("photo");
+        image->findChild<QAction *>("N3")->trigger();
+        QImage saved(chosen + ".bmp");
+        QCOMPARE(saved.size(), QSize(20, 10));
+        chosen = m_env->path("photo.jpg");
+        image->findChild<QAction *>("N3")->trigger();
+        QCOMPARE(QImageReader(chosen).format(), QByteArray("jpeg"));
+
+        m_env->msgs().expect(QStringLiteral("确定要将该同志提交到党员信息表中吗？"), Msg::No);
+        fz->trigger();
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(!ds->isEditing());
+        m_env->msgs().expect(QStringLiteral("确定要将该同志提交到党员信息表中吗？"), Msg::Yes);
+        fz->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(stored("select 状态 from t").toString(), QString("正式"));
+
+        CurUserLevel = 2;
+        form = openForm("t", "browse");
+        QVERIFY(form);
+        QVERIFY(!form->findChild<QAction *>("btnFz")->isVisible());
+        CurUserLevel = 0;
+        CurAppTitle = QStringLiteral("进门信息登记");
+        form = openForm("t", "browse");
+        QVERIFY(form);
+        QVERIFY(form->findChild<QAction *>("btnsfz")->isVisible());
     }
 
     void carryStartsTheNextCard()
