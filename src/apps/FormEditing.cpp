@@ -20,6 +20,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
@@ -42,7 +43,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -252,6 +255,7 @@ private:
     void lookupFill(QComboBox *c, const QString &text);
     void searchListChosen(QListWidgetItem *item);
     void pickRecord(QComboBox *c);
+    void showFieldEntry(QComboBox *c);
     void linkedFields(QComboBox *c, const QString &text);
     void FillDistinctValues(const LinkedFieldRule &rule, const QString &value);
     QWidget *controlOf(const QString &field) const;
@@ -819,10 +823,51 @@ void FormRecordEditor::clearPicture(QLabel *l)
     showPictureOf(l, {}, true);
 }
 
+// The scan's file beside the program: "t.jpg", or "t0.jpg", "t1.jpg" ... while an old copy
+// cannot be removed; empty when none can be freed.
+QString freeScanFile()
+{
+    const QString folder = AppPaths::programFolder();
+    for (int n = -1; n < 100; ++n) {
+        const QString file =
+            folder + u't' + (n < 0 ? QString() : QString::number(n)) + QStringLiteral(".jpg");
+        if (!QFileInfo::exists(file) || QFile::remove(file))
+            return file;
+    }
+    return {};
+}
+
 void FormRecordEditor::scanPicture(QLabel *l)
 {
-    // No scanner program here: the picture window serves instead, as on any failure.
-    displayPicture(l);
+    // SANE's scanner program when there is one; without it, or on any failure, the picture
+    // window serves instead.
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
+    const QString file = program.isEmpty() ? QString() : freeScanFile();
+    QByteArray bytes;
+    if (!file.isEmpty()) {
+        QProcess scan;
+        scan.setStandardOutputFile(file);
+        scan.start(program, {QStringLiteral("--format=jpeg")});
+        QFile in(file);
+        if (scan.waitForFinished(-1) && scan.exitStatus() == QProcess::NormalExit
+            && scan.exitCode() == 0 && in.open(QIODevice::ReadOnly))
+            bytes = in.readAll();
+        in.close();
+        QFile::remove(file);
+    }
+    DataSet *ds = dataSet();
+    Field *f = ds ? ds->findField(fieldOf(l)) : nullptr;
+    if (bytes.isEmpty() || QImage::fromData(bytes).isNull() || !f || !startEditing(ds)) {
+        displayPicture(l);
+        return;
+    }
+    try {
+        f->setAsBytes(bytes);
+    } catch (const DbError &) {
+        displayPicture(l);
+        return;
+    }
+    showPictureOf(l, bytes, false);
 }
 
 void FormRecordEditor::hideSearchList()
@@ -917,26 +962,33 @@ void FormRecordEditor::lookupFill(QComboBox *c, const QString &text)
 // "列表选择...": a row of the code table chosen in the picker fills the record.
 void FormRecordEditor::pickRecord(QComboBox *c)
 {
-    c->setEditText(QString());
     const QString field = fieldOf(c);
     DataSet *ds = dataSet();
     if (!ds)
         return;
+    // The entry is no value: the text is cleared while the picker is up; a cancelled pick
+    // shows the field's value again.
+    c->setEditText(QString());
     QString table, column, sql;
     DataSet rows(Db::shared());
     try {
         GetFromTableInfo(CurAppTitle, field, table, column, sql);
-        if (table.isEmpty())
-            return;
-        OpenPickerRows(rows, table, sql, m_lookupFilter, m_form.DeptCondition());
+        if (!table.isEmpty())
+            OpenPickerRows(rows, table, sql, m_lookupFilter, m_form.DeptCondition());
     } catch (const DbError &e) {
         Msg::error(e.message());
+        table.clear();
+    }
+    if (table.isEmpty()) {
+        showFieldEntry(c);
         return;
     }
     const auto &picker = DataFormHooks::ShowRecordPicker();
     if (!picker || !picker(table, rows.Filtered() ? rows.Filter() : QString(), rows)
-        || rows.isEmpty() || !startEditing(ds))
+        || rows.isEmpty() || !startEditing(ds)) {
+        showFieldEntry(c);
         return;
+    }
     for (int i = 0; i < rows.fieldCount(); ++i) {
         const Field *from = rows.field(i);
         if (from->kind() == FieldKind::AutoInc || from->fieldName() == QStringLiteral("编号"))
@@ -952,22 +1004,36 @@ void FormRecordEditor::pickRecord(QComboBox *c)
     }
     // The drop-down shows the chosen row's entry ("code,name": found by its code).
     const Field *key = rows.findField(column.section(u',', 0, 0).trimmed());
-    if (!key)
-        return;
-    const QString value = key->asString().trimmed();
-    for (int i = 0; i < c->count(); ++i)
-        if (c->itemText(i) == value || EntryCode(c->itemText(i)) == value) {
-            c->setCurrentIndex(i);
-            if (Field *f = ds->findField(field)) {
+    Field *f = ds->findField(field);
+    if (key && f) {
+        const QString value = key->asString().trimmed();
+        for (int i = 0; i < c->count(); ++i)
+            if (c->itemText(i) == value || EntryCode(c->itemText(i)) == value) {
                 try {
                     f->setAsString(EntryCode(c->itemText(i)));
                 } catch (const DbError &) {
                 }
+                break;
             }
-            if (c->property(ValueListProperty).toBool() && c->isEditable())
-                c->setEditText(EntryDescription(c->itemText(i)));
-            break;
-        }
+    }
+    showFieldEntry(c);
+}
+
+void FormRecordEditor::showFieldEntry(QComboBox *c)
+{
+    DataSet *ds = dataSet();
+    const Field *f = ds && !ds->isEmpty() ? ds->findField(fieldOf(c)) : nullptr;
+    const QString value = f ? f->asString() : QString();
+    int at = -1;
+    for (int i = 0; i < c->count() && at < 0; ++i)
+        if (c->itemText(i) == value || EntryCode(c->itemText(i)) == value)
+            at = i;
+    if (!c->isEditable())
+        c->setCurrentIndex(at);
+    else if (at < 0 || !c->property(ValueListProperty).toBool())
+        c->setEditText(value);
+    else
+        c->setEditText(EntryDescription(c->itemText(at)));
 }
 
 QWidget *FormRecordEditor::controlOf(const QString &field) const

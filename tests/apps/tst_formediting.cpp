@@ -12,12 +12,14 @@
 #include "core/ProgramSettings.h"
 #include "core/GridExtension.h"
 #include "core/GridState.h"
+#include "core/GridWindowApi.h"
 #include "grid/EditRules.h"
 #include "grid/FileChoice.h"
 #include "grid/GridInstall.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
 
@@ -27,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -332,6 +335,33 @@ private Q_SLOTS:
         }
     }
 
+    // On the grid window's own set the grid's rules refuse an empty required field, once: the
+    // card adds no rule set of its own.
+    void gridRulesOnTheOpenersSet()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"city", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}}));
+        QVERIFY(AppFixture::addDict(Title, "name", {{"IsNull", 1}}));
+        OpenTableWindow("t", Title, QString());
+        QVERIFY(frmDBGrid);
+        std::unique_ptr<QWidget> window(frmDBGrid->window());
+        DataSet *grid = frmDBGrid->currentDataSet();
+        QVERIFY(grid);
+        {
+            auto form = openForm("t", "add", grid);
+            QVERIFY(form);
+            QCOMPARE(grid->state(), DataSetState::Insert);
+            grid->fieldByName("city")->setAsString("05");
+            m_env->msgs().expect(QStringLiteral("字段不能为空"));
+            form->findChild<QAction *>("btns1")->trigger();
+            QVERIFY(m_env->msgs().pending().isEmpty());
+            QCOMPARE(m_env->msgs().messages().size(), 1);
+            QCOMPARE(grid->fieldByName("city")->asString(), QString("05"));
+            grid->cancel();
+        }
+        QCOMPARE(stored("select count(*) from t").toInt(), 1);
+    }
+
     void ownQueryRulesAndDelete()
     {
         QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"city", "text:10"}}));
@@ -557,6 +587,38 @@ private Q_SLOTS:
         // Without a scanner the picture window serves.
         command("N32");
         QCOMPARE(pictureWindow, 1);
+
+        // A scanner program that fails falls back to the picture window too; one that scans
+        // stores its picture and leaves no file behind.
+        const QString bin = m_env->path("bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ':' + path);
+        const auto stub = [&bin](const QByteArray &body) {
+            QFile out(bin + "/scanimage");
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("#!/bin/sh\n" + body + "\n");
+            out.close();
+            QVERIFY(out.setPermissions(out.permissions() | QFile::ExeOwner));
+        };
+        stub("exit 1");
+        command("N32");
+        QCOMPARE(pictureWindow, 2);
+        QVERIFY(!ds->isEditing());
+        const QString scanned = m_env->path("scanned.jpg");
+        {
+            QFile out(scanned);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(old);
+        }
+        stub("cat '" + scanned.toUtf8() + "'");
+        command("N32");
+        qputenv("PATH", path);
+        QCOMPARE(pictureWindow, 2);
+        QCOMPARE(image->property("pictureSign").toInt(), 1);
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select photo from t").toByteArray(), old);
+        QVERIFY(!QFile::exists(AppPaths::programFolder() + "t.jpg"));
     }
 
     void datePickerOverTheEdit()
@@ -753,7 +815,7 @@ private Q_SLOTS:
         QVERIFY(AppFixture::makeApp(Title, "t", {{"ID", "identity"}, {"编号", "text:10"},
                                                  {"name", "text:20"}, {"city", "text:10"},
                                                  {"area", "text:10"}}));
-        QVERIFY(AppFixture::addRow("t", {{"编号", "T1"}, {"name", "甲"}}));
+        QVERIFY(AppFixture::addRow("t", {{"编号", "T1"}, {"name", "甲"}, {"city", "01"}}));
         QVERIFY(TestDb::exec("create table cities (ID " + Db::dialect().identityColumn()
                              + ", 编号 varchar(10), code varchar(10), cname varchar(20), "
                                "area varchar(10))"));
@@ -781,6 +843,8 @@ private Q_SLOTS:
         QCOMPARE(table, QString("cities"));
         QCOMPARE(offered, 2);
         QVERIFY(ds->fieldByName("area")->isNull());
+        QCOMPARE(ds->fieldByName("city")->asString(), QString("01"));
+        QCOMPARE(combo->currentText(), QString("北京"));
 
         pick = true;
         choose(combo, "列表选择...");
