@@ -742,16 +742,22 @@ private Q_SLOTS:
     void linkedFieldsRefillTheChild()
     {
         QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"省", "text:10"},
-                                                 {"市", "text:10"}}));
+                                                 {"市", "text:10"}, {"邮编", "text:10"}}));
         QVERIFY(AppFixture::addRow("t", {{"name", "甲"}}));
-        QVERIFY(TestDb::exec("create table areas (province varchar(10), city varchar(10))"));
-        QVERIFY(TestDb::exec("insert into areas values ('西藏','拉萨'),('广东','广州'),"
-                             "('广东','深圳'),('广东','珠海'),('广东','广州')"));
+        QVERIFY(TestDb::exec("create table areas (province varchar(10), city varchar(10), "
+                             "zip varchar(10))"));
+        QVERIFY(TestDb::exec("insert into areas values ('西藏','拉萨','850000'),"
+                             "('广东','广州','510000'),('广东','深圳','518000'),"
+                             "('广东','珠海','519000'),('广东','广州','510000')"));
+        // A plain edit as the linked control shows the first value and stores it.
+        QVERIFY(AppFixture::addDict(Title, "市", {{"isDefine", "1"}, {"Range", "北京"},
+                                                  {"FromTable", "areas"},
+                                                  {"FromFieldName", "city"},
+                                                  {"childField", "zip"}, {"RField", "邮编"}}));
         QVERIFY(AppFixture::addDict(Title, "省", {{"isDefine", "1"}, {"Range", "广东\r\n西藏"},
                                                   {"FromTable", "areas"},
                                                   {"FromFieldName", "province"},
                                                   {"childField", "city"}, {"RField", "市"}}));
-        QVERIFY(AppFixture::addDict(Title, "市", {{"isDefine", "1"}, {"Range", "北京"}}));
         auto form = openForm("t", "browse");
         QVERIFY(form);
         auto *province = controlOf<QComboBox>(form.get(), "省");
@@ -768,8 +774,13 @@ private Q_SLOTS:
         three.sort();
         QCOMPARE(three, QStringList({"广州", "深圳", "珠海"}));
         QCOMPARE(ds->fieldByName("市")->asString(), QString("拉萨"));   // three: no choice made
+
+        choose(city, "深圳");
+        auto *zip = controlOf<QLineEdit>(form.get(), "邮编");
+        QVERIFY(zip);
+        QCOMPARE(zip->text(), QString("518000"));
         QVERIFY(ds->post());
-        QCOMPARE(stored("select 省 || 市 from t").toString(), QString("广东拉萨"));
+        QCOMPARE(stored("select 省 || 市 || 邮编 from t").toString(), QString("广东深圳518000"));
     }
 
     void pickerRows_data()
