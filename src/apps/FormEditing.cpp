@@ -20,6 +20,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
@@ -175,7 +176,8 @@ void OpenPickerRows(DataSet &rows, const QString &fromTable, const QString &from
             return false;
         }
     };
-    QString sql = fromTableSql.trimmed();
+    // A stored statement is written in the library's old dialect (Jet functions, #dates#).
+    QString sql = Db::dialect().rewriteJet(fromTableSql.trimmed());
     if (sql.isEmpty() || !opens(sql, QString()))
         sql = QStringLiteral("select * from ") + CoreSql::quotedName(fromTable);
     const QString filter = lookupFilter.trimmed();
