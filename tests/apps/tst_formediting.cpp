@@ -245,6 +245,7 @@ private Q_SLOTS:
         QVERIFY(ds->isEditing());
         leave(combo);
         QCOMPARE(combo->currentText(), QString("上海"));
+        QVERIFY(form->grab().save(screenshotPath("formediting_value_list.png")));   // editing
         QVERIFY(ds->post());
         QCOMPARE(stored("select city from t where name='甲'").toString(), QString("02"));
         QCOMPARE(combo->currentText(), QString("上海"));
@@ -252,7 +253,6 @@ private Q_SLOTS:
         QCOMPARE(combo->currentText(), QString("上海"));
         ds->first();
         QCOMPARE(combo->currentText(), QString("上海"));
-        QVERIFY(form->grab().save(screenshotPath("formediting_value_list.png")));
     }
 
     void numberRangeRefusedOnLeaving()
