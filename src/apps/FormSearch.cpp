@@ -433,11 +433,17 @@ void FormSearch::ShowClassTree()
     const QStringList captions = GroupCaptions(list, hidden);
     if (chkGroup->count() == 0) {
         FillGroupChecks(chkGroup, captions, fieldCaptions(), hidden);
+        // The class fields show as stored; the form's grouping panel never writes them.
         const QStringList fields = fieldCaptions();
-        for (QComboBox *combo : {group1, group2, group3}) {
+        const ProfileFile keys = ShopIni();
+        const std::pair<QComboBox *, const char *> combos[] = {
+            {group1, "ClassField"}, {group2, "ClassField1"}, {group3, "ClassField2"}};
+        for (const auto &[combo, key] : combos) {
             combo->clear();
             combo->addItem(QString());
             combo->addItems(fields);
+            combo->setCurrentIndex(std::max(
+                0, combo->findText(keys.readString(CurAppTitle, QLatin1String(key), QString()))));
         }
     }
     TreeView1->setProperty("Tag", 1);
