@@ -377,6 +377,27 @@ private Q_SLOTS:
         auto buttons = t->queryPanel()->findChildren<QPushButton *>();
         QVERIFY(std::any_of(buttons.begin(), buttons.end(),
                             [](QPushButton *b) { return b->text() == "浏览"; }));
+        // "浏览" asks for a value within the form's restriction.
+        QStringList asked;
+        DataFormHooks::ShowFieldValuePicker() = [&](const QString &table, const QString &field,
+                                                    const QString &, const QString &condition) {
+            asked << table + "|" + field + "|" + condition;
+            return QStringLiteral("泰迪熊");
+        };
+        auto browse = std::find_if(buttons.begin(), buttons.end(),
+                                   [](QPushButton *b) { return b->text() == "浏览"; });
+        (*browse)->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().startsWith("gifts|"));
+        QVERIFY(std::any_of(t->queryPanel()->editors().begin(), t->queryPanel()->editors().end(),
+                            [](QLineEdit *e) { return e->text() == "泰迪熊"; }));
+
+        // "查找" hands the form's set to the find dialog.
+        DataSet *located = nullptr;
+        DataFormHooks::ShowLocateDialog() = [&](DataSet &, DataSet &ds) { located = &ds; };
+        action(*form, "mnuFind1")->trigger();
+        QCOMPARE(located, form->dataSource()->dataSet());
+
         m_env->msgs().expect(QStringLiteral("关闭窗口后重新进入"));
         action(*form, "mnuQueryItems")->trigger();
         QVERIFY(m_env->msgs().pending().isEmpty());
@@ -460,6 +481,22 @@ private Q_SLOTS:
             Q_EMIT grid.titleClicked(noteColumn, Qt::NoModifier);
             QCOMPARE(lines.Sort(), QStringLiteral("[qty]"));
         }
+
+        // "查询" shows the page's query while checked, its table again once unchecked.
+        DataSet *asked = nullptr;
+        DataFormHooks::ShowQueryDialog() = [&](DataSet &base, DataSet *, DataSet &result,
+                                               const QStringList *, const QString &) {
+            asked = &base;
+            result.setSql("select * from lines where qty > 5");
+            result.open();
+            return true;
+        };
+        t->mnuDetailQueryClick(1);
+        QCOMPARE(asked, &lines);
+        QVERIFY(source.dataSet() != &lines);
+        QCOMPARE(source.dataSet()->recordCount(), 1);
+        t->mnuDetailQueryClick(1);
+        QCOMPARE(source.dataSet(), &lines);
 
         // 删除 removes the current line; on an empty table it does nothing.
         t->N50Click(1);
