@@ -3,6 +3,7 @@
 #include "apps/AppProper.h"
 #include "apps/CreateFormNew.h"
 #include "apps/FormEditing.h"
+#include "apps/FormSearch.h"
 #include "apps/code.h"
 #include "apps/code1.h"
 #include "apps/code2.h"
@@ -32,4 +33,5 @@ void InstallApps()
     AppServices::setAppProperty(&TfrmAppProperty::Execute);
     AppServices::setCodeListEditor(&TfrmCode2::Execute);
     InstallFormEditing();
+    InstallFormSearch();
 }

@@ -512,6 +512,8 @@ void TfrmMdiChildNew::FormCreate()
         setWindowState(windowState() | Qt::WindowMaximized);
     else
         move(left, top);
+    if (DataFormHooks::searchTools())
+        DataFormHooks::searchTools()(*this);
     if (m_mode != QStringLiteral("display")
         && ShopIni().readBool(CurAppTitle, QStringLiteral("ClassDisplay"), true)
         && DataFormHooks::ShowClassTree())
@@ -1325,6 +1327,25 @@ QWidget *TfrmMdiChildNew::AddAnimationControl(const QString &file, int number)
     Designer::markDesigned(frame);
     frame->show();
     return frame;
+}
+
+QWidget *TfrmMdiChildNew::AddAnimationOnCurrentPage(const QString &file)
+{
+    m_currentPage = m_pages->currentIndex() + 1;
+    QWidget *added = AddAnimationControl(file, ++m_animations);
+    if (TSizerPanel *s = m_surfaces.value(m_currentPage - 1)) {
+        s->setDesigning(false);
+        s->setDesigning(true);
+    }
+    m_layoutChanged = true;
+    return added;
+}
+
+void TfrmMdiChildNew::DetachFromOpener()
+{
+    m_opener = nullptr;
+    if (m_source->dataSet() != m_query)
+        m_source->setDataSet(m_query);
 }
 
 QWidget *TfrmMdiChildNew::AddPictureControl(const QString &file, int number)

@@ -84,6 +84,10 @@ public:
     void LoadPictures();
     void LoadAnimations();
     QWidget *AddAnimationControl(const QString &file, int number);
+    // "添加视频": the next animation on the page shown, whose surface is switched off and on
+    // again to take it.
+    QWidget *AddAnimationOnCurrentPage(const QString &file);
+    int AnimationCount() const { return m_animations; }
     QWidget *AddPictureControl(const QString &file, int number);
     QWidget *LoadBevelLine(int number);
     QWidget *LoadShapeLine(int number);
@@ -91,6 +95,8 @@ public:
     // State read by the later work and by tests.
     QString Mode() const { return m_mode; }
     DataSet *OpenerDataSet() const { return m_opener; }
+    // From here on the form shows and edits its own query, no longer the opener's set.
+    void DetachFromOpener();
     DataSet *query() const { return m_query; }
     DataSource *dataSource() const { return m_source; }
     QString SectionName() const { return m_section; }
@@ -144,6 +150,9 @@ private:
     bool m_layoutChanged = false;
     bool m_designOn = false;
     QTabWidget *m_pages = nullptr;
+public:
+    QTabWidget *pages() const { return m_pages; }
+private:
     QList<TSizerPanel *> m_surfaces;
     ProfileFile m_layout;
     QHash<QString, QString> m_index;   // of m_layout: "<section>\n<key>", lower case

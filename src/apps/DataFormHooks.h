@@ -40,6 +40,24 @@ inline FormHook &ShowClassTree()
     static FormHook h;
     return h;
 }
+// The search tools, the data-entry and print commands, before the class tree is shown.
+inline FormHook &searchTools()
+{
+    static FormHook h;
+    return h;
+}
+// "窗体打印": the card printed as it shows.
+inline FormHook &PrintDataForm()
+{
+    static FormHook h;
+    return h;
+}
+// "导出数据...": the form's records (a detail page's "导出" runs it too).
+inline FormHook &exportData()
+{
+    static FormHook h;
+    return h;
+}
 // The detail pages and the template menus after the build.
 inline FormHook &detailPages()
 {
@@ -116,6 +134,9 @@ inline void reset()
     FieldControlClick() = {};
     OpenDocumentField() = {};
     ShowClassTree() = {};
+    searchTools() = {};
+    PrintDataForm() = {};
+    exportData() = {};
     detailPages() = {};
     designSwitch() = {};
     pickerButton() = {};

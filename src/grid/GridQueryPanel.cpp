@@ -64,7 +64,7 @@ GridQueryPanel::GridQueryPanel(Host host, QWidget *parent)
     row->addWidget(close, 0, Qt::AlignTop);
 
     DateTimePicker1 = new QDateEdit(m_content);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setObjectName(m_host.pickerName);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker1->hide();
@@ -125,7 +125,7 @@ void GridQueryPanel::addEditorRow(const QString &field, int kindValue)
     QLineEdit *from = makeEditor(field, tag, left, top);
     makeLabel(caption + QLatin1Char(':'), from);
     if (text) {
-        auto *b = new QPushButton(QStringLiteral("选择"), m_content);
+        auto *b = new QPushButton(m_host.browseCaption, m_content);
         const int index = QueryEditorCount - 1;
         b->setObjectName(QStringLiteral("QueryButton%1").arg(index));
         b->setGeometry(from->geometry().right() + 1 + 5, top, 48, from->height());

@@ -30,6 +30,10 @@ public:
         // "选择": a value of the field for its editor; false when none was picked.
         std::function<bool(const QString &field, const QString &caption, QString &value)>
             pickValue;
+        // The caption of the picker buttons.
+        QString browseCaption = QStringLiteral("选择");
+        // The name of the date picker of the date editors (the host may have another).
+        QString pickerName = QStringLiteral("DateTimePicker1");
     };
 
     static constexpr int MaxEditors = 50;

@@ -1,5 +1,6 @@
 #include "grid/GridSearch.h"
 
+#include "core/ClassTree.h"
 #include "core/Globals.h"
 #include "core/WeekDates.h"
 #include "platform/db/Connection.h"
@@ -8,6 +9,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QTreeWidgetItem>
 
 namespace {
 
@@ -134,7 +136,7 @@ bool GridSearch::FindNextMatch(DataSet &ds, const QString &field, int relation,
 }
 
 QString GridSearch::FindCondition(const QList<QPair<QString, FieldKind>> &fields,
-                                  const QString &text)
+                                  const QString &text, bool fixedPointAsText)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -146,6 +148,10 @@ QString GridSearch::FindCondition(const QList<QPair<QString, FieldKind>> &fields
     QStringList terms;
     for (const auto &[name, kind] : fields) {
         const QString ref = d.quoteName(name);
+        if (kind == FieldKind::BCD && fixedPointAsText) {
+            terms << containsTerm(QStringLiteral("cast(") + ref + QStringLiteral(" as text)"), t);
+            continue;
+        }
         switch (kind) {
         case FieldKind::SmallInt:
         case FieldKind::Integer:
@@ -174,6 +180,27 @@ QString GridSearch::FindCondition(const QList<QPair<QString, FieldKind>> &fields
         }
     }
     return terms.join(QStringLiteral(" or "));
+}
+
+QString GridSearch::ClassLevelCondition(const QStringList &levelFields,
+                                        const QTreeWidgetItem *node)
+{
+    QStringList path;   // top value first
+    for (const QTreeWidgetItem *n = node; n && n->parent(); n = n->parent())
+        path.prepend(StripCaptionSuffix(n->text(0)));
+    const auto term = [](const QString &field, const QString &value) -> QString {
+        return QLatin1Char('[') + field + QStringLiteral("]='") + QuoteSqlText(value)
+               + QLatin1Char('\'');
+    };
+    if (path.isEmpty() && node)
+        path << StripCaptionSuffix(node->text(0));
+    QStringList terms;
+    for (int i = 0; i < path.size() && i < levelFields.size(); ++i)
+        terms << term(levelFields.at(i), path.at(i));
+    if (path.size() == 1 && path.first().isEmpty() && !levelFields.isEmpty())
+        return QString(QLatin1Char('[') + levelFields.first() + QStringLiteral("] = null or ")
+                       + terms.first());
+    return terms.join(QStringLiteral(" and "));
 }
 
 QList<QPair<QString, FieldKind>> GridSearch::QueryFields(const DataSet &ds,

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class DataSet;
+class QTreeWidgetItem;
 
 // The conditions and searches of the grid window's search panels, apart from the window: the
 // filter panel's relations, its record-set filter and its forward search. The data form's
@@ -46,7 +47,14 @@ bool FindNextMatch(DataSet &ds, const QString &field, int relation, const QStrin
 // number, "= date" on date fields when it is a date, a containment pattern on text fields
 // (the user's % and _ taken literally); the terms joined by " or ". Number fields whose text
 // is no whole number are skipped. Empty for an empty text.
-QString FindCondition(const QList<QPair<QString, FieldKind>> &fields, const QString &text);
+// With fixedPointAsText, fixed-point fields take the containment pattern as text fields do.
+QString FindCondition(const QList<QPair<QString, FieldKind>> &fields, const QString &text,
+                      bool fixedPointAsText = false);
+
+// The filter of a node of a three-level class tree over its level fields: the node's value and
+// those of its parents (count suffixes dropped), each "[F]='v'" with apostrophes doubled, joined
+// by " and "; an empty top value also matches a missing one ("[F] = null or [F]=''").
+QString ClassLevelCondition(const QStringList &levelFields, const QTreeWidgetItem *node);
 
 // ---- the query panel ------------------------------------------------------------------------
 

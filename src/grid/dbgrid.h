@@ -327,7 +327,6 @@ private:
     void TreeView1Click();
     void ClassComboxChange();
     void btnOKClick();
-    void moveGroupItem(int step);
     void createTreeMenu();
     void setGroupYMD(int ymd);
     void showTreeDateItems();

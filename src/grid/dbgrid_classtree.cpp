@@ -11,6 +11,7 @@
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
 #include "grid/GridSearch.h"
+#include "grid/GroupPanel.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/settings/ProfileFile.h"
@@ -36,89 +37,17 @@ const QString kClassField2 = QStringLiteral("ClassField2");
 
 int treeTag(const QTreeWidget *tree) { return tree->property("Tag").toInt(); }
 
-// "[F]='v'" with the value's apostrophes doubled: node captions are the table's own values,
-// which may hold any text.
-QString valueTerm(const QString &field, const QString &value)
-{
-    return QLatin1Char('[') + field + QStringLiteral("]='") + QuoteSqlText(value)
-           + QLatin1Char('\'');
-}
-
-int depthOf(const QTreeWidgetItem *item)
-{
-    int d = 0;
-    for (const QTreeWidgetItem *p = item->parent(); p; p = p->parent())
-        ++d;
-    return d;
-}
-
-QStringList checkedCaptions(const QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            out << list->item(i)->text();
-    return out;
-}
-
 } // namespace
 
 void TfrmDBGrid::createGroupPanel()
 {
-    auto *box = new QVBoxLayout(GroupPanel);
-    box->setContentsMargins(2, 2, 2, 2);
-    auto *bar = new QLabel(QStringLiteral("点击拖 动"), GroupPanel);
-    bar->setObjectName(QStringLiteral("GroupPanelBar"));
-    bar->setAlignment(Qt::AlignCenter);
-    bar->setAutoFillBackground(true);
-    bar->setStyleSheet(QStringLiteral("background:#0a246a;color:white"));
-    box->addWidget(bar);
-
-    auto *combos = new QGridLayout;
-    const QStringList labels = {QStringLiteral("第一分组"), QStringLiteral("第二分组"),
-                                QStringLiteral("第三分组")};
-    QComboBox **targets[] = {&group1, &group2, &group3};
-    for (int i = 0; i < 3; ++i) {
-        auto *combo = new QComboBox(GroupPanel);
-        combo->setObjectName(QStringLiteral("group%1").arg(i + 1));
-        combos->addWidget(new QLabel(labels.at(i), GroupPanel), i, 0);
-        combos->addWidget(combo, i, 1);
-        *targets[i] = combo;
-    }
-    box->addLayout(combos);
-
-    chkGroupSet = new QCheckBox(QStringLiteral("三级分组"), GroupPanel);
-    chkGroupSet->setObjectName(QStringLiteral("chkGroupSet"));
-    box->addWidget(chkGroupSet);
-    chkGroup = new QListWidget(GroupPanel);
-    chkGroup->setObjectName(QStringLiteral("chkGroup"));
-    box->addWidget(chkGroup, 1);
-    connect(chkGroupSet, &QCheckBox::toggled, chkGroup, [this](bool on) { chkGroup->setHidden(on); });
-
-    auto *moves = new QHBoxLayout;
-    auto *up = new QToolButton(GroupPanel);
-    up->setObjectName(QStringLiteral("UpBtn"));
-    up->setText(QStringLiteral("↑"));
-    auto *down = new QToolButton(GroupPanel);
-    down->setObjectName(QStringLiteral("DownBtn"));
-    down->setText(QStringLiteral("↓"));
-    connect(up, &QToolButton::clicked, this, [this] { moveGroupItem(-1); });
-    connect(down, &QToolButton::clicked, this, [this] { moveGroupItem(1); });
-    moves->addWidget(up);
-    moves->addWidget(down);
-    moves->addStretch();
-    box->addLayout(moves);
-
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), GroupPanel);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), GroupPanel);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(cancel, &QPushButton::clicked, GroupPanel, &QWidget::hide);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    box->addLayout(buttons);
+    const GroupPanelParts parts = MakeGroupPanel(GroupPanel);
+    group1 = parts.group1;
+    group2 = parts.group2;
+    group3 = parts.group3;
+    chkGroupSet = parts.chkGroupSet;
+    chkGroup = parts.chkGroup;
+    connect(parts.btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
 
     createTreeMenu();
     TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -314,23 +243,12 @@ void TfrmDBGrid::BuildClassTree()
     const auto hidden = [&](const QString &caption) {
         return CurUserLevel != 0 && !dept.isEmpty() && caption == dept;
     };
-    QStringList captions;
-    for (const QString &c : std::as_const(list))
-        if (!c.trimmed().isEmpty() && !hidden(c.trimmed()))
-            captions << c.trimmed();
+    const QStringList captions = GroupCaptions(list, hidden);
     if (chkGroup->count() == 0 || NoSystemTables) {
-        chkGroup->clear();
-        for (const QString &c : std::as_const(captions)) {
-            auto *it = new QListWidgetItem(c, chkGroup);
-            it->setCheckState(Qt::Checked);
-        }
-        for (int i = 0; i < ClassCombox->count(); ++i) {
-            const QString c = ClassCombox->itemText(i);
-            if (captions.contains(c) || hidden(c))
-                continue;
-            auto *it = new QListWidgetItem(c, chkGroup);
-            it->setCheckState(Qt::Unchecked);
-        }
+        QStringList fields;
+        for (int i = 0; i < ClassCombox->count(); ++i)
+            fields << ClassCombox->itemText(i);
+        FillGroupChecks(chkGroup, captions, fields, hidden);
     }
     if (captions.isEmpty() && group1->currentText().isEmpty())
         return;
@@ -379,28 +297,12 @@ void TfrmDBGrid::TreeView1Click()
             if (!ds->active())
                 ds->open();
             const QString v = StripCaptionSuffix(node->text(0));
-            const int level = depthOf(node);
-            QString cond;
-            if (level == 0 && v == CurAppGroupHints) {
+            if (!node->parent() && v == CurAppGroupHints) {
                 ds->setFilter(GridOpenFilter);
                 return;
             }
-            const QString parent =
-                level >= 2 ? StripCaptionSuffix(node->parent()->text(0)) : QString();
-            const QString grand =
-                level >= 3 ? StripCaptionSuffix(node->parent()->parent()->text(0)) : QString();
-            if (level <= 1) {
-                cond = v.isEmpty() ? QLatin1Char('[') + TreeLevelField1 + QStringLiteral("] = null or ")
-                                         + valueTerm(TreeLevelField1, v)
-                                   : valueTerm(TreeLevelField1, v);
-            } else if (level == 2) {
-                cond = valueTerm(TreeLevelField1, parent) + QStringLiteral(" and ")
-                       + valueTerm(TreeLevelField2, v);
-            } else {
-                cond = valueTerm(TreeLevelField1, grand) + QStringLiteral(" and ")
-                       + valueTerm(TreeLevelField2, parent) + QStringLiteral(" and ")
-                       + valueTerm(TreeLevelField3, v);
-            }
+            const QString cond = GridSearch::ClassLevelCondition(
+                {TreeLevelField1, TreeLevelField2, TreeLevelField3}, node);
             ds->setFilter(GridSearch::JoinFilters(GridOpenFilter, cond));
             ds->setFiltered(true);
         } catch (...) {
@@ -424,17 +326,6 @@ void TfrmDBGrid::ClassComboxChange()
     }
 }
 
-void TfrmDBGrid::moveGroupItem(int step)
-{
-    const int row = chkGroup->currentRow();
-    const int to = row + step;
-    if (row < 0 || to < 0 || to >= chkGroup->count())
-        return;
-    QListWidgetItem *it = chkGroup->takeItem(row);
-    chkGroup->insertItem(to, it);
-    chkGroup->setCurrentRow(to);
-}
-
 void TfrmDBGrid::btnOKClick()
 {
     const QString title = CurAppTitle.isEmpty() ? windowTitle() : CurAppTitle;
@@ -445,7 +336,7 @@ void TfrmDBGrid::btnOKClick()
     ini.writeString(title, kClassField, g1);
     ini.writeString(title, kClassField1, g2 == g1 ? QString() : g2);
     ini.writeString(title, kClassField2, g3 != g1 && g3 != g2 ? g3 : QString());
-    const QStringList checked = checkedCaptions(chkGroup);
+    const QStringList checked = CheckedCaptions(chkGroup);
     try {
         if (NoSystemTables) {
             ini.writeString(title, QStringLiteral("GroupList"), checked.join(QLatin1Char(',')));

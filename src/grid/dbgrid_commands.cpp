@@ -14,6 +14,7 @@
 #include "core/SystemTables.h"
 #include "grid/Font.h"
 #include "grid/GridRules.h"
+#include "grid/GroupPanel.h"
 #include "grid/LockKeys.h"
 #include "grid/printset.h"
 #include "platform/office/OfficeFiles.h"
@@ -308,23 +309,7 @@ void TfrmDBGrid::DBGrid1TitleBtnClick(int column, Qt::KeyboardModifiers modifier
     m_shiftState = Qt::NoModifier;
 }
 
-void TfrmDBGrid::DBGridTitle(DataGrid *grid, int column)
-{
-    DataSet *ds = grid ? grid->dataSet() : nullptr;
-    Field *f = grid ? grid->columnField(column) : nullptr;
-    if (!ds || !ds->active() || !f || isBlobKind(f->kind()) || f->kind() == FieldKind::Memo
-        || f->kind() == FieldKind::FmtMemo)
-        return;
-    const QString key = grid->objectName() + QLatin1Char('/') + f->fieldName();
-    const bool descending = !grid->property(key.toUtf8()).toBool();
-    grid->setProperty(key.toUtf8(), descending);
-    try {
-        ds->setSort(descending ? QString(f->fieldName() + QStringLiteral(" DESC"))
-                               : QString(QLatin1Char('[') + f->fieldName() + QLatin1Char(']')));
-        ds->requery();
-    } catch (...) {
-    }
-}
+void TfrmDBGrid::DBGridTitle(DataGrid *grid, int column) { DetailTitleSort(grid, column); }
 
 void TfrmDBGrid::DBGRIDBeforePost()
 {
