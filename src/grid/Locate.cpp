@@ -74,13 +74,13 @@ bool FindMatch(DataSet &ds, const QString &field,
     if (!f)
         return false;
     ControlsOff off(ds);
-    while (!ds.eof()) {
+    // The current record first, even where the set says it stands at its end (after last()).
+    for (;;) {
         if (match(f->asString()))
             return true;
-        if (!ds.next())
+        if (!ds.next() || ds.eof())
             return false;
     }
-    return false;
 }
 
 } // namespace FindRecord

@@ -325,6 +325,7 @@ int TfrmReplace::btnReplaceAllClick()
             if (!posted) {
                 if (ds.isEditing())
                     ds.cancel();
+                countMessage(n);
                 return n;
             }
             ++n;
