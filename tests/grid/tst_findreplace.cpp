@@ -5,6 +5,7 @@
 #include "grid/GridInstall.h"
 #include "grid/Locate.h"
 #include "grid/Replace.h"
+#include "grid/browseFieldList.h"
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -366,9 +367,17 @@ void TestFindReplace::gridWiring()
         QCOMPARE(d->windowTitle(), QStringLiteral("数据替换"));
         QTest::mouseClick(child<QPushButton>(d, "btnClose"), Qt::LeftButton);
     });
+    script.on<TfrmBrowseFieldList>("the query panel's 选择", [](TfrmBrowseFieldList *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("选择:名称"));
+        QTest::mouseClick(child<QPushButton>(d, "btnOk"), Qt::LeftButton);
+    });
     w->item(QStringLiteral("mnuLocate"))->trigger();
     w->item(QStringLiteral("mnuRep"))->trigger();
+    QString value;
+    QVERIFY(GridExtensions::showFieldValuePicker(*w, QStringLiteral("name"),
+                                                 QStringLiteral("名称"), value));
     QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+    QVERIFY(value == QStringLiteral("北京") || value == QStringLiteral("上海"));
     QCOMPARE(code(*w->currentDataSet()), QStringLiteral("W2"));
     QVERIFY(locate);
     w->close();
