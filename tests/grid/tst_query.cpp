@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "fuzz/QueryHarness.h"
 #include "core/GridState.h"
 #include "grid/Query.h"
 #include "grid/browseFieldList.h"
@@ -14,6 +15,8 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,6 +127,7 @@ private Q_SLOTS:
     void recordPicker();
     void valuePicker();
     void multiChoice();
+    void fuzzRegressions();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -565,6 +569,24 @@ void TestQuery::multiChoice()
         QCOMPARE(ShowMultiChoice(items, c.checked), c.answer);
         QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
     }
+}
+
+// Every input the fuzz target once failed on, and its seeds, keep the readers' promises.
+void TestQuery::fuzzRegressions()
+{
+    const QString root = qEnvironmentVariable("TIQ_SOURCE_DIR") + "/tests/fuzz/";
+    int seen = 0;
+    for (const QString folder : {"query-regressions", "query-seeds"}) {
+        const QDir dir(root + folder);
+        for (const QString &name : dir.entryList(QDir::Files)) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString failure = QueryHarness::run(f.readAll());
+            QVERIFY2(failure.isEmpty(), qPrintable(name + ": " + failure));
+            ++seen;
+        }
+    }
+    QVERIFY(seen > 0);
 }
 
 QTEST_MAIN(TestQuery)
