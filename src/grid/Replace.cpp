@@ -1,7 +1,9 @@
 #include "grid/Replace.h"
 
 #include "grid/DialogCache.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Transaction.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Msg.h"
 
@@ -295,47 +297,52 @@ int TfrmReplace::btnReplaceAllClick()
     if (!Msg::confirm(QStringLiteral("确定要替换当前集合的数据记录吗？")))
         return -1;
     DataSet &ds = *m_ds;
-    const auto countMessage = [](int n) {
-        Msg::info(QStringLiteral("有") + QString::number(n) + QStringLiteral("条数据被替换！"));
-    };
     int n = 0;
-    ControlsOff off(ds);
-    ds.first();
-    while (true) {
-        if (ds.eof() || ds.isEmpty()) {
-            countMessage(n);
-            return n;
-        }
-        if (!m_fieldMode->isChecked() && !FindMatch()) {
-            countMessage(n);
-            return n;
-        }
-        const Step step = replaceCurrent(Prompt::messageBoxes());
-        if (step == Step::Stop)
-            return n;
-        if (step == Step::Changed) {
-            // A refused post stops the walk on this record: its change is cancelled, the
-            // records stored before stay.
-            bool posted = false;
-            try {
-                posted = ds.post();
-            } catch (const DbError &e) {
-                Msg::warning(e.message());
+    bool counted = true;
+    QString refusal;
+    {
+        ControlsOff off(ds);
+        // One transaction for the walk (speed), each record in a savepoint of its own: a
+        // refused record is undone alone, the records before it are committed when it stops.
+        Transaction walk(Db::shared());
+        ds.first();
+        while (!ds.eof() && !ds.isEmpty()) {
+            if (!m_fieldMode->isChecked() && !FindMatch())
+                break;
+            const Step step = replaceCurrent(Prompt::messageBoxes());
+            if (step == Step::Stop) {
+                counted = false;
+                break;
             }
-            if (!posted) {
-                if (ds.isEditing())
-                    ds.cancel();
-                countMessage(n);
-                return n;
+            if (step == Step::Changed) {
+                bool posted = false;
+                {
+                    Transaction record(Db::shared());
+                    try {
+                        posted = ds.post() && record.commit();
+                    } catch (const DbError &e) {
+                        refusal = e.message();
+                    }
+                }
+                // A refused post stops the walk on this record with its change cancelled.
+                if (!posted) {
+                    if (ds.isEditing())
+                        ds.cancel();
+                    break;
+                }
+                ++n;
             }
-            ++n;
+            if (!ds.next() || ds.eof())
+                break;
         }
-        const bool wasLast = !ds.next() || ds.eof();
-        if (wasLast) {
-            countMessage(n);
-            return n;
-        }
+        if (walk.isActive())
+            walk.commit();
     }
+    if (!refusal.isEmpty())
+        Msg::warning(refusal);
+    if (counted)
+        Msg::info(QStringLiteral("有") + QString::number(n) + QStringLiteral("条数据被替换！"));
+    return n;
 }
 
 void TfrmReplace::btnCancelClick()
