@@ -15,6 +15,17 @@ public:
         const auto it = table().constFind(key);
         return it == table().constEnd() ? nullptr : it->data();
     }
+    // The dialog of the key, made by `make` on the first call.
+    template <class Make>
+    static Dialog *findOrMake(QObject *key, Make make)
+    {
+        Dialog *d = find(key);
+        if (!d) {
+            d = make();
+            put(key, d);
+        }
+        return d;
+    }
     static void put(QObject *key, Dialog *dialog)
     {
         table().insert(key, dialog);

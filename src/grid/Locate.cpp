@@ -83,6 +83,27 @@ bool FindMatch(DataSet &ds, const QString &field,
     }
 }
 
+namespace {
+const QString NotFound = QStringLiteral("对不起，没找到你指定的记录!");
+}
+
+void FirstStep(DataSet &ds, const std::function<bool()> &find)
+{
+    ds.first();
+    if (!find())
+        Msg::info(NotFound);
+}
+
+void NextStep(DataSet &ds, const std::function<bool()> &find, const QString &question)
+{
+    const bool moved = ds.next() && !ds.eof();
+    if (moved && find())
+        return;
+    if (Msg::show(question, Msg::DefaultCaption, Msg::Icon::Information, Msg::Yes | Msg::No)
+        == Msg::Yes)
+        FirstStep(ds, find);
+}
+
 } // namespace FindRecord
 
 using namespace FindRecord;
@@ -154,33 +175,17 @@ bool TfrmLocate::FindMatch()
     });
 }
 
-namespace {
-const QString NotFound = QStringLiteral("对不起，没找到你指定的记录!");
-}
-
 void TfrmLocate::FirstClick()
 {
-    if (!m_ds || !m_ds->active())
-        return;
-    m_ds->first();
-    if (!FindMatch())
-        Msg::info(NotFound);
+    if (m_ds && m_ds->active())
+        FirstStep(*m_ds, [this] { return FindMatch(); });
 }
 
 void TfrmLocate::NextClick()
 {
-    if (!m_ds || !m_ds->active())
-        return;
-    const bool moved = m_ds->next() && !m_ds->eof();
-    if (moved && FindMatch())
-        return;
-    if (Msg::show(QStringLiteral("已到最后一条记录了，重新查找吗？"), Msg::DefaultCaption,
-                  Msg::Icon::Information, Msg::Yes | Msg::No)
-        != Msg::Yes)
-        return;
-    m_ds->first();
-    if (!FindMatch())
-        Msg::info(NotFound);
+    if (m_ds && m_ds->active())
+        NextStep(*m_ds, [this] { return FindMatch(); },
+                 QStringLiteral("已到最后一条记录了，重新查找吗？"));
 }
 
 TfrmLocate *CachedLocateDialog(const QObject &locateQuery)
@@ -190,11 +195,8 @@ TfrmLocate *CachedLocateDialog(const QObject &locateQuery)
 
 void ShowLocateDialog(QObject &locateQuery, DataSet &ds)
 {
-    TfrmLocate *d = DialogCache<TfrmLocate>::find(&locateQuery);
-    if (!d) {
-        d = new TfrmLocate(ds);
-        DialogCache<TfrmLocate>::put(&locateQuery, d);
-    }
+    TfrmLocate *d =
+        DialogCache<TfrmLocate>::findOrMake(&locateQuery, [&ds] { return new TfrmLocate(ds); });
     d->setDataSet(ds);
     d->exec();
 }

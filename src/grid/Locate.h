@@ -35,6 +35,12 @@ bool ReplaceMatches(const QString &value, const QString &search, bool caseSensit
 bool FindMatch(DataSet &ds, const QString &field,
                const std::function<bool(const QString &value)> &match);
 
+// 第一条: the first record, then the find step; nothing found is said.
+void FirstStep(DataSet &ds, const std::function<bool()> &find);
+// 下一条: the next record and the find step; at the end the question whether to start again
+// from the first record.
+void NextStep(DataSet &ds, const std::function<bool()> &find, const QString &question);
+
 // Detaches the set's data-aware controls for a walk and attaches them again on every way out.
 class ControlsOff
 {

@@ -798,7 +798,13 @@ bool ShowQueryDialog(DataSet &base, DataSet *display, DataSet &result,
 {
     TfrmQuery *dialog = DialogCache<TfrmQuery>::find(&result);
     if (!dialog) {
-        dialog = new TfrmQuery(base, display, result, hiddenFields, restriction);
+        try {
+            dialog = new TfrmQuery(base, display, result, hiddenFields, restriction);
+        } catch (const DbError &e) {
+            // A base that cannot be read: said, and nothing is made.
+            Msg::error(e.message());
+            return false;
+        }
         DialogCache<TfrmQuery>::put(&result, dialog);
     }
     Q_UNUSED(parent)

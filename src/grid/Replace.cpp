@@ -104,7 +104,6 @@ std::optional<QString> ReplaceFirst(const QString &value, const QString &search,
 using namespace FindRecord;
 
 namespace {
-const QString NotFound = QStringLiteral("对不起，没找到你指定的记录!");
 const QString ReadOnlyText = QStringLiteral("数据浏览状态，不能更改数据！");
 const QString SearchHint = QStringLiteral("替换的值");
 } // namespace
@@ -214,29 +213,22 @@ void TfrmReplace::FirstClick()
 {
     if (!m_ds || !m_ds->active())
         return;
-    m_ds->first();
+    // In field mode the buttons only move.
     if (m_fieldMode->isChecked())
-        return;
-    if (!FindMatch())
-        Msg::info(NotFound);
+        m_ds->first();
+    else
+        FirstStep(*m_ds, [this] { return FindMatch(); });
 }
 
 void TfrmReplace::NextClick()
 {
     if (!m_ds || !m_ds->active())
         return;
-    const bool moved = m_ds->next() && !m_ds->eof();
     if (m_fieldMode->isChecked())
-        return;
-    if (moved && FindMatch())
-        return;
-    if (Msg::show(QStringLiteral("已到最后一条记录了，从新查找吗？"), Msg::DefaultCaption,
-                  Msg::Icon::Information, Msg::Yes | Msg::No)
-        != Msg::Yes)
-        return;
-    m_ds->first();
-    if (!FindMatch())
-        Msg::info(NotFound);
+        m_ds->next();
+    else
+        NextStep(*m_ds, [this] { return FindMatch(); },
+                 QStringLiteral("已到最后一条记录了，从新查找吗？"));
 }
 
 TfrmReplace::Step TfrmReplace::replaceCurrent(Prompt &prompt)
@@ -387,11 +379,8 @@ TfrmReplace *CachedReplaceDialog(const QObject &locateQuery)
 
 void ShowReplaceDialog(QObject &locateQuery, DataSet &ds)
 {
-    TfrmReplace *d = DialogCache<TfrmReplace>::find(&locateQuery);
-    if (!d) {
-        d = new TfrmReplace(ds);
-        DialogCache<TfrmReplace>::put(&locateQuery, d);
-    }
+    TfrmReplace *d = DialogCache<TfrmReplace>::findOrMake(
+        &locateQuery, [&ds] { return new TfrmReplace(ds); });
     d->setDataSet(ds);
     d->exec();
 }

@@ -5,9 +5,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/DialogButtons.h"
 #include "platform/ui/Msg.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -26,18 +26,12 @@ TfrmBrowseFieldList::TfrmBrowseFieldList(const QString &caption, const QStringLi
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
     top->addWidget(m_list, 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("确认"));
+    QPushButton *ok = nullptr;
+    QPushButton *cancel = nullptr;
+    AddDialogButtons(top, this, QStringLiteral("确认"), ok, cancel);
     ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消"));
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    top->addLayout(row);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 

@@ -90,10 +90,10 @@ TfrmDisplayRecord::TfrmDisplayRecord(const QString &table, DataSet &query, QWidg
     top->addLayout(searchRow);
 
     query.setDatabase(Db::shared());
-    query.setFilter(QString());
-    query.setFiltered(false);
     if (!query.active())
         query.open();
+    // The caller's own filter stays under every search.
+    m_callerFilter = query.Filtered() ? query.Filter() : QString();
     m_source = new DataSource(&query, this);
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
@@ -143,7 +143,10 @@ void TfrmDisplayRecord::SearchClick()
 {
     if (!m_query)
         return;
-    const QString filter = SearchFilter(*m_query, m_edit->text());
+    const QString search = SearchFilter(*m_query, m_edit->text());
+    const QString filter = search.isEmpty() || m_callerFilter.isEmpty()
+        ? QString(search + m_callerFilter)
+        : QString(u'(' + m_callerFilter + QStringLiteral(") and (") + search + u')');
     try {
         m_query->setFilter(filter);
         m_query->setFiltered(!filter.isEmpty());
@@ -160,13 +163,20 @@ void TfrmDisplayRecord::AllClick()
     if (!m_query)
         return;
     try {
-        m_query->setFiltered(false);
-        m_query->setFilter(QString());
+        restoreFilter();
     } catch (const DbError &e) {
         Msg::error(e.message());
     }
     m_edit->clear();
     updateChoose();
+}
+
+void TfrmDisplayRecord::restoreFilter()
+{
+    if (!m_query)
+        return;
+    m_query->setFilter(m_callerFilter);
+    m_query->setFiltered(!m_callerFilter.isEmpty());
 }
 
 void TfrmDisplayRecord::TitleClick(int column) { SortByTitleClick(*m_grid, column); }
@@ -176,7 +186,10 @@ bool ShowRecordPicker(const QString &table, const QString &filter, DataSet &quer
     Q_UNUSED(filter)
     try {
         TfrmDisplayRecord dialog(table, query);
-        return dialog.exec() == QDialog::Accepted;
+        if (dialog.exec() == QDialog::Accepted)
+            return true;
+        dialog.restoreFilter();
+        return false;
     } catch (const DbError &e) {
         Msg::error(e.message());
         return false;

@@ -25,6 +25,8 @@ public:
     void AllClick();
     void TitleClick(int column);
     DataGrid *grid() const { return m_grid; }
+    // The caller's rows as they came (its own filter).
+    void restoreFilter();
 
     // The filter over the kept fields for the text (empty for no text).
     static QString SearchFilter(const DataSet &query, const QString &text);
@@ -37,6 +39,7 @@ private:
     DataGrid *m_grid = nullptr;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_choose = nullptr;
+    QString m_callerFilter;
 };
 
 // True when the user chose a row, which is then the query's current row. The query arrives

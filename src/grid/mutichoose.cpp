@@ -1,5 +1,7 @@
 #include "grid/mutichoose.h"
 
+#include "platform/ui/DialogButtons.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -26,17 +28,14 @@ TfrmMutiChoose::TfrmMutiChoose(const QStringList &items, const QStringList &chec
     m_all->setObjectName(QStringLiteral("CheckBox1"));
     row->addWidget(m_all);
     row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("确认"));
+    QPushButton *ok = nullptr;
+    QPushButton *cancel = nullptr;
+    AddDialogButtons(row, this, QStringLiteral("确认"), ok, cancel);
     ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消"));
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
     top->addLayout(row);
     connect(m_all, &QCheckBox::toggled, this, &TfrmMutiChoose::setAll);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmMutiChoose::setAll(bool on)

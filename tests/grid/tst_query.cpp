@@ -499,6 +499,18 @@ void TestQuery::recordPicker()
     picker.resize(640, 400);
     picker.grab().save(screenshotPath(QStringLiteral("record-picker.png")));
 
+    // The caller's own filter stays under the search and comes back with 全部.
+    DataSet filtered(Db::shared());
+    filtered.setSql(QStringLiteral("select code, name, qty from giftq"));
+    filtered.setFilter(QStringLiteral("[qty] < 6"));
+    filtered.setFiltered(true);
+    TfrmDisplayRecord narrowed(QStringLiteral("giftq"), filtered);
+    child<QLineEdit>(&narrowed, "Edit1")->setText(QStringLiteral("ab"));
+    narrowed.SearchClick();
+    QCOMPARE(codes(filtered), QStringList({"G05"}));
+    narrowed.AllClick();
+    QCOMPARE(codes(filtered).size(), 5);
+
     // Through its show routine: the chosen row stays current.
     lookup.close();
     ModalScript script;
