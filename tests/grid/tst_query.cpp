@@ -41,7 +41,8 @@ bool makeGifts()
     if (!AppFixture::makeApp(Title, QStringLiteral("giftq"),
                              {{"code", "text:10"}, {"name", "text:20"}, {"dept", "text:10"},
                               {"price", "float"}, {"qty", "integer"}, {"born", "date"},
-                              {"sold", "datetime"}}))
+                              {"sold", Db::shared().kind() == Db::Kind::PostgreSql
+                                           ? "timestamp" : "datetime"}}))
         return false;
     const QList<QVariantList> rows = {
         {"G01", "Hello", "A", 50.0, 1, "2024-03-01", "2024-12-31 18:00:00"},
@@ -128,6 +129,7 @@ private Q_SLOTS:
     void valuePicker();
     void multiChoice();
     void fuzzRegressions();
+    void server();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -599,6 +601,38 @@ void TestQuery::fuzzRegressions()
         }
     }
     QVERIFY(seen > 0);
+}
+
+// The same statements on the server: dates, the restriction, value lists and the count.
+void TestQuery::server()
+{
+    m_result.reset();
+    m_base.reset();
+    const QString error = TestDb::openFresh(*m_env, QStringLiteral("postgres"));
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(makeGifts());
+    CurAppTitle = Title;
+    m_base = std::make_unique<DataSet>(Db::shared());
+    m_base->setSql(QStringLiteral("select * from giftq"));
+    m_result = std::make_unique<DataSet>(Db::shared());
+    std::unique_ptr<TfrmQuery> q(makeDialog(QStringLiteral("[dept]='A'")));
+    chooseField(*q, QStringLiteral("name"));
+    QCOMPARE(child<QComboBox>(q.get(), "ComboBox1")->count(), 4);
+    addCondition(*q, QStringLiteral("sold"), 0, QStringLiteral("2024"));
+    addCondition(*q, QStringLiteral("name"), 6, QStringLiteral("'"));
+    QVERIFY(q->BitBtn1Click());
+    QStringList got = codes(*m_result);
+    got.sort();
+    QCOMPARE(got, QStringList({"G01", "G02", "G09"}));
+    QCOMPARE(QueryResult, 3);
+    q->Button5Click();
+    q->SpeedButton1Click();
+    child<QPlainTextEdit>(q.get(), "Memo1")->setPlainText(
+        QStringLiteral("[born] >= #2024-03-01# or 1=1"));
+    QVERIFY(q->BitBtn1Click());
+    QCOMPARE(QueryResult, 4);
 }
 
 QTEST_MAIN(TestQuery)
