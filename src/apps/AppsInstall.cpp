@@ -1,6 +1,7 @@
 #include "apps/AppsInstall.h"
 
 #include "apps/AppProper.h"
+#include "apps/DataFormHooks.h"
 #include "apps/CreateFormNew.h"
 #include "apps/FormEditing.h"
 #include "apps/FormSearch.h"
@@ -10,6 +11,12 @@
 #include "core/AppServices.h"
 #include "core/GridExtension.h"
 #include "core/Globals.h"
+#include "grid/Locate.h"
+#include "grid/Query.h"
+#include "grid/Replace.h"
+#include "grid/browseFieldList.h"
+#include "grid/displayRecord.h"
+#include "grid/mutichoose.h"
 
 namespace {
 class DataFormExtension : public GridExtension
@@ -34,4 +41,22 @@ void InstallApps()
     AppServices::setCodeListEditor(&TfrmCode2::Execute);
     InstallFormEditing();
     InstallFormSearch();
+    InstallDataFormDialogs();
+}
+
+void InstallDataFormDialogs()
+{
+    DataFormHooks::ShowQueryDialog() = [](DataSet &base, DataSet *display, DataSet &result,
+                                          const QStringList *hidden, const QString &restriction) {
+        return ::ShowQueryDialog(base, display, result, hidden, restriction);
+    };
+    DataFormHooks::ShowRecordPicker() = &::ShowRecordPicker;
+    DataFormHooks::ShowFieldValuePicker() = &::ShowFieldValuePicker;
+    DataFormHooks::ShowMultiChoice() = &::ShowMultiChoice;
+    DataFormHooks::ShowLocateDialog() = [](DataSet &query, DataSet &ds) {
+        ::ShowLocateDialog(query, ds);
+    };
+    DataFormHooks::ShowReplaceDialog() = [](DataSet &query, DataSet &ds) {
+        ::ShowReplaceDialog(query, ds);
+    };
 }

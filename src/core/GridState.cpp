@@ -18,7 +18,7 @@ QStringList CopyBuffer;
 QString ClassFilter1;
 QString ClassFilter2;
 bool DeptFilterApplied = false;
-QString QueryResult;
+int QueryResult = 0;
 
 int PrintCopies = 1;
 bool PrintPreview = true;
@@ -42,7 +42,7 @@ void resetGridState()
     ClassFilter1.clear();
     ClassFilter2.clear();
     DeptFilterApplied = false;
-    QueryResult.clear();
+    QueryResult = 0;
     PrintCopies = 1;
     PrintPreview = true;
     PrintWithTemplate = false;

@@ -35,7 +35,7 @@ extern QStringList CopyBuffer;
 extern QString ClassFilter1;      // the class tree's condition
 extern QString ClassFilter2;      // the grouping tree's condition
 extern bool DeptFilterApplied;    // the data form applied the department condition
-extern QString QueryResult;       // the condition the query builder returned
+extern int QueryResult;           // rows of the query the builder applied last (status line)
 
 // ---- print choices of the print range dialog --------------------------------------------------
 extern int PrintCopies;

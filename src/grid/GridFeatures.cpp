@@ -5,6 +5,10 @@
 
 #include "core/Globals.h"
 #include "core/GridExtension.h"
+#include "core/GridState.h"
+#include "grid/Locate.h"
+#include "grid/Replace.h"
+#include "grid/browseFieldList.h"
 #include "grid/dbgrid.h"
 #include "grid/relation.h"
 
@@ -51,7 +55,31 @@ public:
             box->setVisible(pages > 0);
     }
 
+    // 查找 and 替换 keep one dialog per window (its QueryLocate) over the rows it shows.
+    void showLocateDialog(GridWindowApi &w) override
+    {
+        if (DataSet *ds = w.currentDataSet(); ds && locateQuery(w))
+            ShowLocateDialog(*locateQuery(w), *ds);
+    }
+    void showReplaceDialog(GridWindowApi &w) override
+    {
+        if (DataSet *ds = w.currentDataSet(); ds && locateQuery(w))
+            ShowReplaceDialog(*locateQuery(w), *ds);
+    }
+    bool showFieldValuePicker(GridWindowApi &w, const QString &field, const QString &caption,
+                              QString &value) override
+    {
+        // The values of the rows the window may show.
+        value = ShowFieldValuePicker(w.tableName(), field, caption, GridOpenFilter);
+        return !value.isEmpty();
+    }
+
 private:
+    static DataSet *locateQuery(GridWindowApi &w)
+    {
+        return w.window() ? w.window()->findChild<DataSet *>(QStringLiteral("QueryLocate"))
+                          : nullptr;
+    }
     static TfrmDBGrid *window(GridWindowApi &w) { return dynamic_cast<TfrmDBGrid *>(&w); }
 };
 

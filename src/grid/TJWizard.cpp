@@ -1,5 +1,7 @@
 #include "grid/TJWizard.h"
 
+#include "grid/Query.h"
+
 #include "core/AppCatalog.h"
 #include "core/AppServices.h"
 #include "core/ClassTree.h"
@@ -992,11 +994,18 @@ void TfrmTJWizard::queryToggled(bool down)
             m_queryButton->setChecked(false);
             return;
         }
-        QString where = AddDeptFilter(m_query->sql()).trimmed();
-        if (where.startsWith(QStringLiteral("where "), Qt::CaseInsensitive))
-            where = Db::dialect().rewriteJet(where.mid(6).trimmed());
-        else
-            where.clear();
+        QString where;
+        if (const TfrmQuery *builder = CachedQueryDialog(*m_query)) {
+            // The builder's condition is SQL for this connection already, its restriction
+            // included.
+            where = builder->appliedCondition();
+        } else {
+            where = AddDeptFilter(m_query->sql()).trimmed();
+            if (where.startsWith(QStringLiteral("where "), Qt::CaseInsensitive))
+                where = Db::dialect().rewriteJet(where.mid(6).trimmed());
+            else
+                where.clear();
+        }
         BaseCondition = StatWizard::WhereOf({where, OpenFilter}).mid(7);
     } else {
         m_query->close();

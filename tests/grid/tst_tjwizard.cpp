@@ -6,6 +6,7 @@
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
 #include "grid/GridInstall.h"
+#include "grid/Query.h"
 #include "grid/TJWizard.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -40,6 +41,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -192,6 +194,7 @@ private Q_SLOTS:
     void sums();
     void department_data() { counts_data(); }
     void department();
+    void queryBuilder();
     void deptColumn();
     void rangeLines_data();
     void rangeLines();
@@ -304,6 +307,40 @@ void TestTJWizard::department()
     QCOMPARE(rows(w.result()), own);
     w.findChild<QToolButton *>(QStringLiteral("btnQuery"))->setChecked(false);
     QCOMPARE(rows(w.result()), own);
+}
+
+// The wizard's 查询 is the query builder: its condition narrows the statistics and never
+// reaches past the department, also when edited to "1=1 or 1=1".
+void TestTJWizard::queryBuilder()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    makeShop();
+    CurUserLevel = 2;
+    CurUserGroup = QStringLiteral("一部");
+    InstallGridWindow();
+    TfrmTJWizard w(Title);
+    w.FormShow();
+    const QStringList own = rows(w.result());
+    ModalScript script;
+    script.on<TfrmQuery>("edited memo", [](TfrmQuery *q) {
+        q->SpeedButton1Click();
+        q->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))
+            ->setPlainText(QStringLiteral("1=1 or 1=1"));
+        q->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    });
+    script.on<TfrmQuery>("one brand", [](TfrmQuery *q) {
+        q->Button5Click();
+        q->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))
+            ->setPlainText(QStringLiteral("[品牌]='A'"));
+        q->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    });
+    auto *query = w.findChild<QToolButton *>(QStringLiteral("btnQuery"));
+    query->setChecked(true);
+    QCOMPARE(rows(w.result()), own);
+    query->setChecked(false);
+    query->setChecked(true);
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+    QCOMPARE(rows(w.result()).join(u';'), QStringLiteral("A|1;B|0;C|0"));
 }
 
 void TestTJWizard::deptColumn()

@@ -1,0 +1,386 @@
+#include "grid/Replace.h"
+
+#include "grid/DialogCache.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Msg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace FindRecord {
+
+void SplitExpression(const QString &text, QStringList &terms, QStringList &ops)
+{
+    terms.clear();
+    ops.clear();
+    QString term;
+    const auto flush = [&] { terms << term.trimmed().left(100); term.clear(); };
+    for (const QChar c : text) {
+        if (c == u'+' || c == u'-' || c == u'*' || c == u'/') {
+            flush();
+            ops << QString(c);
+        } else {
+            term += c;
+        }
+    }
+    flush();
+}
+
+namespace {
+
+std::optional<double> number(const QString &s)
+{
+    bool ok = false;
+    const double d = s.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+QString numberText(double d) { return QString::number(d, 'g', 15); }
+
+} // namespace
+
+QString ComputeFieldExpression(const DataSet &ds, const QString &text)
+{
+    if (!ds.active())
+        return {};
+    QStringList terms, ops;
+    SplitExpression(text, terms, ops);
+    for (QString &t : terms) {
+        if (const Field *f = ds.findField(t); f && !t.isEmpty())
+            t = f->asString();
+    }
+    QString r = terms.value(0);
+    for (int i = 0; i < ops.size(); ++i) {
+        const QString &t = terms.at(i + 1);
+        const auto a = number(r);
+        const auto b = number(t);
+        const QChar op = ops.at(i).at(0);
+        if (op == u'+') {
+            r = a && b ? numberText(*a + *b) : r + t;
+        } else if (op == u'-') {
+            if (a && b)
+                r = numberText(*a - *b);
+            else if (const qsizetype at = t.isEmpty() ? -1 : r.indexOf(t); at >= 0)
+                r.remove(at, t.size());
+        } else {
+            if (!a || !b || (op == u'/' && *b == 0))
+                return {};
+            r = numberText(op == u'*' ? *a * *b : *a / *b);
+        }
+        // An overflow ends as a failed division does.
+        if (a && b && !number(r))
+            return {};
+    }
+    return r;
+}
+
+std::optional<QString> ReplaceFirst(const QString &value, const QString &search,
+                                    const QString &replacement, bool caseSensitive)
+{
+    if (search.isEmpty())
+        return std::nullopt;
+    const qsizetype at =
+        value.indexOf(search, 0, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    if (at < 0)
+        return std::nullopt;
+    return value.left(at) + replacement + value.mid(at + search.size());
+}
+
+} // namespace FindRecord
+
+using namespace FindRecord;
+
+namespace {
+const QString ReadOnlyText = QStringLiteral("数据浏览状态，不能更改数据！");
+const QString SearchHint = QStringLiteral("替换的值");
+} // namespace
+
+TfrmReplace::TfrmReplace(DataSet &ds, QWidget *parent) : QDialog(parent), m_ds(&ds)
+{
+    setObjectName(QStringLiteral("frmReplace"));
+    setWindowTitle(QStringLiteral("数据替换"));
+    auto *top = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    m_field = new QComboBox;
+    m_field->setObjectName(QStringLiteral("ComboBox1"));
+    m_field->setToolTip(QStringLiteral("字段列表"));
+    m_searchLabel = new QLabel(QStringLiteral("查找内容"));
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("Edit1"));
+    m_replacement = new QLineEdit;
+    m_replacement->setObjectName(QStringLiteral("Edit2"));
+    m_replacement->setToolTip(SearchHint);
+    g->addWidget(new QLabel(QStringLiteral("查找字段")), 0, 0);
+    g->addWidget(m_field, 0, 1);
+    g->addWidget(m_searchLabel, 1, 0);
+    g->addWidget(m_search, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("替换值")), 2, 0);
+    g->addWidget(m_replacement, 2, 1);
+    const auto tick = [](const QString &text, const char *name, const QString &hint, bool on) {
+        auto *c = new QCheckBox(text);
+        c->setObjectName(QLatin1String(name));
+        c->setToolTip(hint);
+        c->setChecked(on);
+        return c;
+    };
+    m_fuzzy = tick(QStringLiteral("模糊查找"), "chkFuzzy", QStringLiteral("是否包含关系"), false);
+    m_case = tick(QStringLiteral("区分大小写"), "chkCase", QStringLiteral("是否大小写敏感"), true);
+    m_whole = tick(QStringLiteral("整个内容"), "chkWhole",
+                   QStringLiteral("是否替换值更新字段整个内容"), false);
+    m_fieldMode = tick(QStringLiteral("字段"), "chkField",
+                       QStringLiteral("是否是按指定的替换值来更新字段内容(无条件)"), false);
+    m_pinyin = tick(QStringLiteral("拼音"), "chkPinyin", QString(), false);
+    m_pinyin->hide();
+    auto *ticks = new QHBoxLayout;
+    for (QCheckBox *c : {m_fuzzy, m_case, m_whole, m_fieldMode, m_pinyin})
+        ticks->addWidget(c);
+    g->addLayout(ticks, 3, 0, 1, 2);
+    top->addLayout(g);
+    auto *row = new QHBoxLayout;
+    const auto button = [row](const QString &text, const char *name, const QString &hint) {
+        auto *b = new QPushButton(text);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        row->addWidget(b);
+        return b;
+    };
+    auto *first = button(QStringLiteral("第一条"), "btnFirst", QStringLiteral("记录查找"));
+    auto *next = button(QStringLiteral("下一条"), "btnNext", QStringLiteral("查找下一条记录"));
+    m_replace = button(QStringLiteral("替换"), "btnReplace", QStringLiteral("替换当前记录"));
+    m_replaceAll = button(QStringLiteral("全部替换"), "btnReplaceAll",
+                          QStringLiteral("替换全部符合条件的记录"));
+    auto *cancel = button(QStringLiteral("取消"), "btnCancel", QStringLiteral("取消对当前记录的操作"));
+    auto *close = button(QStringLiteral("关闭"), "btnClose", QStringLiteral("关闭收据替换窗口"));
+    top->addLayout(row);
+    setReplaceEnabled(false);
+
+    connect(first, &QPushButton::clicked, this, &TfrmReplace::FirstClick);
+    connect(next, &QPushButton::clicked, this, &TfrmReplace::NextClick);
+    connect(m_replace, &QPushButton::clicked, this, [this] { btnReplaceClick(); });
+    connect(m_replaceAll, &QPushButton::clicked, this, [this] { btnReplaceAllClick(); });
+    connect(cancel, &QPushButton::clicked, this, &TfrmReplace::btnCancelClick);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_fieldMode, &QCheckBox::clicked, this, &TfrmReplace::chkFieldClick);
+    connect(m_field, &QComboBox::activated, this, &TfrmReplace::fieldChosen);
+
+    m_fields = SearchFields(ds);
+    for (const SearchField &f : m_fields)
+        m_field->addItem(f.caption);
+    if (!m_fields.isEmpty())
+        m_field->setCurrentIndex(0);
+}
+
+QString TfrmReplace::fieldName() const
+{
+    const int i = m_field->currentIndex();
+    return i >= 0 && i < m_fields.size() ? m_fields.at(i).name : QString();
+}
+
+void TfrmReplace::setReplaceEnabled(bool on)
+{
+    m_replace->setEnabled(on);
+    m_replaceAll->setEnabled(on);
+}
+
+bool TfrmReplace::FindMatch()
+{
+    if (!m_ds || fieldName().isEmpty())
+        return false;
+    const QString s = m_search->text();
+    const bool cs = m_case->isChecked();
+    const bool fuzzy = m_fuzzy->isChecked();
+    const bool found = FindRecord::FindMatch(*m_ds, fieldName(), [&](const QString &v) {
+        return ReplaceMatches(v, s, cs, fuzzy);
+    });
+    setReplaceEnabled(found);
+    return found;
+}
+
+void TfrmReplace::FirstClick()
+{
+    if (!m_ds || !m_ds->active())
+        return;
+    // In field mode the buttons only move.
+    if (m_fieldMode->isChecked())
+        m_ds->first();
+    else
+        FirstStep(*m_ds, [this] { return FindMatch(); });
+}
+
+void TfrmReplace::NextClick()
+{
+    if (!m_ds || !m_ds->active())
+        return;
+    if (m_fieldMode->isChecked())
+        m_ds->next();
+    else
+        NextStep(*m_ds, [this] { return FindMatch(); },
+                 QStringLiteral("已到最后一条记录了，从新查找吗？"));
+}
+
+TfrmReplace::Step TfrmReplace::replaceCurrent(Prompt &prompt)
+{
+    Field *f = m_ds ? m_ds->findField(fieldName()) : nullptr;
+    if (!f)
+        return Step::Stop;
+    QString value;
+    if (m_fieldMode->isChecked()) {
+        value = ComputeFieldExpression(*m_ds, m_replacement->text());
+    } else if (m_whole->isChecked()) {
+        value = m_replacement->text();
+    } else {
+        // A record matched because its value lies within the search text has no occurrence
+        // to replace: it is left as it is.
+        const auto replaced = ReplaceFirst(f->asString(), m_search->text(),
+                                           m_replacement->text(), m_case->isChecked());
+        if (!replaced)
+            return Step::Skipped;
+        value = *replaced;
+    }
+    if ((f->kind() == FieldKind::String || f->kind() == FieldKind::FixedChar) && f->Size() > 0
+        && Gbk::byteLength(value) > f->Size()) {
+        Msg::Record question{Msg::DefaultCaption, QStringLiteral("替换的值超出字段的长度，继续吗？"),
+                             Msg::Icon::Warning, Msg::Yes | Msg::No};
+        if (prompt.ask(question) != Msg::Yes)
+            return Step::Stop;
+    }
+    try {
+        if (!m_ds->edit())
+            return Step::Stop;
+    } catch (const DbError &) {
+        Msg::warning(ReadOnlyText);
+        return Step::Stop;
+    }
+    try {
+        if (value.isEmpty())
+            f->clear();
+        else
+            f->setAsString(value);
+    } catch (const DbError &e) {
+        Msg::warning(e.message());
+        m_ds->cancel();
+        return Step::Stop;
+    }
+    return Step::Changed;
+}
+
+bool TfrmReplace::btnReplaceClick()
+{
+    return replaceCurrent(Prompt::messageBoxes()) == Step::Changed;
+}
+
+int TfrmReplace::btnReplaceAllClick()
+{
+    if (!m_ds || !m_ds->active())
+        return -1;
+    if (!Msg::confirm(QStringLiteral("确定要替换当前集合的数据记录吗？")))
+        return -1;
+    DataSet &ds = *m_ds;
+    int n = 0;
+    bool counted = true;
+    QString refusal;
+    {
+        ControlsOff off(ds);
+        // One transaction for the walk (speed), each record in a savepoint of its own: a
+        // refused record is undone alone, the records before it are committed when it stops.
+        Transaction walk(Db::shared());
+        ds.first();
+        while (!ds.eof() && !ds.isEmpty()) {
+            if (!m_fieldMode->isChecked() && !FindMatch())
+                break;
+            const Step step = replaceCurrent(Prompt::messageBoxes());
+            if (step == Step::Stop) {
+                counted = false;
+                break;
+            }
+            if (step == Step::Changed) {
+                bool posted = false;
+                {
+                    Transaction record(Db::shared());
+                    try {
+                        posted = ds.post() && record.commit();
+                    } catch (const DbError &e) {
+                        refusal = e.message();
+                    }
+                }
+                // A refused post stops the walk on this record with its change cancelled.
+                if (!posted) {
+                    if (ds.isEditing())
+                        ds.cancel();
+                    break;
+                }
+                ++n;
+            }
+            if (!ds.next() || ds.eof())
+                break;
+        }
+        if (walk.isActive())
+            walk.commit();
+    }
+    if (!refusal.isEmpty())
+        Msg::warning(refusal);
+    if (counted)
+        Msg::info(QStringLiteral("有") + QString::number(n) + QStringLiteral("条数据被替换！"));
+    return n;
+}
+
+void TfrmReplace::btnCancelClick()
+{
+    if (m_ds && m_ds->isEditing())
+        m_ds->cancel();
+}
+
+void TfrmReplace::chkFieldClick()
+{
+    const bool on = m_fieldMode->isChecked();
+    if (on) {
+        m_searchLabel->setText(QStringLiteral("替换字段"));
+        m_search->setText(m_field->currentText());
+        m_search->setEnabled(false);
+        m_replacement->setToolTip(QStringLiteral("字符串连接，如：字段A+字段B+...+字段串 ")
+                                  + u'\n' + QStringLiteral("数值字段四则运算，如:字段A+字段B*1.05"));
+        setReplaceEnabled(true);
+        m_whole->setChecked(true);
+        m_whole->setEnabled(false);
+        if (m_replacement->text().isEmpty())
+            m_replacement->setText(m_field->currentText());
+    } else {
+        m_replacement->setToolTip(SearchHint);
+        m_searchLabel->setText(QStringLiteral("查找内容"));
+        setReplaceEnabled(false);
+        m_search->setEnabled(true);
+        m_whole->setEnabled(true);
+    }
+}
+
+void TfrmReplace::fieldChosen()
+{
+    if (m_fieldMode->isChecked())
+        m_search->setText(m_field->currentText());
+}
+
+TfrmReplace *CachedReplaceDialog(const QObject &locateQuery)
+{
+    return DialogCache<TfrmReplace>::find(&locateQuery);
+}
+
+void ShowReplaceDialog(QObject &locateQuery, DataSet &ds)
+{
+    TfrmReplace *d = DialogCache<TfrmReplace>::findOrMake(
+        &locateQuery, [&ds] { return new TfrmReplace(ds); });
+    d->setDataSet(ds);
+    d->exec();
+}
