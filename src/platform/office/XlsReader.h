@@ -8,6 +8,9 @@
 namespace PlainDb {
 
 // An Excel 97-2003 workbook (.xls) through freexl; every worksheet is a table "<sheet>$".
+// Formula results, Booleans and errors, which freexl leaves empty or reads as numbers, come
+// from the workbook's own records (XlsCells.h); a formula whose result is missing marks its
+// column incomplete.
 class XlsReader : public Reader
 {
 public:
