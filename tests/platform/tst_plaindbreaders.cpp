@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 #include <shapefil.h>
 #include <xlsxwriter.h>
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void xlsxTimesBooleansAndEscapes();
     void xlsFormulasBooleansAndTimes();
     void xlsFormulaWithoutResultIsNamed();
+    void xlsAndXlsxReadAlike();
+    void xlsPackedNumbers();
     void damagedCompoundFiles_data();
     void damagedCompoundFiles();
     void dbaseFolder();
@@ -308,6 +311,111 @@ void TestPlainDbReaders::xlsFormulaWithoutResultIsNamed()
     const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
     QCOMPARE(tables.first().rows, QList<Row>({Row{QStringLiteral("茶杯"), QVariant()},
                                                Row{QStringLiteral("茶壶"), QStringLiteral("在")}}));
+}
+
+// The same cells read the same from either workbook format, one column per kind of value.
+void TestPlainDbReaders::xlsAndXlsxReadAlike()
+{
+    TestEnv env;
+    BiffWorkbook xls;
+    xls.sheet(QStringLiteral("商品"));
+    const QString xlsxFile = env.path(QStringLiteral("alike.xlsx"));
+    lxw_workbook *book = workbook_new(QFile::encodeName(xlsxFile).constData());
+    QVERIFY(book);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "商品");
+    lxw_format *time = workbook_add_format(book);
+    format_set_num_format(time, "hh:mm:ss");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format *dateTime = workbook_add_format(book);
+    format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
+    const auto text = [&](int r, int c, const QString &v) {
+        xls.text(r, c, v);
+        worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), v.toUtf8().constData(), nullptr);
+    };
+    const auto number = [&](int r, int c, double v, BiffWorkbook::Style style) {
+        xls.number(r, c, v, style);
+        worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), v,
+                               style == BiffWorkbook::Time       ? time
+                               : style == BiffWorkbook::Date     ? date
+                               : style == BiffWorkbook::DateTime ? dateTime
+                                                                 : nullptr);
+    };
+    const QStringList titles = {"名称", "数量", "在售", "计算", "说明", "时间", "日期", "时刻"};
+    for (int c = 0; c < titles.size(); ++c)
+        text(0, c, titles.at(c));
+    struct Line { QString name; double qty; bool on; double computed; QString note;
+                  double time; double date; double moment; };
+    // Dates 1900-02-28 and 2000-02-29; a time of day is time text whatever its format says.
+    const QList<Line> lines = {
+        {"𠀀😀生僻字", 0.1, true, 3703.5, "第3件", 0.5 + 1.0 / 86400, 59, 0.25},
+        {"=SUM(1,2)", -922337203685477.0, false, -0.0001, "€", 0, 36585, 36585.75},
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line &l = lines.at(i);
+        const int r = i + 1;
+        text(r, 0, l.name);
+        number(r, 1, l.qty, BiffWorkbook::General);
+        // LibreOffice keeps a typed TRUE in an .xls as a formula.
+        xls.formulaBoolean(r, 2, l.on);
+        worksheet_write_boolean(sheet, lxw_row_t(r), 2, l.on, nullptr);
+        xls.formulaNumber(r, 3, l.computed);
+        worksheet_write_formula_num(sheet, lxw_row_t(r), 3, "=1", nullptr, l.computed);
+        xls.formulaText(r, 4, l.note);
+        worksheet_write_formula_str(sheet, lxw_row_t(r), 4, "=\"x\"", nullptr,
+                                    l.note.toUtf8().constData());
+        number(r, 5, l.time, BiffWorkbook::Time);
+        number(r, 6, l.date, BiffWorkbook::Date);
+        number(r, 7, l.moment, BiffWorkbook::DateTime);
+    }
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    const QString xlsFile = env.path(QStringLiteral("alike.xls"));
+    QCOMPARE(xls.save(xlsFile), QString());
+
+    const QList<Row> expected = {
+        {QStringLiteral("𠀀😀生僻字"), 0.1, true, 3703.5, QStringLiteral("第3件"),
+         QStringLiteral("12:00:01"), QDateTime(QDate(1900, 2, 28), QTime(0, 0)),
+         QStringLiteral("06:00:00")},
+        {QStringLiteral("=SUM(1,2)"), -922337203685477.0, false, -0.0001, QStringLiteral("€"),
+         QStringLiteral("00:00:00"), QDateTime(QDate(2000, 2, 29), QTime(0, 0)),
+         QStringLiteral("2000-02-29 18:00:00")},   // beside time text, a text column
+    };
+    const QList<ColumnKind> kinds = {ColumnKind::Text, ColumnKind::Float, ColumnKind::Bit,
+                                     ColumnKind::Float, ColumnKind::Text, ColumnKind::Text,
+                                     ColumnKind::DateTime, ColumnKind::Text};
+    for (const QString &file : {xlsxFile, xlsFile}) {
+        const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+        QCOMPARE(tables.size(), 1);
+        QCOMPARE(columnNames(tables.first().table), titles);
+        for (int c = 0; c < kinds.size(); ++c)
+            QCOMPARE(tables.first().table.columns.at(c).kind, kinds.at(c));
+        QCOMPARE(tables.first().rows, expected);
+    }
+}
+
+// Numbers packed in 30 bits: integers and the top of doubles, either perhaps times 100.
+void TestPlainDbReaders::xlsPackedNumbers()
+{
+    const auto high = [](double v) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &v, sizeof v);
+        return quint32(bits >> 32);
+    };
+    const QList<quint32> packed = {12u << 2 | 2, quint32(-5) << 2 | 2, 1234u << 2 | 3,
+                                   high(3.5), high(125.0) | 1};
+    const Row values = {12.0, -5.0, 12.34, 3.5, 1.25};
+    BiffWorkbook book;
+    for (int c = 0; c < packed.size(); ++c)
+        book.text(0, c, QStringLiteral("F%1").arg(c + 1));
+    book.mulRk(1, 0, packed);
+    for (int c = 0; c < packed.size(); ++c)
+        book.rk(2, c, packed.at(c));
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("rk.xls"));
+    QCOMPARE(book.save(file), QString());
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(tables.first().rows, QList<Row>({values, values}));
 }
 
 // The compound-file reader bounds every chain by the file: a damaged or crafted file fails

@@ -101,6 +101,29 @@ void BiffWorkbook::number(int row, int col, double value, Style style)
     cell(row, col, 0x0203, b);
 }
 
+void BiffWorkbook::rk(int row, int col, quint32 packed)
+{
+    QByteArray b;
+    put16(b, quint16(row));
+    put16(b, quint16(col));
+    put16(b, General);
+    put32(b, packed);
+    cell(row, col, 0x027E, b);
+}
+
+void BiffWorkbook::mulRk(int row, int col, const QList<quint32> &packed)
+{
+    QByteArray b;
+    put16(b, quint16(row));
+    put16(b, quint16(col));
+    for (quint32 p : packed) {
+        put16(b, General);
+        put32(b, p);
+    }
+    put16(b, quint16(col + packed.size() - 1));
+    cell(row, int(col + packed.size() - 1), 0x00BD, b);
+}
+
 void BiffWorkbook::boolean(int row, int col, bool value)
 {
     QByteArray b;
@@ -188,7 +211,11 @@ QByteArray BiffWorkbook::stream() const
     put16(fmt, 165);
     fmt += unicode(QStringLiteral("hh:mm:ss"));
     globals += record(0x041E, fmt);
-    globals += xf(0) + xf(164) + xf(165);
+    fmt.clear();
+    put16(fmt, 166);
+    fmt += unicode(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    globals += record(0x041E, fmt);
+    globals += xf(0) + xf(164) + xf(165) + xf(166);
 
     QByteArray sst;
     put32(sst, quint32(m_strings.size()));

@@ -11,7 +11,7 @@ class BiffWorkbook
 {
 public:
     // Cell styles the workbook defines.
-    enum Style { General = 0, Date = 1, Time = 2 };
+    enum Style { General = 0, Date = 1, Time = 2, DateTime = 3 };
     // Excel's error codes.
     enum Error : quint8 { DivZero = 0x07, NotAvailable = 0x2A };
 
@@ -19,6 +19,9 @@ public:
     void sheet(const QString &name);
     void text(int row, int col, const QString &value);
     void number(int row, int col, double value, Style style = General);
+    // Packed numbers as the file holds them: one RK cell, and a MULRK run from `col` on.
+    void rk(int row, int col, quint32 packed);
+    void mulRk(int row, int col, const QList<quint32> &packed);
     void boolean(int row, int col, bool value);
     void error(int row, int col, Error code);
     void formulaNumber(int row, int col, double result, Style style = General);

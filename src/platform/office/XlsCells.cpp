@@ -18,11 +18,14 @@ enum : quint16 {
     RecFilePass = 0x002F,
     RecContinue = 0x003C,
     RecBoundSheet = 0x0085,
+    RecMulRk = 0x00BD,
     RecXf = 0x00E0,
+    RecNumber = 0x0203,
     RecBoolErr = 0x0205,
     RecString = 0x0207,
     RecArray = 0x0221,
     RecTable = 0x0236,
+    RecRk = 0x027E,
     RecFormat = 0x041E,
     RecShrFmla = 0x04BC,
     RecBof = 0x0809,
@@ -123,7 +126,26 @@ struct Globals {
         const auto custom = formats.constFind(f);
         return custom != formats.constEnd() ? isDateFormat(*custom) : isBuiltInDate(f);
     }
+
+    // A number cell's value: dates and times by the rule the .xlsx reader follows.
+    QVariant number(double v, quint16 xf) const
+    {
+        return isDate(xf) ? serialValue(v, date1904) : QVariant(v);
+    }
 };
+
+// A number packed in 30 bits: an integer or the top of a double, perhaps times 100.
+double rkValue(quint32 rk)
+{
+    double v = 0;
+    if (rk & 2) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
 
 bool isBof(const Record &r, quint16 kind)
 {
@@ -173,8 +195,7 @@ QString readSheet(const QByteArray &stream, const Globals &g, const Globals::She
             } else {
                 double v = 0;
                 std::memcpy(&v, d.constData() + 6, sizeof v);
-                v = qFromLittleEndian(v);
-                cell.value = g.isDate(r.u16(4)) ? serialValue(v, g.date1904) : QVariant(v);
+                cell.value = g.number(qFromLittleEndian(v), r.u16(4));
             }
             out->cells.append(cell);
         } else if (r.type == RecString && pending >= 0) {
@@ -186,6 +207,20 @@ QString readSheet(const QByteArray &stream, const Globals &g, const Globals::She
                 out->cells[pending].unread = true;
             }
             pending = -1;
+        } else if (r.type == RecNumber && d.size() >= 14) {
+            double v = 0;
+            std::memcpy(&v, d.constData() + 6, sizeof v);
+            out->cells.append({r.u16(0), r.u16(2), g.number(qFromLittleEndian(v), r.u16(4)),
+                               false});
+        } else if (r.type == RecRk && d.size() >= 10) {
+            out->cells.append({r.u16(0), r.u16(2), g.number(rkValue(r.u32(6)), r.u16(4)),
+                               false});
+        } else if (r.type == RecMulRk && d.size() >= 6) {
+            const int count = int(d.size() - 6) / 6;
+            for (int i = 0; i < count; ++i)
+                out->cells.append({r.u16(0), r.u16(2) + i,
+                                   g.number(rkValue(r.u32(4 + 6 * i + 2)), r.u16(4 + 6 * i)),
+                                   false});
         } else if (r.type == RecBoolErr && d.size() >= 8) {
             XlsCell cell{r.u16(0), r.u16(2), QVariant(), false};
             if (d.at(7) == 0)

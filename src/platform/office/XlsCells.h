@@ -5,11 +5,13 @@
 #include <QString>
 #include <QVariant>
 
-// The cells of an Excel 97-2003 workbook that freexl leaves empty or reads as numbers, read
-// from the workbook stream's BIFF8 records: the cached results of formulas (a number, a text
-// from the STRING record after the formula, a Boolean; an error as empty) and the Boolean and
-// error cells. Spreadsheet programs store computed columns as formulas, and LibreOffice stores
-// even a typed TRUE or FALSE as one.
+// The cells of an Excel 97-2003 workbook that freexl leaves empty or reads otherwise than the
+// .xlsx reader, read from the workbook stream's BIFF8 records: the cached results of formulas
+// (a number, a text from the STRING record after the formula, a Boolean; an error as empty),
+// the Boolean and error cells, and the number cells (NUMBER, RK, MULRK), whose dates and times
+// then follow the .xlsx reader's rule (SheetDates.h; freexl puts a time of day on 1900-01-01).
+// Spreadsheet programs store computed columns as formulas, and LibreOffice stores even a typed
+// TRUE or FALSE as one.
 namespace PlainDb {
 
 struct XlsCell {

@@ -48,16 +48,12 @@ QVariant cellValue(const FreeXL_CellValue &v)
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
     case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME: {
-        const QString text = QString::fromLatin1(v.value.text_value);
-        QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (!dt.isValid())
-            dt = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-        // A time of day is time text, as from .xlsx, not a date-time before 1900.
-        if (dt.isValid() && dt.date() < QDate(1900, 1, 1))
-            return dt.time().toString(QStringLiteral("hh:mm:ss"));
-        return dt;
-    }
+        return QDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value),
+                                           QStringLiteral("yyyy-MM-dd")),
+                         QTime(0, 0));
+    case FREEXL_CELL_DATETIME:
+        return QDateTime::fromString(QString::fromLatin1(v.value.text_value),
+                                     QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     case FREEXL_CELL_TIME:
         return QString::fromLatin1(v.value.text_value);
     default: return QVariant();
