@@ -452,6 +452,10 @@ void TestPlainDbReaders::damagedCompoundFiles_data()
         << true << entry1 + 0x74 << u32(4000) << "复合文档已损坏";
     QTest::newRow("no workbook") << false << entry1 << QByteArray("B\0o\0o\0k\0", 8)
                                  << "找不到数据流“Workbook”";
+    // Only the root's own streams count: an embedded object's workbook is not the file's.
+    QTest::newRow("workbook outside the root") << false << 1024 + 0x4C << u32(2)
+                                               << "找不到数据流“Workbook”";
+    QTest::newRow("sibling loop") << false << entry1 + 0x44 << u32(1) << QString();
 }
 
 void TestPlainDbReaders::damagedCompoundFiles()

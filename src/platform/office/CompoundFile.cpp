@@ -79,9 +79,25 @@ public:
 
     QString read(const QStringList &names, QByteArray *stream) const
     {
-        const int entries = int(m_directory.size() / DirEntrySize);
+        // The root's children form a tree through their left and right siblings; an embedded
+        // object keeps its own streams, of the same names, one level down.
+        const quint32 entries = quint32(m_directory.size() / DirEntrySize);
+        std::vector<quint32> topLevel;
+        std::vector<bool> seen(entries, false);
+        std::vector<quint32> todo{u32(m_directory, 0x4C)};
+        while (!todo.empty()) {
+            const quint32 e = todo.back();
+            todo.pop_back();
+            if (e >= entries || seen[e])
+                continue;
+            seen[e] = true;
+            topLevel.push_back(e);
+            const qint64 at = qint64(e) * DirEntrySize;
+            todo.push_back(u32(m_directory, at + 0x44));
+            todo.push_back(u32(m_directory, at + 0x48));
+        }
         for (const QString &wanted : names) {
-            for (int e = 1; e < entries; ++e) {
+            for (quint32 e : topLevel) {
                 const qint64 at = qint64(e) * DirEntrySize;
                 if (m_directory.at(at + 0x42) != 2 || entryName(at).compare(
                         wanted, Qt::CaseInsensitive) != 0)
