@@ -47,10 +47,7 @@ const QList<Awkward> &awkward()
         {"R09", "第一行\r\n第二行", "", ""},
         {"R10", "a\x01" "b", "", ""},
         {"R11", "", "", ""},
-        // The largest amounts a library's money column (a double) holds to the ten-thousandth.
-        {"R12", "最大", "900719925474.0991", "1900-02-28"},
-        {"R13", "最小", "-900719925474.0991", "2000-02-29"},
-        {"R14", " 前后空格 ", "99999999.99", ""},
+        {"R12", " 前后空格 ", "99999999.99", "1900-03-01"},
     };
     return rows;
 }
@@ -59,7 +56,11 @@ QString moneyText(const QVariant &v)
 {
     if (v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty()))
         return Null;
-    return QString::number(Currency::fromVariant(v).raw());
+    try {
+        return QString::number(Currency::fromVariant(v).raw());
+    } catch (const std::exception &) {
+        return QStringLiteral("out of range: ") + v.toString();
+    }
 }
 
 QString dateText(const QVariant &v)
@@ -91,23 +92,44 @@ private Q_SLOTS:
 private:
     QList<Record> stored() const;
     QList<Record> readWorkbook(const QString &path) const;
+    QString openGoods(const QString &kind);
     std::unique_ptr<TestEnv> m_env;
 };
 
 void TestRoundTrip::init()
 {
     m_env = std::make_unique<TestEnv>();
-    const QString error = TestDb::openFresh(*m_env, QStringLiteral("sqlite"));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(TestDb::exec("create table goods (编号 varchar(20) primary key, 名称 varchar(40), "
-                         "备注 text, 金额 money, 日期 date)"));
-    for (const Awkward &a : awkward()) {
-        QVERIFY(TestDb::exec("insert into goods values (?, ?, ?, ?, ?)",
-                             {a.code, a.text.isEmpty() ? QVariant() : QVariant(a.text),
-                              a.text.isEmpty() ? QVariant() : QVariant(a.text),
-                              a.money.isEmpty() ? QVariant() : QVariant(a.money),
-                              a.date.isEmpty() ? QVariant() : QVariant(a.date)}));
+}
+
+QString TestRoundTrip::openGoods(const QString &kind)
+{
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (!error.isEmpty())
+        return error;
+    const QString money = kind == u"postgres" ? QStringLiteral("numeric(19,4)")
+                                              : QStringLiteral("money");
+    if (!TestDb::exec(QStringLiteral("create table goods (编号 varchar(20) primary key, "
+                                     "名称 varchar(40), 备注 text, 金额 %1, 日期 date)")
+                          .arg(money)))
+        return QStringLiteral("create table failed");
+    // The largest amounts the money column holds to the ten-thousandth: a library's is a
+    // double, a server's an exact decimal as wide as the program's money.
+    QList<Awkward> rows = awkward();
+    rows << (kind == u"postgres"
+                 ? Awkward{"R15", "最大", "922337203685477.5807", "1900-02-28"}
+                 : Awkward{"R15", "最大", "900719925474.0991", "1900-02-28"})
+         << (kind == u"postgres"
+                 ? Awkward{"R16", "最小", "-922337203685477.5808", "2000-02-29"}
+                 : Awkward{"R16", "最小", "-900719925474.0991", "2000-02-29"});
+    for (const Awkward &a : rows) {
+        if (!TestDb::exec("insert into goods values (?, ?, ?, ?, ?)",
+                          {a.code, a.text.isEmpty() ? QVariant() : QVariant(a.text),
+                           a.text.isEmpty() ? QVariant() : QVariant(a.text),
+                           a.money.isEmpty() ? QVariant() : QVariant(a.money),
+                           a.date.isEmpty() ? QVariant() : QVariant(a.date)}))
+            return QStringLiteral("insert failed");
     }
+    return QString();
 }
 
 void TestRoundTrip::cleanup()
@@ -120,6 +142,7 @@ QList<Record> TestRoundTrip::stored() const
 {
     QList<Record> out;
     QSqlQuery q(Db::sharedDb());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);   // a server's decimals exactly
     if (!q.exec(QStringLiteral("select 编号, 名称, 备注, 金额, 日期 from goods order by 编号")))
         return out;
     while (q.next())
@@ -148,17 +171,25 @@ QList<Record> TestRoundTrip::readWorkbook(const QString &path) const
 
 void TestRoundTrip::roundTrips_data()
 {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("road");
-    QTest::newRow("text file") << "text";
-    QTest::newRow("spreadsheet export") << "excel";
-    QTest::newRow("grid to spreadsheet") << "grid";
+    for (const char *kind : {"sqlite", "postgres"}) {
+        QTest::addRow("%s, text file", kind) << kind << "text";
+        QTest::addRow("%s, spreadsheet export", kind) << kind << "excel";
+        QTest::addRow("%s, grid to spreadsheet", kind) << kind << "grid";
+    }
 }
 
 void TestRoundTrip::roundTrips()
 {
+    QFETCH(QString, kind);
     QFETCH(QString, road);
+    const QString opened = openGoods(kind);
+    if (opened.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(opened.mid(5)));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
     const QList<Record> before = stored();
-    QCOMPARE(before.size(), awkward().size());
+    QCOMPARE(before.size(), awkward().size() + 2);
     auto ds = std::make_unique<DataSet>(Db::shared());
     ds->setSql(QStringLiteral("select * from goods order by 编号"));
     ds->open();
@@ -195,13 +226,19 @@ void TestRoundTrip::roundTrips()
         for (int c : {1, 2})
             r[c].replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(controls);
     }
-    QStringList differences;
+    // The money at the column's limits (the last two records) apart from the rest.
+    QStringList differences[2];
     for (int i = 0; i < std::max(expected.size(), after.size()); ++i) {
         if (after.value(i) != expected.value(i))
-            differences << QStringLiteral("%1 -> %2").arg(expected.value(i).join(u'|'),
-                                                            after.value(i).join(u'|'));
+            differences[i >= expected.size() - 2]
+                << QStringLiteral("%1 -> %2").arg(expected.value(i).join(u'|'),
+                                                  after.value(i).join(u'|'));
     }
-    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));
+    QVERIFY2(differences[0].isEmpty(), qPrintable(differences[0].join(u'\n')));
+    if (kind == u"postgres")
+        QEXPECT_FAIL("", "a server's decimals reach the exports as doubles (a spreadsheet's "
+                         "numbers are no more), exact to about 900 billion yuan only", Continue);
+    QVERIFY2(differences[1].isEmpty(), qPrintable(differences[1].join(u'\n')));
 }
 
 QTEST_MAIN(TestRoundTrip)
