@@ -99,6 +99,7 @@ private Q_SLOTS:
     void xlsFormulaWithoutResultIsNamed();
     void xlsAndXlsxReadAlike();
     void xlsPackedNumbers();
+    void errorResultsLoadEmpty();
     void damagedCompoundFiles_data();
     void damagedCompoundFiles();
     void dbaseFolder();
@@ -416,6 +417,36 @@ void TestPlainDbReaders::xlsPackedNumbers()
     const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
     QCOMPARE(tables.size(), 1);
     QCOMPARE(tables.first().rows, QList<Row>({values, values}));
+}
+
+// An error result ("#DIV/0!") loads empty from either format, so a computed column of
+// numbers stays a number column.
+void TestPlainDbReaders::errorResultsLoadEmpty()
+{
+    TestEnv env;
+    const QString xlsxFile = env.path(QStringLiteral("errors.xlsx"));
+    QCOMPARE(PlainDbFixtures::makeXlsxWithSheet(
+                 xlsxFile, "<worksheet><sheetData>"
+                           "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>金额</t></is></c></row>"
+                           "<row r=\"2\"><c r=\"A2\"><f>2*3</f><v>6</v></c></row>"
+                           "<row r=\"3\"><c r=\"A3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>"
+                           "<row r=\"4\"><c r=\"A4\"><v>7</v></c></row>"
+                           "</sheetData></worksheet>"),
+             QString());
+    BiffWorkbook book;
+    book.sheet(QStringLiteral("商品"));
+    book.text(0, 0, QStringLiteral("金额"));
+    book.formulaNumber(1, 0, 6);
+    book.formulaError(2, 0, BiffWorkbook::DivZero);
+    book.number(3, 0, 7);
+    const QString xlsFile = env.path(QStringLiteral("errors.xls"));
+    QCOMPARE(book.save(xlsFile), QString());
+    for (const QString &file : {xlsxFile, xlsFile}) {
+        const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+        QCOMPARE(tables.size(), 1);
+        QCOMPARE(tables.first().table.columns.first().kind, ColumnKind::Float);
+        QCOMPARE(tables.first().rows, QList<Row>({Row{6.0}, Row{QVariant()}, Row{7.0}}));
+    }
 }
 
 // The compound-file reader bounds every chain by the file: a damaged or crafted file fails

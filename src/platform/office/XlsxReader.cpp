@@ -168,8 +168,11 @@ QString readSheet(QXmlStreamReader &x, Sheet &sheet, const QStringList &shared,
                     v = shared.at(idx);
             } else if (type == QLatin1String("inlineStr")) {
                 v = hasInline ? inlineText : raw;
-            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            } else if (type == QLatin1String("str")) {
                 v = raw;
+            } else if (type == QLatin1String("e")) {
+                // An error result ("#DIV/0!") loads empty, as from .xls, so that a computed
+                // column of numbers stays one.
             } else if (type == QLatin1String("b")) {
                 if (!raw.isEmpty())
                     v = raw.trimmed() == QLatin1String("1");
