@@ -159,8 +159,10 @@ QString readSheet(const QByteArray &stream, const Globals &g, const Globals::She
     out->name = ref.name;
     Records records(stream, ref.at);
     Record r;
-    if (!records.next(&r) || !isBof(r, 0x0010))
+    if (!records.next(&r) || r.type != RecBof)
         return broken;
+    if (!isBof(r, 0x0010))
+        return QString();   // a dialog or macro sheet: freexl gives what it holds
     int depth = 1;   // charts and other objects nest their own BOF ... EOF
     int pending = -1;   // the cell whose text result the next STRING record carries
     while (depth > 0) {
