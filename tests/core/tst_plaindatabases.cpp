@@ -8,6 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/text/Passwords.h"
+#include "support/BiffWorkbook.h"
 #include "support/PlainDbFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void workbookOpensReadOnly();
     void brokenSourceKeepsTheConnection();
     void memoColumnsAreNamedOnce();
+    void workbookFormulasLoad();
     void connectionDialogLoadsFiles();
     void paradoxFolderByName();
     void accessFileForImport();
@@ -135,6 +137,32 @@ void TestPlainDatabases::memoColumnsAreNamedOnce()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 3);
     QCOMPARE(q.value(1).toInt(), 0);
+}
+
+// An .xls's computed columns load with their values; a result the file lacks is named.
+void TestPlainDatabases::workbookFormulasLoad()
+{
+    TestEnv env;
+    BiffWorkbook book;
+    book.sheet(QStringLiteral("商品"));
+    book.text(0, 0, QStringLiteral("金额"));
+    book.text(0, 1, QStringLiteral("说明"));
+    book.text(0, 2, QStringLiteral("在售"));
+    book.formulaNumber(1, 0, 3703.5);
+    book.formulaText(1, 1, QStringLiteral("第3件"), false);
+    book.formulaBoolean(1, 2, true);
+    const QString file = env.path(QStringLiteral("goods.xls"));
+    QCOMPARE(book.save(file), QString());
+    env.msgs().expect(QStringLiteral("商品$.说明"));
+    QString error;
+    QVERIFY2(OpenPlainDatabase(SourceKind::Excel, file, &error), qPrintable(error));
+    QCOMPARE(env.msgs().messages().size(), 1);
+    QSqlQuery q(Db::sharedDb());
+    QVERIFY(q.exec(QStringLiteral("select 金额, 说明, 在售 from [商品$]")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 3703.5);
+    QVERIFY(q.value(1).isNull());
+    QCOMPARE(q.value(2).toInt(), 1);
 }
 
 void TestPlainDatabases::connectionDialogLoadsFiles()

@@ -3,7 +3,9 @@
 #include "platform/office/MdbReader.h"
 #include "platform/office/PlainDbLoader.h"
 #include "platform/office/PlainDbReader.h"
+#include "platform/office/CompoundFile.h"
 #include "platform/office/ZipFile.h"
+#include "support/BiffWorkbook.h"
 #include "support/PlainDbFixtures.h"
 #include "support/TestSupport.h"
 
@@ -13,8 +15,10 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 #include <shapefil.h>
 #include <xlsxwriter.h>
@@ -91,6 +95,13 @@ private Q_SLOTS:
     void workbooks_data();
     void workbooks();
     void xlsxTimesBooleansAndEscapes();
+    void xlsFormulasBooleansAndTimes();
+    void xlsFormulaWithoutResultIsNamed();
+    void xlsAndXlsxReadAlike();
+    void xlsPackedNumbers();
+    void errorResultsLoadEmpty();
+    void damagedCompoundFiles_data();
+    void damagedCompoundFiles();
     void dbaseFolder();
     void foxProCurrencyAndDateTime();
     void dbaseMemos_data();
@@ -217,6 +228,282 @@ void TestPlainDbReaders::xlsxTimesBooleansAndEscapes()
     QCOMPARE(row.at(1).toDateTime(), QDateTime(QDate(2000, 2, 29), QTime(0, 0)));
     QCOMPARE(row.at(2), QVariant(true));
     QCOMPARE(row.at(3), QVariant(QStringLiteral("a\x01" "b")));
+}
+
+// Computed columns of an .xls arrive as from .xlsx: the cached result of each formula (a
+// number, a text, a Boolean; an error as empty), Booleans as Booleans, times of day as text.
+void TestPlainDbReaders::xlsFormulasBooleansAndTimes()
+{
+    TestEnv env;
+    BiffWorkbook book;
+    book.sheet(QStringLiteral("Sheet1"));
+    book.text(0, 0, QStringLiteral("x"));
+    book.formulaNumber(1, 0, 7);
+    book.sheet(QStringLiteral("商品"));
+    const QStringList titles = {"数量", "单价", "金额", "说明", "多否", "错误", "在售", "时间",
+                                "到期"};
+    for (int c = 0; c < titles.size(); ++c)
+        book.text(0, c, titles.at(c));
+    book.number(1, 0, 3);
+    book.number(1, 1, 1234.5);
+    book.formulaNumber(1, 2, 3703.5);
+    book.formulaText(1, 3, QStringLiteral("第3件"));
+    book.formulaBoolean(1, 4, true);
+    book.formulaError(1, 5, BiffWorkbook::DivZero);
+    book.boolean(1, 6, true);
+    book.number(1, 7, 0.5 + 1.0 / 86400, BiffWorkbook::Time);
+    book.formulaNumber(1, 8, 36585, BiffWorkbook::Date);
+    book.number(2, 0, 1);
+    book.number(2, 1, 2);
+    book.formulaNumber(2, 2, 2);
+    book.formulaText(2, 3, QString());
+    book.formulaBoolean(2, 4, false);
+    book.error(2, 5, BiffWorkbook::NotAvailable);
+    book.boolean(2, 6, false);
+    book.formulaNumber(2, 7, 0.75, BiffWorkbook::Time);
+    book.formulaNumber(2, 8, 59, BiffWorkbook::Date);
+    const QString file = env.path(QStringLiteral("formulas.xls"));
+    QCOMPARE(book.save(file), QString());
+
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.size(), 2);
+    QCOMPARE(tables.at(0).rows, QList<Row>({Row{7.0}}));
+    const ReadTable &t = tables.at(1);
+    QCOMPARE(t.table.name, QStringLiteral("商品$"));
+    QCOMPARE(columnNames(t.table), titles);
+    const QList<ColumnKind> kinds = {ColumnKind::Float, ColumnKind::Float, ColumnKind::Float,
+                                     ColumnKind::Text,  ColumnKind::Bit,   ColumnKind::Text,
+                                     ColumnKind::Bit,   ColumnKind::Text,  ColumnKind::DateTime};
+    for (int c = 0; c < kinds.size(); ++c) {
+        QCOMPARE(t.table.columns.at(c).kind, kinds.at(c));
+        QVERIFY(!t.table.columns.at(c).incomplete);
+    }
+    QCOMPARE(t.rows.size(), 2);
+    QCOMPARE(t.rows.at(0), Row({3.0, 1234.5, 3703.5, QStringLiteral("第3件"), true, QVariant(),
+                                true, QStringLiteral("12:00:01"),
+                                QDateTime(QDate(2000, 2, 29), QTime(0, 0))}));
+    QCOMPARE(t.rows.at(1), Row({1.0, 2.0, 2.0, QVariant(), false, QVariant(), false,
+                                QStringLiteral("18:00:00"),
+                                QDateTime(QDate(1900, 2, 28), QTime(0, 0))}));
+}
+
+// A text result the file does not carry loads empty, and the load's notice names its column.
+void TestPlainDbReaders::xlsFormulaWithoutResultIsNamed()
+{
+    TestEnv env;
+    BiffWorkbook book;
+    book.sheet(QStringLiteral("商品"));
+    book.text(0, 0, QStringLiteral("名称"));
+    book.text(0, 1, QStringLiteral("说明"));
+    book.text(1, 0, QStringLiteral("茶杯"));
+    book.formulaText(1, 1, QStringLiteral("丢失"), false);
+    book.text(2, 0, QStringLiteral("茶壶"));
+    book.formulaText(2, 1, QStringLiteral("在"));
+    // A workbook this small lives in the compound file's mini stream.
+    const QString file = env.path(QStringLiteral("lost.xls"));
+    QCOMPARE(book.save(file, true), QString());
+
+    const auto reader = makeReader(SourceKind::Excel, file);
+    LoadResult result;
+    QString error;
+    QVERIFY2(load(*reader, env.path(QStringLiteral("copy.sqlite")), &result, &error),
+             qPrintable(error));
+    QCOMPARE(result.emptyColumns, QStringList({QStringLiteral("商品$.说明")}));
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.first().rows, QList<Row>({Row{QStringLiteral("茶杯"), QVariant()},
+                                               Row{QStringLiteral("茶壶"), QStringLiteral("在")}}));
+}
+
+// The same cells read the same from either workbook format, one column per kind of value.
+void TestPlainDbReaders::xlsAndXlsxReadAlike()
+{
+    TestEnv env;
+    BiffWorkbook xls;
+    xls.sheet(QStringLiteral("商品"));
+    const QString xlsxFile = env.path(QStringLiteral("alike.xlsx"));
+    lxw_workbook *book = workbook_new(QFile::encodeName(xlsxFile).constData());
+    QVERIFY(book);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "商品");
+    lxw_format *time = workbook_add_format(book);
+    format_set_num_format(time, "hh:mm:ss");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format *dateTime = workbook_add_format(book);
+    format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
+    const auto text = [&](int r, int c, const QString &v) {
+        xls.text(r, c, v);
+        worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), v.toUtf8().constData(), nullptr);
+    };
+    const auto number = [&](int r, int c, double v, BiffWorkbook::Style style) {
+        xls.number(r, c, v, style);
+        worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), v,
+                               style == BiffWorkbook::Time       ? time
+                               : style == BiffWorkbook::Date     ? date
+                               : style == BiffWorkbook::DateTime ? dateTime
+                                                                 : nullptr);
+    };
+    const QStringList titles = {"名称", "数量", "在售", "计算", "说明", "时间", "日期", "时刻"};
+    for (int c = 0; c < titles.size(); ++c)
+        text(0, c, titles.at(c));
+    struct Line { QString name; double qty; bool on; double computed; QString note;
+                  double time; double date; double moment; };
+    // Dates 1900-02-28 and 2000-02-29; a time of day is time text whatever its format says.
+    const QList<Line> lines = {
+        {"𠀀😀生僻字", 0.1, true, 3703.5, "第3件", 0.5 + 1.0 / 86400, 59, 0.25},
+        {"=SUM(1,2)", -922337203685477.0, false, -0.0001, "€", 0, 36585, 36585.75},
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line &l = lines.at(i);
+        const int r = i + 1;
+        text(r, 0, l.name);
+        number(r, 1, l.qty, BiffWorkbook::General);
+        // LibreOffice keeps a typed TRUE in an .xls as a formula.
+        xls.formulaBoolean(r, 2, l.on);
+        worksheet_write_boolean(sheet, lxw_row_t(r), 2, l.on, nullptr);
+        xls.formulaNumber(r, 3, l.computed);
+        worksheet_write_formula_num(sheet, lxw_row_t(r), 3, "=1", nullptr, l.computed);
+        xls.formulaText(r, 4, l.note);
+        worksheet_write_formula_str(sheet, lxw_row_t(r), 4, "=\"x\"", nullptr,
+                                    l.note.toUtf8().constData());
+        number(r, 5, l.time, BiffWorkbook::Time);
+        number(r, 6, l.date, BiffWorkbook::Date);
+        number(r, 7, l.moment, BiffWorkbook::DateTime);
+    }
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    const QString xlsFile = env.path(QStringLiteral("alike.xls"));
+    QCOMPARE(xls.save(xlsFile), QString());
+
+    const QList<Row> expected = {
+        {QStringLiteral("𠀀😀生僻字"), 0.1, true, 3703.5, QStringLiteral("第3件"),
+         QStringLiteral("12:00:01"), QDateTime(QDate(1900, 2, 28), QTime(0, 0)),
+         QStringLiteral("06:00:00")},
+        {QStringLiteral("=SUM(1,2)"), -922337203685477.0, false, -0.0001, QStringLiteral("€"),
+         QStringLiteral("00:00:00"), QDateTime(QDate(2000, 2, 29), QTime(0, 0)),
+         QStringLiteral("2000-02-29 18:00:00")},   // beside time text, a text column
+    };
+    const QList<ColumnKind> kinds = {ColumnKind::Text, ColumnKind::Float, ColumnKind::Bit,
+                                     ColumnKind::Float, ColumnKind::Text, ColumnKind::Text,
+                                     ColumnKind::DateTime, ColumnKind::Text};
+    for (const QString &file : {xlsxFile, xlsFile}) {
+        const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+        QCOMPARE(tables.size(), 1);
+        QCOMPARE(columnNames(tables.first().table), titles);
+        for (int c = 0; c < kinds.size(); ++c)
+            QCOMPARE(tables.first().table.columns.at(c).kind, kinds.at(c));
+        QCOMPARE(tables.first().rows, expected);
+    }
+}
+
+// Numbers packed in 30 bits: integers and the top of doubles, either perhaps times 100.
+void TestPlainDbReaders::xlsPackedNumbers()
+{
+    const auto high = [](double v) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &v, sizeof v);
+        return quint32(bits >> 32);
+    };
+    const QList<quint32> packed = {12u << 2 | 2, quint32(-5) << 2 | 2, 1234u << 2 | 3,
+                                   high(3.5), high(125.0) | 1};
+    const Row values = {12.0, -5.0, 12.34, 3.5, 1.25};
+    BiffWorkbook book;
+    for (int c = 0; c < packed.size(); ++c)
+        book.text(0, c, QStringLiteral("F%1").arg(c + 1));
+    book.mulRk(1, 0, packed);
+    for (int c = 0; c < packed.size(); ++c)
+        book.rk(2, c, packed.at(c));
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("rk.xls"));
+    QCOMPARE(book.save(file), QString());
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(tables.first().rows, QList<Row>({values, values}));
+}
+
+// An error result ("#DIV/0!") loads empty from either format, so a computed column of
+// numbers stays a number column.
+void TestPlainDbReaders::errorResultsLoadEmpty()
+{
+    TestEnv env;
+    const QString xlsxFile = env.path(QStringLiteral("errors.xlsx"));
+    QCOMPARE(PlainDbFixtures::makeXlsxWithSheet(
+                 xlsxFile, "<worksheet><sheetData>"
+                           "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>金额</t></is></c></row>"
+                           "<row r=\"2\"><c r=\"A2\"><f>2*3</f><v>6</v></c></row>"
+                           "<row r=\"3\"><c r=\"A3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>"
+                           "<row r=\"4\"><c r=\"A4\"><v>7</v></c></row>"
+                           "</sheetData></worksheet>"),
+             QString());
+    BiffWorkbook book;
+    book.sheet(QStringLiteral("商品"));
+    book.text(0, 0, QStringLiteral("金额"));
+    book.formulaNumber(1, 0, 6);
+    book.formulaError(2, 0, BiffWorkbook::DivZero);
+    book.number(3, 0, 7);
+    const QString xlsFile = env.path(QStringLiteral("errors.xls"));
+    QCOMPARE(book.save(xlsFile), QString());
+    for (const QString &file : {xlsxFile, xlsFile}) {
+        const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+        QCOMPARE(tables.size(), 1);
+        QCOMPARE(tables.first().table.columns.first().kind, ColumnKind::Float);
+        QCOMPARE(tables.first().rows, QList<Row>({Row{6.0}, Row{QVariant()}, Row{7.0}}));
+    }
+}
+
+// The compound-file reader bounds every chain by the file: a damaged or crafted file fails
+// with a reason, never loops or reads past its end.
+void TestPlainDbReaders::damagedCompoundFiles_data()
+{
+    QTest::addColumn<bool>("mini");   // the stream kept in the root entry's mini stream
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    // Offsets in the fixture's layout: header, FAT (sector 0), directory (sector 1), mini FAT
+    // (sector 2, when mini), data.
+    const int entry1 = 512 + 512 + 128;
+    QTest::newRow("sound") << false << -1 << QByteArray() << QString();
+    QTest::newRow("sound, mini") << true << -1 << QByteArray() << QString();
+    QTest::newRow("text") << false << 0 << QByteArray("hello, world") << "不是复合文档";
+    QTest::newRow("sector size") << false << 0x1E << QByteArray("\x1F\0", 2)
+                                 << "复合文档已损坏";
+    QTest::newRow("FAT beyond the file") << false << 0x4C << u32(70000) << "复合文档已损坏";
+    QTest::newRow("directory beyond the file") << false << 0x30 << u32(0xFFFFF0)
+                                               << "复合文档已损坏";
+    QTest::newRow("stream chain loops") << false << 512 + 4 * 3 << u32(2) << "复合文档已损坏";
+    QTest::newRow("stream beyond the file") << false << entry1 + 0x74 << u32(100000)
+                                            << "复合文档已损坏";
+    QTest::newRow("stream longer than its chain") << false << entry1 + 0x78 << u32(1 << 30)
+                                                  << "复合文档已损坏";
+    QTest::newRow("mini chain loops") << true << 512 * 3 + 4 << u32(0) << "复合文档已损坏";
+    QTest::newRow("mini stream beyond the root's")
+        << true << entry1 + 0x74 << u32(4000) << "复合文档已损坏";
+    QTest::newRow("no workbook") << false << entry1 << QByteArray("B\0o\0o\0k\0", 8)
+                                 << "找不到数据流“Workbook”";
+    // Only the root's own streams count: an embedded object's workbook is not the file's.
+    QTest::newRow("workbook outside the root") << false << 1024 + 0x4C << u32(2)
+                                               << "找不到数据流“Workbook”";
+    QTest::newRow("sibling loop") << false << entry1 + 0x44 << u32(1) << QString();
+}
+
+void TestPlainDbReaders::damagedCompoundFiles()
+{
+    QFETCH(bool, mini);
+    QFETCH(int, at);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    BiffWorkbook book;
+    book.text(0, 0, QStringLiteral("a"));
+    QByteArray file = book.file(mini);
+    if (at >= 0)
+        file.replace(at, bytes.size(), bytes);
+    QByteArray stream;
+    QCOMPARE(CompoundFile::readStream(file, {QStringLiteral("Workbook")}, &stream), reason);
+    if (reason.isEmpty())
+        QCOMPARE(stream.left(book.stream().size()), book.stream());
 }
 
 void TestPlainDbReaders::foxProCurrencyAndDateTime()

@@ -1,7 +1,13 @@
 #include "platform/office/XlsReader.h"
 
+#include "platform/office/CompoundFile.h"
+#include "platform/office/SheetDates.h"
+#include "platform/office/XlsCells.h"
+
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <freexl.h>
 
@@ -54,6 +60,30 @@ QVariant cellValue(const FreeXL_CellValue &v)
     }
 }
 
+quint32 cellKey(int row, int column)
+{
+    return quint32(row) << 16 | quint32(column);
+}
+
+// The formula results, Booleans and errors of each worksheet by name; nothing when the
+// workbook stream cannot be read (freexl then gives what it can).
+QHash<QString, XlsSheetCells> extraCells(const QString &file)
+{
+    QHash<QString, XlsSheetCells> out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QByteArray stream;
+    QList<XlsSheetCells> sheets;
+    if (!CompoundFile::readStream(f.readAll(), {QStringLiteral("Workbook"),
+                                                QStringLiteral("Book")}, &stream).isEmpty()
+        || !readXlsCells(stream, &sheets).isEmpty())
+        return out;
+    for (const XlsSheetCells &s : std::as_const(sheets))
+        out.insert(s.name, s);
+    return out;
+}
+
 } // namespace
 
 XlsReader::XlsReader(const QString &file)
@@ -75,6 +105,7 @@ bool XlsReader::open(QString *error)
         *error = fileError(m_file, freexlReason(rc));
         return false;
     }
+    const QHash<QString, XlsSheetCells> extra = extraCells(m_file);
     unsigned int sheetCount = 0;
     QString reason;
     if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
@@ -91,9 +122,15 @@ bool XlsReader::open(QString *error)
         }
         Sheet sheet;
         sheet.name = QString::fromUtf8(name);
+        const XlsSheetCells own = extra.value(sheet.name);
+        QSet<quint32> ownCells;
+        for (const XlsCell &cell : own.cells)
+            ownCells.insert(cellKey(cell.row, cell.column));
         for (unsigned int r = 0; reason.isEmpty() && r < rows; ++r) {
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
+                if (ownCells.contains(cellKey(int(r), c)))
+                    continue;
                 if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
                     && !sheet.set(int(r), int(c), cellValue(v))) {
                     reason = sheetTooLarge(sheet.name);
@@ -101,10 +138,24 @@ bool XlsReader::open(QString *error)
                 }
             }
         }
+        QSet<int> unreadColumns;
+        for (const XlsCell &cell : own.cells) {
+            if (!reason.isEmpty())
+                break;
+            if (!sheet.set(cell.row, cell.column, cell.value))
+                reason = sheetTooLarge(sheet.name);
+            if (cell.unread)
+                unreadColumns.insert(cell.column);
+        }
         if (!reason.isEmpty())
             break;
         m_sheets.emplace_back(sheet);
-        m_tables.append(m_sheets.back().table());
+        Table table = m_sheets.back().table();
+        for (int c : std::as_const(unreadColumns)) {
+            if (c < table.columns.size())
+                table.columns[c].incomplete = true;
+        }
+        m_tables.append(table);
     }
     freexl_close(h);
     if (!reason.isEmpty()) {

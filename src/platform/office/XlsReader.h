@@ -8,6 +8,9 @@
 namespace PlainDb {
 
 // An Excel 97-2003 workbook (.xls) through freexl; every worksheet is a table "<sheet>$".
+// Numbers, formula results, Booleans and errors come from the workbook's own records
+// (XlsCells.h), where freexl leaves them empty or reads them otherwise than the .xlsx reader;
+// a formula whose result is missing marks its column incomplete.
 class XlsReader : public Reader
 {
 public:

@@ -1,5 +1,6 @@
 #include "platform/office/XlsxReader.h"
 
+#include "platform/office/SheetDates.h"
 #include "platform/office/ZipFile.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -36,58 +36,6 @@ int columnOf(QStringView ref)
         ++letters;
     }
     return letters == 0 ? -1 : col - 1;
-}
-
-// Whether a number format shows a date or time: its codes outside quotes, brackets and
-// escapes hold y, m, d, h or s (and it is not elapsed time "[h]" alone, nor a pure number).
-bool isDateFormat(const QString &code)
-{
-    bool quoted = false;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (quoted) {
-            if (c == u'"')
-                quoted = false;
-            continue;
-        }
-        if (c == u'"') {
-            quoted = true;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const int end = int(code.indexOf(u']', i));
-            if (end < 0)
-                break;
-            i = end;
-        } else if (c == u';') {
-            break;   // the first section decides
-        } else {
-            const QChar l = c.toLower();
-            if (l == u'y' || l == u'm' || l == u'd' || l == u'h' || l == u's')
-                return true;
-        }
-    }
-    return false;
-}
-
-bool isBuiltInDate(int id)
-{
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47)
-        || (id >= 50 && id <= 58);
-}
-
-QDateTime fromSerial(double serial, bool date1904)
-{
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
-        return QDateTime();
-    qint64 ms = qint64(std::llround(serial * 86400000.0));
-    qint64 days = ms / 86400000;
-    ms %= 86400000;
-    QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    // Serials below 61 predate the 29 February 1900 that the 1900 system counts.
-    if (!date1904 && days < 61)
-        base = base.addDays(1);
-    return QDateTime(base.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 // Excel writes characters XML cannot carry as "_xHHHH_", and an underscore that would read as
@@ -220,8 +168,11 @@ QString readSheet(QXmlStreamReader &x, Sheet &sheet, const QStringList &shared,
                     v = shared.at(idx);
             } else if (type == QLatin1String("inlineStr")) {
                 v = hasInline ? inlineText : raw;
-            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            } else if (type == QLatin1String("str")) {
                 v = raw;
+            } else if (type == QLatin1String("e")) {
+                // An error result ("#DIV/0!") loads empty, as from .xls, so that a computed
+                // column of numbers stays one.
             } else if (type == QLatin1String("b")) {
                 if (!raw.isEmpty())
                     v = raw.trimmed() == QLatin1String("1");
@@ -231,13 +182,7 @@ QString readSheet(QXmlStreamReader &x, Sheet &sheet, const QStringList &shared,
                 bool ok = false;
                 const double d = raw.toDouble(&ok);
                 if (ok && style >= 0 && style < dateStyle.size() && dateStyle.at(style)) {
-                    const QDateTime dt = fromSerial(d, date1904);
-                    // A time of day (a serial below one day) is time text, as the .xls
-                    // reader gives it, not a date-time on 1899-12-31.
-                    if (dt.isValid() && d < 1)
-                        v = dt.time().toString(QStringLiteral("hh:mm:ss"));
-                    else
-                        v = dt.isValid() ? QVariant(dt) : QVariant(d);
+                    v = serialValue(d, date1904);
                 } else if (ok) {
                     v = d;
                 } else {

@@ -1,0 +1,245 @@
+#include "core/ImportExport.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/office/PlainDbReader.h"
+#include "platform/text/Currency.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/GridExport.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+// Records sent out through the program's own writers and read back through its own readers
+// arrive as they left, awkward values included.
+namespace {
+
+// One record as comparable text: code, name, memo, money (ten-thousandths), date; "null" for
+// an empty value.
+using Record = QStringList;
+
+const QString Null = QStringLiteral("null");
+
+struct Awkward {
+    QString code;
+    QString text;    // goes into the name and the memo
+    QString money;   // as stored text, empty for none
+    QString date;    // yyyy-MM-dd, empty for none
+};
+
+const QList<Awkward> &awkward()
+{
+    static const QList<Awkward> rows = {
+        {"R01", "茶杯（白瓷）", "1234.5", "2006-03-05"},
+        {"R02", "𠀀😀生僻字", "0.01", ""},
+        {"R03", "€9.99", "-0.01", ""},
+        {"000123", "007", "", ""},
+        {"R05", "=SUM(1,2)", "", ""},
+        {"R06", "12\"寸\" 'x'", "", ""},
+        {"R07", "北京,海淀", "", ""},
+        {"R08", "a\tb", "", ""},
+        {"R09", "第一行\r\n第二行", "", ""},
+        {"R10", "a\x01" "b", "", ""},
+        {"R11", "", "", ""},
+        {"R12", " 前后空格 ", "99999999.99", "1900-03-01"},
+    };
+    return rows;
+}
+
+QString moneyText(const QVariant &v)
+{
+    if (v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty()))
+        return Null;
+    try {
+        return QString::number(Currency::fromVariant(v).raw());
+    } catch (const std::exception &) {
+        return QStringLiteral("out of range: ") + v.toString();
+    }
+}
+
+QString dateText(const QVariant &v)
+{
+    if (v.isNull() || v.toString().isEmpty())
+        return Null;
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString().left(10);
+}
+
+QString text(const QVariant &v)
+{
+    return v.isNull() || v.toString().isEmpty() ? Null : v.toString();
+}
+
+} // namespace
+
+class TestRoundTrip : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void roundTrips_data();
+    void roundTrips();
+
+private:
+    QList<Record> stored() const;
+    QList<Record> readWorkbook(const QString &path) const;
+    QString openGoods(const QString &kind);
+    std::unique_ptr<TestEnv> m_env;
+};
+
+void TestRoundTrip::init()
+{
+    m_env = std::make_unique<TestEnv>();
+}
+
+QString TestRoundTrip::openGoods(const QString &kind)
+{
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (!error.isEmpty())
+        return error;
+    const QString money = kind == u"postgres" ? QStringLiteral("numeric(19,4)")
+                                              : QStringLiteral("money");
+    if (!TestDb::exec(QStringLiteral("create table goods (编号 varchar(20) primary key, "
+                                     "名称 varchar(40), 备注 text, 金额 %1, 日期 date)")
+                          .arg(money)))
+        return QStringLiteral("create table failed");
+    // The largest amounts the money column holds to the ten-thousandth: a library's is a
+    // double, a server's an exact decimal as wide as the program's money.
+    QList<Awkward> rows = awkward();
+    rows << (kind == u"postgres"
+                 ? Awkward{"R15", "最大", "922337203685477.5807", "1900-02-28"}
+                 : Awkward{"R15", "最大", "900719925474.0991", "1900-02-28"})
+         << (kind == u"postgres"
+                 ? Awkward{"R16", "最小", "-922337203685477.5808", "2000-02-29"}
+                 : Awkward{"R16", "最小", "-900719925474.0991", "2000-02-29"});
+    for (const Awkward &a : rows) {
+        if (!TestDb::exec("insert into goods values (?, ?, ?, ?, ?)",
+                          {a.code, a.text.isEmpty() ? QVariant() : QVariant(a.text),
+                           a.text.isEmpty() ? QVariant() : QVariant(a.text),
+                           a.money.isEmpty() ? QVariant() : QVariant(a.money),
+                           a.date.isEmpty() ? QVariant() : QVariant(a.date)}))
+            return QStringLiteral("insert failed");
+    }
+    return QString();
+}
+
+void TestRoundTrip::cleanup()
+{
+    Db::shared().close();
+    m_env.reset();
+}
+
+QList<Record> TestRoundTrip::stored() const
+{
+    QList<Record> out;
+    QSqlQuery q(Db::sharedDb());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);   // a server's decimals exactly
+    if (!q.exec(QStringLiteral("select 编号, 名称, 备注, 金额, 日期 from goods order by 编号")))
+        return out;
+    while (q.next())
+        out << Record{text(q.value(0)), text(q.value(1)), text(q.value(2)),
+                      moneyText(q.value(3)), dateText(q.value(4))};
+    return out;
+}
+
+QList<Record> TestRoundTrip::readWorkbook(const QString &path) const
+{
+    QList<Record> out;
+    const auto reader = PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
+    QString error;
+    if (!reader->open(&error) || reader->tables().isEmpty()) {
+        qWarning("%s", qPrintable(error));
+        return out;
+    }
+    reader->readRows(0, [&](const PlainDb::Row &r) {
+        out << Record{text(r.value(0)), text(r.value(1)), text(r.value(2)),
+                      moneyText(r.value(3)), dateText(r.value(4))};
+        return true;
+    }, &error);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void TestRoundTrip::roundTrips_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("road");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        QTest::addRow("%s, text file", kind) << kind << "text";
+        QTest::addRow("%s, spreadsheet export", kind) << kind << "excel";
+        QTest::addRow("%s, grid to spreadsheet", kind) << kind << "grid";
+    }
+}
+
+void TestRoundTrip::roundTrips()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, road);
+    const QString opened = openGoods(kind);
+    if (opened.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(opened.mid(5)));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    const QList<Record> before = stored();
+    QCOMPARE(before.size(), awkward().size() + 2);
+    auto ds = std::make_unique<DataSet>(Db::shared());
+    ds->setSql(QStringLiteral("select * from goods order by 编号"));
+    ds->open();
+
+    QList<Record> after;
+    if (road == u"text") {
+        const QString path = m_env->path(QStringLiteral("goods.txt"));
+        QVERIFY(ExportTextFile(*ds, path));
+        QVERIFY(TestDb::exec("delete from goods"));
+        ds->requery();
+        QCOMPARE(ImportTextFile(path, *ds), int(before.size()));
+        after = stored();
+    } else if (road == u"excel") {
+        DataSource source(ds.get());
+        after = readWorkbook(ExportToExcel(source, m_env->path(QStringLiteral("goods.xlsx"))));
+    } else {
+        DataSource source(ds.get());
+        DataGrid grid;
+        grid.setDataSource(&source);
+        const QString path = m_env->path(QStringLiteral("grid.xlsx"));
+        GridExport::exportGrid(grid, GridExport::Format::Xlsx, path);
+        after = readWorkbook(path);
+    }
+    // What each road changes by design: the text file writes a line break as "#", which
+    // only a memo reads back as a line break; a spreadsheet cell breaks lines with LF and
+    // holds no other control character but the tab.
+    static const QRegularExpression controls(QStringLiteral("[\\x00-\\x08\\x0B-\\x1F]"));
+    QList<Record> expected = before;
+    for (Record &r : expected) {
+        if (road == u"text") {
+            r[1].replace(QStringLiteral("\r\n"), QStringLiteral("#"));
+            continue;
+        }
+        for (int c : {1, 2})
+            r[c].replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(controls);
+    }
+    // The money at the column's limits (the last two records) apart from the rest.
+    QStringList differences[2];
+    for (int i = 0; i < std::max(expected.size(), after.size()); ++i) {
+        if (after.value(i) != expected.value(i))
+            differences[i >= expected.size() - 2]
+                << QStringLiteral("%1 -> %2").arg(expected.value(i).join(u'|'),
+                                                  after.value(i).join(u'|'));
+    }
+    QVERIFY2(differences[0].isEmpty(), qPrintable(differences[0].join(u'\n')));
+    if (kind == u"postgres")
+        QEXPECT_FAIL("", "a server's decimals reach the exports as doubles (a spreadsheet's "
+                         "numbers are no more), exact to about 900 billion yuan only", Continue);
+    QVERIFY2(differences[1].isEmpty(), qPrintable(differences[1].join(u'\n')));
+}
+
+QTEST_MAIN(TestRoundTrip)
+#include "tst_roundtrip.moc"
