@@ -171,9 +171,6 @@ TfrmMessage::TfrmMessage(bool history, QWidget *parent)
     layout->addLayout(bottom);
     resize(800, 560);
 
-    m_cardPrint = new TPrintFormControl(this);
-    m_cardPrint->SetControl(CardPanel);
-
     // The navigator's delete is the window's own: the recipient rows go with the message.
     QAction *del = Navigator->action(DataNavigator::Delete);
     disconnect(del, &QAction::triggered, Navigator, nullptr);
@@ -413,7 +410,10 @@ void TfrmMessage::PrintClick()
         GridPrinter printer(*DBGrid1);
         printer.preview(this);
     } else {
-        m_cardPrint->Preview();
+        // Made for one print and freed at once, which keeps the margins nudged in its preview.
+        TPrintFormControl cardPrint(this);
+        cardPrint.SetControl(CardPanel);
+        cardPrint.Preview();
     }
 }
 
