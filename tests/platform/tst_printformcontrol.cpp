@@ -1,11 +1,16 @@
 // Printing a window as the user laid it out: widget trees placed on prepared pages, the preview
 // window over them, margins kept in "tiq2000.Ini" and the named paper of the job.
+#include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
 #include "platform/report/PreviewControl.h"
 #include "platform/report/PrintFormControl.h"
 #include "platform/settings/ProfileFile.h"
 #include "platform/ui/DataBinder.h"
+#include "platform/ui/DataSource.h"
 #include "platform/ui/GridPrinter.h"
+#include "platform/ui/ModalRun.h"
 #include "support/PdfText.h"
+#include "support/TestDb.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -20,6 +25,7 @@
 #include <QPageSize>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,6 +118,7 @@ private Q_SLOTS:
     void kindsPrintTheirText_data();
     void kindsPrintTheirText();
     void comboTextIsAligned();
+    void dataAwareControlsNeedAnOpenDataSet();
     void shapesAndBevels();
     void pageBreakStartsOneOffsetBelowTheTop();
     void panelsKeepTogetherOrSitAtTheBottom();
@@ -306,6 +313,50 @@ void TestPrintFormControl::comboTextIsAligned()
     QVERIFY(std::abs(textAt(centred).x() - (25 + (200 + 200 - width) / 2)) <= 1);
     const int line = TPrintFormControl::TextHeight(testFont());
     QVERIFY(std::abs(textAt(centred).y() - (50 + (30 - line) / 2 + 50)) <= 1);
+}
+
+void TestPrintFormControl::dataAwareControlsNeedAnOpenDataSet()
+{
+    Db::Connection conn(QStringLiteral("print"));
+    QCOMPARE(TestDb::openFreshLibrary(*m_env, conn), QString());
+    Db::run(conn, QStringLiteral("create table spxx (lb varchar(10), dw varchar(4), fj text)"));
+    Db::run(conn, QStringLiteral("insert into spxx values ('礼盒', '个', '包含附件(a.doc)|双击打开')"));
+    DataSet ds(conn);
+    ds.setSql(QStringLiteral("select * from spxx"));
+    ds.open();
+    DataSource source(&ds);
+    DataBinder binder;
+    binder.setDataSource(&source);
+    auto f = form();
+    auto *combo = put<QComboBox>(f.get(), 100, 50, 200, 30);
+    combo->setEditable(true);
+    binder.bind(combo, QStringLiteral("lb"));
+    auto *lookup = put<QComboBox>(f.get(), 100, 150, 200, 30);
+    lookup->setEditable(true);
+    PrintKind::declare(lookup, PrintKind::LookupCombo);
+    lookup->setProperty(PrintKind::AlignmentProperty, int(Qt::AlignRight));
+    binder.bind(lookup, QStringLiteral("dw"));
+    auto *edit = put<QLineEdit>(f.get(), 100, 250, 300, 30);
+    binder.bind(edit, QStringLiteral("fj"));
+    TPrintFormControl c(f.get());
+    c.PrintToPreview();
+    QCOMPARE(c.pages().pageTexts(0),
+             QStringList({QStringLiteral("礼盒"), QStringLiteral("个"),
+                          QStringLiteral("包含附件(a.doc)|双击打开")}));
+    const QList<Placed> items = placed(c.pages());
+    // The data-aware combo box writes like an edit: from the left.
+    QVERIFY(std::abs(textAt(items[0]).x() - (100 + 25)) < 0.01);
+    // The lookup box follows its field's alignment: right.
+    const double width = TPrintFormControl::TextWidth(testFont(), QStringLiteral("个"));
+    QVERIFY(std::abs(textAt(items[1]).x() - (100 + 200 - width + 25)) <= 1);
+
+    // Closed, the combo boxes print nothing whatever they show; the edit prints what it shows.
+    ds.close();
+    combo->setEditText(QStringLiteral("礼盒"));
+    lookup->setEditText(QStringLiteral("个"));
+    edit->setText(QStringLiteral("旧值"));
+    c.PrintToPreview();
+    QCOMPARE(c.pages().pageTexts(0), QStringList{QStringLiteral("旧值")});
 }
 
 void TestPrintFormControl::shapesAndBevels()
@@ -608,6 +659,16 @@ void TestPrintFormControl::wrongPrintRangeIsRefused()
     preview.toPage()->setValue(3);
     preview.action("btnPrint")->trigger();
     QCOMPARE(pdfPageCount(pdf), 1);
+
+    // The printer set-up: the paper chosen there is the page of the render that follows.
+    Modal::setSink([](QDialog &d) {
+        auto &dialog = static_cast<QPrintDialog &>(d);
+        dialog.printer()->setPageSize(QPageSize(QPageSize::A5));
+        return int(QDialog::Accepted);
+    });
+    preview.action("btnSetup")->trigger();
+    Modal::setSink(nullptr);
+    QCOMPARE(preview.pageImage(0)->height(), qRound(210 * PxPerMm));
 }
 
 void TestPrintFormControl::screenshots()
