@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -43,7 +42,7 @@ QLineEdit *readOnlyEdit(const char *name, QWidget *parent)
 
 bool PrinterInstalled()
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
+    if (PrinterAvailable())
         return true;
     Msg::show(QStringLiteral("打印之前必须已经安装打印机。\n"
                              "要安装打印机，请选择控制面板中的打印机，然后进行“添加”。"),

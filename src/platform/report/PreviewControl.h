@@ -28,6 +28,7 @@ public:
     // The component's new-page action: adds a page image.
     void NewPage();
 
+    TPrintFormControl *component() const { return m_component; }
     int pageCount() const { return int(m_images.size()); }
     QWidget *pageImage(int index) const { return m_images.value(index); }
     QTabBar *tabs() const { return m_tabs; }
