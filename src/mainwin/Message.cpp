@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -43,7 +42,7 @@ QLineEdit *readOnlyEdit(const char *name, QWidget *parent)
 
 bool PrinterInstalled()
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
+    if (PrinterAvailable())
         return true;
     Msg::show(QStringLiteral("打印之前必须已经安装打印机。\n"
                              "要安装打印机，请选择控制面板中的打印机，然后进行“添加”。"),
@@ -170,9 +169,6 @@ TfrmMessage::TfrmMessage(bool history, QWidget *parent)
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
     resize(800, 560);
-
-    m_cardPrint = new TPrintFormControl(this);
-    m_cardPrint->SetControl(CardPanel);
 
     // The navigator's delete is the window's own: the recipient rows go with the message.
     QAction *del = Navigator->action(DataNavigator::Delete);
@@ -413,7 +409,10 @@ void TfrmMessage::PrintClick()
         GridPrinter printer(*DBGrid1);
         printer.preview(this);
     } else {
-        m_cardPrint->Preview();
+        // Made for one print and freed at once, which keeps the margins nudged in its preview.
+        TPrintFormControl cardPrint(this);
+        cardPrint.SetControl(CardPanel);
+        cardPrint.Preview();
     }
 }
 

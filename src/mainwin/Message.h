@@ -15,7 +15,6 @@ class QTabWidget;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TPrintFormControl;
 
 // The message window "系统信息": the messages addressed to the user (his history, or the new
 // ones, marked read as they load) and those he sent, as a card and as a grid.
@@ -79,7 +78,6 @@ private:
     bool m_history;
     DataSet *m_ds;
     DataSource *m_source;
-    TPrintFormControl *m_cardPrint;
     QTableView *m_gridView = nullptr;
 };
 

@@ -9,9 +9,13 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/settings/AppPaths.h"
+#include "platform/report/PreviewControl.h"
+#include "platform/report/PrintFormControl.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataNavigator.h"
+#include "platform/ui/GridPrinter.h"
 #include "platform/ui/Launcher.h"
+#include "platform/ui/ModalRun.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
@@ -24,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -116,6 +119,8 @@ private Q_SLOTS:
     void cleanup()
     {
         TfrmpubInform::setFileChooser({});
+        setPrinterInstalledHook(nullptr);
+        Modal::setSink(nullptr);
         m_env.reset();
     }
 
@@ -139,6 +144,7 @@ private Q_SLOTS:
     void administratorDeletesMessage();
     void attachmentOpens();
     void printNeedsPrinter();
+    void cardPrintsThroughThePreview();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -466,8 +472,7 @@ void TestMessages::attachmentOpens()
 
 void TestMessages::printNeedsPrinter()
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        QSKIP("a printer is installed here");
+    setPrinterInstalledHook([] { return false; });
     OPEN_USERS({"甲", ""});
     login(QStringLiteral("甲"), 0);
     TfrmMessage w(true);
@@ -475,6 +480,35 @@ void TestMessages::printNeedsPrinter()
     m_env->msgs().expect(QStringLiteral("打印之前必须已经安装打印机。\n要安装打印机"));
     w.btnPrint->click();
     QCOMPARE(m_env->msgs().messages().last().icon, Msg::Icon::Warning);
+}
+
+void TestMessages::cardPrintsThroughThePreview()
+{
+    setPrinterInstalledHook([] { return true; });
+    OPEN_USERS({"甲", ""});
+    QCOMPARE(SendMessage(draft(QStringLiteral("盘点通知")), Db::shared()), QString());
+    login(QStringLiteral("甲"), 0);
+    TfrmMessage w(true);
+    w.LoadMessages();
+    w.PageControl2->setCurrentWidget(w.CardPanel);
+    QStringList printed;
+    QString caption;
+    Modal::setSink([&](QDialog &d) {
+        auto *preview = qobject_cast<TfrmPreviewControl *>(&d);
+        if (!preview)
+            return int(QDialog::Rejected);
+        caption = preview->windowTitle();
+        preview->RefreshPrinter();
+        for (int i = 0; i < preview->pageCount(); ++i)
+            printed << preview->component()->pages().pageTexts(i);
+        return int(QDialog::Rejected);
+    });
+    w.btnPrint->click();
+    QCOMPARE(caption, QStringLiteral("预览窗口"));
+    QVERIFY2(printed.contains(QStringLiteral("盘点通知")), qPrintable(printed.join('|')));
+    QVERIFY2(printed.contains(QStringLiteral("内容：盘点通知")), qPrintable(printed.join('|')));
+    // The margins it used are kept beside the program.
+    QVERIFY(QFile::exists(TPrintFormControl::SettingsFileName()));
 }
 
 QTEST_MAIN(TestMessages)

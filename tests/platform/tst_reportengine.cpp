@@ -143,7 +143,12 @@ void TestReportEngine::roundTripKeepsEveryField()
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
     pic.keepAspect = false;
-    t.bands[0].objects << rich << line << rect << pic;
+    Object ellipse = rect;
+    ellipse.kind = ObjectKind::Ellipse;
+    Object rounded = rect;
+    rounded.kind = ObjectKind::RoundRect;
+    rounded.color = Qt::blue;
+    t.bands[0].objects << rich << line << rect << pic << ellipse << rounded;
 
     Template back;
     QString error;
@@ -175,7 +180,7 @@ void TestReportEngine::refusesWhatIsNotATemplate_data()
     QTest::newRow("no version") << QByteArray("<report/>");
     QTest::newRow("unknown band") << QByteArray("<report version=\"1\"><band type=\"x\"/></report>");
     QTest::newRow("unknown object")
-        << QByteArray("<report version=\"1\"><band type=\"title\"><ellipse/></band></report>");
+        << QByteArray("<report version=\"1\"><band type=\"title\"><star/></band></report>");
     QTest::newRow("bad number") << QByteArray(
         "<report version=\"1\"><band type=\"title\" height=\"abc\"/></report>");
     QTest::newRow("page without size")

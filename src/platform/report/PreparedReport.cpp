@@ -47,6 +47,17 @@ void paintItem(QPainter &p, const PlacedItem &item)
         p.setBrush(fillOrNone(o.fill));
         p.drawRect(r);
         break;
+    case ObjectKind::Ellipse:
+        p.setPen(pen);
+        p.setBrush(fillOrNone(o.fill));
+        p.drawEllipse(r);
+        break;
+    case ObjectKind::RoundRect:
+        p.setPen(pen);
+        p.setBrush(fillOrNone(o.fill));
+        // The corner's ellipse is a fifth of the box; the radii are half of that.
+        p.drawRoundedRect(r, r.width() / 10, r.height() / 10);
+        break;
     case ObjectKind::Picture: {
         QImage img = QImage::fromData(o.picture);
         if (!img.isNull()) {
@@ -269,8 +280,10 @@ void PreparedReport::setupPrinter(QPrinter &printer) const
 {
     printer.setFullPage(true);
     printer.setCollateCopies(false);
-    printer.setPageLayout(QPageLayout(QPageSize(pageSizeMm, QPageSize::Millimeter),
-                                      QPageLayout::Portrait, QMarginsF()));
+    const QPageSize size = pageSizeName.isEmpty()
+        ? QPageSize(pageSizeMm, QPageSize::Millimeter)
+        : QPageSize(pageSizeMm, QPageSize::Millimeter, pageSizeName, QPageSize::ExactMatch);
+    printer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
 }
 
 bool PreparedReport::print(QPrinter &printer, QString *error) const

@@ -40,6 +40,8 @@ public:
     QSizeF pageSizeMm;            // every page has this size (a roll: the one page's size)
     bool roll = false;
     QList<PreparedPage> pages;
+    // The name the printer's paper gets for pages of a size the job defines (empty: none).
+    QString pageSizeName;
     // Why the template could not be laid out (in Chinese, naming it); a report with an error
     // has no pages, and every output refuses it with this text.
     QString error;
@@ -65,7 +67,8 @@ public:
     // One PNG per page: "name.png" for a one-page report, else "name-1.png", "name-2.png" ...
     bool writePng(const QString &fileName, double dpi, QString *error,
                   QStringList *written = nullptr) const;
-    // Gives the printer the report's page size, no margins and no collation.
+    // Gives the printer the report's page size (named pageSizeName when set), no margins and no
+    // collation.
     void setupPrinter(QPrinter &printer) const;
     // Prints the printer's page range (all when none) on its current paper.
     bool print(QPrinter &printer, QString *error) const;
@@ -77,6 +80,9 @@ inline constexpr double UnitsPerMm = 100.0;
 // Text keeps this distance from the left and right edges of its object (mm).
 inline constexpr double TextPadMm = 0.5;
 QFont layoutFont(const Object &style);
+// A text as the lines it prints as in an object of the given width (mm): its own line breaks,
+// and with wrap the breaks that keep each line within the width, the text padding left free.
+QStringList breakLines(const QString &text, const QFont &font, double widthMm, bool wrap);
 
 // The family the template asks for when installed, else an installed CJK family, so that
 // Chinese never prints as boxes.

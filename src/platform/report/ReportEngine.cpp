@@ -98,6 +98,8 @@ QString formatValue(const QVariant &v, const QString &fmt)
     return text;
 }
 
+} // namespace
+
 // Splits a text into the lines it prints as: its own line breaks, and with word wrap the breaks
 // that keep each line within the width. Lines beyond the longest page are never shown, so the
 // breaking stops there: a long text in a narrow object costs no more than a page of it.
@@ -133,6 +135,8 @@ QStringList breakLines(const QString &text, const QFont &font, double widthMm, b
     }
     return out;
 }
+
+namespace {
 
 QSizeF paperSize(const PageSetup &page)
 {

@@ -39,6 +39,8 @@ const char *kindElement(ObjectKind k)
     case ObjectKind::Line: return "line";
     case ObjectKind::Rect: return "rect";
     case ObjectKind::Picture: return "picture";
+    case ObjectKind::Ellipse: return "ellipse";
+    case ObjectKind::RoundRect: return "roundrect";
     }
     return "text";
 }
@@ -187,6 +189,10 @@ private:
                 o.kind = ObjectKind::Rect;
             else if (name == QLatin1String("picture"))
                 o.kind = ObjectKind::Picture;
+            else if (name == QLatin1String("ellipse"))
+                o.kind = ObjectKind::Ellipse;
+            else if (name == QLatin1String("roundrect"))
+                o.kind = ObjectKind::RoundRect;
             else
                 return unknown(error);
             readObject(o);

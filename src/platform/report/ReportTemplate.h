@@ -31,7 +31,9 @@ struct PageSetup {
     bool operator==(const PageSetup &) const = default;
 };
 
-enum class ObjectKind { Text, Line, Rect, Picture };
+// An ellipse fills its box; a rounded rectangle's corners are arcs of an ellipse one fifth of
+// the box's width and height.
+enum class ObjectKind { Text, Line, Rect, Picture, Ellipse, RoundRect };
 
 // Frame sides of a text or rectangle.
 enum FrameSide : int { FrameNone = 0, FrameLeft = 1, FrameTop = 2, FrameRight = 4,

@@ -37,6 +37,7 @@ void markReadOnly(QWidget *w, bool readOnly)
     w->setStyleSheet(cream);
 }
 
+constexpr char BinderProperty[] = "boundBinder";
 } // namespace
 
 DataBinder::DataBinder(QObject *parent) : QObject(parent) {}
@@ -45,7 +46,32 @@ DataBinder::~DataBinder()
 {
     if (m_hooked && m_hookId)
         m_hooked->removeUpdateRecordHook(m_hookId);
+    for (Binding *b : std::as_const(m_bindings))
+        unmark(*b);
     qDeleteAll(m_bindings);
+}
+
+void DataBinder::unmark(Binding &b)
+{
+    if (b.control) {
+        b.control->setProperty(BoundFieldProperty, QVariant());
+        b.control->setProperty(BinderProperty, QVariant());
+    }
+}
+
+bool DataBinder::isBound(const QWidget *control)
+{
+    return control && control->property(BoundFieldProperty).isValid();
+}
+
+bool DataBinder::boundSetOpen(const QWidget *control)
+{
+    if (!isBound(control))
+        return false;
+    const auto *binder = qobject_cast<DataBinder *>(
+        control->property(BinderProperty).value<QObject *>());
+    const DataSet *ds = binder && binder->m_source ? binder->m_source->dataSet() : nullptr;
+    return ds && ds->active();
 }
 
 void DataBinder::setDataSource(DataSource *source)
@@ -106,6 +132,8 @@ void DataBinder::bind(QWidget *control, const QString &fieldName)
     b->control = control;
     b->field = fieldName;
     m_bindings << b;
+    control->setProperty(BoundFieldProperty, fieldName);
+    control->setProperty(BinderProperty, QVariant::fromValue<QObject *>(this));
     if (auto *money = qobject_cast<MoneyEdit *>(control)) {
         connect(money, &QLineEdit::textEdited, this, [this, b] { userChanged(b); });
     } else if (auto *e = qobject_cast<QLineEdit *>(control)) {
@@ -143,6 +171,7 @@ void DataBinder::unbindAll()
 {
     // The controls outlive their bindings here: their signals must not reach freed ones.
     for (Binding *b : std::as_const(m_bindings)) {
+        unmark(*b);
         if (b->control) {
             b->control->disconnect(this);
             if (auto *c = qobject_cast<QComboBox *>(b->control.data()); c && c->lineEdit())

@@ -22,6 +22,13 @@ public:
     // its window decided so (rights, the dictionary).
     static constexpr char ReadOnlyProperty[] = "readOnlyControl";
 
+    // Every control bound to a field carries the field's name here while it is bound (the form
+    // printing prints it as a data-aware control).
+    static constexpr char BoundFieldProperty[] = "boundField";
+    static bool isBound(const QWidget *control);
+    // Whether the control is bound and its data set is open.
+    static bool boundSetOpen(const QWidget *control);
+
     explicit DataBinder(QObject *parent = nullptr);
     ~DataBinder() override;
 
@@ -53,6 +60,7 @@ private:
     void userChanged(Binding *b);
     void attachHook();
     Binding *findBinding(QObject *control);
+    static void unmark(Binding &b);
 
     DataSource *m_source = nullptr;
     QPointer<DataSet> m_hooked;

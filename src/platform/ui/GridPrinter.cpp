@@ -324,10 +324,15 @@ void setPrinterInstalledHook(std::function<bool()> hook)
     printerInstalledHook = std::move(hook);
 }
 
+bool PrinterAvailable()
+{
+    return printerInstalledHook ? printerInstalledHook()
+                                : !QPrinterInfo::availablePrinters().isEmpty();
+}
+
 bool CheckPrinterInstalled()
 {
-    const bool installed = printerInstalledHook ? printerInstalledHook()
-                                                : !QPrinterInfo::availablePrinters().isEmpty();
+    const bool installed = PrinterAvailable();
     if (!installed)
         Msg::warning(QStringLiteral("没有安装打印机，不能打印。"));
     return installed;

@@ -70,4 +70,6 @@ private:
 // Whether a printer is installed; when none is, says so and answers false. Every print command
 // asks here first. Tests may answer for the system (an empty hook asks the system again).
 bool CheckPrinterInstalled();
+// The same question without a word.
+bool PrinterAvailable();
 void setPrinterInstalledHook(std::function<bool()> hook);
