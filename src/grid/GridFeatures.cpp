@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/GridExtension.h"
 #include "grid/dbgrid.h"
+#include "grid/TemplateMenus.h"
 #include "grid/relation.h"
 
 namespace {
@@ -60,4 +61,5 @@ private:
 void InstallGridFeatures()
 {
     GridExtensions::add(std::make_unique<GridFeatures>());
+    InstallTemplateMenus();
 }
