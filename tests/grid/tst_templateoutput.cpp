@@ -1,4 +1,9 @@
+#include "core/AppRecord.h"
 #include "core/Globals.h"
+#include "core/GridWindowApi.h"
+#include "grid/GridInstall.h"
+#include "grid/PrintRangeSet.h"
+#include "grid/dbgrid.h"
 #include "grid/TemplateOutput.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -9,7 +14,12 @@
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
+#include <QAbstractButton>
 #include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -71,6 +81,7 @@ private Q_SLOTS:
     void excelStops_data();
     void excelStops();
     void locate();
+    void gridWindow();
 
 private:
     void addWordRules(const QList<QPair<QString, QString>> &rules);
@@ -470,5 +481,60 @@ void TestTemplateOutput::locate()
              QStringLiteral("/srv/t/a.docx"));
 }
 
+// Through the real window: the print drop-down lists the templates, an entry runs the print
+// dialog and fills the template for the chosen range; the Excel entry writes its workbook.
+void TestTemplateOutput::gridWindow()
+{
+    addWordRules({{"姓名", "姓名"}});
+    QCOMPARE(makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))), QString());
+    addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("sheet1"), {{"姓名", 1}});
+    InstallGridWindow();
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 0;
+    OpenTableWindow(QStringLiteral("people"), Title, QString(),
+                    ReadAppRecord(CurAppID.toInt()).value_or(AppRecord()));
+    auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(w);
+    w->resize(1000, 700);
+    QMenu *doc = w->findChild<QMenu *>(QStringLiteral("mnuDataToDoc"));
+    QMenu *xls = w->findChild<QMenu *>(QStringLiteral("mnuDataToxls"));
+    QVERIFY(doc && xls);
+    QCOMPARE(doc->actions().size(), 1);
+    QCOMPARE(doc->actions().at(0)->text(), QStringLiteral("模板1:report\\合同.docx"));
+    QCOMPARE(xls->actions().at(0)->text(), QStringLiteral("报表1:名单"));
+
+    w->show();
+    w->btnPrintClick();
+    QMenu *print = w->findChild<QMenu *>(QStringLiteral("PopupMenuPrint"));
+    QVERIFY(print && print->isVisible());
+    print->grab().save(screenshotPath(QStringLiteral("templates_print_menu.png")));
+    print->hide();
+
+    SetPrintRangeHook([](TfrmPrint &dialog) {
+        dialog.RangeGroup->button(1)->setChecked(true);
+        dialog.CheckBox1->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    w->currentDataSet()->setRecNo(2);
+    doc->actions().at(0)->trigger();
+    SetPrintRangeHook(nullptr);
+    QCOMPARE(m_env->openedDocuments().size(), 3);
+    QCOMPARE(docxParagraphs(m_env->openedDocuments().at(2)).value(0),
+             QStringLiteral("姓名: 王五 "));
+    QCOMPARE(w->currentDataSet()->recNo(), 2);
+
+    m_env->msgs().expect(QStringLiteral("共输出数据3条。"));
+    xls->actions().at(0)->trigger();
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(m_env->openedDocuments().size(), 4);
+    QCOMPARE(sheetRows(m_env->openedDocuments().last()).value(2).value(0).toString(),
+             QStringLiteral("王五"));
+    w->close();
+    delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QTEST_MAIN(TestTemplateOutput)
 #include "tst_templateoutput.moc"
+
