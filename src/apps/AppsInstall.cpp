@@ -3,6 +3,7 @@
 #include "apps/AppProper.h"
 #include "apps/CreateFormNew.h"
 #include "apps/FormEditing.h"
+#include "apps/Template.h"
 #include "apps/code.h"
 #include "apps/code1.h"
 #include "apps/code2.h"
@@ -31,5 +32,6 @@ void InstallApps()
     GridExtensions::add(std::make_unique<DataFormExtension>());
     AppServices::setAppProperty(&TfrmAppProperty::Execute);
     AppServices::setCodeListEditor(&TfrmCode2::Execute);
+    AppServices::setTemplateDefinition(&TfrmTemplate::Execute);
     InstallFormEditing();
 }
