@@ -3,6 +3,7 @@
 #include "apps/AppProper.h"
 #include "apps/CreateFormNew.h"
 #include "apps/FormEditing.h"
+#include "apps/FormTemplates.h"
 #include "apps/Template.h"
 #include "apps/code.h"
 #include "apps/code1.h"
@@ -34,4 +35,5 @@ void InstallApps()
     AppServices::setCodeListEditor(&TfrmCode2::Execute);
     AppServices::setTemplateDefinition(&TfrmTemplate::Execute);
     InstallFormEditing();
+    InstallFormTemplates();
 }

@@ -2,7 +2,10 @@
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
+#include "apps/AppsInstall.h"
+#include "apps/CreateFormNew.h"
 #include "apps/Template.h"
+#include "support/TemplateFixtures.h"
 #include "core/AppServices.h"
 #include "core/Globals.h"
 #include "grid/FileChoice.h"
@@ -10,7 +13,10 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 
+#include <QAction>
+#include <QDir>
 #include <QGroupBox>
+#include <QMenu>
 #include <QSqlQuery>
 #include <QLabel>
 #include <QPushButton>
@@ -66,6 +72,7 @@ private Q_SLOTS:
     void chooseFile();
     void missingTables();
     void screenshots();
+    void dataFormMenus();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -307,6 +314,47 @@ void TestTemplate::screenshots()
         f.btnReturnClick();
     }
     AppServices::setTemplateDefinition({});
+}
+
+// The data form lists the templates under its print button; a missing Word file stops it;
+// the Excel entry fills the workbook from the form's records.
+void TestTemplate::dataFormMenus()
+{
+    InstallApps();
+    QVERIFY(exec(QStringLiteral("insert into people (姓名, 电话) values ('张三', '123'), "
+                                "('李四', '456')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('people', '客户', 'report\\无.docx')")));
+    QDir().mkpath(m_env->path(QStringLiteral("report")));
+    QCOMPARE(TemplateFixtures::makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))),
+             QString());
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('people', '客户', "
+                                "'report\\名单.xlsx', 2, 'sheet1', '客户名单')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) "
+                                "values (1, '序号,姓名', 1), (1, '电话', 2)")));
+    CurAppTitle = QStringLiteral("客户");
+    CurDataFormTable = QStringLiteral("people");
+    TfrmMdiChildNew form(QStringLiteral("edit"));
+    QVERIFY(form.OpenForm(CurAppTitle, nullptr, QString()));
+    QMenu *doc = form.findChild<QMenu *>(QStringLiteral("mnuDataToDoc"));
+    QMenu *xls = form.findChild<QMenu *>(QStringLiteral("mnuDataToxls"));
+    QVERIFY(doc && xls);
+    QCOMPARE(doc->actions().at(0)->text(), QStringLiteral("模板1:report\\无.docx"));
+    QCOMPARE(xls->actions().at(0)->text(), QStringLiteral("报表1:客户名单"));
+
+    m_env->msgs().expect(QStringLiteral("没有发现！"));
+    doc->actions().at(0)->trigger();
+    QVERIFY(m_env->openedDocuments().isEmpty());
+
+    m_env->msgs().expect(QStringLiteral("共输出数据2条。"));
+    xls->actions().at(0)->trigger();
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(m_env->openedDocuments().size(), 1);
+    const QByteArray sheet = TemplateFixtures::part(m_env->openedDocuments().at(0),
+                                                    QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("1 张三"));
+    QVERIFY(sheet.contains("2 李四"));
 }
 
 QTEST_MAIN(TestTemplate)
