@@ -631,7 +631,8 @@ void TfrmMain::createStatusBar()
         m_panels << p;
     }
     m_panels[6]->setText(QStringLiteral("    "));
-    MainStatus::setWriter([panel = QPointer<QLabel>(m_panels[0])](const QString &text) {
+    // Panel 0 holds only the settings picture here: the texts go where the window's own do.
+    MainStatus::setWriter([panel = QPointer<QLabel>(m_panels[1])](const QString &text) {
         if (panel)
             panel->setText(text);
     });
