@@ -5,6 +5,8 @@
 #include "apps/CreateFormNew.h"
 #include "apps/FormEditing.h"
 #include "apps/FormSearch.h"
+#include "apps/FormTemplates.h"
+#include "apps/Template.h"
 #include "apps/code.h"
 #include "apps/code1.h"
 #include "apps/code2.h"
@@ -39,8 +41,10 @@ void InstallApps()
     GridExtensions::add(std::make_unique<DataFormExtension>());
     AppServices::setAppProperty(&TfrmAppProperty::Execute);
     AppServices::setCodeListEditor(&TfrmCode2::Execute);
+    AppServices::setTemplateDefinition(&TfrmTemplate::Execute);
     InstallFormEditing();
     InstallFormSearch();
+    InstallFormTemplates();
     InstallDataFormDialogs();
 }
 

@@ -501,6 +501,8 @@ void TfrmMdiChildNew::FormCreate()
     m_currentPage = 1;
     if (DataFormHooks::detailPages())
         DataFormHooks::detailPages()(*this);
+    if (DataFormHooks::templateMenus())
+        DataFormHooks::templateMenus()(*this);
 
     const QRect g = geometry();
     const int w = layoutInt(m_section, QStringLiteral("Formwidth"), std::max(g.width(), 800));

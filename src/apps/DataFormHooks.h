@@ -64,6 +64,12 @@ inline FormHook &detailPages()
     static FormHook h;
     return h;
 }
+// The Word and Excel template menus of the print drop-down, after the detail pages.
+inline FormHook &templateMenus()
+{
+    static FormHook h;
+    return h;
+}
 // The design switch turned on or off.
 inline FormHook &designSwitch()
 {
@@ -138,6 +144,7 @@ inline void reset()
     PrintDataForm() = {};
     exportData() = {};
     detailPages() = {};
+    templateMenus() = {};
     designSwitch() = {};
     pickerButton() = {};
     ShowQueryDialog() = {};

@@ -10,6 +10,7 @@
 #include "grid/Replace.h"
 #include "grid/browseFieldList.h"
 #include "grid/dbgrid.h"
+#include "grid/TemplateMenus.h"
 #include "grid/relation.h"
 
 namespace {
@@ -88,4 +89,5 @@ private:
 void InstallGridFeatures()
 {
     GridExtensions::add(std::make_unique<GridFeatures>());
+    InstallTemplateMenus();
 }

@@ -4,6 +4,7 @@
 
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/MainStatus.h"
 #include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
 #include "mainwin/MainLogic.h"
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -629,6 +631,11 @@ void TfrmMain::createStatusBar()
         m_panels << p;
     }
     m_panels[6]->setText(QStringLiteral("    "));
+    // Panel 0 holds only the settings picture here: the texts go where the window's own do.
+    MainStatus::setWriter([panel = QPointer<QLabel>(m_panels[1])](const QString &text) {
+        if (panel)
+            panel->setText(text);
+    });
     // Each picture sits at the left end of its panel and the panel's text starts after it:
     // placed at fixed points over the bar they covered other panels' text (the weekday), as
     // the bar's spacing differs from the widths the points were made for.

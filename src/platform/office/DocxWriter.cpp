@@ -1,7 +1,7 @@
 #include "platform/office/DocxWriter.h"
 
 #include "platform/office/ZipFile.h"
-#include "platform/text/CellText.h"
+#include "platform/office/OfficeXml.h"
 
 #include <QXmlStreamWriter>
 
@@ -33,10 +33,7 @@ QByteArray packageRels()
 // XML 1.0 cannot carry most control characters; they would make the document unreadable.
 QString xmlSafe(const QString &text)
 {
-    QString out = CellTextForExport(text);
-    out.replace(QChar(0xFFFE), QChar(0xFFFD));
-    out.replace(QChar(0xFFFF), QChar(0xFFFD));
-    return out;
+    return OfficeXml::safeText(text);
 }
 
 // A pixel at the screen's 96 dots per inch in twentieths of a point.
@@ -78,15 +75,11 @@ void cell(QXmlStreamWriter &x, const QString &text, bool bold, int width)
     x.writeEndElement();
 }
 
-QByteArray document(const QStringList &titles, const QList<QStringList> &rows,
-                    const QList<int> &widths)
+// The table: a bold title row and borders for a printed list (`list`); plain cells for a
+// template's detail table, which takes the document's own look.
+void table(QXmlStreamWriter &x, const QStringList &titles, const QList<QStringList> &rows,
+           const QList<int> &widths, bool list)
 {
-    QByteArray out;
-    QXmlStreamWriter x(&out);
-    x.writeStartDocument(QStringLiteral("1.0"), true);
-    x.writeNamespace(W, QStringLiteral("w"));
-    x.writeStartElement(W, "document");
-    x.writeStartElement(W, "body");
     x.writeStartElement(W, "tbl");
     x.writeStartElement(W, "tblPr");
     x.writeEmptyElement(W, "tblW");
@@ -95,10 +88,12 @@ QByteArray document(const QStringList &titles, const QList<QStringList> &rows,
     x.writeStartElement(W, "tblBorders");
     for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
         x.writeEmptyElement(W, side);
-        x.writeAttribute(W, "val", QStringLiteral("single"));
-        x.writeAttribute(W, "sz", QStringLiteral("4"));
-        x.writeAttribute(W, "space", QStringLiteral("0"));
-        x.writeAttribute(W, "color", QStringLiteral("000000"));
+        x.writeAttribute(W, "val", list ? QStringLiteral("single") : QStringLiteral("nil"));
+        if (list) {
+            x.writeAttribute(W, "sz", QStringLiteral("4"));
+            x.writeAttribute(W, "space", QStringLiteral("0"));
+            x.writeAttribute(W, "color", QStringLiteral("000000"));
+        }
     }
     x.writeEndElement();   // tblBorders
     x.writeEndElement();   // tblPr
@@ -111,19 +106,31 @@ QByteArray document(const QStringList &titles, const QList<QStringList> &rows,
     x.writeEndElement();
     auto row = [&](const QStringList &cells, bool header) {
         x.writeStartElement(W, "tr");
-        if (header) {
+        if (header && list) {
             x.writeStartElement(W, "trPr");
             x.writeEmptyElement(W, "tblHeader");
             x.writeEndElement();
         }
         for (int i = 0; i < titles.size(); ++i)
-            cell(x, cells.value(i), header, widths.value(i));
+            cell(x, cells.value(i), header && list, widths.value(i));
         x.writeEndElement();
     };
     row(titles, true);
     for (const QStringList &r : rows)
         row(r, false);
     x.writeEndElement();   // tbl
+}
+
+QByteArray document(const QStringList &titles, const QList<QStringList> &rows,
+                    const QList<int> &widths)
+{
+    QByteArray out;
+    QXmlStreamWriter x(&out);
+    x.writeStartDocument(QStringLiteral("1.0"), true);
+    x.writeNamespace(W, QStringLiteral("w"));
+    x.writeStartElement(W, "document");
+    x.writeStartElement(W, "body");
+    table(x, titles, rows, widths, true);
     // A document ends with a paragraph after its last table.
     x.writeEmptyElement(W, "p");
     x.writeEndElement();   // body
@@ -145,6 +152,15 @@ void writeTable(const QString &path, const QStringList &titles, const QList<QStr
     ZipFile::write(path, {{QStringLiteral("[Content_Types].xml"), types},
                           {QStringLiteral("_rels/.rels"), rels},
                           {QStringLiteral("word/document.xml"), doc}});
+}
+
+QByteArray plainTable(const QStringList &titles, const QList<QStringList> &rows)
+{
+    QByteArray out;
+    QXmlStreamWriter x(&out);
+    x.writeNamespace(W, QStringLiteral("w"));
+    table(x, titles, rows, {}, false);
+    return out;
 }
 
 } // namespace DocxWriter

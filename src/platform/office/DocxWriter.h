@@ -14,4 +14,8 @@ namespace DocxWriter {
 void writeTable(const QString &path, const QStringList &titles, const QList<QStringList> &rows,
                 const QList<int> &widths = {});
 
+// The same table as a lone <w:tbl> element (its namespace declared on it) without borders
+// or bold titles: a template's detail table, which takes the document's own look.
+QByteArray plainTable(const QStringList &titles, const QList<QStringList> &rows);
+
 } // namespace DocxWriter

@@ -1,6 +1,7 @@
 #include "platform/office/XlsxReader.h"
 
 #include "platform/office/SheetDates.h"
+#include "platform/office/XlsxWorkbook.h"
 #include "platform/office/ZipFile.h"
 
 #include <QDateTime>
@@ -17,26 +18,9 @@ namespace PlainDb {
 
 namespace {
 
-// Excel's own bounds: a cell beyond them is a damaged file, not a large one.
-constexpr int MaxRows = 1048576;
-constexpr int MaxColumns = 16384;
-
-// "BC12" -> column 54 (zero-based); -1 without letters, MaxColumns beyond the last column.
-int columnOf(QStringView ref)
-{
-    int col = 0;
-    int letters = 0;
-    for (QChar ch : ref) {
-        const char16_t u = ch.toUpper().unicode();
-        if (u < u'A' || u > u'Z')
-            break;
-        col = col * 26 + (u - u'A' + 1);
-        if (col > MaxColumns)
-            return MaxColumns;
-        ++letters;
-    }
-    return letters == 0 ? -1 : col - 1;
-}
+using XlsxWorkbook::columnOf;
+using XlsxWorkbook::MaxColumns;
+using XlsxWorkbook::MaxRows;
 
 // Excel writes characters XML cannot carry as "_xHHHH_", and an underscore that would read as
 // such an escape as "_x005F_".
@@ -78,16 +62,6 @@ QString readRichText(QXmlStreamReader &x)
         }
     }
     return text;
-}
-
-QString partPath(const QString &target)
-{
-    QString t = target;
-    if (t.startsWith(u'/'))
-        return t.mid(1);
-    while (t.startsWith(QLatin1String("./")))
-        t = t.mid(2);
-    return QStringLiteral("xl/") + t;
 }
 
 struct PartResult {
@@ -222,49 +196,23 @@ bool XlsxReader::open(QString *error)
         return fail(QStringLiteral("不是 Excel 工作簿（.xlsx），或文件已损坏"));
 
     // Sheets in workbook order and the parts they live in.
-    struct SheetRef { QString name; QString rid; };
-    QList<SheetRef> refs;
+    QList<XlsxWorkbook::SheetRef> refs;
     bool date1904 = false;
-    PartResult r = readPart(zip, QStringLiteral("xl/workbook.xml"), [&](QXmlStreamReader &x) {
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement())
-                continue;
-            if (x.name() == u"sheet") {
-                QString rid;
-                for (const QXmlStreamAttribute &a : x.attributes()) {
-                    if (a.name() == u"id")
-                        rid = a.value().toString();
-                }
-                refs.append({x.attributes().value(QLatin1String("name")).toString(), rid});
-            } else if (x.name() == u"workbookPr") {
-                const QString v = x.attributes().value(QLatin1String("date1904")).toString();
-                date1904 = v == QLatin1String("1") || v == QLatin1String("true");
-            }
-        }
-        return QString();
-    });
-    if (!r.unpacking.isEmpty())
-        return fail(r.unpacking);
-    if (!r.xml.isEmpty())
-        return fail(QStringLiteral("工作簿内容已损坏：") + r.xml);
-
-    // The optional parts read as far as their XML goes, as before; only what cannot be
+    QByteArray workbookXml;
+    QByteArray relsXml;
+    QString unpacking;
+    if (!zip.read(QStringLiteral("xl/workbook.xml"), &workbookXml, &unpacking))
+        return fail(unpacking);
+    // The relationships are optional and read as far as their XML goes; only what cannot be
     // unpacked is refused.
-    QHash<QString, QString> targets;
-    r = readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), [&](QXmlStreamReader &x) {
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == u"Relationship")
-                targets.insert(x.attributes().value(QLatin1String("Id")).toString(),
-                               partPath(x.attributes().value(QLatin1String("Target"))
-                                            .toString()));
-        }
-        return QString();
-    });
-    if (!r.unpacking.isEmpty())
-        return fail(r.unpacking);
+    if (zip.contains(QStringLiteral("xl/_rels/workbook.xml.rels"))
+        && !zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &relsXml, &unpacking))
+        return fail(unpacking);
+    QString xmlError;
+    if (!XlsxWorkbook::readSheets(workbookXml, relsXml, &refs, &date1904, &xmlError))
+        return fail(QStringLiteral("工作簿内容已损坏：") + xmlError);
 
+    PartResult r;
     QStringList shared;
     r = readPart(zip, QStringLiteral("xl/sharedStrings.xml"), [&](QXmlStreamReader &x) {
         while (!x.atEnd()) {
@@ -306,8 +254,7 @@ bool XlsxReader::open(QString *error)
         return fail(r.unpacking);
 
     for (int i = 0; i < refs.size(); ++i) {
-        const QString part = targets.value(refs.at(i).rid,
-                                           QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1));
+        const QString part = refs.at(i).part;
         Sheet sheet;
         sheet.name = refs.at(i).name;
         if (!zip.contains(part))

@@ -1,0 +1,156 @@
+// The template output on a generated application of 10,000 records in a library: one Excel
+// template filled with every record (four rules: a list with the running number, a product,
+// a date, a number), and 200 Word documents filled from a template with bookmarks, a form
+// field and a detail table. The Excel figure stands beside libxlsxwriter writing the same
+// cells into a new workbook, as the counter "x_xlsxwriter". Run from the build folder:
+// bench/bench_templates
+#include "core/Globals.h"
+#include "grid/TemplateOutput.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Transaction.h"
+#include "support/AppFixture.h"
+#include "support/TemplateFixtures.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Records = 10000;
+constexpr int Documents = 200;
+
+struct Fixture {
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<DataSet> data;
+    double plainSeconds = 0;
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    if (f.env)
+        return f;
+    f.env = std::make_unique<TestEnv>();
+    f.env->msgs().setStrict(false);
+    if (!TestDb::openFreshLibrary(*f.env).isEmpty())
+        qFatal("library");
+    AppDir = f.env->home();
+    AppFixture::makeApp(QStringLiteral("客户"), QStringLiteral("people"),
+                        {{"id", "identity"}, {"编号", "text:20"}, {"姓名", "text:20"},
+                         {"性别", "text:4"}, {"生日", "date"}, {"数量", "money"},
+                         {"单价", "money"}});
+    CurAppTitle = QStringLiteral("客户");
+    {
+        Transaction tx(Db::shared());
+        for (int i = 0; i < Records; ++i)
+            TestDb::exec(QStringLiteral("insert into people (编号, 姓名, 性别, 生日, 数量, 单价) "
+                                        "values (?, ?, ?, ?, ?, ?)"),
+                         {QStringLiteral("C%1").arg(i), QStringLiteral("客户%1").arg(i),
+                          i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
+                          QStringLiteral("2006-03-05"), 2.5, 3.1});
+        tx.commit();
+    }
+    QDir().mkpath(f.env->path(QStringLiteral("report")));
+    TemplateFixtures::makeDocx(f.env->path(QStringLiteral("report/合同.docx")));
+    TemplateFixtures::makeXlsx(f.env->path(QStringLiteral("report/名单.xlsx")));
+    TestDb::exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('people', '客户', 'report\\合同.docx')"));
+    for (const auto &[field, mark] : {std::pair{"姓名", "姓名"}, std::pair{"生日", "生日,日期大写"},
+                                      std::pair{"编号", "编号,1,2"}, std::pair{"性别", "Text2"},
+                                      std::pair{"@GRID1", "明细"}})
+        TestDb::exec(QStringLiteral("insert into usys_dotab1 (Tableid, Field, BookMark) "
+                                    "values (1, ?, ?)"),
+                     {QString::fromUtf8(field), QString::fromUtf8(mark)});
+    TestDb::exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('people', '客户', "
+                                "'report\\名单.xlsx', 2, 'sheet1', '名单')"));
+    for (const auto &[field, col] : {std::pair{"序号,姓名", 1}, std::pair{"数量*单价", 2},
+                                     std::pair{"生日", 3}, std::pair{"数量", 4}})
+        TestDb::exec(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) "
+                                    "values (1, ?, ?)"),
+                     {QString::fromUtf8(field), col});
+    f.data = std::make_unique<DataSet>(Db::shared());
+    f.data->setSql(QStringLiteral("select * from people order by id"));
+    f.data->open();
+    f.data->fetchAll();
+
+    // The same cells written by libxlsxwriter into a new workbook.
+    QElapsedTimer t;
+    t.start();
+    const QByteArray file = QFile::encodeName(f.env->path(QStringLiteral("plain.xlsx")));
+    lxw_workbook *wb = workbook_new(file.constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "sheet1");
+    for (int i = 0; i < Records; ++i) {
+        const QByteArray name = QStringLiteral("%1 客户%2").arg(i + 1).arg(i).toUtf8();
+        worksheet_write_string(ws, lxw_row_t(i + 1), 0, name.constData(), nullptr);
+        worksheet_write_number(ws, lxw_row_t(i + 1), 1, 7.75, nullptr);
+        worksheet_write_string(ws, lxw_row_t(i + 1), 2, "2006-03-05", nullptr);
+        worksheet_write_number(ws, lxw_row_t(i + 1), 3, 2.5, nullptr);
+    }
+    workbook_close(wb);
+    f.plainSeconds = t.nsecsElapsed() / 1e9;
+    return f;
+}
+
+void BM_ExcelTemplate10k(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QElapsedTimer t;
+    t.start();
+    for (auto _ : state) {
+        TemplateOutput::ExcelRun run;
+        run.data = f.data.get();
+        run.templateId = 1;
+        const TemplateOutput::Outcome out = TemplateOutput::writeExcel(run);
+        if (out.files.isEmpty())
+            state.SkipWithError("no workbook");
+    }
+    const double ours = t.nsecsElapsed() / 1e9 / double(state.iterations());
+    state.counters["x_xlsxwriter"] = ours / f.plainSeconds;
+}
+BENCHMARK(BM_ExcelTemplate10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WordDocuments200(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        f.data->first();
+        TemplateOutput::WordRun run;
+        run.data = f.data.get();
+        run.templateId = 1;
+        run.templateFile = TemplateOutput::locateTemplate(QStringLiteral("report\\合同.docx"));
+        run.range = 2;
+        run.count = Documents;
+        run.details = [](int) {
+            return std::optional<TemplateOutput::DetailTable>(TemplateOutput::DetailTable{
+                {QStringLiteral("品名"), QStringLiteral("数量")},
+                {{QStringLiteral("笔"), QStringLiteral("2")}, {QStringLiteral("本"), QStringLiteral("3")}}});
+        };
+        const TemplateOutput::Outcome out = TemplateOutput::writeWord(run);
+        if (out.files.size() != Documents)
+            state.SkipWithError("documents missing");
+    }
+}
+BENCHMARK(BM_WordDocuments200)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

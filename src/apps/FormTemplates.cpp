@@ -1,0 +1,150 @@
+#include "apps/FormTemplates.h"
+
+#include "apps/CreateFormNew.h"
+#include "apps/DataFormHooks.h"
+#include "core/Globals.h"
+#include "core/GridState.h"
+#include "grid/PrintRangeSet.h"
+#include "grid/TemplateOutput.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Msg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+// The print button's drop-down with its two template sub-menus, made when the form has none.
+QMenu *subMenu(TfrmMdiChildNew &form, const QString &name, const QString &caption)
+{
+    if (QMenu *m = form.findChild<QMenu *>(name))
+        return m;
+    QMenu *print = form.findChild<QMenu *>(QStringLiteral("PopupMenuPrint"));
+    if (!print) {
+        QAction *button = form.findChild<QAction *>(QStringLiteral("btnPrint"));
+        if (!button)
+            return nullptr;
+        print = new QMenu(&form);
+        print->setObjectName(QStringLiteral("PopupMenuPrint"));
+        button->setMenu(print);
+    }
+    QMenu *m = print->addMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    return m;
+}
+
+void fill(TfrmMdiChildNew &form, QMenu *m, const TemplateOutput::Menu &menu,
+          void (*output)(TfrmMdiChildNew &, const QAction &))
+{
+    if (!m)
+        return;
+    m->clear();
+    m->menuAction()->setVisible(menu.visible);
+    QPointer<TfrmMdiChildNew> guard(&form);
+    for (const TemplateOutput::MenuEntry &e : menu.entries) {
+        QAction *a = m->addAction(e.caption);
+        a->setData(e.tag);
+        a->setToolTip(e.hint);
+        a->setStatusTip(e.hint);
+        QObject::connect(a, &QAction::triggered, m, [guard, a, output] {
+            if (guard)
+                output(*guard, *a);
+        });
+    }
+}
+
+} // namespace
+
+void BuildWordTemplateMenu(TfrmMdiChildNew &form)
+{
+    TemplateOutput::Menu menu;
+    try {
+        menu = TemplateOutput::wordMenu(CurAppTitle);
+    } catch (const DbError &) {
+        // A library without the template table offers no templates.
+    }
+    fill(form, subMenu(form, QStringLiteral("mnuDataToDoc"), QStringLiteral("文件套打")), menu,
+         WordTemplateItemClick);
+}
+
+void BuildExcelTemplateMenu(TfrmMdiChildNew &form)
+{
+    fill(form, subMenu(form, QStringLiteral("mnuDataToxls"), QStringLiteral("Excel模板")),
+         TemplateOutput::excelMenu(CurAppTitle), ExcelTemplateItemClick);
+}
+
+void WordTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
+{
+    const int tag = entry.data().toInt();
+    if (tag == 0) {
+        Msg::warning(QStringLiteral("Word模板没定义，无法调用。定义方法：\n"
+                                    "选择菜单：系统->模板定义:Word模板"));
+        return;
+    }
+    const QString path = TemplateOutput::locateTemplate(entry.toolTip());
+    if (!QFileInfo(path).isFile()) {
+        Msg::warning(QStringLiteral("模板文件\"") + QDir::toNativeSeparators(path)
+                         + QStringLiteral("\"没有发现！"),
+                     QStringLiteral("错误提示"));
+        return;
+    }
+    DataSet *ds = form.query();
+    if (!ds || !ds->active())
+        return;
+    const int range = ShowPrintRangeDialog(&form);
+    if (range < 0)
+        return;
+    TemplateOutput::WordRun run;
+    run.data = ds;
+    run.templateId = tag;
+    run.templateFile = path;
+    run.range = range;
+    run.count = PrintCopies;
+    run.direct = !PrintPreview;
+    run.formFields = PrintWithTemplate;
+    run.exactGridMarkers = true;
+    // The form's detail grids are not reachable from here yet: "@GRID" rules end the output
+    // with the message naming them.
+    run.details = [](int) { return std::optional<TemplateOutput::DetailTable>(); };
+    try {
+        TemplateOutput::writeWord(run);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+}
+
+void ExcelTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
+{
+    DataSet *ds = form.query();
+    if (!ds || !ds->active())
+        return;
+    TemplateOutput::ExcelRun run;
+    run.data = ds;
+    run.templateId = entry.data().toInt();
+    run.plainMemo = true;
+    run.waiting = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    try {
+        TemplateOutput::writeExcel(run);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+}
+
+void InstallFormTemplates()
+{
+    DataFormHooks::templateMenus() = [](TfrmMdiChildNew &form) {
+        BuildWordTemplateMenu(form);
+        BuildExcelTemplateMenu(form);
+    };
+}

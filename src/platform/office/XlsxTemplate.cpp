@@ -1,0 +1,245 @@
+#include "platform/office/XlsxTemplate.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/office/OfficeXml.h"
+#include "platform/office/XlsxWorkbook.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+
+namespace {
+
+const QString SheetNs =
+    QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+
+} // namespace
+
+namespace XlsxTemplate {
+
+struct Workbook::Impl {
+    QString file;
+    OfficePackage package;
+    QList<XlsxWorkbook::SheetRef> sheets;
+    QString sheetPart;
+    OfficeXmlPart sheet;
+    QDomElement sheetData;
+    QMap<int, QDomElement> rows;
+    bool stylesRead = false;
+    OfficeXmlPart styles;
+    bool hasStyles = false;
+    int borderId = -1;
+    QHash<int, int> borderedStyle;   // a cell style -> the same style with the border
+
+    [[noreturn]] void damaged(const QString &why) const
+    {
+        throw DataSetError(QStringLiteral("模板文件“%1”无法使用：%2")
+                               .arg(QFileInfo(file).fileName(), why));
+    }
+
+    QDomElement row(int r)
+    {
+        auto it = rows.find(r);
+        if (it != rows.end())
+            return *it;
+        QDomElement e = sheet.create(QStringLiteral("row"));
+        e.setAttribute(QStringLiteral("r"), QString::number(r));
+        const auto next = rows.upperBound(r);
+        if (next == rows.end())
+            sheetData.appendChild(e);
+        else
+            sheetData.insertBefore(e, *next);
+        rows.insert(r, e);
+        return e;
+    }
+
+    QDomElement cell(int r, int c)
+    {
+        QDomElement line = row(r);
+        const QString ref = XlsxWorkbook::columnName(c - 1) + QString::number(r);
+        const QString tag = sheet.tag(QStringLiteral("c"));
+        for (QDomElement e = line.firstChildElement(tag); !e.isNull();
+             e = e.nextSiblingElement(tag)) {
+            const int col = XlsxWorkbook::columnOf(e.attribute(QStringLiteral("r"))) + 1;
+            if (col == c)
+                return e;
+            if (col > c) {
+                QDomElement made = sheet.create(QStringLiteral("c"));
+                made.setAttribute(QStringLiteral("r"), ref);
+                line.insertBefore(made, e);
+                return made;
+            }
+        }
+        QDomElement made = sheet.create(QStringLiteral("c"));
+        made.setAttribute(QStringLiteral("r"), ref);
+        line.appendChild(made);
+        return made;
+    }
+
+    QDomElement emptied(int r, int c)
+    {
+        QDomElement e = cell(r, c);
+        while (!e.firstChild().isNull())
+            e.removeChild(e.firstChild());
+        e.removeAttribute(QStringLiteral("t"));
+        return e;
+    }
+
+    void readStyles()
+    {
+        if (stylesRead)
+            return;
+        stylesRead = true;
+        const QString part = QStringLiteral("xl/styles.xml");
+        QString error;
+        hasStyles = package.contains(part) && styles.parse(package.part(part), SheetNs, &error)
+                    && !styles.child(styles.root(), QStringLiteral("cellXfs")).isNull();
+    }
+
+    int withBorder(int style)
+    {
+        const auto known = borderedStyle.constFind(style);
+        if (known != borderedStyle.constEnd())
+            return *known;
+        QDomElement root = styles.root();
+        if (borderId < 0) {
+            QDomElement borders = styles.child(root, QStringLiteral("borders"));
+            if (borders.isNull()) {
+                borders = styles.create(QStringLiteral("borders"));
+                root.insertBefore(borders, styles.child(root, QStringLiteral("cellStyleXfs"))
+                                                   .isNull()
+                                               ? styles.child(root, QStringLiteral("cellXfs"))
+                                               : styles.child(root,
+                                                              QStringLiteral("cellStyleXfs")));
+            }
+            QDomElement border = styles.create(QStringLiteral("border"));
+            for (const char *side : {"left", "right", "top", "bottom"}) {
+                QDomElement s = styles.create(QLatin1String(side));
+                s.setAttribute(QStringLiteral("style"), QStringLiteral("thin"));
+                QDomElement color = styles.create(QStringLiteral("color"));
+                color.setAttribute(QStringLiteral("indexed"), QStringLiteral("64"));
+                s.appendChild(color);
+                border.appendChild(s);
+            }
+            border.appendChild(styles.create(QStringLiteral("diagonal")));
+            borders.appendChild(border);
+            borderId = borders.elementsByTagName(styles.tag(QStringLiteral("border"))).count()
+                       - 1;
+            borders.setAttribute(QStringLiteral("count"), QString::number(borderId + 1));
+        }
+        QDomElement xfs = styles.child(root, QStringLiteral("cellXfs"));
+        const QString tag = styles.tag(QStringLiteral("xf"));
+        QList<QDomElement> list;
+        for (QDomElement e = xfs.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
+            list << e;
+        QDomElement made = list.value(style).isNull()
+                               ? styles.create(QStringLiteral("xf"))
+                               : list.value(style).cloneNode(true).toElement();
+        if (list.value(style).isNull()) {
+            for (const char *a : {"numFmtId", "fontId", "fillId", "xfId"})
+                made.setAttribute(QLatin1String(a), QStringLiteral("0"));
+        }
+        made.setAttribute(QStringLiteral("borderId"), QString::number(borderId));
+        made.setAttribute(QStringLiteral("applyBorder"), QStringLiteral("1"));
+        xfs.appendChild(made);
+        xfs.setAttribute(QStringLiteral("count"), QString::number(list.size() + 1));
+        borderedStyle.insert(style, int(list.size()));
+        return int(list.size());
+    }
+};
+
+Workbook::Workbook(const QString &templatePath)
+    : d(std::make_unique<Impl>())
+{
+    d->file = templatePath;
+    QString error;
+    if (!d->package.load(templatePath, &error))
+        d->damaged(error);
+    if (!d->package.contains(QStringLiteral("xl/workbook.xml")))
+        d->damaged(QStringLiteral("不是 Excel 工作簿（.xlsx）"));
+    bool date1904 = false;
+    if (!XlsxWorkbook::readSheets(d->package.part(QStringLiteral("xl/workbook.xml")),
+                                  d->package.part(QStringLiteral("xl/_rels/workbook.xml.rels")),
+                                  &d->sheets, &date1904, &error))
+        d->damaged(QStringLiteral("工作簿内容已损坏：") + error);
+}
+
+Workbook::~Workbook() = default;
+
+bool Workbook::selectSheet(const QString &name)
+{
+    for (const XlsxWorkbook::SheetRef &s : std::as_const(d->sheets)) {
+        if (s.name.compare(name.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        QString error;
+        if (!d->package.contains(s.part))
+            d->damaged(QStringLiteral("工作表“%1”无法读取").arg(s.name));
+        if (!d->sheet.parse(d->package.part(s.part), SheetNs, &error))
+            d->damaged(QStringLiteral("工作表“%1”已损坏：%2").arg(s.name, error));
+        d->sheetPart = s.part;
+        d->sheetData = d->sheet.child(d->sheet.root(), QStringLiteral("sheetData"));
+        if (d->sheetData.isNull())
+            d->damaged(QStringLiteral("工作表“%1”已损坏").arg(s.name));
+        d->rows.clear();
+        const QString tag = d->sheet.tag(QStringLiteral("row"));
+        int last = 0;
+        for (QDomElement r = d->sheetData.firstChildElement(tag); !r.isNull();
+             r = r.nextSiblingElement(tag)) {
+            bool ok = false;
+            const int n = r.attribute(QStringLiteral("r")).toInt(&ok);
+            last = ok && n > 0 ? n : last + 1;
+            if (!ok || n <= 0)
+                r.setAttribute(QStringLiteral("r"), QString::number(last));
+            d->rows.insert(last, r);
+        }
+        return true;
+    }
+    return false;
+}
+
+void Workbook::setNumber(int row, int column, const QString &number)
+{
+    QDomElement c = d->emptied(row, column);
+    QDomElement v = d->sheet.create(QStringLiteral("v"));
+    v.appendChild(d->sheet.doc().createTextNode(number));
+    c.appendChild(v);
+}
+
+void Workbook::setText(int row, int column, const QString &text)
+{
+    QDomElement c = d->emptied(row, column);
+    if (text.isEmpty())
+        return;
+    c.setAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
+    QDomElement is = d->sheet.create(QStringLiteral("is"));
+    QDomElement t = d->sheet.create(QStringLiteral("t"));
+    t.setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+    t.appendChild(d->sheet.doc().createTextNode(OfficeXml::safeText(text)));
+    is.appendChild(t);
+    c.appendChild(is);
+}
+
+void Workbook::drawBorders(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    d->readStyles();
+    if (!d->hasStyles)
+        return;   // a workbook without cell styles shows its cells plain
+    for (int r = firstRow; r <= lastRow; ++r) {
+        for (int c = firstColumn; c <= lastColumn; ++c) {
+            QDomElement e = d->cell(r, c);
+            const int style = e.attribute(QStringLiteral("s"), QStringLiteral("0")).toInt();
+            e.setAttribute(QStringLiteral("s"), QString::number(d->withBorder(style)));
+        }
+    }
+}
+
+void Workbook::save(const QString &path)
+{
+    if (!d->sheetPart.isEmpty())
+        d->package.setPart(d->sheetPart, d->sheet.bytes());
+    if (d->hasStyles)
+        d->package.setPart(QStringLiteral("xl/styles.xml"), d->styles.bytes());
+    d->package.save(path);
+}
+
+} // namespace XlsxTemplate

@@ -1,0 +1,361 @@
+#include "support/AppFixture.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include "apps/AppsInstall.h"
+#include "apps/CreateFormNew.h"
+#include "apps/Template.h"
+#include "support/TemplateFixtures.h"
+#include "core/AppServices.h"
+#include "core/Globals.h"
+#include "grid/FileChoice.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+
+#include <QAction>
+#include <QDir>
+#include <QGroupBox>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using TestDb::exec;
+using TestDb::scalar;
+
+namespace {
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    return w->findChild<T *>(QLatin1String(name));
+}
+
+QTreeWidgetItem *node(TfrmTemplate &f, const QString &text)
+{
+    const auto found =
+        child<QTreeWidget>(&f, "TreeView1")->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.value(0);
+}
+
+QStringList column(const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q = Db::run(Db::shared(), sql);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace
+
+class TestTemplate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void ownerWithoutApplications();
+    void treeAndList();
+    void addTemplates();
+    void defaultFieldRows_data();
+    void defaultFieldRows();
+    void chooseFile();
+    void missingTables();
+    void screenshots();
+    void dataFormMenus();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+};
+
+void TestTemplate::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    AppDir = m_env->home();
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 0;
+    QVERIFY(AppFixture::makeApp(QStringLiteral("客户"), QStringLiteral("people"),
+                                {{"id", "identity"}, {"姓名", "text:20"}, {"电话", "text:20"},
+                                 {"生日", "date"}}));
+    QVERIFY(AppFixture::makeApp(QStringLiteral("O'Neil 的表"), QStringLiteral("other"),
+                                {{"id", "identity"}, {"名称", "text:20"}}));
+    QVERIFY(exec(QStringLiteral("update usys_system set Owner='李四'")));
+}
+
+void TestTemplate::cleanup()
+{
+    SetOpenFileHook({});
+    m_env.reset();
+}
+
+// A level-1 user who owns no application sees neither applications nor templates.
+void TestTemplate::ownerWithoutApplications()
+{
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('people', '客户', 'a.docx')")));
+    CurUserLevel = 1;
+    TfrmTemplate f;
+    QCOMPARE(child<QTreeWidget>(&f, "TreeView1")->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(f.templates()->recordCount(), 0);
+    f.TreeView1DblClick(node(f, QStringLiteral("全部模板")));
+    QCOMPARE(f.templates()->recordCount(), 0);
+    QVERIFY(!child<QPushButton>(&f, "btnAdd")->isEnabled());
+}
+
+// The tree lists the applications; a double click shows that application's templates (an
+// apostrophe in the title too) and enables the buttons; "全部模板" shows all again.
+void TestTemplate::treeAndList()
+{
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) values "
+                                "('people', '客户', 'a.docx'), ('other', 'O''Neil 的表', "
+                                "'b.docx'), ('x', '别人', 'c.docx')")));
+    TfrmTemplate f;
+    QCOMPARE(f.appTitles().size(), 2);
+    QCOMPARE(f.templates()->recordCount(), 3);
+    f.TreeView1DblClick(node(f, QStringLiteral("O'Neil 的表")));
+    QCOMPARE(f.templates()->recordCount(), 1);
+    QCOMPARE(f.templates()->fieldByName(QStringLiteral("DotName"))->asString(),
+             QStringLiteral("b.docx"));
+    QCOMPARE(child<QLabel>(&f, "lblHeader")->text(), QStringLiteral("O'Neil 的表"));
+    QVERIFY(child<QPushButton>(&f, "btnProper")->isEnabled());
+    f.TreeView1DblClick(node(f, QStringLiteral("全部模板")));
+    QCOMPARE(f.templates()->recordCount(), 3);
+    QVERIFY(child<QPushButton>(&f, "btnProper")->isEnabled());
+
+    // A level-1 owner sees his own applications' templates.
+    CurUserLevel = 1;
+    CurUserName = QStringLiteral("李四");
+    TfrmTemplate own;
+    QCOMPARE(own.appTitles().size(), 2);
+    QCOMPARE(own.templates()->recordCount(), 2);
+}
+
+void TestTemplate::addTemplates()
+{
+    TfrmTemplate f;
+    m_env->msgs().expect(QStringLiteral("请选择窗体名称！"));
+    f.btnAddClick();
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(f.templates()->recordCount(), 0);
+
+    f.TreeView1DblClick(node(f, QStringLiteral("客户")));
+    f.btnAddClick();
+    QCOMPARE(column(QStringLiteral("select TableName || '|' || AppName from usys_dotab")),
+             QStringList{QStringLiteral("people|客户")});
+
+    f.PageControl2Change(TfrmTemplate::Excel);
+    QCOMPARE(f.windowTitle(), QStringLiteral("模板定义--EXCEL模板"));
+    QVERIFY(!child<QGroupBox>(&f, "grpExcel")->isHidden());
+    QCOMPARE(f.templates()->recordCount(), 0);   // the application's filter stays
+    f.btnAddClick();
+    QCOMPARE(column(QStringLiteral("select Firstrow || '|' || sheetname || '|' || reportname "
+                                   "|| '|' || AppName from usys_xlstab")),
+             QStringList{QStringLiteral("2|sheet1|[输入报表名称]|客户")});
+
+    m_env->msgs().expect(QStringLiteral("确定要删除这条数据吗?"), Msg::No);
+    f.btnDeleteClick();
+    QCOMPARE(f.templates()->recordCount(), 1);
+    m_env->msgs().expect(QStringLiteral("确定要删除这条数据吗?"), Msg::Yes);
+    f.btnDeleteClick();
+    QCOMPARE(f.templates()->recordCount(), 0);
+    QVERIFY(m_env->msgs().pending().isEmpty());
+}
+
+void TestTemplate::defaultFieldRows_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("firstFields");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("word, every column") << 0 << QString()
+                                        << QStringList{"id|id", "姓名|姓名", "电话|电话", "生日|生日"};
+    QTest::newRow("word, the field list") << 0 << QStringLiteral("生日, 姓名")
+                                          << QStringList{"姓名|姓名", "生日|生日"};
+    QTest::newRow("excel, every column") << 1 << QString()
+                                         << QStringList{"id|1", "姓名|2", "电话|3", "生日|4"};
+    QTest::newRow("excel, the field list") << 1 << QStringLiteral("电话")
+                                           << QStringList{"电话|1"};
+}
+
+// 属性定义: default rows from the field list of the catalogue row titled like the table;
+// existing rows are kept; an empty table name does nothing.
+void TestTemplate::defaultFieldRows()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, firstFields);
+    QFETCH(QStringList, rows);
+    if (!firstFields.isNull())
+        QVERIFY(exec(QStringLiteral("insert into usys_system (AppTitle, Flag, FirstFieldList) "
+                                    "values ('people', '9', ?)"),
+                     {firstFields}));
+    TfrmTemplate f;
+    f.PageControl2Change(kind);
+    f.TreeView1DblClick(node(f, QStringLiteral("客户")));
+    f.btnAddClick();
+    f.btnProperClick();
+    const QString rules = kind == 0 ? QStringLiteral("usys_dotab1") : QStringLiteral("usys_xlstab1");
+    const QString second = kind == 0 ? QStringLiteral("BookMark") : QStringLiteral("col");
+    const QString sql = QStringLiteral("select Field || '|' || ") + second
+                        + QStringLiteral(" from ") + rules + QStringLiteral(" order by rowid");
+    QCOMPARE(column(sql), rows);
+    QVERIFY(child<QTabWidget>(&f, "PageControl1")->isTabVisible(1));
+    QCOMPARE(child<QTabWidget>(&f, "PageControl1")->currentIndex(), 1);
+    QCOMPARE(f.fieldRows()->recordCount(), rows.size());
+
+    // Again: the rows as they are.
+    QVERIFY(exec(QStringLiteral("update ") + rules + QStringLiteral(" set Field='改过'")));
+    f.btnReturnClick();
+    QVERIFY(!child<QTabWidget>(&f, "PageControl1")->isTabVisible(1));
+    f.btnProperClick();
+    QCOMPARE(column(QStringLiteral("select distinct Field from ") + rules),
+             QStringList{QStringLiteral("改过")});
+
+    // A field row posted through the grid belongs to the template shown.
+    f.fieldRows()->append();
+    f.fieldRows()->fieldByName(QStringLiteral("Field"))->setValue(QStringLiteral("新"));
+    QVERIFY(f.fieldRows()->post());
+    QCOMPARE(scalar(QStringLiteral("select Tableid from ") + rules
+                    + QStringLiteral(" where Field='新'")).toInt(),
+             f.templates()->fieldByName(QStringLiteral("Tableid"))->asInteger());
+    m_env->msgs().expect(QStringLiteral("确定要删除这条模板属性吗?"), Msg::No);
+    QVERIFY(!f.fieldRows()->deleteRecord());
+    QVERIFY(m_env->msgs().pending().isEmpty());
+
+    // An application without a table: its template gets no rows.
+    QVERIFY(exec(QStringLiteral("update ") + (kind == 0 ? QStringLiteral("usys_dotab")
+                                                        : QStringLiteral("usys_xlstab"))
+                 + QStringLiteral(" set TableName=''")));
+    QVERIFY(exec(QStringLiteral("delete from ") + rules));
+    f.btnReturnClick();
+    f.PageControl2Change(kind);
+    f.btnProperClick();
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + rules).toInt(), 0);
+    QVERIFY(!child<QTabWidget>(&f, "PageControl1")->isTabVisible(1));
+}
+
+// A file below the program folder is stored relative to it with "\"; elsewhere in full.
+void TestTemplate::chooseFile()
+{
+    QCOMPARE(StoredTemplateName(m_env->path(QStringLiteral("report/合同.docx"))),
+             QStringLiteral("report\\合同.docx"));
+    QCOMPARE(StoredTemplateName(QStringLiteral("/srv/模板/合同.docx")),
+             QStringLiteral("/srv/模板/合同.docx"));
+    // A folder whose name only begins like the program folder is elsewhere.
+    const QString beside = m_env->home().chopped(1) + QStringLiteral("x/a.docx");
+    QCOMPARE(StoredTemplateName(beside), beside);
+
+    TfrmTemplate f;
+    f.TreeView1DblClick(node(f, QStringLiteral("客户")));
+    f.btnAddClick();
+    QString offered;
+    SetOpenFileHook([&](const QString &, const QString &filter) {
+        offered = filter;
+        return m_env->path(QStringLiteral("report/合同.docx"));
+    });
+    f.btnChooseClick();
+    QCOMPARE(offered, QStringLiteral("Word文档(*.docx)|*.docx"));
+    QCOMPARE(scalar(QStringLiteral("select DotName from usys_dotab")).toString(),
+             QStringLiteral("report\\合同.docx"));
+
+    m_env->msgs().expect(QStringLiteral("确认打开当前选择的模板文件吗？"), Msg::Yes);
+    f.DBGrid1DblClick();
+    QCOMPARE(m_env->openedDocuments(), QStringList{m_env->path(QStringLiteral("report/合同.docx"))});
+}
+
+// Without the Word tables: the question; Yes makes them, No leaves the window empty.
+void TestTemplate::missingTables()
+{
+    QVERIFY(exec(QStringLiteral("drop table usys_dotab")));
+    QVERIFY(exec(QStringLiteral("drop table usys_dotab1")));
+    m_env->msgs().expect(QStringLiteral("你使用的可能是升级版"), Msg::No);
+    {
+        TfrmTemplate f;
+        QCOMPARE(child<QTreeWidget>(&f, "TreeView1")->topLevelItemCount(), 0);
+        QVERIFY(f.appTitles().isEmpty());
+    }
+    m_env->msgs().expect(QStringLiteral("你使用的可能是升级版"), Msg::Yes);
+    TfrmTemplate f;
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(f.appTitles().size(), 2);
+    QVERIFY(Db::sharedDb().tables().contains(QStringLiteral("usys_dotab1"),
+                                                       Qt::CaseInsensitive));
+}
+
+void TestTemplate::screenshots()
+{
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('people', '客户', 'report\\合同.docx')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('people', '客户', "
+                                "'report\\名单.xlsx', 2, 'sheet1', '客户名单')")));
+    TfrmTemplate f;
+    f.resize(1100, 650);
+    f.show();
+    f.TreeView1DblClick(node(f, QStringLiteral("客户")));
+    for (int kind : {0, 1}) {
+        child<QTabBar>(&f, "PageControl2")->setCurrentIndex(kind);
+        QCOMPARE(f.kind(), kind);
+        const QString name = kind == 0 ? QStringLiteral("word") : QStringLiteral("excel");
+        f.grab().save(screenshotPath(QStringLiteral("template_") + name + QStringLiteral("_list.png")));
+        f.btnProperClick();
+        QVERIFY(f.fieldRows()->recordCount() > 0);
+        f.grab().save(screenshotPath(QStringLiteral("template_") + name
+                                     + QStringLiteral("_fields.png")));
+        f.btnReturnClick();
+    }
+    AppServices::setTemplateDefinition({});
+}
+
+// The data form lists the templates under its print button; a missing Word file stops it;
+// the Excel entry fills the workbook from the form's records.
+void TestTemplate::dataFormMenus()
+{
+    InstallApps();
+    QVERIFY(exec(QStringLiteral("insert into people (姓名, 电话) values ('张三', '123'), "
+                                "('李四', '456')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('people', '客户', 'report\\无.docx')")));
+    QDir().mkpath(m_env->path(QStringLiteral("report")));
+    QCOMPARE(TemplateFixtures::makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))),
+             QString());
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('people', '客户', "
+                                "'report\\名单.xlsx', 2, 'sheet1', '客户名单')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) "
+                                "values (1, '序号,姓名', 1), (1, '电话', 2)")));
+    CurAppTitle = QStringLiteral("客户");
+    CurDataFormTable = QStringLiteral("people");
+    TfrmMdiChildNew form(QStringLiteral("edit"));
+    QVERIFY(form.OpenForm(CurAppTitle, nullptr, QString()));
+    QMenu *doc = form.findChild<QMenu *>(QStringLiteral("mnuDataToDoc"));
+    QMenu *xls = form.findChild<QMenu *>(QStringLiteral("mnuDataToxls"));
+    QVERIFY(doc && xls);
+    QCOMPARE(doc->actions().at(0)->text(), QStringLiteral("模板1:report\\无.docx"));
+    QCOMPARE(xls->actions().at(0)->text(), QStringLiteral("报表1:客户名单"));
+
+    m_env->msgs().expect(QStringLiteral("没有发现！"));
+    doc->actions().at(0)->trigger();
+    QVERIFY(m_env->openedDocuments().isEmpty());
+
+    m_env->msgs().expect(QStringLiteral("共输出数据2条。"));
+    xls->actions().at(0)->trigger();
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(m_env->openedDocuments().size(), 1);
+    const QByteArray sheet = TemplateFixtures::part(m_env->openedDocuments().at(0),
+                                                    QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("1 张三"));
+    QVERIFY(sheet.contains("2 李四"));
+}
+
+QTEST_MAIN(TestTemplate)
+#include "tst_template.moc"

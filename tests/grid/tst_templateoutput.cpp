@@ -1,0 +1,540 @@
+#include "core/AppRecord.h"
+#include "core/Globals.h"
+#include "core/GridWindowApi.h"
+#include "grid/GridInstall.h"
+#include "grid/PrintRangeSet.h"
+#include "grid/dbgrid.h"
+#include "grid/TemplateOutput.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/office/PlainDbReader.h"
+#include "platform/text/Clock.h"
+#include "support/AppFixture.h"
+#include "support/TemplateFixtures.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QMenu>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include <memory>
+
+using TestDb::exec;
+using namespace TemplateFixtures;
+using TemplateOutput::Outcome;
+
+namespace {
+
+const QString Title = QStringLiteral("客户");
+
+QByteArray pngBytes()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return bytes;
+}
+
+QList<PlainDb::Row> sheetRows(const QString &file)
+{
+    QList<PlainDb::Row> rows;
+    const auto reader = PlainDb::makeReader(PlainDb::SourceKind::Excel, file);
+    QString error;
+    if (!reader->open(&error))
+        return rows;
+    reader->readRows(0, [&](const PlainDb::Row &r) { rows << r; return true; }, &error);
+    return rows;
+}
+
+} // namespace
+
+class TestTemplateOutput : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void menus();
+    void gbkParts_data();
+    void gbkParts();
+    void wordRules();
+    void wordRulesOnOddValues();
+    void formFieldPrinting();
+    void ranges_data();
+    void ranges();
+    void wordStops_data();
+    void wordStops();
+    void excelRows();
+    void excelStops_data();
+    void excelStops();
+    void locate();
+    void gridWindow();
+
+private:
+    void addWordRules(const QList<QPair<QString, QString>> &rules);
+    void addExcel(const QString &file, const QString &sheet,
+                  const QList<QPair<QString, QVariant>> &rules);
+    TemplateOutput::WordRun wordRun(int range = 0);
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<DataSet> m_ds;
+    QString m_docx;
+    int m_printed = 0;
+    QStringList m_printedFiles;
+};
+
+void TestTemplateOutput::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    AppDir = m_env->home();
+    Clock::set(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+    QVERIFY(AppFixture::makeApp(Title, QStringLiteral("people"),
+                                {{"id", "identity"}, {"编号", "text:20"}, {"姓名", "text:20"},
+                                 {"性别", "text:4"}, {"生日", "date"}, {"数量", "money"},
+                                 {"单价", "money"}, {"照片", "blob"}, {"备注", "memo"}}));
+    CurAppTitle = Title;
+    QVERIFY(exec(QStringLiteral("insert into people (编号, 姓名, 性别, 生日, 数量, 单价, 照片, 备注) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {"ABCDEF", "张三", "男", "2006-03-05", 2.5, 3.10, pngBytes(),
+                  "{\\rtf1\\ansi 备注一}"}));
+    QVERIFY(exec(QStringLiteral("insert into people (编号, 姓名, 性别, 生日, 数量, 单价) "
+                                "values (?, ?, ?, ?, ?, ?)"),
+                 {"中文字符", "李四", "女", "abc", 1, 2}));
+    QVERIFY(exec(QStringLiteral("insert into people (编号, 姓名, 性别, 数量, 单价) "
+                                "values (?, ?, ?, ?, ?)"),
+                 {"X", "王五", "男", 3, 1}));
+    m_ds = std::make_unique<DataSet>(Db::shared());
+    m_ds->setSql(QStringLiteral("select * from people order by id"));
+    m_ds->open();
+    m_docx = m_env->path(QStringLiteral("report/合同.docx"));
+    QDir().mkpath(QFileInfo(m_docx).path());
+    makeDocx(m_docx);
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('people', ?, 'report\\合同.docx')"),
+                 {Title}));
+    m_printed = 0;
+    m_printedFiles.clear();
+    TemplateOutput::setPrintHook([this](const QStringList &files) {
+        ++m_printed;
+        m_printedFiles = files;
+        return true;
+    });
+}
+
+void TestTemplateOutput::cleanup()
+{
+    TemplateOutput::setPrintHook({});
+    m_ds.reset();
+    m_env.reset();
+}
+
+void TestTemplateOutput::addWordRules(const QList<QPair<QString, QString>> &rules)
+{
+    for (const auto &r : rules)
+        QVERIFY(exec(QStringLiteral("insert into usys_dotab1 (Tableid, Field, BookMark) "
+                                    "values (1, ?, ?)"),
+                     {r.first, r.second}));
+}
+
+void TestTemplateOutput::addExcel(const QString &file, const QString &sheet,
+                                  const QList<QPair<QString, QVariant>> &rules)
+{
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('people', ?, ?, 2, ?, "
+                                "'名单')"),
+                 {Title, file, sheet}));
+    for (const auto &r : rules)
+        QVERIFY(exec(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) "
+                                    "values (1, ?, ?)"),
+                     {r.first, r.second}));
+}
+
+TemplateOutput::WordRun TestTemplateOutput::wordRun(int range)
+{
+    TemplateOutput::WordRun run;
+    run.data = m_ds.get();
+    run.templateId = 1;
+    run.templateFile = TemplateOutput::locateTemplate(QStringLiteral("report\\合同.docx"));
+    run.range = range;
+    run.details = [](int n) -> std::optional<TemplateOutput::DetailTable> {
+        if (n != 1)
+            return std::nullopt;
+        return TemplateOutput::DetailTable{
+            {QStringLiteral("品名"), QStringLiteral("颜色")},
+            {{QStringLiteral("笔"), QStringLiteral("红,蓝")},
+             {QStringLiteral("本"), QString()},
+             {QStringLiteral("尺"), QStringLiteral("白")}}};
+    };
+    return run;
+}
+
+// Rows without a file give no Word entry and are not counted; Excel counts every row.
+void TestTemplateOutput::menus()
+{
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('people', ?, '  '), ('people', ?, ' b.docx '), "
+                                "('people', '别的', 'c.docx')"),
+                 {Title, Title}));
+    const TemplateOutput::Menu word = TemplateOutput::wordMenu(Title);
+    QVERIFY(word.visible);
+    QCOMPARE(word.entries.size(), 2);
+    QCOMPARE(word.entries.at(0).caption, QStringLiteral("模板1:report\\合同.docx"));
+    QCOMPARE(word.entries.at(1).caption, QStringLiteral("模板2:b.docx"));
+    QCOMPARE(word.entries.at(1).tag, 3);
+    QCOMPARE(word.entries.at(1).hint, QStringLiteral("b.docx"));
+
+    QVERIFY(!TemplateOutput::excelMenu(Title).visible);
+    addExcel(QStringLiteral("a.xlsx"), QStringLiteral("sheet1"), {});
+    addExcel(QStringLiteral("b.xlsx"), QStringLiteral("sheet1"), {});
+    const TemplateOutput::Menu excel = TemplateOutput::excelMenu(Title);
+    QCOMPARE(excel.entries.size(), 2);
+    QCOMPARE(excel.entries.at(1).caption, QStringLiteral("报表2:名单"));
+    QVERIFY(!TemplateOutput::wordMenu(QStringLiteral("无模板")).visible);
+}
+
+void TestTemplateOutput::gbkParts_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("part");
+    QTest::newRow("middle") << "ABCDEF" << 3 << 2 << "CD";
+    QTest::newRow("to the end") << "ABCDEF" << 3 << -1 << "CDEF";
+    QTest::newRow("beyond") << "ABC" << 5 << 2 << "";
+    QTest::newRow("two bytes a character") << "中文字符" << 3 << 2 << "文";
+    QTest::newRow("both halves cut") << "中文字符" << 2 << 2 << "";
+    QTest::newRow("leading half dropped") << "中文字符" << 2 << 3 << "文";
+    QTest::newRow("trailing half dropped") << "a中b" << 1 << 2 << "a";
+    QTest::newRow("year of a date") << "2006-03-05" << 1 << 4 << "2006";
+}
+
+void TestTemplateOutput::gbkParts()
+{
+    QFETCH(QString, value);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, part);
+    QCOMPARE(TemplateOutput::gbkPart(value, start, length), part);
+}
+
+// Every kind of rule on the first record: value and blank, Chinese date, part, picture,
+// detail table, the date bookmarks; the document is shown and the record kept.
+void TestTemplateOutput::wordRules()
+{
+    addWordRules({{"姓名", "姓名"}, {"生日", "生日,日期大写"}, {"编号", "编号,3,2"},
+                  {"照片", "照片"}, {"@grid1", "明细"}, {"没有的字段", "姓名"}, {"姓名", ""}});
+    const Outcome out = TemplateOutput::writeWord(wordRun());
+    QCOMPARE(out.files.size(), 1);
+    QCOMPARE(out.files.at(0), m_env->path(QStringLiteral("temp/合同_1.docx")));
+    QCOMPARE(m_env->openedDocuments(), out.files);
+    QVERIFY(m_env->msgs().messages().isEmpty());
+    QCOMPARE(m_ds->recNo(), 1);
+
+    const QStringList p = docxParagraphs(out.files.at(0));
+    QCOMPARE(p.value(0), QStringLiteral("姓名: 张三 "));
+    QCOMPARE(p.value(1), QStringLiteral("生日二〇〇六年三月五日"));
+    QCOMPARE(p.value(2), QStringLiteral("CD "));
+    QVERIFY(p.contains(QStringLiteral("2026年03月05日")));
+    QVERIFY(part(out.files.at(0), QStringLiteral("word/document.xml")).contains("<w:drawing>"));
+    const QList<QStringList> rows = docxTables(out.files.at(0));
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(1), (QStringList{QStringLiteral("笔"), QStringLiteral("红,蓝")}));
+}
+
+// A text that is no date gives an empty Chinese date; Chinese text is cut by GBK bytes.
+void TestTemplateOutput::wordRulesOnOddValues()
+{
+    addWordRules({{"生日", "生日,日期大写"}, {"编号", "编号,3"}, {"备注", "姓名"}});
+    m_ds->setRecNo(2);
+    Outcome out = TemplateOutput::writeWord(wordRun());
+    QCOMPARE(out.files.size(), 1);
+    QStringList p = docxParagraphs(out.files.at(0));
+    QCOMPARE(p.value(1), QStringLiteral("生日"));
+    QCOMPARE(p.value(2), QStringLiteral("文字符 "));   // the template's own blank after
+    QCOMPARE(p.value(0), QStringLiteral("姓名:  "));   // an empty memo: the blank alone
+    m_ds->setRecNo(1);
+    out = TemplateOutput::writeWord(wordRun());
+    QCOMPARE(docxParagraphs(out.files.at(0)).value(0), QStringLiteral("姓名: 备注一 "));
+}
+
+// Values into the form fields, form data printing on; an empty picture empties its field.
+void TestTemplateOutput::formFieldPrinting()
+{
+    addWordRules({{"姓名", "Text2"}, {"照片", "照片"}});
+    m_ds->setRecNo(3);
+    TemplateOutput::WordRun run = wordRun();
+    run.formFields = true;
+    const Outcome out = TemplateOutput::writeWord(run);
+    QCOMPARE(out.files.size(), 1);
+    const QStringList p = docxParagraphs(out.files.at(0));
+    QCOMPARE(p.value(4), QStringLiteral("王五 "));
+    QCOMPARE(p.value(3), QString());   // the picture field's blanks are gone
+    QVERIFY(part(out.files.at(0), QStringLiteral("word/settings.xml")).contains("printFormsData"));
+}
+
+void TestTemplateOutput::ranges_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("startAt");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<bool>("suite");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("current") << 0 << 2 << 1 << false << true << QStringList{"2"} << false;
+    QTest::newRow("all, shown") << 1 << 2 << 1 << false << true << QStringList{"1", "2", "3"}
+                                << false;
+    QTest::newRow("all, printed") << 1 << 3 << 1 << true << true
+                                  << QStringList{"1", "2", "3"} << true;
+    QTest::newRow("N beyond the end") << 2 << 2 << 5 << true << true << QStringList{"2", "3"}
+                                      << false;
+    QTest::newRow("N within") << 2 << 1 << 2 << true << true << QStringList{"1", "2"} << true;
+    QTest::newRow("no office suite") << 1 << 1 << 1 << true << false
+                                     << QStringList{"1", "2", "3"} << false;
+}
+
+void TestTemplateOutput::ranges()
+{
+    QFETCH(int, range);
+    QFETCH(int, startAt);
+    QFETCH(int, count);
+    QFETCH(bool, direct);
+    QFETCH(bool, suite);
+    QFETCH(QStringList, records);
+    QFETCH(bool, finished);
+    addWordRules({{"姓名", "姓名"}});
+    if (!suite)
+        TemplateOutput::setPrintHook([](const QStringList &) { return false; });
+    m_ds->setRecNo(startAt);
+    if (finished)
+        m_env->msgs().expect(QStringLiteral("打印完成!"));
+    TemplateOutput::WordRun run = wordRun(range);
+    run.count = count;
+    run.direct = direct;
+    const Outcome out = TemplateOutput::writeWord(run);
+    QStringList expected;
+    for (const QString &r : records)
+        expected << m_env->path(QStringLiteral("temp/合同_") + r + QStringLiteral(".docx"));
+    QCOMPARE(out.files, expected);
+    QCOMPARE(docxParagraphs(out.files.last()).value(0).isEmpty(), false);
+    QCOMPARE(m_ds->recNo(), startAt);
+    QCOMPARE(out.printed, direct && suite);
+    if (direct && suite)
+        QCOMPARE(m_printedFiles, expected);
+    // Shown when not printed.
+    QCOMPARE(m_env->openedDocuments(), direct && suite ? QStringList() : expected);
+    QCOMPARE(m_env->msgs().texts().contains(QStringLiteral("打印完成!")), finished);
+}
+
+void TestTemplateOutput::wordStops_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("bookmark");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("absent detail grid") << "@GRID5" << "明细" << "" << "“@GRID5”所指的明细表";
+    QTest::newRow("start not a number") << "编号" << "编号,x,2" << "" << "书签“编号,x,2”";
+    QTest::newRow("length not a number") << "编号" << "编号,1,y" << "" << "书签“编号,1,y”";
+    QTest::newRow("older format") << "姓名" << "姓名" << "report/旧.doc" << "另存为 .docx";
+    QTest::newRow("damaged template") << "姓名" << "姓名" << "report/坏.docx" << "坏.docx";
+}
+
+// A rule the output cannot carry out ends it with a message naming the rule; the data set is
+// back on its record and usable.
+void TestTemplateOutput::wordStops()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, bookmark);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    addWordRules({{"姓名", "姓名"}, {field, bookmark}});
+    TemplateOutput::WordRun run = wordRun(1);
+    if (!file.isEmpty()) {
+        QFile f(m_env->path(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK not really");
+        run.templateFile = f.fileName();
+    }
+    m_ds->setRecNo(2);
+    m_env->msgs().expect(message);
+    const Outcome out = TemplateOutput::writeWord(run);
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QVERIFY(out.stopped);
+    QVERIFY(out.files.isEmpty());
+    QVERIFY(m_env->openedDocuments().isEmpty());
+    QCOMPARE(m_ds->recNo(), 2);
+    QVERIFY(m_ds->next());
+}
+
+// Rows from the first row, numbers as numbers, products exact, lists with the running
+// number, dates as yyyy-mm-dd, borders over the range, the count in the message.
+void TestTemplateOutput::excelRows()
+{
+    const QString file = m_env->path(QStringLiteral("report/名单.xlsx"));
+    QCOMPARE(makeXlsx(file), QString());
+    addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("SHEET1"),
+             {{"序号", 1}, {"姓名,性别", 2}, {"数量*单价", 3}, {"生日", 4}, {"数量", 5},
+              {"编号", QVariant()}, {"没有, 序号", 6}});
+    m_ds->setRecNo(2);
+    m_env->msgs().expect(QStringLiteral("数据到Excel模板文件导出完成，共输出数据3条。"));
+    int waits = 0;
+    TemplateOutput::ExcelRun run;
+    run.data = m_ds.get();
+    run.templateId = 1;
+    run.waiting = [&waits](bool on) { waits += on ? 1 : 10; };
+    const Outcome out = TemplateOutput::writeExcel(run);
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(waits, 11);
+    QCOMPARE(m_ds->recNo(), 2);
+    QCOMPARE(out.files.size(), 1);
+    QCOMPARE(m_env->openedDocuments(), out.files);
+
+    const QList<PlainDb::Row> rows = sheetRows(out.files.at(0));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).value(0).toDouble(), 1.0);
+    QCOMPARE(rows.at(2).value(0).toDouble(), 3.0);
+    QCOMPARE(rows.at(0).value(1).toString(), QStringLiteral("张三 男"));
+    QCOMPARE(rows.at(0).value(2).metaType().id(), QMetaType::Double);
+    QCOMPARE(rows.at(0).value(2).toDouble(), 7.75);
+    QCOMPARE(rows.at(0).value(3).toString(), QStringLiteral("2006-03-05"));
+    QCOMPARE(rows.at(0).value(4).toDouble(), 2.5);
+    QCOMPARE(rows.at(2).value(5).toString(), QStringLiteral("3"));
+    const QByteArray sheet = part(out.files.at(0), QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("r=\"F4\""));
+    QVERIFY(!sheet.contains("r=\"F5\"") && !sheet.contains("r=\"G2\""));
+    QVERIFY(part(out.files.at(0), QStringLiteral("xl/styles.xml")).contains("thin"));
+    // The template itself is untouched.
+    QCOMPARE(sheetRows(file).size(), 0);
+}
+
+void TestTemplateOutput::excelStops_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QVariant>("col");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("sheet missing") << "report\\名单.xlsx" << "Sheet9" << "姓名" << QVariant(1)
+                                   << "指定的Sheet名:Sheet9未发现，请检查！";
+    QTest::newRow("no rules") << "report\\名单.xlsx" << "sheet1" << "" << QVariant()
+                              << "没定义数据库表字段与Excel模板之间对应关系!";
+    QTest::newRow("missing file") << "report\\无.xlsx" << "sheet1" << "姓名" << QVariant(1)
+                                  << "未指定模板文件或模板文件没找到!";
+    QTest::newRow("older format") << "report\\旧.xls" << "sheet1" << "姓名" << QVariant(1)
+                                  << "另存为 .xlsx";
+    QTest::newRow("factor missing") << "report\\名单.xlsx" << "sheet1" << "单价*x" << QVariant(1)
+                                    << "“单价*x”中的字段“x”";
+    QTest::newRow("last rule without column") << "report\\名单.xlsx" << "sheet1" << "姓名"
+                                              << QVariant() << "“姓名”没有指定列";
+}
+
+void TestTemplateOutput::excelStops()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, sheet);
+    QFETCH(QString, rule);
+    QFETCH(QVariant, col);
+    QFETCH(QString, message);
+    QCOMPARE(makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))), QString());
+    QFile old(m_env->path(QStringLiteral("report/旧.xls")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QList<QPair<QString, QVariant>> rules;
+    if (!rule.isEmpty())
+        rules.append({rule, col});
+    addExcel(file, sheet, rules);
+    m_ds->setRecNo(3);
+    m_env->msgs().expect(message);
+    TemplateOutput::ExcelRun run;
+    run.data = m_ds.get();
+    run.templateId = 1;
+    const Outcome out = TemplateOutput::writeExcel(run);
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QVERIFY(out.stopped);
+    QVERIFY(out.files.isEmpty());
+    QCOMPARE(m_ds->recNo(), 3);
+    QVERIFY(m_ds->prior());
+}
+
+void TestTemplateOutput::locate()
+{
+    QCOMPARE(TemplateOutput::locateTemplate(QStringLiteral(" report\\a.docx ")),
+             m_env->path(QStringLiteral("report/a.docx")));
+    QCOMPARE(TemplateOutput::locateTemplate(QStringLiteral("a.docx")),
+             m_env->path(QStringLiteral("a.docx")));
+    QCOMPARE(TemplateOutput::locateTemplate(QStringLiteral("/srv/t/a.docx")),
+             QStringLiteral("/srv/t/a.docx"));
+}
+
+// Through the real window: the print drop-down lists the templates, an entry runs the print
+// dialog and fills the template for the chosen range; the Excel entry writes its workbook.
+void TestTemplateOutput::gridWindow()
+{
+    addWordRules({{"姓名", "姓名"}});
+    QCOMPARE(makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))), QString());
+    addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("sheet1"), {{"姓名", 1}});
+    InstallGridWindow();
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 0;
+    OpenTableWindow(QStringLiteral("people"), Title, QString(),
+                    ReadAppRecord(CurAppID.toInt()).value_or(AppRecord()));
+    auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(w);
+    w->resize(1000, 700);
+    QMenu *doc = w->findChild<QMenu *>(QStringLiteral("mnuDataToDoc"));
+    QMenu *xls = w->findChild<QMenu *>(QStringLiteral("mnuDataToxls"));
+    QVERIFY(doc && xls);
+    QCOMPARE(doc->actions().size(), 1);
+    QCOMPARE(doc->actions().at(0)->text(), QStringLiteral("模板1:report\\合同.docx"));
+    QCOMPARE(xls->actions().at(0)->text(), QStringLiteral("报表1:名单"));
+
+    w->show();
+    w->btnPrintClick();
+    QMenu *print = w->findChild<QMenu *>(QStringLiteral("PopupMenuPrint"));
+    QVERIFY(print && print->isVisible());
+    print->grab().save(screenshotPath(QStringLiteral("templates_print_menu.png")));
+    print->hide();
+
+    SetPrintRangeHook([](TfrmPrint &dialog) {
+        dialog.RangeGroup->button(1)->setChecked(true);
+        dialog.CheckBox1->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    w->currentDataSet()->setRecNo(2);
+    doc->actions().at(0)->trigger();
+    SetPrintRangeHook(nullptr);
+    QCOMPARE(m_env->openedDocuments().size(), 3);
+    QCOMPARE(docxParagraphs(m_env->openedDocuments().at(2)).value(0),
+             QStringLiteral("姓名: 王五 "));
+    QCOMPARE(w->currentDataSet()->recNo(), 2);
+
+    m_env->msgs().expect(QStringLiteral("共输出数据3条。"));
+    xls->actions().at(0)->trigger();
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(m_env->openedDocuments().size(), 4);
+    QCOMPARE(sheetRows(m_env->openedDocuments().last()).value(2).value(0).toString(),
+             QStringLiteral("王五"));
+    w->close();
+    delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QTEST_MAIN(TestTemplateOutput)
+#include "tst_templateoutput.moc"
+

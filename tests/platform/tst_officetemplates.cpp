@@ -1,0 +1,196 @@
+#include "platform/db/DataSet.h"
+#include "platform/office/DocxTemplate.h"
+#include "platform/office/PlainDbReader.h"
+#include "platform/office/XlsxTemplate.h"
+#include "platform/office/ZipFile.h"
+#include "support/TemplateFixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TemplateFixtures;
+
+class TestOfficeTemplates : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_docx;
+    QString m_xlsx;
+
+    QString out(const QString &name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_docx = out(QStringLiteral("合同.docx"));
+        makeDocx(m_docx);
+        m_xlsx = out(QStringLiteral("list.xlsx"));
+        QCOMPARE(makeXlsx(m_xlsx), QString());
+    }
+
+    // Text goes after the bookmark's start in the style of its run; names match without case;
+    // what the fill does not touch stays as it was, blanks-only runs included.
+    void textAtBookmarks()
+    {
+        DocxTemplate::Document doc(m_docx);
+        QVERIFY(doc.writeAtBookmark(QStringLiteral("姓名"), QStringLiteral("张三 ")));
+        QVERIFY(doc.writeAtBookmark(QStringLiteral(" 编号 "), QStringLiteral("CD")));
+        QVERIFY(doc.writeAtBookmark(QStringLiteral("text1"), QStringLiteral("2006年03月05日")));
+        QVERIFY(!doc.writeAtBookmark(QStringLiteral("没有"), QStringLiteral("x")));
+        const QString file = out(QStringLiteral("a.docx"));
+        doc.save(file);
+
+        const QStringList p = docxParagraphs(file);
+        QCOMPARE(p.value(0), QStringLiteral("姓名: 张三 "));
+        QCOMPARE(p.value(2), QStringLiteral("CD "));   // the template's own blank kept after
+        QVERIFY(p.contains(QStringLiteral("2006年03月05日")));
+        const QByteArray xml = part(file, QStringLiteral("word/document.xml"));
+        QVERIFY(xml.contains("<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">CD</w:t>"));
+        // The markup-compatibility prefixes the producer declared stay declared.
+        QVERIFY(xml.contains("xmlns:w14="));
+        QCOMPARE(part(file, QStringLiteral("customXml/item1.xml")),
+                 part(m_docx, QStringLiteral("customXml/item1.xml")));
+        QCOMPARE(ZipFile::entryNames(file), ZipFile::entryNames(m_docx));
+    }
+
+    // Form-field printing: the field's result replaced, form data printing switched on (the
+    // template has no settings part: one is made and declared).
+    void formFieldsAndFormData()
+    {
+        DocxTemplate::Document doc(m_docx);
+        QVERIFY(doc.setFormResult(QStringLiteral("Text2"), QStringLiteral("新值")));
+        QVERIFY(doc.setFormResult(QStringLiteral("Text1"), QStringLiteral("空的")));
+        QVERIFY(doc.setFormResult(QStringLiteral("照片"), QString()));
+        QVERIFY(!doc.setFormResult(QStringLiteral("姓名"), QStringLiteral("x")));   // no field
+        doc.setPrintFormsData();
+        doc.setPrintFormsData();
+        const QString file = out(QStringLiteral("b.docx"));
+        doc.save(file);
+
+        const QStringList p = docxParagraphs(file);
+        QVERIFY(p.contains(QStringLiteral("新值")));
+        QVERIFY(!p.join(u'|').contains(QStringLiteral("旧")));
+        QVERIFY(p.contains(QStringLiteral("空的")));
+        const QByteArray settings = part(file, QStringLiteral("word/settings.xml"));
+        QCOMPARE(settings.count("printFormsData"), 1);
+        QVERIFY(part(file, QStringLiteral("word/_rels/document.xml.rels"))
+                    .contains("Target=\"settings.xml\""));
+        QVERIFY(part(file, QStringLiteral("[Content_Types].xml"))
+                    .contains("PartName=\"/word/settings.xml\""));
+    }
+
+    void pictureAndTable()
+    {
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        DocxTemplate::Document doc(m_docx);
+        QVERIFY(doc.insertPicture(QStringLiteral("照片"), picture));
+        QVERIFY(doc.insertTable(QStringLiteral("明细"), {QStringLiteral("品名"), QStringLiteral("备注")},
+                                {{QStringLiteral("笔"), QStringLiteral("红,蓝")},
+                                 {QStringLiteral("本"), QString()},
+                                 {QStringLiteral("尺"), QStringLiteral("30")}}));
+        const QString file = out(QStringLiteral("c.docx"));
+        doc.save(file);
+
+        const QByteArray xml = part(file, QStringLiteral("word/document.xml"));
+        QVERIFY(xml.contains("<w:drawing>"));
+        const QByteArray png = part(file, QStringLiteral("word/media/tiq_image1.png"));
+        QCOMPARE(QImage::fromData(png).size(), QSize(40, 20));
+        QVERIFY(part(file, QStringLiteral("word/_rels/document.xml.rels"))
+                    .contains("Target=\"media/tiq_image1.png\""));
+        QVERIFY(part(file, QStringLiteral("[Content_Types].xml")).contains("Extension=\"png\""));
+
+        const QList<QStringList> rows = docxTables(file);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0), (QStringList{QStringLiteral("品名"), QStringLiteral("备注")}));
+        QCOMPARE(rows.at(1), (QStringList{QStringLiteral("笔"), QStringLiteral("红,蓝")}));
+        QVERIFY(!xml.contains("w:val=\"single\""));   // no borders
+        // The table is followed by a paragraph, as the word processor requires.
+        QVERIFY(xml.contains("</w:tbl><w:p"));
+    }
+
+    void damagedTemplates_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::newRow("not a zip") << QByteArray("text");
+        QTest::newRow("no document part") << QByteArray("nodoc");
+        QTest::newRow("broken xml") << QByteArray("xml");
+        QTest::newRow("missing file") << QByteArray("missing");
+    }
+    void damagedTemplates()
+    {
+        QFETCH(QByteArray, kind);
+        const QString file = out(QStringLiteral("坏.docx"));
+        QFile::remove(file);
+        if (kind == "text") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a zip at all");
+        } else if (kind == "nodoc") {
+            ZipFile::write(file, {{QStringLiteral("[Content_Types].xml"), "<Types/>"}});
+        } else if (kind == "xml") {
+            ZipFile::write(file, {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                  {QStringLiteral("word/document.xml"), "<w:document><w:body>"}});
+        }
+        for (int what = 0; what < 2; ++what) {
+            try {
+                if (what == 0)
+                    DocxTemplate::Document doc(file);
+                else
+                    XlsxTemplate::Workbook book(file);
+                QFAIL("a damaged template was taken");
+            } catch (const DataSetError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("坏.docx")), qPrintable(e.message()));
+            }
+        }
+    }
+
+    // Cells from the given row, numbers as numbers, the border over the range, the heading's
+    // own style kept beside the border, the other sheet byte for byte.
+    void workbookCells()
+    {
+        XlsxTemplate::Workbook book(m_xlsx);
+        QVERIFY(!book.selectSheet(QStringLiteral("Sheet9")));
+        QVERIFY(book.selectSheet(QStringLiteral("sheet1")));
+        book.setText(2, 1, QStringLiteral("张三 男"));
+        book.setNumber(2, 3, QStringLiteral("7.75"));
+        book.setText(3, 1, QStringLiteral("李四"));
+        book.setNumber(3, 3, QStringLiteral("-2"));
+        book.setText(3, 2, QStringLiteral("2006-03-05"));
+        book.drawBorders(1, 1, 3, 3);
+        const QString file = out(QStringLiteral("filled.xlsx"));
+        book.save(file);
+
+        QCOMPARE(part(file, QStringLiteral("xl/worksheets/sheet2.xml")),
+                 part(m_xlsx, QStringLiteral("xl/worksheets/sheet2.xml")));
+        const auto reader = PlainDb::makeReader(PlainDb::SourceKind::Excel, file);
+        QString error;
+        QVERIFY2(reader->open(&error), qPrintable(error));
+        QList<PlainDb::Row> rows;
+        QVERIFY(reader->readRows(0, [&](const PlainDb::Row &r) { rows << r; return true; }, &error));
+        QCOMPARE(rows.size(), 2);   // the heading row names the columns
+        QCOMPARE(rows.at(0).value(0).toString(), QStringLiteral("张三 男"));
+        QCOMPARE(rows.at(0).value(2).metaType().id(), QMetaType::Double);
+        QCOMPARE(rows.at(0).value(2).toDouble(), 7.75);
+        QCOMPARE(rows.at(1).value(1).toString(), QStringLiteral("2006-03-05"));
+        QCOMPARE(rows.at(1).value(2).toDouble(), -2.0);
+
+        const QByteArray sheet = part(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+        const QByteArray styles = part(file, QStringLiteral("xl/styles.xml"));
+        QVERIFY(styles.contains("<left style=\"thin\">"));
+        // Nine cells bordered: every cell of the range carries a bordered style, including
+        // the empty B2 and the bold heading (whose style is cloned, not replaced).
+        QCOMPARE(sheet.count("<c "), 9);
+        QVERIFY(sheet.contains("r=\"B2\""));
+        QVERIFY(!sheet.contains("s=\"0\""));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfficeTemplates)
+#include "tst_officetemplates.moc"
