@@ -6,6 +6,7 @@
 #include "apps/code.h"
 #include "apps/code1.h"
 #include "apps/code2.h"
+#include "apps/dict.h"
 #include "core/AppServices.h"
 #include "core/GridExtension.h"
 #include "core/Globals.h"
@@ -31,5 +32,6 @@ void InstallApps()
     GridExtensions::add(std::make_unique<DataFormExtension>());
     AppServices::setAppProperty(&TfrmAppProperty::Execute);
     AppServices::setCodeListEditor(&TfrmCode2::Execute);
+    AppServices::setDictionary(&TfrmDict::Execute);
     InstallFormEditing();
 }
