@@ -135,13 +135,11 @@ void BM_RefreshDictionary(benchmark::State &state)
             plainSqliteRows(plainDb(), "select id, EField from usys_dict where TableName='宽表'");
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(plainDb(),
-                               "update usys_dict set Type=?, FieldSize=20 "
-                               "where TableName='宽表' and EField=?",
+                               "update usys_dict set Type=?, FieldSize=20 where id=?",
                                -1, &st, nullptr);
             for (int i = 0; i < Columns; ++i) {
-                const QByteArray name = QByteArray("c") + QByteArray::number(i);
                 sqlite3_bind_text(st, 1, "字符", -1, SQLITE_STATIC);
-                sqlite3_bind_text(st, 2, name.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int(st, 2, DictRows + i + 1);
                 sqlite3_step(st);
                 sqlite3_reset(st);
             }

@@ -303,8 +303,7 @@ int ImportTableFields(const QString &title)
     return int(wanted.size());
 }
 
-bool UpdateFieldType(const QString &title, const QString &field, const QString &typeName,
-                     int size)
+bool UpdateFieldType(const QVariant &id, const QString &typeName, int size)
 {
     // A savepoint inside the refresh: a refused row is undone alone.
     Transaction tx;
@@ -317,9 +316,8 @@ bool UpdateFieldType(const QString &title, const QString &field, const QString &
             sql += QStringLiteral(", FieldSize=:sz");
             binds.append({QStringLiteral(":sz"), size});
         }
-        sql += QStringLiteral(" where TableName=:t and EField=:f");
-        binds.append({QStringLiteral(":t"), title});
-        binds.append({QStringLiteral(":f"), field});
+        sql += QStringLiteral(" where id=:id");
+        binds.append({QStringLiteral(":id"), id});
         Db::run(Db::shared(), sql, binds);
     } catch (const std::exception &) {
         return false;
@@ -343,10 +341,12 @@ void RefreshDictionary(const QString &title)
     QList<DictRow> rows;
     while (q.next())
         rows.append({q.value(0), q.value(1).toString()});
-    QHash<QString, QString> kept;   // lower-cased name -> the field name as stored
+    // Rows by their lower-cased field name; the rows are written by id.
+    QMultiHash<QString, QVariant> kept;
     for (const DictRow &r : rows) {
-        if (columnNames.contains(r.field.trimmed().toLower())) {
-            kept.insert(r.field.trimmed().toLower(), r.field);
+        const QString name = r.field.trimmed().toLower();
+        if (columnNames.contains(name)) {
+            kept.insert(name, r.id);
             continue;
         }
         Db::run(Db::shared(), QStringLiteral("delete from usys_dict where id=:id"),
@@ -356,11 +356,11 @@ void RefreshDictionary(const QString &title)
     for (const TableColumn &c : columns) {
         if (!columnWanted(c.name, app.fieldList))
             continue;
-        const auto found = kept.constFind(c.name.toLower());
-        if (found == kept.constEnd())
+        const QList<QVariant> ids = kept.values(c.name.toLower());
+        if (ids.isEmpty())
             added << c;
-        else
-            UpdateFieldType(title, *found, FieldTypeName(c.kind), c.size);
+        for (const QVariant &id : ids)
+            UpdateFieldType(id, FieldTypeName(c.kind), c.size);
     }
     appendRows(title, added, true);
     commit(tx);
@@ -578,6 +578,7 @@ void TfrmDict::buildWindow()
     split->addWidget(DBGrid1);
     split->addWidget(buildDetailPanel());
     split->setStretchFactor(0, 1);
+    split->setSizes({380, 320});
     rightLayout->addWidget(split, 1);
 
     auto *body = new QSplitter(this);
@@ -931,7 +932,7 @@ void TfrmDict::LoadAppTree()
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
         TreeView1->topLevelItem(i)->setData(0, KindRole, 0);
     AddAppNodes(QStringLiteral("0"), root);
-    root->setExpanded(true);
+    TreeView1->expandAll();
 }
 
 void TfrmDict::AddAppNodes(const QString &parentCode, QTreeWidgetItem *parentNode)

@@ -51,10 +51,9 @@ int ImportTableFields(const QString &title);
 // fails is passed over. Raises DbError.
 void RefreshDictionary(const QString &title);
 
-// Writes the type name and (when not 0) the size into the application's row of the field.
-// False, with nothing changed, when the update fails.
-bool UpdateFieldType(const QString &title, const QString &field, const QString &typeName,
-                     int size);
+// Writes the type name and (when not 0) the size into the dictionary row of the id. False,
+// with nothing changed, when the update fails.
+bool UpdateFieldType(const QVariant &id, const QString &typeName, int size);
 
 // Deletes the set of rows the editor shows for the title ("全部属性" every row, "公有属性"
 // the common rows, else the application's) in one transaction, then logs "删除". Raises
