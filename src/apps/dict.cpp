@@ -335,12 +335,16 @@ void RefreshDictionary(const QString &title)
 
     Transaction tx;
     begin(tx);
-    QSqlQuery q = Db::run(Db::shared(),
-                          QStringLiteral("select id, EField from usys_dict where TableName=:t"),
-                          {{QStringLiteral(":t"), title}});
     QList<DictRow> rows;
-    while (q.next())
-        rows.append({q.value(0), q.value(1).toString()});
+    {
+        // Read whole and finished before the first write: an open read of the dictionary
+        // made every update of the refresh read it again.
+        QSqlQuery q = Db::run(Db::shared(),
+                              QStringLiteral("select id, EField from usys_dict where TableName=:t"),
+                              {{QStringLiteral(":t"), title}});
+        while (q.next())
+            rows.append({q.value(0), q.value(1).toString()});
+    }
     // Rows by their lower-cased field name; the rows are written by id.
     QMultiHash<QString, QVariant> kept;
     for (const DictRow &r : rows) {
