@@ -1,9 +1,11 @@
 // The data dictionary editor: making and refreshing an application's rows from its table, the
 // checks of defaults and ranges, and the window's tree, buttons and commands.
 #include "support/AppFixture.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
+#include "apps/AppsInstall.h"
 #include "apps/dict.h"
 #include "core/AppServices.h"
 #include "core/Globals.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -126,6 +129,7 @@ private Q_SLOTS:
     void lookupTableColumns();
     void excel();
     void missingDictionary();
+    void entryOpensTheWindow();
     void screenshots();
 
 private:
@@ -606,6 +610,24 @@ void TestDict::missingDictionary()
     TfrmDict w;
     QVERIFY(m_env->msgs().pending().isEmpty());
     QVERIFY(Db::sharedDb().record("usys_dict").contains("choosewindow"));
+}
+
+void TestDict::entryOpensTheWindow()
+{
+    OPEN_DICT("sqlite");
+    InstallApps();
+    ModalScript script;
+    bool seen = false;
+    script.on<TfrmDict>("print the rows, then close", [&](TfrmDict *w) {
+        seen = findNode(w->TreeView1, Gifts) != nullptr;
+        w->mnuPrint->trigger();
+        w->SpeedButton1->click();
+    });
+    script.on<QPrintPreviewDialog>("leave the preview",
+                                   [](QPrintPreviewDialog *d) { d->reject(); });
+    ShowDictionary();
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    QVERIFY(seen);
 }
 
 void TestDict::screenshots()
