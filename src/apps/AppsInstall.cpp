@@ -10,6 +10,7 @@
 #include "apps/code.h"
 #include "apps/code1.h"
 #include "apps/code2.h"
+#include "apps/dict.h"
 #include "core/AppServices.h"
 #include "core/GridExtension.h"
 #include "core/Globals.h"
@@ -42,6 +43,7 @@ void InstallApps()
     AppServices::setAppProperty(&TfrmAppProperty::Execute);
     AppServices::setCodeListEditor(&TfrmCode2::Execute);
     AppServices::setTemplateDefinition(&TfrmTemplate::Execute);
+    AppServices::setDictionary(&TfrmDict::Execute);
     InstallFormEditing();
     InstallFormSearch();
     InstallFormTemplates();

@@ -14,6 +14,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 using CoreSql::run;
 
@@ -308,4 +309,37 @@ void LoadSharedApps()
             SharedAppList.append(q.value(0).toString().trimmed());
     } catch (const DbError &) {
     }
+}
+
+namespace {
+QString catalogText(const QSqlQuery &q, const QSqlRecord &r, const char *name)
+{
+    const int i = r.indexOf(QString::fromLatin1(name));
+    return i < 0 ? QString() : q.value(i).toString();
+}
+} // namespace
+
+QList<CatalogNode> CatalogChildren(const QString &parent)
+{
+    QSqlQuery q = Db::run(Db::shared(),
+                          QStringLiteral("Select * from   usys_system where Parent=:hostid"
+                                         " order by dispid"),
+                          {{QStringLiteral(":hostid"), parent}});
+    QList<CatalogNode> rows;
+    const QSqlRecord r = q.record();
+    while (q.next()) {
+        CatalogNode row;
+        row.id = q.value(r.indexOf(QStringLiteral("id")));
+        row.parent = catalogText(q, r, "parent");
+        row.child = catalogText(q, r, "child");
+        row.title = catalogText(q, r, "AppTitle").trimmed();
+        row.firstTable = catalogText(q, r, "FirstTable").trimmed();
+        row.flag = catalogText(q, r, "Flag").trimmed();
+        row.owner = catalogText(q, r, "Owner").trimmed();
+        const QVariant share = q.value(r.indexOf(QStringLiteral("ShareFlag")));
+        row.shared = !share.isNull() && share.toInt() != 0;
+        row.exeFileName = catalogText(q, r, "ExeFileName");
+        rows << row;
+    }
+    return rows;
 }

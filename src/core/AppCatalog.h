@@ -43,6 +43,23 @@ QString LookupListValue(const NameValueList &editor, const QString &key);
 
 // ---- catalogue --------------------------------------------------------------------------------
 
+// One usys_system row as the tree walks read it: texts trimmed except the program's name.
+struct CatalogNode {
+    QVariant id;
+    QString parent;
+    QString child;
+    QString title;
+    QString firstTable;
+    QString flag;
+    QString owner;
+    bool shared = false;   // ShareFlag; null shares nothing
+    QString exeFileName;
+};
+// The children of the parent code in display order (dispid), read in one go so that a walk can
+// run its own queries between them. A walk visits each code once: a catalogue whose codes lead
+// back to an ancestor would otherwise be walked without end.
+QList<CatalogNode> CatalogChildren(const QString &parent);
+
 // Whether the current application (CurAppTitle) is owned by the owner.
 bool AppTitleExists(const QString &Owner);
 // The largest id of usys_system (0 when empty); that + 1; the largest id of usys_inform + 1.

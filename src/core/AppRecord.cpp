@@ -183,3 +183,14 @@ void SetCurrentApp(const AppRecord &app, AppParts parts)
         CurAppDeptFieldName = app.deptField;
     }
 }
+
+std::optional<AppRecord> LoadAppForProperties(const QString &title, const QString &flag)
+{
+    CurAppTitle = title;
+    std::optional<AppRecord> found = FindAppRecord(title, flag);
+    if (found) {
+        SetCurrentApp(*found, AppPart::Table | AppPart::ExeFile | AppPart::Properties
+                                  | AppPart::Report | AppPart::Query | AppPart::Share);
+    }
+    return found;
+}

@@ -92,6 +92,12 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(AppParts)
 // The one writer of the CurApp* values taken from a catalogue row.
 void SetCurrentApp(const AppRecord &app, AppParts parts);
 
+// The properties command of the resource tree and of the data dictionary: CurAppTitle becomes
+// the title and the row of the title and Flag fills what the properties dialog reads (table,
+// program, properties, report title, query settings, share flag). Nothing more changes when
+// there is no such row. Database errors raise DbError.
+std::optional<AppRecord> LoadAppForProperties(const QString &title, const QString &flag);
+
 // The row filter of a module for a user: empty for levels 0 to 2 when the stored filter is the
 // per-user filter "USERID=USERNAME" (any letter case), else the filter with its macros expanded.
 QString ModuleFilter(const QString &storedFilter, int userLevel);

@@ -84,7 +84,7 @@ QStringList splitAtAnd(const QString &condition)
 
 } // namespace
 
-bool FieldInList(const QString &fieldName, const QString &fieldList)
+bool FieldInList(const QString &fieldName, const QString &fieldList, Qt::CaseSensitivity cs)
 {
     const QString n = fieldName.trimmed();
     if (n.isEmpty())
@@ -92,7 +92,7 @@ bool FieldInList(const QString &fieldName, const QString &fieldList)
     const QStringList elements = fieldList.split(u',');
     for (QString e : elements) {
         e.remove(u'"');
-        if (e.trimmed() == n)
+        if (e.trimmed().compare(n, cs) == 0)
             return true;
     }
     return false;

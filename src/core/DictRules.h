@@ -13,8 +13,9 @@ class DataSet;
 
 // Whether the name is one whole element of a window's field list ("姓名,性别"): elements are
 // split at "," and compared without surrounding blanks and double quotes. "名" is not in
-// "姓名,性别"; a list of "*" names nothing.
-bool FieldInList(const QString &fieldName, const QString &fieldList);
+// "姓名,性别"; a list of "*" names nothing. Letter case counts unless told otherwise.
+bool FieldInList(const QString &fieldName, const QString &fieldList,
+                 Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 // The application has dictionary rows / a row for that field.
 bool GetDictFields(const QString &title);

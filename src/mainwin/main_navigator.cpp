@@ -2,6 +2,7 @@
 // (usys_system) for the logged-in user, the list of his applications, icons and bar styles.
 #include "mainwin/main.h"
 
+#include "core/AppCatalog.h"
 #include "core/DictLookup.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
@@ -29,52 +30,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-struct CatalogRow {
-    QVariant id;
-    QString parent;
-    QString child;
-    QString title;
-    QString firstTable;
-    QString flag;
-    QString owner;
-    bool shared = false;
-    QString exeFileName;
-};
-
-QString text(const QSqlQuery &q, const QSqlRecord &r, const char *name)
-{
-    const int i = r.indexOf(QString::fromLatin1(name));
-    return i < 0 ? QString() : q.value(i).toString();
-}
-
-// The children of one parent in display order, read in one go so that the walk below can
-// run its own queries.
-QList<CatalogRow> childrenOf(const QString &parent)
-{
-    QSqlQuery q = Db::run(Db::shared(),
-                          QStringLiteral("Select * from   usys_system where Parent=:hostid"
-                                         " order by dispid"),
-                          {{QStringLiteral(":hostid"), parent}});
-    QList<CatalogRow> rows;
-    const QSqlRecord r = q.record();
-    while (q.next()) {
-        CatalogRow row;
-        row.id = q.value(r.indexOf(QStringLiteral("id")));
-        row.parent = text(q, r, "parent");
-        row.child = text(q, r, "child");
-        row.title = text(q, r, "AppTitle").trimmed();
-        row.firstTable = text(q, r, "FirstTable").trimmed();
-        row.flag = text(q, r, "Flag").trimmed();
-        row.owner = text(q, r, "Owner").trimmed();
-        // A null share flag shares nothing.
-        const QVariant share = q.value(r.indexOf(QStringLiteral("ShareFlag")));
-        row.shared = !share.isNull() && share.toInt() != 0;
-        row.exeFileName = text(q, r, "ExeFileName");
-        rows << row;
-    }
-    return rows;
-}
 
 template <typename F>
 bool orFalse(F &&f)
@@ -198,9 +153,9 @@ void TfrmMain::BuildMenuLevel(const QString &parent)
     if (m_walked.contains(parent))
         return;
     m_walked.insert(parent);
-    const QList<CatalogRow> rows = childrenOf(parent);
+    const QList<CatalogNode> rows = CatalogChildren(parent);
     int n = 0;
-    for (const CatalogRow &row : rows) {
+    for (const CatalogNode &row : rows) {
         const NodeKind kind = NodeKindOf(row.flag, row.firstTable);
         if (kind == NodeKind::Directory) {
             OutlookHeader *h = mxOutlookBarPro->addHeader(row.title, GetIconIndex(row.title, n));
@@ -267,8 +222,8 @@ void TfrmMain::CollectUserApps(const QString &parent)
     if (m_walked.contains(parent))
         return;
     m_walked.insert(parent);
-    const QList<CatalogRow> rows = childrenOf(parent);
-    for (const CatalogRow &row : rows) {
+    const QList<CatalogNode> rows = CatalogChildren(parent);
+    for (const CatalogNode &row : rows) {
         bool browse = row.shared;
         bool update = row.shared;
         GetUserRights(row.id, browse, update);

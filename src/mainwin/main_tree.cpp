@@ -623,20 +623,17 @@ void TfrmMain::P2Click()
     if (!node || NodeImage(node) == 0 || TreeView1->topLevelItemCount() == 0)
         return;
     // 1.
-    CurAppTitle = node->text(0);
     const int image = NodeImage(node);
     const QString flag = image == 3 ? QStringLiteral("1")
                          : image < 5 ? QStringLiteral("0")
                                      : QStringLiteral("2");
-    const std::optional<AppRecord> found = FindAppRecord(CurAppTitle, flag);
+    // 2.
+    const std::optional<AppRecord> found = LoadAppForProperties(node->text(0), flag);
     if (!found) {
         error(QStringLiteral("程序不存在，或打开错误！"));
         return;
     }
     CurModule = *found;
-    // 2.
-    SetCurrentApp(*found, AppPart::Table | AppPart::ExeFile | AppPart::Properties
-                              | AppPart::Report | AppPart::Query | AppPart::Share);
     // 3.
     ShowAppProperty(CurAppTitle, found->id, image != 3);
     reopenTable1();

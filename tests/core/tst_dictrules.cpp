@@ -117,6 +117,9 @@ void TestDictRules::wholeElement()
     QFETCH(QString, name);
     QFETCH(bool, belongs);
     QCOMPARE(FieldInList(name, list), belongs);
+    // Without regard to case: the same answers for the upper-cased name, still whole elements.
+    QCOMPARE(FieldInList(name.toUpper(), list.toLower(), Qt::CaseInsensitive),
+             belongs || QTest::currentDataTag() == QByteArray("letter case counts"));
 }
 
 void TestDictRules::requiredUniqueAuto()

@@ -257,7 +257,8 @@ void exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows
 
 } // namespace GridExport
 
-bool GridExportToExcel(DataGrid &grid, QWidget *parent, const SaveFileChooser &chooser)
+bool GridExportToExcel(DataGrid &grid, QWidget *parent, const SaveFileChooser &chooser,
+                       QString *written)
 {
     const QString folder = AppPaths::programFolder();
     QString name = chooser ? chooser(parent, folder)
@@ -274,5 +275,7 @@ bool GridExportToExcel(DataGrid &grid, QWidget *parent, const SaveFileChooser &c
         Msg::error(e.message());
         return false;
     }
+    if (written)
+        *written = name;
     return true;
 }

@@ -27,7 +27,8 @@ void exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows
 // The shop's "export the grid to Excel": a save dialog on the program folder with "*.xlsx" as
 // its only filter and no overwrite question; ".xlsx" appended when the name lacks it; the whole
 // grid replaces the file. Answers whether a file was written (false after a cancel, and after
-// the error message when writing failed). The chooser stands in for the dialog in tests.
+// the error message when writing failed); *written gets the name of the file written. The
+// chooser stands in for the dialog in tests.
 using SaveFileChooser = std::function<QString(QWidget *parent, const QString &folder)>;
 bool GridExportToExcel(DataGrid &grid, QWidget *parent = nullptr,
-                       const SaveFileChooser &chooser = {});
+                       const SaveFileChooser &chooser = {}, QString *written = nullptr);
