@@ -18,7 +18,8 @@ extern "C" {
 
 namespace PlainDb {
 
-QStringList filesOfFolder(const QString &folder, const QString &suffix);
+bool tableFiles(const QString &path, PathScope scope, const QString &suffix,
+                const QString &kindName, QStringList *files, QString *error);
 
 namespace {
 
@@ -248,8 +249,8 @@ QDate dateOfDays(long days)
 
 } // namespace
 
-ParadoxReader::ParadoxReader(const QString &folder)
-    : m_folder(folder)
+ParadoxReader::ParadoxReader(const QString &path, PathScope scope)
+    : m_folder(path), m_scope(scope)
 {
 }
 
@@ -257,15 +258,10 @@ bool ParadoxReader::open(QString *error)
 {
     m_files.clear();
     m_tables.clear();
-    if (!QFileInfo(m_folder).isDir()) {
-        *error = fileError(m_folder, QStringLiteral("文件夹不存在"));
+    QStringList files;
+    if (!tableFiles(m_folder, m_scope, QStringLiteral("db"), QStringLiteral("Paradox 数据表"),
+                    &files, error))
         return false;
-    }
-    const QStringList files = filesOfFolder(m_folder, QStringLiteral("db"));
-    if (files.isEmpty()) {
-        *error = fileError(m_folder, QStringLiteral("文件夹中没有 Paradox 数据表（*.db）"));
-        return false;
-    }
     for (const QString &file : files) {
         if (QFileInfo(file).size() == 0) {
             *error = fileError(file, QStringLiteral("文件是空的"));
