@@ -93,6 +93,7 @@ private Q_SLOTS:
     void pickerClosedImportsNothing();
     void insertFromTheMainWindowsInterface();
     void pendingEditThatFailsStopsTheImport();
+    void readOnlySetStoresNothing();
     void brokenFiles_data();
     void brokenFiles();
     void commaSeparatedText();
@@ -317,6 +318,22 @@ void TestGridImportExport::pendingEditThatFailsStopsTheImport()
     QVERIFY(!asked);
     QCOMPARE(msgs().messages().size(), 1);
     QCOMPARE(msgs().messages().first().icon, Msg::Icon::Error);
+}
+
+void TestGridImportExport::readOnlySetStoresNothing()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    query(w)->setReadOnly(true);
+    bool asked = false;
+    SetOpenFileHook([&asked](const QString &, const QString &) {
+        asked = true;
+        return QString();
+    });
+    msgs().expect(QStringLiteral("数据是只读的，不能修改"));
+    click(w, "mnudata");
+    QVERIFY(msgs().pending().isEmpty());
+    QVERIFY(!asked);
 }
 
 void TestGridImportExport::brokenFiles_data()
