@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -364,7 +365,7 @@ void gridImport(benchmark::State &state, const QString &suffix)
     double seconds = 0;
     int stored = 0;
     for (auto _ : state) {
-        Db::shared().db().exec(QStringLiteral("delete from copy"));
+        QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from copy"));
         QElapsedTimer t;
         t.start();
         std::unique_ptr<PlainDb::Reader> reader =
