@@ -6,7 +6,15 @@
 // transaction. "read_ms" is plain SQLite reading the rows alone. The library keeps the
 // connection settings the program gives it. Run from the build folder:
 // bench/bench_importexport
+//
+// The grid window's import loop (GridImport) reads 100,000 rows from an .xlsx and from a .dbf
+// into the same table through the data set, beside plain SQLite inserting them; the grid's
+// exports write the 100,000 rows of a grid to .xlsx and .csv, beside the plain writers above.
+#include "core/GridImport.h"
 #include "core/ImportExport.h"
+#include "platform/office/DbfReader.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GridExport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/office/OfficeFiles.h"
@@ -16,9 +24,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <shapefil.h>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
@@ -283,6 +293,146 @@ void BM_ExportXlsx100k(benchmark::State &state)
     ratio(state, seconds, f.plainXlsxSeconds);
 }
 BENCHMARK(BM_ExportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The goods rows as a workbook and as a dBase table with the table's field names, written
+// once with the libraries' own calls.
+QString sourceFile(const QString &suffix)
+{
+    Fixture &f = fixture();
+    const QString path = f.dir.filePath(QStringLiteral("source.") + suffix);
+    if (QFile::exists(path))
+        return path;
+    const char *names[] = {"编号", "名称", "备注", "数量", "单价", "金额", "日期"};
+    if (suffix == QLatin1String("xlsx")) {
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+        lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+        for (int c = 0; c < 7; ++c)
+            worksheet_write_string(sheet, 0, lxw_col_t(c), names[c], nullptr);
+        for (int i = 0; i < Rows; ++i) {
+            const lxw_row_t r = lxw_row_t(i + 1);
+            worksheet_write_string(sheet, r, 0, QByteArray::number(100000 + i).constData(),
+                                   nullptr);
+            worksheet_write_string(sheet, r, 1,
+                                   QStringLiteral("测试商品%1号").arg(i).toUtf8().constData(),
+                                   nullptr);
+            if (i % 10 == 0)
+                worksheet_write_string(sheet, r, 2, "第一行", nullptr);
+            worksheet_write_number(sheet, r, 3, i % 97, nullptr);
+            worksheet_write_number(sheet, r, 4, 12.35, nullptr);
+            worksheet_write_number(sheet, r, 5, 1234.5, nullptr);
+            worksheet_write_string(sheet, r, 6, "2018-03-05", nullptr);
+        }
+        workbook_close(book);
+        return path;
+    }
+    DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/122");
+    const QByteArray gbk[] = {Gbk::fromUnicode(QStringLiteral("编号")),
+                              Gbk::fromUnicode(QStringLiteral("名称")),
+                              Gbk::fromUnicode(QStringLiteral("备注")),
+                              Gbk::fromUnicode(QStringLiteral("数量")),
+                              Gbk::fromUnicode(QStringLiteral("单价")),
+                              Gbk::fromUnicode(QStringLiteral("金额")),
+                              Gbk::fromUnicode(QStringLiteral("日期"))};
+    DBFAddField(h, gbk[0].constData(), FTString, 20, 0);
+    DBFAddField(h, gbk[1].constData(), FTString, 40, 0);
+    DBFAddField(h, gbk[2].constData(), FTString, 20, 0);
+    DBFAddField(h, gbk[3].constData(), FTInteger, 5, 0);
+    DBFAddField(h, gbk[4].constData(), FTDouble, 10, 2);
+    DBFAddField(h, gbk[5].constData(), FTDouble, 12, 2);
+    DBFAddNativeFieldType(h, gbk[6].constData(), 'D', 8, 0);
+    const QByteArray firstLine = Gbk::fromUnicode(QStringLiteral("第一行"));
+    for (int i = 0; i < Rows; ++i) {
+        DBFWriteStringAttribute(h, i, 0, QByteArray::number(100000 + i).constData());
+        const QByteArray name = Gbk::fromUnicode(QStringLiteral("测试商品%1号").arg(i));
+        DBFWriteStringAttribute(h, i, 1, name.constData());
+        DBFWriteStringAttribute(h, i, 2, i % 10 ? "" : firstLine.constData());
+        DBFWriteIntegerAttribute(h, i, 3, i % 97);
+        DBFWriteDoubleAttribute(h, i, 4, 12.35);
+        DBFWriteDoubleAttribute(h, i, 5, 1234.5);
+        DBFWriteStringAttribute(h, i, 6, "20180305");
+    }
+    DBFClose(h);
+    return path;
+}
+
+// The import loop over a reader into a fresh copy of the goods table, by position.
+void gridImport(benchmark::State &state, const QString &suffix)
+{
+    Fixture &f = fixture();
+    const QString path = sourceFile(suffix);
+    double seconds = 0;
+    int stored = 0;
+    for (auto _ : state) {
+        QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from copy"));
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<PlainDb::Reader> reader =
+            suffix == QLatin1String("dbf")
+                ? std::make_unique<PlainDb::DbfReader>(path, PlainDb::PathScope::File)
+                : PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
+        QString error;
+        if (!reader->open(&error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        DataSet ds(Db::shared());
+        ds.setSql(QStringLiteral("select * from copy"));
+        ds.open();
+        const auto source = GridImport::readerSource(*reader, 0);
+        const GridImport::Result r = GridImport::importRows(*source, ds, {});
+        stored = r.stored;
+        seconds = t.nsecsElapsed() / 1e9;
+        if (!r.error.isEmpty())
+            state.SkipWithError(qPrintable(r.error));
+    }
+    if (stored != Rows)
+        state.SkipWithError("not every row imported");
+    ratio(state, seconds, f.sqliteInsertSeconds);
+}
+
+void BM_GridImportXlsx100k(benchmark::State &state) { gridImport(state, QStringLiteral("xlsx")); }
+BENCHMARK(BM_GridImportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GridImportDbf100k(benchmark::State &state) { gridImport(state, QStringLiteral("dbf")); }
+BENCHMARK(BM_GridImportDbf100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The grid's export of every row (nothing selected) of a grid over the goods.
+void gridExport(benchmark::State &state, GridExport::Format format, const QString &name,
+                double plainSeconds)
+{
+    Fixture &f = fixture();
+    double seconds = 0;
+    for (auto _ : state) {
+        DataSet ds(Db::shared());
+        ds.setSql(QStringLiteral("select * from goods"));
+        ds.open();
+        DataSource source(&ds);
+        DataGrid grid;
+        grid.setDataSource(&source);
+        grid.buildDefaultColumns();
+        QElapsedTimer t;
+        t.start();
+        GridExport::exportGrid(grid, format, f.dir.filePath(name));
+        seconds = t.nsecsElapsed() / 1e9;
+    }
+    ratio(state, seconds, plainSeconds);
+}
+
+void BM_GridExportXlsx100k(benchmark::State &state)
+{
+    gridExport(state, GridExport::Format::Xlsx, QStringLiteral("grid.xlsx"),
+               fixture().plainXlsxSeconds);
+}
+BENCHMARK(BM_GridExportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GridExportCsv100k(benchmark::State &state)
+{
+    gridExport(state, GridExport::Format::Csv, QStringLiteral("grid.csv"),
+               fixture().plainTextSeconds);
+}
+BENCHMARK(BM_GridExportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

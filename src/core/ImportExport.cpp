@@ -248,7 +248,7 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
 
 // ---- word-processor documents -----------------------------------------------------------------
 
-bool ExportToWord(DataGrid &grid, const QStringList &skipFields)
+bool ExportToWord(DataGrid &grid, const QStringList &skipFields, const QString &fileName)
 {
     BusyCursor busy;
     const QList<int> columns = grid.visibleColumns();
@@ -281,7 +281,9 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields)
         }
     }
     try {
-        const QString path = tempFileName(QStringLiteral("导出文档"), QStringLiteral(".docx"));
+        const QString path = fileName.isEmpty()
+                                 ? tempFileName(QStringLiteral("导出文档"), QStringLiteral(".docx"))
+                                 : fileName;
         DocxWriter::writeTable(path, titles, rows, widths);
         if (OfficeFiles::openDocument(path))
             return true;

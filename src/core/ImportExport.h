@@ -78,11 +78,13 @@ QString ExportToExcel(DataSource &source, const QString &fileName,
 QString ExportToExcel(DataSource &source, const QString &fileName, const QString &title,
                       const std::optional<QStringList> &skipFields = std::nullopt);
 
-// Writes the grid's visible columns as one table of every record into a .docx in the "temp"
-// folder and opens it: titles, then one row per record; columns whose field is in skipFields
-// stay empty, blob, graphic and typed-binary fields show "图象". When the document cannot be
-// written or nothing opens it: "不能启动Microsoft Word,程序将退出!" and false.
-bool ExportToWord(DataGrid &grid, const QStringList &skipFields);
+// Writes the grid's visible columns as one table of every record into a .docx under fileName
+// (with no name, in the "temp" folder) and opens it: titles, then one row per record; columns
+// whose field is in skipFields stay empty, blob, graphic and typed-binary fields show "图象".
+// When the document cannot be written or nothing opens it: "不能启动Microsoft Word,程序将退出!"
+// and false.
+bool ExportToWord(DataGrid &grid, const QStringList &skipFields,
+                  const QString &fileName = QString());
 
 // ---- pictures ------------------------------------------------------------------------------
 // A picture control names its blob field in its hint (tool tip) and keeps a sign in its "Tag"

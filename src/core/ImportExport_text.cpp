@@ -2,6 +2,7 @@
 #include "core/ImportExport.h"
 
 #include "core/ImportExportWalk.h"
+#include "core/ImportTransaction.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetFilter.h"
 #include "platform/db/Statement.h"
@@ -140,14 +141,6 @@ QString decode(const QByteArray &bytes)
     return Gbk::toUnicodeExtended(bytes);
 }
 
-// The connection of the set: the import runs in one transaction on it that keeps the records
-// saved before a failure.
-Db::Connection *connectionOf(const DataSet &ds)
-{
-    Db::Connection *c = ds.connection();
-    return c && c->isOpen() ? c : nullptr;
-}
-
 struct ColumnMap {
     QList<Field *> fields;   // per column of the file; nullptr: no field
     bool any = false;
@@ -199,54 +192,10 @@ QString postFailure(int line, int imported, const QString &why)
     return text + QStringLiteral("。此前已导入%1条记录。").arg(imported);
 }
 
-// The transaction of an import: one over all records when the set's database is one of the
-// system's connections, and on a server a savepoint per record, since PostgreSQL spoils a
-// transaction at a failing statement and the records before a failure are kept.
-class ImportTransaction
-{
-public:
-    explicit ImportTransaction(const DataSet &ds) : m_conn(connectionOf(ds))
-    {
-        if (!m_conn)
-            return;
-        m_all = std::make_unique<Transaction>(*m_conn);
-        if (!m_all->isActive())
-            throw DataSetError(m_all->error());
-    }
-    void beginRecord()
-    {
-        m_one.reset();
-        if (m_conn && m_conn->kind() != Db::Kind::Library)
-            m_one = std::make_unique<Transaction>(*m_conn);
-    }
-    // False, and why, when the record's savepoint could not be released.
-    bool endRecord(QString *why)
-    {
-        if (m_one && !m_one->commit()) {
-            *why = m_one->error();
-            m_one.reset();
-            return false;
-        }
-        m_one.reset();
-        return true;
-    }
-    void dropRecord() { m_one.reset(); }
-    void commit()
-    {
-        if (m_all && !m_all->commit())
-            throw DataSetError(m_all->error());
-    }
-
-private:
-    Db::Connection *m_conn;
-    std::unique_ptr<Transaction> m_all;
-    std::unique_ptr<Transaction> m_one;
-};
-
 // Each record through the set, as a typed one: the set's events and bound controls take part.
 int importThroughDataSet(const QStringList &lines, DataSet &ds, const ColumnMap &map)
 {
-    ImportTransaction tx(ds);
+    ImportFrame::ImportTransaction tx(ds);
     int imported = 0;
     for (int i = 1; i < lines.size(); ++i) {
         tx.beginRecord();
@@ -406,7 +355,7 @@ int importDirectly(const QStringList &lines, DataSet &ds, const ColumnMap &map)
             // The records are written; the window shows them at its next reading.
         }
     });
-    ImportTransaction tx(ds);
+    ImportFrame::ImportTransaction tx(ds);
     QVariantList empty;
     for (int f = 0; f < ds.fieldCount(); ++f)
         empty << QVariant();

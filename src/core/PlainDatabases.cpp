@@ -125,6 +125,14 @@ bool OpenAccessFile(const QString &FileName)
     return ok;
 }
 
+void CloseAccessFile()
+{
+    Db::Connection &c = Db::access();
+    c.close();
+    removeLoaded(loadedFileOf(c));
+    loadedFileOf(c).clear();
+}
+
 void GetAccessTableNames(QStringList &List)
 {
     QStringList names;

@@ -41,6 +41,8 @@ void AddParadoxMasterPassword(const QString &tableName, const QString &password)
 // AccessConnection stays disconnected.
 bool OpenAccessFile(const QString &FileName);
 
+// Disconnects AccessConnection after an import and removes the loaded copy of an Access file.
+void CloseAccessFile();
 // Appends the user tables of AccessConnection: neither the engine's tables nor the system
 // tables (whatever their case). A failure raises Db::Error.
 void GetAccessTableNames(QStringList &List);

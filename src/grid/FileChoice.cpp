@@ -9,7 +9,14 @@ OpenFileHook &hook()
     static OpenFileHook h;
     return h;
 }
+SaveEntryHook &saveEntryHook()
+{
+    static SaveEntryHook h;
+    return h;
+}
 } // namespace
+
+void SetSaveEntryHook(SaveEntryHook h) { saveEntryHook() = std::move(h); }
 
 void SetOpenFileHook(OpenFileHook h) { hook() = std::move(h); }
 
@@ -42,5 +49,20 @@ QString ChooseSaveFile(QWidget *parent, const QString &caption, const QString &f
     dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString ChooseSaveFileEntry(QWidget *parent, const QString &caption, const QString &filter,
+                            int *entry)
+{
+    *entry = -1;
+    if (saveEntryHook())
+        return saveEntryHook()(caption, filter, entry);
+    const QString qtFilter = QtFileFilter(filter);
+    QFileDialog dialog(parent, caption, QString(), qtFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    *entry = int(qtFilter.split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter()));
     return dialog.selectedFiles().first();
 }

@@ -364,8 +364,12 @@ void TfrmDBGrid::createMenus()
 
     // 数据
     QMenu *data = menu(nullptr, "mnuDataMenu", QStringLiteral("数据(&D)"));
-    makeItem(QStringLiteral("mnudata"), QStringLiteral("数据导入"), data);
-    makeItem(QStringLiteral("mnuExport"), QStringLiteral("数据导出"), data);
+    QAction *imp = makeItem(QStringLiteral("mnudata"), QStringLiteral("数据导入"), data);
+    imp->setStatusTip(QStringLiteral("Excel数据导入"));
+    on(imp, &TfrmDBGrid::mnudataClick);
+    QAction *exp = makeItem(QStringLiteral("mnuExport"), QStringLiteral("数据导出"), data);
+    exp->setStatusTip(QStringLiteral("导出当前表格中数据项及内容"));
+    on(exp, &TfrmDBGrid::DataExportClick);
     QAction *rep = makeItem(QStringLiteral("mnuRep"), QStringLiteral("替换"), data);
     connect(rep, &QAction::triggered, this, [this] {
         GridExtensions::showReplaceDialog(*this);
@@ -482,7 +486,10 @@ void TfrmDBGrid::createMenus()
     connect(item(QStringLiteral("AllRow")), &QAction::triggered, DBGrid1, &DataGrid::selectAll);
     QAction *carr1 = makeItem(QStringLiteral("mnuCarr1"), QStringLiteral("携带模式"), PopupMenu1);
     on(carr1, &TfrmDBGrid::mnucarrClick);
-    makeItem(QStringLiteral("DataExport"), QStringLiteral("数据导出"), PopupMenu1);
+    on(makeItem(QStringLiteral("DataInput"), QStringLiteral("数据导入"), PopupMenu1),
+       &TfrmDBGrid::mnudataClick);
+    on(makeItem(QStringLiteral("DataExport"), QStringLiteral("数据导出"), PopupMenu1),
+       &TfrmDBGrid::DataExportClick);
     on(makeItem(QStringLiteral("printview"), QStringLiteral("打印预览"), PopupMenu1),
        &TfrmDBGrid::printviewClick);
     on(makeItem(QStringLiteral("N7"), QStringLiteral("打印设置..."), PopupMenu1),
@@ -811,6 +818,7 @@ void TfrmDBGrid::applyRightsAndModes()
         setItemEnabled(QStringLiteral("mnuPreview"), r.printRight);
         setItemEnabled(QStringLiteral("mnuEdit"), r.updateRight);
         setItemEnabled(QStringLiteral("mnudata"), r.addRight);
+        setItemEnabled(QStringLiteral("DataInput"), r.addRight);
         setItemEnabled(QStringLiteral("mnuRep"), r.updateRight);
         for (const char *n : {"mnuDel", "mnuMutlDelete", "dele", "mnuEmpty", "DeleteAll"})
             setItemEnabled(QLatin1String(n), r.deleteRight);
@@ -830,8 +838,8 @@ void TfrmDBGrid::applyRightsAndModes()
     } else if (CurAppQueryMode) {
         for (const char *n : {"btnAdd", "btnEdit", "btnDel", "btnModi", "btnSave", "btnCancel"})
             setItemVisible(QLatin1String(n), false);
-        for (const char *n : {"mnuEmpty", "DeleteAll", "mnudata", "mnuEdit", "mnuDel", "mnuIns",
-                              "mnudup", "mnuMul", "EditMode", "mnuAdd", "InsertOLEFile",
+        for (const char *n : {"mnuEmpty", "DeleteAll", "mnudata", "DataInput", "mnuEdit", "mnuDel",
+                              "mnuIns", "mnudup", "mnuMul", "EditMode", "mnuAdd", "InsertOLEFile",
                               "DeleteOLEFile"})
             setItemEnabled(QLatin1String(n), false);
         DBGrid1->setReadOnly(true);
@@ -1120,7 +1128,7 @@ void TfrmDBGrid::FormClose()
 
 void TfrmDBGrid::closeEvent(QCloseEvent *e)
 {
-    if (!FormCloseQuery()) {
+    if (m_importing || !FormCloseQuery()) {
         e->ignore();
         return;
     }

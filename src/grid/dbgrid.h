@@ -81,6 +81,9 @@ public:
     void setAlternateRows(bool on) override;
     void setPrintHeader(const QString &text) override;
     void previewGrid() override { printviewClick(); }
+    // Rows from another file into the window's set: mode 1 appends, 0 inserts them before the
+    // current record.
+    void ImportData(int mode) override;
     void printGrid() override;
 
     // ---- set-up ---------------------------------------------------------------------------------
@@ -140,6 +143,10 @@ public:
     void btnDetailClick();
     void DBGrid1MouseDown();
 
+    // Import and export: the window's own import commands let the editing rules stand aside.
+    void mnudataClick();
+    void DataExportClick();
+    bool importing() const { return m_importing; }
     // The filter panel
     void btnFilterClick();
     void SpeedButton5Click();
@@ -287,6 +294,7 @@ private:
     QStatusBar *StatusBar = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QList<QLabel *> StatusPanels;   // the eight panels
+    bool m_importing = false;       // an import runs: commands and closing wait
 
     friend void OpenGridWindow(const QString &, const QString &, const QString &,
                                const AppRecord &);

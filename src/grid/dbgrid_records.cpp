@@ -32,7 +32,8 @@ const QString EmptyRefused = QStringLiteral("当前数据表为只读或浏览�
 const char *const EditingItems[] = {
     "mnuAdd", "mnuIns", "mnuDel", "dele", "DeleteAll", "mnuEmpty", "mnuAddCopy", "mnuInsertCopy",
     "mnuMultAddCopy", "mnuMutlDelete", "N34", "mnuAge", "btnAdd", "btnDel", "btnModi",
-    "btnSave", "btnDetail", "btnCancel"};
+    "btnSave", "btnDetail", "btnCancel", "mnudata", "DataInput", "mnuExport", "DataExport",
+    "refresh"};
 
 // Undoes DisableControls whatever way the command ends.
 struct ControlsOff {
@@ -380,6 +381,7 @@ void TfrmDBGrid::btnDetailClick()
 void TfrmDBGrid::DBGrid1MouseDown()
 {
     const bool writable = !DBGrid1->isReadOnly();
-    for (const char *name : {"mnuEdit", "mnudata", "InsertOLEFile", "DeleteOLEFile"})
+    for (const char *name : {"mnuEdit", "mnudata", "DataInput", "InsertOLEFile",
+                             "DeleteOLEFile"})
         setItemEnabled(QLatin1String(name), writable);
 }

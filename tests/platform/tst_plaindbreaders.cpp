@@ -1,6 +1,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/office/DbfReader.h"
 #include "platform/office/MdbReader.h"
+#include "platform/office/ParadoxReader.h"
 #include "platform/office/PlainDbLoader.h"
 #include "platform/office/PlainDbReader.h"
 #include "platform/office/CompoundFile.h"
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void dbaseCodePages_data();
     void dbaseCodePages();
     void paradoxFolder();
+    void oneTableFile_data();
+    void oneTableFile();
     void brokenSources_data();
     void brokenSources();
     void damagedParadoxTables_data();
@@ -1163,6 +1167,70 @@ void TestPlainDbReaders::loadedCopyIsReadOnly()
         QVERIFY(!q.exec(QStringLiteral("delete from [商品$]")));
     }
     c.close();
+}
+
+
+void TestPlainDbReaders::oneTableFile_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("bytes");   // empty: the fixture's table; else its content
+    QTest::addColumn<QString>("reason");     // empty: reads the fixture's rows
+    for (const char *suffix : {"dbf", "db"}) {
+        const QByteArray s(suffix);
+        QTest::newRow(QByteArray(s + " table").constData()) << QString::fromLatin1(s) << QByteArray() << QString();
+        QTest::newRow(QByteArray(s + " empty").constData()) << QString::fromLatin1(s) << QByteArray("")
+                                    << QStringLiteral("文件是空的");
+        QTest::newRow(QByteArray(s + " foreign").constData())
+            << QString::fromLatin1(s) << QByteArray("<html><body>not a table of any kind at all</body></html>")
+            << QStringLiteral("不是");
+        QTest::newRow(QByteArray(s + " missing").constData()) << QString::fromLatin1(s) << QByteArray("-")
+                                      << QStringLiteral("文件不存在");
+    }
+}
+
+// The import reads one file: only that table, even in a folder holding others, and a broken
+// file's message names the file.
+void TestPlainDbReaders::oneTableFile()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("src"));
+    QCOMPARE(suffix == QLatin1String("dbf") ? PlainDbFixtures::makeDbfFolder(folder)
+                                            : PlainDbFixtures::makeParadoxFolder(folder),
+             QString());
+    QString file = folder + QStringLiteral("/goods.") + suffix;
+    // A second table beside it that the one-file form must not read.
+    QVERIFY(QFile::copy(file, folder + QStringLiteral("/other.") + suffix));
+    if (bytes == "-") {
+        file = folder + QStringLiteral("/gone.") + suffix;
+    } else if (!bytes.isNull()) {
+        file = folder + QStringLiteral("/bad.") + suffix;
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    std::unique_ptr<Reader> reader;
+    if (suffix == QLatin1String("dbf"))
+        reader = std::make_unique<DbfReader>(file, PathScope::File);
+    else
+        reader = std::make_unique<ParadoxReader>(file, PathScope::File);
+    QString error;
+    const bool opened = reader->open(&error);
+    if (!reason.isEmpty()) {
+        QVERIFY(!opened);
+        QVERIFY2(error.contains(QDir::toNativeSeparators(file)) && error.contains(reason),
+                 qPrintable(error));
+        return;
+    }
+    QVERIFY2(opened, qPrintable(error));
+    QCOMPARE(reader->tables().size(), 1);
+    QCOMPARE(reader->tables().first().name, QStringLiteral("goods"));
+    QList<Row> rows;
+    QVERIFY(reader->readRows(0, [&rows](const Row &r) { rows << r; return true; }, &error));
+    QCOMPARE(rows.size(), PlainDbFixtures::goods().size());
+    QCOMPARE(rows.first().first().toString(), QStringLiteral("苹果"));
 }
 
 QTEST_GUILESS_MAIN(TestPlainDbReaders)

@@ -16,7 +16,8 @@
 
 namespace PlainDb {
 
-QStringList filesOfFolder(const QString &folder, const QString &suffix);
+bool tableFiles(const QString &path, PathScope scope, const QString &suffix,
+                const QString &kindName, QStringList *files, QString *error);
 
 namespace {
 
@@ -242,8 +243,8 @@ QByteArray tableCodePage(DBFHandle h)
 
 } // namespace
 
-DbfReader::DbfReader(const QString &folder)
-    : m_folder(folder)
+DbfReader::DbfReader(const QString &path, PathScope scope)
+    : m_folder(path), m_scope(scope)
 {
 }
 
@@ -252,15 +253,10 @@ bool DbfReader::open(QString *error)
     m_files.clear();
     m_memoFiles.clear();
     m_tables.clear();
-    if (!QFileInfo(m_folder).isDir()) {
-        *error = fileError(m_folder, QStringLiteral("文件夹不存在"));
+    QStringList files;
+    if (!tableFiles(m_folder, m_scope, QStringLiteral("dbf"), QStringLiteral("dBase 数据表"),
+                    &files, error))
         return false;
-    }
-    const QStringList files = filesOfFolder(m_folder, QStringLiteral("dbf"));
-    if (files.isEmpty()) {
-        *error = fileError(m_folder, QStringLiteral("文件夹中没有 dBase 数据表（*.dbf）"));
-        return false;
-    }
     for (const QString &file : files) {
         const QString reason = checkHeader(file);
         DbfPtr h(reason.isEmpty() ? DBFOpen(QFile::encodeName(file).constData(), "rb")

@@ -18,7 +18,8 @@ extern "C" {
 
 namespace PlainDb {
 
-QStringList filesOfFolder(const QString &folder, const QString &suffix);
+bool tableFiles(const QString &path, PathScope scope, const QString &suffix,
+                const QString &kindName, QStringList *files, QString *error);
 
 namespace {
 
@@ -199,6 +200,45 @@ QString checkBlockChain(const QString &file, const RawHeader &h)
     return reason;
 }
 
+// The bytes a field of the kind takes; 0 for the kinds whose width the header gives.
+int fixedWidth(char type)
+{
+    switch (type) {
+    case pxfLogical: return 1;
+    case pxfShort: return 2;
+    case pxfDate:
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfTime: return 4;
+    case pxfNumber:
+    case pxfCurrency:
+    case pxfTimestamp: return 8;
+    case pxfBCD: return 17;
+    default: return 0;
+    }
+}
+
+// pxlib copies a value into a buffer of its kind's width with the width the header declares,
+// and walks a record by the declared widths: a field wider than its kind, or fields wider than
+// the record, would write over its stack or read past the record.
+QString checkFields(pxdoc_t *doc)
+{
+    const int n = PX_get_num_fields(doc);
+    const pxfield_t *fields = PX_get_fields(doc);
+    qint64 total = 0;
+    for (int i = 0; i < n; ++i) {
+        const int width = fixedWidth(fields[i].px_ftype);
+        // A BCD value holds 32 digits at most.
+        if (fields[i].px_flen <= 0 || (width && fields[i].px_flen != width)
+            || (fields[i].px_ftype == pxfBCD && (fields[i].px_fdc < 0 || fields[i].px_fdc > 32)))
+            return QStringLiteral("不是 Paradox 数据表（字段长度有误）");
+        total += fields[i].px_flen;
+    }
+    if (total > PX_get_recordsize(doc))
+        return QStringLiteral("不是 Paradox 数据表（字段长度有误）");
+    return QString();
+}
+
 // Opens a table with pxlib once its header and its block chain were found sound; the reason
 // why not otherwise.
 QString openChecked(const QString &file, std::optional<PxFile> &px)
@@ -216,7 +256,7 @@ QString openChecked(const QString &file, std::optional<PxFile> &px)
                                               .arg(px->message());
     if (px->doc()->px_head->px_numfields <= 0)
         return QStringLiteral("不是 Paradox 数据表");
-    return QString();
+    return checkFields(px->doc());
 }
 
 ColumnKind kindOf(char type)
@@ -248,8 +288,8 @@ QDate dateOfDays(long days)
 
 } // namespace
 
-ParadoxReader::ParadoxReader(const QString &folder)
-    : m_folder(folder)
+ParadoxReader::ParadoxReader(const QString &path, PathScope scope)
+    : m_folder(path), m_scope(scope)
 {
 }
 
@@ -257,15 +297,10 @@ bool ParadoxReader::open(QString *error)
 {
     m_files.clear();
     m_tables.clear();
-    if (!QFileInfo(m_folder).isDir()) {
-        *error = fileError(m_folder, QStringLiteral("文件夹不存在"));
+    QStringList files;
+    if (!tableFiles(m_folder, m_scope, QStringLiteral("db"), QStringLiteral("Paradox 数据表"),
+                    &files, error))
         return false;
-    }
-    const QStringList files = filesOfFolder(m_folder, QStringLiteral("db"));
-    if (files.isEmpty()) {
-        *error = fileError(m_folder, QStringLiteral("文件夹中没有 Paradox 数据表（*.db）"));
-        return false;
-    }
     for (const QString &file : files) {
         if (QFileInfo(file).size() == 0) {
             *error = fileError(file, QStringLiteral("文件是空的"));

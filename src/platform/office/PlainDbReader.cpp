@@ -43,6 +43,28 @@ QStringList filesOfFolder(const QString &folder, const QString &suffix)
     return out;
 }
 
+bool tableFiles(const QString &path, PathScope scope, const QString &suffix,
+                const QString &kindName, QStringList *files, QString *error)
+{
+    files->clear();
+    if (scope == PathScope::File) {
+        if (!checkSourceFile(path, error))
+            return false;
+        files->append(QFileInfo(path).absoluteFilePath());
+        return true;
+    }
+    if (!QFileInfo(path).isDir()) {
+        *error = fileError(path, QStringLiteral("文件夹不存在"));
+        return false;
+    }
+    *files = filesOfFolder(path, suffix);
+    if (files->isEmpty()) {
+        *error = fileError(path, QStringLiteral("文件夹中没有 %1（*.%2）").arg(kindName, suffix));
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 class RefusingReader : public Reader

@@ -58,6 +58,10 @@ public:
     virtual bool readRows(int table, const RowSink &sink, QString *error) = 0;
 };
 
+// What the path of a dBase or Paradox reader names: a folder whose every table it reads, or
+// one table file (the import of a single file).
+enum class PathScope { Folder, File };
+
 // The kinds of plain database, numbered as the open command numbers them.
 enum class SourceKind { Access = 2, Dbase = 3, Paradox = 4, Excel = 5 };
 

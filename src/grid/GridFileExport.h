@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class DataGrid;
+class DataSet;
+class QWidget;
+
+// The export of a grid's records to a file ("数据导出" of the grid window and of the data
+// form): the save dialog's entry picks the writer.
+namespace GridFileExport {
+
+// The save dialog's filter (SaveDialog1), in the windows' "description|mask" form.
+QString saveFilter();
+// The extension of the entry (0-based): txt, htm, rtf, xlsx, csv, docx, xml; empty past them.
+QString extensionOf(int entry);
+// The name with "." + extension unless it already ends with it (any letter case).
+QString withExtension(const QString &name, const QString &extension);
+
+// Writes the grid (entries 0..4: its rows as the grid export selects them), a Word document
+// under the name (entry 5, opened at once) or the query's rows as rowset XML (entry 6) to
+// the name with its extension. Answers the file written; throws DataSetError when a writer
+// fails (no file is left) and answers an empty name when Word could not show the document
+// (its message shown).
+QString writeFile(DataGrid &grid, DataSet &query, int entry, const QString &name);
+
+// The whole command: the save dialog, the writer, and "文件已生成!打开吗？" (not for Word).
+void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query);
+
+} // namespace GridFileExport

@@ -1,0 +1,183 @@
+// The grid window's import from other files and its export to files.
+#include "grid/dbgrid.h"
+
+#include "platform/db/Connection.h"
+#include "core/Globals.h"
+#include "core/GridImport.h"
+#include "core/ImportExport.h"
+#include "core/PlainDatabases.h"
+#include "grid/EditRules.h"
+#include "grid/FileChoice.h"
+#include "grid/GridFileExport.h"
+#include "grid/accesstable.h"
+#include "platform/office/DbfReader.h"
+#include "platform/office/ParadoxReader.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/Msg.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QStatusBar>
+
+namespace {
+
+const QString ImportFilter = QStringLiteral(
+    "All (*.db;*.dbf;*.xls;*.csv；*.mdb)|*.db;*.dbf;*.xls;*.xlsx;*.csv;*.mdb;*.tiq|"
+    "Paradox db (*.db)|*.db|XBase dbf (*.dbf)|*.dbf|Excel(*.xls;*.xlsx)|*.xls;*.xlsx|"
+    "CSV(逗号分隔)|*.csv|Access(*.mdb)|*.mdb|库文件(*.tiq)|*.tiq");
+
+} // namespace
+
+void TfrmDBGrid::mnudataClick()
+{
+    m_rules->SkipEditRules = true;
+    auto restore = qScopeGuard([this] { m_rules->SkipEditRules = false; });
+    ImportData(1);
+}
+
+void TfrmDBGrid::ImportData(int mode)
+{
+    DataSet *ds = DataSource1 ? DataSource1->dataSet() : nullptr;
+    if (m_importing || !ds || !ds->active())
+        return;
+    // A pending edit is saved first; when it cannot be, its message stands and nothing starts.
+    if (ds->isEditing()) {
+        try {
+            if (!ds->post() || ds->isEditing())
+                return;
+        } catch (const DataSetError &e) {
+            Msg::error(e.message());
+            return;
+        }
+    }
+    if (ds->isReadOnly() || PlainDatabaseReadOnly()) {
+        Msg::error(QStringLiteral("数据是只读的，不能修改"));
+        return;
+    }
+    const QString file = ChooseOpenFile(this, QStringLiteral("数据导入"), ImportFilter);
+    if (file.isEmpty())
+        return;
+    const QString ext = QFileInfo(file).suffix().toUpper();
+
+    if (ext == QLatin1String("CSV")) {
+        try {
+            ImportTextFile(file, *ds);
+        } catch (const DataSetError &e) {
+            Msg::error(e.message());
+        }
+        return;
+    }
+
+    std::unique_ptr<PlainDb::Reader> reader;
+    std::unique_ptr<DataSet> table;
+    std::unique_ptr<GridImport::Source> source;
+    // The library or Access file stays on AccessConnection only for this import.
+    bool onAccess = false;
+    auto release = qScopeGuard([&] {
+        source.reset();
+        table.reset();
+        if (onAccess)
+            CloseAccessFile();
+    });
+    QString error;
+    if (ext == QLatin1String("TIQ") || ext == QLatin1String("MDB")) {
+        if (!OpenAccessFile(file))
+            return;
+        onAccess = true;
+        const QString name = SelectImportTable(this);
+        if (name.isEmpty())
+            return;
+        table = std::make_unique<DataSet>(Db::access());
+        table->setTableName(name);
+        table->setReadOnly(true);
+        try {
+            table->open();
+        } catch (const DataSetError &e) {
+            Msg::error(e.message());
+            return;
+        }
+        source = GridImport::dataSetSource(*table);
+    } else {
+        if (ext == QLatin1String("XLS") || ext == QLatin1String("XLSX"))
+            reader = PlainDb::makeReader(PlainDb::SourceKind::Excel, file);
+        else if (ext == QLatin1String("DB"))
+            reader = std::make_unique<PlainDb::ParadoxReader>(file, PlainDb::PathScope::File);
+        else
+            reader = std::make_unique<PlainDb::DbfReader>(file, PlainDb::PathScope::File);
+        if (!reader->open(&error)) {
+            Msg::error(error);
+            return;
+        }
+        const int t = GridImport::excelTable(*reader, CurAppTitle);
+        if (t < 0) {
+            Msg::warning(QStringLiteral("没发现表！"));
+            return;
+        }
+        source = GridImport::readerSource(*reader, t);
+    }
+
+    GridImport::Options options;
+    options.mode = mode == 0 ? GridImport::Mode::Insert : GridImport::Mode::Append;
+    if (GridImport::sameStructure(*ds, source->fieldNames())) {
+        if (!Msg::confirm(QStringLiteral("确定要导入数据吗？")))
+            return;
+    } else {
+        if (!Msg::confirm(QStringLiteral("导入的表和当前表数据结构不同，要继续使用导入功能吗？")))
+            return;
+        options.match = GridImport::Match::Caption;
+        for (int i = 0; i < FieldComboBox->count(); ++i)
+            options.captions << FieldComboBox->itemText(i);
+        options.captionNames = FindFieldNames;
+    }
+
+    // The bar over the first status panel; pending events run at most every 100 ms.
+    const QLabel *firstPanel = StatusPanels.value(0);
+    ProgressBar1->setGeometry(0, 0, firstPanel ? firstPanel->width() : 300, StatusBar->height());
+    ProgressBar1->setValue(0);
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    options.progress = [&](int row, int rows) {
+        if (row == 0) {
+            ProgressBar1->setRange(0, std::max(rows, 0));
+            ProgressBar1->show();
+            ProgressBar1->raise();
+        }
+        if (rows > 0)
+            ProgressBar1->setValue(row);
+        if (sincePaint.elapsed() >= 100) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePaint.restart();
+        }
+    };
+
+    GridImport::Result result;
+    // The editing, import and export items wait while it runs (runBatch), and so does closing.
+    m_importing = true;
+    runBatch([&] {
+        WaitCursor wait;
+        result = GridImport::importRows(*source, *ds, options);
+    });
+    ProgressBar1->hide();
+    m_importing = false;
+
+    if (result.noMatch) {
+        Msg::error(GridImport::noMatchMessage());
+        return;
+    }
+    if (!result.error.isEmpty())
+        Msg::error(result.error);
+    Msg::info(QStringLiteral("共导入%1条数据").arg(result.stored));
+}
+
+void TfrmDBGrid::DataExportClick()
+{
+    if (ADOQuery)
+        GridFileExport::DataExportClick(this, *DBGrid1, *ADOQuery);
+}

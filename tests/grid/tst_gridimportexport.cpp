@@ -1,0 +1,533 @@
+#include "core/Globals.h"
+#include "core/GridExtension.h"
+#include "core/GridWindowApi.h"
+#include "core/SystemTables.h"
+#include "grid/FileChoice.h"
+#include "grid/GridFileExport.h"
+#include "grid/GridInstall.h"
+#include "grid/accesstable.h"
+#include "grid/dbgrid.h"
+#include "platform/db/Connection.h"
+#include "platform/office/PlainDbReader.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/DataGrid.h"
+#include "support/ModalScript.h"
+#include "support/PlainDbFixtures.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+#include "support/UserFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <xlsxwriter.h>
+
+#include <memory>
+
+using TestDb::exec;
+using TestDb::scalar;
+
+namespace {
+
+const QString Title = QStringLiteral("礼品");
+const QString Table = QStringLiteral("gifts");
+
+TfrmDBGrid *grid() { return dynamic_cast<TfrmDBGrid *>(frmDBGrid); }
+DataSet *query(TfrmDBGrid *w) { return w->findChild<DataSet *>(QStringLiteral("ADOQuery")); }
+void click(TfrmDBGrid *w, const char *item) { w->item(QLatin1String(item))->trigger(); }
+QString codes()
+{
+    QStringList out;
+    QSqlQuery q(Db::sharedDb());
+    q.exec(QStringLiteral("select code from gifts order by id"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out.join(u',');
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A workbook with the sheets "Sheet1" (one row "S1") and the application's (the rows given).
+QString makeWorkbook(const QString &file, const QList<QStringList> &appRows)
+{
+    lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
+    if (!wb)
+        return QStringLiteral("workbook_new");
+    lxw_worksheet *first = workbook_add_worksheet(wb, "Sheet1");
+    worksheet_write_string(first, 0, 0, "code", nullptr);
+    worksheet_write_string(first, 1, 0, "S1", nullptr);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, Title.toUtf8().constData());
+    for (int r = 0; r < appRows.size(); ++r) {
+        for (int c = 0; c < appRows.at(r).size(); ++c) {
+            if (!appRows.at(r).at(c).isEmpty())
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c),
+                                       appRows.at(r).at(c).toUtf8().constData(), nullptr);
+        }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR ? QString() : QStringLiteral("workbook_close");
+}
+
+} // namespace
+
+// The grid window's import and export commands, through its menus, on a real library.
+class TestGridImportExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InstallGridWindow(); }
+    void init();
+    void cleanup();
+    void workbookByCaptionWithProgress();
+    void libraryTableThroughThePicker();
+    void pickerClosedImportsNothing();
+    void insertFromTheMainWindowsInterface();
+    void pendingEditThatFailsStopsTheImport();
+    void readOnlySetStoresNothing();
+    void brokenFiles_data();
+    void brokenFiles();
+    void commaSeparatedText();
+    void exportSelectedRows_data();
+    void exportSelectedRows();
+    void exportNames_data();
+    void exportNames();
+    void exportWordAndXml();
+    void exportEmptySet();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    MsgRecorder &msgs() { return m_env->msgs(); }
+    TfrmDBGrid *open();
+    void answerOpen(const QString &file);
+};
+
+void TestGridImportExport::init()
+{
+    m_env = std::make_unique<TestEnv>();
+}
+
+void TestGridImportExport::cleanup()
+{
+    if (TfrmDBGrid *w = grid()) {
+        if (query(w)->isEditing())
+            query(w)->cancel();
+        w->close();
+        delete w;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetOpenFileHook({});
+    SetSaveEntryHook({});
+    GridExtensions::clear();
+    m_env.reset();
+}
+
+TfrmDBGrid *TestGridImportExport::open()
+{
+    const QString error = TestDb::openFresh(*m_env, QStringLiteral("sqlite"));
+    if (!error.isEmpty()) {
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return nullptr;
+    }
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    exec(QStringLiteral("create table gifts (id ") + d.identityColumn() + QStringLiteral(", code ")
+         + d.textType(10) + QStringLiteral(", name ") + d.textType(20)
+         + QStringLiteral(", qty integer)"));
+    for (const char *code : {"G1", "G2", "G3", "G4"})
+        exec(QStringLiteral("insert into gifts (code, name, qty) values (?, '礼', 1)"), {code});
+    const int id = UserFixture::addApp(Title, false, QStringLiteral("1"));
+    CurAppTitle = Title;
+    CurAppID = QString::number(id);
+    CurAppFirstTable = Table;
+    CurAppFlag = true;
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 0;
+    OpenTableWindow(Table, Title, QString());
+    TfrmDBGrid *w = grid();
+    if (w) {
+        w->BuildGridColumns(w->windowTitle());
+        query(w)->first();
+    }
+    return w;
+}
+
+void TestGridImportExport::answerOpen(const QString &file)
+{
+    SetOpenFileHook([file](const QString &, const QString &filter) -> QString {
+        // The open dialog offers every kind the import reads.
+        for (const char *mask : {"*.db", "*.dbf", "*.xls", "*.xlsx", "*.csv", "*.mdb", "*.tiq"}) {
+            if (!filter.contains(QLatin1String(mask)))
+                return QStringLiteral("filter lacks ") + QLatin1String(mask);
+        }
+        return file;
+    });
+}
+
+// A sheet named like the application, its headings the field names in another order: the
+// structure question, then fields filled by name; the bar shows while records are stored and
+// the editing rules stand aside.
+void TestGridImportExport::workbookByCaptionWithProgress()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString file = m_env->path(QStringLiteral("礼品.xlsx"));
+    QCOMPARE(makeWorkbook(file, {{"name", "code", "qty"},
+                                 {"杯子", "N1", "2"},
+                                 {"", "", ""},
+                                 {"相框", "N2", "3"}}),
+             QString());
+    answerOpen(file);
+    w->resize(900, 500);
+    bool barShown = false;
+    query(w)->AfterPost = [&](DataSet &) {
+        const auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+        if (!barShown && bar && bar->isVisible()) {
+            barShown = true;
+            w->grab().save(screenshotPath(QStringLiteral("gridimport-progress.png")));
+        }
+    };
+    msgs().expect(QStringLiteral("导入的表和当前表数据结构不同，要继续使用导入功能吗？"),
+                  Msg::Yes);
+    msgs().expect(QStringLiteral("共导入2条数据"));
+    click(w, "mnudata");
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QVERIFY(barShown);
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,N1,N2"));
+    QCOMPARE(scalar(QStringLiteral("select name || qty from gifts where code = 'N2'")).toString(),
+             QStringLiteral("相框3"));
+    QVERIFY(!w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->isVisible());
+    QVERIFY(w->item(QStringLiteral("mnudata"))->isEnabled());
+    QCOMPARE(w->item(QStringLiteral("mnudata"))->statusTip(), QStringLiteral("Excel数据导入"));
+}
+
+// A library whose table has a Chinese name: listed, previewed, chosen and imported by
+// position; the library is released afterwards.
+void TestGridImportExport::libraryTableThroughThePicker()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString old = m_env->path(QStringLiteral("old.tiq"));
+    {
+        Db::Connection other(QStringLiteral("old-library"));
+        QString error;
+        QVERIFY2(other.open(Db::Target::library(old, true), &error), qPrintable(error));
+        QSqlQuery q(other.db());
+        QVERIFY(q.exec(QStringLiteral("create table 旧礼品 (id integer, code varchar(10), "
+                                      "name varchar(20), qty integer)")));
+        QVERIFY(q.exec(QStringLiteral("insert into 旧礼品 values (1, 'L1', '花瓶', 4), "
+                                      "(2, 'L2', '', 5)")));
+        QVERIFY(q.exec(QStringLiteral("create table 其他 (x integer)")));
+    }
+    answerOpen(old);
+    ModalScript script;
+    script.on<TfrmAccessTable>("pick 旧礼品", [](TfrmAccessTable *picker) {
+        auto *list = picker->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+        const QList<QListWidgetItem *> found = list->findItems(QStringLiteral("旧礼品"),
+                                                               Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        list->setCurrentItem(found.first());
+        QCOMPARE(picker->previewTable(), QStringLiteral("旧礼品"));
+        picker->grab().save(screenshotPath(QStringLiteral("gridimport-picker.png")));
+        picker->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    msgs().expect(QStringLiteral("确定要导入数据吗？"), Msg::Yes);
+    msgs().expect(QStringLiteral("共导入2条数据"));
+    click(w, "DataInput");
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,L1,L2"));
+    QVERIFY(!Db::access().isOpen());
+}
+
+void TestGridImportExport::pickerClosedImportsNothing()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString old = m_env->path(QStringLiteral("old.tiq"));
+    {
+        Db::Connection other(QStringLiteral("old-library"));
+        QString error;
+        QVERIFY2(other.open(Db::Target::library(old, true), &error), qPrintable(error));
+        QSqlQuery q(other.db());
+        QVERIFY(q.exec(QStringLiteral("create table 旧礼品 (code varchar(10))")));
+        QVERIFY(q.exec(QStringLiteral("insert into 旧礼品 values ('L1')")));
+    }
+    answerOpen(old);
+    ModalScript script;
+    script.on<TfrmAccessTable>("preview, then the close box", [](TfrmAccessTable *picker) {
+        auto *list = picker->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+        list->setCurrentRow(0);
+        QVERIFY(!picker->previewTable().isEmpty());
+        picker->close();
+    });
+    click(w, "mnudata");
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4"));
+}
+
+// The main window reaches the window only through the core interface: insert mode puts the
+// records before the current one.
+void TestGridImportExport::insertFromTheMainWindowsInterface()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString file = m_env->path(QStringLiteral("礼品.xlsx"));
+    QCOMPARE(makeWorkbook(file, {{"id", "code"}, {"", "N1"}, {"", "N2"}}), QString());
+    answerOpen(file);
+    query(w)->setRecNo(2);
+    msgs().expect(QStringLiteral("确定要导入数据吗？"), Msg::Yes);
+    msgs().expect(QStringLiteral("共导入2条数据"));
+    GridWindowApi *api = frmDBGrid;
+    api->ImportData(0);
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QStringList order;
+    DataSet *ds = query(w);
+    for (ds->first(); !ds->eof(); ds->next())
+        order << ds->fieldByName(QStringLiteral("code"))->asString();
+    QCOMPARE(order, QStringList({"G1", "N1", "N2", "G2", "G3", "G4"}));
+}
+
+void TestGridImportExport::pendingEditThatFailsStopsTheImport()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    exec(QStringLiteral("create unique index gifts_code on gifts (code)"));
+    DataSet *ds = query(w);
+    ds->first();
+    ds->edit();
+    ds->fieldByName(QStringLiteral("code"))->setValue(QStringLiteral("G2"));
+    bool asked = false;
+    SetOpenFileHook([&asked](const QString &, const QString &) {
+        asked = true;
+        return QString();
+    });
+    msgs().setStrict(false);
+    click(w, "mnudata");
+    QVERIFY(!asked);
+    QCOMPARE(msgs().messages().size(), 1);
+    QCOMPARE(msgs().messages().first().icon, Msg::Icon::Error);
+}
+
+void TestGridImportExport::readOnlySetStoresNothing()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    query(w)->setReadOnly(true);
+    bool asked = false;
+    SetOpenFileHook([&asked](const QString &, const QString &) {
+        asked = true;
+        return QString();
+    });
+    msgs().expect(QStringLiteral("数据是只读的，不能修改"));
+    click(w, "mnudata");
+    QVERIFY(msgs().pending().isEmpty());
+    QVERIFY(!asked);
+}
+
+void TestGridImportExport::brokenFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QByteArray junk("this is not what its name says\x01\x02\x03", 33);
+    for (const char *suffix : {"xlsx", "xls", "dbf", "db"}) {
+        QTest::newRow(suffix) << QStringLiteral("bad.") + QLatin1String(suffix) << junk
+                              << QStringLiteral("bad.") + QLatin1String(suffix);
+        QTest::newRow(QByteArray(QByteArray(suffix) + " empty").constData())
+            << QStringLiteral("empty.") + QLatin1String(suffix) << QByteArray("")
+            << QStringLiteral("文件是空的");
+    }
+    QTest::newRow("truncated xlsx") << QStringLiteral("cut.xlsx") << QByteArray("PK\x03\x04\x14")
+                                    << QStringLiteral("cut.xlsx");
+    QTest::newRow("mdb") << QStringLiteral("bad.mdb") << junk << QStringLiteral("不能打开库文件!");
+    QTest::newRow("tiq") << QStringLiteral("bad.tiq") << junk << QStringLiteral("不能打开库文件!");
+    QTest::newRow("missing dbf") << QStringLiteral("gone.dbf") << QByteArray()
+                                 << QStringLiteral("文件不存在");
+}
+
+// Every kind: the reader's message naming the file, nothing stored, no temporary file left, and
+// the window usable for the next import.
+void TestGridImportExport::brokenFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString file = m_env->path(name);
+    if (!bytes.isNull()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    answerOpen(file);
+    msgs().setStrict(false);
+    click(w, "mnudata");
+    QCOMPARE(msgs().messages().size(), 1);
+    QVERIFY2(msgs().messages().first().text.contains(message),
+             qPrintable(msgs().messages().first().text));
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4"));
+    QCOMPARE(QDir(m_env->path(QStringLiteral("temp"))).entryList(QDir::Files), QStringList());
+    QVERIFY(w->item(QStringLiteral("mnudata"))->isEnabled());
+    QVERIFY(!w->importing());
+}
+
+// The comma-separated text file goes through the text import: its own matching, no question,
+// no count.
+void TestGridImportExport::commaSeparatedText()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString file = m_env->path(QStringLiteral("gifts.csv"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("code,name\r\nC1,x\r\nC2,y\r\n");
+    f.close();
+    answerOpen(file);
+    click(w, "mnudata");
+    QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,C1,C2"));
+}
+
+void TestGridImportExport::exportSelectedRows_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("txt") << 0 << QStringLiteral("txt");
+    QTest::newRow("htm") << 1 << QStringLiteral("htm");
+    QTest::newRow("rtf") << 2 << QStringLiteral("rtf");
+    QTest::newRow("xlsx") << 3 << QStringLiteral("xlsx");
+    QTest::newRow("csv") << 4 << QStringLiteral("csv");
+}
+
+// Two selected rows: only they are written, under their titles; text files are GBK; the
+// question follows and Yes opens the file.
+void TestGridImportExport::exportSelectedRows()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, suffix);
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    query(w)->fieldByName(QStringLiteral("name"))->setDisplayLabel(QStringLiteral("礼品名称"));
+    w->grid()->buildDefaultColumns();
+    w->grid()->selectRow(1, false);
+    w->grid()->selectRow(3, true);
+    const QString base = m_env->path(QStringLiteral("out"));
+    SetSaveEntryHook([&](const QString &, const QString &filter, int *chosen) -> QString {
+        *chosen = entry;
+        return filter.contains(QStringLiteral("Excel文档(*.xlsx)")) ? base : QString();
+    });
+    const QString path = base + u'.' + suffix;
+    msgs().expect(QDir::toNativeSeparators(path) + QStringLiteral("文件已生成!打开吗？"), Msg::Yes);
+    click(w, "DataExport");
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(msgs().messages().first().caption, QStringLiteral("系统提示！"));
+    QCOMPARE(m_env->openedDocuments(), QStringList{path});
+    QString text;
+    if (suffix == QLatin1String("xlsx")) {
+        const auto reader = PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
+        QString error;
+        QVERIFY2(reader->open(&error), qPrintable(error));
+        QVERIFY(reader->readRows(0, [&text](const PlainDb::Row &r) {
+            for (const QVariant &v : r)
+                text += v.toString() + u' ';
+            return true;
+        }, &error));
+        for (const PlainDb::Column &c : reader->tables().first().columns)
+            text += c.name + u' ';
+    } else {
+        const QByteArray bytes = readFile(path);
+        text = suffix == QLatin1String("txt") || suffix == QLatin1String("csv")
+                   ? Gbk::toUnicode(bytes)
+                   : QString::fromUtf8(bytes);
+        if (suffix == QLatin1String("rtf"))
+            QVERIFY(bytes.contains("G2"));
+    }
+    QVERIFY2(text.contains(QStringLiteral("G2")) && text.contains(QStringLiteral("G4")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("G1")) && !text.contains(QStringLiteral("G3")),
+             qPrintable(text));
+    if (suffix != QLatin1String("rtf"))
+        QVERIFY2(text.contains(QStringLiteral("礼品名称")), qPrintable(text));
+}
+
+void TestGridImportExport::exportNames_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("纯文本 to a.xls") << "a.xls" << 0 << "a.xls.txt";
+    QTest::newRow("Excel to b") << "b" << 3 << "b.xlsx";
+    QTest::newRow("Excel to C.XLSX") << "C.XLSX" << 3 << "C.XLSX";
+    QTest::newRow("csv to d.csv") << "d.csv" << 4 << "d.csv";
+}
+
+void TestGridImportExport::exportNames()
+{
+    QFETCH(QString, given);
+    QFETCH(int, entry);
+    QFETCH(QString, written);
+    QCOMPARE(GridFileExport::withExtension(given, GridFileExport::extensionOf(entry)), written);
+}
+
+// Word: written under the chosen name and opened at once, no question. XML: every row of the
+// window's query, not only the selected ones.
+void TestGridImportExport::exportWordAndXml()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    w->grid()->selectRow(1, false);
+    w->grid()->selectRow(2, true);
+    int entry = 5;
+    SetSaveEntryHook([&](const QString &, const QString &, int *chosen) {
+        *chosen = entry;
+        return m_env->path(QStringLiteral("doc"));
+    });
+    click(w, "mnuExport");
+    QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(m_env->openedDocuments(), QStringList{m_env->path(QStringLiteral("doc.docx"))});
+    QVERIFY(readFile(m_env->path(QStringLiteral("doc.docx"))).startsWith("PK"));
+
+    entry = 6;
+    msgs().expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
+    click(w, "mnuExport");
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    const QByteArray xml = readFile(m_env->path(QStringLiteral("doc.xml")));
+    for (const char *code : {"G1", "G2", "G3", "G4"})
+        QVERIFY2(xml.contains(code), xml.constData());
+}
+
+void TestGridImportExport::exportEmptySet()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    exec(QStringLiteral("delete from gifts"));
+    query(w)->requery();
+    for (int entry : {0, 3, 4}) {
+        const QString base = m_env->path(QStringLiteral("empty%1").arg(entry));
+        SetSaveEntryHook([&](const QString &, const QString &, int *chosen) {
+            *chosen = entry;
+            return base;
+        });
+        msgs().expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
+        click(w, "DataExport");
+        const QString path = base + u'.' + GridFileExport::extensionOf(entry);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QVERIFY(Gbk::toUnicode(readFile(m_env->path(QStringLiteral("empty0.txt")))).contains(u"code"));
+}
+
+QTEST_MAIN(TestGridImportExport)
+#include "tst_gridimportexport.moc"
