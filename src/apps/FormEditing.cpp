@@ -1365,22 +1365,7 @@ void FormRecordEditor::fillCarryList()
     DataSet *ds = dataSet();
     if (!ds || !m_carryList)
         return;
-    for (int i = 0; i < ds->fieldCount(); ++i) {
-        const Field *f = ds->field(i);
-        if (f->kind() == FieldKind::AutoInc || f->kind() == FieldKind::Blob
-            || f->kind() == FieldKind::Graphic)
-            continue;
-        QString caption;
-        try {
-            caption = GetFieldCaption(CarryLookupTitle, f->fieldName());
-        } catch (const DbError &) {
-            caption = f->fieldName();
-        }
-        auto *item = new QListWidgetItem(caption, m_carryList);
-        item->setData(Qt::UserRole, f->fieldName());
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    CarryFields::FillCarryList(*m_carryList, *ds, CarryLookupTitle);
     CarryFields::LoadCarryFields(*m_carryList, m_form.windowTitle(), CarryLookupTitle);
 }
 

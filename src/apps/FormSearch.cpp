@@ -378,24 +378,10 @@ void FormSearch::showDateItems()
 
 void FormSearch::LoadClassFields()
 {
-    const ProfileFile ini = ShopIni();
-    const QString f0 = ini.readString(CurAppTitle, QStringLiteral("ClassField"), QString());
-    const QString f1 = ini.readString(CurAppTitle, QStringLiteral("ClassField1"), QString());
-    const QString f2 = ini.readString(CurAppTitle, QStringLiteral("ClassField2"), QString());
-    TreeLevelField1 = f0;
-    if (!f0.isEmpty())
-        TreeLevelField2 = f1;
-    else
-        TreeLevelField1 = f1;
-    if (!TreeLevelField1.isEmpty()) {
-        if (!TreeLevelField2.isEmpty())
-            TreeLevelField3 = f2;
-        else
-            TreeLevelField2 = f2;
-    }
-    TreeLevelField1 = fieldAtCaption(TreeLevelField1);
-    TreeLevelField2 = fieldAtCaption(TreeLevelField2);
-    TreeLevelField3 = fieldAtCaption(TreeLevelField3);
+    const QStringList levels = GridSearch::ReadClassLevels(CurAppTitle);
+    TreeLevelField1 = fieldAtCaption(levels.at(0));
+    TreeLevelField2 = fieldAtCaption(levels.at(1));
+    TreeLevelField3 = fieldAtCaption(levels.at(2));
 }
 
 void FormSearch::ShowClassTree()
@@ -909,23 +895,7 @@ void FormSearch::mnucarrClick()
     if (!list || !panel)
         return;
     if (list->count() == 0 && ds) {
-        for (int i = 0; i < ds->fieldCount(); ++i) {
-            const Field *f = ds->field(i);
-            const QString name = f->fieldName();
-            if (f->kind() == FieldKind::AutoInc || f->calculated()
-                || name.compare(QStringLiteral("SHAREMEMO"), Qt::CaseInsensitive) == 0
-                || name.compare(QStringLiteral("USERID"), Qt::CaseInsensitive) == 0)
-                continue;
-            QString caption = name;
-            try {
-                caption = GetFieldCaption(kCarryLookupTitle, name);
-            } catch (const DbError &) {
-            }
-            auto *item = new QListWidgetItem(caption, list);
-            item->setData(Qt::UserRole, name);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
+        CarryFields::FillCarryList(*list, *ds, kCarryLookupTitle);
         CarryFields::LoadCarryFields(*list, m_form.windowTitle(), kCarryLookupTitle);
         mnucarr->setChecked(true);
     } else {

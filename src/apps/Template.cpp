@@ -167,16 +167,7 @@ TfrmTemplate::TfrmTemplate(QWidget *parent)
     DBNavigator1 = new DataNavigator;
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setDataSource(m_fieldSource);
-    DBNavigator1->setVisibleButtons({DataNavigator::First, DataNavigator::Prior,
-                                     DataNavigator::Next, DataNavigator::Last,
-                                     DataNavigator::Insert, DataNavigator::Delete,
-                                     DataNavigator::Edit, DataNavigator::Post,
-                                     DataNavigator::Cancel});
-    DBNavigator1->setHints({QStringLiteral("第一条"), QStringLiteral("上一条"),
-                            QStringLiteral("下一条"), QStringLiteral("最后一条"),
-                            QStringLiteral("增加"), QStringLiteral("删除"), QStringLiteral("修改"),
-                            QStringLiteral("确认"), QStringLiteral("取消")});
-    DBNavigator1->setConfirmDelete(false);
+    DBNavigator1->useEditingButtons();
     btnReturn = button(QStringLiteral("btnReturn"), QStringLiteral("返回模板列表"),
                        QStringLiteral("返回模板列表"));
     bar->addWidget(DBNavigator1);

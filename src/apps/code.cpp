@@ -44,16 +44,7 @@ TfrmCode::TfrmCode(const QString &title, QWidget *parent) : QDialog(parent), m_t
     DBNavigator1 = new DataNavigator(this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setToolTip(QStringLiteral("数据管理"));
-    DBNavigator1->setVisibleButtons({DataNavigator::First, DataNavigator::Prior,
-                                     DataNavigator::Next, DataNavigator::Last,
-                                     DataNavigator::Insert, DataNavigator::Delete,
-                                     DataNavigator::Edit, DataNavigator::Post,
-                                     DataNavigator::Cancel});
-    DBNavigator1->setHints({QStringLiteral("第一条"), QStringLiteral("上一条"),
-                            QStringLiteral("下一条"), QStringLiteral("最后一条"),
-                            QStringLiteral("增加"), QStringLiteral("删除"), QStringLiteral("修改"),
-                            QStringLiteral("确认"), QStringLiteral("取消"), QString()});
-    DBNavigator1->setConfirmDelete(false);
+    DBNavigator1->useEditingButtons();
     layout->addWidget(DBNavigator1);
 
     StatusBar1 = new QLabel(this);

@@ -18,6 +18,18 @@ QString titleTest(const QString &column, const QString &placeholder, const QStri
         + column + QStringLiteral(" is null)");
 }
 
+QString WhereOf(const QStringList &conditions)
+{
+    QStringList parts;
+    for (const QString &c : conditions) {
+        if (!c.trimmed().isEmpty())
+            parts << c.trimmed();
+    }
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral(" where (") + parts.join(QStringLiteral(") and (")) + u')';
+}
+
 bool flagValue(const QVariant &value)
 {
     if (value.isNull())

@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace Db {
@@ -25,6 +26,9 @@ QSqlQuery run(const QString &sql, const Binds &binds = {});
 // "column=placeholder", or, for an empty title, a test that also finds NULL: a blank title was
 // stored as NULL by older libraries, and those rows are the common definitions.
 QString titleTest(const QString &column, const QString &placeholder, const QString &title);
+
+// " where (a) and (b)" of the parts that are not blank, or empty when none is.
+QString WhereOf(const QStringList &conditions);
 
 // A stored flag: NULL and 0 are false; 1, -1, '1' and 'true' are true.
 bool flagValue(const QVariant &value);

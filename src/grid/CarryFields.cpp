@@ -5,12 +5,35 @@
 #include "core/GridState.h"
 #include "core/ProgramSettings.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
 #include "platform/settings/ProfileFile.h"
 #include "platform/ui/Msg.h"
 
 #include <QListWidget>
 
 namespace CarryFields {
+
+void FillCarryList(QListWidget &list, const DataSet &ds, const QString &lookupTitle)
+{
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const Field *f = ds.field(i);
+        const QString name = f->fieldName();
+        const QString upper = name.toUpper();
+        if (f->kind() == FieldKind::AutoInc || f->kind() == FieldKind::Blob
+            || f->kind() == FieldKind::Graphic || f->calculated()
+            || upper == QLatin1String("SHAREMEMO") || upper == QLatin1String("USERID"))
+            continue;
+        QString caption = name;
+        try {
+            caption = GetFieldCaption(lookupTitle, name);
+        } catch (const DbError &) {
+        }
+        auto *item = new QListWidgetItem(caption, &list);
+        item->setData(Qt::UserRole, name);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
 
 bool AddCarriedRecord(DataSet &ds, const QListWidget &list, const QString &lookupTitle,
                       bool insert)

@@ -11,6 +11,10 @@ class QListWidget;
 // under which captions are looked up.
 namespace CarryFields {
 
+// Lists, unchecked, every field of the set that can be carried: not auto-increment or
+// calculated fields, ShareMemo or UserID, nor pictures and binary fields (a carried value
+// travels as text). Captions are looked up under `lookupTitle`.
+void FillCarryList(QListWidget &list, const DataSet &ds, const QString &lookupTitle);
 // Adds a record (insert or append) holding the checked fields' values of the current one;
 // false when the set cannot take one (after the message).
 bool AddCarriedRecord(DataSet &ds, const QListWidget &list, const QString &lookupTitle,

@@ -2,10 +2,12 @@
 
 #include "core/ClassTree.h"
 #include "core/Globals.h"
+#include "core/ProgramSettings.h"
 #include "core/WeekDates.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/settings/ProfileFile.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -328,4 +330,24 @@ QString GridSearch::BirthdayCondition(const QString &column, int item, const QDa
     default:
         return {};
     }
+}
+
+QStringList GridSearch::ReadClassLevels(const QString &title)
+{
+    const ProfileFile ini = ShopIni();
+    const QString f0 = ini.readString(title, QStringLiteral("ClassField"), QString());
+    const QString f1 = ini.readString(title, QStringLiteral("ClassField1"), QString());
+    const QString f2 = ini.readString(title, QStringLiteral("ClassField2"), QString());
+    QString l1 = f0, l2, l3;
+    if (!f0.isEmpty())
+        l2 = f1;
+    else
+        l1 = f1;
+    if (!l1.isEmpty()) {
+        if (!l2.isEmpty())
+            l3 = f2;
+        else
+            l2 = f2;
+    }
+    return {l1, l2, l3};
 }

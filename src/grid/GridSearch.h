@@ -56,6 +56,10 @@ QString FindCondition(const QList<QPair<QString, FieldKind>> &fields, const QStr
 // by " and "; an empty top value also matches a missing one ("[F] = null or [F]=''").
 QString ClassLevelCondition(const QStringList &levelFields, const QTreeWidgetItem *node);
 
+// The class tree's three levels as ini\tiq.ini [title] ClassField, ClassField1 and ClassField2
+// name them (captions or field names): an empty level lets the next one move up.
+QStringList ReadClassLevels(const QString &title);
+
 // ---- the query panel ------------------------------------------------------------------------
 
 // The fields the query panel offers: those of the comma list (any case) that the set has, in

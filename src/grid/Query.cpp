@@ -1,5 +1,6 @@
 #include "grid/Query.h"
 
+#include "core/CoreSql.h"
 #include "core/DictLookup.h"
 #include "core/Globals.h"
 #include "core/GridState.h"
@@ -280,23 +281,11 @@ QString ConditionSql(const QString &from, const QString &condition, bool trusted
     }
 }
 
-QString WhereOf(const QStringList &conditions)
-{
-    QStringList parts;
-    for (const QString &c : conditions) {
-        if (!c.trimmed().isEmpty())
-            parts << c.trimmed();
-    }
-    if (parts.isEmpty())
-        return {};
-    return QStringLiteral(" where (") + parts.join(QStringLiteral(") and (")) + u')';
-}
-
 QStringList LoadFieldValues(const QString &from, const QString &field,
                             const QString &restriction)
 {
     const QString sql = QStringLiteral("select distinct ") + q(field) + QStringLiteral(" from ")
-        + from + QStringLiteral(" T") + WhereOf({ConditionSql(from, restriction, true)})
+        + from + QStringLiteral(" T") + CoreSql::WhereOf({ConditionSql(from, restriction, true)})
         + (Db::shared().kind() == Db::Kind::Oracle
                ? QString()
                : QStringLiteral(" limit %1").arg(MaxValues));
@@ -328,7 +317,7 @@ bool ApplyQuery(const QuerySpec &spec, DataSet &result, int *count, QString *app
     try {
         const QString restriction = ConditionSql(spec.from, spec.restriction, true);
         const QString memo = ConditionSql(spec.from, spec.memo, false);
-        const QString where = WhereOf({restriction, memo});
+        const QString where = CoreSql::WhereOf({restriction, memo});
         result.clearParams();
         result.setSql(selectOf(spec, where));
         result.open();
@@ -346,7 +335,7 @@ bool ApplyQuery(const QuerySpec &spec, DataSet &result, int *count, QString *app
 
 int CountMatches(const QuerySpec &spec)
 {
-    const QString where = WhereOf({ConditionSql(spec.from, spec.restriction, true),
+    const QString where = CoreSql::WhereOf({ConditionSql(spec.from, spec.restriction, true),
                                    ConditionSql(spec.from, spec.memo, false)});
     return Db::scalar(Db::shared(), QStringLiteral("select count(*) from ") + spec.from
                                         + QStringLiteral(" T") + where)
@@ -373,7 +362,7 @@ TfrmQuery::TfrmQuery(DataSet &base, DataSet *display, DataSet &result,
     try {
         BaseRecordCount = Db::scalar(Db::shared(), QStringLiteral("select count(*) from ")
                                                        + BaseTableName + QStringLiteral(" T")
-                                                       + WhereOf({ConditionSql(
+                                                       + CoreSql::WhereOf({ConditionSql(
                                                            BaseTableName, restriction, true)}))
                               .toInt();
     } catch (const DbError &) {

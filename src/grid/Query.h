@@ -68,8 +68,6 @@ QString FromOf(const DataSet &base);
 // restriction that is not in that language is taken as the SQL it is (trusted=true). Throws
 // DataSetError when an untrusted text is not one condition.
 QString ConditionSql(const QString &from, const QString &condition, bool trusted);
-// " where (a) and (b)" of the non-empty parts, or empty.
-QString WhereOf(const QStringList &conditions);
 
 // Distinct values of the field within the restriction: at most MaxValues.
 inline constexpr int MaxValues = 5001;

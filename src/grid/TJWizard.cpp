@@ -2,6 +2,7 @@
 
 #include "grid/Query.h"
 
+#include "core/CoreSql.h"
 #include "core/AppCatalog.h"
 #include "core/AppServices.h"
 #include "core/ClassTree.h"
@@ -133,18 +134,6 @@ QString markText(int style, const QString &label, double value, double total)
 
 namespace StatWizard {
 
-QString WhereOf(const QStringList &conditions)
-{
-    QStringList parts;
-    for (const QString &c : conditions) {
-        if (!c.trimmed().isEmpty())
-            parts << c.trimmed();
-    }
-    if (parts.isEmpty())
-        return QString();
-    return QStringLiteral(" where (") + parts.join(QStringLiteral(") and (")) + u')';
-}
-
 QString GroupStatement(const StatGroupQuery &s)
 {
     const QString F = q(s.field);
@@ -180,7 +169,7 @@ QString GroupStatement(const StatGroupQuery &s)
     }
     return QStringLiteral("create temp table ") + q(QStringLiteral("TJTmp"))
            + QStringLiteral(" as select ") + select + QStringLiteral(" from ") + q(s.table)
-           + WhereOf(s.conditions) + QStringLiteral(" group by ") + group;
+           + CoreSql::WhereOf(s.conditions) + QStringLiteral(" group by ") + group;
 }
 
 QString LevelFilter(const QString &table, const QString &filter)
@@ -228,7 +217,7 @@ void BuildRangeTable(int n, const QString &table, const QString &dateField,
     Db::run(c, QStringLiteral("delete from ") + work);
     std::map<int, int> ages;
     QSqlQuery rows = Db::run(c, QStringLiteral("select ") + q(dateField) + QStringLiteral(" from ")
-                                    + q(table) + WhereOf({condition}));
+                                    + q(table) + CoreSql::WhereOf({condition}));
     while (rows.next()) {
         const QDate d = dateOf(rows.value(0));
         if (d.isValid())
@@ -667,7 +656,7 @@ void TfrmTJWizard::openItems()
 
 QString TfrmTJWizard::condition() const
 {
-    return StatWizard::WhereOf({BaseCondition, DateCondition});
+    return CoreSql::WhereOf({BaseCondition, DateCondition});
 }
 
 void TfrmTJWizard::RunItem(const QString &caption)
@@ -770,7 +759,7 @@ void TfrmTJWizard::AddBlankCounts()
     if (checkfill->isChecked()) {
         try {
             const int blanks = Db::scalar(c, QStringLiteral("select count(*) from ") + q(StatTable)
-                                                 + StatWizard::WhereOf({BaseCondition,
+                                                 + CoreSql::WhereOf({BaseCondition,
                                                          q(ItemField) + QStringLiteral(" is null")}))
                                    .toInt();
             if (blanks > 0)
@@ -1006,7 +995,7 @@ void TfrmTJWizard::queryToggled(bool down)
             else
                 where.clear();
         }
-        BaseCondition = StatWizard::WhereOf({where, OpenFilter}).mid(7);
+        BaseCondition = CoreSql::WhereOf({where, OpenFilter}).mid(7);
     } else {
         m_query->close();
         BaseCondition = OpenFilter.trimmed();

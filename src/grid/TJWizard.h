@@ -42,8 +42,6 @@ namespace StatWizard {
 // The statement that fills the temporary work table TJTmp for the query, on the shared
 // connection's dialect.
 QString GroupStatement(const StatGroupQuery &query);
-// " where (a) and (b)" of the non-blank conditions, or empty.
-QString WhereOf(const QStringList &conditions);
 // The opening restriction after the level rule: levels 2 and 3 count their department only,
 // by the application's department column (部门 when it names none), when the table has it.
 QString LevelFilter(const QString &table, const QString &filter);

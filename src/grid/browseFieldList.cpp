@@ -1,5 +1,6 @@
 #include "grid/browseFieldList.h"
 
+#include "core/CoreSql.h"
 #include "grid/Query.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -47,7 +48,7 @@ QStringList FieldValueList(const QString &table, const QString &field, const QSt
     const QString from = d.quoteName(table);
     QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select distinct ") + d.quoteName(field)
                                             + QStringLiteral(" from ") + from + QStringLiteral(" T")
-                                            + QueryBuild::WhereOf({QueryBuild::ConditionSql(
+                                            + CoreSql::WhereOf({QueryBuild::ConditionSql(
                                                 from, condition, true)}));
     QStringList values;
     while (q.next())

@@ -201,25 +201,10 @@ QString TfrmDBGrid::fieldAtCaption(const QString &caption) const
 
 void TfrmDBGrid::LoadClassFields()
 {
-    const ProfileFile ini = ShopIni();
-    const QString f0 = ini.readString(CurAppTitle, kClassField, QString());
-    const QString f1 = ini.readString(CurAppTitle, kClassField1, QString());
-    const QString f2 = ini.readString(CurAppTitle, kClassField2, QString());
-    TreeLevelField1 = f0;
-    if (!f0.isEmpty())
-        TreeLevelField2 = f1;
-    else
-        TreeLevelField1 = f1;
-    if (!TreeLevelField1.isEmpty()) {
-        if (!TreeLevelField2.isEmpty())
-            TreeLevelField3 = f2;
-        else
-            TreeLevelField2 = f2;
-    }
-    TreeLevelField1 = fieldAtCaption(TreeLevelField1);
-    TreeLevelField2 = fieldAtCaption(TreeLevelField2);
-    if (!TreeLevelField3.isEmpty())
-        TreeLevelField3 = fieldAtCaption(TreeLevelField3);
+    const QStringList levels = GridSearch::ReadClassLevels(CurAppTitle);
+    TreeLevelField1 = fieldAtCaption(levels.at(0));
+    TreeLevelField2 = fieldAtCaption(levels.at(1));
+    TreeLevelField3 = levels.at(2).isEmpty() ? QString() : fieldAtCaption(levels.at(2));
 }
 
 void TfrmDBGrid::BuildClassTree()

@@ -2,6 +2,7 @@
 // drawing, mouse and keys, title sorting, and the window's simple commands.
 
 #include "grid/dbgrid.h"
+#include "grid/CarryFields.h"
 
 #include "core/AppCatalog.h"
 #include "core/AppServices.h"
@@ -513,19 +514,8 @@ void TfrmDBGrid::EditModeClick()
 void TfrmDBGrid::mnucarrClick()
 {
     if (FieldListBox->count() == 0) {
-        DataSet *ds = DataSource1->dataSet();
-        for (int i = 0; ds && i < ds->fieldCount(); ++i) {
-            Field *f = ds->field(i);
-            const QString upper = f->fieldName().toUpper();
-            if (f->kind() == FieldKind::AutoInc || f->calculated()
-                || upper == QLatin1String("SHAREMEMO") || upper == QLatin1String("USERID"))
-                continue;
-            auto *it = new QListWidgetItem(GetFieldCaption(CurAppTitle, f->fieldName()),
-                                           FieldListBox);
-            it->setData(Qt::UserRole, f->fieldName());
-            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-            it->setCheckState(Qt::Unchecked);
-        }
+        if (DataSet *ds = DataSource1->dataSet())
+            CarryFields::FillCarryList(*FieldListBox, *ds, CurAppTitle);
         chkcarry->setChecked(true);
         GridExtensions::restoreCarryChoice(*this);
     }

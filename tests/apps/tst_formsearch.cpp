@@ -573,7 +573,9 @@ private Q_SLOTS:
         QVERIFY(!names.contains("id"));
         QVERIFY(!names.contains("ShareMemo"));
         QVERIFY(!names.contains("UserID"));
-        QVERIFY(names.contains("code") && names.contains("pic"));
+        QVERIFY(names.contains("code"));
+        // A carried value travels as text: a picture would arrive corrupted, so it is not offered.
+        QVERIFY(!names.contains("pic"));
         QCOMPARE(list->item(names.indexOf("dept"))->checkState(), Qt::Checked);
         QVERIFY(action(*form, "mnucarr")->isChecked());
         QVERIFY(!panel->isHidden());

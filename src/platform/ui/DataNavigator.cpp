@@ -43,6 +43,16 @@ void DataNavigator::setHints(const QStringList &hints)
         m_actions[b]->setToolTip(hints.at(b));
 }
 
+void DataNavigator::useEditingButtons()
+{
+    setVisibleButtons({First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel});
+    setHints({QStringLiteral("第一条"), QStringLiteral("上一条"), QStringLiteral("下一条"),
+              QStringLiteral("最后一条"), QStringLiteral("增加"), QStringLiteral("删除"),
+              QStringLiteral("修改"), QStringLiteral("确认"), QStringLiteral("取消"),
+              QStringLiteral("刷新")});
+    setConfirmDelete(false);
+}
+
 QStringList DataNavigator::hints() const
 {
     QStringList out;

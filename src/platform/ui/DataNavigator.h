@@ -29,6 +29,10 @@ public:
     void setConfirmDelete(bool confirm) { m_confirmDelete = confirm; }
     bool confirmDelete() const { return m_confirmDelete; }
 
+    // The nine editing buttons (no refresh) with the hints "第一条" … "取消" and no question of
+    // its own before deleting: the maintenance windows' navigator.
+    void useEditingButtons();
+
     QAction *action(Button b) const { return m_actions[b]; }
     // Runs a button as a click does.
     void click(Button b);
