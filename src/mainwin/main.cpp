@@ -2,6 +2,7 @@
 // on resizing, hints and the application's exception handler.
 #include "mainwin/main.h"
 
+#include "core/AppServices.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/MainStatus.h"
@@ -261,6 +262,11 @@ void TfrmMain::createActions()
     connect(action(QStringLiteral("Online")), &QAction::triggered, this,
             &TfrmMain::OnlineExecute);
     connect(action(QStringLiteral("log")), &QAction::triggered, this, &TfrmMain::logExecute);
+    // The definition tools; their enabling already keeps them to the administrator.
+    connect(action(QStringLiteral("Dictonary")), &QAction::triggered, this,
+            [] { ShowDictionary(); });
+    connect(action(QStringLiteral("Templet")), &QAction::triggered, this,
+            [] { ShowTemplateDefinition(); });
     connect(action(QStringLiteral("ReLogin")), &QAction::triggered, this,
             &TfrmMain::ReLoginExecute);
     connect(action(QStringLiteral("lock")), &QAction::triggered, this, &TfrmMain::lockExecute);

@@ -170,6 +170,13 @@ void TestDispatcher::systemFunctions()
     w.RunFunction("信息维护", "3");
     QCOMPARE(dictionary, 1);
     QCOMPARE(codeLists, 1);
+    // The same editors from the 系统 menu's commands.
+    int templates = 0;
+    AppServices::setTemplateDefinition([&] { ++templates; });
+    w.action("Dictonary")->trigger();
+    w.action("Templet")->trigger();
+    QCOMPARE(dictionary, 2);
+    QCOMPARE(templates, 1);
     // The background music pauses while it plays.
     s.fillRegistry({WindowNames::CloseMusic, WindowNames::OpenBGMusic});
     ProfileFile(s.env.path("ini\\tiq2000.ini")).writeString("Control", "music", "m.mp3");
