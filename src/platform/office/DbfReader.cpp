@@ -21,6 +21,23 @@ bool tableFiles(const QString &path, PathScope scope, const QString &suffix,
 
 namespace {
 
+// A D field's "yyyymmdd". Read by hand: QDate::fromString with a format took most of the time
+// of a large table's import; anything but eight digits still goes through it.
+QDate dbfDate(const QByteArray &text)
+{
+    if (text.size() == 8
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const auto num = [&text](int from, int len) {
+            int v = 0;
+            for (int i = from; i < from + len; ++i)
+                v = v * 10 + (text.at(i) - '0');
+            return v;
+        };
+        return QDate(num(0, 4), num(4, 2), num(6, 2));
+    }
+    return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd"));
+}
+
 struct DbfCloser {
     void operator()(DBFInfo *h) const { DBFClose(h); }
 };
@@ -385,8 +402,7 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
             case ColumnKind::Integer: row.append(numberOf(value, true)); break;
             case ColumnKind::Float: row.append(numberOf(value, false)); break;
             case ColumnKind::DateTime: {
-                const QDate d = QDate::fromString(QString::fromLatin1(value.trimmed()),
-                                                  QStringLiteral("yyyyMMdd"));
+                const QDate d = dbfDate(value.trimmed());
                 row.append(d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
                 break;
             }
