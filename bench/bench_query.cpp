@@ -94,17 +94,17 @@ void BM_ApplyQuery(benchmark::State &state)
     DataGrid grid;
     grid.setDataSource(&source);
     grid.resize(1000, 700);
-    QueryBuild::QuerySpec spec;
-    spec.from = QStringLiteral("lsxssp");
-    spec.fieldList = QStringLiteral("*");
-    spec.memo = Memo;
+    QueryBuild::QueryRequest request;
+    request.from = QStringLiteral("lsxssp");
+    request.fieldList = QStringLiteral("*");
+    request.memo = Memo;
     const QByteArray count = QByteArray("select count(*)") + PlainWhere;
     const QByteArray rows = QByteArray("select *") + PlainWhere;
     compare(
         state,
         [&] {
             int n = 0;
-            QueryBuild::ApplyQuery(spec, result, &n, nullptr);
+            QueryBuild::ApplyQuery(request, result, &n, nullptr);
             benchmark::DoNotOptimize(n);
             benchmark::DoNotOptimize(grid.view()->viewport()->grab());
         },

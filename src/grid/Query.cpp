@@ -298,28 +298,28 @@ QStringList LoadFieldValues(const QString &from, const QString &field,
 
 namespace {
 
-QString selectOf(const QuerySpec &spec, const QString &where)
+QString selectOf(const QueryRequest &request, const QString &where)
 {
-    QString sql = QStringLiteral("select ") + (spec.fieldList.isEmpty() ? u"*"_qs : spec.fieldList)
-        + QStringLiteral(" from ") + spec.from + QStringLiteral(" T") + where;
-    if (!spec.orderBy.isEmpty())
-        sql += QStringLiteral(" Order by ") + spec.orderBy;
+    QString sql = QStringLiteral("select ") + (request.fieldList.isEmpty() ? u"*"_qs : request.fieldList)
+        + QStringLiteral(" from ") + request.from + QStringLiteral(" T") + where;
+    if (!request.orderBy.isEmpty())
+        sql += QStringLiteral(" Order by ") + request.orderBy;
     return sql;
 }
 
 } // namespace
 
-bool ApplyQuery(const QuerySpec &spec, DataSet &result, int *count, QString *applied)
+bool ApplyQuery(const QueryRequest &request, DataSet &result, int *count, QString *applied)
 {
     result.close();
     result.setDatabase(Db::shared());
     result.setSql(QString());
     try {
-        const QString restriction = ConditionSql(spec.from, spec.restriction, true);
-        const QString memo = ConditionSql(spec.from, spec.memo, false);
+        const QString restriction = ConditionSql(request.from, request.restriction, true);
+        const QString memo = ConditionSql(request.from, request.memo, false);
         const QString where = CoreSql::WhereOf({restriction, memo});
         result.clearParams();
-        result.setSql(selectOf(spec, where));
+        result.setSql(selectOf(request, where));
         result.open();
         if (count)
             *count = result.recordCount();
@@ -333,11 +333,11 @@ bool ApplyQuery(const QuerySpec &spec, DataSet &result, int *count, QString *app
     }
 }
 
-int CountMatches(const QuerySpec &spec)
+int CountMatches(const QueryRequest &request)
 {
-    const QString where = CoreSql::WhereOf({ConditionSql(spec.from, spec.restriction, true),
-                                   ConditionSql(spec.from, spec.memo, false)});
-    return Db::scalar(Db::shared(), QStringLiteral("select count(*) from ") + spec.from
+    const QString where = CoreSql::WhereOf({ConditionSql(request.from, request.restriction, true),
+                                   ConditionSql(request.from, request.memo, false)});
+    return Db::scalar(Db::shared(), QStringLiteral("select count(*) from ") + request.from
                                         + QStringLiteral(" T") + where)
         .toInt();
 }
@@ -668,20 +668,20 @@ bool TfrmQuery::BitBtn1Click()
     if (Memo1->toPlainText().trimmed().isEmpty() && !LowEdit->text().trimmed().isEmpty()
         && !Button1Click())
         return false;
-    QuerySpec spec;
-    spec.from = BaseTableName;
-    spec.fieldList = m_display ? BuildFieldList(*m_display) : QStringLiteral("*");
-    spec.restriction = m_restriction;
-    spec.memo = Memo1->toPlainText();
+    QueryRequest request;
+    request.from = BaseTableName;
+    request.fieldList = m_display ? BuildFieldList(*m_display) : QStringLiteral("*");
+    request.restriction = m_restriction;
+    request.memo = Memo1->toPlainText();
     QList<QPair<QString, bool>> order;
     for (int i = 0; i < SortListBox->count(); ++i) {
         const QListWidgetItem *it = SortListBox->item(i);
         const int at = it->data(Qt::UserRole).toInt();
         order << qMakePair(FieldNames.value(at).name, it->checkState() == Qt::Checked);
     }
-    spec.orderBy = BuildOrderBy(order);
+    request.orderBy = BuildOrderBy(order);
     int count = 0;
-    QueryApplied = ApplyQuery(spec, *m_result, &count, &m_applied);
+    QueryApplied = ApplyQuery(request, *m_result, &count, &m_applied);
     if (QueryApplied)
         QueryResult = count;
     return QueryApplied;

@@ -76,7 +76,7 @@ inline constexpr int MaxRowsForValues = 12000;
 QStringList LoadFieldValues(const QString &from, const QString &field,
                             const QString &restriction);
 
-struct QuerySpec {
+struct QueryRequest {
     QString from;          // FromOf the base set
     QString fieldList;     // "*" or BuildFieldList
     QString restriction;   // the caller's, trusted
@@ -87,9 +87,9 @@ struct QuerySpec {
 // of its rows goes to *count. A memo that is not one condition or a failing statement shows
 // "输入的查询条件错误!" and answers false; the result stays closed. *applied gets the
 // whole condition (restriction and memo) as SQL.
-bool ApplyQuery(const QuerySpec &spec, DataSet &result, int *count, QString *applied);
+bool ApplyQuery(const QueryRequest &request, DataSet &result, int *count, QString *applied);
 // The rows of the base within the restriction and the memo's condition.
-int CountMatches(const QuerySpec &spec);
+int CountMatches(const QueryRequest &request);
 
 } // namespace QueryBuild
 

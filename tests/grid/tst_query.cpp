@@ -210,15 +210,15 @@ void TestQuery::conditions()
     if (!ok)
         return;
     QCOMPARE(built, condition);
-    QueryBuild::QuerySpec spec;
-    spec.from = QStringLiteral("giftq");
-    spec.memo = built;
-    spec.orderBy = QueryBuild::BuildOrderBy({{QStringLiteral("code"), false}});
+    QueryBuild::QueryRequest request;
+    request.from = QStringLiteral("giftq");
+    request.memo = built;
+    request.orderBy = QueryBuild::BuildOrderBy({{QStringLiteral("code"), false}});
     int count = -1;
-    QVERIFY(QueryBuild::ApplyQuery(spec, *m_result, &count, nullptr));
+    QVERIFY(QueryBuild::ApplyQuery(request, *m_result, &count, nullptr));
     QCOMPARE(codes(*m_result).join(u','), found);
     QCOMPARE(count, found.split(u',').size());
-    QCOMPARE(QueryBuild::CountMatches(spec), count);
+    QCOMPARE(QueryBuild::CountMatches(request), count);
 }
 
 // The dialog's list and memo: no connective first, " Or " by default, " And " with 并且,
@@ -256,17 +256,17 @@ void TestQuery::dates()
     QString c;
     // A four-digit year with 等于: the whole year, its last evening included.
     QVERIFY(QueryBuild::BuildCondition(sold, 0, QStringLiteral("2024"), true, false, c));
-    QueryBuild::QuerySpec spec;
-    spec.from = QStringLiteral("giftq");
-    spec.memo = c;
-    spec.orderBy = QueryBuild::BuildOrderBy({{QStringLiteral("code"), false}});
-    QVERIFY(QueryBuild::ApplyQuery(spec, *m_result, nullptr, nullptr));
+    QueryBuild::QueryRequest request;
+    request.from = QStringLiteral("giftq");
+    request.memo = c;
+    request.orderBy = QueryBuild::BuildOrderBy({{QStringLiteral("code"), false}});
+    QVERIFY(QueryBuild::ApplyQuery(request, *m_result, nullptr, nullptr));
     QCOMPARE(codes(*m_result), QStringList({"G01", "G03", "G08", "G09"}));
     // 大于 a year and month: its first day.
     QVERIFY(QueryBuild::BuildCondition(born, 2, QStringLiteral("2024-03"), true, false, c));
     QCOMPARE(c, QStringLiteral("[born]>'2024-03-01'"));
-    spec.memo = c;
-    QVERIFY(QueryBuild::ApplyQuery(spec, *m_result, nullptr, nullptr));
+    request.memo = c;
+    QVERIFY(QueryBuild::ApplyQuery(request, *m_result, nullptr, nullptr));
     QCOMPARE(codes(*m_result), QStringList({"G04", "G05", "G06", "G08", "G09"}));
     for (const QString &bad : {QStringLiteral("abc"), QStringLiteral("2024-13-01"),
                                QStringLiteral("1' or '1'='1"), QStringLiteral("24")})
