@@ -183,6 +183,42 @@ private Q_SLOTS:
         QCOMPARE(ds.recordCount(), 5);
     }
 
+    // The re-read after each insert keeps its prepared statement: it must follow a changed
+    // statement, show values the table gives (defaults, a trigger), and never hold a lock that
+    // stops a later commit or a change of the schema.
+    void insertsRereadTheStoredRow()
+    {
+        exec(m_db, "create table tg (id integer primary key autoincrement, a varchar(10), "
+                   "b varchar(10) default 'std', c integer)");
+        exec(m_db, "create trigger tg_c after insert on tg begin "
+                   "update tg set c = new.id * 10 where id = new.id; end");
+        DataSet ds(*m_conn);
+        ds.setSql("select * from tg");
+        ds.open();
+        for (const char *a : {"x", "y", "z"}) {
+            QVERIFY(ds.append());
+            ds.fieldByName("a")->setAsString(a);
+            QVERIFY(ds.post());
+            QCOMPARE(ds.fieldByName("b")->asString(), QString("std"));
+            QCOMPARE(ds.fieldByName("c")->asInteger(), ds.fieldByName("id")->asInteger() * 10);
+        }
+        ds.close();
+        ds.setSql("select id, a, c from tg where a <> 'x'");
+        ds.open();
+        QVERIFY(ds.append());
+        ds.fieldByName("a")->setAsString("w");
+        QVERIFY(ds.post());
+        QCOMPARE(ds.fieldByName("c")->asInteger(), 40);
+        QCOMPARE(ds.fieldCount(), 3);
+        // Nothing left stepping: another table can be dropped at once.
+        exec(m_db, "create table tg_other (n integer)");
+        exec(m_db, "drop table tg_other");
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select count(*) from tg"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 4);
+    }
+
     void insertContract()
     {
         DataSet ds(*m_conn);

@@ -392,6 +392,8 @@ void DataSet::close()
     m_modified = false;
     m_state = DataSetState::Inactive;
     m_allFetched = true;
+    m_refreshQuery.reset();
+    m_refreshSql.clear();
     m_driver.clear();
     Q_EMIT fieldsChanged();
     notifyAll();
@@ -1318,18 +1320,44 @@ void DataSet::refreshRow(int row, const QVariant &rowid)
 {
     if (!m_hasRowid || !rowid.isValid())
         return;
+    const QString sql = QStringLiteral("select * from (") + baseSql()
+        + QStringLiteral(") as tiq_r where ") + RowidColumn + QStringLiteral(" = :tiq_rowid_value");
+    // The library keeps the prepared statement while the set's statement and driver stay the
+    // same (a set with parameters of its own does not: their values may change).
+    const bool reuse = m_params.isEmpty() && sameConnection()
+        && db().driverName() == QLatin1String("QSQLITE");
     try {
-        auto q = execSelect(QStringLiteral("select * from (") + baseSql()
-                                + QStringLiteral(") as tiq_r where ") + RowidColumn
-                                + QStringLiteral(" = :tiq_rowid_value"),
-                            {{QStringLiteral("tiq_rowid_value"), rowid}});
-        if (!q->next())
-            return;
-        Row &r = m_rows[row];
-        for (int i = 0; i < m_dataColumns; ++i)
-            r.values[i] = q->value(i + 1);
+        if (reuse && m_refreshQuery && m_refreshSql == sql
+            && m_refreshQuery->driver() == m_driver.data()) {
+            QSqlQuery &q = *m_refreshQuery;
+            q.bindValue(QStringLiteral(":tiq_rowid_value"), dataSetParameterValue(rowid));
+            if (q.exec()) {
+                readRefreshedRow(q, row);
+                // A statement left stepping would hold the library's read lock.
+                q.finish();
+                return;
+            }
+        }
+        m_refreshQuery.reset();
+        m_refreshSql.clear();
+        auto q = execSelect(sql, {{QStringLiteral("tiq_rowid_value"), rowid}});
+        readRefreshedRow(*q, row);
+        if (reuse) {
+            q->finish();
+            m_refreshQuery = std::move(q);
+            m_refreshSql = sql;
+        }
     } catch (const DataSetError &) {
     }
+}
+
+void DataSet::readRefreshedRow(QSqlQuery &q, int row)
+{
+    if (!q.next())
+        return;
+    Row &r = m_rows[row];
+    for (int i = 0; i < m_dataColumns; ++i)
+        r.values[i] = q.value(i + 1);
 }
 
 void DataSet::writeDelete(int row)

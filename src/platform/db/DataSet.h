@@ -243,6 +243,7 @@ private:
     QString baseSql() const;
     QString effectiveSql(const QString &filterSql, const QString &orderSql) const;
     std::unique_ptr<QSqlQuery> execSelect(const QString &sql, const QVariantMap &extra) const;
+    void readRefreshedRow(QSqlQuery &q, int row);
     void describe();
     void startRows(const QString &filterSql, const QVariantMap &extra, const QString &orderSql);
     bool fetchPage(size_t take) const;
@@ -274,6 +275,10 @@ private:
     Db::Connection *m_conn = nullptr;
     const DataSetBackend *m_backend = nullptr;   // of the connection's kind, set at open
     QPointer<QSqlDriver> m_driver;   // the driver the set was opened on
+    // The prepared re-read of one row after an insert or update, kept while its statement and
+    // driver stay the same: preparing it for every row was most of the cost of an import.
+    std::unique_ptr<QSqlQuery> m_refreshQuery;
+    QString m_refreshSql;
     QString m_sql;
     QString m_table;
     QVariantMap m_params;
