@@ -905,7 +905,10 @@ void FormSearch::mnucarrClick()
     panel->raise();
 }
 
-void FormSearch::addClick()
+void FormSearch::addClick() { addRecord(false); }
+void FormSearch::insertClick() { addRecord(true); }
+
+void FormSearch::addRecord(bool insert)
 {
     formGrid()->setReadOnly(false);
     DataSet *ds = m_form.dataSource()->dataSet();
@@ -914,26 +917,11 @@ void FormSearch::addClick()
         return;
     try {
         if (carryMode() && list)
-            CarryFields::AddCarriedRecord(*ds, *list, kCarryLookupTitle, false);
+            CarryFields::AddCarriedRecord(*ds, *list, kCarryLookupTitle, insert);
+        else if (insert)
+            ds->insert();
         else
             ds->append();
-    } catch (const DataSetError &e) {
-        Msg::error(e.message());
-    }
-}
-
-void FormSearch::insertClick()
-{
-    formGrid()->setReadOnly(false);
-    DataSet *ds = m_form.dataSource()->dataSet();
-    auto *list = m_form.findChild<QListWidget *>(QStringLiteral("FieldListBox"));
-    if (!ds)
-        return;
-    try {
-        if (carryMode() && list)
-            CarryFields::AddCarriedRecord(*ds, *list, kCarryLookupTitle, true);
-        else
-            ds->insert();
     } catch (const DataSetError &e) {
         Msg::error(e.message());
     }

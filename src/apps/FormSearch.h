@@ -104,6 +104,8 @@ public:
     void mnucarrClick();
     void addClick();
     void insertClick();
+    // A new record appended or inserted before the current one, carried in carry mode.
+    void addRecord(bool insert);
     bool carryMode() const;
     void PickMultipleValues(QAbstractButton *button);
     void AddImeMenuItem(QMenu *menu, const QString &name, int number);

@@ -287,8 +287,7 @@ void TfrmTemplate::applyListFilter()
 {
     QString filter = m_ownerFilter;
     if (!m_appFilter.isEmpty())
-        filter = QStringLiteral("AppName='") + QString(m_appFilter).replace(u'\'', QStringLiteral("''"))
-                 + u'\'';
+        filter = QStringLiteral("AppName='") + QuoteSqlText(m_appFilter) + u'\'';
     m_list->setFilter(filter);
     m_list->setFiltered(!filter.isEmpty());
 }

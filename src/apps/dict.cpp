@@ -1003,9 +1003,7 @@ void TfrmDict::CombTableChange()
         Query1->setFilter(QStringLiteral("(TableName=null) or (TableName='') "));
         Query1->setFiltered(true);
     } else {
-        QString title = SelectedTitle;
-        title.replace(u'\'', QStringLiteral("''"));
-        Query1->setFilter(QStringLiteral("TableName='") + title + u'\'');
+        Query1->setFilter(QStringLiteral("TableName='") + QuoteSqlText(SelectedTitle) + u'\'');
         Query1->setFiltered(true);
         const QVariant count = Db::scalar(
             Db::shared(), QStringLiteral("Select count(*) from usys_dict where TableName=:Title"),
