@@ -22,8 +22,13 @@ QString SavedBillLinesSql(SavedBillKind kind)
         colour = QStringLiteral(", b.ys");
     // xsthsp has no line number: a return lists its lines by goods code like the purchases.
     order = kind == SavedBillKind::Sale ? QStringLiteral("a.id") : QStringLiteral("a.spid");
-    return QStringLiteral("select a.spid, b.spmc, b.dw, b.ggxh%1, a.dj, a.dj as dj1, a.sl, a.zje,"
-                          " a.zje as zje1 from %2 a join spxx b on b.id=a.spid"
+    // A till line keeps the amount before its discount in zje and the money taken in zhje; a
+    // printed or listed sale adds up to what was charged only with the latter (sales-entry
+    // lines hold the same value in both).
+    const QString amount = kind == SavedBillKind::Sale ? QStringLiteral("coalesce(a.zhje,a.zje)")
+                                                      : QStringLiteral("a.zje");
+    return QStringLiteral("select a.spid, b.spmc, b.dw, b.ggxh%1, a.dj, a.dj as dj1, a.sl,"
+                          " %5 as zje, %5 as zje1 from %2 a join spxx b on b.id=a.spid"
                           " where a.%3=:dh order by %4")
-        .arg(colour, table, column, order);
+        .arg(colour, table, column, order, amount);
 }
