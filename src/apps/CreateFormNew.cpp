@@ -14,6 +14,7 @@
 #include "core/ModuleState.h"
 #include "core/ProgramSettings.h"
 #include "core/UserLogin.h"
+#include "grid/AnimationPlayer.h"
 #include "grid/GridRules.h"
 #include "grid/calcfield.h"
 #include "platform/db/DataSet.h"
@@ -1315,8 +1316,8 @@ QWidget *TfrmMdiChildNew::AddAnimationControl(const QString &file, int number)
     const QString path = decorationFile(file);
     if (path.isEmpty())
         return nullptr;
-    // The clip is not played here: a framed place keeps it, its file in the tool tip, so that
-    // the layout keeps it too.
+    // The clip plays inside a framed place that keeps its file in the tool tip, so that the
+    // layout keeps it too, also when it cannot be played.
     auto *frame = new QFrame(surfaceOfPage(m_currentPage));
     const QString name = QStringLiteral("NewAnimate") + intText(number);
     frame->setObjectName(name);
@@ -1327,6 +1328,7 @@ QWidget *TfrmMdiChildNew::AddAnimationControl(const QString &file, int number)
     frame->setToolTip(path);
     frame->setGeometry(storedGeometry(name, QRect(100, 0, 50, 50)));
     Designer::markDesigned(frame);
+    PlayAnimationIn(frame, path);
     frame->show();
     return frame;
 }

@@ -759,10 +759,8 @@ void FormRecordEditor::displayPicture(QLabel *l)
 {
     DataSet *ds = dataSet();
     Field *f = ds ? ds->findField(fieldOf(l)) : nullptr;
-    QImage img;
-    if (f && !f->isNull())
-        img.loadFromData(f->asBytes());
-    if (GridExtensions::showPicture(img, fieldOf(l)) != 1 || !f)
+    const QByteArray stored = f && !f->isNull() ? f->asBytes() : QByteArray();
+    if (GridExtensions::showPicture(stored, fieldOf(l)) != 1 || !f)
         return;
     QFile in(PictureFileName);
     if (!in.open(QIODevice::ReadOnly) || !startEditing(ds))

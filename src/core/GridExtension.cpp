@@ -153,7 +153,7 @@ void showReplaceDialog(GridWindowApi &w)
     each([&](GridExtension &e) { e.showReplaceDialog(w); });
 }
 
-int showPicture(const QImage &picture, const QString &fieldName)
+int showPicture(const QByteArray &picture, const QString &fieldName)
 {
     int answer = 0;
     first([&](GridExtension &e) {

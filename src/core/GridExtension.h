@@ -6,7 +6,7 @@
 
 class DataSet;
 class GridWindowApi;
-class QImage;
+class QByteArray;
 
 // What the grid window hands the data form: its table, the page to show, its caption and data
 // set, the mode ("add", "edit" or "display") and its row filter.
@@ -59,9 +59,9 @@ public:
     // mnuBm (department true) / mnuFl.
     virtual void runTreeSource(GridWindowApi &, bool department) { Q_UNUSED(department) }
     virtual void showReplaceDialog(GridWindowApi &) {}
-    // The picture of a field; 1 when the caller is to load PictureFileName into it, 0 when
-    // this feature showed nothing.
-    virtual int showPicture(const QImage &, const QString &fieldName)
+    // The picture of a field, as its stored bytes (so that the picture keeps its own format);
+    // 1 when the caller is to load PictureFileName into it, 0 otherwise.
+    virtual int showPicture(const QByteArray &, const QString &fieldName)
     {
         Q_UNUSED(fieldName)
         return 0;
@@ -117,7 +117,7 @@ void birthdayView(GridWindowApi &w, const QString &field);
 void studentCount(GridWindowApi &w);
 void runTreeSource(GridWindowApi &w, bool department);
 void showReplaceDialog(GridWindowApi &w);
-int showPicture(const QImage &picture, const QString &fieldName);
+int showPicture(const QByteArray &picture, const QString &fieldName);
 bool previewGrid(GridWindowApi &w);
 void showGroupPanel(GridWindowApi &w, const QString &caption);
 void openRelation(GridWindowApi &w);

@@ -9,6 +9,7 @@
 #include "grid/Locate.h"
 #include "grid/Replace.h"
 #include "grid/browseFieldList.h"
+#include "grid/picture.h"
 #include "grid/dbgrid.h"
 #include "grid/TemplateMenus.h"
 #include "grid/relation.h"
@@ -66,6 +67,10 @@ public:
     {
         if (DataSet *ds = w.currentDataSet(); ds && locateQuery(w))
             ShowReplaceDialog(*locateQuery(w), *ds);
+    }
+    int showPicture(const QByteArray &picture, const QString &fieldName) override
+    {
+        return ShowPicture(picture, fieldName) == QDialog::Accepted ? 1 : 0;
     }
     bool showFieldValuePicker(GridWindowApi &w, const QString &field, const QString &caption,
                               QString &value) override

@@ -211,9 +211,7 @@ void TfrmDBGrid::DBGrid1CellClick(int row, int column, DataGrid *grid)
             PopupMenu_Ole->popup(QCursor::pos());
             return;
         }
-        QImage img;
-        img.loadFromData(bytes);
-        if (GridExtensions::showPicture(img, f->fieldName()) == 1)
+        if (GridExtensions::showPicture(bytes, f->fieldName()) == 1)
             LoadBlobFromFile(f->fieldName(), *ds, PictureFileName);
     } catch (...) {
     }

@@ -85,7 +85,7 @@ QByteArray jpegBytes()
 struct PictureWindowProbe : GridExtension {
     int *calls;
     explicit PictureWindowProbe(int *c) : calls(c) {}
-    int showPicture(const QImage &, const QString &) override
+    int showPicture(const QByteArray &, const QString &) override
     {
         ++*calls;
         return 0;
