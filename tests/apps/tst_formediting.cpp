@@ -92,6 +92,19 @@ struct PictureWindowProbe : GridExtension {
     }
 };
 
+// Stands in for the picture window's "导出图片": keeps the bytes it was shown and hands a file
+// back.
+struct PictureChoice : GridExtension {
+    QByteArray shown;
+    QString file;
+    int showPicture(const QByteArray &bytes, const QString &) override
+    {
+        shown = bytes;
+        PictureFileName = file;
+        return 1;
+    }
+};
+
 template <typename W>
 W *controlOf(QWidget *form, const QString &field)
 {
@@ -529,6 +542,37 @@ private Q_SLOTS:
         DataSet *ds = form->dataSource()->dataSet();
         QVERIFY(ds->post());
         QCOMPARE(stored("select kind from t").toString(), QString("折叠伞"));
+    }
+
+    // The picture window gets the stored bytes as they are, and its choice reaches the field
+    // as the file's own bytes, the record left in edit state.
+    void displayedPictureIsReplaced()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"photo", "blob"}}));
+        const QByteArray old = jpegBytes();
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"photo", old}}));
+        const QString file = m_env->path("new.jpg");
+        const QByteArray fresh = jpegBytes() + QByteArray(3, '\0');
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(fresh);
+        }
+        auto choice = std::make_unique<PictureChoice>();
+        choice->file = file;
+        PictureChoice *probe = choice.get();
+        GridExtensions::add(std::move(choice));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        auto *image = form->findChild<QLabel *>("DBImage0");
+        QVERIFY(image);
+        image->findChild<QAction *>("DisplayPict")->trigger();
+        QCOMPARE(probe->shown, old);
+        QVERIFY(ds->isEditing());
+        QCOMPARE(ds->findField("photo")->asBytes(), fresh);
+        QVERIFY(ds->post());
+        QCOMPARE(stored("select photo from t").toByteArray(), fresh);
     }
 
     void pictureCommands()
