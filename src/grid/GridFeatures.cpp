@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/GridExtension.h"
 #include "core/GridState.h"
+#include "grid/Check.h"
 #include "grid/Locate.h"
 #include "grid/Replace.h"
 #include "grid/browseFieldList.h"
@@ -67,6 +68,10 @@ public:
     {
         if (DataSet *ds = w.currentDataSet(); ds && locateQuery(w))
             ShowReplaceDialog(*locateQuery(w), *ds);
+    }
+    void showDuplicateCheck(GridWindowApi &w, bool readOnly) override
+    {
+        ShowDuplicateCheck(w.tableName(), w.currentDataSet(), readOnly);
     }
     int showPicture(const QByteArray &picture, const QString &fieldName) override
     {

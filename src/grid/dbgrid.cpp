@@ -298,6 +298,7 @@ void TfrmDBGrid::createToolBars()
           std::pair{"btnMobile", u"手机归属"}}) {
         button(name, QString::fromUtf16(caption))->setVisible(false);
     }
+    connect(item(QStringLiteral("btnFz")), &QAction::triggered, this, [this] { btnFzClick(); });
     connect(button("closewindow", QStringLiteral("  关闭  ")), &QAction::triggered, this,
             [this] { closewindowClick(); });
     for (const char *name : {"btnBYCL", "btnSJCL", "btnBJTZ"}) {

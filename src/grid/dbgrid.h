@@ -362,6 +362,7 @@ private:
     void mnuQueryFieldClick();
     void mnuViewDefClick();
     void mnuDupCheckClick();
+    void btnFzClick();   // 转正
     void setEnterRight(bool right);
     void mnuToolTextClick();
     void mnuGridPrintClick();

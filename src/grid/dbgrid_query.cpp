@@ -12,6 +12,7 @@
 #include "grid/GridQueryPanel.h"
 #include "grid/GridRules.h"
 #include "grid/GridSearch.h"
+#include "grid/Membership.h"
 #include "grid/QueryFiledSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -319,6 +320,18 @@ void TfrmDBGrid::mnuDupCheckClick()
 {
     CurAppTitle = windowTitle();
     GridExtensions::showDuplicateCheck(*this, CurUserLevel != 0);
+}
+
+void TfrmDBGrid::btnFzClick()
+{
+    DataSet *ds = currentDataSet();
+    if (!ds || ds->isEmpty())
+        return;
+    try {
+        ConfirmMembership(*ds);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
 }
 
 void TfrmDBGrid::setEnterRight(bool right)

@@ -1,0 +1,269 @@
+// The duplicate check: its grouping, the group filter with awkward values, the surplus
+// deletion that keeps the first record of each group and never touches another group, the
+// read-only view of restricted users, and the route from the grid window's menu.
+#include "core/Globals.h"
+#include "core/SystemTables.h"
+#include "grid/Check.h"
+#include "grid/GridInstall.h"
+#include "grid/dbgrid.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/ui/DataGrid.h"
+#include "support/ModalScript.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+#include "support/UserFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+using TestDb::exec;
+using TestDb::scalar;
+
+namespace {
+
+const QString Title = QStringLiteral("客户");
+
+QStringList tabTitles(TfrmCheck &w)
+{
+    auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    return titles;
+}
+
+QPushButton *pushButton(TfrmCheck &w, const char *name)
+{
+    return w.findChild<QPushButton *>(QLatin1String(name));
+}
+
+// Only the named fields checked.
+void choose(TfrmCheck &w, const QStringList &fields)
+{
+    for (QCheckBox *b : w.findChildren<QCheckBox *>())
+        if (b->property("fieldName").isValid())
+            b->setChecked(fields.contains(b->property("fieldName").toString()));
+}
+
+int rows(const QString &where = QString())
+{
+    return scalar(QStringLiteral("select count(*) from people") + where).toInt();
+}
+
+} // namespace
+
+class TestCheck : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        InstallGridWindow();
+        m_env->msgs().setStrict(false);
+    }
+    void cleanup() { m_env.reset(); }
+
+    void statement()
+    {
+        TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+        const QString sql = DuplicateCheck::GroupingSql(Db::dialect(), QStringLiteral("t"),
+                                                        {QStringLiteral("a"), QStringLiteral("b")},
+                                                        true);
+        QVERIFY(sql.contains(QLatin1String("having count(*)>1 union select")));
+        QVERIFY(sql.endsWith(QLatin1String("having count(*)=1")));
+        QCOMPARE(DuplicateCheck::GroupFilter({"name", "birth"}, {QString("O'Neil"), QVariant()}),
+                 QStringLiteral("[name]='O''Neil' and [birth] is null"));
+    }
+
+    void checkAndDelete_data() { kinds(); }
+    void checkAndDelete()
+    {
+        QFETCH(QString, kind);
+        openShop(kind);
+        TfrmCheck w(QStringLiteral("people"), false);
+        // Counters, memos and pictures cannot be chosen; the rest starts checked.
+        QStringList disabled, enabled;
+        for (QCheckBox *b : w.findChildren<QCheckBox *>())
+            if (b->property("fieldName").isValid())
+                (b->isEnabled() ? enabled : disabled) << b->property("fieldName").toString();
+        QVERIFY2(disabled.contains(QStringLiteral("id")), qPrintable(disabled.join(',')));
+        if (kind == QLatin1String("sqlite"))   // a server's memo is plain text
+            QVERIFY(disabled.contains(QStringLiteral("note")));
+        QVERIFY(enabled.contains(QStringLiteral("name")));
+
+        choose(w, {"name", "birth"});
+        w.btnCheckClick();
+        // 张三 ×3, 李四 with no birthday ×2, O'Neil ×2; abc and the nameless stay apart.
+        QCOMPARE(w.resultSet()->recordCount(), 3);
+        QVERIFY(tabTitles(w).contains(QStringLiteral("重复数据")));
+        QVERIFY(pushButton(w, "btnDelete")->isVisibleTo(&w));
+
+        // The group of the empty birthday is found through a null test.
+        int liRow = -1;
+        for (int r = 0; r < 3; ++r)
+            if (w.resultSet()->cellValue(r, 0).toString() == QStringLiteral("李四"))
+                liRow = r;
+        QVERIFY2(liRow >= 0, qPrintable(w.resultSet()->cellValue(0, 0).toString() + '|'
+                                        + w.resultSet()->fieldNames().join(',')));
+        w.ResultDblClick(liRow);
+        QCOMPARE(w.groupSet()->recordCount(), 2);
+
+        const int firstZhang =
+            scalar(QStringLiteral("select min(id) from people where name='张三'")).toInt();
+        m_env->msgs().expect(QStringLiteral("是否确定要删除查重的记录吗？"), Msg::Yes);
+        m_env->msgs().expect(QStringLiteral("共删除记录4条!"));
+        w.btnDeleteClick();
+        QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('|')));
+        // Reopened: exactly the surplus is gone, the first of each group stays.
+        {
+            const Db::Target target = Db::shared().target();
+            Db::shared().close();
+            QVERIFY(Db::shared().open(target));
+        }
+        QCOMPARE(rows(), 9 - 4);
+        QCOMPARE(rows(QStringLiteral(" where name='张三'")), 1);
+        QCOMPARE(scalar(QStringLiteral("select id from people where name='张三'")).toInt(),
+                 firstZhang);
+        QCOMPARE(rows(QStringLiteral(" where name='O''Neil'")), 1);
+        QCOMPARE(rows(QStringLiteral(" where name='李四'")), 1);
+        QCOMPARE(rows(QStringLiteral(" where name is null")), 1);
+        QCOMPARE(rows(QStringLiteral(" where name='abc'")), 1);
+    }
+
+    void singlesAndNoDuplicates()
+    {
+        openShop(QStringLiteral("sqlite"));
+        TfrmCheck w(QStringLiteral("people"), false);
+        choose(w, {"id2"});
+        w.btnCheckClick();
+        QCOMPARE(w.resultSet()->recordCount(), 0);
+        QVERIFY(!tabTitles(w).contains(QStringLiteral("重复数据")));
+        QVERIFY(!pushButton(w, "btnDelete")->isVisibleTo(&w));
+
+        choose(w, {"name"});
+        w.findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
+        w.btnCheckClick();
+        // 张三, 李四, O'Neil, abc and the null name: every group, the singles with 1.
+        QCOMPARE(w.resultSet()->recordCount(), 5);
+        int singles = 0;
+        for (int r = 0; r < 5; ++r)
+            singles += w.resultSet()->cellValue(r, 1).toInt() == 1;
+        QCOMPARE(singles, 2);
+
+        choose(w, {});
+        m_env->msgs().expect(QStringLiteral("请选择查重字段!"));
+        w.btnCheckClick();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+    }
+
+    // A filter that selects another number of records than the group holds deletes nothing.
+    void groupWithAnotherCountIsSkipped()
+    {
+        openShop(QStringLiteral("sqlite"));
+        DataSet group(Db::shared());
+        group.setTableName(QStringLiteral("people"));
+        const int before = rows();
+        QCOMPARE(DuplicateCheck::DeleteSurplus(group, QStringLiteral("[name]='张三'"), 2), -1);
+        QCOMPARE(rows(), before);
+        QCOMPARE(DuplicateCheck::DeleteSurplus(group, QStringLiteral("[name]='张三'"), 3), 2);
+        QCOMPARE(rows(), before - 2);
+    }
+
+    void restrictedUserOnlyLooks()
+    {
+        openShop(QStringLiteral("sqlite"));
+        CurUserLevel = 3;
+        TfrmCheck w(QStringLiteral("people"), true);
+        choose(w, {"name"});
+        w.btnCheckClick();
+        QVERIFY(w.resultSet()->recordCount() > 0);
+        QVERIFY(!pushButton(w, "btnDelete")->isVisibleTo(&w));
+        w.ResultDblClick(0);
+        QVERIFY(w.groupSet()->isReadOnly());
+        QVERIFY(w.tableSet()->isReadOnly());
+        const int before = rows();
+        w.btnDeleteClick();
+        QCOMPARE(rows(), before);
+    }
+
+    // From the grid window's own menu, as a user goes.
+    void fromTheGridWindow()
+    {
+        openShop(QStringLiteral("sqlite"));
+        CurUserLevel = 0;
+        OpenTableWindow(QStringLiteral("people"), Title, QString());
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        m_env->msgs().expect(QStringLiteral("是否确定要删除查重的记录吗？"), Msg::Yes);
+        ModalScript script;
+        script.on<TfrmCheck>("check two fields and delete", [](TfrmCheck *w) {
+            choose(*w, {"name", "dept"});
+            QVERIFY(clickButton(w, QStringLiteral("查重")));
+            QCOMPARE(w->resultSet()->recordCount(), 2);   // 张三/A ×3, O'Neil/B ×2
+            QVERIFY(w->grab().save(screenshotPath(QStringLiteral("duplicate_check.png"))));
+            QVERIFY(clickButton(w, QStringLiteral("删除")));
+            QVERIFY(clickButton(w, QStringLiteral("关闭")));
+        });
+        grid->item(QStringLiteral("mnuDupCheck"))->trigger();
+        QTRY_VERIFY(script.finished());
+        QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+        QCOMPARE(rows(), 9 - 3);
+        grid->close();
+        delete grid;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    static void kinds()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("library") << "sqlite";
+        QTest::newRow("server") << "postgres";
+    }
+
+    void openShop(const QString &kind)
+    {
+        TIQ_OPEN_FRESH(*m_env, kind);
+        CreateSystemTables();
+        const SqlDialect &d = Db::dialect();
+        QVERIFY(exec(QStringLiteral("create table people (id ") + d.identityColumn()
+                     + QStringLiteral(", name ") + d.textType(20) + QStringLiteral(", dept ")
+                     + d.textType(20) + QStringLiteral(", birth ") + d.textType(10)
+                     + QStringLiteral(", id2 integer, note ") + d.memoType() + u')'));
+        const QList<QVariantList> people = {
+            {"张三", "A", "2000-01-01", 1}, {"张三", "A", "2000-01-01", 2},
+            {"张三", "A", "2000-01-01", 3}, {"李四", "B", QVariant(), 4},
+            {"李四", "C", QVariant(), 5},   {"O'Neil", "B", "1999-09-09", 6},
+            {"O'Neil", "B", "1999-09-09", 7}, {"abc", "B", "1999-09-09", 8},
+            {QVariant(), "B", "1999-09-09", 9},
+        };
+        for (const QVariantList &p : people)
+            QVERIFY(exec(QStringLiteral("insert into people (name, dept, birth, id2) values "
+                                        "(?, ?, ?, ?)"),
+                         p));
+        QVERIFY(UserFixture::addApp(Title, false) > 0);
+        LoggedIn = true;
+        CurUserName = QStringLiteral("admin");
+        CurUserLevel = 0;
+        CurAppTitle = Title;
+        CurAppFirstTable = QStringLiteral("people");
+        CurAppFlag = true;
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+};
+
+QTEST_MAIN(TestCheck)
+#include "tst_check.moc"
