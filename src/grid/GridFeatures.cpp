@@ -69,6 +69,11 @@ public:
         if (DataSet *ds = w.currentDataSet(); ds && locateQuery(w))
             ShowReplaceDialog(*locateQuery(w), *ds);
     }
+    void studentCount(GridWindowApi &w) override
+    {
+        if (TfrmDBGrid *g = window(w))
+            g->SetupStudentColumns();
+    }
     void showDuplicateCheck(GridWindowApi &w, bool readOnly) override
     {
         ShowDuplicateCheck(w.tableName(), w.currentDataSet(), readOnly);

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -299,6 +300,12 @@ void TfrmDBGrid::createToolBars()
         button(name, QString::fromUtf16(caption))->setVisible(false);
     }
     connect(item(QStringLiteral("btnFz")), &QAction::triggered, this, [this] { btnFzClick(); });
+    for (const auto &[name, handler] :
+         {std::pair{"btnTM", &TfrmDBGrid::btnTMClick}, std::pair{"btnpwd", &TfrmDBGrid::btnpwdClick},
+          std::pair{"btndfcalc", &TfrmDBGrid::btndfcalcClick},
+          std::pair{"btnxj", &TfrmDBGrid::btnxjClick}, std::pair{"btngh", &TfrmDBGrid::btnghClick},
+          std::pair{"btnMobile", &TfrmDBGrid::btnMobileClick}})
+        connect(item(QLatin1String(name)), &QAction::triggered, this, handler);
     connect(button("closewindow", QStringLiteral("  关闭  ")), &QAction::triggered, this,
             [this] { closewindowClick(); });
     for (const char *name : {"btnBYCL", "btnSJCL", "btnBJTZ"}) {
@@ -309,6 +316,10 @@ void TfrmDBGrid::createToolBars()
     item(QStringLiteral("btnBYCL"))->setText(QStringLiteral("毕业处理"));
     item(QStringLiteral("btnSJCL"))->setText(QStringLiteral("升级处理"));
     item(QStringLiteral("btnBJTZ"))->setText(QStringLiteral("班级调整"));
+    connect(item(QStringLiteral("btnBYCL")), &QAction::triggered, this, &TfrmDBGrid::btnBYCLClick);
+    // Both buttons move the checked students to another class.
+    connect(item(QStringLiteral("btnBJTZ")), &QAction::triggered, this, &TfrmDBGrid::btnBJTZClick);
+    connect(item(QStringLiteral("btnSJCL")), &QAction::triggered, this, &TfrmDBGrid::btnBJTZClick);
 }
 
 void TfrmDBGrid::createMenus()
@@ -382,7 +393,9 @@ void TfrmDBGrid::createMenus()
     });
     data->addSeparator();
     makeItem(QStringLiteral("SBTJ"), QStringLiteral("设备统计表"), data)->setVisible(false);
-    makeItem(QStringLiteral("bfbatch"), QStringLiteral("批量报废"), data)->setVisible(false);
+    QAction *scrap = makeItem(QStringLiteral("bfbatch"), QStringLiteral("批量报废"), data);
+    scrap->setVisible(false);
+    connect(scrap, &QAction::triggered, this, &TfrmDBGrid::bfbatchClick);
     QAction *fileOp = makeItem(QStringLiteral("mnuFileOP"), QStringLiteral("文件操作"), data);
     fileOp->setVisible(false);
 
@@ -567,6 +580,7 @@ void TfrmDBGrid::createPanels()
     treeBox->addWidget(PanelGroup);
     chkAll = new QCheckBox(QStringLiteral("全部选中"), ScrollBox1);
     chkAll->setObjectName(QStringLiteral("chkAll"));
+    connect(chkAll, &QCheckBox::clicked, this, [this] { chkAllClick(); });
     chkAll->hide();
     treeBox->addWidget(chkAll);
     TreeView1 = new QTreeWidget(ScrollBox1);
@@ -664,8 +678,9 @@ void TfrmDBGrid::createPanels()
     FindPanel1->hide();
     QueryScrollBox = createQueryPanel(right);
     birthday = createBirthdayPanel(right);
-    ListView1 = new QListWidget(right);
+    ListView1 = new QTreeWidget(right);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
     ListView1->hide();
 
     Splitter3 = new QSplitter(Qt::Vertical, right);
@@ -1004,6 +1019,10 @@ void TfrmDBGrid::FormActivate()
         MainMenu21->hide();
         ScrollBox1->setFixedWidth(180);
         ScrollBox1->show();
+        // A click on a class narrows the grid and the list to its students.
+        TreeLevelField1 = classField;
+        TreeLevelField2.clear();
+        TreeLevelField3.clear();
         try {
             BuildValueTree(TreeView1, GridTableName, classField);
         } catch (...) {

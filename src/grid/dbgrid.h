@@ -84,6 +84,21 @@ public:
     // Rows from another file into the window's set: mode 1 appends, 0 inserts them before the
     // current record.
     void ImportData(int mode) override;
+    // Commands of the platform's other editions.
+    void SetupStudentColumns();
+    void FillStudentList();
+    QString ReadColumnValues(const QString &field, const QString &table);
+    void btnBYCLClick();   // 毕业处理
+    void btnBJTZClick();   // 学生调班, 升级处理
+    void chkAllClick();    // 全部选中 / 全部清除
+    void btnxjClick();     // 销假
+    void btnghClick();     // 归还
+    void btnTMClick();     // 条码
+    void bfbatchClick();   // 批量报废
+    void btnpwdClick();    // 装备交接
+    void btndfcalcClick(); // 党费计算
+    void btnMobileClick(); // 手机归属
+    void btnFzClick();     // 转正
     void printGrid() override;
 
     // ---- set-up ---------------------------------------------------------------------------------
@@ -258,7 +273,7 @@ private:
     QLabel *LabelGroup = nullptr;
     QComboBox *ClassCombox = nullptr;
     QCheckBox *chkAll = nullptr;
-    QListWidget *ListView1 = nullptr;
+    QTreeWidget *ListView1 = nullptr;   // the student list: check column, record number as data
     QWidget *GroupPanel = nullptr;
     QWidget *FindPanel = nullptr;
     QComboBox *FieldComboBox = nullptr;
@@ -362,7 +377,6 @@ private:
     void mnuQueryFieldClick();
     void mnuViewDefClick();
     void mnuDupCheckClick();
-    void btnFzClick();   // 转正
     void setEnterRight(bool right);
     void mnuToolTextClick();
     void mnuGridPrintClick();
@@ -392,9 +406,19 @@ private:
     bool m_activating = false;
     bool m_closing = false;
     int m_treeWidth = 180;
+    // The checked students whose record is found: the field set and posted, the item removed.
+    int ChangeCheckedStudents(const QString &field, const QVariant &value);
+    void closeRegisterEntry(const QString &field, const QString &done);
     Qt::KeyboardModifiers m_shiftState;
     QPointer<QMdiSubWindow> m_subWindow;
 };
+
+// The asset label of "条码": the label file and the asset's 编号. Filled by the library that
+// prints labels; without it the label counts as missing.
+using AssetLabelFunction =
+    std::function<void(QWidget *parent, const QString &labelFile, const QString &assetNumber)>;
+void SetAssetLabelPrinter(AssetLabelFunction f);
+const AssetLabelFunction &AssetLabelPrinter();
 
 // The window's opener, installed in the core by InstallGridWindow.
 void OpenGridWindow(const QString &table, const QString &title, const QString &condition,

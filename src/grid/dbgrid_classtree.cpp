@@ -284,12 +284,17 @@ void TfrmDBGrid::TreeView1Click()
             const QString v = StripCaptionSuffix(node->text(0));
             if (!node->parent() && v == CurAppGroupHints) {
                 ds->setFilter(GridOpenFilter);
+                if (SpecialViewMode && ListView1->isVisibleTo(this))
+                    FillStudentList();
                 return;
             }
             const QString cond = GridSearch::ClassLevelCondition(
                 {TreeLevelField1, TreeLevelField2, TreeLevelField3}, node);
             ds->setFilter(GridSearch::JoinFilters(GridOpenFilter, cond));
             ds->setFiltered(true);
+            // The student views list the class's students to be checked.
+            if (SpecialViewMode && ListView1->isVisibleTo(this))
+                FillStudentList();
         } catch (...) {
         }
         return;
