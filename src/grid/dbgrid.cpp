@@ -392,7 +392,9 @@ void TfrmDBGrid::createMenus()
         GridExtensions::refreshPanels(*this);
     });
     data->addSeparator();
-    makeItem(QStringLiteral("SBTJ"), QStringLiteral("设备统计表"), data)->setVisible(false);
+    QAction *statistics = makeItem(QStringLiteral("SBTJ"), QStringLiteral("设备统计表"), data);
+    statistics->setVisible(false);
+    connect(statistics, &QAction::triggered, this, &TfrmDBGrid::SBTJClick);
     QAction *scrap = makeItem(QStringLiteral("bfbatch"), QStringLiteral("批量报废"), data);
     scrap->setVisible(false);
     connect(scrap, &QAction::triggered, this, &TfrmDBGrid::bfbatchClick);

@@ -98,6 +98,8 @@ public:
     void btnpwdClick();    // 装备交接
     void btndfcalcClick(); // 党费计算
     void btnMobileClick(); // 手机归属
+    void SBTJClick();      // 设备统计表
+    void WriteDataToXLSReport();
     void btnFzClick();     // 转正
     void printGrid() override;
 
@@ -412,6 +414,19 @@ private:
     Qt::KeyboardModifiers m_shiftState;
     QPointer<QMdiSubWindow> m_subWindow;
 };
+
+// The equipment register counted per department (rows, ascending) and per purchase date and
+// brand (columns "yyyy-mm-dd:brand", ascending), with each department's total.
+struct EquipmentCrosstab {
+    struct Row {
+        QString department;
+        QList<int> counts;
+        int total = 0;
+    };
+    QStringList columns;
+    QList<Row> rows;
+};
+EquipmentCrosstab EquipmentStatistics(DataSet &ds);
 
 // The asset label of "条码": the label file and the asset's 编号. Filled by the library that
 // prints labels; without it the label counts as missing.

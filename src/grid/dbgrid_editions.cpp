@@ -17,11 +17,16 @@
 #include "platform/db/DbError.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/Statement.h"
+#include "platform/office/OfficeFiles.h"
+#include "platform/office/XlsxTemplate.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/Msg.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QMap>
+#include <QSet>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScopeGuard>
@@ -244,3 +249,109 @@ AssetLabelFunction &labelPrinter()
 
 void SetAssetLabelPrinter(AssetLabelFunction f) { labelPrinter() = std::move(f); }
 const AssetLabelFunction &AssetLabelPrinter() { return labelPrinter(); }
+
+// ---- 设备统计表 ------------------------------------------------------------------------------
+
+EquipmentCrosstab EquipmentStatistics(DataSet &ds)
+{
+    EquipmentCrosstab t;
+    const int dept = ds.fieldIndex(QStringLiteral("部门"));
+    const int date = ds.fieldIndex(QStringLiteral("购买日期"));
+    const int brand = ds.fieldIndex(QStringLiteral("品牌"));
+    if (dept < 0 || date < 0 || brand < 0)
+        throw DataSetError(QStringLiteral("设备表缺少部门、购买日期或品牌字段"));
+    // Each department a row, each purchase date and brand a column, as a crosstab lists them:
+    // both in ascending order.
+    QMap<QString, QMap<QString, int>> counts;
+    QSet<QString> columns;
+    const int rows = ds.recordCount();
+    for (int r = 0; r < rows; ++r) {
+        QString day = ds.cellValue(r, date).toString().trimmed();
+        if (ds.cellValue(r, date).metaType().id() == QMetaType::QDate
+            || ds.cellValue(r, date).metaType().id() == QMetaType::QDateTime)
+            day = Db::day(ds.cellValue(r, date).toDate());
+        const QString key = day.left(10) + u':' + ds.cellValue(r, brand).toString().trimmed();
+        ++counts[ds.cellValue(r, dept).toString().trimmed()][key];
+        columns.insert(key);
+    }
+    t.columns = QStringList(columns.begin(), columns.end());
+    std::sort(t.columns.begin(), t.columns.end());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        EquipmentCrosstab::Row row;
+        row.department = it.key();
+        for (const QString &c : std::as_const(t.columns)) {
+            const int n = it.value().value(c);
+            row.counts << n;
+            row.total += n;
+        }
+        t.rows << row;
+    }
+    return t;
+}
+
+void TfrmDBGrid::SBTJClick() { WriteDataToXLSReport(); }
+
+void TfrmDBGrid::WriteDataToXLSReport()
+{
+    DataSet *ds = currentDataSet();
+    if (!ds || !ds->active() || ds->isEmpty()) {
+        Msg::warning(QStringLiteral("当前的数据记录为空!"));
+        return;
+    }
+    if (!Msg::confirm(QStringLiteral("确认要对当前的数据表进行统计吗?")))
+        return;
+    const QString templateFile = AppPaths::path(QStringLiteral("模板\\设备统计表.xlsx"));
+    if (!QFileInfo::exists(templateFile)) {
+        Msg::warning(QStringLiteral("未指定模板文件或模板文件没找到!"));
+        return;
+    }
+    try {
+        const EquipmentCrosstab t = EquipmentStatistics(*ds);
+        XlsxTemplate::Workbook book(templateFile);
+        if (!book.selectSheet(QStringLiteral("sheet1"))) {
+            Msg::error(QStringLiteral("指定的Sheet名:") + QStringLiteral("sheet1")
+                       + QStringLiteral("未发现，请检查！"));
+            return;
+        }
+        // The crosstab's columns: department twice, the total, then one per date and brand.
+        const int queryColumns = 3 + int(t.columns.size());
+        if (queryColumns > 4)
+            book.insertColumns(3, queryColumns - 4);
+        const SqlDialect &d = Db::dialect();
+        const QString priceSql = QStringLiteral("select ") + d.quoteName(QStringLiteral("价格"))
+                                 + QStringLiteral(" from ") + d.quoteName(QStringLiteral("设备管理"))
+                                 + QStringLiteral(" where ") + d.quoteName(QStringLiteral("购买日期"))
+                                 + QStringLiteral("=:rq and ") + d.quoteName(QStringLiteral("品牌"))
+                                 + QStringLiteral("=:pp");
+        for (int i = 3; i < queryColumns; ++i) {
+            const QString &key = t.columns.at(i - 3);
+            const int colon = key.indexOf(u':');
+            const QString day = key.left(colon), brand = key.mid(colon + 1);
+            book.setText(2, i - 1, brand);
+            book.setText(3, i - 1, day);
+            const QVariant price = Db::scalar(Db::shared(), priceSql,
+                                              {{QStringLiteral(":rq"), day},
+                                               {QStringLiteral(":pp"), brand}});
+            book.setText(4, i - 1, price.isValid() ? price.toString() : QString());
+        }
+        book.setText(3, queryColumns - 1, QStringLiteral("合计"));
+        for (int r = 0; r < t.rows.size(); ++r) {
+            const EquipmentCrosstab::Row &row = t.rows.at(r);
+            book.setText(r + 5, 1, row.department);
+            for (int i = 0; i < row.counts.size(); ++i)
+                if (row.counts.at(i))
+                    book.setNumber(r + 5, i + 2, QString::number(row.counts.at(i)));
+            book.setNumber(r + 5, queryColumns - 1, QString::number(row.total));
+        }
+        book.drawBorders(2, 1, 26, queryColumns - 1);
+        const QString folder = AppPaths::path(QStringLiteral("temp"));
+        QDir().mkpath(folder);
+        const QString out = QDir(folder).filePath(
+            QStringLiteral("设备统计表%1.xlsx")
+                .arg(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"))));
+        book.save(out);
+        OfficeFiles::openDocument(out);
+    } catch (const DbError &e) {
+        Msg::error(e.message(), QStringLiteral("错误提示"));
+    }
+}

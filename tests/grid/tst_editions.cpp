@@ -13,12 +13,16 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/text/Clock.h"
+#include "support/ModalScript.h"
+#include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -316,6 +320,141 @@ private Q_SLOTS:
                  qPrintable(m_env->msgs().texts().join('|')));
         QCOMPARE(scalar(QStringLiteral("select count(*) from 设备管理")).toInt(), 1);
         closeWindow(w);
+    }
+
+    void equipmentStatistics()
+    {
+        TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+        CreateSystemTables();
+        const SqlDialect &d = Db::dialect();
+        QVERIFY(exec(QStringLiteral("create table 设备管理 (id ") + d.identityColumn()
+                     + QStringLiteral(", 编号 ") + d.textType(10) + QStringLiteral(", 部门 ")
+                     + d.textType(10) + QStringLiteral(", 购买日期 ") + d.textType(10)
+                     + QStringLiteral(", 品牌 ") + d.textType(10) + QStringLiteral(", 价格 ")
+                     + d.moneyType() + u')'));
+        QVERIFY(UserFixture::addApp(QStringLiteral("设备管理"), false) > 0);
+        LoggedIn = true;
+        CurUserName = QStringLiteral("admin");
+        CurUserLevel = 0;
+
+        // An empty register only warns.
+        TfrmDBGrid *w = openWindow(QStringLiteral("设备管理"), QStringLiteral("设备管理"));
+        QVERIFY(w);
+        m_env->msgs().expect(QStringLiteral("当前的数据记录为空!"));
+        w->item(QStringLiteral("SBTJ"))->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        closeWindow(w);
+
+        const QList<QVariantList> rows = {{"E1", "财务部", "2026-01-05", "甲牌", 100},
+                                          {"E2", "财务部", "2026-01-05", "甲牌", 100},
+                                          {"E3", "财务部", "2026-02-01", "乙牌", 80},
+                                          {"E4", "办公室", "2026-03-09", "丙牌", 50},
+                                          {"E5", "办公室", "2026-01-05", "甲牌", 100}};
+        for (const QVariantList &r : rows)
+            QVERIFY(exec(QStringLiteral("insert into 设备管理 (编号, 部门, 购买日期, 品牌, 价格) "
+                                        "values (?, ?, ?, ?, ?)"),
+                         r));
+        w = openWindow(QStringLiteral("设备管理"), QStringLiteral("设备管理"));
+        QVERIFY(w);
+        const EquipmentCrosstab t = EquipmentStatistics(*w->currentDataSet());
+        QCOMPARE(t.columns, QStringList({"2026-01-05:甲牌", "2026-02-01:乙牌", "2026-03-09:丙牌"}));
+        QCOMPARE(t.rows.size(), 2);
+        QCOMPARE(t.rows.at(0).department, QStringLiteral("办公室"));
+        QCOMPARE(t.rows.at(0).counts, QList<int>({1, 0, 1}));
+        QCOMPARE(t.rows.at(1).total, 3);
+
+        m_env->msgs().expect(QStringLiteral("确认要对当前的数据表进行统计吗?"), Msg::Yes);
+        m_env->msgs().expect(QStringLiteral("未指定模板文件或模板文件没找到!"));
+        w->item(QStringLiteral("SBTJ"))->trigger();
+        QVERIFY(m_env->msgs().pending().isEmpty());
+
+        QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("模板"))));
+        QCOMPARE(TemplateFixtures::makeXlsx(m_env->path(QStringLiteral("模板/设备统计表.xlsx"))),
+                 QString());
+        m_env->msgs().expect(QStringLiteral("确认要对当前的数据表进行统计吗?"), Msg::Yes);
+        w->item(QStringLiteral("SBTJ"))->trigger();
+        QVERIFY2(m_env->openedDocuments().size() == 1, qPrintable(m_env->msgs().texts().join('|')));
+        const QString sheet = QString::fromUtf8(TemplateFixtures::part(
+            m_env->openedDocuments().first(), QStringLiteral("xl/worksheets/sheet1.xml")));
+        // Six crosstab columns: two inserted before column C, so the heading's C1 is now E1.
+        QVERIFY(sheet.contains(QLatin1String("r=\"E1\"")));
+        QVERIFY(!sheet.contains(QLatin1String("r=\"C1\"")));
+        // Brands in row 2, dates in row 3, 合计 in the last column (E), counts from row 5.
+        const auto cell = [&sheet](const char *ref, const QString &text) {
+            return sheet.contains(QRegularExpression(QStringLiteral("<c [^>]*r=\"%1\"><is><t[^>]*>%2<")
+                                                         .arg(QLatin1String(ref), text)));
+        };
+        QVERIFY(cell("B2", QStringLiteral("甲牌")));
+        QVERIFY(cell("B3", QStringLiteral("2026-01-05")));
+        QVERIFY(cell("E3", QStringLiteral("合计")));
+        QVERIFY(cell("A5", QStringLiteral("办公室")));
+        QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c [^>]*r=\"E6\"><v>3</v>"))));
+        closeWindow(w);
+    }
+
+    // The three small windows, each from its button of the grid window.
+    void smallWindowsFromTheirButtons()
+    {
+        TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+        CreateSystemTables();
+        const SqlDialect &d = Db::dialect();
+        QVERIFY(exec(QStringLiteral("create table 党费登记 (id ") + d.identityColumn()
+                     + QStringLiteral(", 姓名 ") + d.textType(20) + u')'));
+        QVERIFY(exec(QStringLiteral("create table 邮编大全 (省份 ") + d.textType(20)
+                     + QStringLiteral(", 城市 ") + d.textType(20) + QStringLiteral(", 邮编 ")
+                     + d.textType(10) + QStringLiteral(", 区号 ") + d.textType(10) + u')'));
+        QVERIFY(exec(QStringLiteral("create table 手机归属地 (start integer, \"end\" integer, city ")
+                     + d.textType(20) + QStringLiteral(", city1 ") + d.textType(20)
+                     + QStringLiteral(", url ") + d.textType(20) + u')'));
+        QVERIFY(exec(QStringLiteral("insert into 手机归属地 values (1380000, 1380099, '北京', "
+                                    "'北京', '移动')")));
+        QVERIFY(exec(QStringLiteral("insert into 邮编大全 values ('北京', '北京', '100000', '010')")));
+        QVERIFY(UserFixture::addApp(QStringLiteral("党费登记"), false) > 0);
+        QVERIFY(UserFixture::addApp(QStringLiteral("邮政编码"), false) > 0);
+        LoggedIn = true;
+        CurUserName = QStringLiteral("admin");
+        CurUserLevel = 0;
+
+        TfrmDBGrid *w = openWindow(QStringLiteral("党费登记"), QStringLiteral("党费登记"));
+        QVERIFY(w);
+        QVERIFY(w->item(QStringLiteral("btndfcalc"))->isVisible());
+        {
+            ModalScript script;
+            script.on<TfrmCacl>("calculate", [](TfrmCacl *c) {
+                c->setIncomeText(QStringLiteral("3001"));
+                QVERIFY(clickButton(c, QStringLiteral("计算")));
+                QCOMPARE(c->feeText(), QStringLiteral("30.01"));
+                c->grab().save(screenshotPath(QStringLiteral("fee_calculator.png")));
+                c->reject();
+            });
+            w->item(QStringLiteral("btndfcalc"))->trigger();
+            QTRY_VERIFY(script.finished());
+            QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+        }
+        closeWindow(w);
+
+        w = openWindow(QStringLiteral("邮编大全"), QStringLiteral("邮政编码"));
+        QVERIFY(w);
+        {
+            ModalScript script;
+            script.on<TfrmMod>("look up", [](TfrmMod *m) {
+                m->setNumberText(QStringLiteral("1380013"));
+                QCOMPARE(m->list()->topLevelItemCount(), 1);
+                m->grab().save(screenshotPath(QStringLiteral("phone_location.png")));
+                m->reject();
+            });
+            w->item(QStringLiteral("btnMobile"))->trigger();
+            QTRY_VERIFY(script.finished());
+            QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+        }
+        closeWindow(w);
+
+        TfrmPromotion picker({QStringLiteral("二班"), QStringLiteral("三班")});
+        picker.choose(QStringLiteral("三班"));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QCOMPARE(picker.chosenClass(), QStringLiteral("三班"));
+        QVERIFY(picker.grab().save(screenshotPath(QStringLiteral("class_change.png"))));
     }
 
 private:

@@ -242,4 +242,67 @@ void Workbook::save(const QString &path)
     d->package.save(path);
 }
 
+namespace {
+
+// "C5" moved right by count when its column is at or after before (1-based).
+QString shiftedRef(const QString &ref, int before, int count)
+{
+    int letters = 0;
+    while (letters < ref.size() && ref.at(letters).isLetter())
+        ++letters;
+    if (letters == 0)
+        return ref;
+    const int column = XlsxWorkbook::columnOf(ref) + 1;
+    if (column < before)
+        return ref;
+    return XlsxWorkbook::columnName(column + count - 1) + ref.mid(letters);
+}
+
+} // namespace
+
+void Workbook::insertColumns(int before, int count)
+{
+    if (count <= 0 || before < 1 || d->sheetPart.isEmpty())
+        return;
+    const QString cellTag = d->sheet.tag(QStringLiteral("c"));
+    for (const QDomElement &line : std::as_const(d->rows)) {
+        for (QDomElement c = line.firstChildElement(cellTag); !c.isNull();
+             c = c.nextSiblingElement(cellTag))
+            c.setAttribute(QStringLiteral("r"),
+                           shiftedRef(c.attribute(QStringLiteral("r")), before, count));
+        // A row's "spans" hint would no longer cover its cells.
+        QDomElement row = line;
+        row.removeAttribute(QStringLiteral("spans"));
+    }
+    const QDomElement root = d->sheet.root();
+    QDomElement merges = d->sheet.child(root, QStringLiteral("mergeCells"));
+    const QString mergeTag = d->sheet.tag(QStringLiteral("mergeCell"));
+    for (QDomElement m = merges.firstChildElement(mergeTag); !m.isNull();
+         m = m.nextSiblingElement(mergeTag)) {
+        QStringList ends = m.attribute(QStringLiteral("ref")).split(QLatin1Char(':'));
+        for (QString &e : ends)
+            e = shiftedRef(e, before, count);
+        m.setAttribute(QStringLiteral("ref"), ends.join(QLatin1Char(':')));
+    }
+    QDomElement cols = d->sheet.child(root, QStringLiteral("cols"));
+    const QString colTag = d->sheet.tag(QStringLiteral("col"));
+    for (QDomElement col = cols.firstChildElement(colTag); !col.isNull();
+         col = col.nextSiblingElement(colTag)) {
+        const int min = col.attribute(QStringLiteral("min")).toInt();
+        const int max = col.attribute(QStringLiteral("max")).toInt();
+        if (min >= before)
+            col.setAttribute(QStringLiteral("min"), QString::number(min + count));
+        if (max >= before)
+            col.setAttribute(QStringLiteral("max"), QString::number(max + count));
+    }
+    QDomElement dimension = d->sheet.child(root, QStringLiteral("dimension"));
+    if (!dimension.isNull()) {
+        QStringList ends = dimension.attribute(QStringLiteral("ref")).split(QLatin1Char(':'));
+        if (ends.size() == 2) {
+            ends[1] = shiftedRef(ends[1], before, count);
+            dimension.setAttribute(QStringLiteral("ref"), ends.join(QLatin1Char(':')));
+        }
+    }
+}
+
 } // namespace XlsxTemplate

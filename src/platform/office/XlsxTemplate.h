@@ -27,6 +27,9 @@ public:
     void setText(int row, int column, const QString &text);
     // A thin border on every side of every cell of the range, keeping each cell's own style.
     void drawBorders(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    // Inserts empty columns before the column: the cells, merged ranges and column widths from
+    // there on move right. Formulas are kept as written (their references do not follow).
+    void insertColumns(int before, int count);
 
     // Writes the filled workbook (under a temporary name, renamed when complete). Throws
     // DataSetError naming the file.
