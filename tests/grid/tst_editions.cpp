@@ -381,14 +381,15 @@ private Q_SLOTS:
         QVERIFY(!sheet.contains(QLatin1String("r=\"C1\"")));
         // Brands in row 2, dates in row 3, 合计 in the last column (E), counts from row 5.
         const auto cell = [&sheet](const char *ref, const QString &text) {
-            return sheet.contains(QRegularExpression(QStringLiteral("<c [^>]*r=\"%1\"><is><t[^>]*>%2<")
+            return sheet.contains(QRegularExpression(QStringLiteral("<c [^>]*r=\"%1\"[^>]*><is><t[^>]*>%2<")
                                                          .arg(QLatin1String(ref), text)));
         };
+        // Attributes come in any order.
         QVERIFY(cell("B2", QStringLiteral("甲牌")));
         QVERIFY(cell("B3", QStringLiteral("2026-01-05")));
         QVERIFY(cell("E3", QStringLiteral("合计")));
         QVERIFY(cell("A5", QStringLiteral("办公室")));
-        QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c [^>]*r=\"E6\"><v>3</v>"))));
+        QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c [^>]*r=\"E6\"[^>]*><v>3</v>"))));
         closeWindow(w);
     }
 

@@ -7,11 +7,13 @@
 #include "grid/GridInstall.h"
 #include "grid/RunningBalance.h"
 #include "grid/dbgrid.h"
+#include "grid/picture.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Clock.h"
 #include "support/AppFixture.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -27,6 +29,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using TestDb::exec;
 using TestDb::scalar;
@@ -513,7 +516,17 @@ void TestGridDetail::fileMenu()
     QVERIFY(w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    // A picture cell opens the picture window; it is closed again unchanged.
+    std::optional<ModalScript> script;
+    if (picture) {
+        script.emplace();
+        script->on<TfrmPicture>("close the picture", [](TfrmPicture *p) { p->reject(); });
+    }
     clickCell(w->grid(), 1, field);
+    if (script) {
+        QTRY_VERIFY(script->finished());
+        QVERIFY2(script->failures().isEmpty(), qPrintable(script->failures().join('\n')));
+    }
     child<QMenu>(w, QStringLiteral("PopupMenu_Ole"))->hide();
     QMenu *menu = w->item(QStringLiteral("mnuFileOP"))->menu();
     QVERIFY(menu);
