@@ -88,7 +88,8 @@ Tfrmposxsqd::Tfrmposxsqd(QWidget *parent) : QDialog(parent)
         else
             AddShopGridColumns(*grids[i], {{"spid", "商品编号"}, {"spmc", "商品名称"},
                                            {"sl", "数量"}, {"zje", "总金额"}});
-        SetShopGridWidths(*grids[i], {{"xsrq", 90}, {"spmc", 200}});
+        // Wide enough for a date with its time.
+        SetShopGridWidths(*grids[i], {{"xsrq", 140}, {"spmc", 200}});
         for (const char *f : {"sl", amount})
             if (const int c = grids[i]->findColumn(QString::fromLatin1(f)); c >= 0)
                 grids[i]->setFooter(c, 0, FooterCell::Sum);
