@@ -27,6 +27,7 @@ inline const QString ShowPriceManagement = QStringLiteral("ShowPriceManagement")
 inline const QString ShowPos = QStringLiteral("ShowPos");
 inline const QString ShowPosQuery = QStringLiteral("ShowPosQuery");
 inline const QString ShowPosReturn = QStringLiteral("ShowPosReturn");
+inline const QString ShowReceiptReprint = QStringLiteral("ShowReceiptReprint");
 inline const QString ShowMembers = QStringLiteral("ShowMembers");
 
 // ---- stock, accounts and shop statistics -------------------------------------------------------

@@ -170,7 +170,9 @@ void Tfrmposxs::buildMenus()
             [this] { openMenuWindow(WindowNames::ShowPosReturn, QStringLiteral("顾客退货")); });
     QAction *reprint = sales->addAction(QStringLiteral("补打小票"));
     reprint->setObjectName(QStringLiteral("mnuReprint"));
-    reprint->setEnabled(false);   // the reprint window is not part of this program yet
+    connect(reprint, &QAction::triggered, this, [this] {
+        openMenuWindow(WindowNames::ShowReceiptReprint, QStringLiteral("补打小票"));
+    });
 
     QMenu *system = menuBar->addMenu(QStringLiteral("系统(&S)"));
     QAction *member = system->addAction(QStringLiteral("选择会员Insert"));

@@ -5,6 +5,7 @@
 #include "pos/PosState.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
+#include "shop/xs_reprint.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,7 +25,6 @@ namespace {
 
 const char *const KindCaptions[5] = {"现金(&1)", "储值卡(&2)", "信用卡(&3)", "代价券(&4)",
                                      "联合结账(&5)"};
-const char *const KindTexts[5] = {"现金", "储值卡", "信用卡", "代价券", "联合结账"};
 
 QLineEdit *amountBox(QWidget *parent, const char *name)
 {
@@ -189,7 +189,7 @@ bool Tfrmposxssf::onResultPage() const { return m_pages->currentIndex() == 1; }
 void Tfrmposxssf::kindChosen()
 {
     const int id = m_kinds->checkedId();
-    lblKind->setText(QString::fromUtf8(KindTexts[id - 1]) + QStringLiteral("支付"));
+    lblKind->setText(PosPayKindText(id) + QStringLiteral("支付"));
     combinedPanel->setVisible(id == PayCombined);
     singlePanel->setVisible(id != PayCombined);
 }
@@ -222,7 +222,7 @@ void Tfrmposxssf::btnOKClick()
     LastPosPayment = Tpossf();
     PayAmounts = TPayAmounts();
     PayKind = m_kinds->checkedId();
-    LastPosPayment->KindText = QString::fromUtf8(KindTexts[PayKind - 1]);
+    LastPosPayment->KindText = PosPayKindText(PayKind);
     switch (PayKind) {
     case PayCash: PayAmounts.cash = m_due; break;
     case PayCard: PayAmounts.card = m_due; break;

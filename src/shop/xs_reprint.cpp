@@ -1,6 +1,7 @@
 #include "shop/xs_reprint.h"
 
 #include "platform/db/Statement.h"
+#include "shop/BillLines.h"
 #include "shop/Globalsjxc.h"
 
 #include <QSqlQuery>
@@ -14,7 +15,64 @@ bool startsWithUpper(const QString &text, const QString &prefix)
     return text.left(prefix.size()).toUpper() == prefix;
 }
 
+// The payment kind the till stored with the bill; empty when it cannot be read.
+QString storedPayKind(const SalesReprintRow &row, Db::Connection &c)
+{
+    const bool isReturn = row.djlx.endsWith(QStringLiteral("退货"));
+    try {
+        return PosPayKindText(
+            Db::scalar(c,
+                       isReturn ? QStringLiteral("select zffs from xsthd where id=:id")
+                                : QStringLiteral("select fkfs from lsxsd where id=:id"),
+                       {{QStringLiteral(":id"), Db::text(row.id)}})
+                .toInt());
+    } catch (const std::exception &) {
+        return QString();   // printed without the kind rather than not at all
+    }
+}
+
 } // namespace
+
+QString PosPayKindText(int kind)
+{
+    static const char *const texts[] = {"现金", "储值卡", "信用卡", "代价券", "联合结账"};
+    return kind >= 1 && kind <= 5 ? QString::fromUtf8(texts[kind - 1]) : QString();
+}
+
+std::optional<SalesReprintRow> ReadSalesReprintRow(const QString &billNo, Db::Connection &c)
+{
+    QSqlQuery q = Db::run(
+        c,
+        QStringLiteral("select d.id, case when d.zt='pos' then 'POS销售' else '商品销售' end,"
+                       " coalesce(c.ckmc,''), d.xsrq, d.yfje, d.sfje, coalesce(y.ygmc,''),"
+                       " d.czy, coalesce(k.khmc,m.hyxm,''), k.id"
+                       " from lsxsd d left join khxx k on k.id=d.kh"
+                       " left join hygl m on m.hykh=d.hykh left join ckxx c on c.id=d.ck"
+                       " left join ygxx y on y.id=d.jbr where d.id=:id and d.kh<>0"),
+        {{QStringLiteral(":id"), Db::text(billNo)}});
+    if (!q.next())
+        return std::nullopt;
+    SalesReprintRow r;
+    r.id = q.value(0).toString();
+    r.djlx = q.value(1).toString();
+    r.warehouse = q.value(2).toString();
+    // A date stored with its time reads as text on some kinds.
+    r.date = QDate::fromString(q.value(3).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    r.due = Currency::fromVariant(q.value(4));
+    r.paid = Currency::fromVariant(q.value(5));
+    r.handler = q.value(6).toString();
+    r.operatorName = q.value(7).toString();
+    r.customerName = q.value(8).toString();
+    if (!q.value(9).isNull())
+        r.customerId = q.value(9).toInt();
+    return r;
+}
+
+Report::MemoryTable ReadSalesReprintLines(const QString &billNo, Db::Connection &c)
+{
+    return ReadPrintLines(SavedBillLinesSql(SavedBillKind::Sale),
+                          {{QStringLiteral(":dh"), billNo}}, c);
+}
 
 QString SalesReprintTemplate(const SalesReprintRow &row)
 {
@@ -45,8 +103,9 @@ BillPrintJob SalesReprintJob(const SalesReprintRow &row, const Report::RowSource
     if (job.templateName == QLatin1String("posxs.rmf")) {
         v.append({QStringLiteral("yfje"), due});
         v.append({QStringLiteral("fk"), paid});
-        v.append({QStringLiteral("fkfs"), QStringLiteral(":")});
-        v.append({QStringLiteral("zl"), QStringLiteral(":")});
+        // What the customer's receipt showed: the kind paid with and the change.
+        v.append({QStringLiteral("fkfs"), storedPayKind(row, c)});
+        v.append({QStringLiteral("zl"), (absolute(row.paid) - absolute(row.due)).toString()});
     } else {
         QString sentence = QStringLiteral("应付金额:") + due + QStringLiteral("元，实付金额:")
                            + paid;

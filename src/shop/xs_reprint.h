@@ -26,10 +26,24 @@ struct SalesReprintRow {
 QString SalesReprintTemplate(const SalesReprintRow &row);
 
 // The reprint of a booked sale or return, "[已审核]": ck, rq, dh; for a till bill yfje and fk
-// as plain numbers with fkfs and zl ":", else yfje the payment sentence ("，总欠款:" with the
+// as plain numbers, fkfs the stored payment kind's text and zl the change (sfje - yfje), else yfje the payment sentence ("，总欠款:" with the
 // customer's whole balance when a named customer still owes on this bill); sfje in capitals,
 // jbr, czy, the customer's lxr, lxdh, lxdz and bz (empty without a customer row; left unset
 // when the row cannot be read), khmc, sm empty, and the company's short name as jhdw, gsjc and
 // dwmc with its telephone and address. A missing template names its full path.
 BillPrintJob SalesReprintJob(const SalesReprintRow &row, const Report::RowSource *lines,
                              Db::Connection &c = Db::shared());
+
+// The text a till receipt prints for a stored payment kind (lsxsd.fkfs, xsthd.zffs): "现金",
+// "储值卡", "信用卡", "代价券", "联合结账"; empty for any other value.
+QString PosPayKindText(int kind);
+
+// One booked sale (lsxsd, customer not 0) by its number as the sales query lists it: the
+// warehouse, handler and customer (a member's name for a till bill to a member) by outer
+// joins. None when there is no such bill (deleted, or still held). Raises DbError.
+std::optional<SalesReprintRow> ReadSalesReprintRow(const QString &billNo,
+                                                   Db::Connection &c = Db::shared());
+
+// The goods lines of a booked sale as the sales query shows and prints them. Raises DbError.
+Report::MemoryTable ReadSalesReprintLines(const QString &billNo,
+                                          Db::Connection &c = Db::shared());

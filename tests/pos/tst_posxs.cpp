@@ -379,7 +379,7 @@ void TestPosWindow::menuWindowKeepsTheTillState()
     Clock::set(Now);
     Till t;
     const QString billNo = CurBillNo;
-    AppServices::setWindow(WindowNames::ShowPosQuery, [] {
+    const auto meddle = [] {
         CurWarehouseId = TestShop::SecondWarehouse;
         CurWarehouseName = QStringLiteral("分店仓库");
         CurMemberId = TestShop::Member;
@@ -387,24 +387,31 @@ void TestPosWindow::menuWindowKeepsTheTillState()
         MemberDiscountRate = Currency::fromString("0.9");
         CurBillNo = QStringLiteral("XT260610010001");
         CurHandlerId = 2;
-    });
+        BillDate = BillDate.addDays(-3);
+    };
+    AppServices::setWindow(WindowNames::ShowPosQuery, meddle);
+    AppServices::setWindow(WindowNames::ShowReceiptReprint, meddle);
     const int handler = CurHandlerId;
-    QAction *list = t.w.findChild<QAction *>("mnuSalesList");
-    QVERIFY(list);
-    list->trigger();
-    QCOMPARE(CurWarehouseId, TestShop::MainWarehouse);
-    QCOMPARE(CurWarehouseName, QStringLiteral("主仓库"));
-    QCOMPARE(CurMemberId, 0);
-    QVERIFY(CurMemberCardNo.isEmpty());
-    QCOMPARE(MemberDiscountRate, Currency(1));
-    QCOMPARE(CurBillNo, billNo);
-    QCOMPARE(CurHandlerId, handler);
-    QCOMPARE(t.warehouse()->currentText(), QStringLiteral("主仓库"));
+    const QDateTime billDate = BillDate;
+    for (const char *entry : {"mnuSalesList", "mnuReprint"}) {
+        QAction *action = t.w.findChild<QAction *>(entry);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+        action->trigger();
+        QCOMPARE(CurWarehouseId, TestShop::MainWarehouse);
+        QCOMPARE(CurWarehouseName, QStringLiteral("主仓库"));
+        QCOMPARE(CurMemberId, 0);
+        QVERIFY(CurMemberCardNo.isEmpty());
+        QCOMPARE(MemberDiscountRate, Currency(1));
+        QCOMPARE(CurBillNo, billNo);
+        QCOMPARE(CurHandlerId, handler);
+        QCOMPARE(BillDate, billDate);
+        QCOMPARE(t.warehouse()->currentText(), QStringLiteral("主仓库"));
+    }
     // Without its window the entry says so.
     env.msgs().setStrict(false);
     t.w.findChild<QAction *>("mnuReturn")->trigger();
     QCOMPARE(env.msgs().messages().size(), 1);
-    QVERIFY(!t.w.findChild<QAction *>("mnuReprint")->isEnabled());
 }
 
 void TestPosWindow::salespersonIsTheOneShown()

@@ -38,6 +38,8 @@ SalesReprintRow saleRow(const QString &customer, std::optional<int> id, Currency
     return r;
 }
 
+Currency absolute(Currency v) { return v < Currency() ? -v : v; }
+
 bool copyTemplate(const TestEnv &env, const QString &name)
 {
     QDir().mkpath(env.path(QStringLiteral("report")));
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void paymentSentence();
     void tillBill();
     void companyShortName();
+    void readBill_data();
+    void readBill();
 };
 
 void TestXsReprint::templateChoice()
@@ -122,20 +126,38 @@ void TestXsReprint::paymentSentence()
     }
 }
 
+// A till receipt printed again shows what the customer's receipt showed: the kind paid with,
+// as stored, and the change from the stored amounts.
 void TestXsReprint::tillBill()
 {
     TestEnv env;
     TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
-    const BillPrintJob job = SalesReprintJob(
-        saleRow(QStringLiteral("王五"), std::nullopt, Currency(35), Currency(50),
-                QStringLiteral("POS销售")),
-        nullptr);
-    QCOMPARE(job.templateName, QStringLiteral("posxs.rmf"));
-    QCOMPARE(variable(job, "yfje"), QStringLiteral("35"));
-    QCOMPARE(variable(job, "fk"), QStringLiteral("50"));
-    QCOMPARE(variable(job, "fkfs"), QStringLiteral(":"));
-    QCOMPARE(variable(job, "zl"), QStringLiteral(":"));
-    QCOMPARE(variable(job, "lxdh"), QString());
+    QVERIFY(TestDb::exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,zt,fkfs,yfje,sfje) values"
+                         " ('XS20070105001',10000,1,'2007-01-05',1,'admin','pos',2,35,50)"));
+    QVERIFY(TestDb::exec("insert into xsthd(id,kh,ck,xsrq,jbr,czy,zt,zffs,yfje,sfje) values"
+                         " ('XT20070105001',1,1,'2007-01-05',1,'admin','pos',1,-12,-12)"));
+    const struct {
+        const char *djlx, *fkfs, *zl;
+        Currency due, paid;
+    } cases[] = {
+        {"POS销售", "储值卡", "15", Currency(35), Currency(50)},
+        {"POS退货", "现金", "0", Currency(-12), Currency(-12)},
+    };
+    for (const auto &c : cases) {
+        const BillPrintJob job = SalesReprintJob(
+            saleRow(QStringLiteral("王五"), std::nullopt, c.due, c.paid,
+                    QString::fromUtf8(c.djlx)),
+            nullptr);
+        QCOMPARE(job.templateName, QStringLiteral("posxs.rmf"));
+        QCOMPARE(variable(job, "yfje"), absolute(c.due).toString());
+        QCOMPARE(variable(job, "fk"), absolute(c.paid).toString());
+        QCOMPARE(variable(job, "fkfs"), QString::fromUtf8(c.fkfs));
+        QCOMPARE(variable(job, "zl"), QString::fromUtf8(c.zl));
+        QCOMPARE(variable(job, "lxdh"), QString());
+    }
+    // A kind the till never stores prints as nothing rather than as a wrong word.
+    QCOMPARE(PosPayKindText(0), QString());
+    QCOMPARE(PosPayKindText(6), QString());
 }
 
 // The sales reprints print the company's short name where the other bills print its full name.
@@ -157,6 +179,66 @@ void TestXsReprint::companyShortName()
     QVERIFY2(!text.contains(QStringLiteral("深圳市礼品有限公司")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("0755-8888")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("[已审核]")), qPrintable(text));
+}
+
+void TestXsReprint::readBill_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// One bill's header as the sales query lists it, by its number: a member's till sale with the
+// member's name and no customer row, a sales-entry bill with its customer's contacts and debt;
+// a held bill and a number without a bill give none. Its lines carry the money taken.
+void TestXsReprint::readBill()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    QVERIFY(TestDb::exec("insert into lsxsd(id,kh,hykh,ck,xsrq,jbr,czy,zt,fkfs,yfje,sfje,yhje)"
+                         " values ('XS070105010001',10000,'8000001',2,'2007-01-05',2,'admin',"
+                         " 'pos',1,18,20,0),"
+                         " ('XS070105010002',0,null,1,'2007-01-05',1,'admin','pos',1,0,0,0),"
+                         " ('XS20070105001',2,null,1,'2007-01-05',1,'admin',null,null,120,100,0)"));
+    QVERIFY(TestDb::exec("insert into lsxssp(xsid,spid,dj,sl,zje,dzl,zhje,czy) values"
+                         " ('XS070105010001','0101001',10,2,20,0.9,18,'admin')"));
+
+    const std::optional<SalesReprintRow> till = ReadSalesReprintRow("XS070105010001");
+    QVERIFY(till);
+    QCOMPARE(till->djlx, QStringLiteral("POS销售"));
+    QCOMPARE(till->warehouse, QStringLiteral("分店仓库"));
+    QCOMPARE(till->date, QDate(2007, 1, 5));
+    QCOMPARE(till->due, Currency(18));
+    QCOMPARE(till->paid, Currency(20));
+    QCOMPARE(till->handler, QStringLiteral("李四"));
+    QCOMPARE(till->operatorName, QStringLiteral("admin"));
+    QCOMPARE(till->customerName, QStringLiteral("王五"));
+    QVERIFY(!till->customerId);
+    const BillPrintJob tillJob = SalesReprintJob(*till, nullptr);
+    QCOMPARE(tillJob.templateName, QStringLiteral("posxs.rmf"));
+    QCOMPARE(variable(tillJob, "khmc"), QStringLiteral("王五"));
+    QCOMPARE(variable(tillJob, "lxr"), QString());
+    QCOMPARE(variable(tillJob, "zl"), QStringLiteral("2"));
+
+    const Report::MemoryTable lines = ReadSalesReprintLines("XS070105010001");
+    QCOMPARE(lines.rowCount(), 1);
+    QCOMPARE(Currency::fromVariant(lines.value(0, QStringLiteral("zje"))), Currency(18));
+    QCOMPARE(lines.value(0, QStringLiteral("spmc")).toString(), QStringLiteral("音乐盒"));
+
+    const std::optional<SalesReprintRow> entry = ReadSalesReprintRow("XS20070105001");
+    QVERIFY(entry);
+    QCOMPARE(entry->djlx, QStringLiteral("商品销售"));
+    QCOMPARE(entry->customerName, QStringLiteral("星光商贸"));
+    QCOMPARE(entry->customerId, std::optional<int>(TestShop::Customer));
+    const BillPrintJob entryJob = SalesReprintJob(*entry, nullptr);
+    QCOMPARE(entryJob.templateName, QStringLiteral("xsdd.rmf"));
+    QCOMPARE(variable(entryJob, "lxr"), QStringLiteral("赵先生"));
+    QCOMPARE(variable(entryJob, "yfje"),
+             QStringLiteral("应付金额:120元，实付金额:100元，总欠款:20元。"));
+
+    QVERIFY(!ReadSalesReprintRow("XS070105010002"));
+    QVERIFY(!ReadSalesReprintRow("XS999999999999"));
 }
 
 QTEST_MAIN(TestXsReprint)
