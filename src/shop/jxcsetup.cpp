@@ -16,7 +16,9 @@
 #include "platform/ui/TiqApplication.h"
 #include "shop/Globalsjxc.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -34,13 +36,20 @@ namespace {
 
 // Text typed into a grid cell reaches its record when the cell is left; a post or a close from
 // a button (which takes no focus) hands it over first, so nothing typed is lost.
+// The editor is closed as Enter closes it: left open, it would write its text again into
+// whatever record stands at its row once the rows move.
 void commitOpenEditors(QAbstractItemView *view)
 {
+    QAbstractItemDelegate *delegate = view->itemDelegate();
     const auto editors = view->viewport()->findChildren<QWidget *>(
         QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget *editor : editors)
-        QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection,
-                                  Q_ARG(QWidget *, editor));
+    for (QWidget *editor : editors) {
+        if (!editor->isVisible()
+            || (!qobject_cast<QLineEdit *>(editor) && !qobject_cast<QComboBox *>(editor)))
+            continue;
+        Q_EMIT delegate->commitData(editor);
+        Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 } // namespace
@@ -184,6 +193,21 @@ QWidget *Tfrmjxcsetup::buildCompanyPage()
         auto *box = new QLineEdit(page);
         box->setObjectName(QLatin1String(b.field));
         form->addRow(QString::fromUtf16(b.label), box);
+        // The first keystroke opens the record (a new one while gsxx has none); opening
+        // reloads the boxes, so the typed text is put back before the binder takes it.
+        connect(box, &QLineEdit::textEdited, this, [this, box](const QString &typed) {
+            if (!m_company->active() || m_company->isEditing())
+                return;
+            const int caret = box->cursorPosition();
+            try {
+                m_company->edit();
+            } catch (const std::exception &e) {
+                TiqApplication::reportError(Db::ErrorText(e));
+                return;
+            }
+            box->setText(typed);
+            box->setCursorPosition(caret);
+        });
         m_binder->bind(box, QLatin1String(b.field));
         m_companyBoxes.append(box);
     }
@@ -278,8 +302,13 @@ QList<DataSet *> Tfrmjxcsetup::pendingSets() const
     sets << m_company;
     QList<DataSet *> pending;
     for (DataSet *ds : sets) {
-        if (ds->active() && ds->isEditing())
+        if (!ds->active() || !ds->isEditing())
+            continue;
+        // A record opened and left untouched is no change.
+        if (ds->modified())
             pending << ds;
+        else
+            ds->cancel();
     }
     return pending;
 }
