@@ -293,6 +293,7 @@ ReportDesigner::ReportDesigner(const DesignerContext &context, QWidget *parent)
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 2);
+    splitter->setSizes({760, 300, 440});
     layout->addWidget(splitter, 1);
 
     connect(m_scene, &QGraphicsScene::selectionChanged, this,
@@ -404,7 +405,10 @@ void ReportDesigner::buildPanel(QWidget *panel)
 
     auto *props = new QWidget;
     props->setObjectName(QStringLiteral("PropertyPanel"));
-    auto *form = new QFormLayout(props);
+    auto *propsLayout = new QVBoxLayout(props);
+    auto *form = new QFormLayout;
+    propsLayout->addLayout(form);
+    propsLayout->addStretch(1);
     m_kindLabel = new QLabel(props);
     form->addRow(QStringLiteral("对象："), m_kindLabel);
     m_name = new QLineEdit(props);
@@ -773,8 +777,11 @@ void ReportDesigner::refreshPreview()
     for (int row = 1; row <= 3; ++row) {
         QVariantList values;
         for (const DesignerName &f : m_context.fields) {
+            // Codes keep their leading zeros and stay as they are.
             bool number = false;
             const double v = f.sample.toDouble(&number);
+            if (f.sample.startsWith(QLatin1Char('0')) && !f.sample.startsWith(QLatin1String("0.")))
+                number = false;
             values << (number ? QVariant(v * row) : QVariant(f.sample));
         }
         lines.addRow(values);
