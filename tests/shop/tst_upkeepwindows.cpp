@@ -87,6 +87,7 @@ private Q_SLOTS:
     void companyRecordReachesTheBills();
     void companyButtonsFollowEditing();
     void missingCompanyTableIsMade();
+    void deleteAsksFirst_data();
     void deleteAsksFirst();
     void closingAsksAboutTyping_data();
     void closingAsksAboutTyping();
@@ -148,10 +149,18 @@ void TestUpkeepWindows::missingCompanyTableIsMade()
     QVERIFY(env.msgs().messages().isEmpty());
 }
 
+void TestUpkeepWindows::deleteAsksFirst_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
 void TestUpkeepWindows::deleteAsksFirst()
 {
+    QFETCH(QString, kind);
     TestEnv env;
-    TIQ_OPEN_SHOP(env, "sqlite");
+    TIQ_OPEN_SHOP(env, kind);
     QVERIFY(TestDb::exec("insert into ys(ys) values ('红')"));
     QVERIFY(TestDb::exec("insert into ys(ys) values ('蓝')"));
     const int colours = count("select count(*) from ys");
