@@ -2,9 +2,13 @@
 // that every bill prints, the value lists with their delete question and unsaved typing, and a
 // designed transfer bill that the next print shows.
 
+#include "shop/Init.h"
 #include "shop/ReportDesign.h"
 #include "shop/jxcsetup.h"
 
+#include "core/AppServices.h"
+#include "core/Globals.h"
+#include "core/WindowNames.h"
 #include "platform/db/DataSet.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportRowSource.h"
@@ -22,6 +26,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -91,6 +96,7 @@ private Q_SLOTS:
     void deleteAsksFirst();
     void closingAsksAboutTyping_data();
     void closingAsksAboutTyping();
+    void everythingDeletedOpensTheHub();
     void missingTemplateOpensNoDesigner();
     void designedTransferBillPrintsNextTime();
 };
@@ -212,6 +218,29 @@ void TestUpkeepWindows::closingAsksAboutTyping()
     QCOMPARE(w.isVisible(), answer == Msg::Cancel);
     QCOMPARE(count("select count(*) from dw where dwmc='箱'"), answer == Msg::Yes ? 1 : 0);
     QCOMPARE(count("select count(*) from dw"), units + (answer == Msg::Yes ? 1 : 0));
+}
+
+void TestUpkeepWindows::everythingDeletedOpensTheHub()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    CurDBFileName = QStringLiteral("data/vazudez.tiq");
+    QStringList opened;
+    AppServices::setWindow(WindowNames::ShowShopSettings, [&] { opened << "hub"; });
+    TfrmInit w;
+    w.setScope(InitScope::Everything);
+    const QString question = QStringLiteral("确定要删除系统中的所有的数据（包括基础数据）吗?");
+    env.msgs().expect(question, Msg::Yes);
+    env.msgs().expect(QStringLiteral("备份成功"));
+    env.msgs().expect(question, Msg::Yes);
+    QTest::keyClick(&w, Qt::Key_F5);
+    AppServices::clear();
+    QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(env.msgs().pending().join('|')));
+    QCOMPARE(opened, QStringList{"hub"});
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(count("select count(*) from spxx"), 0);
+    QCOMPARE(count("select count(*) from ckxx"), 0);
+    QVERIFY(!w.findChild<QProgressBar *>()->isVisible());
 }
 
 void TestUpkeepWindows::missingTemplateOpensNoDesigner()
