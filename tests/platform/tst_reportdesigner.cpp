@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QListWidget>
 #include <QProcess>
@@ -165,6 +167,7 @@ private Q_SLOTS:
     void leavingWithChanges_data();
     void leavingWithChanges();
     void arrowKeysMoveOnTheGridAsOneStep();
+    void mouseDragSnapsToTheGrid();
     void previewFollowsEdits();
     void copyStepKeepsDesignedTemplates();
 };
@@ -495,6 +498,35 @@ void TestReportDesigner::arrowKeysMoveOnTheGridAsOneStep()
     designer.select({name});
     QTest::keyClick(designer.view(), Qt::Key_Delete);
     QVERIFY(!findText(designer.document()->templ(), BandKind::MasterData, "[line.spmc]").isValid());
+}
+
+void TestReportDesigner::mouseDragSnapsToTheGrid()
+{
+    TestEnv env;
+    ReportDesigner designer(context());
+    QVERIFY(designer.openFile(copyTemplate(env, "dbd.rmf")));
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    const ObjectRef name = findText(designer.document()->templ(), BandKind::MasterData,
+                                    "[line.spmc]");
+    const Object before = *designer.document()->object(name);
+    QGraphicsItem *item = nullptr;
+    for (QGraphicsItem *i : designer.view()->scene()->items())
+        if (i->data(0).toInt() == name.band && i->data(1).toInt() == name.index
+            && !i->data(2).toBool())
+            item = i;
+    QVERIFY(item);
+    QWidget *viewport = designer.view()->viewport();
+    const QPoint from = designer.view()->mapFromScene(item->sceneBoundingRect().center());
+    // 4 scene units are a millimetre: 41 units right and 1 down snap to 10 mm and 0 mm.
+    const QPoint to = from + QPoint(41, 1);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(20, 1));
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    QTRY_COMPARE(designer.document()->object(name)->x, before.x + 10);
+    QCOMPARE(designer.document()->object(name)->y, before.y);
+    QCOMPARE(designer.document()->undoStack()->count(), 1);
 }
 
 void TestReportDesigner::previewFollowsEdits()
