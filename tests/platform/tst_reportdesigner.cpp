@@ -167,7 +167,7 @@ private Q_SLOTS:
     void leavingWithChanges_data();
     void leavingWithChanges();
     void arrowKeysMoveOnTheGridAsOneStep();
-    void mouseDragSnapsToTheGrid();
+    void mouseDragSnapsToTheGrid();   // an object, and a band's height
     void previewFollowsEdits();
     void copyStepKeepsDesignedTemplates();
 };
@@ -527,6 +527,21 @@ void TestReportDesigner::mouseDragSnapsToTheGrid()
     QTRY_COMPARE(designer.document()->object(name)->x, before.x + 10);
     QCOMPARE(designer.document()->object(name)->y, before.y);
     QCOMPARE(designer.document()->undoStack()->count(), 1);
+
+    // The strip under the band, dragged 9 units down: the band is 2 mm higher.
+    const double height = designer.document()->templ().bands[name.band].height;
+    QGraphicsItem *handle = nullptr;
+    for (QGraphicsItem *i : designer.view()->scene()->items())
+        if (i->data(3).isValid() && i->data(3).toInt() == name.band)
+            handle = i;
+    QVERIFY(handle);
+    const QPoint edge = designer.view()->mapFromScene(handle->sceneBoundingRect().center());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(viewport, edge + QPoint(0, 5));
+    QTest::mouseMove(viewport, edge + QPoint(0, 9));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, edge + QPoint(0, 9));
+    QTRY_COMPARE(designer.document()->templ().bands[name.band].height, height + 2);
+    QCOMPARE(designer.document()->undoStack()->count(), 2);
 }
 
 void TestReportDesigner::previewFollowsEdits()

@@ -77,6 +77,8 @@ QString kindTitle(ObjectKind k)
 constexpr int RefBand = 0;
 constexpr int RefIndex = 1;
 constexpr int IsBand = 2;
+// The strip under a band that sets its height when dragged up or down: the band's index.
+constexpr int HeightHandle = 3;
 
 // One template object as drawn: a simplified picture of what it prints. A kind the designer
 // does not know is a dashed box: it can be selected, moved and deleted, and keeps its content.
@@ -617,6 +619,7 @@ void ReportDesigner::rebuildScene()
 {
     m_rebuilding = true;
     m_scene->clear();
+    m_handleOrigin.clear();
     const Template &t = m_doc->templ();
     const double width = std::max(10.0, m_doc->printableWidthMm()) * Px;
     const QList<ObjectRef> beyond = m_doc->objectsBeyondWidth();
@@ -654,6 +657,13 @@ void ReportDesigner::rebuildScene()
             m_scene->addItem(item);
             item->setSelected(m_selection.contains(ObjectRef{b, i}));
         }
+        auto *handle = m_scene->addRect(0, 0, width, 4, Qt::NoPen, QColor(180, 200, 230));
+        handle->setPos(0, y + band.height * Px);
+        handle->setData(HeightHandle, b);
+        m_handleOrigin.insert(b, handle->pos().y());
+        handle->setFlag(QGraphicsItem::ItemIsMovable);
+        handle->setCursor(Qt::SizeVerCursor);
+        handle->setToolTip(QStringLiteral("拖动改变栏高"));
         y += band.height * Px + 6;
     }
     // The printable width's edge.
@@ -882,6 +892,21 @@ void ReportDesigner::editPage()
 
 void ReportDesigner::itemsDropped()
 {
+    for (QGraphicsItem *item : m_scene->items()) {
+        if (!item->data(HeightHandle).isValid())
+            continue;
+        const int band = item->data(HeightHandle).toInt();
+        const double dy = item->pos().y() - m_handleOrigin.value(band);
+        if (dy != 0) {
+            const double height = m_doc->templ().bands[band].height
+                + std::round(dy / Px / TemplateDocument::GridMm) * TemplateDocument::GridMm;
+            if (height >= TemplateDocument::GridMm)
+                m_doc->setBandHeight(band, height);
+            else
+                rebuildScene();
+            return;
+        }
+    }
     QPointF delta;
     for (QGraphicsItem *item : m_scene->selectedItems()) {
         if (auto *o = dynamic_cast<ObjectItem *>(item)) {

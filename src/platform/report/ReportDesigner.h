@@ -4,6 +4,7 @@
 #include "platform/report/TemplateDocument.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -109,6 +110,7 @@ private:
     QList<ObjectRef> m_selection;
     int m_band = -1;
     QList<Object> m_clipboard;
+    QHash<int, double> m_handleOrigin;   // band -> where its height handle was drawn
     bool m_rebuilding = false;
     bool m_loadingPanel = false;
 
