@@ -2,10 +2,14 @@
 
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
+#include "shop/Init.h"
+#include "shop/ReportDesign.h"
+#include "shop/bfhf.h"
 #include "shop/cgjh.h"
 #include "shop/cgth.h"
 #include "shop/ck.h"
 #include "shop/ghsxx.h"
+#include "shop/jxcsetup.h"
 #include "shop/khxx.h"
 #include "shop/lsth.h"
 #include "shop/spxs.h"
@@ -23,4 +27,8 @@ void InstallShopWindows()
     AppServices::setWindow(WindowNames::ShowPurchaseReturn, [] { ShowPurchaseReturn(); });
     AppServices::setWindow(WindowNames::ShowSalesEntry, [] { ShowSalesEntry(); });
     AppServices::setWindow(WindowNames::ShowSalesReturn, [] { ShowSalesReturn(); });
+    AppServices::setWindow(WindowNames::ShowBackupRestore, [] { ShowBackupRestore(); });
+    AppServices::setWindow(WindowNames::ShowInitialise, [] { ShowInitialise(); });
+    AppServices::setWindow(WindowNames::ShowShopSettings, [] { ShowShopSettings(); });
+    AppServices::setWindow(WindowNames::ShowReportDesign, [] { ShowReportDesign(); });
 }

@@ -136,8 +136,6 @@ QStringList breakLines(const QString &text, const QFont &font, double widthMm, b
     return out;
 }
 
-namespace {
-
 QSizeF paperSize(const PageSetup &page)
 {
     QSizeF size(page.widthMm, page.heightMm);
@@ -156,6 +154,8 @@ QSizeF paperSize(const PageSetup &page)
         size.transpose();
     return size;
 }
+
+namespace {
 
 struct BandInstance {
     double height = 0;

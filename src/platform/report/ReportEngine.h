@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSizeF>
 #include <QString>
 
 namespace Report {
@@ -66,5 +67,9 @@ private:
     QString m_error;
     QString m_fileName;                    // the template file, when loaded from one
 };
+
+// The page's size in mm as the engine lays it out (a paper name, or width and height; turned
+// for landscape). A roll's width is the roll's.
+QSizeF paperSize(const PageSetup &page);
 
 } // namespace Report

@@ -1,11 +1,11 @@
 #include "platform/report/ReportTemplate.h"
 
 #include "platform/report/PreparedReport.h"
+#include "platform/settings/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -474,11 +474,16 @@ bool loadTemplate(const QString &fileName, Template &out, QString *error)
 bool saveTemplate(const QString &fileName, const Template &t, QString *error)
 {
     const QString name = withTemplateExtension(fileName);
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toXml(t)) < 0 || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("报表模板文件“%1”无法保存：%2").arg(name, f.errorString());
+    const QString folder = QFileInfo(name).absolutePath();
+    QDir().mkpath(folder);
+    // Written whole under another name and renamed: a failure leaves the old file as it was.
+    if (!WriteFileAtomically(name, toXml(t))) {
+        if (error) {
+            const QString why = QFileInfo(folder).isWritable()
+                ? QStringLiteral("写入失败")
+                : QStringLiteral("文件夹“%1”不可写").arg(QDir::toNativeSeparators(folder));
+            *error = QStringLiteral("报表模板文件“%1”无法保存：%2").arg(name, why);
+        }
         return false;
     }
     return true;

@@ -1,0 +1,274 @@
+// The shop's upkeep through the real windows, from the main window's commands: a colour added
+// in the settings hub, the transfer bill's layout moved and saved in the designer, a backup
+// restored over a changed library, and the business data emptied. Each window is also
+// photographed as the shopkeeper sees it.
+
+#include "core/AppServices.h"
+#include "core/Globals.h"
+#include "core/LibraryFiles.h"
+#include "core/Login.h"
+#include "mainwin/MainInstall.h"
+#include "mainwin/main.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/TemplateDocument.h"
+#include "platform/settings/ProfileFile.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataNavigator.h"
+#include "shop/Init.h"
+#include "shop/ReportDesign.h"
+#include "shop/ShopWindows.h"
+#include "shop/bfhf.h"
+#include "shop/jxcsetup.h"
+#include "support/ModalScript.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// Key presses that carry the text, as an input method delivers Chinese (QTest's key clicks
+// know ASCII only).
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+const QDateTime Now(QDate(2007, 1, 5), QTime(10, 0));
+
+int count(const QString &sql)
+{
+    return TestDb::scalar(sql).toInt();
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    w->grab().save(screenshotPath(name));
+}
+
+// The program as delivered: the small shop as its library, the built templates beside the
+// program, the shop's windows installed, admin logged in through the login dialog.
+class Road
+{
+public:
+    TestEnv env;
+    std::unique_ptr<TfrmMain> main;
+    ModalScript script;
+    int quits = 0;
+
+    QString open()
+    {
+        Clock::set(Now);
+        const QString made = TestShop::openLibrary(env);
+        if (!made.isEmpty())
+            return made;
+        Db::shared().close();
+        QDir().mkpath(env.path("report"));
+        const QDir built(qEnvironmentVariable("TIQ_BUILD_DIR") + QStringLiteral("/report"));
+        for (const QString &name : built.entryList({QStringLiteral("*.rmf")}, QDir::Files)) {
+            QFile::copy(built.filePath(name), env.path(QStringLiteral("report/") + name));
+            QFile::setPermissions(env.path(QStringLiteral("report/") + name),
+                                  QFile::ReadOwner | QFile::WriteOwner);
+        }
+        ProfileFile(env.path("ini\\tiq2000.ini")).writeBool("Control", "Link", true);
+        AppServices::clear();
+        InstallShopWindows();
+        InstallMainWindow();
+        SetLoginQuitHook([this] { ++quits; });
+        script.on<TfrmLogin>("log in as admin", [](TfrmLogin *d) {
+            if (d->ComboUser->isVisible())
+                d->ComboUser->setCurrentIndex(d->ComboUser->findText(QStringLiteral("admin")));
+            else
+                d->UName->setText(QStringLiteral("admin"));
+            d->Password->clear();
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        });
+        main = std::make_unique<TfrmMain>();
+        main->show();
+        main->FormActivate();
+        if (CurUserName != QLatin1String("admin"))
+            return QStringLiteral("admin is not logged in: ") + script.failures().join(';');
+        return QString();
+    }
+
+    ~Road()
+    {
+        main.reset();
+        AppServices::clear();
+        SetLoginQuitHook(nullptr);
+        InstallMainWindow();
+    }
+
+    QString failures() const { return script.failures().join('\n'); }
+};
+
+QToolButton *navigatorButton(DataNavigator *nav, DataNavigator::Button b)
+{
+    return qobject_cast<QToolButton *>(nav->widgetForAction(nav->action(b)));
+}
+
+} // namespace
+
+class TestUpkeepRoad : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void colourAddedInTheSettingsHub();
+    void transferLayoutMovedAndSaved();
+    void backupRestoredOverAChangedLibrary();
+    void businessDataEmptied();
+};
+
+void TestUpkeepRoad::colourAddedInTheSettingsHub()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    ModalScript &s = road.script;
+    s.on<Tfrmjxcsetup>("add a colour", [](Tfrmjxcsetup *w) {
+        shoot(w, "upkeep_hub_settings.png");
+        w->pages()->setCurrentIndex(5);
+        shoot(w, "upkeep_hub_company.png");
+        w->pages()->setCurrentIndex(2);
+        DataNavigator *nav = w->listNavigator(1);
+        QTest::mouseClick(navigatorButton(nav, DataNavigator::Insert), Qt::LeftButton);
+        QTableView *view = w->listGrid(1)->view();
+        const QModelIndex cell = view->model()->index(w->listSet(1)->currentRow(), 0);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        if (auto *editor = view->viewport()->findChild<QLineEdit *>())
+            typeText(editor, QStringLiteral("紫"));
+        QTest::mouseClick(navigatorButton(nav, DataNavigator::Post), Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    road.main->RunFunction(QStringLiteral("系统设置"), QStringLiteral("3"));
+    QVERIFY2(s.failures().isEmpty(), qPrintable(road.failures()));
+    QCOMPARE(count("select count(*) from ys where ys='紫'"), 1);
+    QVERIFY(road.env.msgs().messages().isEmpty());
+}
+
+void TestUpkeepRoad::transferLayoutMovedAndSaved()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    const QString file = road.env.path("report/dbd.rmf");
+    double movedTo = -1;
+    ModalScript &s = road.script;
+    s.on<TfrmReportDesign>("the transfer bill", [](TfrmReportDesign *w) {
+        QVERIFY(clickButton(w, QStringLiteral("库存调拨")));
+    });
+    s.on<Report::ReportDesigner>("move the heading, save", [&](Report::ReportDesigner *d) {
+        Report::TemplateDocument *doc = d->document();
+        const Report::Template &t = doc->templ();
+        Report::ObjectRef heading;
+        for (int i = 0; i < t.bands[0].objects.size(); ++i)
+            if (t.bands[0].objects[i].name == QLatin1String("heading"))
+                heading = {0, i};
+        d->select({heading});
+        shoot(d, "upkeep_designer.png");
+        d->view()->setFocus();
+        QTest::keyClick(d->view(), Qt::Key_Left);
+        QTest::keyClick(d->view(), Qt::Key_Left);
+        QTest::keyClick(d, Qt::Key_S, Qt::ControlModifier);
+        movedTo = doc->object(heading)->x;
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    s.on<TfrmReportDesign>("leave", [](TfrmReportDesign *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    road.main->RunFunction(QStringLiteral("报表设计"), QStringLiteral("3"));
+    QVERIFY2(s.failures().isEmpty(), qPrintable(road.failures()));
+    QCOMPARE(movedTo, 38.0);
+    Report::Template saved;
+    QString error;
+    QVERIFY2(Report::loadTemplate(file, saved, &error), qPrintable(error));
+    QCOMPARE(saved.findObject(QStringLiteral("heading"))->x, 38.0);
+    QVERIFY(QFile::exists(Report::TemplateDocument::markerFileName(file)));
+    QVERIFY(road.env.msgs().messages().isEmpty());
+}
+
+void TestUpkeepRoad::backupRestoredOverAChangedLibrary()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    const int goods = count("select count(*) from spxx");
+    const QString backup = road.env.path("backup/") + BackupFileName(CurDBFileName, Clock::now());
+    ModalScript &s = road.script;
+    s.on<Tfrmbfhf>("back up, change, restore", [&](Tfrmbfhf *w) {
+        shoot(w, "upkeep_backup.png");
+        QVERIFY(clickButton(w, QStringLiteral("开始备份")));
+        QVERIFY(QFile::exists(backup));
+        QVERIFY(TestDb::exec("insert into spxx(id, spmc) values ('9900001', '新商品')"));
+        auto *pages = w->findChild<QTabWidget *>();
+        pages->setCurrentIndex(1);
+        shoot(w, "upkeep_restore.png");
+        auto *box = w->findChild<QLineEdit *>(QStringLiteral("Edit2"));
+        QTest::keyClicks(box, QDir::toNativeSeparators(backup));
+        QVERIFY(clickButton(w, QStringLiteral("开始恢复")));
+    });
+    road.env.msgs().expect(QStringLiteral("备份成功"));
+    road.env.msgs().expect(QStringLiteral("确认将选中的库件恢复到系统中吗?"), Msg::Yes);
+    road.env.msgs().expect(QStringLiteral("恢复成功! \n系统关闭后，请重新登录!"));
+    road.main->RunFunction(QStringLiteral("备份恢复"), QStringLiteral("3"));
+    QVERIFY2(s.failures().isEmpty(), qPrintable(road.failures()));
+    QVERIFY2(road.env.msgs().pending().isEmpty(), qPrintable(road.env.msgs().pending().join('|')));
+    QCOMPARE(road.quits, 1);
+    QCOMPARE(count("select count(*) from spxx"), goods);
+    // No exit question of the main window came with the end.
+    QCOMPARE(road.env.msgs().messages().size(), 3);
+    const QString library = Db::shared().target().file;
+    Db::shared().close();
+    QCOMPARE(LibraryIntegrityProblems(library), QString());
+}
+
+void TestUpkeepRoad::businessDataEmptied()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QVERIFY(count("select count(*) from kc") > 0);
+    const int goods = count("select count(*) from spxx");
+    ModalScript &s = road.script;
+    s.on<TfrmInit>("item 0, F5", [](TfrmInit *w) {
+        shoot(w, "upkeep_initialise.png");
+        QCOMPARE(w->scope(), InitScope::Business);
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w, Qt::Key_F5);
+    });
+    road.env.msgs().expect(QStringLiteral("确定要删除业务数据吗?"), Msg::Yes);
+    road.env.msgs().expect(QStringLiteral("备份成功"));
+    road.env.msgs().expect(QStringLiteral("确定要删除业务数据吗?"), Msg::Yes);
+    road.main->RunFunction(QStringLiteral("系统初始化"), QStringLiteral("3"));
+    QVERIFY2(s.failures().isEmpty(), qPrintable(road.failures()));
+    QVERIFY2(road.env.msgs().pending().isEmpty(), qPrintable(road.env.msgs().pending().join('|')));
+    QCOMPARE(count("select count(*) from kc"), 0);
+    QCOMPARE(count("select count(*) from spxx where kc<>0"), 0);
+    QCOMPARE(count("select count(*) from spxx"), goods);
+}
+
+QTEST_MAIN(TestUpkeepRoad)
+#include "tst_upkeeproad.moc"

@@ -1,0 +1,303 @@
+// The settings hub and the template designer's window on the small shop: the company record
+// that every bill prints, the value lists with their delete question and unsaved typing, and a
+// designed transfer bill that the next print shows.
+
+#include "shop/Init.h"
+#include "shop/ReportDesign.h"
+#include "shop/jxcsetup.h"
+
+#include "core/AppServices.h"
+#include "core/Globals.h"
+#include "core/WindowNames.h"
+#include "platform/db/DataSet.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportRowSource.h"
+#include "platform/report/TemplateDocument.h"
+#include "platform/settings/AppPaths.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataNavigator.h"
+#include "shop/BillPrint.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace Report;
+
+namespace {
+
+// Key presses that carry the text, as an input method delivers Chinese (QTest's key clicks
+// know ASCII only).
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+int count(const QString &sql, const QVariantList &values = {})
+{
+    return TestDb::scalar(sql, values).toInt();
+}
+
+void copyShippedTemplates(const TestEnv &env)
+{
+    QDir().mkpath(env.path("report"));
+    const QDir shipped(qEnvironmentVariable("TIQ_SOURCE_DIR") + "/resources/report");
+    for (const QString &name : shipped.entryList({"*.rmf"}, QDir::Files)) {
+        QFile::copy(shipped.filePath(name), env.path("report/" + name));
+        QFile::setPermissions(env.path("report/" + name), QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+QStringList printed(const QString &templateName, const MemoryTable *lines = nullptr)
+{
+    BillPrintJob job;
+    job.templateName = templateName;
+    job.lines = lines;
+    const auto report = PrepareBill(job);
+    return report ? report->pageTexts(0) : QStringList{QStringLiteral("<nothing printed>")};
+}
+
+ObjectRef findText(const Template &t, BandKind band, const QString &text)
+{
+    for (int b = 0; b < t.bands.size(); ++b)
+        if (t.bands[b].kind == band)
+            for (int i = 0; i < t.bands[b].objects.size(); ++i)
+                if (t.bands[b].objects[i].text == text)
+                    return {b, i};
+    return {};
+}
+
+} // namespace
+
+class TestUpkeepWindows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void companyRecordReachesTheBills();
+    void companyButtonsFollowEditing();
+    void missingCompanyTableIsMade();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void closingAsksAboutTyping_data();
+    void closingAsksAboutTyping();
+    void everythingDeletedOpensTheHub();
+    void missingTemplateOpensNoDesigner();
+    void designedTransferBillPrintsNextTime();
+};
+
+void TestUpkeepWindows::companyRecordReachesTheBills()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    copyShippedTemplates(env);
+    QVERIFY(TestDb::exec("delete from gsxx"));
+    Tfrmjxcsetup w;
+    w.pages()->setCurrentIndex(5);
+    QLineEdit *name = w.companyBox("gsmc");
+    typeText(name, QStringLiteral("礼品小屋有限公司"));
+    QTest::keyClicks(w.companyBox("lxdh"), QStringLiteral("010-88886666"));
+    QVERIFY(w.btnSave()->isEnabled());
+    QTest::mouseClick(w.btnSave(), Qt::LeftButton);
+    QVERIFY(!w.btnSave()->isEnabled());
+    QCOMPARE(count("select count(*) from gsxx"), 1);
+    QCOMPARE(TestDb::scalar("select gsmc from gsxx").toString(), QStringLiteral("礼品小屋有限公司"));
+    // The next purchase bill prints it.
+    const QStringList page = printed("cgjh.rmf");
+    QVERIFY2(page.join('|').contains(QStringLiteral("礼品小屋有限公司")), qPrintable(page.join('|')));
+    QVERIFY(page.join('|').contains(QStringLiteral("010-88886666")));
+    QVERIFY(env.msgs().messages().isEmpty());
+}
+
+void TestUpkeepWindows::companyButtonsFollowEditing()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Tfrmjxcsetup w;
+    QCOMPARE(w.pages()->tabText(0), QStringLiteral("系统设置"));
+    QCOMPARE(w.pages()->tabText(5), QStringLiteral("公司信息"));
+    QVERIFY(!w.btnSave()->isEnabled());
+    QVERIFY(!w.btnCancel()->isEnabled());
+    QTest::keyClick(w.companyBox("gsjc"), Qt::Key_A);
+    QVERIFY(w.btnSave()->isEnabled());
+    QVERIFY(w.btnCancel()->isEnabled());
+    QTest::mouseClick(w.btnCancel(), Qt::LeftButton);
+    QVERIFY(!w.btnSave()->isEnabled());
+    QCOMPARE(w.companyBox("gsjc")->text(), QString());
+    QCOMPARE(count("select count(*) from gsxx where gsjc<>''"), 0);
+}
+
+void TestUpkeepWindows::missingCompanyTableIsMade()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    QVERIFY(TestDb::exec("drop table gsxx"));
+    Tfrmjxcsetup w;
+    QVERIFY(w.companySet()->active());
+    typeText(w.companyBox("gsmc"), QStringLiteral("新店"));
+    QTest::mouseClick(w.btnSave(), Qt::LeftButton);
+    QCOMPARE(TestDb::scalar("select gsmc from gsxx").toString(), QStringLiteral("新店"));
+    QVERIFY(env.msgs().messages().isEmpty());
+}
+
+void TestUpkeepWindows::deleteAsksFirst_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+void TestUpkeepWindows::deleteAsksFirst()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    QVERIFY(TestDb::exec("insert into ys(ys) values ('红')"));
+    QVERIFY(TestDb::exec("insert into ys(ys) values ('蓝')"));
+    const int colours = count("select count(*) from ys");
+    Tfrmjxcsetup w;
+    QCOMPARE(w.pages()->tabText(2), QStringLiteral("颜色"));
+    DataSet *ys = w.listSet(1);
+    QVERIFY(ys->Locate("ys", QStringLiteral("蓝")));
+    QCOMPARE(w.listNavigator(1)->hints().at(DataNavigator::Delete), QStringLiteral("删除"));
+    env.msgs().expect(QStringLiteral("确定要删除这条数据吗?"), Msg::No);
+    w.listNavigator(1)->click(DataNavigator::Delete);
+    QCOMPARE(count("select count(*) from ys"), colours);
+    env.msgs().expect(QStringLiteral("确定要删除这条数据吗?"), Msg::Yes);
+    w.listNavigator(1)->click(DataNavigator::Delete);
+    QCOMPARE(count("select count(*) from ys"), colours - 1);
+    QCOMPARE(count("select count(*) from ys where ys='蓝'"), 0);
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+void TestUpkeepWindows::closingAsksAboutTyping_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes stores it") << int(Msg::Yes);
+    QTest::newRow("no drops it") << int(Msg::No);
+    QTest::newRow("cancel stays") << int(Msg::Cancel);
+}
+
+void TestUpkeepWindows::closingAsksAboutTyping()
+{
+    QFETCH(int, answer);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    const int units = count("select count(*) from dw");
+    Tfrmjxcsetup w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.pages()->setCurrentIndex(3);
+    QCOMPARE(w.pages()->tabText(3), QStringLiteral("单位"));
+    w.listNavigator(2)->click(DataNavigator::Insert);
+    QTableView *view = w.listGrid(2)->view();
+    const QModelIndex cell = view->model()->index(w.listSet(2)->currentRow(), 0);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    typeText(editor, QStringLiteral("箱"));
+    env.msgs().expect(QStringLiteral("数据已修改，是否保存?"), Msg::Button(answer));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(w.isVisible(), answer == Msg::Cancel);
+    QCOMPARE(count("select count(*) from dw where dwmc='箱'"), answer == Msg::Yes ? 1 : 0);
+    QCOMPARE(count("select count(*) from dw"), units + (answer == Msg::Yes ? 1 : 0));
+}
+
+void TestUpkeepWindows::everythingDeletedOpensTheHub()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    CurDBFileName = QStringLiteral("data/vazudez.tiq");
+    QStringList opened;
+    AppServices::setWindow(WindowNames::ShowShopSettings, [&] { opened << "hub"; });
+    TfrmInit w;
+    w.setScope(InitScope::Everything);
+    const QString question = QStringLiteral("确定要删除系统中的所有的数据（包括基础数据）吗?");
+    env.msgs().expect(question, Msg::Yes);
+    env.msgs().expect(QStringLiteral("备份成功"));
+    env.msgs().expect(question, Msg::Yes);
+    QTest::keyClick(&w, Qt::Key_F5);
+    AppServices::clear();
+    QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(env.msgs().pending().join('|')));
+    QCOMPARE(opened, QStringList{"hub"});
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(count("select count(*) from spxx"), 0);
+    QCOMPARE(count("select count(*) from ckxx"), 0);
+    QVERIFY(!w.findChild<QProgressBar *>()->isVisible());
+}
+
+void TestUpkeepWindows::missingTemplateOpensNoDesigner()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    copyShippedTemplates(env);
+    QFile::remove(env.path("report/poshy.rmf"));
+    TfrmReportDesign w;
+    bool opened = false;
+    env.msgs().expect(QStringLiteral("report\\poshy.rmf文件不存在！"));
+    w.designTemplate(QStringLiteral("report\\poshy.rmf"), [&](ReportDesigner &) { opened = true; });
+    QVERIFY(!opened);
+    QCOMPARE(env.msgs().messages().size(), 1);
+    QCOMPARE(env.msgs().messages().constFirst().icon, Msg::Icon::Error);
+    QCOMPARE(env.msgs().messages().constFirst().caption, QStringLiteral("系统提示"));
+    QVERIFY(!QFile::exists(env.path("report/poshy.rmf")));
+}
+
+void TestUpkeepWindows::designedTransferBillPrintsNextTime()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    copyShippedTemplates(env);
+    const QString file = env.path("report/dbd.rmf");
+    TfrmReportDesign w;
+    Template saved;
+    QStringList previewed;
+    w.designTemplate(QStringLiteral("report\\dbd.rmf"), [&](ReportDesigner &d) {
+        TemplateDocument *doc = d.document();
+        const ObjectRef heading = findText(doc->templ(), BandKind::PageHeader, "库存调拨单");
+        doc->moveObjects({heading}, 0, 1);
+        // Before the colour column.
+        d.select({findText(doc->templ(), BandKind::ColumnHeader, "颜色")});
+        d.insertBlankColumn(QStringLiteral("签收"), 18);
+        PageSetup page = doc->templ().page;
+        page.paper = QStringLiteral("B5");
+        page.landscape = true;
+        doc->setPage(page);
+        previewed = d.previewReport().pageTexts(0);
+        QVERIFY(d.save());
+        saved = doc->templ();
+    });
+    QVERIFY(previewed.contains(QStringLiteral("签收")));
+    Template reloaded;
+    QString error;
+    QVERIFY2(loadTemplate(file, reloaded, &error), qPrintable(error));
+    QCOMPARE(reloaded, saved);
+    QCOMPARE(reloaded.page.paper, QStringLiteral("B5"));
+    QVERIFY(QFile::exists(TemplateDocument::markerFileName(file)));
+
+    MemoryTable lines({"spid", "spmc", "ggxh", "dw", "ys", "sl"});
+    lines.addRow({TestShop::MusicBox, QStringLiteral("音乐盒"), "", QStringLiteral("个"), "", 3});
+    const QStringList page = printed("dbd.rmf", &lines);
+    QVERIFY2(page.contains(QStringLiteral("签收")), qPrintable(page.join('|')));
+    QVERIFY(page.contains(QStringLiteral("音乐盒")));
+}
+
+QTEST_MAIN(TestUpkeepWindows)
+#include "tst_upkeepwindows.moc"
