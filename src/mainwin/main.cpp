@@ -834,8 +834,9 @@ void TfrmMain::applyBackground()
     const QString file = pict.isEmpty() ? QString() : AppPaths::path(pict);
     QPixmap pm;
     if (!file.isEmpty() && QFileInfo(file).isFile() && pm.load(file)) {
+        // Image1 only holds the picture: the client area's brush shows it. Shown as a widget it
+        // lay over the menu bar.
         Image1->setPixmap(pm);
-        Image1->setVisible(true);
         MdiClient->setBackground(QBrush(pm.scaled(MdiClient->size().expandedTo(QSize(1, 1)),
                                                   Qt::IgnoreAspectRatio,
                                                   Qt::SmoothTransformation)));
