@@ -218,6 +218,11 @@ void TestWebPanel::startPageSettings()
                  .toString(),
              QStringLiteral("http://shop.example/"));
     QVERIFY(p.env.msgs().pending().isEmpty());
+    // "打开Internet首页" reads it back; an outside address opens in the desktop's browser.
+    peek(w).URLs()->setEditText(QString());
+    w.findChild<QAction *>(QStringLiteral("N72"))->trigger();
+    QCOMPARE(p.urls, QList<QUrl>{QUrl(QStringLiteral("http://shop.example/"))});
+    QCOMPARE(peek(w).CurrentWebAddress(), QStringLiteral("http://shop.example/"));
 }
 
 void TestWebPanel::favourites()
