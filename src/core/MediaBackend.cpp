@@ -6,5 +6,5 @@
 void ChooseMediaBackend()
 {
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", QByteArrayLiteral("ffmpeg"));
+        qputenv("QT_MEDIA_BACKEND", QByteArray("ffmpeg"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Chooses Qt Multimedia's FFmpeg back end unless the user set one (QT_MEDIA_BACKEND): Debian's
-// GStreamer back end crashed without plugins the program does not install, and the FFmpeg one
-// also carries the V4L2 camera. Call it before the first media object of the process exists.
+// Chooses Qt Multimedia's back end before the first media object is made (the music player,
+// the camera): Qt's GStreamer back end crashes in the player's constructor where GStreamer's
+// base plugins are missing, while the FFmpeg back end comes with Qt Multimedia itself. A back
+// end the user chose (QT_MEDIA_BACKEND) is left alone.
 void ChooseMediaBackend();

@@ -27,6 +27,12 @@ void MainWindowExtension::openStartLibrary()
 
 std::optional<bool> MainWindowExtension::confirmExit() { return ConfirmExit(); }
 
+void MainWindowExtension::requestHomePage()
+{
+    if (frmMain)
+        frmMain->RequestHomePage();
+}
+
 void InstallMainWindows()
 {
     AppServices::setWindow(WindowNames::CheckUpdate, [] { CheckUpdate(); });
@@ -43,6 +49,17 @@ void InstallMainWindows()
     AppServices::setWindow(WindowNames::ShowOnlineUsers, [] { ShowOnlineUsers(); });
     AppServices::setWindow(WindowNames::ShowOperationLog, [] { ShowOperationLog(); });
     AppServices::setWindow(WindowNames::ShowReminders, [] { ShowReminders(); });
+    // The main window's own commands behind the dispatcher's captions.
+    const auto command = [](void (TfrmMain::*handler)()) {
+        return [handler] {
+            if (frmMain)
+                (frmMain->*handler)();
+        };
+    };
+    AppServices::setWindow(WindowNames::ShowHelp, command(&TfrmMain::HelpDocExecute));
+    AppServices::setWindow(WindowNames::OpenBGMusic, command(&TfrmMain::OpenBGMusicExecute));
+    AppServices::setWindow(WindowNames::CloseMusic, command(&TfrmMain::CloseMusicExecute));
+    AppServices::setWindow(WindowNames::SetMusic, command(&TfrmMain::setMusicExecute));
 }
 
 void InstallMainWindow()

@@ -13,6 +13,7 @@ public:
     std::optional<bool> confirmExit() override;
     void buildDataTableTree() override;
     void openStartLibrary() override;
+    void requestHomePage() override;
 };
 
 // Fills the registry's entries of the main window's own windows (the update check ...);

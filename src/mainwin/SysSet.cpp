@@ -115,6 +115,11 @@ QLabel *image(QWidget *parent, const char *name, const QString &hint)
 
 void TfrmSysSet::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
 
+QString DesktopWallpaperFile()
+{
+    return wallpaperSource() ? wallpaperSource()() : desktopWallpaper();
+}
+
 void TfrmSysSet::setWallpaperSource(WallpaperSource source)
 {
     wallpaperSource() = std::move(source);
@@ -532,7 +537,7 @@ void TfrmSysSet::BitBtn2Click() { LoadWallpaper(Image2); }
 
 bool TfrmSysSet::LoadWallpaper(QLabel *target)
 {
-    const QString file = wallpaperSource() ? wallpaperSource()() : desktopWallpaper();
+    const QString file = DesktopWallpaperFile();
     QPixmap pm;
     if (file.isEmpty() || !QFileInfo(file).isFile() || !pm.load(file))
         return false;

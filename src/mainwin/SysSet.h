@@ -97,3 +97,7 @@ private:
 
 // Shows the settings dialog; true when it was closed with "确定".
 bool ShowSystemSettings(int mode);
+
+// The desktop's wallpaper file, or empty; the source TfrmSysSet::setWallpaperSource installed
+// answers when there is one.
+QString DesktopWallpaperFile();

@@ -9,6 +9,7 @@
 #include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
 #include "mainwin/MainLogic.h"
+#include "mainwin/MusicPlayer.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/Msg.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QAudioOutput>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -263,8 +262,6 @@ void TfrmMain::createActions()
             &TfrmMain::OnlineExecute);
     connect(action(QStringLiteral("log")), &QAction::triggered, this, &TfrmMain::logExecute);
     // The definition tools; their enabling already keeps them to the administrator.
-    connect(action(QStringLiteral("Dictonary")), &QAction::triggered, this,
-            [] { ShowDictionary(); });
     connect(action(QStringLiteral("Templet")), &QAction::triggered, this,
             [] { ShowTemplateDefinition(); });
     connect(action(QStringLiteral("ReLogin")), &QAction::triggered, this,
@@ -366,6 +363,8 @@ void TfrmMain::createMenus()
         mSys->addAction(action(n));
     for (const QString &n : ActionsOf(ActionGroup::Admin))
         mSys->addAction(action(n));
+    // The administrator's menu: shown by UpdateAdminActions to a level-0 user only.
+    mSys->menuAction()->setObjectName(QStringLiteral("SystemMenu"));
     mSys->menuAction()->setVisible(false);
     auto *mTools = ActionMainMenuBar1->addMenu(QStringLiteral("工具(&T)"));
     mTools->addAction(action(QStringLiteral("ResourceList")));
@@ -703,6 +702,9 @@ void TfrmMain::FormCreate()
     createStatusBar();
     createDataSourceCommands();
     createTreeMenu();
+    createWebPanel();
+    createToolCommands();
+    createDesktopCommands();
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);
@@ -809,20 +811,12 @@ void TfrmMain::FormCreate()
     placeSizeButtons();
 }
 
-QMediaPlayer *TfrmMain::mediaPlayer()
+MusicPlayer *TfrmMain::mediaPlayer()
 {
     // Made on first use: the media back end starts slowly and some machines have none.
-    if (!MediaPlayer1) {
-        // Qt's GStreamer back end crashes in the player's constructor where GStreamer's base
-        // plugins are missing; the FFmpeg back end comes with Qt Multimedia itself. A back end
-        // the user chose is left alone.
-        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        MediaPlayer1 = new QMediaPlayer(this);
-        AudioOutput1 = new QAudioOutput(this);
-        MediaPlayer1->setAudioOutput(AudioOutput1);
-    }
-    return MediaPlayer1;
+    if (!MediaPlayer1)
+        MediaPlayer1 = MusicPlayer::create(this);
+    return MediaPlayer1.get();
 }
 
 void TfrmMain::setToolVisible(QWidget *tool, bool on)
@@ -840,8 +834,9 @@ void TfrmMain::applyBackground()
     const QString file = pict.isEmpty() ? QString() : AppPaths::path(pict);
     QPixmap pm;
     if (!file.isEmpty() && QFileInfo(file).isFile() && pm.load(file)) {
+        // Image1 only holds the picture: the client area's brush shows it. Shown as a widget it
+        // lay over the menu bar.
         Image1->setPixmap(pm);
-        Image1->setVisible(true);
         MdiClient->setBackground(QBrush(pm.scaled(MdiClient->size().expandedTo(QSize(1, 1)),
                                                   Qt::IgnoreAspectRatio,
                                                   Qt::SmoothTransformation)));
@@ -885,6 +880,8 @@ void TfrmMain::UpdateAdminActions()
             setEnabled(n, GroupEnabled(g, s));
     // The menu items bound to these follow them; the catalogue items of the tree menu too.
     action(QStringLiteral("Relation"))->setVisible(s.userLevel == 0);
+    if (auto *menu = ActionMainMenuBar1->findChild<QAction *>(QStringLiteral("SystemMenu")))
+        menu->setVisible(GroupEnabled(ActionGroup::Admin, s));
 }
 
 void TfrmMain::UpdateEditActions()

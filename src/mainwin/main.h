@@ -21,14 +21,17 @@ class OutlookBar;
 class OutlookButton;
 class OutlookHeader;
 class QAction;
-class QAudioOutput;
 class QColor;
+class QComboBox;
+class QLineEdit;
+class QUrl;
+class WebBrowser;
 class QColorDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QMdiArea;
-class QMediaPlayer;
+class MusicPlayer;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -88,7 +91,7 @@ public:
     void SetOutlookPreset(int preset);
     void BuildSystemGroup();
     void HintHandler();
-    QMediaPlayer *mediaPlayer();
+    MusicPlayer *mediaPlayer();
 
     // ---- navigator (main_navigator.cpp) -------------------------------------------------------
     void BuildMenus();
@@ -111,7 +114,8 @@ public:
     void IconMenu2Click(int tag);
     void Outlook1Click(int tag);
     void mnuBKClick();
-    void mnuOpenPictClick();
+    // The navigation bar's background bitmap; true when one was loaded.
+    bool mnuOpenPictClick();
     // The rights row of the logged-in user for the application: browse and update replaced
     // when there is a row, else left as the caller set them.
     void GetUserRights(const QVariant &appId, bool &browse, bool &update);
@@ -239,6 +243,57 @@ public:
     void ApplyMenuChoice(bool applicationMenu);
     void ShowAddressBar(bool on);
 
+    // ---- web panel and address bar (main_web.cpp) ------------------------------------------
+    // Shows the home page once the current event has been handled.
+    void RequestHomePage();
+    void WMShowHomePage();
+    void NavigateWeb();
+    // The link handler: may replace the URL; true when it handled the link itself (cancel).
+    bool WebBrowser1BeforeNavigate2(QString &url);
+    void WebBrowser1DownloadComplete();
+    void WebBrowser1StatusTextChange(const QString &text);
+    QString GetFavoritesFolder();
+    void BuildFavoritesMenu(const QString &folder, QMenu *parentItem);
+    void FavoriteClick(QAction *item);
+    void LoadTypedURLs();
+    void HomeClick();
+    void IEHomeClick();
+    void ToolButton4Click();
+    void HTML1Click();
+    void XML1Click();
+    void AddressFindClick();
+    void searchClick();
+    void N73Click();
+    void N74Click();
+    void N75Click();
+    void webControlExecute();
+    // The page in the panel, when the panel is shown.
+    bool webPageShown() const;
+
+    // ---- tools, help and administration commands (main_tools.cpp) ---------------------------
+    void ExtProgramExecute(int tag);
+    void OpenWordExecute();
+    void OpenExcelExecute();
+    void HelpDocExecute();
+    void ToolButton2Click();
+    void N40Click();
+    void DictonaryExecute();
+
+    // ---- appearance, music and bars (main_desktop.cpp) ---------------------------------------
+    void SetBgPictureExecute();
+    void RemovePictExecute();
+    void BGColorExecute();
+    void UseBgPictureExecute();
+    void MusicExecute();
+    void setMusicExecute();
+    void OpenBGMusicExecute();
+    void CloseMusicExecute();
+    void CloseWavExecute();
+    void placeToolBars(Qt::ToolBarArea area);
+    void HideToolsExecute();
+    void ToolbarExecute();
+    void N53Click();
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -285,6 +340,30 @@ private:
     bool MainClosing = false;
     int ResourcePaneWidth = 180;
     QString BrowserStatusText;
+    bool LinkInterceptOn = false;
+    QString CurrentWebAddress;
+    QString HomePageAddress;
+    WebBrowser *WebBrowser1 = nullptr;
+    QToolBar *ToolBar2 = nullptr;
+    QComboBox *URLs = nullptr;
+    QLineEdit *AddressEdit = nullptr;
+    int AddressEditTag = 0;
+    QToolButton *AddressFind = nullptr;
+    QToolButton *myComputer = nullptr;
+    QToolButton *ToolButton4 = nullptr;
+    QToolButton *Home = nullptr;
+    int HomeTag = 0;                   // the panel was covered by a data window
+    QToolButton *IEHome = nullptr;
+    QToolButton *ToolButton11 = nullptr;
+    QToolButton *search = nullptr;
+    QMenu *popupIESet = nullptr;
+    QMenu *PopupMenuFavorites = nullptr;
+    QMenu *Favorites = nullptr;
+    QMenu *Computer = nullptr;
+    QMenu *PopupMenu4 = nullptr;
+    QString OpenDialogWebFilter;
+    // The modal choosers of this part; empty ones show the real dialogs, tests answer them.
+    std::function<QString(const QString &title, const QString &filter)> FileChooser;
     QString LibraryHint;
     int OpenFileKind = -1;
     bool MusicStopped = true;
@@ -332,8 +411,7 @@ private:
     QLabel *Image0 = nullptr;
     QLabel *Image01 = nullptr;
     QLabel *Image = nullptr;
-    QMediaPlayer *MediaPlayer1 = nullptr;
-    QAudioOutput *AudioOutput1 = nullptr;
+    std::unique_ptr<MusicPlayer> MediaPlayer1;
     QColorDialog *ColorDialog1 = nullptr;
     DataSet *Table1 = nullptr;
     QTimer *Timer1 = nullptr;
@@ -367,6 +445,16 @@ private:
     QMenu *popMenu = nullptr;
 
     void FormCreate();
+    void createWebPanel();
+    void createToolCommands();
+    void createDesktopCommands();
+    QString chooseFile(const QString &title, const QString &filter);
+    void navigatePanel(const QString &url);
+    void setWebState(const QString &appId);
+    QUrl pageUrl(const QString &address) const;
+    bool m_homeAsked = false;     // the home page was asked for by the user ("主页面")
+    bool m_homeQueued = false;
+    bool m_entryQueued = false;   // an address-bar entry waits to be sent
     ActionState actionState() const;
     void createActions();
     void createMenus();
@@ -379,6 +467,7 @@ private:
     void setEnabled(const QString &name, bool on);
     void setToolVisible(QWidget *tool, bool on);
     void setPaneWidth(int width);
+    bool hasSystemGroup() const;
     int paneWidth() const;
     void placeSizeButtons();
     void centrePanel(QWidget *panel, int offset);

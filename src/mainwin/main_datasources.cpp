@@ -773,6 +773,9 @@ void TfrmMain::TreeView2Click()
         } catch (...) {
         }
     }
+    // The page comes back when this window is closed.
+    if (!WebPanel->isHidden())
+        HomeTag = 1;
     WebPanel->hide();
     // 8.
     ActionToolBar2->setVisible(true);

@@ -145,7 +145,7 @@ void TfrmMain::RunFunction(const QString &caption, const QString &kind)
         if (loginRequired())
             return;
         if (CurUserLevel == 0)
-            ShowDictionary();
+            DictonaryExecute();
         else
             error(QStringLiteral("系统管理用户才可以维护数据字典！"));
         return;

@@ -11,6 +11,7 @@
 #include "core/ProgramSettings.h"
 #include "core/CoreSql.h"
 #include "core/DataModule.h"
+#include "mainwin/WebBrowser.h"
 #include "mainwin/AdminDialogs.h"
 #include "mainwin/SysSet.h"
 #include "platform/db/Connection.h"
@@ -37,6 +38,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QStandardPaths>
 #include <QToolBar>
 
@@ -237,7 +241,14 @@ void TfrmMain::createGridCommands()
 
 void TfrmMain::printsetExecute()
 {
-    // The web page's own print comes with the web panel; until then the grid's preview.
+    // The page prints itself while the panel is in front; a grid window previews its rows.
+    if (webPageShown()) {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        if (Modal::exec(dialog) == QDialog::Accepted)
+            WebBrowser1->document()->print(&printer);
+        return;
+    }
     if (frmDBGrid)
         reporting([] { frmDBGrid->previewGrid(); });
 }
@@ -441,9 +452,5 @@ void TfrmMain::ApplyMenuChoice(bool applicationMenu)
 
 void TfrmMain::ShowAddressBar(bool on)
 {
-    // The address bar comes with the web panel; until then only the choice is kept.
-    if (auto *bar = findChild<QToolBar *>(QStringLiteral("ToolBar2"))) {
-        bar->setVisible(on);
-        bar->move(588, bar->y());
-    }
+    ToolBar2->setVisible(on);
 }

@@ -82,6 +82,10 @@ void TfrmMain::BuildMenus()
     QCoreApplication::processEvents();
     BuildMenuLevel(QStringLiteral("0"));
     QCoreApplication::processEvents();
+    // The administration group belongs to the administrator whatever the catalogue holds: the
+    // delivered library's rows are the shop's groups only.
+    if (CurUserLevel == 0 && !hasSystemGroup())
+        BuildSystemGroup();
     // 8.
     try {
         mxOutlookBarPro->setActiveHeader(0);
@@ -91,6 +95,10 @@ void TfrmMain::BuildMenus()
     // 9.
     PaneStack->setCurrentWidget(mxOutlookBarPro);
     RefreshMenuStyle();
+    // The administrator's 系统 menu stands in the application menu too, which is the bar the
+    // full desktop shows; it is visible to the administrator only (UpdateAdminActions).
+    if (auto *system = ActionMainMenuBar1->findChild<QAction *>(QStringLiteral("SystemMenu")))
+        MainMenu1->addAction(system);
 }
 
 void TfrmMain::addMenuItem(const QString &child, const QString &parent, const QString &title,
@@ -425,15 +433,16 @@ void TfrmMain::mnuBKClick()
     ShowOutlookBackground(mnuBK->isChecked());
 }
 
-void TfrmMain::mnuOpenPictClick()
+bool TfrmMain::mnuOpenPictClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), AppDir,
-                                                      QStringLiteral("*.bmp (*.bmp)"));
+    const QString file = chooseFile(QString(), QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
     if (file.isEmpty())
-        return;
+        return false;
     QPixmap pm;
-    if (pm.load(file))
-        mxOutlookBarPro->setBackgroundBitmap(pm);
+    if (!pm.load(file))
+        return false;
+    mxOutlookBarPro->setBackgroundBitmap(pm);
+    return true;
 }
 
 void TfrmMain::CloseAllChildren()

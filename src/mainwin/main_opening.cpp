@@ -14,6 +14,7 @@
 #include "core/ProgramSettings.h"
 #include "core/UserLogin.h"
 #include "mainwin/ModuleOpening.h"
+#include "mainwin/MusicPlayer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/text/Passwords.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMediaPlayer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -55,8 +55,8 @@ constexpr AppParts GridParts = AppPart::Identity | AppPart::FieldList | AppPart:
 
 void TfrmMain::playSound(const QString &path)
 {
-    QMediaPlayer *player = mediaPlayer();
-    player->setSource(QUrl::fromLocalFile(path));
+    MusicPlayer *player = mediaPlayer();
+    player->setFile(path);
     player->play();
     SoundPaused = false;
 }

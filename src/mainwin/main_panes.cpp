@@ -89,3 +89,11 @@ void TfrmMain::BuildSystemGroup()
         h->addButton(SystemFunctionCaptions.at(i), SystemFunctionImages[i], 0);
     }
 }
+
+bool TfrmMain::hasSystemGroup() const
+{
+    for (int i = 0; i < mxOutlookBarPro->headerCount(); ++i)
+        if (mxOutlookBarPro->header(i)->caption() == u"系统管理")
+            return true;
+    return false;
+}

@@ -14,6 +14,7 @@
 #include "core/SystemTables.h"
 #include "core/UserLogin.h"
 #include "mainwin/MainLogic.h"
+#include "mainwin/MusicPlayer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/AppPaths.h"
@@ -29,7 +30,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlQuery>
@@ -75,7 +75,8 @@ void TfrmMain::FormActivate()
         iniWriteBool(ini, Ini::Link, true);
     }
     // 2. The user's locale is left alone: the program keeps "yyyy-mm-dd".
-    // 3. The address bar comes with the web panel.
+    // 3.
+    ShowAddressBar(iniReadBool(ini, Ini::Address, true));
 
     if (LoggedIn || InitialOpenDone)
         return;
@@ -90,6 +91,10 @@ void TfrmMain::FormActivate()
         && MdiClient->subWindowList().isEmpty()) {
         AppServices::mainExtension().requestHomePage();
         setToolVisible(ToolButton5, iniReadBool(ini, Ini::Favorites, false));
+        if (iniReadBool(ini, Ini::Favorites, false) && !CoolBar2->isHidden()) {
+            BuildFavoritesMenu(GetFavoritesFolder(), Favorites);
+            LoadTypedURLs();
+        }
     }
 
     // 5.
@@ -143,7 +148,8 @@ void TfrmMain::FormActivate()
         const QString music = iniRead(ini, Ini::Music, QString());
         if (!music.isEmpty() && QFileInfo(AppPaths::path(music)).isFile()) {
             ignoringErrors([&] {
-                mediaPlayer()->setSource(QUrl::fromLocalFile(AppPaths::path(music)));
+                mediaPlayer()->setFile(AppPaths::path(music));
+                mediaPlayer()->open();
                 if (iniReadBool(ini, Ini::StartMusic, true)) {
                     mediaPlayer()->play();
                     MusicStopped = false;

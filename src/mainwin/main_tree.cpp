@@ -662,4 +662,8 @@ void TfrmMain::CloseFormExecute()
         active->close();
     else
         close();
+    if (HomeTag == 1) {
+        HomeTag = 0;
+        WebPanel->show();
+    }
 }

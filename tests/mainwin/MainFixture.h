@@ -109,6 +109,7 @@ struct Session {
     AppRecord openedApp;               // the catalogue row of the last grid opening
     QList<QUrl> urls;                  // handed to the desktop
     QList<QStringList> started;        // program, working folder
+    QList<QStringList> startedArguments;   // the arguments of each start
     qint64 startPid = 0;               // what a start answers (0: our own process id)
     std::unique_ptr<FakeGrid> grid;
 
@@ -131,8 +132,9 @@ struct Session {
                 urls << url;
                 return true;
             },
-            [this](const QString &program, const QString &workDir) {
+            [this](const QString &program, const QStringList &arguments, const QString &workDir) {
                 started << QStringList{program, workDir};
+                startedArguments << arguments;
                 return startPid ? startPid : QCoreApplication::applicationPid();
             });
         GridWindowService::setOpener(

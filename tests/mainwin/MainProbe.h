@@ -2,9 +2,12 @@
 
 #include "mainwin/main.h"
 #include "platform/db/DataSet.h"
+#include "mainwin/WebBrowser.h"
 #include "platform/ui/OutlookBar.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -61,6 +64,15 @@ public:
     QAction *mnuTool() const { return child<QAction>("mnuTool"); }
     QAction *MusicItem() const { return child<QAction>("MusicItem"); }
     DataSet *Table1() const { return child<DataSet>("Table1"); }
+    WebBrowser *WebBrowser1() const { return child<WebBrowser>("WebBrowser1"); }
+    QWidget *WebPanel() const { return child<QWidget>("WebPanel"); }
+    QToolBar *ToolBar2() const { return child<QToolBar>("ToolBar2"); }
+    QComboBox *URLs() const { return child<QComboBox>("URLs"); }
+    QLineEdit *AddressEdit() const { return child<QLineEdit>("AddressEdit"); }
+    QToolButton *AddressFind() const { return child<QToolButton>("AddressFind"); }
+    QMenu *Favorites() const { return child<QMenu>("Favorites"); }
+    QMenu *Computer() const { return child<QMenu>("Computer"); }
+    QMenu *PopupMenu4() const { return child<QMenu>("PopupMenu4"); }
 
     bool &OutlookClickBusy() const { return m_w.OutlookClickBusy; }
     bool &OpenAsGrid() const { return m_w.OpenAsGrid; }
@@ -91,6 +103,15 @@ public:
     bool &MusicStopped() const { return m_w.MusicStopped; }
     bool &SoundPaused() const { return m_w.SoundPaused; }
     bool &TreeEdited() const { return m_w.TreeEdited; }
+    bool &LinkInterceptOn() const { return m_w.LinkInterceptOn; }
+    QString &CurrentWebAddress() const { return m_w.CurrentWebAddress; }
+    QString &HomePageAddress() const { return m_w.HomePageAddress; }
+    int &AddressEditTag() const { return m_w.AddressEditTag; }
+    int &HomeTag() const { return m_w.HomeTag; }
+    std::function<QString(const QString &, const QString &)> &FileChooser() const
+    {
+        return m_w.FileChooser;
+    }
     int &SkinID() const { return m_w.SkinID; }
     QList<QRadioButton *> &RadioGroup1Items() const { return m_w.RadioGroup1Items; }
 

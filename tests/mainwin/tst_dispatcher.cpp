@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/ModuleState.h"
 #include "mainwin/ModuleOpening.h"
+#include "mainwin/MusicPlayer.h"
 #include "platform/db/DataSet.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/OutlookBar.h"
@@ -575,7 +576,7 @@ void TestDispatcher::externalModules()
     // A sound plays in the window's player; no window, nothing handed to the desktop.
     peek(w).SoundPaused() = true;
     w.MenuItemClick(menuItem(&w, "音乐", 10));
-    QCOMPARE(w.mediaPlayer()->source(), QUrl::fromLocalFile(s.env.path("music\\song.mp3")));
+    QCOMPARE(w.mediaPlayer()->file(), s.env.path("music\\song.mp3"));
     QVERIFY(!peek(w).SoundPaused());
     QCOMPARE(s.urls.size(), 1);
     QVERIFY(s.opened.isEmpty());

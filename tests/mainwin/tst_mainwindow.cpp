@@ -333,7 +333,10 @@ void TestMainWindow::loginSucceeds()
     QVERIFY(peek(w).Panel_DB()->isHidden());
     // Menus: the copied file menu, the two directories and the help menu.
     const QList<QAction *> top = peek(w).MainMenu1()->actions();
-    QCOMPARE(top.size(), 4);
+    // The administrator's 系统 menu comes last.
+    QCOMPARE(top.size(), 5);
+    QCOMPARE(top.at(4)->text(), QStringLiteral("系统(&S)"));
+    QVERIFY(top.at(4)->isVisible());
     QCOMPARE(top.at(0)->text(), QStringLiteral("文件(&F)"));
     QStringList opens;
     for (const QAction *a : top.at(0)->menu()->actions()) {
@@ -347,7 +350,9 @@ void TestMainWindow::loginSucceeds()
     QCOMPARE(top.at(3)->text(), QStringLiteral("帮助(&H)"));
     QVERIFY(!peek(w).MainMenu1()->isHidden());
     QVERIFY(peek(w).ActionMainMenuBarHost()->isHidden());
-    QCOMPARE(headerCaptions(peek(w).mxOutlookBarPro()), (QStringList{"商品管理", "系统"}));
+    // The administrator's own group follows the catalogue's, closed.
+    QCOMPARE(headerCaptions(peek(w).mxOutlookBarPro()),
+             (QStringList{"商品管理", "系统", "系统管理"}));
     QVERIFY(peek(w).mxOutlookBarPro()->header(0)->isOpen());
     QVERIFY(!peek(w).mxOutlookBarPro()->header(1)->isOpen());
     QCOMPARE(buttonCaptions(peek(w).mxOutlookBarPro()->header(1)),
@@ -811,7 +816,7 @@ void TestMainWindow::headers()
     TfrmMain w;
     w.FormActivate();
     QCOMPARE(headerCaptions(peek(w).mxOutlookBarPro()),
-             (QStringList{"分组目录", "目录", "子目录"}));
+             (QStringList{"分组目录", "目录", "子目录", "系统管理"}));
     QCOMPARE(buttonCaptions(peek(w).mxOutlookBarPro()->header(0)), QStringList{"首个模块"});
     QCOMPARE(buttonCaptions(peek(w).mxOutlookBarPro()->header(1)), QStringList());
     QCOMPARE(buttonCaptions(peek(w).mxOutlookBarPro()->header(2)),

@@ -47,14 +47,15 @@ bool isRunning(const QString &title)
     return false;
 }
 
-bool startProgram(const QString &title, const QString &program, const QString &workDir)
+bool startProgram(const QString &title, const QString &program, const QString &workDir,
+                  const QStringList &arguments)
 {
     if (isRunning(title))
         return true;
     qint64 pid = 0;
     if (startHook) {
-        pid = startHook(program, workDir);
-    } else if (!QProcess::startDetached(program, {}, workDir, &pid)) {
+        pid = startHook(program, arguments, workDir);
+    } else if (!QProcess::startDetached(program, arguments, workDir, &pid)) {
         pid = 0;
     }
     if (pid <= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,9 +16,10 @@ namespace Launcher {
 // Hands the document or address to the desktop; false when nothing opens it.
 bool openUrl(const QUrl &url);
 
-// Starts the program in the working folder unless a program started under the title still
-// runs. False only when the program could not be started.
-bool startProgram(const QString &title, const QString &program, const QString &workDir);
+// Starts the program with its arguments in the working folder unless a program started under
+// the title still runs. False only when the program could not be started.
+bool startProgram(const QString &title, const QString &program, const QString &workDir,
+                  const QStringList &arguments = {});
 
 // Whether a program started under the title still runs.
 bool isRunning(const QString &title);
@@ -25,7 +27,8 @@ bool isRunning(const QString &title);
 // Replacements for tests (empty functions restore the desktop). The start hook answers the
 // process id of the started program, 0 when it could not start.
 using OpenUrlHook = std::function<bool(const QUrl &url)>;
-using StartHook = std::function<qint64(const QString &program, const QString &workDir)>;
+using StartHook = std::function<qint64(const QString &program, const QStringList &arguments,
+                                       const QString &workDir)>;
 void setHooks(OpenUrlHook openUrl, StartHook start);
 // Forgets the programs started so far (tests).
 void reset();

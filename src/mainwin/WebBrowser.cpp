@@ -1,0 +1,45 @@
+#include "mainwin/WebBrowser.h"
+
+#include "platform/text/Gbk.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QUrl>
+
+WebBrowser::WebBrowser(QWidget *parent)
+    : QTextBrowser(parent)
+{
+    setObjectName(QStringLiteral("WebBrowser1"));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+}
+
+QString WebBrowser::decodePage(const QByteArray &bytes)
+{
+    static const QRegularExpression charset(
+        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = charset.match(QString::fromLatin1(bytes.left(4096)));
+    const QString name = m.hasMatch() ? m.captured(1).toLower() : QString();
+    if (name.startsWith(QLatin1String("gb")))   // gb2312, gbk, gb18030
+        return Gbk::toUnicodeExtended(bytes);
+    if (name.isEmpty() && !Gbk::isValidUtf8(bytes))
+        return Gbk::toUnicodeExtended(bytes);   // an old page without its charset
+    return QString::fromUtf8(bytes);
+}
+
+QVariant WebBrowser::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::HtmlResource || !name.isLocalFile())
+        return QTextBrowser::loadResource(type, name);
+    QFile f(name.toLocalFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return QVariant();
+    const QByteArray bytes = f.readAll();
+    if (name.toLocalFile().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        return QString(QStringLiteral("<pre>") + decodePage(bytes).toHtmlEscaped()
+                       + QStringLiteral("</pre>"));
+    return decodePage(bytes);
+}
