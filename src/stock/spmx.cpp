@@ -128,6 +128,7 @@ Tfrmspmx::Tfrmspmx(const QString &goodsId, const QString &documentValue, const Q
     StringGrid1->verticalHeader()->setDefaultSectionSize(21);
     StringGrid1->horizontalHeader()->setDefaultSectionSize(64);
     StringGrid1->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: silver; }"));
+    StringGrid1->viewport()->installEventFilter(this);
     auto *mv = new QVBoxLayout(matrix);
     mv->addWidget(StringGrid1);
 
@@ -212,10 +213,12 @@ void Tfrmspmx::fitCells()
         StringGrid1->setRowHeight(r, std::max(height, 21));
 }
 
-void Tfrmspmx::resizeEvent(QResizeEvent *event)
+bool Tfrmspmx::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    fitCells();
+    // The cells share the matrix's room: fitted whenever its visible area changes size.
+    if (watched == StringGrid1->viewport() && event->type() == QEvent::Resize)
+        fitCells();
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tfrmspmx::keyPressEvent(QKeyEvent *event)

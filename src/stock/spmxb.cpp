@@ -116,6 +116,7 @@ Tfrmspmxb::Tfrmspmxb(const MovementDetailRequest &request, QWidget *parent)
                                     {"dj", "单价"}, {"rksl", "入库数量"}, {"cksl", "出库数量"},
                                     {"zje", "总金额"}, {"ck", "仓库"}, {"jbr", "经办人"},
                                     {"czy", "操作员"}});
+    SetShopGridWidths(*DBGridEh1, {{"djh", 130}, {"kdrq", 140}, {"ywf", 120}});
     DBGridEh1->setFooter(0, 0, FooterCell::Static, QStringLiteral("单据数量："));
     for (const char *f : {"rksl", "cksl"})
         DBGridEh1->setFooter(DBGridEh1->findColumn(QString::fromLatin1(f)), 0, FooterCell::Sum);
