@@ -54,19 +54,6 @@ QList<Selection> selectionsOf(MovementKind kind)
     return {};
 }
 
-// The column's value by the row's selection: the selections never overlap, so one pass over
-// the goods item's rows of the period gives what their union all gives.
-QString pick(const QList<Selection> &selections, const char *Selection::*column)
-{
-    if (selections.size() == 1)
-        return QString::fromUtf8(selections.first().*column);
-    QString sql = QStringLiteral("case");
-    for (const Selection &s : selections)
-        sql += QStringLiteral(" when %1 then %2").arg(QString::fromUtf8(s.condition),
-                                                    QString::fromUtf8(s.*column));
-    return sql + QStringLiteral(" end");
-}
-
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
 // The contact lines print a blank for a missing value.
@@ -96,25 +83,34 @@ const BillKindInfo BillKinds[] = {
 StockStatement GoodsMovementStatement(const QString &goodsId, const QDate &from, const QDate &to,
                                       const QString &warehouseName, MovementKind kind)
 {
-    const QList<Selection> selections = selectionsOf(kind);
-    QStringList conditions;
-    for (const Selection &s : selections)
-        conditions << QLatin1Char('(') + QString::fromUtf8(s.condition) + QLatin1Char(')');
+    // Each selection searches the goods item's rows of the period by the journal's (spid, kdrq)
+    // index; union all keeps two equal rows of one bill apart.
     StockStatement s;
-    s.sql = QStringLiteral("select djh, spid, kdrq, %1 as ywf, %2 as rksl, %3 as cksl, dj,"
-                           " %4 as zje, ck, jbr, czy from tempxsph"
-                           " where spid=:spid and kdrq>=:d1 and kdrq<=:d2 and (%5)")
-                .arg(pick(selections, &Selection::ywf), pick(selections, &Selection::rksl),
-                     pick(selections, &Selection::cksl), pick(selections, &Selection::zje),
-                     conditions.join(QStringLiteral(" or ")));
-    s.params.insert(QStringLiteral("spid"), goodsId);
-    s.params.insert(QStringLiteral("d1"), Db::day(from));
-    s.params.insert(QStringLiteral("d2"), QString(Db::day(to) + QStringLiteral(" 23:59:59")));
-    if (!warehouseName.isEmpty()) {
-        s.sql += QStringLiteral(" and ck=:ck");
-        s.params.insert(QStringLiteral("ck"), warehouseName);
+    QStringList parts;
+    int n = 0;
+    for (const Selection &sel : selectionsOf(kind)) {
+        ++n;
+        const QString id = QStringLiteral("spid%1").arg(n);
+        const QString d1 = QStringLiteral("d%1a").arg(n);
+        const QString d2 = QStringLiteral("d%1b").arg(n);
+        QString part = QStringLiteral(
+                           "select djh, spid, kdrq, %1 as ywf, %2 as rksl, %3 as cksl, dj,"
+                           " %4 as zje, ck, jbr, czy from tempxsph where spid=:%5 and kdrq>=:%6"
+                           " and kdrq<=:%7 and (%8)")
+                           .arg(QString::fromUtf8(sel.ywf), QString::fromUtf8(sel.rksl),
+                                QString::fromUtf8(sel.cksl), QString::fromUtf8(sel.zje), id, d1,
+                                d2, QString::fromUtf8(sel.condition));
+        s.params.insert(id, goodsId);
+        s.params.insert(d1, Db::day(from));
+        s.params.insert(d2, QString(Db::day(to) + QStringLiteral(" 23:59:59")));
+        if (!warehouseName.isEmpty()) {
+            const QString ck = QStringLiteral("ck%1").arg(n);
+            part += QStringLiteral(" and ck=:") + ck;
+            s.params.insert(ck, warehouseName);
+        }
+        parts << part;
     }
-    s.sql += QStringLiteral(" order by kdrq, djh");
+    s.sql = parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by kdrq, djh");
     return s;
 }
 
