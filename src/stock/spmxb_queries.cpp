@@ -21,12 +21,12 @@ struct Selection {
 // "查询" and "所有单据": purchases and sales returns in, purchase returns and sales out (their
 // amounts unsigned), losses out, overflows in, transfers out of and into the warehouse.
 const Selection AllKinds[] = {
-    {"bz='cj' or bz='xt'", "ywf", "abs(sl)", "0", "zje"},
-    {"bz='ct' or bz='xs'", "ywf", "0", "abs(sl)", "abs(zje)"},
-    {"bz='bs'", "ywf", "0", "abs(sl)", "zje"},
-    {"bz='by'", "ywf", "sl", "0", "zje"},
-    {"bz='db' and sl<0", "'仓库调出'", "0", "abs(sl)", "abs(zje)"},
-    {"bz='db' and sl>0", "'仓库调入'", "sl", "0", "zje"},
+    {"coalesce(bz,'')='cj' or coalesce(bz,'')='xt'", "ywf", "abs(sl)", "0", "zje"},
+    {"coalesce(bz,'')='ct' or coalesce(bz,'')='xs'", "ywf", "0", "abs(sl)", "abs(zje)"},
+    {"coalesce(bz,'')='bs'", "ywf", "0", "abs(sl)", "zje"},
+    {"coalesce(bz,'')='by'", "ywf", "sl", "0", "zje"},
+    {"coalesce(bz,'')='db' and sl<0", "'仓库调出'", "0", "abs(sl)", "abs(zje)"},
+    {"coalesce(bz,'')='db' and sl>0", "'仓库调入'", "sl", "0", "zje"},
 };
 
 // The menu's listings keep the amounts as booked, but for the purchase returns.
@@ -36,20 +36,20 @@ QList<Selection> selectionsOf(MovementKind kind)
     case MovementKind::All:
         return QList<Selection>(std::begin(AllKinds), std::end(AllKinds));
     case MovementKind::Purchases:
-        return {{"bz='cj'", "ywf", "sl", "0", "zje"}};
+        return {{"coalesce(bz,'')='cj'", "ywf", "sl", "0", "zje"}};
     case MovementKind::PurchaseReturns:
-        return {{"bz='ct'", "ywf", "0", "abs(sl)", "abs(zje)"}};
+        return {{"coalesce(bz,'')='ct'", "ywf", "0", "abs(sl)", "abs(zje)"}};
     case MovementKind::Sales:
-        return {{"bz='xs'", "ywf", "0", "abs(sl)", "zje"}};
+        return {{"coalesce(bz,'')='xs'", "ywf", "0", "abs(sl)", "zje"}};
     case MovementKind::SalesReturns:
-        return {{"bz='xt'", "ywf", "abs(sl)", "0", "zje"}};
+        return {{"coalesce(bz,'')='xt'", "ywf", "abs(sl)", "0", "zje"}};
     case MovementKind::Transfers:
-        return {{"bz='db' and sl<0", "'仓库调出'", "0", "abs(sl)", "zje"},
-                {"bz='db' and sl>0", "'仓库调入'", "sl", "0", "zje"}};
+        return {{"coalesce(bz,'')='db' and sl<0", "'仓库调出'", "0", "abs(sl)", "zje"},
+                {"coalesce(bz,'')='db' and sl>0", "'仓库调入'", "sl", "0", "zje"}};
     case MovementKind::Losses:
-        return {{"bz='bs'", "ywf", "0", "abs(sl)", "zje"}};
+        return {{"coalesce(bz,'')='bs'", "ywf", "0", "abs(sl)", "zje"}};
     case MovementKind::Overflows:
-        return {{"bz='by'", "ywf", "sl", "0", "zje"}};
+        return {{"coalesce(bz,'')='by'", "ywf", "sl", "0", "zje"}};
     }
     return {};
 }
@@ -84,7 +84,9 @@ StockStatement GoodsMovementStatement(const QString &goodsId, const QDate &from,
                                       const QString &warehouseName, MovementKind kind)
 {
     // Each selection searches the goods item's rows of the period by the journal's (spid, kdrq)
-    // index; union all keeps two equal rows of one bill apart.
+    // index and tests the kind on the rows found (the kind wrapped, so that SQLite never reads
+    // a whole year of one kind through the (bz, kdrq) index instead); union all keeps two equal
+    // rows of one bill apart.
     StockStatement s;
     QStringList parts;
     int n = 0;
