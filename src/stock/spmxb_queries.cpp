@@ -18,15 +18,17 @@ struct Selection {
     const char *zje;
 };
 
-// "查询" and "所有单据": purchases and sales returns in, purchase returns and sales out (their
-// amounts unsigned), losses out, overflows in, transfers out of and into the warehouse.
+// "查询" and "所有单据": purchases, sales returns, overflows and transfers into the warehouse
+// in; purchase returns, sales, losses and transfers out of it out, their amounts unsigned but
+// the losses'. Two selections: the statement is prepared at every listing, and its length is
+// most of the cost of one goods item's rows.
 const Selection AllKinds[] = {
-    {"coalesce(bz,'')='cj' or coalesce(bz,'')='xt'", "ywf", "abs(sl)", "0", "zje"},
-    {"coalesce(bz,'')='ct' or coalesce(bz,'')='xs'", "ywf", "0", "abs(sl)", "abs(zje)"},
-    {"coalesce(bz,'')='bs'", "ywf", "0", "abs(sl)", "zje"},
-    {"coalesce(bz,'')='by'", "ywf", "sl", "0", "zje"},
-    {"coalesce(bz,'')='db' and sl<0", "'仓库调出'", "0", "abs(sl)", "abs(zje)"},
-    {"coalesce(bz,'')='db' and sl>0", "'仓库调入'", "sl", "0", "zje"},
+    {"coalesce(bz,'') in ('cj','xt','by') or (coalesce(bz,'')='db' and sl>0)",
+     "case when bz='db' then '仓库调入' else ywf end", "case when bz='by' then sl else abs(sl) end",
+     "0", "zje"},
+    {"coalesce(bz,'') in ('ct','xs','bs') or (coalesce(bz,'')='db' and sl<0)",
+     "case when bz='db' then '仓库调出' else ywf end", "0", "abs(sl)",
+     "case when bz='bs' then zje else abs(zje) end"},
 };
 
 // The menu's listings keep the amounts as booked, but for the purchase returns.
