@@ -20,8 +20,8 @@ struct Selection {
 
 // "查询" and "所有单据": purchases, sales returns, overflows and transfers into the warehouse
 // in; purchase returns, sales, losses and transfers out of it out, their amounts unsigned but
-// the losses'. Two selections: the statement is prepared at every listing, and its length is
-// most of the cost of one goods item's rows.
+// the losses'. Two selections rather than one per kind: every listing prepares the statement
+// anew, and a shorter one halves the time of one goods item's year.
 const Selection AllKinds[] = {
     {"coalesce(bz,'') in ('cj','xt','by') or (coalesce(bz,'')='db' and sl>0)",
      "case when bz='db' then '仓库调入' else ywf end", "case when bz='by' then sl else abs(sl) end",
