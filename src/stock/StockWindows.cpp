@@ -7,6 +7,7 @@
 #include "stock/cgcx.h"
 #include "stock/dqkc.h"
 #include "stock/kcpd.h"
+#include "stock/spmxb.h"
 #include "stock/wlzw.h"
 #include "stock/xscx.h"
 
@@ -20,4 +21,5 @@ void InstallStockWindows()
     AppServices::setWindow(WindowNames::ShowStocktake, ShowStocktake);
     AppServices::setWindow(WindowNames::ShowPurchaseQuery, ShowPurchaseQuery);
     AppServices::setWindow(WindowNames::ShowSalesQuery, ShowSalesQuery);
+    Tfrmdqkc::movementDetail() = ShowGoodsMovement;
 }

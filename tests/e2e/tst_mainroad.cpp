@@ -18,6 +18,10 @@
 #include "shop/lssp.h"
 #include "shop/spxs.h"
 #include "shop/xssp.h"
+#include "stock/StockWindows.h"
+#include "stock/dqkc.h"
+#include "stock/spmx.h"
+#include "stock/spmxb.h"
 #include "support/BillProbe.h"
 #include "support/ModalScript.h"
 #include "support/PdfText.h"
@@ -26,13 +30,18 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include <memory>
@@ -140,6 +149,7 @@ class TestMainRoad : public QObject
 private Q_SLOTS:
     void purchase();
     void sale();
+    void goodsMovement();
 };
 
 void TestMainRoad::purchase()
@@ -281,6 +291,104 @@ void TestMainRoad::sale()
     QCOMPARE(count("select count(*) from tempxsph where djh=? and bz='xs'", {booked}), 2);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), stockBefore - 2);
     QCOMPARE(count("select count(*) from shsp"), 0);
+}
+
+// From "当前库存" to one goods item's movements: tab 2 queried, the item double-clicked, a menu
+// listing and a warehouse chosen, the purchase behind a row previewed and left; then the
+// colour-and-size viewer, left with F6.
+void TestMainRoad::goodsMovement()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    InstallStockWindows();
+    const QString bill = QStringLiteral("CJ070105010001");
+    QVERIFY(TestDb::exec("insert into jhd (id, ghs, jhrq, ck, jbr, czy, yfje, sfje) values"
+                         " (?, 1, '2007-01-05', 1, 1, 'admin', 120, 20)", {bill}));
+    QVERIFY(TestDb::exec("insert into jhsp (jhid, spid, dj, sl, zje) values (?, ?, 12, 10, 120)",
+                         {bill, TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("insert into tempxsph (bz, djh, kdrq, spid, spmc, jm, dj, sl, zje, ck,"
+                         " ywf, jbr, czy) values"
+                         " ('cj', ?, '2007-01-05 09:00:00', ?, '音乐盒', 'YYH', 12, 10, 120,"
+                         " '主仓库', '华美礼品厂', '张三', 'admin'),"
+                         " ('db', 'DB070105010001', '2007-01-05 09:30:00', ?, '音乐盒', 'YYH',"
+                         " 20, 4, 80, '分店仓库', '调拨', '张三', 'admin')",
+                         {bill, TestShop::MusicBox, TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("insert into tkc (spid, ck, ys, cm, sl) values (?, 1, '红', 'S', 2),"
+                         " (?, 1, '蓝', 'M', 5)", {TestShop::MusicBox, TestShop::MusicBox}));
+
+    ModalScript &s = road.script;
+    QStringList listedKinds, warehouses;
+    QString caption, previewText, stockList;
+    s.on<Tfrmdqkc>("tab 2, query, double-click the music box", [&](Tfrmdqkc *w) {
+        activate(w);
+        w->PageControl1->setCurrentIndex(1);
+        QTest::mouseClick(w->btnQuery1, Qt::LeftButton);
+        QVERIFY(w->ADOQuery2->Locate(QStringLiteral("id"), TestShop::MusicBox));
+        QApplication::processEvents();
+        QTableView *view = w->DBGridEh2->view();
+        const QRect cell = view->visualRect(view->currentIndex().siblingAtColumn(2));
+        QVERIFY2(!cell.isEmpty(), "the music box's row is not on screen");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    });
+    s.on<Tfrmspmxb>("a menu listing, a warehouse, the purchase's preview", [&](Tfrmspmxb *w) {
+        caption = w->windowTitle();
+        stockList = w->ADOQuery2->fieldByName(QStringLiteral("ckmc"))->asString();
+        for (QAction *a : w->PopupMenu1->actions())
+            if (a->text() == QStringLiteral("进货入库单"))
+                a->trigger();
+        for (int r = 1; r <= w->ADOQuery1->recordCount(); ++r) {
+            w->ADOQuery1->setRecNo(r);
+            listedKinds << w->ADOQuery1->fieldByName(QStringLiteral("djh"))->asString();
+        }
+        w->ComboBox1->setCurrentIndex(w->ComboBox1->findText(QStringLiteral("主仓库")));
+        Q_EMIT w->ComboBox1->activated(w->ComboBox1->currentIndex());
+        for (int r = 1; r <= w->ADOQuery1->recordCount(); ++r) {
+            w->ADOQuery1->setRecNo(r);
+            warehouses << w->ADOQuery1->fieldByName(QStringLiteral("ck"))->asString();
+        }
+        w->ADOQuery1->setRecNo(1);
+        QApplication::processEvents();
+        QTableView *view = w->DBGridEh1->view();
+        const QRect cell = view->visualRect(view->model()->index(0, 2));
+        QVERIFY2(!cell.isEmpty(), "the purchase's row is not on screen");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    });
+    s.on<Report::ReportPreview>("the purchase's preview", [&](Report::ReportPreview *p) {
+        previewText = p->report().pageTexts(0).join(QLatin1Char('|'));
+        QVERIFY(clickButton(p, QStringLiteral("退出")));
+    });
+    s.on<Tfrmspmxb>("leave the movements", [](Tfrmspmxb *w) {
+        QVERIFY(clickButton(w, QStringLiteral("  关闭  ")));
+    });
+    s.on<Tfrmdqkc>("leave the current stock", [](Tfrmdqkc *w) {
+        activate(w);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+
+    road.main->RunFunction(QStringLiteral("当前库存"), QStringLiteral("3"));
+    QVERIFY2(s.failures().isEmpty(), qPrintable(s.failures().join('\n')));
+    QCOMPARE(caption, QStringLiteral("商品明细信息-音乐盒"));
+    QCOMPARE(stockList, QStringLiteral("主仓库"));
+    QCOMPARE(listedKinds, QStringList{bill});
+    QCOMPARE(warehouses, QStringList{QStringLiteral("主仓库")});
+    for (const QString &part : {bill, QStringLiteral("华美礼品厂"), QStringLiteral("音乐盒"),
+                                QStringLiteral("应付:120元，实付:20元。")})
+        QVERIFY2(previewText.remove(QLatin1Char(' ')).contains(part),
+                 qPrintable(part + " in " + previewText));
+
+    QString matrixTotal;
+    s.on<Tfrmspmx>("look at the matrix, F6", [&](Tfrmspmx *w) {
+        const QTableWidget *g = w->StringGrid1;
+        matrixTotal = g->item(g->rowCount() - 1, g->columnCount() - 1)->text();
+        activate(w);
+        QTest::keyClick(w, Qt::Key_F6);
+    });
+    ShowColorSizeDetail(TestShop::MusicBox, QString(), QStringLiteral("tkc"));
+    QVERIFY2(s.failures().isEmpty(), qPrintable(s.failures().join('\n')));
+    QCOMPARE(matrixTotal, QStringLiteral("7"));
 }
 
 QTEST_MAIN(TestMainRoad)
