@@ -499,10 +499,6 @@ void TfrmMdiChildNew::FormCreate()
     CreatePages(m_pageCount);
     BuildFormControls();
     m_currentPage = 1;
-    if (DataFormHooks::detailPages())
-        DataFormHooks::detailPages()(*this);
-    if (DataFormHooks::templateMenus())
-        DataFormHooks::templateMenus()(*this);
 
     const QRect g = geometry();
     const int w = layoutInt(m_section, QStringLiteral("Formwidth"), std::max(g.width(), 800));
@@ -516,6 +512,12 @@ void TfrmMdiChildNew::FormCreate()
         move(left, top);
     if (DataFormHooks::searchTools())
         DataFormHooks::searchTools()(*this);
+    // The detail pages are handed to the search tools, and the template menus join their print
+    // drop-down: both come after the tools.
+    if (DataFormHooks::detailPages())
+        DataFormHooks::detailPages()(*this);
+    if (DataFormHooks::templateMenus())
+        DataFormHooks::templateMenus()(*this);
     if (m_mode != QStringLiteral("display")
         && ShopIni().readBool(CurAppTitle, QStringLiteral("ClassDisplay"), true)
         && DataFormHooks::ShowClassTree())
