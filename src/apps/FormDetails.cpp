@@ -14,6 +14,7 @@
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
+#include "grid/AssetLabel.h"
 #include "grid/DetailGridColumns.h"
 #include "grid/Font.h"
 #include "grid/GridField.h"
@@ -26,9 +27,6 @@
 #include "platform/db/Statement.h"
 #include "platform/office/OfficeFiles.h"
 #include "platform/report/PrintFormControl.h"
-#include "platform/report/ReportDataSetRows.h"
-#include "platform/report/ReportEngine.h"
-#include "platform/report/ReportPreview.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataNavigator.h"
@@ -896,29 +894,7 @@ void FormDetails::PrintAssetLabel()
     // The label is of the form's own record, whatever grid window is open.
     DataSet *ds = m_form.dataSource()->dataSet();
     Field *number = ds ? ds->findField(QStringLiteral("编号")) : nullptr;
-    DataSet label(Db::shared());
-    Report::Engine engine;
-    try {
-        label.setSql(FormModuleRules::AssetLabelSql());
-        label.setParam(QStringLiteral("bh"), number ? number->asString() : QString());
-        label.open();
-    } catch (const DbError &) {
-        // As before, a failing query leaves the label empty.
-    }
-    if (!engine.loadFromFile(AppPaths::path(QStringLiteral("模板\\tiaoma.frm")))) {
-        Msg::warning(QStringLiteral("报表文件tiaoma.frm未发现错误!"));
-        return;
-    }
-    Report::DataSetRows rows(label);
-    engine.setRowSource(&rows);
-    Report::PreparedReport report = engine.prepare();
-    if (!report.error.isEmpty()) {
-        Msg::warning(QStringLiteral("报表文件tiaoma.frm未发现错误!"));
-        return;
-    }
-    report.title = QStringLiteral("标签预览");
-    report.wholeTitle = true;
-    Report::ShowReportPreview(report, &m_form);
+    AssetLabel::PrintAssetLabel(number ? number->asString() : QString(), &m_form);
 }
 
 // ---- grid view and commands ---------------------------------------------------------------------

@@ -61,11 +61,4 @@ QString GiftNameWithoutRemark(const QString &name)
     return at < 0 ? name : name.left(at);
 }
 
-QString AssetLabelSql()
-{
-    return QStringLiteral("select 编号 as bh,名称 as mc,二级分类 as lb,型号 as xh,"
-                          "生产厂家 as sccj,入帐日期 as ccrq ,部门 as bm,使用情况 as syqk,"
-                          "存放地点 as cfdd,保管员 as bgy from 固定资产  where  编号=:bh");
-}
-
 } // namespace FormModuleRules

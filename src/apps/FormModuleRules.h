@@ -36,8 +36,4 @@ QString OutStockRefusal(double quantity, int limit);
 // itself when it has none.
 QString GiftNameWithoutRemark(const QString &name);
 
-// The label query of an asset record: its fields are bh, mc, lb, xh, sccj, ccrq, bm, syqk,
-// cfdd and bgy; one parameter, the record's 编号.
-QString AssetLabelSql();
-
 } // namespace FormModuleRules

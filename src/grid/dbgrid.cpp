@@ -1,4 +1,6 @@
 #include "grid/dbgrid.h"
+
+#include "grid/AssetLabel.h"
 #include "grid/EditRules.h"
 #include "grid/GridSearch.h"
 
@@ -298,6 +300,11 @@ void TfrmDBGrid::createToolBars()
           std::pair{"btnMobile", u"手机归属"}}) {
         button(name, QString::fromUtf16(caption))->setVisible(false);
     }
+    connect(item(QStringLiteral("btnTM")), &QAction::triggered, this, [this] {
+        DataSet *ds = DataSource1->dataSet();
+        Field *number = ds && ds->active() ? ds->findField(QStringLiteral("编号")) : nullptr;
+        AssetLabel::PrintAssetLabel(number ? number->asString() : QString(), this);
+    });
     connect(button("closewindow", QStringLiteral("  关闭  ")), &QAction::triggered, this,
             [this] { closewindowClick(); });
     for (const char *name : {"btnBYCL", "btnSJCL", "btnBJTZ"}) {

@@ -690,8 +690,17 @@ private Q_SLOTS:
         const QString pdf = m_env->path(QStringLiteral("label.pdf"));
         QVERIFY2(shown.writePdf(pdf, &error), qPrintable(error));
         QVERIFY(QFileInfo(pdf).size() > 0);
-        const QImage image = shown.pageImage(0, 150);
-        image.save(QStringLiteral("formdetails-label.png"));
+        QVERIFY(shown.pageImage(0, 150).save(screenshotPath(QStringLiteral("formdetails_label.png"))));
+
+        // The grid window's "条码" prints the same label for its current record.
+        shown = {};
+        OpenTableWindow(QStringLiteral("固定资产"), QStringLiteral("资产登记"), QString());
+        GridWindowApi *grid = frmDBGrid;
+        QVERIFY(grid);
+        grid->item(QStringLiteral("btnTM"))->trigger();
+        QCOMPARE(shown.title, QStringLiteral("标签预览"));
+        QVERIFY(shown.pageTexts(0).join('|').contains(QStringLiteral("投影仪")));
+        grid->window()->close();
     }
 
     // ---- template output -------------------------------------------------------------------
@@ -801,11 +810,11 @@ private Q_SLOTS:
                                                                  {QStringLiteral("fvtavg"), 1}}));
         auto form = openForm("customers", "display");
         FormDetails *d = details(*form);
-        QVERIFY(form->grab().save(QStringLiteral("formdetails-pages.png")));
+        QVERIFY(form->grab().save(screenshotPath(QStringLiteral("formdetails_pages.png"))));
         d->btnCardClick();
         d->SetupDetailGrids(Title, d->gridView());
         QCoreApplication::processEvents();
-        QVERIFY(form->grab().save(QStringLiteral("formdetails-tableview.png")));
+        QVERIFY(form->grab().save(screenshotPath(QStringLiteral("formdetails_tableview.png"))));
     }
 };
 
