@@ -155,8 +155,10 @@ struct LineShop {
         LoggedIn = true;
         CurUserLevel = 0;
         CurUserName = QStringLiteral("admin");
-        sqlite3_open_v2(TestDb::libraryPath(*env).toUtf8().constData(), &plain,
-                        SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(TestDb::libraryPath(*env, QStringLiteral("data/vazudez.tiq"))
+                            .toUtf8()
+                            .constData(),
+                        &plain, SQLITE_OPEN_READWRITE, nullptr);
     }
     ~LineShop()
     {

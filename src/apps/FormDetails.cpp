@@ -15,6 +15,8 @@
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
 #include "grid/AssetLabel.h"
+#include "grid/Attachments.h"
+#include "grid/FileChoice.h"
 #include "grid/DetailGridColumns.h"
 #include "grid/Font.h"
 #include "grid/GridField.h"
@@ -40,7 +42,9 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -232,10 +236,8 @@ void FormDetails::buildViews()
     DBGridEh1->setEnterKeyHook([this] { return DBGridEh1KeyDown(); });
     connect(DBGridEh1, &DataGrid::titleClicked, this,
             [this](int column) { DBGridEh1TitleBtnClick(column); });
-    connect(DBGridEh1->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
-        if (Field *f = DBGridEh1->columnField(i.column()))
-            LastCellField = f->fieldName();
-    });
+    connect(DBGridEh1->view(), &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { DBGridEh1CellClick(i.row(), i.column()); });
     DBGridEh1->setDrawCellHook([this](QPainter *p, const QRect &r, int row, int column) {
         return DBGridEh1DrawColumnCell(p, r, row, column);
     });
@@ -312,6 +314,27 @@ void FormDetails::buildCommands()
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint &p) { popup->popup(DBGridEh1->mapToGlobal(p)); });
+
+    // The attachment pop-up of a clicked grid-view cell.
+    auto *attach = new QMenu(&m_form);
+    attach->setObjectName(QStringLiteral("PopupMenuAttach"));
+    const auto attachItem = [&](const char *name, const QString &text, void (FormDetails::*fn)()) {
+        QAction *a = attach->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+    };
+    attachItem("InsertOLEFile", QStringLiteral("插入文件"), &FormDetails::InsertOLEFileClick);
+    attachItem("OpenOLEFile", QStringLiteral("打开文件"), &FormDetails::OpenOLEFileClick);
+    attachItem("DeleteOLEFile", QStringLiteral("删除文件"), &FormDetails::DeleteOLEFileClick);
+
+    // The grouping panel is dragged like a window by itself or its caption.
+    if (FormSearch *search = FormSearch::of(m_form))
+        if (QWidget *group = search->groupPanel()) {
+            group->installEventFilter(this);
+            for (QWidget *w : group->findChildren<QWidget *>())
+                if (qobject_cast<QLabel *>(w))
+                    w->installEventFilter(this);
+        }
 
     // The class tree's pop-up, dropped by the tree panel's "菜单".
     auto *tree = new QMenu(&m_form);
@@ -1085,6 +1108,91 @@ bool FormDetails::DBGridEh1DrawColumnCell(QPainter *p, const QRect &r, int row, 
     return true;
 }
 
+namespace {
+// Fields that hold a file's name instead of the file.
+bool fileReference(const QString &field)
+{
+    return field == QStringLiteral("文件名称") || field == QStringLiteral("文件")
+           || field == QStringLiteral("附件名称");
+}
+} // namespace
+
+void FormDetails::DBGridEh1CellClick(int row, int column)
+{
+    Q_UNUSED(row);
+    Field *f = DBGridEh1->columnField(column);
+    DataSet *ds = DBGridEh1->dataSet();
+    if (!f || !ds)
+        return;
+    LastCellField = f->fieldName();
+    PopupGridName = DBGridEh1;
+    const bool companion = ds->findField(f->fieldName() + QStringLiteral("kzm")) != nullptr;
+    if (fileReference(f->fieldName()) || (f->isBlob() && companion))
+        if (QMenu *m = m_form.findChild<QMenu *>(QStringLiteral("PopupMenuAttach")))
+            m->popup(QCursor::pos());
+}
+
+void FormDetails::InsertOLEFileClick()
+{
+    DataSet *ds = PopupGridName ? PopupGridName->dataSet() : nullptr;
+    if (!ds || LastCellField.isEmpty())
+        return;
+    const QString path = ChooseOpenFile(
+        &m_form, QString(),
+        QStringLiteral("Word文档(*.DOC)|*.doc|Excel文档(*.xls)|*.xls|其他类型(*.*)|*.*"));
+    if (path.isEmpty())
+        return;
+    try {
+        if (fileReference(LastCellField)) {
+            if (!ds->isEditing())
+                ds->edit();
+            ds->fieldByName(LastCellField)->setAsString(path);
+            return;
+        }
+        const QString refusal = Attachments::Insert(*ds, LastCellField, path);
+        if (!refusal.isEmpty()) {
+            Msg::error(refusal);
+            return;
+        }
+        // The name follows the stored file, never a file that could not be stored.
+        if (Field *name = ds->findField(QStringLiteral("附件名称")))
+            name->setAsString(QFileInfo(path).fileName());
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+}
+
+void FormDetails::OpenOLEFileClick()
+{
+    DataSet *ds = PopupGridName ? PopupGridName->dataSet() : nullptr;
+    if (!ds || LastCellField.isEmpty() || !ds->findField(LastCellField))
+        return;
+    if (fileReference(LastCellField))
+        OfficeFiles::openDocument(ds->findField(LastCellField)->asString());
+    else
+        Attachments::Open(*ds, LastCellField);
+}
+
+void FormDetails::DeleteOLEFileClick()
+{
+    DataSet *ds = PopupGridName ? PopupGridName->dataSet() : nullptr;
+    if (!ds || LastCellField.isEmpty() || !ds->findField(LastCellField))
+        return;
+    try {
+        if (fileReference(LastCellField)) {
+            if (!ds->isEditing())
+                ds->edit();
+            ds->findField(LastCellField)->setAsString(QString());
+            return;
+        }
+        const QString refusal = Attachments::Clear(*ds, LastCellField);
+        if (!refusal.isEmpty())
+            Msg::error(refusal);
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+}
+
 void FormDetails::MenuItem21Click() { DBGridEh1->selectAll(); }
 
 void FormDetails::mnuEnterClick()
@@ -1270,8 +1378,12 @@ void FormDetails::DBGRIDAfterPost()
 
 void FormDetails::FormResize()
 {
-    QStatusBar *bar = m_form.statusBar();
-    Q_UNUSED(bar);
+    // The class-tree splitter keeps the tree when the form narrows; the card takes the rest.
+    if (auto *splitter = m_form.findChild<QSplitter *>(QStringLiteral("Splitter1"))) {
+        const QList<int> sizes = splitter->sizes();
+        if (sizes.size() == 2 && sizes.at(0) > 0 && sizes.at(0) > m_form.width() / 2)
+            splitter->setSizes({m_form.width() / 4, m_form.width() - m_form.width() / 4});
+    }
 }
 
 void FormDetails::FormKeyDown(QKeyEvent *event)
@@ -1284,6 +1396,19 @@ void FormDetails::FormKeyUp() { ShiftHeld = false; }
 
 bool FormDetails::eventFilter(QObject *watched, QEvent *event)
 {
+    FormSearch *search = FormSearch::of(m_form);
+    QWidget *group = search ? search->groupPanel() : nullptr;
+    if (group && (watched == group || watched->parent() == group)) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            m_dragOffset = mouse->globalPosition().toPoint() - group->pos();
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
+            group->move(mouse->globalPosition().toPoint() - m_dragOffset);
+            return true;
+        }
+    }
     if (watched == &m_form) {
         if (event->type() == QEvent::KeyPress)
             FormKeyDown(static_cast<QKeyEvent *>(event));

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -85,6 +86,10 @@ public:
     bool DBGridEh1DrawColumnCell(QPainter *p, const QRect &r, int row, int column);
     // True when the Enter key was taken.
     bool DBGridEh1KeyDown();
+    void DBGridEh1CellClick(int row, int column);
+    void InsertOLEFileClick();
+    void OpenOLEFileClick();
+    void DeleteOLEFileClick();
 
     // ---- detail pages at work ----
     void PageControl1Change(int index);
@@ -116,6 +121,7 @@ public:
     int StockLimit = 0;
     int StockPrice = 0;
     QString LastCellField;
+    QPointer<DataGrid> PopupGridName;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -154,6 +160,7 @@ private:
     DataSet *Query = nullptr;
     QList<Entry> m_entries;
     bool m_queryMode = false;
+    QPoint m_dragOffset;   // where the group panel was taken, while it is dragged
 };
 
 void InstallFormDetails();

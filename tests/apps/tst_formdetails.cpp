@@ -92,9 +92,28 @@ QStringList columnFields(DataGrid *grid)
     return out;
 }
 
-// A customer register with contacts and payments under each customer.
+// A customer register with contacts and payments under each customer (its tables made by
+// the dialect, so the same fixture serves the server).
 int makeCustomers(const QString &title = Title)
 {
+    using AppFixture::addRow;
+    AppFixture::makeApp(QStringLiteral("联系人表"), QStringLiteral("contacts"),
+                        {{QStringLiteral("id"), QStringLiteral("identity")},
+                         {QStringLiteral("khbh"), QStringLiteral("text:20")},
+                         {QStringLiteral("lxr"), QStringLiteral("text:20")},
+                         {QStringLiteral("部门"), QStringLiteral("text:20")},
+                         {QStringLiteral("ShareMemo"), QStringLiteral("text:20")},
+                         {QStringLiteral("UserID"), QStringLiteral("text:10")}});
+    for (const auto &[customer, name] : {std::pair{"K1", "张三"}, std::pair{"K1", "李四"},
+                                         std::pair{"K'2", "王五"}})
+        addRow(QStringLiteral("contacts"), {{QStringLiteral("khbh"), QString::fromUtf8(customer)},
+                                            {QStringLiteral("lxr"), QString::fromUtf8(name)}});
+    AppFixture::makeApp(QStringLiteral("付款表"), QStringLiteral("payments"),
+                        {{QStringLiteral("id"), QStringLiteral("identity")},
+                         {QStringLiteral("kh"), QStringLiteral("text:20")},
+                         {QStringLiteral("fkje"), QStringLiteral("money")}});
+    addRow(QStringLiteral("payments"), {{QStringLiteral("kh"), QStringLiteral("K1")},
+                                        {QStringLiteral("fkje"), 5}});
     const int id = AppFixture::makeApp(
         title, QStringLiteral("customers"),
         {{QStringLiteral("id"), QStringLiteral("identity")},
@@ -104,25 +123,22 @@ int makeCustomers(const QString &title = Title)
          {QStringLiteral("je"), QStringLiteral("money")}});
     if (!id)
         return 0;
-    AppFixture::addRow(QStringLiteral("customers"),
-                       {{QStringLiteral("khbh"), QStringLiteral("K1")},
-                        {QStringLiteral("khmc"), QStringLiteral("东方")},
-                        {QStringLiteral("部门"), QStringLiteral("一部")},
-                        {QStringLiteral("je"), 10}});
-    AppFixture::addRow(QStringLiteral("customers"),
-                       {{QStringLiteral("khbh"), QStringLiteral("K'2")},
-                        {QStringLiteral("khmc"), QStringLiteral("西方")},
-                        {QStringLiteral("部门"), QStringLiteral("二部")},
-                        {QStringLiteral("je"), 30}});
-    exec(QStringLiteral("create table contacts (id integer primary key autoincrement, "
-                        "khbh varchar(20), lxr varchar(20), 部门 varchar(20), "
-                        "ShareMemo varchar(20), UserID varchar(10))"));
-    exec(QStringLiteral("insert into contacts (khbh, lxr) values ('K1', '张三'), "
-                        "('K1', '李四'), ('K''2', '王五')"));
-    exec(QStringLiteral("create table payments (id integer primary key autoincrement, "
-                        "kh varchar(20), fkje float)"));
-    exec(QStringLiteral("insert into payments (kh, fkje) values ('K1', 5)"));
+    addRow(QStringLiteral("customers"), {{QStringLiteral("khbh"), QStringLiteral("K1")},
+                                         {QStringLiteral("khmc"), QStringLiteral("东方")},
+                                         {QStringLiteral("部门"), QStringLiteral("一部")},
+                                         {QStringLiteral("je"), 10}});
+    addRow(QStringLiteral("customers"), {{QStringLiteral("khbh"), QStringLiteral("K'2")},
+                                         {QStringLiteral("khmc"), QStringLiteral("西方")},
+                                         {QStringLiteral("部门"), QStringLiteral("二部")},
+                                         {QStringLiteral("je"), 30}});
     return id;
+}
+
+void addKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << QStringLiteral("sqlite");
+    QTest::newRow("server") << QStringLiteral("postgres");
 }
 
 void setDetailTable(int appId, bool on)
@@ -131,6 +147,16 @@ void setDetailTable(int appId, bool on)
 }
 
 } // namespace
+
+// The fixture again on the server for the rows that ask for it.
+#define OPEN_KIND(kind)                                                                     \
+    do {                                                                                    \
+        if (kind != QLatin1String("sqlite")) {                                              \
+            TIQ_OPEN_FRESH(*m_env, kind);                                                   \
+            m_app = makeCustomers();                                                        \
+            QVERIFY(m_app);                                                                 \
+        }                                                                                   \
+    } while (false)
 
 class TstFormDetails : public QObject
 {
@@ -250,8 +276,11 @@ private Q_SLOTS:
         QVERIFY(m_env->msgs().pending().isEmpty());
     }
 
+    void newDetailRowTakesMasterValues_data() { addKinds(); }
     void newDetailRowTakesMasterValues()
     {
+        QFETCH(QString, kind);
+        OPEN_KIND(kind);
         QVERIFY(addDefinition(m_app, 1, QStringLiteral("contacts"), QStringLiteral("联系人"),
                               QStringLiteral("khbh"), QStringLiteral("khbh")));
         auto form = openForm("customers", "display");
@@ -265,8 +294,11 @@ private Q_SLOTS:
         QCOMPARE(contacts->fieldByName(QStringLiteral("部门"))->asString(), QStringLiteral("一部"));
     }
 
+    void refusedMasterCancelsDetailInsert_data() { addKinds(); }
     void refusedMasterCancelsDetailInsert()
     {
+        QFETCH(QString, kind);
+        OPEN_KIND(kind);
         QVERIFY(addDefinition(m_app, 1, QStringLiteral("contacts"), QStringLiteral("联系人"),
                               QStringLiteral("khbh"), QStringLiteral("khbh")));
         auto form = openForm("customers", "display");
@@ -284,15 +316,23 @@ private Q_SLOTS:
 
     void detailFilterQuotesMasterValue_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("customer");
         QTest::addColumn<QStringList>("contacts");
-        QTest::newRow("plain") << "K1" << QStringList({QStringLiteral("张三"), QStringLiteral("李四")});
-        QTest::newRow("apostrophe") << "K'2" << QStringList({QStringLiteral("王五")});
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const QByteArray k(kind);
+            QTest::newRow(QByteArray(k + " plain").constData()) << QString::fromLatin1(kind) << "K1"
+                                        << QStringList({QStringLiteral("张三"), QStringLiteral("李四")});
+            QTest::newRow(QByteArray(k + " apostrophe").constData()) << QString::fromLatin1(kind) << "K'2"
+                                             << QStringList({QStringLiteral("王五")});
+        }
     }
     void detailFilterQuotesMasterValue()
     {
+        QFETCH(QString, kind);
         QFETCH(QString, customer);
         QFETCH(QStringList, contacts);
+        OPEN_KIND(kind);
         QVERIFY(addDefinition(m_app, 1, QStringLiteral("contacts"), QStringLiteral("联系人"),
                               QStringLiteral("khbh"), QStringLiteral("khbh")));
         auto form = openForm("customers", "display");
@@ -473,6 +513,46 @@ private Q_SLOTS:
         QCOMPARE(view->currentIndex().column(), 0);
         enter->trigger();
         QVERIFY(!enter->isChecked());
+    }
+
+    void gridViewAttachments()
+    {
+        QVERIFY(AppFixture::makeApp(QStringLiteral("文档"), QStringLiteral("docs"),
+                                    {{QStringLiteral("id"), QStringLiteral("identity")},
+                                     {QStringLiteral("文件名称"), QStringLiteral("text:200")},
+                                     {QStringLiteral("附件"), QStringLiteral("blob")},
+                                     {QStringLiteral("附件kzm"), QStringLiteral("text:10")},
+                                     {QStringLiteral("附件名称"), QStringLiteral("text:40")}}));
+        QVERIFY(AppFixture::addRow(QStringLiteral("docs"), {{QStringLiteral("文件名称"), QString()}}));
+        const QString file = m_env->path(QStringLiteral("合同.txt"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("contract");
+        }
+        SetOpenFileHook([&](const QString &, const QString &filter) {
+            // The last entry of the choice takes any file.
+            return filter.endsWith(QStringLiteral("其他类型(*.*)|*.*")) ? file : QString();
+        });
+        auto form = openForm("docs", "display");
+        FormDetails *d = details(*form);
+        d->btnCardClick();
+        DataGrid *g = d->gridView();
+        DataSet *ds = form->dataSource()->dataSet();
+        d->DBGridEh1CellClick(0, g->findColumn(QStringLiteral("文件名称")));
+        d->InsertOLEFileClick();
+        QCOMPARE(ds->fieldByName(QStringLiteral("文件名称"))->asString(), file);
+        d->DBGridEh1CellClick(0, g->findColumn(QStringLiteral("附件")));
+        d->InsertOLEFileClick();
+        QVERIFY(ds->post());
+        QCOMPARE(scalar(QStringLiteral("select 附件名称 from docs")).toString(),
+                 QStringLiteral("合同.txt"));
+        QCOMPARE(scalar(QStringLiteral("select 附件kzm from docs")).toString().toLower(),
+                 QStringLiteral(".txt"));
+        d->DeleteOLEFileClick();
+        QVERIFY(ds->post());
+        QVERIFY(scalar(QStringLiteral("select 附件 from docs")).toByteArray().isEmpty());
+        SetOpenFileHook({});
     }
 
     void upDownAndClose()
