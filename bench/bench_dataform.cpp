@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/ui/DataGrid.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
@@ -175,10 +176,9 @@ LineShop &lineShop()
 
 std::unique_ptr<TfrmMdiChildNew> openApp(const QString &title, const QString &table)
 {
-    const QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select id from usys_system "
-                                                             "where AppTitle=?"),
-                                Db::positional({title}));
-    QSqlQuery row(q);
+    QSqlQuery row = Db::run(Db::shared(), QStringLiteral("select id from usys_system "
+                                                         "where AppTitle=?"),
+                            Db::positional({title}));
     CurAppTitle = title;
     CurAppID = row.next() ? row.value(0).toString() : QStringLiteral("0");
     CurDataFormTable = table;

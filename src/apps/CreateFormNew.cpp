@@ -19,6 +19,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/report/PrintFormControl.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/SafeFile.h"
 #include "platform/text/Clock.h"
@@ -846,6 +847,7 @@ void TfrmMdiChildNew::BuildFormControls()
                 box->setObjectName(QStringLiteral("DBRadioGroup")
                                    + intText(counters[int(Kind::Radio)]++));
                 setKind(box, Kind::Radio);
+                PrintKind::declare(box, PrintKind::RadioGroup);
                 auto *group = new QButtonGroup(box);
                 auto *grid = new QGridLayout(box);
                 const int columns = std::min<int>(5, items.size());
@@ -1380,6 +1382,7 @@ QWidget *TfrmMdiChildNew::LoadBevelLine(int number)
     bevel->setObjectName(name);
     bevel->setProperty("number", number);
     setKind(bevel, Kind::Bevel);
+    PrintKind::declare(bevel, PrintKind::Bevel, PrintKind::BevelBox);
     bevel->setGeometry(storedGeometry(name, QRect(200, 80, 500, 2)));
     bevel->setFrameShape(QFrame::Box);
     bevel->setFrameShadow(layoutInt(m_section, name + QStringLiteral("_Style"), 0) != 0
@@ -1398,6 +1401,7 @@ QWidget *TfrmMdiChildNew::LoadShapeLine(int number)
     shape->setObjectName(name);
     shape->setProperty("number", number);
     setKind(shape, Kind::Shape);
+    PrintKind::declare(shape, PrintKind::Shape, PrintKind::ShapeRectangle);
     shape->setGeometry(storedGeometry(name, QRect(100, 20, 500, 22)));
     const int colour = layoutInt(m_section, name + QStringLiteral("_Color"), 0);
     shape->setProperty("color", colour);
