@@ -523,6 +523,18 @@ void FormDetails::LoadMasterDetail()
             };
         m_entries.append(e);
         displayed.append({data, r.m1, r.d1, r.m2, r.d2, r.filter});
+        // Opened once, already on the master's record: the whole table is never read.
+        if (DataSet *master = m_form.dataSource()->dataSet(); master && !r.m1.isEmpty()
+                                                              && !r.d1.isEmpty()) {
+            const auto text = [master](const QString &name) {
+                Field *f = master->findField(name);
+                return f ? f->asString() : QString();
+            };
+            const bool second = !r.m2.isEmpty() && !r.d2.isEmpty();
+            data->setFilter(GridRules::DetailFilter(r.d1, text(r.m1), second ? r.d2 : QString(),
+                                                    second ? text(r.m2) : QString(), r.filter));
+            data->setFiltered(true);
+        }
         try {
             data->open();
         } catch (const DbError &) {
@@ -555,7 +567,7 @@ void FormDetails::LoadMasterDetail()
         SetupGridColumns(r.table, e.grid);
     }
     m_form.setDetailEntries(displayed);
-    refreshDetails();
+    showRecordCount();
 
     const bool pages = !m_entries.isEmpty();
     DetailGridPanel->setVisible(pages);
@@ -571,13 +583,6 @@ void FormDetails::LoadMasterDetail()
         PageControl1->setCurrentIndex(0);
         PageControl1Change(0);
     }
-}
-
-void FormDetails::refreshDetails()
-{
-    if (DataSet *master = m_form.dataSource()->dataSet())
-        GridRules::RefreshDetails(*master, m_form.DetailEntries());
-    showRecordCount();
 }
 
 QStringList FormDetails::linkFieldsOf(DataGrid *grid) const

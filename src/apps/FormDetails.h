@@ -138,8 +138,6 @@ private:
     void addCalcColumns(DataGrid *grid);
     void placeOnFormGrid(DataGrid *grid, int n, const QString &prefix);
     void showRecordCount();
-    // The detail set reopened on the master's record (the quoted filter; none on failure).
-    void refreshDetails();
 
     TfrmMdiChildNew &m_form;
     QSplitter *Splitter3 = nullptr;
