@@ -431,6 +431,36 @@ private Q_SLOTS:
         }
     }
 
+    // The master is posted again after a detail row; its refusal is said and the row stays.
+    void masterRepostRefusalIsShown()
+    {
+        const int app = AppFixture::makeApp(
+            QStringLiteral("合同信息"), QStringLiteral("ht"),
+            {{QStringLiteral("id"), QStringLiteral("identity")},
+             {QStringLiteral("htbh"), QStringLiteral("text:20")}});
+        QVERIFY(app);
+        AppFixture::addRow(QStringLiteral("ht"), {{QStringLiteral("htbh"), QStringLiteral("H1")}});
+        QVERIFY(AppFixture::makeApp(QStringLiteral("合同付款"), QStringLiteral("htfk"),
+                                    {{QStringLiteral("id"), QStringLiteral("identity")},
+                                     {QStringLiteral("htbh"), QStringLiteral("text:20")},
+                                     {QStringLiteral("je"), QStringLiteral("money")}}));
+        // The payments' own application made itself the current one.
+        CurAppTitle = QStringLiteral("合同信息");
+        CurAppID = QString::number(app);
+        QVERIFY(addDefinition(app, 1, QStringLiteral("htfk"), QStringLiteral("付款"),
+                              QStringLiteral("htbh"), QStringLiteral("htbh")));
+        auto form = openForm("ht", "display");
+        FormDetails *d = details(*form);
+        DataSet *master = form->dataSource()->dataSet();
+        master->BeforePost = [](DataSet &) { throw DataSetError(QStringLiteral("合同已归档")); };
+        d->detailNavigator()->click(DataNavigator::Insert);
+        d->entries().at(0).data->fieldByName(QStringLiteral("je"))->setAsString(QStringLiteral("8"));
+        m_env->msgs().expect(QStringLiteral("合同已归档"));
+        QVERIFY(d->entries().at(0).data->post());
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(scalar(QStringLiteral("select htbh from htfk")).toString(), QStringLiteral("H1"));
+    }
+
     void visitCaseAddsSecondPageRow()
     {
         const int app = AppFixture::makeApp(
