@@ -3,6 +3,7 @@
 #include "apps/AppProper.h"
 #include "apps/DataFormHooks.h"
 #include "apps/CreateFormNew.h"
+#include "apps/FormDetails.h"
 #include "apps/FormEditing.h"
 #include "apps/FormSearch.h"
 #include "apps/FormTemplates.h"
@@ -47,6 +48,7 @@ void InstallApps()
     InstallFormEditing();
     InstallFormSearch();
     InstallFormTemplates();
+    InstallFormDetails();
     InstallDataFormDialogs();
 }
 

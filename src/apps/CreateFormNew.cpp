@@ -20,6 +20,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/report/PrintFormControl.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/SafeFile.h"
 #include "platform/text/Clock.h"
@@ -500,10 +501,6 @@ void TfrmMdiChildNew::FormCreate()
     CreatePages(m_pageCount);
     BuildFormControls();
     m_currentPage = 1;
-    if (DataFormHooks::detailPages())
-        DataFormHooks::detailPages()(*this);
-    if (DataFormHooks::templateMenus())
-        DataFormHooks::templateMenus()(*this);
 
     const QRect g = geometry();
     const int w = layoutInt(m_section, QStringLiteral("Formwidth"), std::max(g.width(), 800));
@@ -517,6 +514,12 @@ void TfrmMdiChildNew::FormCreate()
         move(left, top);
     if (DataFormHooks::searchTools())
         DataFormHooks::searchTools()(*this);
+    // The detail pages are handed to the search tools, and the template menus join their print
+    // drop-down: both come after the tools.
+    if (DataFormHooks::detailPages())
+        DataFormHooks::detailPages()(*this);
+    if (DataFormHooks::templateMenus())
+        DataFormHooks::templateMenus()(*this);
     if (m_mode != QStringLiteral("display")
         && ShopIni().readBool(CurAppTitle, QStringLiteral("ClassDisplay"), true)
         && DataFormHooks::ShowClassTree())
@@ -845,6 +848,7 @@ void TfrmMdiChildNew::BuildFormControls()
                 box->setObjectName(QStringLiteral("DBRadioGroup")
                                    + intText(counters[int(Kind::Radio)]++));
                 setKind(box, Kind::Radio);
+                PrintKind::declare(box, PrintKind::RadioGroup);
                 auto *group = new QButtonGroup(box);
                 auto *grid = new QGridLayout(box);
                 const int columns = std::min<int>(5, items.size());
@@ -1380,6 +1384,7 @@ QWidget *TfrmMdiChildNew::LoadBevelLine(int number)
     bevel->setObjectName(name);
     bevel->setProperty("number", number);
     setKind(bevel, Kind::Bevel);
+    PrintKind::declare(bevel, PrintKind::Bevel, PrintKind::BevelBox);
     bevel->setGeometry(storedGeometry(name, QRect(200, 80, 500, 2)));
     bevel->setFrameShape(QFrame::Box);
     bevel->setFrameShadow(layoutInt(m_section, name + QStringLiteral("_Style"), 0) != 0
@@ -1398,6 +1403,7 @@ QWidget *TfrmMdiChildNew::LoadShapeLine(int number)
     shape->setObjectName(name);
     shape->setProperty("number", number);
     setKind(shape, Kind::Shape);
+    PrintKind::declare(shape, PrintKind::Shape, PrintKind::ShapeRectangle);
     shape->setGeometry(storedGeometry(name, QRect(100, 20, 500, 22)));
     const int colour = layoutInt(m_section, name + QStringLiteral("_Color"), 0);
     shape->setProperty("color", colour);

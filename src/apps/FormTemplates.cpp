@@ -2,12 +2,14 @@
 
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
+#include "apps/FormDetails.h"
 #include "core/Globals.h"
 #include "core/GridState.h"
 #include "grid/PrintRangeSet.h"
 #include "grid/TemplateOutput.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Msg.h"
 
 #include <QAction>
@@ -57,6 +59,35 @@ void fill(TfrmMdiChildNew &form, QMenu *m, const TemplateOutput::Menu &menu,
                 output(*guard, *a);
         });
     }
+}
+
+// "@GRID<n>": the on-form grid n when it is shown, else the grid of detail page n, as the
+// template sees it: the field-bound columns' titles and each row's texts of them.
+std::optional<TemplateOutput::DetailTable> detailGrid(TfrmMdiChildNew &form, int n)
+{
+    FormDetails *details = FormDetails::of(form);
+    DataGrid *grid = details ? details->templateGrid(n) : nullptr;
+    DataSet *ds = grid ? grid->dataSet() : nullptr;
+    if (!ds)
+        return std::nullopt;
+    TemplateOutput::DetailTable table;
+    QList<int> columns;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        Field *f = grid->columnField(c);
+        if (!f || !grid->column(c).visible || f->isBlob())
+            continue;
+        columns << c;
+        table.titles << (grid->column(c).title.isEmpty() ? f->fieldName()
+                                                         : grid->column(c).title);
+    }
+    const int rows = ds->active() ? ds->recordCount() : 0;
+    for (int r = 0; r < rows; ++r) {
+        QStringList texts;
+        for (int c : std::as_const(columns))
+            texts << grid->cellText(r, c);
+        table.rows << texts;
+    }
+    return table;
 }
 
 } // namespace
@@ -109,9 +140,7 @@ void WordTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
     run.direct = !PrintPreview;
     run.formFields = PrintWithTemplate;
     run.exactGridMarkers = true;
-    // The form's detail grids are not reachable from here yet: "@GRID" rules end the output
-    // with the message naming them.
-    run.details = [](int) { return std::optional<TemplateOutput::DetailTable>(); };
+    run.details = [&form](int n) { return detailGrid(form, n); };
     try {
         TemplateOutput::writeWord(run);
     } catch (const DbError &e) {

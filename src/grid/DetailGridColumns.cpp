@@ -40,6 +40,12 @@ bool shownByDefault(const DataSet &ds, const Field *f)
 
 void SetupDetailGridColumns(const QString &section, DataGrid *grid, int page)
 {
+    SetupDetailGridColumns(section, grid, hiddenLinkFields(grid, page));
+}
+
+void SetupDetailGridColumns(const QString &section, DataGrid *grid,
+                            const QStringList &linkFields)
+{
     DataSet *ds = grid ? grid->dataSet() : nullptr;
     if (!ds)
         return;
@@ -56,7 +62,7 @@ void SetupDetailGridColumns(const QString &section, DataGrid *grid, int page)
                 fields << ds->field(i)->fieldName();
         }
     }
-    QStringList hidden = hiddenLinkFields(grid, page);
+    QStringList hidden = linkFields;
     hidden.removeAll(QString());
     const bool centred =
         ini.readBool(QStringLiteral("Control"), QStringLiteral("GridTitleAlign"), true);

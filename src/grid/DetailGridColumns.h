@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class DataGrid;
 
@@ -10,3 +11,6 @@ class DataGrid;
 // of the page (1-based, of the window holding the grid) are hidden: every row of the page has
 // the master's values there. The grid's data set is opened at the end.
 void SetupDetailGridColumns(const QString &section, DataGrid *grid, int page);
+// The same with the link fields to hide given by the caller (the data form knows its own).
+void SetupDetailGridColumns(const QString &section, DataGrid *grid,
+                            const QStringList &linkFields);

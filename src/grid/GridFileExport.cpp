@@ -20,6 +20,7 @@ const char16_t *const Entries[][2] = {
     {u"XML文档(*.xml)", u"xml"},
 };
 constexpr int EntryCount = int(std::size(Entries));
+constexpr int ExcelEntry = 3;
 constexpr int WordEntry = 5;
 constexpr int XmlEntry = 6;
 
@@ -62,7 +63,7 @@ QString writeFile(DataGrid &grid, DataSet &query, int entry, const QString &name
     return path;
 }
 
-void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query)
+void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query, bool excelAtOnce)
 {
     int entry = -1;
     const QString name =
@@ -78,6 +79,10 @@ void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query)
     }
     if (path.isEmpty() || entry == WordEntry)
         return;
+    if (excelAtOnce && entry == ExcelEntry) {
+        OfficeFiles::openDocument(path);
+        return;
+    }
     if (Msg::show(QDir::toNativeSeparators(path) + QStringLiteral("文件已生成!打开吗？"),
                   QStringLiteral("系统提示！"), Msg::Icon::Information, Msg::Yes | Msg::No)
         == Msg::Yes)

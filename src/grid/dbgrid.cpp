@@ -1,4 +1,6 @@
 #include "grid/dbgrid.h"
+
+#include "grid/AssetLabel.h"
 #include "grid/EditRules.h"
 #include "grid/GridSearch.h"
 

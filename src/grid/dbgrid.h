@@ -428,13 +428,6 @@ struct EquipmentCrosstab {
 };
 EquipmentCrosstab EquipmentStatistics(DataSet &ds);
 
-// The asset label of "条码": the label file and the asset's 编号. Filled by the library that
-// prints labels; without it the label counts as missing.
-using AssetLabelFunction =
-    std::function<void(QWidget *parent, const QString &labelFile, const QString &assetNumber)>;
-void SetAssetLabelPrinter(AssetLabelFunction f);
-const AssetLabelFunction &AssetLabelPrinter();
-
 // The window's opener, installed in the core by InstallGridWindow.
 void OpenGridWindow(const QString &table, const QString &title, const QString &condition,
                     const AppRecord &app = AppRecord());

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/GridState.h"
 #include "core/Password.h"
+#include "grid/AssetLabel.h"
 #include "grid/EditRules.h"
 #include "grid/Mobil.h"
 #include "grid/Promotion.h"
@@ -203,14 +204,10 @@ void TfrmDBGrid::btnghClick()
 void TfrmDBGrid::btnTMClick()
 {
     DataSet *ds = currentDataSet();
-    const Field *f = ds && !ds->isEmpty() ? ds->findField(QStringLiteral("编号")) : nullptr;
-    const QString label = AppPaths::path(QStringLiteral("模板\\tiaoma.frm"));
-    if (!QFileInfo::exists(label) || !AssetLabelPrinter()) {
-        Msg::warning(QStringLiteral("报表文件tiaoma.frm未发现错误!"));
-        return;
-    }
-    if (f)
-        AssetLabelPrinter()(this, label, f->asString());
+    const Field *number = ds && ds->active() && !ds->isEmpty()
+                              ? ds->findField(QStringLiteral("编号"))
+                              : nullptr;
+    AssetLabel::PrintAssetLabel(number ? number->asString() : QString(), this);
 }
 
 void TfrmDBGrid::bfbatchClick()
@@ -239,16 +236,6 @@ void TfrmDBGrid::btndfcalcClick() { ShowFeeCalculator(); }
 
 void TfrmDBGrid::btnMobileClick() { ShowPhoneLocation(); }
 
-namespace {
-AssetLabelFunction &labelPrinter()
-{
-    static AssetLabelFunction f;
-    return f;
-}
-} // namespace
-
-void SetAssetLabelPrinter(AssetLabelFunction f) { labelPrinter() = std::move(f); }
-const AssetLabelFunction &AssetLabelPrinter() { return labelPrinter(); }
 
 // ---- 设备统计表 ------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "platform/report/PreparedReport.h"
 
+#include "platform/report/Barcode.h"
+
 #include <cstdio>
 #include <QDir>
 #include <QFileInfo>
@@ -73,6 +75,9 @@ void paintItem(QPainter &p, const PlacedItem &item)
         }
         break;
     }
+    case ObjectKind::Barcode:
+        paintCode128(p, r, o.text);
+        break;
     case ObjectKind::Text: {
         if (o.fill.isValid())
             p.fillRect(r, o.fill);

@@ -37,6 +37,8 @@ class PreparedReport
 {
 public:
     QString title;
+    // The preview's caption is the title alone (a label's "标签预览"), not "打印预览 - " + title.
+    bool wholeTitle = false;
     QSizeF pageSizeMm;            // every page has this size (a roll: the one page's size)
     bool roll = false;
     QList<PreparedPage> pages;

@@ -336,6 +336,10 @@ PreparedReport Engine::prepare() const
             item.style = o;
             item.row = row;
             item.rect = QRectF(o.x, o.y, o.width, o.height);
+            if (o.kind == ObjectKind::Barcode) {
+                Resolver r{*this, m_rows, now, row, page, -1};
+                item.style.text = r.resolve(o.text, o.format);
+            }
             if (o.kind == ObjectKind::Text) {
                 Resolver r{*this, m_rows, now, row, page, -1};
                 item.style.text = r.resolve(o.text, o.format);

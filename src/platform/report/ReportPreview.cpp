@@ -83,6 +83,7 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
     , m_report(report)
 {
     setWindowTitle(report.title.isEmpty() ? QStringLiteral("打印预览")
+                   : report.wholeTitle    ? report.title
                                           : QStringLiteral("打印预览 - ") + report.title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(960, 720);

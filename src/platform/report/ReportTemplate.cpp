@@ -41,6 +41,7 @@ const char *kindElement(ObjectKind k)
     case ObjectKind::Picture: return "picture";
     case ObjectKind::Ellipse: return "ellipse";
     case ObjectKind::RoundRect: return "roundrect";
+    case ObjectKind::Barcode: return "barcode";
     }
     return "text";
 }
@@ -193,6 +194,8 @@ private:
                 o.kind = ObjectKind::Ellipse;
             else if (name == QLatin1String("roundrect"))
                 o.kind = ObjectKind::RoundRect;
+            else if (name == QLatin1String("barcode"))
+                o.kind = ObjectKind::Barcode;
             else
                 return unknown(error);
             readObject(o);
@@ -242,6 +245,8 @@ private:
         } else if (o.kind == ObjectKind::Picture) {
             o.keepAspect = flag("keepAspect", true);
             o.picture = QByteArray::fromBase64(m_xml.readElementText().toLatin1());
+        } else if (o.kind == ObjectKind::Barcode) {
+            o.text = m_xml.readElementText();
         } else {
             m_xml.skipCurrentElement();
         }
@@ -438,6 +443,8 @@ QByteArray toXml(const Template &t)
                 if (!o.keepAspect)
                     w.writeAttribute(QStringLiteral("keepAspect"), QStringLiteral("false"));
                 w.writeCharacters(QString::fromLatin1(o.picture.toBase64()));
+            } else if (o.kind == ObjectKind::Barcode) {
+                w.writeCharacters(o.text);
             }
             w.writeEndElement();
         }

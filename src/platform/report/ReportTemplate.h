@@ -32,8 +32,9 @@ struct PageSetup {
 };
 
 // An ellipse fills its box; a rounded rectangle's corners are arcs of an ellipse one fifth of
-// the box's width and height.
-enum class ObjectKind { Text, Line, Rect, Picture, Ellipse, RoundRect };
+// the box's width and height. A bar code is a Code 128 symbol of its text (expressions resolved
+// as a text object's) with that text under the bars.
+enum class ObjectKind { Text, Line, Rect, Picture, Ellipse, RoundRect, Barcode };
 
 // Frame sides of a text or rectangle.
 enum FrameSide : int { FrameNone = 0, FrameLeft = 1, FrameTop = 2, FrameRight = 4,
