@@ -450,7 +450,15 @@ Outcome writeExcel(const ExcelRun &run)
                             throw Stop{QStringLiteral("Excel模板的规则“%1”中的字段“%2”不存在或"
                                                       "不是数字，输出已停止。")
                                            .arg(rule.field.trimmed(), factors.value(i).trimmed())};
-                        product = i == 0 ? value : product * value;
+                        try {
+                            product = i == 0 ? value : product * value;
+                        } catch (const ConversionError &) {
+                            // Which record and which rule, so that the user can find it.
+                            throw Stop{QStringLiteral("第%1条记录按Excel模板的规则“%2”算出的金额"
+                                                      "超出范围，输出已停止。")
+                                           .arg(n)
+                                           .arg(rule.field.trimmed())};
+                        }
                     }
                     book.setNumber(row, column, product.toString());
                     continue;
@@ -459,6 +467,7 @@ Outcome writeExcel(const ExcelRun &run)
                 SplitString(rule.field, u',', parts);
                 QString text;
                 const Field *single = nullptr;
+                bool serial = false;
                 int used = 0;
                 for (QString part : std::as_const(parts)) {
                     part = part.trimmed();
@@ -468,6 +477,7 @@ Outcome writeExcel(const ExcelRun &run)
                     QString v;
                     if (part == QStringLiteral("序号")) {
                         v = QString::number(n);
+                        serial = true;
                     } else if (const Field *f = ds.findField(part)) {
                         single = f;
                         v = run.plainMemo && isMemo(f) ? memoText(f) : f->asString();
@@ -481,7 +491,8 @@ Outcome writeExcel(const ExcelRun &run)
                     }
                     text = QString(text + u' ' + v).trimmed();
                 }
-                if (used == 1 && single && single->isNumeric() && !text.isEmpty())
+                // A lone serial number or numeric field is a number the sheet can sum.
+                if (used == 1 && (serial || (single && single->isNumeric())) && !text.isEmpty())
                     book.setNumber(row, column, text);
                 else
                     book.setText(row, column, text);

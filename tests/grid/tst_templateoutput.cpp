@@ -80,6 +80,7 @@ private Q_SLOTS:
     void excelRows();
     void excelStops_data();
     void excelStops();
+    void excelOverflowNamesRecordAndRule();
     void locate();
     void gridWindow();
 
@@ -405,6 +406,7 @@ void TestTemplateOutput::excelRows()
 
     const QList<PlainDb::Row> rows = sheetRows(out.files.at(0));
     QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).value(0).metaType().id(), QMetaType::Double);   // 序号 is a number
     QCOMPARE(rows.at(0).value(0).toDouble(), 1.0);
     QCOMPARE(rows.at(2).value(0).toDouble(), 3.0);
     QCOMPARE(rows.at(0).value(1).toString(), QStringLiteral("张三 男"));
@@ -469,6 +471,27 @@ void TestTemplateOutput::excelStops()
     QVERIFY(out.files.isEmpty());
     QCOMPARE(m_ds->recNo(), 3);
     QVERIFY(m_ds->prior());
+}
+
+// A product beyond the money range stops the output with the record and the rule named.
+void TestTemplateOutput::excelOverflowNamesRecordAndRule()
+{
+    QCOMPARE(makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))), QString());
+    addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("sheet1"),
+             {{"姓名", 1}, {"数量*单价", 2}});
+    QVERIFY(exec(QStringLiteral("update people set 数量 = 100000000, 单价 = 100000000 "
+                                "where 姓名 = '李四'")));
+    m_ds->close();
+    m_ds->open();
+    m_env->msgs().expect(
+        QStringLiteral("第2条记录按Excel模板的规则“数量*单价”算出的金额超出范围，输出已停止。"));
+    TemplateOutput::ExcelRun run;
+    run.data = m_ds.get();
+    run.templateId = 1;
+    const Outcome out = TemplateOutput::writeExcel(run);
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
+    QVERIFY(out.stopped);
+    QVERIFY(out.files.isEmpty());
 }
 
 void TestTemplateOutput::locate()
