@@ -122,6 +122,8 @@ private Q_SLOTS:
         QTest::newRow("no document part") << QByteArray("nodoc");
         QTest::newRow("broken xml") << QByteArray("xml");
         QTest::newRow("missing file") << QByteArray("missing");
+        // Thousands of nested elements would end the program in the recursive DOM.
+        QTest::newRow("nested 5000 deep") << QByteArray("deep");
     }
     void damagedTemplates()
     {
@@ -137,6 +139,13 @@ private Q_SLOTS:
         } else if (kind == "xml") {
             ZipFile::write(file, {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
                                   {QStringLiteral("word/document.xml"), "<w:document><w:body>"}});
+        } else if (kind == "deep") {
+            const QByteArray doc =
+                "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                "main\"><w:body>" + QByteArray("<w:p>").repeated(5000)
+                + QByteArray("</w:p>").repeated(5000) + "</w:body></w:document>";
+            ZipFile::write(file, {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                  {QStringLiteral("word/document.xml"), doc}});
         }
         for (int what = 0; what < 2; ++what) {
             try {
@@ -147,6 +156,8 @@ private Q_SLOTS:
                 QFAIL("a damaged template was taken");
             } catch (const DataSetError &e) {
                 QVERIFY2(e.message().contains(QStringLiteral("坏.docx")), qPrintable(e.message()));
+                if (kind == "deep" && what == 0)
+                    QCOMPARE(e.message(), QStringLiteral("模板文件“坏.docx”无法使用：XML嵌套太深"));
             }
         }
     }
