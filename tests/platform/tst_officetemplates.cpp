@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <xlsxwriter.h>
+
 using namespace TemplateFixtures;
 
 class TestOfficeTemplates : public QObject
@@ -113,6 +115,41 @@ private Q_SLOTS:
         QVERIFY(!xml.contains("w:val=\"single\""));   // no borders
         // The table is followed by a paragraph, as the word processor requires.
         QVERIFY(xml.contains("</w:tbl><w:p"));
+    }
+
+    // A total the template's producer cached as 0 over its empty rows is no stale 0 in the
+    // filled workbook: the cached result goes, and readers are asked to calculate on load.
+    void formulasCalculateOnLoad()
+    {
+        const QString file = out(QStringLiteral("total.xlsx"));
+        lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
+        QVERIFY(wb);
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+        worksheet_write_string(ws, 1, 3, "金额", nullptr);
+        worksheet_write_formula_num(ws, 20, 3, "=SUM(D3:D20)", nullptr, 0);
+        worksheet_write_formula_str(ws, 20, 4, "=\"合计\"&D21", nullptr, "合计0");
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+        QVERIFY(part(file, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<v>0</v>"));
+
+        XlsxTemplate::Workbook book(file);
+        QVERIFY(book.selectSheet(QStringLiteral("Sheet1")));
+        book.setNumber(3, 4, QStringLiteral("120.5"));
+        book.setNumber(4, 4, QStringLiteral("720"));
+        const QString filled = out(QStringLiteral("total-filled.xlsx"));
+        book.save(filled);
+
+        const QByteArray sheet = part(filled, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY2(sheet.contains("<f>SUM(D3:D20)</f></c>"), sheet.constData());
+        QVERIFY(!sheet.contains("<f>SUM(D3:D20)</f><v>"));
+        QVERIFY(!sheet.contains("合计0"));
+        QVERIFY(!sheet.contains("t=\"str\""));
+        const QByteArray workbook = part(filled, QStringLiteral("xl/workbook.xml"));
+        QVERIFY2(workbook.contains("fullCalcOnLoad=\"1\""), workbook.constData());
+        QCOMPARE(workbook.count("<calcPr"), 1);
+        // Still a workbook the program's own reader takes.
+        const auto reader = PlainDb::makeReader(PlainDb::SourceKind::Excel, filled);
+        QString error;
+        QVERIFY2(reader->open(&error), qPrintable(error));
     }
 
     void damagedTemplates_data()
