@@ -231,9 +231,8 @@ void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
             doc.insertPicture(bookmark, picture);
         return;
     }
-    if (run.formFields)
-        doc.setFormResult(bookmark, text);
-    else
+    // In form-field mode a plain bookmark is filled too: the template may mix both.
+    if (!run.formFields || !doc.setFormResult(bookmark, text))
         doc.writeAtBookmark(bookmark, text);
 }
 

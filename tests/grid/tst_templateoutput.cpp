@@ -275,7 +275,7 @@ void TestTemplateOutput::wordRulesOnOddValues()
 // Values into the form fields, form data printing on; an empty picture empties its field.
 void TestTemplateOutput::formFieldPrinting()
 {
-    addWordRules({{"姓名", "Text2"}, {"照片", "照片"}});
+    addWordRules({{"姓名", "Text2"}, {"照片", "照片"}, {"性别", "姓名"}});
     m_ds->setRecNo(3);
     TemplateOutput::WordRun run = wordRun();
     run.formFields = true;
@@ -283,6 +283,8 @@ void TestTemplateOutput::formFieldPrinting()
     QCOMPARE(out.files.size(), 1);
     const QStringList p = docxParagraphs(out.files.at(0));
     QCOMPARE(p.value(4), QStringLiteral("王五 "));
+    // A plain bookmark beside the form fields is filled as well.
+    QCOMPARE(p.value(0), QStringLiteral("姓名: 男 "));
     QCOMPARE(p.value(3), QString());   // the picture field's blanks are gone
     QVERIFY(part(out.files.at(0), QStringLiteral("word/settings.xml")).contains("printFormsData"));
 }
