@@ -61,6 +61,38 @@ private Q_SLOTS:
         QCOMPARE(ZipFile::entryNames(file), ZipFile::entryNames(m_docx));
     }
 
+    // A bookmark in the page header is filled like one in the body; the body's own is found
+    // first, and a name neither holds is still no bookmark.
+    void bookmarkInPageHeader()
+    {
+        const QByteArray ns =
+            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+        const QString file = out(QStringLiteral("页眉.docx"));
+        ZipFile::write(
+            file,
+            {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+             {QStringLiteral("word/document.xml"),
+              "<w:document " + ns + "><w:body><w:p><w:r><w:t>正文</w:t></w:r></w:p>"
+              "</w:body></w:document>"},
+             {QStringLiteral("word/_rels/document.xml.rels"),
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+              "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
+              "openxmlformats.org/officeDocument/2006/relationships/header\" "
+              "Target=\"header1.xml\"/></Relationships>"},
+             {QStringLiteral("word/header1.xml"),
+              "<w:hdr " + ns + "><w:p><w:r><w:t>单位：</w:t></w:r><w:bookmarkStart w:id=\"0\" "
+              "w:name=\"单位\"/><w:bookmarkEnd w:id=\"0\"/></w:p></w:hdr>"}});
+        DocxTemplate::Document doc(file);
+        QVERIFY(doc.writeAtBookmark(QStringLiteral("单位"), QStringLiteral("星光商贸")));
+        QVERIFY(!doc.writeAtBookmark(QStringLiteral("没有"), QStringLiteral("x")));
+        const QString filled = out(QStringLiteral("页眉-填.docx"));
+        doc.save(filled);
+        const QByteArray header = part(filled, QStringLiteral("word/header1.xml"));
+        QVERIFY2(header.contains("星光商贸"), header.constData());
+        QVERIFY(header.contains("单位："));
+        QVERIFY(!part(filled, QStringLiteral("word/document.xml")).contains("星光商贸"));
+    }
+
     // Form-field printing: the field's result replaced, form data printing switched on (the
     // template has no settings part: one is made and declared).
     void formFieldsAndFormData()
