@@ -48,6 +48,16 @@ bool printWithOfficeSuite(const QStringList &files)
         == 0;
 }
 
+// The desktop may know no program for the file's type while LibreOffice is installed: it is
+// then opened with LibreOffice.
+bool openFilled(const QString &file)
+{
+    if (OfficeFiles::openDocument(file))
+        return true;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    return !soffice.isEmpty() && QProcess::startDetached(soffice, {file});
+}
+
 struct Rule {
     QString field;
     QString target;   // Word: the bookmark; Excel: the column (empty: none)
@@ -374,7 +384,7 @@ Outcome writeWord(const WordRun &run)
         MainStatus::show(QStringLiteral("没有找到可以直接打印的办公软件，已打开生成的文件，请在其中打印"));
     }
     for (const QString &file : std::as_const(out.files)) {
-        if (!OfficeFiles::openDocument(file)) {
+        if (!openFilled(file)) {
             Msg::warning(QStringLiteral("没有安装WORD或WPS"));
             break;
         }
@@ -507,7 +517,7 @@ Outcome writeExcel(const ExcelRun &run)
         out.files << made;
         out.stopped = false;
         endWait();
-        if (!OfficeFiles::openDocument(made))
+        if (!openFilled(made))
             MainStatus::show(QStringLiteral("没有可以打开 Excel 文件的程序，文件已保存在：")
                              + QDir::toNativeSeparators(made));
         Msg::info(QStringLiteral("数据到Excel模板文件导出完成，共输出数据") + QString::number(row - firstRow)

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void excelStops_data();
     void excelStops();
     void excelOverflowNamesRecordAndRule();
+    void libreOfficeOpensWhatTheDesktopCannot();
     void locate();
     void gridWindow();
 
@@ -494,6 +496,39 @@ void TestTemplateOutput::excelOverflowNamesRecordAndRule()
     QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
     QVERIFY(out.stopped);
     QVERIFY(out.files.isEmpty());
+}
+
+// The desktop knows no program for .docx, LibreOffice is installed: the document opens in
+// LibreOffice and no "not installed" warning is shown; without it the warning stands.
+void TestTemplateOutput::libreOfficeOpensWhatTheDesktopCannot()
+{
+    addWordRules({{"姓名", "姓名"}});
+    m_env->setOpenResult(false);
+    const QString bin = m_env->path(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString marker = m_env->path(QStringLiteral("opened.txt"));
+    QFile script(bin + QStringLiteral("/soffice"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$1\" > '" + QFile::encodeName(marker) + "'\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+
+    qputenv("PATH", QFile::encodeName(bin) + ':' + oldPath);
+    const Outcome out = TemplateOutput::writeWord(wordRun());
+    QCOMPARE(out.files.size(), 1);
+    QVERIFY2(m_env->msgs().messages().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
+    const auto opened = [&marker] {
+        QFile f(marker);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    };
+    QTRY_COMPARE(opened(), QFile::encodeName(out.files.at(0)));
+
+    qputenv("PATH", QByteArray("/nonexistent"));
+    m_env->msgs().expect(QStringLiteral("没有安装WORD或WPS"));
+    TemplateOutput::writeWord(wordRun());
+    QVERIFY(m_env->msgs().pending().isEmpty());
 }
 
 void TestTemplateOutput::locate()
