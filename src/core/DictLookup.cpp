@@ -479,6 +479,11 @@ void ApplyDisplayFormats(DataSource *source, const QString &title)
         }
         const QString format = row->first.trimmed();
         if (format.isEmpty()) {
+            // Neither a format nor a digit count: the dictionary asks for nothing, and "#"
+            // would show 120.5 as 121. The field keeps its own format (a money column its
+            // two decimals).
+            if (digit.isEmpty())
+                continue;
             field->setDisplayFormat(QLatin1Char('#') + decimals);
         } else {
             const QString mask = displayMask(format, decimals);

@@ -33,7 +33,7 @@ extern bool FullDesktop;       // false when an argument is "web" or "/web"
 extern bool ClosingAllWindows; // the main window is closing all its child windows
 extern TAppInfo AppInfo;
 // Of the current-application state: the department column of the application being opened
-// (GetMaxValue limits the numbering of managers to their department through it).
+// (the grid and the statistics limit what a user of a department sees through it).
 extern QString CurAppDeptField;
 // The picture file the picture dialog handed over; empty when it closed without one.
 extern QString PictureFileName;
@@ -208,8 +208,8 @@ bool NoRecordMatches(const QString &connectionText, const QString &table, const 
 
 // The largest value of the column as text ("" when no row matches), for IncCode. With a key
 // column and key value only rows with that key count (and the extra condition, SQL text, when
-// given); otherwise levels 0 and 1 count only their department's rows when the current
-// application names a department column (CurAppDeptField).
+// given); otherwise the whole table counts, whatever the user's department, since a number
+// unique in the table must not repeat one that another department holds.
 QString GetMaxValue(const QString &keyColumn, const QString &table, const QString &column,
                     const QString &keyValue, const QString &extraCondition = QString());
 

@@ -57,13 +57,10 @@ QString GetMaxValue(const QString &keyColumn, const QString &table, const QStrin
         binds.append({QStringLiteral(":Hostfield"), keyValue});
         if (!extraCondition.trimmed().isEmpty())
             sql += QStringLiteral(" and ") + Db::dialect().rewriteJet(extraCondition);
-    } else if ((CurUserLevel == 0 || CurUserLevel == 1)
-               && !CurAppDeptField.trimmed().isEmpty()) {
-        // The department is bound: a name such as "O'Brien's" is a value, not SQL.
-        sql += QStringLiteral(" where ") + name(CurAppDeptField)
-               + QStringLiteral("=:Hostgroup");
-        binds.append({QStringLiteral(":Hostgroup"), CurUserGroup});
     }
+    // Not limited to the user's department: a number unique in the table counted within one
+    // department gives the next department's record a number already taken.
+
     QSqlQuery query = Db::run(Db::shared(), sql, binds);
     if (!query.next() || query.value(0).isNull())
         return QString();

@@ -56,6 +56,16 @@ bool ExportTextFile(DataSet &dataSet, QIODevice &out);
 int ImportTextFile(const QString &fileName, DataSet &dataSet);
 int ImportTextFile(QIODevice &in, DataSet &dataSet);
 
+// A .csv file as other programs write it (and the grid's CSV export): values separated by ",",
+// a quoted value may hold separators, doubled quotes and line breaks, and blanks are part of
+// the value. Records map to fields and are saved as ImportTextFile does; a TextImportError
+// names the line the failing record begins on.
+int ImportCsvFile(const QString &fileName, DataSet &dataSet);
+int ImportCsvFile(QIODevice &in, DataSet &dataSet);
+// The records of CSV text; startLines, when given, receives the line each record begins on.
+// A line break after the last record is optional.
+QList<QStringList> ParseCsv(const QString &text, QList<int> *startLines = nullptr);
+
 // Cuts the next value from the line (the line keeps what follows its ","). A value beginning
 // with a double quote runs to the closing quote ("" inside stands for one quote) and what
 // follows it up to the next "," is dropped; an unquoted value is trimmed.

@@ -146,12 +146,24 @@ struct ColumnMap {
     bool any = false;
 };
 
-ColumnMap mapHeader(QString header, const DataSet &ds)
+// The values of one line of the program's text form.
+QStringList textLineValues(QString line)
+{
+    QStringList values;
+    while (!line.isEmpty() && values.size() < 1023) {
+        QString value;
+        NextCsvValue(line, value);
+        values << value;
+    }
+    return values;
+}
+
+ColumnMap mapHeader(const QStringList &header, const DataSet &ds)
 {
     ColumnMap m;
-    while (!header.isEmpty() && m.fields.size() < 1023) {
-        QString name;
-        NextCsvValue(header, name);
+    for (const QString &name : header) {
+        if (m.fields.size() >= 1023)
+            break;
         Field *target = nullptr;
         for (int i = 0; i < ds.fieldCount(); ++i) {
             if (ds.field(i)->DisplayLabel() == name) {
@@ -168,17 +180,23 @@ ColumnMap mapHeader(QString header, const DataSet &ds)
     return m;
 }
 
-// Hands each value of the line to `set` with its field, as the header mapped them.
+// The records of a file, each with the line of the file it begins on (the header is line 1).
+struct FileRecords {
+    QList<QStringList> records;   // the header first
+    QList<int> lines;
+    bool memoHash = false;        // the text form writes a memo's line break as "#"
+};
+
+// Hands each value of the record to `set` with its field, as the header mapped them.
 template <typename Set>
-void fillRecord(QString line, const ColumnMap &map, const Set &set)
+void fillRecord(const QStringList &values, bool memoHash, const ColumnMap &map, const Set &set)
 {
-    for (int col = 0; !line.isEmpty() && col < map.fields.size(); ++col) {
-        QString value;
-        NextCsvValue(line, value);
+    for (int col = 0; col < values.size() && col < map.fields.size(); ++col) {
         Field *f = map.fields.at(col);
         if (!f)
             continue;
-        if (f->kind() == FieldKind::Memo)
+        QString value = values.at(col);
+        if (memoHash && f->kind() == FieldKind::Memo)
             value.replace(u'#', QLatin1String("\r\n"));
         set(f, value);
     }
@@ -193,11 +211,11 @@ QString postFailure(int line, int imported, const QString &why)
 }
 
 // Each record through the set, as a typed one: the set's events and bound controls take part.
-int importThroughDataSet(const QStringList &lines, DataSet &ds, const ColumnMap &map)
+int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &map)
 {
     ImportFrame::ImportTransaction tx(ds);
     int imported = 0;
-    for (int i = 1; i < lines.size(); ++i) {
+    for (int i = 1; i < file.records.size(); ++i) {
         tx.beginRecord();
         QString why;
         bool saved = false;
@@ -206,7 +224,8 @@ int importThroughDataSet(const QStringList &lines, DataSet &ds, const ColumnMap 
                 tx.dropRecord();
                 continue;
             }
-            fillRecord(lines.at(i), map, [](Field *f, const QString &value) {
+            fillRecord(file.records.at(i), file.memoHash, map,
+                       [](Field *f, const QString &value) {
                 try {
                     f->setAsString(value);
                 } catch (const DataSetError &) {
@@ -226,7 +245,8 @@ int importThroughDataSet(const QStringList &lines, DataSet &ds, const ColumnMap 
             }
             tx.dropRecord();
             tx.commit();
-            throw TextImportError(postFailure(i + 1, imported, why), i + 1, imported);
+            throw TextImportError(postFailure(file.lines.at(i), imported, why), file.lines.at(i),
+                                  imported);
         }
         ++imported;
     }
@@ -343,7 +363,7 @@ private:
 
 // The records written with prepared inserts, the set read again afterwards. The outcome is the
 // set's own: the same values, refusals and messages.
-int importDirectly(const QStringList &lines, DataSet &ds, const ColumnMap &map)
+int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map)
 {
     // A post reads an open cursor to its end before writing: SQLite leaves it undefined
     // whether a running statement sees rows written meanwhile.
@@ -362,10 +382,11 @@ int importDirectly(const QStringList &lines, DataSet &ds, const ColumnMap &map)
     int imported = 0;
     {
         RecordWriter writer(ds);
-        for (int i = 1; i < lines.size(); ++i) {
+        for (int i = 1; i < file.records.size(); ++i) {
             tx.beginRecord();
             QVariantList values = empty;
-            fillRecord(lines.at(i), map, [&values](Field *f, const QString &text) {
+            fillRecord(file.records.at(i), file.memoHash, map,
+                       [&values](Field *f, const QString &text) {
                 // A value the field cannot take ("12abc" for a number) leaves it empty.
                 if (QVariant v; typedValue(f->kind(), text, &v))
                     values[f->index()] = v;
@@ -385,7 +406,8 @@ int importDirectly(const QStringList &lines, DataSet &ds, const ColumnMap &map)
             if (!saved) {
                 tx.dropRecord();
                 tx.commit();
-                throw TextImportError(postFailure(i + 1, imported, why), i + 1, imported);
+                const int line = file.lines.at(i);
+                throw TextImportError(postFailure(line, imported, why), line, imported);
             }
             ++imported;
         }
@@ -480,6 +502,85 @@ bool ExportTextFile(DataSet &dataSet, const QString &fileName)
     return true;
 }
 
+namespace {
+
+// The records of the file, the header first.
+int importRecords(const FileRecords &file, DataSet &dataSet)
+{
+    ImportExportWalk walk(dataSet, ImportExportWalk::KeepPosition::No);
+    const ColumnMap map = mapHeader(file.records.value(0), dataSet);
+    if (!map.any) {
+        Msg::warning(QStringLiteral("导入的数据和当前表数据结构不同，导入失败！"));
+        return 0;
+    }
+    if (canWriteDirectly(dataSet))
+        return importDirectly(file, dataSet, map);
+    return importThroughDataSet(file, dataSet, map);
+}
+
+} // namespace
+
+QList<QStringList> ParseCsv(const QString &text, QList<int> *startLines)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString value;
+    bool quoted = false;     // inside a quoted value
+    bool any = false;        // the record has begun
+    int line = 1;
+    int recordLine = 1;
+    const auto endValue = [&] {
+        record << value;
+        value.clear();
+    };
+    const auto endRecord = [&] {
+        endValue();
+        records << record;
+        if (startLines)
+            *startLines << recordLine;
+        record.clear();
+        any = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
+                    value += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (c == u'\n')
+                    ++line;
+                value += c;
+            }
+            continue;
+        }
+        if (!any) {
+            any = true;
+            recordLine = line;
+        }
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            endValue();
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            ++line;
+            endRecord();
+        } else {
+            value += c;
+        }
+    }
+    // The last record needs no line break after it.
+    if (any || quoted)
+        endRecord();
+    return records;
+}
+
 int ImportTextFile(QIODevice &in, DataSet &dataSet)
 {
     const QByteArray bytes = in.readAll();
@@ -489,20 +590,35 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet)
     // A final line break ends the last line; it starts no empty record.
     if (lines.size() > 1 && lines.back().isEmpty())
         lines.removeLast();
-    for (QString &l : lines) {
+    FileRecords file;
+    file.memoHash = true;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString &l = lines[i];
         if (l.endsWith(u'\r'))
             l.chop(1);
+        file.records << textLineValues(l);
+        file.lines << i + 1;
+        l.clear();
     }
+    return importRecords(file, dataSet);
+}
 
-    ImportExportWalk walk(dataSet, ImportExportWalk::KeepPosition::No);
-    const ColumnMap map = mapHeader(lines.value(0), dataSet);
-    if (!map.any) {
-        Msg::warning(QStringLiteral("导入的数据和当前表数据结构不同，导入失败！"));
+int ImportCsvFile(QIODevice &in, DataSet &dataSet)
+{
+    FileRecords file;
+    file.records = ParseCsv(decode(in.readAll()), &file.lines);
+    return importRecords(file, dataSet);
+}
+
+int ImportCsvFile(const QString &fileName, DataSet &dataSet)
+{
+    QFile file(fileName);
+    if (!file.exists())
         return 0;
-    }
-    if (canWriteDirectly(dataSet))
-        return importDirectly(lines, dataSet, map);
-    return importThroughDataSet(lines, dataSet, map);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DataSetError(
+            QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(fileName)));
+    return ImportCsvFile(file, dataSet);
 }
 
 int ImportTextFile(const QString &fileName, DataSet &dataSet)

@@ -1,6 +1,7 @@
 #include "core/PlainDatabases.h"
 
 #include "core/Connectdb.h"
+#include "core/LibraryFiles.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
 #include "platform/office/PlainDbLoader.h"
@@ -114,9 +115,28 @@ bool OpenAccessFile(const QString &FileName)
     const QString file = AppPaths::fromWindows(FileName);
     QString error;
     bool ok;
-    if (QFileInfo(file).suffix().compare(QLatin1String("tiq"), Qt::CaseInsensitive) == 0)
-        ok = c.open(Db::Target::library(file), &error);
-    else
+    if (QFileInfo(file).suffix().compare(QLatin1String("tiq"), Qt::CaseInsensitive) == 0) {
+        // A source is only read: checked first, then opened read-only, so that neither an
+        // empty nor a damaged file nor the journal setting of a good one is changed by it.
+        const LibraryFileCheck check = CheckLibraryFile(file);
+        switch (check.state) {
+        case LibraryFileState::Missing:
+            error = QStringLiteral("文件不存在");
+            ok = false;
+            break;
+        case LibraryFileState::Empty:
+        case LibraryFileState::NotDatabase:
+        case LibraryFileState::Damaged:
+            error = LibraryRefusalText(file, check);
+            ok = false;
+            break;
+        default: {
+            Db::Target t = Db::Target::library(file);
+            t.readOnly = true;
+            ok = c.open(t, &error);
+        }
+        }
+    } else
         ok = loadOnto(c, PlainDb::SourceKind::Access, file, &error, nullptr);
     if (!ok) {
         c.close();

@@ -53,7 +53,8 @@ QChar checkCharacter(QStringView first17)
     int sum = 0;
     for (int i = 0; i < 17; ++i)
         sum += (first17[i].unicode() - '0') * weights[i];
-    return QLatin1String("10x98765432")[sum % 11];
+    // The standard writes the check value 10 as a capital X.
+    return QLatin1String("10X98765432")[sum % 11];
 }
 
 QDate birthDateOf(const QString &id18)
@@ -102,6 +103,23 @@ bool checkId(const QString &typed, QString &report, bool &regionFound)
         report = QStringLiteral("输入身份证号码无效，请检查");
         return false;
     }
+    // A date no calendar has (30 February), a birth before any number was issued or after
+    // today is no person's.
+    const QDate birth = birthDateOf(n);
+    const QString born = n.mid(6, 4) + QStringLiteral("年") + n.mid(10, 2) + QStringLiteral("月")
+                         + n.mid(12, 2) + QStringLiteral("日");
+    if (!birth.isValid()) {
+        report = QStringLiteral("输入身份证号码无效：出生日期%1不存在").arg(born);
+        return false;
+    }
+    if (birth.year() < 1900) {
+        report = QStringLiteral("输入身份证号码无效：出生日期%1早于1900年").arg(born);
+        return false;
+    }
+    if (birth > Clock::today()) {
+        report = QStringLiteral("输入身份证号码无效：出生日期%1在今天之后").arg(born);
+        return false;
+    }
     QStringList lines{QStringLiteral("查身份证：") + typed};
     QString region, nativePlace;
     if (findRegion(n, region, nativePlace)) {
@@ -109,14 +127,13 @@ bool checkId(const QString &typed, QString &report, bool &regionFound)
         lines << QStringLiteral("原户籍地：") + region;
         IdNativePlace = nativePlace;
     }
-    lines << QStringLiteral("出生日期：") + n.mid(6, 4) + QStringLiteral("年") + n.mid(10, 2)
-            + QStringLiteral("月") + n.mid(12, 2) + QStringLiteral("日");
+    lines << QStringLiteral("出生日期：") + born;
     if (n != typed)
         lines << QStringLiteral("新身份证：") + n;
     lines << (isMale(n) ? QStringLiteral("性　  别：男") : QStringLiteral("性　  别: 女"));
     report = lines.join(QStringLiteral("\r\n"));
     LastIdNumber = n;
-    return birthDateOf(n).isValid();
+    return true;
 }
 
 // Sets the field of the current record; false when it is missing or refuses the value.
@@ -163,7 +180,7 @@ bool IsValidId18(const QString &number)
 {
     if (number.size() != 18 || !allDigits(QStringView(number).left(17)))
         return false;
-    return checkCharacter(QStringView(number).left(17)) == number.at(17).toLower();
+    return checkCharacter(QStringView(number).left(17)) == number.at(17).toUpper();
 }
 
 bool CheckIdNumber(const QString &typed, QString &report)

@@ -21,11 +21,11 @@ extern bool IdAutoFill;
 // The 18-character form of a 15-digit number (born in the 1900s, as every 15-digit number
 // was); empty when the text is not 15 digits.
 QString Id15To18(const QString &number);
-// True when the text is 17 digits and the check character (either case for "x").
+// True when the text is 17 digits and the check character (either case; written as "X").
 bool IsValidId18(const QString &number);
-// Checks the number as typed and builds the report lines (CR LF between them). True when the
-// number is valid; sets LastIdNumber and, when the region table knows the region,
-// IdNativePlace. Shows nothing.
+// Checks the number as typed and builds the report lines (CR LF between them; a refusal's
+// report says why: no such date, before 1900, after today). True when the number is valid;
+// sets LastIdNumber and, when the region table knows the region, IdNativePlace. Silent.
 bool CheckIdNumber(const QString &typed, QString &report);
 // Fills birth date, sex, native place, age, seniority and (for "人员档案") the retirement date
 // of the current record from its 身份证号, while IdAutoFill is on and no batch runs.

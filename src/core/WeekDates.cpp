@@ -32,6 +32,9 @@ QString BuildAnniversaryCondition(const QString &dateColumn, int weekOffset)
                      .arg(dateColumn)
                      .arg(day.month())
                      .arg(day.day());
+        // A 29 February anniversary comes up on 28 February of a common year.
+        if (day.month() == 2 && day.day() == 28 && !QDate::isLeapYear(day.year()))
+            terms << QStringLiteral("(month(%1) =2 and day(%1)=29)").arg(dateColumn);
     }
     return terms.join(QStringLiteral(" or "));
 }

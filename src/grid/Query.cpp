@@ -202,9 +202,14 @@ bool BuildCondition(const QueryField &field, int op, const QString &value, bool 
         return true;
     }
     if (IsUnquotedKind(field.kind)) {
-        // Written as the number it reads as: nothing else of the typed text reaches SQL.
-        const double d = v.toDouble();
-        condition = prefix + name + ops.at(op) + QString::number(d, 'g', 15) + u' ';
+        // Plain digits are written as typed, so that a card or ID number of 16 digits and more
+        // keeps them all; other forms of a number are written as the number they read as.
+        // Nothing else of the typed text reaches SQL.
+        static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+        QString number = plain.match(v).hasMatch() ? v : QString::number(v.toDouble(), 'g', 15);
+        if (number.startsWith(u'+'))
+            number.remove(0, 1);
+        condition = prefix + name + ops.at(op) + number + u' ';
         return true;
     }
     condition = prefix + name + ops.at(op) + u'\'' + QuoteSqlText(v) + u'\'';

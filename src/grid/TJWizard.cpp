@@ -137,7 +137,7 @@ namespace StatWizard {
 QString GroupStatement(const StatGroupQuery &s)
 {
     const QString F = q(s.field);
-    QString select, group;
+    QString select, group, order;
     if (s.dates != StatGroupQuery::NoDates && !s.sumBy.isEmpty()) {
         const QString arg = dateArg(s.sumBy);
         QString key = QStringLiteral("ltrim(str(year(") + arg + QStringLiteral(")))");
@@ -147,6 +147,9 @@ QString GroupStatement(const StatGroupQuery &s)
             key = Db::dialect().concat(key, QStringLiteral("ltrim(str(month(") + arg
                                                 + QStringLiteral(")))"));
             alias = QStringLiteral("年度月份");
+            // Stored in the order of the dates, as the result reads them back: the joined
+            // text would put "202412" before "20243".
+            order = QStringLiteral(" order by min(year(%1)), min(month(%1))").arg(arg);
         }
         select = key + QStringLiteral(" as ") + q(alias) + QStringLiteral(", sum(") + F
                  + QStringLiteral(") as ") + q(QStringLiteral("求和"));
@@ -169,7 +172,7 @@ QString GroupStatement(const StatGroupQuery &s)
     }
     return QStringLiteral("create temp table ") + q(QStringLiteral("TJTmp"))
            + QStringLiteral(" as select ") + select + QStringLiteral(" from ") + q(s.table)
-           + CoreSql::WhereOf(s.conditions) + QStringLiteral(" group by ") + group;
+           + CoreSql::WhereOf(s.conditions) + QStringLiteral(" group by ") + group + order;
 }
 
 QString LevelFilter(const QString &table, const QString &filter)

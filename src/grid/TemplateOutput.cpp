@@ -48,6 +48,16 @@ bool printWithOfficeSuite(const QStringList &files)
         == 0;
 }
 
+// The desktop may know no program for the file's type while LibreOffice is installed: it is
+// then opened with LibreOffice.
+bool openFilled(const QString &file)
+{
+    if (OfficeFiles::openDocument(file))
+        return true;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    return !soffice.isEmpty() && QProcess::startDetached(soffice, {file});
+}
+
 struct Rule {
     QString field;
     QString target;   // Word: the bookmark; Excel: the column (empty: none)
@@ -231,9 +241,8 @@ void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
             doc.insertPicture(bookmark, picture);
         return;
     }
-    if (run.formFields)
-        doc.setFormResult(bookmark, text);
-    else
+    // In form-field mode a plain bookmark is filled too: the template may mix both.
+    if (!run.formFields || !doc.setFormResult(bookmark, text))
         doc.writeAtBookmark(bookmark, text);
 }
 
@@ -375,7 +384,7 @@ Outcome writeWord(const WordRun &run)
         MainStatus::show(QStringLiteral("没有找到可以直接打印的办公软件，已打开生成的文件，请在其中打印"));
     }
     for (const QString &file : std::as_const(out.files)) {
-        if (!OfficeFiles::openDocument(file)) {
+        if (!openFilled(file)) {
             Msg::warning(QStringLiteral("没有安装WORD或WPS"));
             break;
         }
@@ -450,7 +459,15 @@ Outcome writeExcel(const ExcelRun &run)
                             throw Stop{QStringLiteral("Excel模板的规则“%1”中的字段“%2”不存在或"
                                                       "不是数字，输出已停止。")
                                            .arg(rule.field.trimmed(), factors.value(i).trimmed())};
-                        product = i == 0 ? value : product * value;
+                        try {
+                            product = i == 0 ? value : product * value;
+                        } catch (const ConversionError &) {
+                            // Which record and which rule, so that the user can find it.
+                            throw Stop{QStringLiteral("第%1条记录按Excel模板的规则“%2”算出的金额"
+                                                      "超出范围，输出已停止。")
+                                           .arg(n)
+                                           .arg(rule.field.trimmed())};
+                        }
                     }
                     book.setNumber(row, column, product.toString());
                     continue;
@@ -459,6 +476,7 @@ Outcome writeExcel(const ExcelRun &run)
                 SplitString(rule.field, u',', parts);
                 QString text;
                 const Field *single = nullptr;
+                bool serial = false;
                 int used = 0;
                 for (QString part : std::as_const(parts)) {
                     part = part.trimmed();
@@ -468,6 +486,7 @@ Outcome writeExcel(const ExcelRun &run)
                     QString v;
                     if (part == QStringLiteral("序号")) {
                         v = QString::number(n);
+                        serial = true;
                     } else if (const Field *f = ds.findField(part)) {
                         single = f;
                         v = run.plainMemo && isMemo(f) ? memoText(f) : f->asString();
@@ -481,7 +500,8 @@ Outcome writeExcel(const ExcelRun &run)
                     }
                     text = QString(text + u' ' + v).trimmed();
                 }
-                if (used == 1 && single && single->isNumeric() && !text.isEmpty())
+                // A lone serial number or numeric field is a number the sheet can sum.
+                if (used == 1 && (serial || (single && single->isNumeric())) && !text.isEmpty())
                     book.setNumber(row, column, text);
                 else
                     book.setText(row, column, text);
@@ -497,7 +517,7 @@ Outcome writeExcel(const ExcelRun &run)
         out.files << made;
         out.stopped = false;
         endWait();
-        if (!OfficeFiles::openDocument(made))
+        if (!openFilled(made))
             MainStatus::show(QStringLiteral("没有可以打开 Excel 文件的程序，文件已保存在：")
                              + QDir::toNativeSeparators(made));
         Msg::info(QStringLiteral("数据到Excel模板文件导出完成，共输出数据") + QString::number(row - firstRow)

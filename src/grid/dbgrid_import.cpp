@@ -68,7 +68,7 @@ void TfrmDBGrid::ImportData(int mode)
 
     if (ext == QLatin1String("CSV")) {
         try {
-            ImportTextFile(file, *ds);
+            ImportCsvFile(file, *ds);
         } catch (const DataSetError &e) {
             Msg::error(e.message());
         }

@@ -73,8 +73,12 @@ void monthOf(ReminderQuery &q, const QString &e, const QDate &month, bool anyYea
 
 void sameDay(ReminderQuery &q, const QString &e, const QDate &today)
 {
-    q.sql += QStringLiteral(" where month(") + e + QStringLiteral(")=:HostM and day(") + e
+    q.sql += QStringLiteral(" where month(") + e + QStringLiteral(")=:HostM and (day(") + e
         + QStringLiteral(")=:HostD");
+    // A 29 February anniversary comes up on 28 February of a common year.
+    if (today.month() == 2 && today.day() == 28 && !QDate::isLeapYear(today.year()))
+        q.sql += QStringLiteral(" or day(") + e + QStringLiteral(")=29");
+    q.sql += u')';
     q.params.insert(QStringLiteral("HostM"), today.month());
     q.params.insert(QStringLiteral("HostD"), today.day());
 }

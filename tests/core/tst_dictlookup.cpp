@@ -524,7 +524,12 @@ void TestDictLookup::displayFormats_data()
                                   << "##,##,##,###.00" << "1,234,567.89";
     QTest::newRow("empty, 3 digits") << QVariant(" ") << QVariant("3") << "#.000"
                                      << "1234567.891";
-    QTest::newRow("empty, no digits") << QVariant() << QVariant() << "#" << "1234568";
+    // Nothing asked: the value shows as stored, not rounded to whole yuan; an explicit 0
+    // digits still asks for whole numbers.
+    QTest::newRow("empty, no digits") << QVariant() << QVariant() << "" << "1234567.891";
+    QTest::newRow("blank, blank digits") << QVariant(" ") << QVariant(" ") << ""
+                                         << "1234567.891";
+    QTest::newRow("empty, 0 digits") << QVariant() << QVariant("0") << "#" << "1234568";
     QTest::newRow("unknown format") << QVariant("0.0") << QVariant("2") << "" << "1234567.891";
 }
 
@@ -537,12 +542,13 @@ void TestDictLookup::displayFormats()
     QVERIFY(TestDb::openFreshLibrary(*m_env).isEmpty());
     CreateSystemTables();
     QVERIFY(exec(QStringLiteral("create table sales (id integer primary key autoincrement, "
-                                "je float, sl integer, mc varchar(10), dj float)")));
-    QVERIFY(exec(QStringLiteral("insert into sales (je, sl, mc, dj) values (1234567.891, 3, "
-                                "'x', 2.5)")));
+                                "je float, sl integer, mc varchar(10), dj float, ys money)")));
+    QVERIFY(exec(QStringLiteral("insert into sales (je, sl, mc, dj, ys) values (1234567.891, 3, "
+                                "'x', 2.5, 120.5)")));
     QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("je"),
                     {{QStringLiteral("DisplayFormat"), format}, {QStringLiteral("Digit"), digit}}));
     QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("sl"), {}));
+    QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("ys"), {}));
     QVERIFY(addDict(QStringLiteral("销售"), QStringLiteral("mc"),
                     {{QStringLiteral("Digit"), "2"}}));
     DataSet ds(Db::shared());
@@ -553,7 +559,10 @@ void TestDictLookup::displayFormats()
     ApplyDisplayFormats(&source, QStringLiteral("销售"));
     QCOMPARE(ds.fieldByName(QStringLiteral("je"))->DisplayFormat(), expected);
     QCOMPARE(ds.fieldByName(QStringLiteral("je"))->displayText(), shown);
-    QCOMPARE(ds.fieldByName(QStringLiteral("sl"))->DisplayFormat(), QStringLiteral("#"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("sl"))->DisplayFormat(), QString());
+    QCOMPARE(ds.fieldByName(QStringLiteral("sl"))->displayText(), QStringLiteral("3"));
+    // A money column with an empty row keeps its two decimals.
+    QCOMPARE(ds.fieldByName(QStringLiteral("ys"))->displayText(), QStringLiteral("￥120.50"));
     QCOMPARE(ds.fieldByName(QStringLiteral("mc"))->DisplayFormat(), QString());   // text
     // No dictionary row: the field keeps its own format (no rounding to whole yuan).
     QCOMPARE(ds.fieldByName(QStringLiteral("dj"))->DisplayFormat(), QStringLiteral("0.00"));
@@ -595,7 +604,7 @@ void TestDictLookup::displayFormatsByFieldAndTitle()
     ApplyDisplayFormats(&source, QStringLiteral("销售"));
     QCOMPARE(ds.fieldByName(QStringLiteral("je"))->DisplayFormat(), QStringLiteral("#.000"));
     QCOMPARE(ds.fieldByName(QStringLiteral("dj"))->DisplayFormat(), QStringLiteral("0.00"));
-    QCOMPARE(ds.fieldByName(QStringLiteral("sl"))->DisplayFormat(), QStringLiteral("#"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("sl"))->DisplayFormat(), QString());
 }
 
 void TestDictLookup::statistics()

@@ -131,8 +131,10 @@ void TestGlobalsDb::maxValue_data()
         // The key wins over the department.
         row("key before department")
             << 1 << "销售部" << "部门" << "lb" << "A" << "" << "编号" << "SP0009";
+        // A department manager's next number comes from the whole table: counted within the
+        // department it would repeat a number another department already holds.
         row("level 1, own department")
-            << 1 << "销售部" << "部门" << "" << "" << "" << "编号" << "SP0005";
+            << 1 << "销售部" << "部门" << "" << "" << "" << "编号" << "SP0012";
         row("level 0, department with apostrophe")
             << 0 << "O'Brien's" << "部门" << "" << "" << "" << "编号" << "SP0012";
         row("level 1, key value empty")
@@ -142,7 +144,9 @@ void TestGlobalsDb::maxValue_data()
         row("level 1, no department column")
             << 1 << "销售部" << "" << "" << "" << "" << "编号" << "SP0012";
         row("department nobody has")
-            << 1 << "x' or '1'='1" << "部门" << "" << "" << "" << "编号" << "";
+            << 1 << "x' or '1'='1" << "部门" << "" << "" << "" << "编号" << "SP0012";
+        row("admin, empty department")
+            << 0 << "" << "部门" << "" << "" << "" << "num" << "12";
     }
 }
 

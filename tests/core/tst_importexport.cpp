@@ -143,6 +143,8 @@ private Q_SLOTS:
 
     void cutting_data();
     void cutting();
+    void csvRecords_data();
+    void csvRecords();
     void textRoundTrip_data();
     void textRoundTrip();
     void emptySetsAndHeaderOnlyFiles();
@@ -224,6 +226,40 @@ std::unique_ptr<DataSet> TestImportExport::goods(const QString &sql)
 }
 
 // ---- the text file -----------------------------------------------------------------------------
+
+// CSV as other programs write it: records may span lines inside quotes, blanks are values.
+void TestImportExport::csvRecords_data()
+{
+    using Records = QList<QStringList>;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::newRow("line break inside quotes")
+        << QString("a,b\r\n\"1\r\n2\",x\r\ny,z\r\n")
+        << Records{{"a", "b"}, {"1\r\n2", "x"}, {"y", "z"}} << QList<int>{1, 2, 4};
+    QTest::newRow("separator and doubled quotes")
+        << QString("\"甲,乙\",\"说\"\"好\"\"\"\n") << Records{{"甲,乙", "说\"好\""}}
+        << QList<int>{1};
+    QTest::newRow("blanks kept") << QString("\" 前后空格 \", b ,\n")
+                                 << Records{{" 前后空格 ", " b ", ""}} << QList<int>{1};
+    QTest::newRow("no final line break, LF only")
+        << QString("a\nb") << Records{{"a"}, {"b"}} << QList<int>{1, 2};
+    QTest::newRow("empty record") << QString("a\n\nb\n")
+                                  << Records{{"a"}, {""}, {"b"}} << QList<int>{1, 2, 3};
+    QTest::newRow("unterminated quote runs to the end")
+        << QString("\"a\nb") << Records{{"a\nb"}} << QList<int>{1};
+}
+
+void TestImportExport::csvRecords()
+{
+    using Records = QList<QStringList>;
+    QFETCH(QString, text);
+    QFETCH(Records, records);
+    QFETCH(QList<int>, lines);
+    QList<int> starts;
+    QCOMPARE(ParseCsv(text, &starts), records);
+    QCOMPARE(starts, lines);
+}
 
 void TestImportExport::cutting_data()
 {

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void connectionDialogLoadsFiles();
     void paradoxFolderByName();
     void accessFileForImport();
+    void librarySourceIsOnlyRead();
     void fileDataSource();
     void serverSettings_data();
     void serverSettings();
@@ -241,6 +242,61 @@ void TestPlainDatabases::accessFileForImport()
     QCOMPARE(env.msgs().messages().last().icon, Msg::Icon::Error);
     QVERIFY(!Db::access().isOpen());
     QCOMPARE(tempFiles(env), QStringList());
+}
+
+// A library chosen as an import source is only read: a good one keeps every byte (no journal
+// switch), an empty or cut-off one is refused with the reason and stays as it was.
+void TestPlainDatabases::librarySourceIsOnlyRead()
+{
+    TestEnv env;
+    const QString good = env.path(QStringLiteral("good.tiq"));
+    {
+        Db::Connection c(QStringLiteral("make"));
+        QString error;
+        QVERIFY2(c.open(Db::Target::library(good, true), &error), qPrintable(error));
+        CreateSystemTables(c);
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("create table spxx (id integer, mc text)")));
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(q.exec(QStringLiteral("insert into spxx values (%1, '礼品%1')").arg(i)));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode = delete")));
+        c.close();
+    }
+    const QByteArray before = hashOf(good);
+    QVERIFY(OpenAccessFile(good));
+    QSqlQuery q(Db::access().db());
+    QVERIFY(q.exec(QStringLiteral("select count(*) from spxx")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 300);
+    q = QSqlQuery();
+    CloseAccessFile();
+    QCOMPARE(hashOf(good), before);
+
+    const QString empty = env.path(QStringLiteral("empty.tiq"));
+    QFile e(empty);
+    QVERIFY(e.open(QIODevice::WriteOnly));
+    e.close();
+    env.msgs().expect(QStringLiteral("不能打开库文件!"));
+    QVERIFY(!OpenAccessFile(empty));
+    QVERIFY2(env.msgs().messages().last().text.contains(QStringLiteral("0 字节")),
+             qPrintable(env.msgs().messages().last().text));
+    QCOMPARE(QFileInfo(empty).size(), 0);
+
+    const QString cut = env.path(QStringLiteral("cut.tiq"));
+    QFile whole(good);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile c(cut);
+    QVERIFY(c.open(QIODevice::WriteOnly));
+    c.write(bytes.left(bytes.size() / 2));
+    c.close();
+    const QByteArray cutBefore = hashOf(cut);
+    env.msgs().expect(QStringLiteral("不能打开库文件!"));
+    QVERIFY(!OpenAccessFile(cut));
+    QVERIFY2(env.msgs().messages().last().text.contains(QStringLiteral("已损坏")),
+             qPrintable(env.msgs().messages().last().text));
+    QCOMPARE(hashOf(cut), cutBefore);
+    QVERIFY(!Db::access().isOpen());
+    QVERIFY(env.msgs().pending().isEmpty());
 }
 
 void TestPlainDatabases::fileDataSource()

@@ -93,7 +93,16 @@ private Q_SLOTS:
         QTest::newRow("15 with a letter") << "00000080010100a" << false
                                           << "输入的身份证号码不对，应该是15或者18位";
         QTest::newRow("month 13") << "000000198013010017" << false << "输入身份证号码无效，请检查";
-        QTest::newRow("30 February") << "000000198002300010" << false << "查身份证：";
+        // A refused date says why, and reads like no pass.
+        QTest::newRow("30 February") << "000000199002300010" << false
+                                     << "输入身份证号码无效：出生日期1990年02月30日不存在";
+        QTest::newRow("born 2099") << "000000209901010010" << false
+                                   << "输入身份证号码无效：出生日期2099年01月01日在今天之后";
+        QTest::newRow("born tomorrow") << "000000202605020010" << false << "在今天之后";
+        QTest::newRow("born 1800") << "000000180001010010" << false << "早于1900年";
+        QTest::newRow("born today") << "000000202605010010" << true << "出生日期：2026年05月01日";
+        QTest::newRow("29 February of a leap year") << "000000200002290010" << true
+                                                    << "出生日期：2000年02月29日";
     }
     void idNumbers()
     {
@@ -102,16 +111,20 @@ private Q_SLOTS:
         QFETCH(QString, report);
         // The rows' check characters are computed here, so that the check itself is tested
         // by the first three rows only.
-        if (QTest::currentDataTag() == QLatin1String("month 13")
-            || QTest::currentDataTag() == QLatin1String("30 February")) {
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        if (tag == u"month 13" || tag == u"30 February" || tag.startsWith(u"born")
+            || tag.startsWith(u"29 February")) {
             const QString first17 = typed.left(17);
-            for (QChar c : QStringLiteral("0123456789x"))
+            for (QChar c : QStringLiteral("0123456789X"))
                 if (IsValidId18(first17 + c))
                     typed = first17 + c;
         }
+        fixClock(2026, 5, 1);
         QString text;
         QCOMPARE(CheckIdNumber(typed, text), valid);
         QVERIFY2(text.contains(report), qPrintable(text));
+        if (!valid)
+            QVERIFY2(!text.contains(QStringLiteral("查身份证")), qPrintable(text));
     }
 
     void fifteenDigitNumber()
@@ -129,6 +142,17 @@ private Q_SLOTS:
         QCOMPARE(Id15To18(QStringLiteral("000000260101001")).mid(6, 4), QStringLiteral("1926"));
         QCOMPARE(Id15To18(QStringLiteral("000000050101001")).mid(6, 4), QStringLiteral("1905"));
         QCOMPARE(Id15To18(QStringLiteral("00000005010100")), QString());
+        // A check value of 10 is written as a capital X, as the cards print it.
+        QString withX;
+        for (int k = 0; k < 100 && withX.isEmpty(); ++k) {
+            const QString converted =
+                Id15To18(QStringLiteral("0000008001010") + QStringLiteral("%1").arg(k, 2, 10, QChar(u'0')));
+            if (!converted.back().isDigit())
+                withX = converted;
+        }
+        QVERIFY(withX.endsWith(u'X'));
+        QVERIFY(CheckIdNumber(withX.left(6) + withX.mid(8, 9), report));
+        QCOMPARE(LastIdNumber, withX);
     }
 
     void regionLookup_data()

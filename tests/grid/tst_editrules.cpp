@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 using TestDb::exec;
 using TestDb::scalar;
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void autoNumbersByCategory();
+    void autoNumbersAcrossDepartments();
     void defaults();
     void treeAndFilterValues();
     void required_data();
@@ -150,6 +152,32 @@ void TestEditRules::autoNumbersByCategory()
     QVERIFY(ds.append());
     QCOMPARE(value("bh"), QStringLiteral("1"));
     QCOMPARE(value("类别"), QStringLiteral("C"));
+}
+
+// A unique automatic number in an application with a department column: the admin (no
+// department) and a manager of another department both get the table's next number, not
+// one their department has not used yet but another has.
+void TestEditRules::autoNumbersAcrossDepartments()
+{
+    makeTable();
+    QVERIFY(exec(QStringLiteral("insert into recs (状态, bh) values ('销售部', '1')")));
+    m_rules.lists.autoAdd = {QStringLiteral("bh")};
+    m_rules.lists.unique = {QStringLiteral("bh")};
+    ClassFieldName.clear();
+    CurAppDeptField = QStringLiteral("状态");
+    DataSet &ds = open();
+    for (const auto &[level, group, next] :
+         {std::tuple{0, QString(), QStringLiteral("2")},
+          std::tuple{1, QStringLiteral("采购部"), QStringLiteral("3")}}) {
+        CurUserLevel = level;
+        CurUserGroup = group;
+        QVERIFY(ds.append());
+        QCOMPARE(value("bh"), next);
+        set("状态", group);
+        QVERIFY(ds.post());
+    }
+    QVERIFY(msgs().messages().isEmpty());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 3);
 }
 
 // The default macros, the date code of a numbered date field, and the fill at edit time.

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void brokenFiles_data();
     void brokenFiles();
     void commaSeparatedText();
+    void csvRoundTrip();
     void exportSelectedRows_data();
     void exportSelectedRows();
     void exportNames_data();
@@ -399,6 +400,47 @@ void TestGridImportExport::commaSeparatedText()
     click(w, "mnudata");
     QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
     QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,C1,C2"));
+}
+
+// What the grid writes as CSV reads back as the same records: separators, quotes and line
+// breaks inside a value, blanks at its edges, a character GBK lacks and an empty value.
+void TestGridImportExport::csvRoundTrip()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QStringList names = {QStringLiteral("甲,乙"), QStringLiteral("说\"好\"的"),
+                               QStringLiteral("第一行\n第二行"), QStringLiteral(" 前后空格 "),
+                               QStringLiteral("𠀀字"), QString()};
+    exec(QStringLiteral("delete from gifts"));
+    for (int i = 0; i < names.size(); ++i)
+        exec(QStringLiteral("insert into gifts (code, name, qty) values (?, ?, ?)"),
+             {QStringLiteral("R%1").arg(i), names.at(i), i});
+    const auto rows = [] {
+        QStringList out;
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("select code, name, qty from gifts order by id"));
+        while (q.next())
+            out << q.value(0).toString() + u'|' + q.value(1).toString() + u'|'
+                       + q.value(2).toString();
+        return out;
+    };
+    const QStringList before = rows();
+    query(w)->requery();
+    const QString base = m_env->path(QStringLiteral("round"));
+    SetSaveEntryHook([&](const QString &, const QString &, int *chosen) -> QString {
+        *chosen = 4;
+        return base;
+    });
+    const QString path = base + QStringLiteral(".csv");
+    msgs().expect(QDir::toNativeSeparators(path) + QStringLiteral("文件已生成!打开吗？"), Msg::No);
+    click(w, "DataExport");
+    exec(QStringLiteral("delete from gifts"));
+    query(w)->requery();
+    answerOpen(path);
+    click(w, "mnudata");
+    QVERIFY2(msgs().pending().isEmpty() && msgs().messages().size() == 1,
+             qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(rows(), before);
 }
 
 void TestGridImportExport::exportSelectedRows_data()

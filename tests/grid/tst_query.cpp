@@ -193,6 +193,17 @@ void TestQuery::conditions_data()
     QTest::newRow("1 or 1=1 refused") << "qty" << number << 0 << "1 or 1=1" << "" << "";
     QTest::newRow("number for 包含 refused") << "qty" << number << 6 << "1" << "" << "";
     QTest::newRow("decimal number") << "qty" << number << 2 << "8.5" << "[qty]>8.5 " << "G09,G10";
+    // A card number kept in a number field: every digit reaches the condition.
+    QTest::newRow("19 digits") << "qty" << number << 1 << "6222021234567890123"
+                               << "[qty]<>6222021234567890123 "
+                               << "G01,G02,G03,G04,G05,G06,G07,G08,G09,G10";
+    QTest::newRow("41 digits") << "qty" << number << 4 << QString(41, u'4')
+                               << "[qty]< " + QString(41, u'4') + " "
+                               << "G01,G02,G03,G04,G05,G06,G07,G08,G09,G10";
+    QTest::newRow("sign and point") << "qty" << number << 3 << "+9." << "[qty]>=9. "
+                                    << "G09,G10";
+    QTest::newRow("exponent as its number") << "qty" << number << 2 << "8e0" << "[qty]>8 "
+                                            << "G09,G10";
 }
 
 void TestQuery::conditions()

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void excelRows();
     void excelStops_data();
     void excelStops();
+    void excelOverflowNamesRecordAndRule();
+    void libreOfficeOpensWhatTheDesktopCannot();
     void locate();
     void gridWindow();
 
@@ -274,7 +277,7 @@ void TestTemplateOutput::wordRulesOnOddValues()
 // Values into the form fields, form data printing on; an empty picture empties its field.
 void TestTemplateOutput::formFieldPrinting()
 {
-    addWordRules({{"姓名", "Text2"}, {"照片", "照片"}});
+    addWordRules({{"姓名", "Text2"}, {"照片", "照片"}, {"性别", "姓名"}});
     m_ds->setRecNo(3);
     TemplateOutput::WordRun run = wordRun();
     run.formFields = true;
@@ -282,6 +285,8 @@ void TestTemplateOutput::formFieldPrinting()
     QCOMPARE(out.files.size(), 1);
     const QStringList p = docxParagraphs(out.files.at(0));
     QCOMPARE(p.value(4), QStringLiteral("王五 "));
+    // A plain bookmark beside the form fields is filled as well.
+    QCOMPARE(p.value(0), QStringLiteral("姓名: 男 "));
     QCOMPARE(p.value(3), QString());   // the picture field's blanks are gone
     QVERIFY(part(out.files.at(0), QStringLiteral("word/settings.xml")).contains("printFormsData"));
 }
@@ -405,6 +410,7 @@ void TestTemplateOutput::excelRows()
 
     const QList<PlainDb::Row> rows = sheetRows(out.files.at(0));
     QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).value(0).metaType().id(), QMetaType::Double);   // 序号 is a number
     QCOMPARE(rows.at(0).value(0).toDouble(), 1.0);
     QCOMPARE(rows.at(2).value(0).toDouble(), 3.0);
     QCOMPARE(rows.at(0).value(1).toString(), QStringLiteral("张三 男"));
@@ -469,6 +475,60 @@ void TestTemplateOutput::excelStops()
     QVERIFY(out.files.isEmpty());
     QCOMPARE(m_ds->recNo(), 3);
     QVERIFY(m_ds->prior());
+}
+
+// A product beyond the money range stops the output with the record and the rule named.
+void TestTemplateOutput::excelOverflowNamesRecordAndRule()
+{
+    QCOMPARE(makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))), QString());
+    addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("sheet1"),
+             {{"姓名", 1}, {"数量*单价", 2}});
+    QVERIFY(exec(QStringLiteral("update people set 数量 = 100000000, 单价 = 100000000 "
+                                "where 姓名 = '李四'")));
+    m_ds->close();
+    m_ds->open();
+    m_env->msgs().expect(
+        QStringLiteral("第2条记录按Excel模板的规则“数量*单价”算出的金额超出范围，输出已停止。"));
+    TemplateOutput::ExcelRun run;
+    run.data = m_ds.get();
+    run.templateId = 1;
+    const Outcome out = TemplateOutput::writeExcel(run);
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
+    QVERIFY(out.stopped);
+    QVERIFY(out.files.isEmpty());
+}
+
+// The desktop knows no program for .docx, LibreOffice is installed: the document opens in
+// LibreOffice and no "not installed" warning is shown; without it the warning stands.
+void TestTemplateOutput::libreOfficeOpensWhatTheDesktopCannot()
+{
+    addWordRules({{"姓名", "姓名"}});
+    m_env->setOpenResult(false);
+    const QString bin = m_env->path(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString marker = m_env->path(QStringLiteral("opened.txt"));
+    QFile script(bin + QStringLiteral("/soffice"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$1\" > '" + QFile::encodeName(marker) + "'\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+
+    qputenv("PATH", QFile::encodeName(bin) + ':' + oldPath);
+    const Outcome out = TemplateOutput::writeWord(wordRun());
+    QCOMPARE(out.files.size(), 1);
+    QVERIFY2(m_env->msgs().messages().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
+    const auto opened = [&marker] {
+        QFile f(marker);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    };
+    QTRY_COMPARE(opened(), QFile::encodeName(out.files.at(0)));
+
+    qputenv("PATH", QByteArray("/nonexistent"));
+    m_env->msgs().expect(QStringLiteral("没有安装WORD或WPS"));
+    TemplateOutput::writeWord(wordRun());
+    QVERIFY(m_env->msgs().pending().isEmpty());
 }
 
 void TestTemplateOutput::locate()

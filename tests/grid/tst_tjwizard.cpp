@@ -109,7 +109,7 @@ void makeShop()
 }
 
 // The result as "first|second" lines (two columns), or "a|b|c" for three, sorted.
-QStringList rows(const DataSet *ds)
+QStringList rows(const DataSet *ds, bool sorted = true)
 {
     QStringList out;
     if (!ds->active())
@@ -126,7 +126,8 @@ QStringList rows(const DataSet *ds)
         }
         out << cells.join(u'|');
     }
-    out.sort();
+    if (sorted)
+        out.sort();
     return out;
 }
 
@@ -269,10 +270,11 @@ void TestTJWizard::sums()
     w.show();
     click(w, QStringLiteral("金额"));
     chooseBox(w, QStringLiteral("cmbGroupby"), QStringLiteral("日期"));
-    // Year and month joined as text, not added as numbers.
-    QCOMPARE(rows(w.result()),
-             QStringList({QStringLiteral("202312|5"), QStringLiteral("202412|22"),
-                          QStringLiteral("20243|11")}));
+    // Year and month joined as text, not added as numbers, and listed in the order of the
+    // dates (March before December), not of the text.
+    QCOMPARE(rows(w.result(), false),
+             QStringList({QStringLiteral("202312|5"), QStringLiteral("20243|11"),
+                          QStringLiteral("202412|22")}));
     clickButton(w, QStringLiteral("GroupDate_1"));
     chooseBox(w, QStringLiteral("cmbGroupby1"), QStringLiteral("品牌"));
     QCOMPARE(rows(w.result()),

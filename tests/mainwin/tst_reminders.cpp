@@ -40,7 +40,7 @@ const QStringList DeliveryDates = {
     "2026-03-11 10:00:00", "2026-03-12", "2026-03-15 18:00:00", "2026-03-16", "2026-03-22",
     "2026-12-20", "2026-12-28", "2027-01-03", "2027-01-10"};
 const QStringList Birthdays = {"1990-01-05", "1985-12-28", "2001-01-03", "1970-03-11",
-                               "1999-06-01", "1980-03-16"};
+                               "1999-06-01", "1980-03-16", "1996-02-29"};
 
 // Two applications: deliveries (plain dates, department 甲 or 乙) and staff (birthdays).
 bool makeShop()
@@ -162,6 +162,15 @@ void TestReminders::periods()
          {"1985-12-28", "2001-01-03"}},
         {"birthdays next week", QDate(2026, 3, 11), P::NextWeek, true, {"1980-03-16"}},
         {"birthday today", QDate(2026, 3, 11), P::Today, true, {"1970-03-11"}},
+        // A 29 February birthday is remembered on 28 February of a common year only.
+        {"29 February on the 28th of a common year", QDate(2026, 2, 28), P::Today, true,
+         {"1996-02-29"}},
+        {"28 February of a leap year", QDate(2028, 2, 28), P::Today, true, {}},
+        {"29 February of a leap year", QDate(2028, 2, 29), P::Today, true, {"1996-02-29"}},
+        {"29 February in a common year's week", QDate(2026, 2, 25), P::ThisWeek, true,
+         {"1996-02-29"}},
+        {"29 February in a leap year's week", QDate(2028, 2, 29), P::ThisWeek, true,
+         {"1996-02-29"}},
     };
     open(kindOfRow());
     for (const Row &r : rows) {

@@ -1,3 +1,4 @@
+#include "platform/net/Net.h"
 #include "core/AppServices.h"
 #include "core/WindowNames.h"
 #include "mainwin/MainInstall.h"
@@ -162,6 +163,21 @@ private Q_SLOTS:
         Launcher::setHooks(nullptr, nullptr);
         http.reset();
         env.reset();
+    }
+
+    // A server that sends without end fills no memory: the answer stops at 64 KB, and the
+    // notice at its head still reads.
+    void endlessAnswerIsCapped()
+    {
+        const QByteArray head = notice(QStringLiteral("1.0.0.10"), QStringLiteral("2026-03-01"),
+                                       QStringLiteral("http://example.com/new.exe"));
+        http->answer(200, head + QByteArray(8 << 20, ' '));
+        const QByteArray got = Net::httpGet(http->url());
+        QCOMPARE(got.size(), 64 * 1024);
+        QVERIFY(got.startsWith(head));
+        // A short answer comes whole.
+        http->answer(200, head);
+        QCOMPARE(Net::httpGet(http->url()), head);
     }
 
     void versions_data()

@@ -81,6 +81,12 @@ void TestCurrency::badText_data()
     QTest::newRow("too large") << "922337203685477.5808";
     QTest::newRow("huge exponent") << "1e999";
     QTest::newRow("trailing word") << "12 yuan";
+    QTest::newRow("tab in exponent") << "1e\t5";
+    QTest::newRow("blank in exponent") << "1e 5";
+    QTest::newRow("sign after exponent digits") << "1e5-";
+    QTest::newRow("exponent without digits") << "1e";
+    QTest::newRow("point only") << ".";
+    QTest::newRow("sign and point") << "-.";
 }
 
 void TestCurrency::badText()
@@ -436,6 +442,8 @@ void TestCurrency::moneyToChinese_data()
                                   << "玖佰贰拾贰万叁仟叁佰柒拾贰亿零叁佰陆拾捌万伍仟肆佰柒拾柒圆"
                                      "伍角捌分";
     QTest::newRow("3.") << "3." << "";
+    QTest::newRow("0. still being typed") << "0." << "";
+    QTest::newRow("-0. still being typed") << "-0." << "";
     QTest::newRow("empty") << "" << "";
     // A group of four zeros gets no unit of its own.
     QTest::newRow("100000000") << "100000000" << "壹亿圆整";
@@ -544,6 +552,9 @@ void TestCurrency::moneyToChineseRejects_data()
     QTest::newRow("two points") << "1.2.3";
     QTest::newRow("grouping") << "1,234";
     QTest::newRow("21 digits") << "123456789012345678901";
+    QTest::newRow("sign only") << "-";
+    QTest::newRow("point only") << ".";
+    QTest::newRow("sign and point") << "-.";
 }
 
 void TestCurrency::moneyToChineseRejects()

@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <sqlite3.h>
 
@@ -972,6 +973,37 @@ private Q_SLOTS:
         QVERIFY(xml.contains("urn:schemas-microsoft-com:rowset"));
         QVERIFY(xml.contains("<z:row spid=\"A1\" mc=\"a\" dj=\"1.5\"/>"));
         QVERIFY(xml.contains("<z:row spid=\"A2\" mc=\"A\" dj=\"2.25\"/>"));
+        QVERIFY(!xml.contains("略去"));
+
+        // A control character in a value: the export succeeds, the file is well-formed, the
+        // rest of the value and a character beyond the BMP stay, and a comment counts it.
+        QSqlQuery q(m_conn->db());
+        QVERIFY(q.exec(QString("update spxx set mc = 'a%1b\t𠀀' where spid = 'A1'")
+                           .arg(QChar(0x01))));
+        ds.close();
+        ds.open();
+        SaveRowsetXml(ds, path);
+        QFile g(path);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QByteArray bytes = g.readAll();
+        QXmlStreamReader reader(bytes);
+        QStringList names;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement
+                && reader.name() == QLatin1String("row"))
+                names << reader.attributes().value("mc").toString();
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(names, QStringList({QString("ab\t𠀀"), QString("A")}));
+        QVERIFY(QString::fromUtf8(bytes).contains("XML不允许的控制字符已略去：1个"));
+
+        // A real write failure names the file and the reason.
+        try {
+            SaveRowsetXml(ds, m_env->path("no/such/dir/rows.xml"));
+            QFAIL("an unwritable path must fail");
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().contains("rows.xml（"), qPrintable(e.message()));
+        }
     }
 };
 

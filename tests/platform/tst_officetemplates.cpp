@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <xlsxwriter.h>
+
 using namespace TemplateFixtures;
 
 class TestOfficeTemplates : public QObject
@@ -57,6 +59,38 @@ private Q_SLOTS:
         QCOMPARE(part(file, QStringLiteral("customXml/item1.xml")),
                  part(m_docx, QStringLiteral("customXml/item1.xml")));
         QCOMPARE(ZipFile::entryNames(file), ZipFile::entryNames(m_docx));
+    }
+
+    // A bookmark in the page header is filled like one in the body; the body's own is found
+    // first, and a name neither holds is still no bookmark.
+    void bookmarkInPageHeader()
+    {
+        const QByteArray ns =
+            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+        const QString file = out(QStringLiteral("页眉.docx"));
+        ZipFile::write(
+            file,
+            {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+             {QStringLiteral("word/document.xml"),
+              "<w:document " + ns + "><w:body><w:p><w:r><w:t>正文</w:t></w:r></w:p>"
+              "</w:body></w:document>"},
+             {QStringLiteral("word/_rels/document.xml.rels"),
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+              "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
+              "openxmlformats.org/officeDocument/2006/relationships/header\" "
+              "Target=\"header1.xml\"/></Relationships>"},
+             {QStringLiteral("word/header1.xml"),
+              "<w:hdr " + ns + "><w:p><w:r><w:t>单位：</w:t></w:r><w:bookmarkStart w:id=\"0\" "
+              "w:name=\"单位\"/><w:bookmarkEnd w:id=\"0\"/></w:p></w:hdr>"}});
+        DocxTemplate::Document doc(file);
+        QVERIFY(doc.writeAtBookmark(QStringLiteral("单位"), QStringLiteral("星光商贸")));
+        QVERIFY(!doc.writeAtBookmark(QStringLiteral("没有"), QStringLiteral("x")));
+        const QString filled = out(QStringLiteral("页眉-填.docx"));
+        doc.save(filled);
+        const QByteArray header = part(filled, QStringLiteral("word/header1.xml"));
+        QVERIFY2(header.contains("星光商贸"), header.constData());
+        QVERIFY(header.contains("单位："));
+        QVERIFY(!part(filled, QStringLiteral("word/document.xml")).contains("星光商贸"));
     }
 
     // Form-field printing: the field's result replaced, form data printing switched on (the
@@ -115,6 +149,41 @@ private Q_SLOTS:
         QVERIFY(xml.contains("</w:tbl><w:p"));
     }
 
+    // A total the template's producer cached as 0 over its empty rows is no stale 0 in the
+    // filled workbook: the cached result goes, and readers are asked to calculate on load.
+    void formulasCalculateOnLoad()
+    {
+        const QString file = out(QStringLiteral("total.xlsx"));
+        lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
+        QVERIFY(wb);
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+        worksheet_write_string(ws, 1, 3, "金额", nullptr);
+        worksheet_write_formula_num(ws, 20, 3, "=SUM(D3:D20)", nullptr, 0);
+        worksheet_write_formula_str(ws, 20, 4, "=\"合计\"&D21", nullptr, "合计0");
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+        QVERIFY(part(file, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<v>0</v>"));
+
+        XlsxTemplate::Workbook book(file);
+        QVERIFY(book.selectSheet(QStringLiteral("Sheet1")));
+        book.setNumber(3, 4, QStringLiteral("120.5"));
+        book.setNumber(4, 4, QStringLiteral("720"));
+        const QString filled = out(QStringLiteral("total-filled.xlsx"));
+        book.save(filled);
+
+        const QByteArray sheet = part(filled, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY2(sheet.contains("<f>SUM(D3:D20)</f></c>"), sheet.constData());
+        QVERIFY(!sheet.contains("<f>SUM(D3:D20)</f><v>"));
+        QVERIFY(!sheet.contains("合计0"));
+        QVERIFY(!sheet.contains("t=\"str\""));
+        const QByteArray workbook = part(filled, QStringLiteral("xl/workbook.xml"));
+        QVERIFY2(workbook.contains("fullCalcOnLoad=\"1\""), workbook.constData());
+        QCOMPARE(workbook.count("<calcPr"), 1);
+        // Still a workbook the program's own reader takes.
+        const auto reader = PlainDb::makeReader(PlainDb::SourceKind::Excel, filled);
+        QString error;
+        QVERIFY2(reader->open(&error), qPrintable(error));
+    }
+
     void damagedTemplates_data()
     {
         QTest::addColumn<QByteArray>("kind");
@@ -122,6 +191,8 @@ private Q_SLOTS:
         QTest::newRow("no document part") << QByteArray("nodoc");
         QTest::newRow("broken xml") << QByteArray("xml");
         QTest::newRow("missing file") << QByteArray("missing");
+        // Thousands of nested elements would end the program in the recursive DOM.
+        QTest::newRow("nested 5000 deep") << QByteArray("deep");
     }
     void damagedTemplates()
     {
@@ -137,6 +208,13 @@ private Q_SLOTS:
         } else if (kind == "xml") {
             ZipFile::write(file, {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
                                   {QStringLiteral("word/document.xml"), "<w:document><w:body>"}});
+        } else if (kind == "deep") {
+            const QByteArray doc =
+                "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                "main\"><w:body>" + QByteArray("<w:p>").repeated(5000)
+                + QByteArray("</w:p>").repeated(5000) + "</w:body></w:document>";
+            ZipFile::write(file, {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                  {QStringLiteral("word/document.xml"), doc}});
         }
         for (int what = 0; what < 2; ++what) {
             try {
@@ -147,6 +225,8 @@ private Q_SLOTS:
                 QFAIL("a damaged template was taken");
             } catch (const DataSetError &e) {
                 QVERIFY2(e.message().contains(QStringLiteral("坏.docx")), qPrintable(e.message()));
+                if (kind == "deep" && what == 0)
+                    QCOMPARE(e.message(), QStringLiteral("模板文件“坏.docx”无法使用：XML嵌套太深"));
             }
         }
     }

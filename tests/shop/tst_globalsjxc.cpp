@@ -603,6 +603,8 @@ void TestGlobalsjxc::pinyin_data()
     QTest::newRow("ascii") << QStringLiteral("ABC") << QStringLiteral("ABC");
     QTest::newRow("one") << QStringLiteral("盒") << QStringLiteral("H");
     QTest::newRow("range ends") << QStringLiteral("啊座") << QStringLiteral("AZ");
+    // 哦 (C5B6) is the first O of GB2312's reading order, right after 诺.
+    QTest::newRow("N to O to P") << QStringLiteral("诺哦欧啪") << QStringLiteral("NOOP");
     // Level-2 hanzi (亍 is D8A1), GBK extension (丂 is 8140), outside GBK, full-width
     // symbols: nothing, and never a lone byte.
     QTest::newRow("level 2") << QStringLiteral("亍") << QString();

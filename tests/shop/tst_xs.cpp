@@ -208,6 +208,11 @@ void TestXs::underpaid()
     TestEnv env;
     TIQ_OPEN_SHOP(env, kind);
     BillDate = QDateTime(Day, QTime(10, 0));
+    // The customer list's balance and the sales window's debt are one figure: an opening
+    // debt of 50 plus what each sale leaves unpaid (a discount is not owed).
+    QVERIFY(TestDb::exec("update khxx set lwje=50 where id=?", {TestShop::Customer}));
+    SetCustomerOpeningBalance(TestShop::Customer, Currency(-50));
+    QCOMPARE(GetCustomerDebt(TestShop::Customer), Currency(50));
     struct Case {
         const char *name;
         bool discount;
@@ -216,8 +221,8 @@ void TestXs::underpaid()
         int debtAfter;
     };
     const Case cases[] = {
-        {"discount", true, 50, "此单优惠:50元", 0},
-        {"owed", false, 0, "此单欠款:50元", 50},
+        {"discount", true, 50, "此单优惠:50元", 50},
+        {"owed", false, 0, "此单欠款:50元", 100},
     };
     for (const Case &k : cases) {
         const QString no = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
@@ -230,10 +235,12 @@ void TestXs::underpaid()
         QCOMPARE(BillRemark(r.difference, r.discountGranted), QString::fromUtf8(k.remark));
         const Currency debt = GetCustomerDebt(TestShop::Customer);
         QCOMPARE(debt, Currency(k.debtAfter));
-        // The saved bill's amounts line: the discount leaves no debt, the debt is named.
+        QCOMPARE(money("select lwje from khxx where id=?", {TestShop::Customer}), debt);
+        QCOMPARE(CustomerAccount(TestShop::Customer).difference,
+                 QStringLiteral("客户欠款：%1元").arg(k.debtAfter));
+        // The saved bill's amounts line names the customer's whole debt.
         const QString line = SalesAmountsLine({Currency(150), Currency(100), true, false, debt});
-        QCOMPARE(line.endsWith(QStringLiteral("，总欠款:50元。")), k.debtAfter != 0);
-        QCOMPARE(line.contains(QStringLiteral("总欠款")), k.debtAfter != 0);
+        QVERIFY2(line.endsWith(QStringLiteral("，总欠款:%1元。").arg(k.debtAfter)), qPrintable(line));
         QCOMPARE(count("select count(*) from xjyh"), 0);
     }
 }

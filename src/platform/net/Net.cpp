@@ -98,20 +98,53 @@ void setLogin(CURL *c, const FtpServer &server, QByteArray &user, QByteArray &pa
 
 } // namespace
 
+namespace {
+
+// An answer is kept up to this size: the update notice is a few hundred bytes, and a server
+// that sends without end must not fill the memory.
+constexpr qsizetype HttpBodyLimit = 64 * 1024;
+
+struct CappedBody {
+    QByteArray bytes;
+    bool full = false;
+};
+
+size_t appendCapped(char *data, size_t size, size_t count, void *target)
+{
+    auto *body = static_cast<CappedBody *>(target);
+    const qsizetype n = qsizetype(size * count);
+    const qsizetype room = HttpBodyLimit - body->bytes.size();
+    if (n > room) {
+        body->bytes.append(data, room);
+        body->full = true;
+        return 0;   // ends the transfer
+    }
+    body->bytes.append(data, n);
+    return size * count;
+}
+
+} // namespace
+
 QByteArray httpGet(const QString &url)
 {
     Curl c = makeHandle();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
-    QByteArray body;
+    CappedBody body;
     curl_easy_setopt(c.get(), CURLOPT_URL, address.constData());
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c.get(), CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, appendToBuffer);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, appendCapped);
     curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &body);
-    perform(c.get(), errorBuffer);
-    return body;
+    try {
+        perform(c.get(), errorBuffer);
+    } catch (const NetError &) {
+        // The transfer stopped at the limit: what arrived up to it is the answer.
+        if (!body.full)
+            throw;
+    }
+    return body.bytes;
 }
 
 QStringList ftpList(const FtpServer &server)

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QSet>
 #include <QImage>
 
 namespace {
@@ -46,6 +47,32 @@ struct Document::Impl {
     QString documentPart;
     OfficeXmlPart xml;
     int pictures = 0;
+    // The page headers and footers, read at the first bookmark the body does not hold.
+    bool marginsRead = false;
+    QList<QPair<QString, OfficeXmlPart>> margins;
+    QSet<QString> changedMargins;
+
+    void readMargins()
+    {
+        if (marginsRead)
+            return;
+        marginsRead = true;
+        OfficeXmlPart rels;
+        QString error;
+        if (!rels.parse(package.part(OfficeXml::relsPartOf(documentPart)), RelsNs, &error))
+            return;
+        for (QDomElement r = rels.root().firstChildElement(); !r.isNull();
+             r = r.nextSiblingElement()) {
+            const QString type = r.attribute(QStringLiteral("Type"));
+            if (!type.endsWith(QLatin1String("/header")) && !type.endsWith(QLatin1String("/footer")))
+                continue;
+            const QString part =
+                OfficeXml::resolveTarget(documentPart, r.attribute(QStringLiteral("Target")));
+            OfficeXmlPart x;
+            if (package.contains(part) && x.parse(package.part(part), WordNs, &error))
+                margins.append({part, x});
+        }
+    }
 
     [[noreturn]] void damaged(const QString &why) const
     {
@@ -175,9 +202,21 @@ Document::~Document() = default;
 bool Document::writeAtBookmark(const QString &bookmark, const QString &text)
 {
     const QDomElement b = d->bookmark(bookmark);
-    if (b.isNull())
-        return false;
-    return d->placeRun(b, d->textRun(text, d->runStyleAt(b)));
+    if (!b.isNull())
+        return d->placeRun(b, d->textRun(text, d->runStyleAt(b)));
+    // A bookmark in a page header or footer: the same work on that part.
+    d->readMargins();
+    for (auto &[part, margin] : d->margins) {
+        std::swap(d->xml, margin);
+        const QDomElement m = d->bookmark(bookmark);
+        const bool placed = !m.isNull() && d->placeRun(m, d->textRun(text, d->runStyleAt(m)));
+        std::swap(d->xml, margin);
+        if (placed) {
+            d->changedMargins.insert(part);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Document::setFormResult(const QString &name, const QString &text)
@@ -365,6 +404,10 @@ void Document::setPrintFormsData()
 void Document::save(const QString &path)
 {
     d->package.setPart(d->documentPart, d->xml.bytes());
+    for (const auto &[part, margin] : std::as_const(d->margins)) {
+        if (d->changedMargins.contains(part))
+            d->package.setPart(part, margin.bytes());
+    }
     d->package.save(path);
 }
 

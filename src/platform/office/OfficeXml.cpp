@@ -4,6 +4,7 @@
 #include "platform/text/CellText.h"
 
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -53,10 +54,34 @@ QString unpark(const QString &xml)
     return out;
 }
 
+// Office parts nest a few dozen levels; the DOM reads and writes nesting recursively, and a
+// part nested thousands of levels deep would end the program.
+constexpr int MaxNesting = 256;
+
+bool nestedTooDeep(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType t = reader.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (++depth > MaxNesting)
+                return true;
+        } else if (t == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool OfficeXmlPart::parse(const QByteArray &bytes, const QString &mainNamespace, QString *error)
 {
+    if (nestedTooDeep(bytes)) {
+        *error = QStringLiteral("XML嵌套太深");
+        return false;
+    }
     QString message;
     int line = 0;
     int column = 0;

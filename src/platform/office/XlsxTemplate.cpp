@@ -37,6 +37,61 @@ struct Workbook::Impl {
                                .arg(QFileInfo(file).fileName(), why));
     }
 
+    // A formula's cached result was computed over the template's empty rows ("=SUM(D3:D20)"
+    // keeps 0): without it, readers compute the formula over the filled cells.
+    void dropCachedResults()
+    {
+        const QString c = sheet.tag(QStringLiteral("c"));
+        for (QDomElement r : std::as_const(rows)) {
+            for (QDomElement e = r.firstChildElement(c); !e.isNull();
+                 e = e.nextSiblingElement(c)) {
+                if (sheet.child(e, QStringLiteral("f")).isNull())
+                    continue;
+                const QDomElement v = sheet.child(e, QStringLiteral("v"));
+                if (!v.isNull())
+                    e.removeChild(v);
+                // A cached text, error or truth value has gone with its value.
+                const QString t = e.attribute(QStringLiteral("t"));
+                if (t == u"str" || t == u"e" || t == u"b")
+                    e.removeAttribute(QStringLiteral("t"));
+            }
+        }
+    }
+
+    // Asks every reader to calculate the whole workbook when it opens it.
+    void calculateOnLoad()
+    {
+        const QString name = QStringLiteral("xl/workbook.xml");
+        OfficeXmlPart book;
+        QString error;
+        if (!book.parse(package.part(name), SheetNs, &error))
+            return;   // read once already: the sheets were found in it
+        QDomElement root = book.root();
+        QDomElement calc = book.child(root, QStringLiteral("calcPr"));
+        if (calc.isNull()) {
+            calc = book.create(QStringLiteral("calcPr"));
+            // Its place in the schema's order: after the elements that may come before it.
+            static const QStringList before = {
+                QStringLiteral("fileVersion"), QStringLiteral("fileSharing"),
+                QStringLiteral("workbookPr"), QStringLiteral("workbookProtection"),
+                QStringLiteral("bookViews"), QStringLiteral("sheets"),
+                QStringLiteral("functionGroups"), QStringLiteral("externalReferences"),
+                QStringLiteral("definedNames")};
+            QDomElement after;
+            for (const QString &local : before) {
+                const QDomElement e = book.child(root, local);
+                if (!e.isNull())
+                    after = e;
+            }
+            if (after.isNull())
+                root.insertBefore(calc, root.firstChild());
+            else
+                root.insertAfter(calc, after);
+        }
+        calc.setAttribute(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
+        package.setPart(name, book.bytes());
+    }
+
     QDomElement row(int r)
     {
         auto it = rows.find(r);
@@ -235,8 +290,11 @@ void Workbook::drawBorders(int firstRow, int firstColumn, int lastRow, int lastC
 
 void Workbook::save(const QString &path)
 {
-    if (!d->sheetPart.isEmpty())
+    if (!d->sheetPart.isEmpty()) {
+        d->dropCachedResults();
         d->package.setPart(d->sheetPart, d->sheet.bytes());
+        d->calculateOnLoad();
+    }
     if (d->hasStyles)
         d->package.setPart(QStringLiteral("xl/styles.xml"), d->styles.bytes());
     d->package.save(path);

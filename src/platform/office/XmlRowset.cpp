@@ -10,6 +10,36 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
+namespace {
+
+// XML 1.0 has no form at all for most control characters (not even &#1;), and the writer
+// fails on them: they are left out, and the file says how many.
+bool xmlAllows(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+           || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+QString xmlText(const QString &text, int *dropped)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (!c.isSurrogate() && xmlAllows(c.unicode())) {
+            out += c;
+        } else {
+            ++*dropped;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void SaveRowsetXml(DataSet &dataSet, const QString &path)
 {
     if (!dataSet.active())
@@ -23,7 +53,8 @@ void SaveRowsetXml(DataSet &dataSet, const QString &path)
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw DataSetError(QStringLiteral("无法写入文件：%1").arg(path));
+        throw DataSetError(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
+    int dropped = 0;
     QXmlStreamWriter w(&file);
     w.setAutoFormatting(true);
     w.writeStartElement(QStringLiteral("xml"));
@@ -111,12 +142,18 @@ void SaveRowsetXml(DataSet &dataSet, const QString &path)
             default:
                 text = v.toString();
             }
-            w.writeAttribute(f->fieldName(), text);
+            w.writeAttribute(f->fieldName(), xmlText(text, &dropped));
         }
         w.writeEndElement();
     }
     w.writeEndElement();   // data
+    if (dropped > 0)
+        w.writeComment(QStringLiteral(" XML不允许的控制字符已略去：%1个 ").arg(dropped));
     w.writeEndElement();   // xml
-    if (w.hasError() || !file.commit())
-        throw DataSetError(QStringLiteral("无法写入文件：%1").arg(path));
+    if (w.hasError()) {
+        file.cancelWriting();
+        throw DataSetError(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
+    }
+    if (!file.commit())
+        throw DataSetError(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
 }

@@ -56,11 +56,18 @@ bool parseDecimal(QStringView text, Decimal *out)
         if (text[i] != u'e' && text[i] != u'E')
             return false;
         ++i;
+        // Only a sign and digits: toInt would pass over blanks and tabs ("1e\t5").
+        const QStringView exponent = text.mid(i);
+        for (qsizetype k = 0; k < exponent.size(); ++k) {
+            const QChar c = exponent[k];
+            if (!(c >= u'0' && c <= u'9') && !(k == 0 && (c == u'-' || c == u'+')))
+                return false;
+        }
         bool ok = false;
-        const int e = text.mid(i).toInt(&ok);
+        const int e = exponent.toInt(&ok);
         // Exponents beyond any double are no amount; the bound also keeps the digit
         // strings built from them small.
-        if (!ok || e > 400 || e < -400 || text[i] == u' ')
+        if (!ok || e > 400 || e < -400)
             return false;
         d.exponent += e;
     }
@@ -684,6 +691,9 @@ QString MoneyToChinese(const QString &amount)
         if (!(c >= u'0' && c <= u'9') && i != point)
             throw ConversionError(QStringLiteral("“%1”不是有效的金额").arg(amount));
     }
+    // A lone sign or point is no amount.
+    if (text.size() == (point < 0 ? 0 : 1))
+        throw ConversionError(QStringLiteral("“%1”不是有效的金额").arg(amount));
     QByteArray integer = (point < 0 ? text : text.left(point)).toLatin1();
     QByteArray fraction = point < 0 ? QByteArray() : text.mid(point + 1).toLatin1();
     // To the fen as the money text rounds, so a bill never shows two amounts.
@@ -697,11 +707,12 @@ QString MoneyToChinese(const QString &amount)
     if (integer.size() > 20)
         throw ConversionError(QStringLiteral("“%1”超出金额大写的范围").arg(amount));
 
+    // An amount still being typed ("3.", "0.") has no capitals yet.
+    if (point >= 0 && fraction.isEmpty())
+        return QString();
     const bool zeroInteger = integer == "0";
     if (zeroInteger && (fraction.isEmpty() || fraction == "00"))
         return QStringLiteral("人民币零圆整");
-    if (point >= 0 && fraction.isEmpty())
-        return QString();
 
     QString result;
     if (!zeroInteger)

@@ -133,8 +133,8 @@ private:
 // form (digits, an optional leading "-", an optional "."): no sign is written, decimals beyond
 // the fen round half away from zero as the money text does (37.035 ends in 零肆分 beside
 // ￥37.04), a 亿 group stays when a higher group carries digits (10^12 is 壹万亿圆整),
-// "3." gives an empty text and so does an empty text. Up to 20 integer
-// digits. Any other character, or more digits, throws ConversionError.
+// "3." and "0." give an empty text and so does an empty text. Up to 20 integer digits. Any
+// other character, more digits, or a lone sign or point ("-", ".") throws ConversionError.
 QString MoneyToChinese(const QString &amount);
 QString MoneyToChinese(Currency amount);
 

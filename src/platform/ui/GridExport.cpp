@@ -99,7 +99,10 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 QString csvField(const QString &s)
 {
-    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
+    // Blanks at the edges are quoted too: some readers trim them from a bare value.
+    const bool edgeBlank = !s.isEmpty() && (s.front().isSpace() || s.back().isSpace());
+    if (!edgeBlank && !s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n')
+        && !s.contains(u'\r'))
         return s;
     QString q = s;
     q.replace(u'"', QStringLiteral("\"\""));
