@@ -1,6 +1,5 @@
 #include "grid/dbgrid.h"
 
-#include "grid/AssetLabel.h"
 #include "grid/EditRules.h"
 #include "grid/GridSearch.h"
 
