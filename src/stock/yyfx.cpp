@@ -115,6 +115,8 @@ Tfrmyyfx::Tfrmyyfx(QWidget *parent)
     title->setFont(big);
     paint(title, QColor(0, 0, 0x80));
     title->setAlignment(Qt::AlignCenter);
+    // A wrapped label prints in its own alignment: centred on the page as on the screen.
+    title->setWordWrap(true);
     g->addWidget(title, row++, 0, 1, 7);
     g->addWidget(redLine(), row++, 0, 1, 7);
     g->addWidget(text(QStringLiteral("统计日期：")), row, 0);

@@ -356,7 +356,7 @@ void TestStatsWindows::analysis()
           QStringLiteral("客户收款"), QStringLiteral("2007-01-01")})
         QVERIFY2(printed.contains(part), qPrintable(part + '\n' + printed));
     QString error;
-    QVERIFY2(pages.writePng(screenshotPath(QStringLiteral("yyfx-page")), 72, &error),
+    QVERIFY2(pages.writePng(screenshotPath(QStringLiteral("yyfx-page.png")), 72, &error),
              qPrintable(error));
     QTest::keyClick(w.ComboBox1, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
