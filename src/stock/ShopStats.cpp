@@ -287,10 +287,12 @@ QString GoodsSalesRankingSql(const QDate &from, const QDate &to, const QString &
 {
     params->clear();
     // The sums are repeated rather than referred to by alias: neither engine lets a select
-    // name its own aggregates.
+    // name its own aggregates. The stock is looked up per listed item by its index, rather
+    // than summed for every goods item of the shop.
     QString sql = QStringLiteral(
         "select a.id as spid, a.spmc as spmc, a.dw as dw, a.ggxh as ggxh, a.ys as ys,"
-        " b.zsl as zsl, b.xsjj as xsjj, b.xse as xse, b.zlr as zlr, b.mll as mll, c.kc as kc"
+        " b.zsl as zsl, b.xsjj as xsjj, b.xse as xse, b.zlr as zlr, b.mll as mll,"
+        " (select sum(k.sl) from kc k where k.spid=a.id) as kc"
         " from (select spid, sum(sl) as zsl, sum(zje) as xse,"
         " case when sum(sl)=0 then 0 else sum(zje)/sum(sl) end as xsjj, sum(lr) as zlr,"
         " case when sum(zje)=0 then 0 else sum(lr)/sum(zje)*100 end as mll"
@@ -298,10 +300,10 @@ QString GoodsSalesRankingSql(const QDate &from, const QDate &to, const QString &
     sql += period(QStringLiteral("kdrq"), QStringLiteral("p"), from, to, params);
     sql += QStringLiteral(
         " group by spid) b join spxx a on a.id=b.spid"
-        " join (select spid, sum(sl) as kc from kc group by spid) c on c.spid=a.id");
+        " where exists (select 1 from kc k where k.spid=a.id)");
     if (!text.trimmed().isEmpty()) {
         params->insert(QStringLiteral("t"), ContainsPattern(text));
-        sql += QStringLiteral(" where lower(a.jm) like :t escape '!'");
+        sql += QStringLiteral(" and lower(a.jm) like :t escape '!'");
     }
     return sql;
 }
