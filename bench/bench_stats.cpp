@@ -1,5 +1,5 @@
 // The shop's statistics on the generated shop (20,000 goods, a million sales lines): the goods
-// ranking and the sales statistics of one month with their footers, and the business analysis
+// ranking and the sales statistics of one month through their windows' query (with the footers), and the business analysis
 // of one month for all warehouses and for one, each beside hand-written SQL on plain SQLite
 // giving the same figures from the same file. Before the figures it prints SQLite's plans for
 // the ranking and the statistics, which should search the journal by its kind and date.
@@ -10,12 +10,15 @@
 #include "platform/text/Clock.h"
 #include "shop/BillWidgets.h"
 #include "stock/ShopStats.h"
+#include "stock/spxsph.h"
+#include "stock/spxstj.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
 #include "BenchCompare.h"
 
 #include <QApplication>
+#include <QDateEdit>
 
 #include <cstdio>
 
@@ -79,16 +82,14 @@ void readAll(sqlite3_stmt *st)
         benchmark::DoNotOptimize(sqlite3_column_text(st, c));
 }
 
-// The window's work: the statement opened into a data set, every row fetched, the footers.
-void openGrid(DataSet &set, const QString &sql, const QVariantMap &params,
-              const QStringList &sums, const QStringList &averages)
+// The window's work for the period: its query button (the statement opened into its data set,
+// the footers over every row).
+template <typename W>
+void queryWindow(W &w)
 {
-    OpenDataSet(&set, sql, params);
-    set.fetchAll();
-    for (const QString &f : sums)
-        benchmark::DoNotOptimize(set.aggregate(set.fieldIndex(f), FooterKind::Sum));
-    for (const QString &f : averages)
-        benchmark::DoNotOptimize(set.aggregate(set.fieldIndex(f), FooterKind::Average));
+    w.DateTimePicker1->setDate(From);
+    w.DateTimePicker2->setDate(To);
+    w.btnQueryClick();
 }
 
 const char *const PlainRanking =
@@ -101,13 +102,10 @@ void BM_RankingMonth(benchmark::State &state)
 {
     Shop &s = shop();
     (void)s;
-    QVariantMap params;
-    const QString sql = GoodsSalesRankingSql(From, To, QString(), &params);
-    DataSet set;
+    Tfrmspxsph w;
     int plainRows = 0;
     compare(
-        state,
-        [&] { openGrid(set, sql, params, {"kc", "zsl", "xse", "zlr"}, {"xsjj", "mll"}); },
+        state, [&] { queryWindow(w); },
         [&] {
             plainRows = 0;
             double qty = 0, sales = 0, profit = 0, stock = 0, price = 0, margin = 0;
@@ -128,7 +126,7 @@ void BM_RankingMonth(benchmark::State &state)
             });
             benchmark::DoNotOptimize(qty + sales + profit + stock + price + margin);
         });
-    state.counters["rows"] = set.recordCount();
+    state.counters["rows"] = w.ADOQuery1->recordCount();
     state.counters["plain_rows"] = plainRows;
 }
 BENCHMARK(BM_RankingMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -140,12 +138,10 @@ const char *const PlainStats =
 
 void BM_StatisticsMonth(benchmark::State &state)
 {
-    QVariantMap params;
-    const QString sql = GoodsSalesStatsSql(From, To, QString(), &params);
-    DataSet set;
+    Tfrmspxstj w;
     int plainRows = 0;
     compare(
-        state, [&] { openGrid(set, sql, params, {"sl", "zje"}, {"mll"}); },
+        state, [&] { queryWindow(w); },
         [&] {
             plainRows = 0;
             double qty = 0, amount = 0, margin = 0;
@@ -160,7 +156,7 @@ void BM_StatisticsMonth(benchmark::State &state)
             });
             benchmark::DoNotOptimize(qty + amount + margin);
         });
-    state.counters["rows"] = set.recordCount();
+    state.counters["rows"] = w.ADOQuery1->recordCount();
     state.counters["plain_rows"] = plainRows;
 }
 BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMillisecond)->Iterations(5);

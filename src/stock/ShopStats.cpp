@@ -270,7 +270,7 @@ QString GoodsSalesStatsSql(const QDate &from, const QDate &to, const QString &te
         " b.spmc as spmc, b.dw as dw, b.dj as dj,"
         " case when b.sl=0 then 0 else (b.zje-b.lr)/b.sl end as cbdj, b.sl as sl, b.zje as zje,"
         " b.lr as lr, case when b.zje=0 then 0 else b.lr/b.zje*100 end as mll,"
-        " b.jbr as ygmc, b.jbr as jbr, b.ck as ck"
+        " b.jbr as ygmc, b.ck as ck"
         " from tempxsph b join spxx a on a.id=b.spid where b.bz in ('xs','xt')");
     sql += period(QStringLiteral("b.kdrq"), QStringLiteral("p"), from, to, params);
     if (!text.trimmed().isEmpty()) {

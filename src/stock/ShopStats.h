@@ -94,7 +94,7 @@ BillPrintJob SalespersonPrintJob(const SalespersonBillRow &row, const Report::Ro
 // The sales and sales-return journal rows of the period, one by one, whose goods item exists,
 // with a non-blank text matching its pinyin initials or name. Columns ggxh, ys, djh, kdrq,
 // spid, spmc, dw, dj, cbdj (the unit cost the booking used: (zje − lr) / sl, 0 without a
-// quantity), sl, zje, lr, mll (lr / zje × 100, 0 without an amount), ygmc (the handler), jbr, ck.
+// quantity), sl, zje, lr, mll (lr / zje × 100, 0 without an amount), ygmc (the handler), ck.
 QString GoodsSalesStatsSql(const QDate &from, const QDate &to, const QString &text,
                            QVariantMap *params);
 

@@ -99,10 +99,9 @@ void GoodsSalesWindow::setFooters(std::initializer_list<const char *> sums,
                                   std::initializer_list<const char *> averages)
 {
     for (const char *f : sums)
-        DBGridEh1->setFooter(DBGridEh1->findColumn(QString::fromLatin1(f)), 0, FooterCell::Sum);
+        m_sums << QString::fromLatin1(f);
     for (const char *f : averages)
-        DBGridEh1->setFooter(DBGridEh1->findColumn(QString::fromLatin1(f)), 0,
-                             FooterCell::Average);
+        m_averages << QString::fromLatin1(f);
 }
 
 void GoodsSalesWindow::setMoneyColumns(std::initializer_list<const char *> fields)
@@ -120,6 +119,7 @@ void GoodsSalesWindow::btnQueryClick()
 {
     QVariantMap params;
     OpenStatsQuery(ADOQuery1, statement(&params), params);
+    FillFootersFromRows(*DBGridEh1, *ADOQuery1, m_sums, m_averages);
     DBGridEh1->refreshFooters();
 }
 

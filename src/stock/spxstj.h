@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -45,6 +46,9 @@ protected:
     void setFooters(std::initializer_list<const char *> sums,
                     std::initializer_list<const char *> averages);
     void setMoneyColumns(std::initializer_list<const char *> fields);
+
+private:
+    QStringList m_sums, m_averages;
 };
 
 // "商品销售统计": the sales and return lines of a period with their profit and margin.

@@ -2,6 +2,8 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/text/Currency.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
@@ -55,4 +57,37 @@ QToolButton *AddToolButton(const QString &text, QHBoxLayout *row)
     b->setAutoRaise(true);
     row->addWidget(b);
     return b;
+}
+
+void FillFootersFromRows(DataGrid &grid, DataSet &set, const QStringList &sums,
+                         const QStringList &averages)
+{
+    if (set.active())
+        set.fetchAll();
+    auto fill = [&](const QString &name, bool average) {
+        const int column = grid.findColumn(name);
+        if (column < 0)
+            return;
+        QString text;
+        const Field *f = set.active() ? set.findField(name) : nullptr;
+        if (f) {
+            const int index = f->index();
+            Currency total;
+            qint64 count = 0;
+            for (int r = 0; r < set.recordCount(); ++r) {
+                const QVariant v = set.cellValue(r, index);
+                if (v.isNull())
+                    continue;
+                total += Currency::fromVariant(v);
+                ++count;
+            }
+            const Currency shown = average ? (count ? total / count : Currency()) : total;
+            text = f->DisplayFormat().isEmpty() ? shown.toString() : shown.format(f->DisplayFormat());
+        }
+        grid.setFooter(column, 0, FooterCell::Static, text);
+    };
+    for (const QString &s : sums)
+        fill(s, false);
+    for (const QString &a : averages)
+        fill(a, true);
 }

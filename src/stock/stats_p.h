@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 class DataGrid;
@@ -19,3 +20,9 @@ bool OpenStatsQuery(DataSet *set, const QString &sql, const QVariantMap &params 
 void CloseOnEscape(QWidget *window);
 // A flat text button appended to a tool bar row.
 QToolButton *AddToolButton(const QString &text, QHBoxLayout *row);
+
+// Fills the grid's footers under the named fields from the rows the set holds: the sums and the
+// averages (of the non-empty values), money through the field's display format. The grid's own
+// sum footers would run the whole statement again for every footer.
+void FillFootersFromRows(DataGrid &grid, DataSet &set, const QStringList &sums,
+                         const QStringList &averages);
