@@ -216,7 +216,9 @@ QList<TableDef> buildDefs()
         text("spmc", 100), text("jm"), text("dw", Short), text("ggxh"), text("ys", Short),
         money("dj"), integer("sl"), money("zje"), money("lr"), text("jbr", Short),
         text("czy", Short), text("ck"), text("ywf", 100), money("dzl"), integer("dqkc"),
-    }, {ix({"djh"}), ix({"spid", "kdrq"}), ix({"bz", "kdrq"}), ix({"kdrq"})});
+    }, {ix({"djh"}), ix({"spid", "kdrq"}), ix({"kdrq"}),
+        // Covers the goods ranking's sums: a month's sales are summed from the index alone.
+        ix({"bz", "kdrq", "spid", "sl", "zje", "lr"})});
     d << table("xjyh", {
         date("rq"), text("did", BillNo), text("dlx", Short), money("je"), text("jbr", Short),
         text("gkmc", 100), text("ckmc"), text("kmmc", Short), text("bz", Note),

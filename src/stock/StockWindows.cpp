@@ -6,10 +6,15 @@
 #include "stock/ckdb.h"
 #include "stock/cgcx.h"
 #include "stock/dqkc.h"
+#include "stock/kcbj.h"
 #include "stock/kcpd.h"
 #include "stock/spmxb.h"
+#include "stock/spxsph.h"
+#include "stock/spxstj.h"
 #include "stock/wlzw.h"
 #include "stock/xscx.h"
+#include "stock/ywyxstj.h"
+#include "stock/yyfx.h"
 
 void InstallStockWindows()
 {
@@ -22,4 +27,9 @@ void InstallStockWindows()
     AppServices::setWindow(WindowNames::ShowPurchaseQuery, ShowPurchaseQuery);
     AppServices::setWindow(WindowNames::ShowSalesQuery, ShowSalesQuery);
     Tfrmdqkc::movementDetail() = ShowGoodsMovement;
+    AppServices::setWindow(WindowNames::ShowBusinessAnalysis, ShowBusinessAnalysis);
+    AppServices::setWindow(WindowNames::ShowSalespersonSales, ShowSalespersonSales);
+    AppServices::setWindow(WindowNames::ShowGoodsSalesStats, ShowGoodsSalesStats);
+    AppServices::setWindow(WindowNames::ShowGoodsSalesRanking, ShowGoodsSalesRanking);
+    AppServices::setWindow(WindowNames::ShowStockAlarm, ShowStockAlarm);
 }

@@ -1,0 +1,160 @@
+#include "stock/spxstj.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GridExport.h"
+#include "platform/ui/KeyPreview.h"
+#include "platform/ui/ModalRun.h"
+#include "shop/BillWidgets.h"
+#include "shop/Globalsjxc.h"
+#include "shop/ShopGrid.h"
+#include "stock/QuickPeriodGroup.h"
+#include "stock/ShopStats.h"
+#include "stock/stats_p.h"
+
+#include <QDateEdit>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+GoodsSalesWindow::GoodsSalesWindow(const QString &caption, ColumnList columns, bool striped,
+                                   QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(caption);
+    setFont(QFont(QStringLiteral("宋体"), font().pointSize()));
+    auto *tools = new QHBoxLayout;
+    btndjmx = AddToolButton(QStringLiteral("查看单据"), tools);
+    btnExport = AddToolButton(QStringLiteral(" 导出 "), tools);
+    btnExit = AddToolButton(QStringLiteral("  关闭  "), tools);
+    btnExit->setToolTip(QStringLiteral("关闭窗口"));
+    tools->addStretch();
+
+    auto *filter = new QHBoxLayout;
+    DateTimePicker1 = new QDateEdit;
+    DateTimePicker2 = new QDateEdit;
+    for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+    }
+    dhorghs = new QLineEdit;
+    btnQuery = new QPushButton(QStringLiteral("查询(F2)"));
+    btnQuery->setAutoDefault(false);
+    auto *l1 = new QLabel(QStringLiteral("日期(&1)："));
+    l1->setBuddy(DateTimePicker1);
+    auto *l2 = new QLabel(QStringLiteral("至(&2)"));
+    l2->setBuddy(DateTimePicker2);
+    auto *l3 = new QLabel(QStringLiteral("商品名称(&3)："));
+    l3->setBuddy(dhorghs);
+    for (QWidget *w : {static_cast<QWidget *>(l1), static_cast<QWidget *>(DateTimePicker1),
+                       static_cast<QWidget *>(l2), static_cast<QWidget *>(DateTimePicker2),
+                       static_cast<QWidget *>(l3)})
+        filter->addWidget(w);
+    filter->addWidget(dhorghs, 1);
+    filter->addWidget(btnQuery);
+    RadioGroup1 = new QuickPeriodGroup;
+
+    DBGridEh1 = MakeStatsGrid(this, &ADOQuery1, striped);
+    AddShopGridColumns(*DBGridEh1, columns);
+    DBGridEh1->setFooterRowCount(1);
+    SetShopGridWidths(*DBGridEh1, {{"djh", 110}, {"spmc", 130}});
+
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(tools);
+    v->addLayout(filter);
+    v->addWidget(RadioGroup1);
+    v->addWidget(DBGridEh1, 1);
+
+    const QDate today = Clock::today();
+    DateTimePicker1->setDate(today);
+    DateTimePicker2->setDate(today);
+    connect(btnQuery, &QPushButton::clicked, this, [this] { btnQueryClick(); });
+    connect(dhorghs, &QLineEdit::returnPressed, this, [this] { btnQueryClick(); });
+    connect(btnExport, &QToolButton::clicked, this, [this] { btnExportClick(); });
+    connect(btnExit, &QToolButton::clicked, this, &QDialog::reject);
+    RadioGroup1->bindPickers(DateTimePicker1, DateTimePicker2, [this] { btnQueryClick(); });
+    KeyPreview::install(this, [this](QKeyEvent *e) {
+        if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        if (e->key() == Qt::Key_Escape) {
+            btnExit->click();
+            return true;
+        }
+        // The query button's caption names the key.
+        if (e->key() == Qt::Key_F2) {
+            btnQuery->click();
+            return true;
+        }
+        return false;
+    });
+}
+
+void GoodsSalesWindow::setFooters(std::initializer_list<const char *> sums,
+                                  std::initializer_list<const char *> averages)
+{
+    for (const char *f : sums)
+        m_sums << QString::fromLatin1(f);
+    for (const char *f : averages)
+        m_averages << QString::fromLatin1(f);
+}
+
+void GoodsSalesWindow::setMoneyColumns(std::initializer_list<const char *> fields)
+{
+    QStringList names;
+    for (const char *f : fields)
+        names << QString::fromLatin1(f);
+    ADOQuery1->AfterOpen = [names](DataSet &ds) {
+        for (const QString &f : names)
+            SetMoneyFormat(&ds, f);
+    };
+}
+
+void GoodsSalesWindow::btnQueryClick()
+{
+    QVariantMap params;
+    OpenStatsQuery(ADOQuery1, statement(&params), params);
+    FillFootersFromRows(*DBGridEh1, *ADOQuery1, m_sums, m_averages);
+    DBGridEh1->refreshFooters();
+}
+
+void GoodsSalesWindow::btnExportClick()
+{
+    if (GridExportToExcel(*DBGridEh1, this, exportChooser)) {
+        PromptText = QStringLiteral("数据导出完成!");
+        ShowPromptNotice();
+    }
+    PromptText.clear();
+}
+
+Tfrmspxstj::Tfrmspxstj(QWidget *parent)
+    : GoodsSalesWindow(QStringLiteral("商品销售统计"),
+                       {{"djh", "单据编号"}, {"kdrq", "单据日期"}, {"spid", "商品编号"},
+                        {"spmc", "商品名称"}, {"dw", "单位"}, {"ggxh", "规格型号"},
+                        {"ys", "颜色"}, {"dj", "销售单价"}, {"cbdj", "成本单价"},
+                        {"sl", "销售数量"}, {"zje", "总金额"}, {"lr", "利润"},
+                        {"mll", "毛利率(%)"}, {"ygmc", "经办人"}},
+                       false, parent)
+{
+    setFixedSize(819, 567);
+    setFooters({"sl", "zje"}, {"mll"});
+    setMoneyColumns({"lr", "mll", "zje"});
+    btnQueryClick();
+}
+
+QString Tfrmspxstj::statement(QVariantMap *params) const
+{
+    return GoodsSalesStatsSql(DateTimePicker1->date(), DateTimePicker2->date(), dhorghs->text(),
+                              params);
+}
+
+void ShowGoodsSalesStats()
+{
+    Tfrmspxstj w;
+    Modal::exec(w);
+}

@@ -1,0 +1,313 @@
+// The shopkeeper's statistics through the real windows: the main window opens the shop's
+// library, admin logs in, and each statistics window is opened by its command caption and
+// worked by mouse and keys. Nothing is stood in for but the export's save dialog.
+
+#include "core/AppServices.h"
+#include "core/Globals.h"
+#include "core/Login.h"
+#include "mainwin/MainInstall.h"
+#include "mainwin/main.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/report/PreviewControl.h"
+#include "platform/report/PrintFormControl.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/settings/ProfileFile.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GridPrinter.h"
+#include "shop/ShopWindows.h"
+#include "shop/tsxx.h"
+#include "stock/QuickPeriodGroup.h"
+#include "stock/StockWindows.h"
+#include "stock/kcbj.h"
+#include "stock/spxsph.h"
+#include "stock/spxstj.h"
+#include "stock/ywyxstj.h"
+#include "stock/yyfx.h"
+#include "support/ModalScript.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QDateTime Now(QDate(2007, 1, 5), QTime(10, 0));
+
+bool exec(const char *sql) { return TestDb::exec(QString::fromUtf8(sql)); }
+
+// A sale and its return of the day with their journal rows, a purchase, a receipt, and a goods
+// item below its minimum stock.
+bool dayOfBusiness()
+{
+    return exec("insert into jhd(id,ghs,jhrq,ck,jbr,czy,yfje,sfje) values"
+                " ('CJ20070105001',1,'2007-01-05',1,1,'admin',1000,600)")
+           && exec("insert into jhsp(jhid,spid,dj,sl,zje) values"
+                   " ('CJ20070105001','0101001',100,10,1000)")
+           && exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje) values"
+                   " ('XS20070105001',2,1,'2007-01-05 09:30:00',2,'admin',116,100)")
+           && exec("insert into lsxssp(xsid,spid,dj,sl,zje) values"
+                   " ('XS20070105001','0201001',58,2,116)")
+           && exec("insert into khfk(id,kh,fkrq,jbr,bz,je,fkje,czy) values"
+                   " ('SK20070105001',2,'2007-01-05',1,'还款',16,16,'admin')")
+           && exec("insert into tempxsph(bz,djh,kdrq,spid,spmc,dw,dj,sl,zje,lr,jbr,ck) values"
+                   " ('xs','XS20070105001','2007-01-05','0201001','泰迪熊','只',58,2,116,56,"
+                   "  '李四','主仓库'),"
+                   " ('xs','XS20070105000','2007-01-05','0101001','音乐盒','个',35,1,35,15,"
+                   "  '张三','主仓库')")
+           && exec("update spxx set zdkc=10, kc=5 where id='0201001'");
+}
+
+bool activeTop(QWidget *w) { return QApplication::activeModalWidget() == w; }
+
+class Road
+{
+public:
+    TestEnv env;
+    std::unique_ptr<TfrmMain> main;
+    ModalScript script;
+
+    QString open()
+    {
+        Clock::set(Now);
+        const QString made = TestShop::openLibrary(env);
+        if (!made.isEmpty())
+            return made;
+        if (!dayOfBusiness())
+            return QStringLiteral("the day's bills were refused");
+        Db::shared().close();
+        QDir().mkpath(env.path("report"));
+        const QDir built(qEnvironmentVariable("TIQ_BUILD_DIR") + QStringLiteral("/report"));
+        for (const QString &name : built.entryList({QStringLiteral("*.rmf")}, QDir::Files))
+            QFile::copy(built.filePath(name), env.path(QStringLiteral("report/") + name));
+        ProfileFile(env.path("ini\\tiq2000.ini")).writeBool("Control", "Link", true);
+        AppServices::clear();
+        InstallShopWindows();
+        InstallStockWindows();
+        InstallMainWindow();
+        SetLoginQuitHook([] {});
+        script.on<TfrmLogin>("log in as admin", [](TfrmLogin *d) {
+            if (d->ComboUser->isVisible())
+                d->ComboUser->setCurrentIndex(d->ComboUser->findText(QStringLiteral("admin")));
+            else
+                d->UName->setText(QStringLiteral("admin"));
+            d->Password->clear();
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        });
+        main = std::make_unique<TfrmMain>();
+        main->show();
+        main->FormActivate();
+        if (CurUserName != QLatin1String("admin"))
+            return QStringLiteral("admin is not logged in: ") + script.failures().join(';');
+        return QString();
+    }
+
+    ~Road()
+    {
+        main.reset();
+        AppServices::clear();
+        SetLoginQuitHook(nullptr);
+        InstallMainWindow();
+    }
+
+    QString run(const QString &caption)
+    {
+        main->RunFunction(caption, QStringLiteral("3"));
+        return script.failures().join('\n');
+    }
+};
+
+QStringList listed(DataSet *set, const char *field)
+{
+    QStringList out;
+    if (!set->active())
+        return out;
+    for (int r = 0; r < set->recordCount(); ++r)
+        out << set->cellValue(r, set->fieldIndex(QString::fromLatin1(field))).toString();
+    return out;
+}
+
+void clickRadio(QuickPeriodGroup *group, int index)
+{
+    QTest::mouseClick(group->findChildren<QRadioButton *>().at(index), Qt::LeftButton);
+}
+
+bool takeNotice(const QString &text)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *notice = qobject_cast<Tfrmtsxx *>(top);
+            notice && notice->isVisible() && notice->text() == text) {
+            notice->close();
+            notice->deleteLater();
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+class TestStatsRoad : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The print's preview needs no printer; printing itself is not played here.
+    void init() { setPrinterInstalledHook([] { return true; }); }
+    void cleanup()
+    {
+        setPrinterInstalledHook(nullptr);
+        Clock::reset();
+    }
+    void stockAlarm();
+    void ranking();
+    void statistics();
+    void salesperson();
+    void analysis();
+};
+
+void TestStatsRoad::stockAlarm()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QStringList alarmed, all;
+    bool onTop = false;
+    road.script.on<Tfrmkcbj>("both pages, then Esc", [&](Tfrmkcbj *w) {
+        onTop = activeTop(w);
+        alarmed = listed(w->ADOQuery1, "id");
+        QTabBar *tabs = w->PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        all = listed(w->ADOQuery2, "id");
+        QCOMPARE(w->PageControl1->currentIndex(), 1);
+        QTest::keyClick(w->DBGridEh2, Qt::Key_Escape);
+    });
+    const QString failures = road.run(QStringLiteral("库存报警"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    QVERIFY(onTop);
+    QCOMPARE(alarmed, QStringList{"0201001"});
+    QCOMPARE(all.size(), 4);
+}
+
+void TestStatsRoad::ranking()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QStringList today, ranked;
+    bool exported = false;
+    const QString file = road.env.path("ranking");
+    road.script.on<Tfrmspxsph>("a period, a title click, the export, 关闭", [&](Tfrmspxsph *w) {
+        today = listed(w->ADOQuery1, "spid");
+        clickRadio(w->RadioGroup1, 5);
+        Q_EMIT w->DBGridEh1->titleClicked(w->DBGridEh1->findColumn("xse"), Qt::NoModifier);
+        Q_EMIT w->DBGridEh1->titleClicked(w->DBGridEh1->findColumn("xse"), Qt::NoModifier);
+        ranked = listed(w->ADOQuery1, "spid");
+        w->exportChooser = [file](QWidget *, const QString &) { return file; };
+        QVERIFY(clickButton(w, QStringLiteral(" 导出 ")));
+        exported = takeNotice(QStringLiteral("数据导出完成!"));
+        QVERIFY(clickButton(w, QStringLiteral("  关闭  ")));
+    });
+    const QString failures = road.run(QStringLiteral("商品销售排行"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    QCOMPARE(today.size(), 2);
+    QCOMPARE(ranked, QStringList({"0201001", "0101001"}));
+    QVERIFY(exported);
+    QVERIFY(QFile::exists(file + ".xlsx"));
+}
+
+void TestStatsRoad::statistics()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QStringList today, found;
+    road.script.on<Tfrmspxstj>("type a name, Enter, Esc", [&](Tfrmspxstj *w) {
+        today = listed(w->ADOQuery1, "djh");
+        w->dhorghs->setFocus();
+        QTest::keyClicks(w->dhorghs, QStringLiteral("yyh"));
+        QTest::keyClick(w->dhorghs, Qt::Key_Return);
+        found = listed(w->ADOQuery1, "ygmc");
+        QTest::keyClick(w->dhorghs, Qt::Key_Escape);
+    });
+    const QString failures = road.run(QStringLiteral("商品销售统计"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    QCOMPARE(today.size(), 2);
+    QCOMPARE(found, QStringList{"张三"});
+}
+
+void TestStatsRoad::salesperson()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QStringList all, chosen;
+    QString printed;
+    road.script.on<Tfrmywyxstj>("choose 李四, F2, preview the sale", [&](Tfrmywyxstj *w) {
+        all = listed(w->ADOQuery1, "id");
+        w->ComboBoxjbr->setCurrentIndex(2);
+        Q_EMIT w->ComboBoxjbr->activated(2);
+        QTest::keyClick(w->DBGridEh1, Qt::Key_F2);
+        chosen = listed(w->ADOQuery1, "id");
+        QVERIFY(clickButton(w, QStringLiteral("查看单据")));
+    });
+    road.script.on<Report::ReportPreview>("look at the bill", [&](Report::ReportPreview *p) {
+        printed = p->report().pageTexts(0).join('|');
+        QVERIFY(clickButton(p, QStringLiteral("退出")));
+    });
+    road.script.on<Tfrmywyxstj>("leave", [](Tfrmywyxstj *w) {
+        QTest::keyClick(w->DBGridEh1, Qt::Key_Escape);
+    });
+    const QString failures = road.run(QStringLiteral("业务员销售统计"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(chosen, QStringList{"XS20070105001"});
+    QVERIFY2(printed.contains(QStringLiteral("XS20070105001")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("泰迪熊")), qPrintable(printed));
+}
+
+void TestStatsRoad::analysis()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QString opening, monthly;
+    int pages = 0;
+    road.script.on<Tfrmyyfx>("a period choice, then 打印", [&](Tfrmyyfx *w) {
+        opening = w->sheetText("salesAmount");
+        clickRadio(w->RadioGroup1, 6);   // "上月": nothing
+        monthly = w->sheetText("salesAmount");
+        clickRadio(w->RadioGroup1, 0);
+        QVERIFY(clickButton(w, QStringLiteral("打印")));
+    });
+    road.script.on<TfrmPreviewControl>("look at the page", [&](TfrmPreviewControl *p) {
+        // It renders a moment after it shows; the user waits for it.
+        p->RefreshPrinter();
+        pages = p->component()->pages().pageCount();
+        p->action("btnClose")->trigger();
+    });
+    road.script.on<Tfrmyyfx>("leave", [](Tfrmyyfx *w) {
+        QVERIFY(clickButton(w, QStringLiteral("  关闭  ")));
+    });
+    const QString failures = road.run(QStringLiteral("营业分析"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    QCOMPARE(opening, QStringLiteral("116.00元"));
+    QCOMPARE(monthly, QStringLiteral("0.00元"));
+    QCOMPARE(pages, 1);
+}
+
+QTEST_MAIN(TestStatsRoad)
+#include "tst_statsroad.moc"
