@@ -1592,12 +1592,12 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
 bool TfrmMdiChildNew::SaveFormLayout()
 {
     // The data window's row of the title, else the row the form was opened from.
-    int id = CurAppID.toInt();
     try {
-        if (const std::optional<QSqlRecord> row = FindModuleRow(CurAppTitle, QStringLiteral("0")))
-            id = RowText(*row, QStringLiteral("ID")).toInt();
+        if (const std::optional<AppRecord> app = FindAppRecord(CurAppTitle, QStringLiteral("0")))
+            SetCurrentApp(*app, AppPart::Id);
     } catch (const DbError &) {
     }
+    const int id = CurAppID.toInt();
     CurAppID = QString::number(id);
     m_section = CurDataFormTable + u'-' + CurAppID;
     m_homeSection = m_section;

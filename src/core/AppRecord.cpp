@@ -135,6 +135,10 @@ void SetCurrentApp(const AppRecord &app, AppParts parts)
         CurAppNumber = app.id;
         CurAppFlag = app.flag == u"0";
     }
+    if (parts & AppPart::Id)
+        CurAppID = app.id ? QString::number(app.id) : QString();
+    if (parts & AppPart::Title)
+        CurAppTitle = app.title;
     if (parts & AppPart::Table)
         CurAppFirstTable = app.table;
     if (parts & AppPart::FieldList)
