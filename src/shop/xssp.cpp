@@ -207,13 +207,11 @@ void Tfrmxssp::btnSaveClick()
     accept();
 }
 
-bool ShowSalesLineInput()
+bool ShowSalesLineInput(BillLineTarget &line)
 {
-    BillLineTarget line = ShopStateBill(true);
-    line.discountRate = DefaultDiscountRate;
     Tfrmxssp dialog(line);
     if (Modal::exec(dialog) != QDialog::Accepted)
         return false;
-    CurBillNo = dialog.bill().billNo;
+    line = dialog.bill();
     return true;
 }
