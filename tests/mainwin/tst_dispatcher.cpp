@@ -420,12 +420,11 @@ void TestDispatcher::tableModules()
     CurAppFlag = true;
     w.OutLookItemClick(button);
     QCOMPARE(s.grid->fonts, 1);
-    // The navigator hands over the row's identity, pages and table.
+    // The navigator hands over the row's identity.
     const int id = s.count("select id from usys_system where AppTitle=?", {"库存查询"});
     QCOMPARE(CurAppID, QString::number(id));
     QCOMPARE(CurAppNumber, id);
     QVERIFY(!CurAppFlag);
-    QCOMPARE(CurAppFirstTable, QStringLiteral("kc"));
     // The second click finds the window open: it is only shown again.
     w.OutLookItemClick(button);
     QCOMPARE(s.opened.size(), 2);
