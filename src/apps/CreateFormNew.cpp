@@ -482,7 +482,7 @@ void TfrmMdiChildNew::FormCreate()
     const QString second = layoutString(m_section, QStringLiteral("SecondTable"), {});
     if (!md.isEmpty() && !second.isEmpty()) {
         try {
-            CoreSql::run(QStringLiteral("update usys_system set EqualField=:a, SecondTable=:b "
+            Db::run(Db::shared(), QStringLiteral("update usys_system set EqualField=:a, SecondTable=:b "
                                         "where id=:c"),
                          {{QStringLiteral(":a"), md}, {QStringLiteral(":b"), second},
                           {QStringLiteral(":c"), CurAppID.toInt()}});
@@ -1567,7 +1567,7 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
     }
     QString masterDetail, secondTable, fieldList;
     try {
-        QSqlQuery r = CoreSql::run(QStringLiteral("select * from usys_system where id=:id"),
+        QSqlQuery r = Db::run(Db::shared(), QStringLiteral("select * from usys_system where id=:id"),
                                    {{QStringLiteral(":id"), CurAppID.toInt()}});
         if (r.next()) {
             masterDetail = RowText(r.record(), QStringLiteral("EqualField"));
