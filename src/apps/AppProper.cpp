@@ -26,7 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using CoreSql::run;
+using Db::run;
 
 namespace {
 
@@ -71,7 +71,7 @@ QString roleMark(const QString &level, bool owner)
 
 void SaveAppProperties(const AppProperties &p)
 {
-    run(QStringLiteral("Update  usys_system  set GroupHints=:GroupHints,RecordHints=:RecordHints,"
+    run(Db::shared(), QStringLiteral("Update  usys_system  set GroupHints=:GroupHints,RecordHints=:RecordHints,"
                        "sFilter=:sFilter,ReportTitle=:ReportTitle,DDLSQL=:DDLSQL,"
                        "DDLHint=:DDLHint,DeptIDName=:DeptIDName,QueryMode=:QueryMode,"
                        "UpdateMode=:UpdateMode,ShareFlag=:ShareFlag  where AppTitle=:AppTitle"),
@@ -286,7 +286,7 @@ void TfrmAppProperty::resizeEvent(QResizeEvent *event)
 
 bool TfrmAppProperty::IsAppOwner() const
 {
-    QSqlQuery q = run(QStringLiteral("select count(*) FROM  usys_system where ID=:AppId and "
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select count(*) FROM  usys_system where ID=:AppId and "
                                      "owner=:hostowner"),
                       {{QStringLiteral(":AppId"), m_appId},
                        {QStringLiteral(":hostowner"), CurUserName}});
@@ -301,7 +301,7 @@ void TfrmAppProperty::BuildUserRows()
     };
     QList<User> users;
     {
-        QSqlQuery q = run(QStringLiteral("SELECT * FROM  usys_users order by Ulevel "));
+        QSqlQuery q = run(Db::shared(), QStringLiteral("SELECT * FROM  usys_users order by Ulevel "));
         const QSqlRecord r = q.record();
         const int uid = r.indexOf(QStringLiteral("Uid"));
         const int level = r.indexOf(QStringLiteral("Ulevel"));
@@ -386,7 +386,7 @@ void TfrmAppProperty::LoadFieldRights(const QString &hint)
     const QString user = hint.section(u':', 0, 0);
     QList<FieldRight> fields = ReadFieldRights(user, m_appId);
     if (fields.isEmpty()) {
-        QSqlQuery q = run(QStringLiteral("SELECT * FROM usys_system where Apptitle=:HostTitle "),
+        QSqlQuery q = run(Db::shared(), QStringLiteral("SELECT * FROM usys_system where Apptitle=:HostTitle "),
                           {{QStringLiteral(":HostTitle"), edtTitle->text().trimmed()}});
         QString list;
         QString table;

@@ -484,7 +484,7 @@ void TfrmMdiChildNew::FormCreate()
     const QString second = layoutString(m_section, QStringLiteral("SecondTable"), {});
     if (!md.isEmpty() && !second.isEmpty()) {
         try {
-            CoreSql::run(QStringLiteral("update usys_system set EqualField=:a, SecondTable=:b "
+            Db::run(Db::shared(), QStringLiteral("update usys_system set EqualField=:a, SecondTable=:b "
                                         "where id=:c"),
                          {{QStringLiteral(":a"), md}, {QStringLiteral(":b"), second},
                           {QStringLiteral(":c"), CurAppID.toInt()}});
@@ -1575,7 +1575,7 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
     }
     QString masterDetail, secondTable, fieldList;
     try {
-        QSqlQuery r = CoreSql::run(QStringLiteral("select * from usys_system where id=:id"),
+        QSqlQuery r = Db::run(Db::shared(), QStringLiteral("select * from usys_system where id=:id"),
                                    {{QStringLiteral(":id"), CurAppID.toInt()}});
         if (r.next()) {
             masterDetail = RowText(r.record(), QStringLiteral("EqualField"));
@@ -1600,12 +1600,12 @@ QString TfrmMdiChildNew::BuildLayoutText(const QString &sectionName) const
 bool TfrmMdiChildNew::SaveFormLayout()
 {
     // The data window's row of the title, else the row the form was opened from.
-    int id = CurAppID.toInt();
     try {
-        if (const std::optional<QSqlRecord> row = FindModuleRow(CurAppTitle, QStringLiteral("0")))
-            id = RowText(*row, QStringLiteral("ID")).toInt();
+        if (const std::optional<AppRecord> app = FindAppRecord(CurAppTitle, QStringLiteral("0")))
+            SetCurrentApp(*app, AppPart::Id);
     } catch (const DbError &) {
     }
+    const int id = CurAppID.toInt();
     CurAppID = QString::number(id);
     m_section = CurDataFormTable + u'-' + CurAppID;
     m_homeSection = m_section;

@@ -118,7 +118,7 @@ QString RangeRefusal(const QString &text, double minimum, double maximum)
 
 QList<LinkedFieldRule> LoadLinkedFields(const QString &title)
 {
-    QSqlQuery q = CoreSql::run(
+    QSqlQuery q = Db::run(Db::shared(),
         QStringLiteral("select EField,FromTable,FromFieldName,childField,RField from usys_dict"
                        " where ")
             + CoreSql::titleTest(QStringLiteral("TableName"), QStringLiteral(":Title"), title)
@@ -144,7 +144,7 @@ QList<LinkedFieldRule> LoadLinkedFields(const QString &title)
 
 QStringList DistinctValues(const LinkedFieldRule &rule, const QString &value)
 {
-    QSqlQuery q = CoreSql::run(QStringLiteral("Select distinct ")
+    QSqlQuery q = Db::run(Db::shared(), QStringLiteral("Select distinct ")
                                    + CoreSql::quotedName(rule.ChildField)
                                    + QStringLiteral(" from ") + CoreSql::quotedName(rule.FromTable)
                                    + QStringLiteral(" where ")

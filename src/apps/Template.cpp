@@ -305,7 +305,7 @@ void TfrmTemplate::LoadAppList()
         binds.append({QStringLiteral(":Owner"), CurUserName});
     }
     try {
-        QSqlQuery q = CoreSql::run(sql, binds);
+        QSqlQuery q = Db::run(Db::shared(), sql, binds);
         while (q.next()) {
             m_tables << q.value(0).toString();
             m_apps << q.value(2).toString();
@@ -454,7 +454,7 @@ bool TfrmTemplate::HasFieldRows(int templateId) const
 void TfrmTemplate::CreateBookmarkRows(int templateId, const QStringList &columns)
 {
     for (const QString &c : columns)
-        CoreSql::run(QStringLiteral("insert into usys_dotab1 (Tableid, Field, BookMark) "
+        Db::run(Db::shared(), QStringLiteral("insert into usys_dotab1 (Tableid, Field, BookMark) "
                                     "values (:id, :field, :mark)"),
                      {{QStringLiteral(":id"), templateId},
                       {QStringLiteral(":field"), c.trimmed()},
@@ -465,7 +465,7 @@ void TfrmTemplate::CreateColumnRows(int templateId, const QStringList &columns)
 {
     int col = 0;
     for (const QString &c : columns)
-        CoreSql::run(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) "
+        Db::run(Db::shared(), QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) "
                                     "values (:id, :field, :col)"),
                      {{QStringLiteral(":id"), templateId},
                       {QStringLiteral(":field"), c},
@@ -496,7 +496,7 @@ void TfrmTemplate::btnProperClick()
                 {{QStringLiteral(":HostTitle"), TemplateTable}});
             if (!list.toString().trimmed().isEmpty())
                 SplitString(list.toString(), u',', wanted);
-            QSqlQuery q = CoreSql::run(QStringLiteral("select * from ")
+            QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select * from ")
                                        + CoreSql::quotedName(TemplateTable)
                                        + QStringLiteral(" where 1=0"));
             const QSqlRecord rec = q.record();

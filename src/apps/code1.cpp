@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 using CoreSql::quotedName;
-using CoreSql::run;
+using Db::run;
 
 QList<ListField> ReadListFields(const QString &title)
 {
-    QSqlQuery q = run(QStringLiteral("Select ") + quotedName(QStringLiteral("range"))
+    QSqlQuery q = run(Db::shared(), QStringLiteral("Select ") + quotedName(QStringLiteral("range"))
                           + QStringLiteral(",Efield,") + quotedName(QStringLiteral("Type"))
                           + QStringLiteral(",CField from usys_dict where TableName=:Apptitle"),
                       {{QStringLiteral(":Apptitle"), title}});
@@ -37,7 +37,7 @@ QString SaveListFields(const QString &title, const QList<ListField> &lists)
 {
     return RunInTransaction(Db::shared(), [&] {
         for (const ListField &f : lists) {
-            run(QStringLiteral("update  usys_dict set ") + quotedName(QStringLiteral("range"))
+            run(Db::shared(), QStringLiteral("update  usys_dict set ") + quotedName(QStringLiteral("range"))
                     + QStringLiteral(" = :range where TableName=:title and EField=:EField"),
                 {{QStringLiteral(":range"), f.range},
                  {QStringLiteral(":title"), title},

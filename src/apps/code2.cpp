@@ -1,5 +1,6 @@
 #include "apps/code2.h"
 
+#include "platform/db/Connection.h"
 #include "apps/code1.h"
 #include "core/CoreSql.h"
 #include "platform/ui/Msg.h"
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 using CoreSql::quotedName;
-using CoreSql::run;
+using Db::run;
 
 namespace {
 
@@ -34,7 +35,7 @@ QString mainCaption()
 QStringList ValueListTitles()
 {
     // A list emptied to '' (or to blanks) lists nothing, on every kind of database.
-    QSqlQuery q = run(QStringLiteral("select distinct tablename from usys_dict where trim(")
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select distinct tablename from usys_dict where trim(")
                       + quotedName(QStringLiteral("range")) + QStringLiteral(")<>''"));
     QStringList titles;
     while (q.next())

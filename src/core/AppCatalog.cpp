@@ -16,13 +16,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-using CoreSql::run;
+using Db::run;
 
 namespace {
 
 int maxIdOf(const QString &table)
 {
-    QSqlQuery q = run(QStringLiteral("select max(id) from ") + table);
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select max(id) from ") + table);
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -119,7 +119,7 @@ QString LookupListValue(const NameValueList &editor, const QString &key)
 
 bool AppTitleExists(const QString &Owner)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT AppTitle,owner FROM  usys_system where "
+    QSqlQuery q = run(Db::shared(), QStringLiteral("SELECT AppTitle,owner FROM  usys_system where "
                                      "AppTitle=:HostTitle  and owner=:HostOwner"),
                       {{QStringLiteral(":HostTitle"), CurAppTitle},
                        {QStringLiteral(":HostOwner"), Owner}});
@@ -144,7 +144,7 @@ int GetMaxInformId()
 QString NextChildCode()
 {
     // As text "A100000" sorts below "A99999": the longest code is the greatest.
-    QSqlQuery q = run(QStringLiteral("select child from usys_system"));
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select child from usys_system"));
     QString greatest;
     while (q.next()) {
         const QString code = q.value(0).toString().trimmed();
@@ -172,7 +172,7 @@ int AddCatalogRow(const QList<QPair<QString, QVariant>> &columns)
         id = GetMaxId();
         binds.append({QStringLiteral(":Hostid"), id});
         binds.append({QStringLiteral(":hostdispid"), id});
-        run(QStringLiteral("insert into  usys_system(id,") + names.join(u',')
+        run(Db::shared(), QStringLiteral("insert into  usys_system(id,") + names.join(u',')
                 + QStringLiteral(",dispid) values(:Hostid,") + marks.join(u',')
                 + QStringLiteral(",:hostdispid)"),
             binds);
@@ -183,15 +183,15 @@ int AddCatalogRow(const QList<QPair<QString, QVariant>> &columns)
                                + QStringLiteral(") values(") + marks.join(u',')
                                + QLatin1Char(')');
         if (Db::shared().kind() == Db::Kind::PostgreSql) {
-            QSqlQuery q = run(insert + QStringLiteral(" returning id"), binds);
+            QSqlQuery q = run(Db::shared(), insert + QStringLiteral(" returning id"), binds);
             if (!q.next())
                 throw DbError(QStringLiteral("新目录的编号没有返回"));
             id = q.value(0).toInt();
         } else {
-            QSqlQuery q = run(insert, binds);
+            QSqlQuery q = run(Db::shared(), insert, binds);
             id = q.lastInsertId().toInt();
         }
-        run(QStringLiteral("Update usys_system set dispid=:hostdispid where id=:HostIndex"),
+        run(Db::shared(), QStringLiteral("Update usys_system set dispid=:hostdispid where id=:HostIndex"),
             {{QStringLiteral(":hostdispid"), id}, {QStringLiteral(":HostIndex"), id}});
     }
     change.commit();
@@ -207,45 +207,45 @@ int AddTreeNode(const QString &ParentCode)
 
 void DeleteTreeNode(int Id)
 {
-    run(QStringLiteral("delete from usys_system where id=:HostIndex"),
+    run(Db::shared(), QStringLiteral("delete from usys_system where id=:HostIndex"),
         {{QStringLiteral(":HostIndex"), Id}});
 }
 
 void RenameTreeNode(int Id, const QString &Caption)
 {
-    run(QStringLiteral("Update usys_system set  Apptitle=:hostcaption where id=:HostIndex"),
+    run(Db::shared(), QStringLiteral("Update usys_system set  Apptitle=:hostcaption where id=:HostIndex"),
         {{QStringLiteral(":hostcaption"), Caption}, {QStringLiteral(":HostIndex"), Id}});
 }
 
 void MoveTreeNode(int NewParentId, int NodeId)
 {
-    QSqlQuery q = run(QStringLiteral("select child from usys_system where id=:HostIndex"),
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select child from usys_system where id=:HostIndex"),
                       {{QStringLiteral(":HostIndex"), NewParentId}});
     // Without its target the node would hang under no parent and vanish from the tree.
     if (!q.next())
         throw DbError(QStringLiteral("目标节点不存在，无法移动"));
     const QString parentCode = q.value(0).toString();
-    run(QStringLiteral("Update usys_system set  Parent=:hostparentid where id=:HostIndex"),
+    run(Db::shared(), QStringLiteral("Update usys_system set  Parent=:hostparentid where id=:HostIndex"),
         {{QStringLiteral(":hostparentid"), parentCode}, {QStringLiteral(":HostIndex"), NodeId}});
 }
 
 void RenameTableName(const QString &Table, const QString &OldTitle, const QString &NewTitle)
 {
-    run(QStringLiteral("Update ") + CoreSql::quotedName(Table)
+    run(Db::shared(), QStringLiteral("Update ") + CoreSql::quotedName(Table)
             + QStringLiteral(" Set TableName =:HostNewTitle\n where TableName= :HostOldTitle"),
         {{QStringLiteral(":HostNewTitle"), NewTitle}, {QStringLiteral(":HostOldTitle"), OldTitle}});
 }
 
 void RenameAppName(const QString &Table, const QString &OldTitle, const QString &NewTitle)
 {
-    run(QStringLiteral("Update ") + CoreSql::quotedName(Table)
+    run(Db::shared(), QStringLiteral("Update ") + CoreSql::quotedName(Table)
             + QStringLiteral(" Set AppName =:HostNewTitle\n where AppName= :HostOldTitle"),
         {{QStringLiteral(":HostNewTitle"), NewTitle}, {QStringLiteral(":HostOldTitle"), OldTitle}});
 }
 
 QString OwnerAppFilter(const QString &Owner)
 {
-    QSqlQuery q = run(QStringLiteral("Select AppTitle from  usys_system\n where Owner =:HostOwner"),
+    QSqlQuery q = run(Db::shared(), QStringLiteral("Select AppTitle from  usys_system\n where Owner =:HostOwner"),
                       {{QStringLiteral(":HostOwner"), Owner}});
     QStringList parts;
     while (q.next())
@@ -256,7 +256,7 @@ QString OwnerAppFilter(const QString &Owner)
 
 void GetAppTables(QString &Alias, QString &Table)
 {
-    QSqlQuery q = run(QStringLiteral("SELECT firsttable,Databasalias,ExtTable FROM  usys_system "
+    QSqlQuery q = run(Db::shared(), QStringLiteral("SELECT firsttable,Databasalias,ExtTable FROM  usys_system "
                                      "where AppTitle=:HostTitle"),
                       {{QStringLiteral(":HostTitle"), CurAppTitle}});
     QString firstTable;
@@ -288,7 +288,7 @@ int CountMasterDetail(const QString &Id)
 void GetFirstTable(const QString &Title, QString &Table)
 {
     try {
-        QSqlQuery q = run(QStringLiteral("select FirstTable from usys_system  where "
+        QSqlQuery q = run(Db::shared(), QStringLiteral("select FirstTable from usys_system  where "
                                          "apptitle=:Hostid"),
                           {{QStringLiteral(":Hostid"), Title}});
         if (q.next())
@@ -301,7 +301,7 @@ void LoadSharedApps()
 {
     SharedAppList.clear();
     try {
-        QSqlQuery q = run(QStringLiteral("Select AppTitle from   usys_system where "
+        QSqlQuery q = run(Db::shared(), QStringLiteral("Select AppTitle from   usys_system where "
                                          "ShareFlag=:hostShareFlag1 or ShareFlag=:hostShareFlag2"),
                           {{QStringLiteral(":hostShareFlag1"), 1},
                            {QStringLiteral(":hostShareFlag2"), -1}});

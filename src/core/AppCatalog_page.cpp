@@ -3,6 +3,7 @@
 // of a system function).
 #include "core/AppCatalog.h"
 
+#include "platform/db/Connection.h"
 #include "core/CoreSql.h"
 #include "core/DictLookup.h"
 #include "core/Globals.h"
@@ -99,7 +100,7 @@ QStringList pageLines()
 
     QList<PageRow> rows;
     {
-        QSqlQuery q = CoreSql::run(QStringLiteral("select ID,Owner,AppTitle,Flag,ExeFileName,"
+        QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select ID,Owner,AppTitle,Flag,ExeFileName,"
                                                   "DispId,ShareFlag,Flag from  usys_system "
                                                   "order by DispId,id"));
         while (q.next())

@@ -1,5 +1,6 @@
 #include "core/AppRecord.h"
 
+#include "platform/db/Connection.h"
 #include "core/CoreSql.h"
 #include "core/Globals.h"
 
@@ -18,7 +19,7 @@ std::optional<QSqlRecord> findRow(const QString &title, const QString *flag, boo
     if (withTable)
         sql += QStringLiteral(" and FirstTable<>''");
     sql += QStringLiteral(" order by id");
-    QSqlQuery q = CoreSql::run(sql, binds);
+    QSqlQuery q = Db::run(Db::shared(), sql, binds);
     while (q.next()) {
         // Titles compare with their letter case, whatever the column's collation does.
         const QSqlRecord r = q.record();
@@ -101,7 +102,7 @@ std::optional<AppRecord> FindAppRecord(const QString &title, const QString &flag
 
 std::optional<AppRecord> ReadAppRecord(int id)
 {
-    QSqlQuery q = CoreSql::run(QStringLiteral("select * from usys_system where id=:HostIndex"),
+    QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select * from usys_system where id=:HostIndex"),
                                {{QStringLiteral(":HostIndex"), id}});
     if (!q.next())
         return std::nullopt;
@@ -135,6 +136,10 @@ void SetCurrentApp(const AppRecord &app, AppParts parts)
         CurAppNumber = app.id;
         CurAppFlag = app.flag == u"0";
     }
+    if (parts & AppPart::Id)
+        CurAppID = app.id ? QString::number(app.id) : QString();
+    if (parts & AppPart::Title)
+        CurAppTitle = app.title;
     if (parts & AppPart::Table)
         CurAppFirstTable = app.table;
     if (parts & AppPart::FieldList)

@@ -85,6 +85,9 @@ enum class AppPart {
     Properties = 0x800, // owner, creator, date, description, program, alias, raw hints, filter
                         // text and department field of the properties dialog
     ExeFile = 0x1000,   // CurAppExeFileName
+    Id = 0x2000,        // CurAppID alone: a data form over an open window takes the id of the
+                        // row that holds its layout, the window keeps its kind and rights
+    Title = 0x4000,     // CurAppTitle
 };
 Q_DECLARE_FLAGS(AppParts, AppPart)
 Q_DECLARE_OPERATORS_FOR_FLAGS(AppParts)

@@ -5,11 +5,6 @@
 
 namespace CoreSql {
 
-QSqlQuery run(const QString &sql, const Binds &binds)
-{
-    return Db::run(Db::shared(), sql, binds);
-}
-
 QString titleTest(const QString &column, const QString &placeholder, const QString &title)
 {
     if (!title.isEmpty())

@@ -18,10 +18,6 @@ namespace CoreSql {
 using Db::Binds;
 using Db::bind;
 using Db::quotedName;
-using Db::run;
-
-// Db::run on the shared connection.
-QSqlQuery run(const QString &sql, const Binds &binds = {});
 
 // "column=placeholder", or, for an empty title, a test that also finds NULL: a blank title was
 // stored as NULL by older libraries, and those rows are the common definitions.

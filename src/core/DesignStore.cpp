@@ -87,7 +87,7 @@ Row rowOf(const QSqlRecord &r, const QStringList &columns)
 QString loadText(int appId, Kind kind)
 {
     const auto read = [appId](const QString &column) {
-        QSqlQuery r = CoreSql::run(QStringLiteral("select ") + q(column)
+        QSqlQuery r = Db::run(Db::shared(), QStringLiteral("select ") + q(column)
                                        + QStringLiteral(" from usys_system where id=:HostID"),
                                    {{QStringLiteral(":HostID"), appId}});
         return r.next() ? r.value(0).toString() : QString();
@@ -119,7 +119,7 @@ void insertRow(const QString &table, const Row &values, const QStringList &colum
         if (values.contains(c))
             add(c, values.value(c));
     }
-    CoreSql::run(QStringLiteral("insert into ") + table + QStringLiteral(" (")
+    Db::run(Db::shared(), QStringLiteral("insert into ") + table + QStringLiteral(" (")
                      + names.join(u',') + QStringLiteral(") values (") + marks.join(u',')
                      + u')',
                  binds);
@@ -130,7 +130,7 @@ int insertTemplate(const Table &t, const Row &values, const QStringList &columns
                    const QVariant &title)
 {
     if (Db::dialect().programSuppliesIdentity()) {
-        QSqlQuery r = CoreSql::run(QStringLiteral("select max(") + q(t.number)
+        QSqlQuery r = Db::run(Db::shared(), QStringLiteral("select max(") + q(t.number)
                                    + QStringLiteral(") from ") + t.name);
         const int number = r.next() ? r.value(0).toInt() + 1 : 1;
         insertRow(t.name, values, columns, {{t.number, number}, {t.key, title}});
@@ -138,7 +138,7 @@ int insertTemplate(const Table &t, const Row &values, const QStringList &columns
     }
     insertRow(t.name, values, columns, {{t.key, title}});
     // The newest number of the title is the one just inserted: numbers only grow.
-    QSqlQuery r = CoreSql::run(QStringLiteral("select max(") + q(t.number)
+    QSqlQuery r = Db::run(Db::shared(), QStringLiteral("select max(") + q(t.number)
                                    + QStringLiteral(") from ") + t.name + QStringLiteral(" where ")
                                    + q(t.key) + QStringLiteral("=:HostKey"),
                                {{QStringLiteral(":HostKey"), title}});
@@ -150,20 +150,20 @@ int insertTemplate(const Table &t, const Row &values, const QStringList &columns
 void deleteRows(const Table &t, const QVariant &key)
 {
     if (!t.ruleTable.isEmpty()) {
-        CoreSql::run(QStringLiteral("delete from ") + t.ruleTable + QStringLiteral(" where ")
+        Db::run(Db::shared(), QStringLiteral("delete from ") + t.ruleTable + QStringLiteral(" where ")
                          + q(t.number) + QStringLiteral(" in (select ") + q(t.number)
                          + QStringLiteral(" from ") + t.name + QStringLiteral(" where ")
                          + q(t.key) + QStringLiteral("=:HostKey)"),
                      {{QStringLiteral(":HostKey"), key}});
     }
-    CoreSql::run(QStringLiteral("delete from ") + t.name + QStringLiteral(" where ") + q(t.key)
+    Db::run(Db::shared(), QStringLiteral("delete from ") + t.name + QStringLiteral(" where ") + q(t.key)
                      + QStringLiteral("=:HostKey"),
                  {{QStringLiteral(":HostKey"), key}});
 }
 
 void storeText(int appId, Kind kind, const QString &text)
 {
-    QSqlQuery r = CoreSql::run(QStringLiteral("update usys_system set ") + q(textColumn(kind))
+    QSqlQuery r = Db::run(Db::shared(), QStringLiteral("update usys_system set ") + q(textColumn(kind))
                                    + QStringLiteral("=:HostText where id=:HostID"),
                                {{QStringLiteral(":HostText"),
                                  text.isNull() ? QVariant(QMetaType(QMetaType::QString)) : text},
@@ -258,7 +258,7 @@ Design load(int appId, Kind kind)
     QStringList columns = itemColumns(kind);
     if (!t.ruleTable.isEmpty())
         columns.prepend(t.number);
-    QSqlQuery r = CoreSql::run(QStringLiteral("select * from ") + t.name
+    QSqlQuery r = Db::run(Db::shared(), QStringLiteral("select * from ") + t.name
                                    + QStringLiteral(" where ") + q(t.key)
                                    + QStringLiteral("=:HostKey order by ") + t.order,
                                {{QStringLiteral(":HostKey"), key}});
@@ -267,7 +267,7 @@ Design load(int appId, Kind kind)
     if (t.ruleTable.isEmpty())
         return d;
     for (Item &item : d.items) {
-        QSqlQuery rules = CoreSql::run(QStringLiteral("select * from ") + t.ruleTable
+        QSqlQuery rules = Db::run(Db::shared(), QStringLiteral("select * from ") + t.ruleTable
                                            + QStringLiteral(" where ") + q(t.number)
                                            + QStringLiteral("=:HostNumber"),
                                        {{QStringLiteral(":HostNumber"), item.values.value(t.number)}});
@@ -301,7 +301,7 @@ std::optional<Row> templateRow(const QString &appTitle, Kind kind, int number)
     std::optional<Transaction> probe;
     if (Db::shared().inTransaction())
         probe.emplace(Db::shared());
-    QSqlQuery r = CoreSql::run(QStringLiteral("select * from ") + t.name
+    QSqlQuery r = Db::run(Db::shared(), QStringLiteral("select * from ") + t.name
                                    + QStringLiteral(" where ") + q(t.key)
                                    + QStringLiteral("=:HostKey and ") + q(t.number)
                                    + QStringLiteral("=:HostNumber"),
@@ -320,7 +320,7 @@ void renameUser(const QString &oldName, const QString &newName)
     const Table t = tableOf(Kind::ViewFields);
     if (!SystemTablesSql::tableExists(Db::shared(), t.name))
         return;
-    CoreSql::run(QStringLiteral("update ") + t.name
+    Db::run(Db::shared(), QStringLiteral("update ") + t.name
                      + QStringLiteral(" set Uid=:HostUID where Uid=:OLDUID"),
                  {{QStringLiteral(":HostUID"), newName}, {QStringLiteral(":OLDUID"), oldName}});
 }
@@ -330,7 +330,7 @@ void removeUser(const QString &name)
     const Table t = tableOf(Kind::ViewFields);
     if (!SystemTablesSql::tableExists(Db::shared(), t.name))
         return;
-    CoreSql::run(QStringLiteral("delete from ") + t.name + QStringLiteral(" where Uid=:uid"),
+    Db::run(Db::shared(), QStringLiteral("delete from ") + t.name + QStringLiteral(" where Uid=:uid"),
                  {{QStringLiteral(":uid"), name}});
 }
 

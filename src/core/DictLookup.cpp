@@ -18,7 +18,7 @@
 #include <optional>
 
 using CoreSql::flagValue;
-using CoreSql::run;
+using Db::run;
 using CoreSql::titleTest;
 
 namespace {
@@ -140,7 +140,7 @@ QString GetFieldCaption(const QString &title, const QString &field)
     if (NoSystemTables)
         return field;
     try {
-        QSqlQuery q = run(QStringLiteral("select CField from  usys_dict  where eField=:HostFieldName"
+        QSqlQuery q = run(Db::shared(), QStringLiteral("select CField from  usys_dict  where eField=:HostFieldName"
                                          " and ")
                               + titleTest(QStringLiteral("TableName"),
                                           QStringLiteral(":HostApptitle"), title),
@@ -161,7 +161,7 @@ QString GetFieldName(const QString &title, const QString &caption)
     if (NoSystemTables)
         return caption;
     try {
-        QSqlQuery q = run(QStringLiteral("select EField from  usys_dict  where CField=:HostFieldName"
+        QSqlQuery q = run(Db::shared(), QStringLiteral("select EField from  usys_dict  where CField=:HostFieldName"
                                          " and ")
                               + titleTest(QStringLiteral("TableName"),
                                           QStringLiteral(":HostApptitle"), title),
@@ -179,7 +179,7 @@ QString GetFieldName(const QString &title, const QString &caption)
 
 QString GetGridTitleCaption(const QString &title, const QString &field)
 {
-    QSqlQuery q = run(QStringLiteral("select GridTitleCaption,CField from  usys_dict  where "
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select GridTitleCaption,CField from  usys_dict  where "
                                      "eField=:HostFieldName and ")
                           + titleTest(QStringLiteral("TableName"),
                                       QStringLiteral(":HostApptitle"), title),
@@ -201,7 +201,7 @@ QString GetGridTitleCaption(const QString &title, const QString &field)
 
 NameValueList FillCaptionList(const QString &title)
 {
-    QSqlQuery q = run(QStringLiteral("select CField,EField from  usys_dict  where  ")
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select CField,EField from  usys_dict  where  ")
                           + titleTest(QStringLiteral("TableName"),
                                       QStringLiteral(":HostApptitle"), title),
                       {{QStringLiteral(":HostApptitle"), title}});
@@ -233,7 +233,7 @@ void GetFieldChoiceList(const QString &title, const QString &field, TFieldChoice
         CurFieldReadOnly = false;
         CurFieldChooseGrid = false;
 
-        QSqlQuery q = run(QStringLiteral("Select isDefine,FromTable,FromFieldName,Range,chooseInput,"
+        QSqlQuery q = run(Db::shared(), QStringLiteral("Select isDefine,FromTable,FromFieldName,Range,chooseInput,"
                                          "MaxValue,MinValue,radio,readonly,choosegrid,"
                                          "FromTableSQL from  usys_dict ")
                               + byTitleAndField(title, QStringLiteral(":HostFieldName")),
@@ -355,7 +355,7 @@ QString AddDeptFilter(const QString &condition)
 bool GetChooseWindow(const QString &title, const QString &field)
 {
     try {
-        QSqlQuery q = run(QStringLiteral("Select chooseWindow from  usys_dict ")
+        QSqlQuery q = run(Db::shared(), QStringLiteral("Select chooseWindow from  usys_dict ")
                               + byTitleAndField(title, QStringLiteral(":HostFieldName")),
                           {{QStringLiteral(":Tablestr"), title},
                            {QStringLiteral(":HostFieldName"), field}});
@@ -367,7 +367,7 @@ bool GetChooseWindow(const QString &title, const QString &field)
 
 QString GetFieldRange(const QString &title, const QString &field)
 {
-    QSqlQuery q = run(QStringLiteral("Select Range from  usys_dict")
+    QSqlQuery q = run(Db::shared(), QStringLiteral("Select Range from  usys_dict")
                           + byTitleAndField(title, QStringLiteral(":HostFieldName")),
                       {{QStringLiteral(":Tablestr"), title},
                        {QStringLiteral(":HostFieldName"), field}});
@@ -376,7 +376,7 @@ QString GetFieldRange(const QString &title, const QString &field)
 
 QString GetRangeText(const QString &title, const QString &field)
 {
-    QSqlQuery q = run(QStringLiteral("Select Range from  usys_dict")
+    QSqlQuery q = run(Db::shared(), QStringLiteral("Select Range from  usys_dict")
                           + byTitleAndField(title, QStringLiteral(":HostFieldName")),
                       {{QStringLiteral(":Tablestr"), title},
                        {QStringLiteral(":HostFieldName"), field}});
@@ -389,7 +389,7 @@ QString GetRangeText(const QString &title, const QString &field)
 bool IsDocFileField(const QString &title, const QString &field)
 {
     try {
-        QSqlQuery q = run(QStringLiteral("Select DocFile from  usys_dict ")
+        QSqlQuery q = run(Db::shared(), QStringLiteral("Select DocFile from  usys_dict ")
                               + byTitleAndField(title, QStringLiteral(":FieldName")),
                           {{QStringLiteral(":Tablestr"), title},
                            {QStringLiteral(":FieldName"), field}});
@@ -402,7 +402,7 @@ bool IsDocFileField(const QString &title, const QString &field)
 void GetFromTableInfo(const QString &title, const QString &field, QString &fromTable,
                       QString &fromField, QString &fromTableSQL)
 {
-    QSqlQuery q = run(QStringLiteral("select FromTable,FromFieldName,FromTableSQL from usys_dict"
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select FromTable,FromFieldName,FromTableSQL from usys_dict"
                                      "  where ")
                           + titleTest(QStringLiteral("TableName"), QStringLiteral(":appName"),
                                       title)
@@ -451,7 +451,7 @@ void ApplyDisplayFormats(DataSource *source, const QString &title)
             continue;
         if (!rows) {
             rows.emplace();
-            QSqlQuery q = run(QStringLiteral("Select EField,displayformat,digit from usys_dict ")
+            QSqlQuery q = run(Db::shared(), QStringLiteral("Select EField,displayformat,digit from usys_dict ")
                                   + QStringLiteral("\nwhere ")
                                   + titleTest(QStringLiteral("TableName"),
                                               QStringLiteral(":HostTable"), title),
@@ -502,7 +502,7 @@ int TextWidthOf(const QString &text, const QFont &font)
 
 QStringList ValueListRanges(const QString &title)
 {
-    QSqlQuery q = run(QStringLiteral("Select range from  usys_dict \nwhere ") + byTitle(title),
+    QSqlQuery q = run(Db::shared(), QStringLiteral("Select range from  usys_dict \nwhere ") + byTitle(title),
                       {{QStringLiteral(":Title"), title}});
     QStringList ranges;
     while (q.next()) {
@@ -515,7 +515,7 @@ QStringList ValueListRanges(const QString &title)
 
 QList<CodeTableField> CodeTableFields(const QString &title)
 {
-    QSqlQuery q = run(QStringLiteral("Select FromTable,EField from  usys_dict \nwhere ")
+    QSqlQuery q = run(Db::shared(), QStringLiteral("Select FromTable,EField from  usys_dict \nwhere ")
                           + byTitle(title) + QStringLiteral(" and FromTable<>:HostFromTable"),
                       {{QStringLiteral(":Title"), title},
                        {QStringLiteral(":HostFromTable"), QString()}});
@@ -538,7 +538,7 @@ bool HasCodeTables(const QString &title)
 bool CountCountFields(const QString &title)
 {
     try {
-        QSqlQuery q = run(QStringLiteral("Select count(*) from  usys_dict\nwhere ") + byTitle(title)
+        QSqlQuery q = run(Db::shared(), QStringLiteral("Select count(*) from  usys_dict\nwhere ") + byTitle(title)
                               + QStringLiteral(" and ") + countFlagTest(),
                           {{QStringLiteral(":Title"), title}});
         return q.next() && q.value(0).toLongLong() > 0;
@@ -551,7 +551,7 @@ void CountSummaryFields(const QString &title, bool &sum, bool &average, bool &co
 {
     const QString head = QStringLiteral("Select count(*) from  usys_dict\nwhere ") + byTitle(title);
     const auto counted = [&](const QString &test, const CoreSql::Binds &binds) {
-        QSqlQuery q = run(head + QStringLiteral(" and ") + test, binds);
+        QSqlQuery q = run(Db::shared(), head + QStringLiteral(" and ") + test, binds);
         return q.next() && q.value(0).toLongLong() > 0;
     };
     try {
@@ -571,7 +571,7 @@ void GetSummaryFlags(const QString &title, QStringList &sumList, QStringList &av
                      QStringList &countList)
 {
     try {
-        QSqlQuery q = run(QStringLiteral("Select fvtsum,fvtavg,fvtcount,Efield from  usys_dict\n"
+        QSqlQuery q = run(Db::shared(), QStringLiteral("Select fvtsum,fvtavg,fvtcount,Efield from  usys_dict\n"
                                          "where ")
                               + byTitle(title) + QLatin1Char(' '),
                           {{QStringLiteral(":Title"), title}});
@@ -592,7 +592,7 @@ void GetCountFields(const QString &title, QString &captions, QString &names)
 {
     if (NoSystemTables)
         return;
-    QSqlQuery q = run(QStringLiteral("Select EField,CField from  usys_dict\nwhere ") + byTitle(title)
+    QSqlQuery q = run(Db::shared(), QStringLiteral("Select EField,CField from  usys_dict\nwhere ") + byTitle(title)
                           + QStringLiteral(" and ") + countFlagTest(),
                       {{QStringLiteral(":Title"), title}});
     QStringList c;
@@ -607,7 +607,7 @@ void GetCountFields(const QString &title, QString &captions, QString &names)
 
 void GetDateCountFields(const QString &title, QString &names)
 {
-    QSqlQuery q = run(QStringLiteral("Select EField from  usys_dict\nwhere ") + byTitle(title)
+    QSqlQuery q = run(Db::shared(), QStringLiteral("Select EField from  usys_dict\nwhere ") + byTitle(title)
                           + QStringLiteral(" and ") + countFlagTest()
                           + QStringLiteral(" and type=:DateStr and Range  not like :HostRange"),
                       {{QStringLiteral(":Title"), title},
@@ -622,7 +622,7 @@ void GetDateCountFields(const QString &title, QString &names)
 bool LoadEventReminders()
 {
     try {
-        QSqlQuery q = run(QStringLiteral("select event,eventname,intervalday,EField,CField,"
+        QSqlQuery q = run(Db::shared(), QStringLiteral("select event,eventname,intervalday,EField,CField,"
                                          "t2.FirstTable,t2.sFilter,t2.Apptitle from usys_dict t1,"
                                          "usys_system t2 \nwhere t2.Apptitle=t1.TableName and "
                                          "Event")

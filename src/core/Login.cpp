@@ -1,5 +1,6 @@
 #include "core/Login.h"
 
+#include "platform/db/Connection.h"
 #include "core/CoreSql.h"
 #include "core/Globals.h"
 #include "core/Password.h"
@@ -135,10 +136,10 @@ void TfrmLogin::buildNormal()
     m_failures = 0;
     try {
         try {
-            CoreSql::run(QStringLiteral("select * from usys_users where 1=0"));
+            Db::run(Db::shared(), QStringLiteral("select * from usys_users where 1=0"));
         } catch (const DbError &) {
             CreateUsersTable();
-            CoreSql::run(QStringLiteral("select * from usys_users where 1=0"));
+            Db::run(Db::shared(), QStringLiteral("select * from usys_users where 1=0"));
         }
     } catch (const std::exception &e) {
         UserSql::showError(UserSql::errorText(e));

@@ -1,5 +1,6 @@
 #include "core/RecordGrant.h"
 
+#include "platform/db/Connection.h"
 #include "core/CoreSql.h"
 #include "core/UserAdmin.h"
 #include "core/UserSql.h"
@@ -21,7 +22,7 @@ constexpr int RowHeight = 20;
 
 QStringList readColumn(const QString &sql)
 {
-    QSqlQuery q = CoreSql::run(sql);
+    QSqlQuery q = Db::run(Db::shared(), sql);
     QStringList values;
     while (q.next())
         values << q.value(0).toString();

@@ -70,7 +70,7 @@ bool findRegion(const QString &id18, QString &name, QString &nativePlace)
     const QStringList codes = {id18.left(6), id18.left(4) + QStringLiteral("00"),
                                id18.left(2) + QStringLiteral("0000")};
     for (const QString &code : codes) {
-        QSqlQuery q = CoreSql::run(QStringLiteral("select * from sfz where BM=:ID"),
+        QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select * from sfz where BM=:ID"),
                                    {{QStringLiteral(":ID"), code}});
         if (q.next()) {
             name = q.value(QStringLiteral("DQ")).toString();
@@ -276,7 +276,7 @@ qint64 SumCaseVisits(const QString &caseNo)
 
 qint64 GetContractRecord(const QString &table, const QString &contract)
 {
-    QSqlQuery q = CoreSql::run(QStringLiteral("select * from ") + CoreSql::quotedName(table)
+    QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select * from ") + CoreSql::quotedName(table)
                                    + QStringLiteral(" where 合同编号=:htid"),
                                {{QStringLiteral(":htid"), contract}});
     if (!q.next() || q.record().count() < 2)
@@ -303,7 +303,7 @@ bool FieldExists(const QString &table, const QString &columns)
     for (const QString &c : columns.split(QLatin1Char(',')))
         quoted << CoreSql::quotedName(c.trimmed());
     try {
-        CoreSql::run(QStringLiteral("select ") + quoted.join(QLatin1Char(','))
+        Db::run(Db::shared(), QStringLiteral("select ") + quoted.join(QLatin1Char(','))
                      + QStringLiteral(" from ") + CoreSql::quotedName(table)
                      + QStringLiteral(" where 1=0"));
         return true;
@@ -352,12 +352,12 @@ QString GetCaseState(const QString &table, const QString &caseNo)
     const QString from = QStringLiteral("select 是否完结 from ") + CoreSql::quotedName(table)
         + QStringLiteral(" where 案件编号=:ajbh");
     for (const QString &state : {QStringLiteral("失败"), QStringLiteral("办理中")}) {
-        if (CoreSql::run(from + QStringLiteral(" and 是否完结=:sfwj"),
+        if (Db::run(Db::shared(), from + QStringLiteral(" and 是否完结=:sfwj"),
                          {{QStringLiteral(":ajbh"), caseNo}, {QStringLiteral(":sfwj"), state}})
                 .next())
             return state;
     }
-    return CoreSql::run(from, {{QStringLiteral(":ajbh"), caseNo}}).next()
+    return Db::run(Db::shared(), from, {{QStringLiteral(":ajbh"), caseNo}}).next()
         ? QStringLiteral("已办结")
         : QStringLiteral("办理中");
 }

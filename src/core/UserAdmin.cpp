@@ -12,7 +12,7 @@
 #include <QSqlRecord>
 
 using CoreSql::quotedName;
-using CoreSql::run;
+using Db::run;
 
 const QStringList UserLevelCaptions = {QStringLiteral("系统用户"), QStringLiteral("管理用户"),
                                        QStringLiteral("部门用户"), QStringLiteral("普通用户")};
@@ -36,7 +36,7 @@ void commit(Transaction &t)
 void insertRightsRow(const QVariant &appId, const QString &user, const TAppRights &r)
 {
     auto bit = [](bool b) { return QVariant(b ? 1 : 0); };
-    run(QStringLiteral("insert into  usys_dispList (Appid,browseRight,updateRight,addright,"
+    run(Db::shared(), QStringLiteral("insert into  usys_dispList (Appid,browseRight,updateRight,addright,"
                        "exportright,printright,deleteright,UserId)\n"
                        " Values(:appid,:R,:w,:a,:e,:p,:d,:UserID)"),
         {{QStringLiteral(":appid"), appId},
@@ -69,12 +69,12 @@ bool UserNameTaken(const QString &name, const QVariant &excludeId)
         sql += QStringLiteral("\n and id <>:hostid");
         binds.append({QStringLiteral(":hostid"), excludeId});
     }
-    return run(sql, binds).next();
+    return run(Db::shared(), sql, binds).next();
 }
 
 void AddUser(const UserRecord &user)
 {
-    run(QStringLiteral("insert into  usys_users(uid,pwd,uLevel,state,descrip,ugroup) "
+    run(Db::shared(), QStringLiteral("insert into  usys_users(uid,pwd,uLevel,state,descrip,ugroup) "
                        "values(:uid,:upassword,:uLevel,:state,:descrip,:UGroup)"),
         {{QStringLiteral(":uid"), user.name},
          {QStringLiteral(":upassword"), EncodePassword(user.password)},
@@ -103,7 +103,7 @@ void ModifyUser(const QVariant &id, const QString &oldName, const UserRecord &us
                             {QStringLiteral(":state"), user.state.trimmed()},
                             {QStringLiteral(":descrip"), levelCaption(user.level)},
                             {QStringLiteral(":id"), id}};
-    run(sql, binds);
+    run(Db::shared(), sql, binds);
     if (user.name != oldName)
         RenameUserRights(oldName, user.name);
     commit(t);
@@ -112,7 +112,7 @@ void ModifyUser(const QVariant &id, const QString &oldName, const UserRecord &us
 void RenameUserRights(const QString &oldName, const QString &newName)
 {
     if (hasTable(QStringLiteral("USYS_DISPLIST")))
-        run(QStringLiteral("Update usys_displist set UserID =:HostUID\n where UserID= :OLDUID"),
+        run(Db::shared(), QStringLiteral("Update usys_displist set UserID =:HostUID\n where UserID= :OLDUID"),
             {{QStringLiteral(":HostUID"), newName}, {QStringLiteral(":OLDUID"), oldName}});
     DesignStore::renameUser(oldName, newName);
 }
@@ -120,14 +120,14 @@ void RenameUserRights(const QString &oldName, const QString &newName)
 void DeleteUserRights(const QString &name)
 {
     if (hasTable(QStringLiteral("USYS_DISPLIST")))
-        run(QStringLiteral("delete from usys_displist where UserID=:uid"),
+        run(Db::shared(), QStringLiteral("delete from usys_displist where UserID=:uid"),
             {{QStringLiteral(":uid"), name}});
     DesignStore::removeUser(name);
 }
 
 QStringList DepartmentNames()
 {
-    QSqlQuery q = run(QStringLiteral("select GroupName from usys_usergroup"));
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select GroupName from usys_usergroup"));
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
@@ -137,7 +137,7 @@ QStringList DepartmentNames()
 bool IsSharedApp(const QString &title)
 {
     try {
-        QSqlQuery q = run(QStringLiteral("SELECT shareflag FROM  usys_system  where "
+        QSqlQuery q = run(Db::shared(), QStringLiteral("SELECT shareflag FROM  usys_system  where "
                                          "AppTitle=:hostApptitle"),
                           {{QStringLiteral(":hostApptitle"), title}});
         return q.next() && CoreSql::flagValue(q.value(0));
@@ -149,7 +149,7 @@ bool IsSharedApp(const QString &title)
 TAppRights ReadRightsRow(const QString &user, const QVariant &appId, bool shared)
 {
     TAppRights rights = TAppRights::all(shared);
-    QSqlQuery q = run(QStringLiteral("SELECT * FROM  usys_displist \nwhere appid =:appid and "
+    QSqlQuery q = run(Db::shared(), QStringLiteral("SELECT * FROM  usys_displist \nwhere appid =:appid and "
                                      "UserID=:UserID"),
                       {{QStringLiteral(":appid"), appId}, {QStringLiteral(":UserID"), user}});
     if (q.next()) {
@@ -170,7 +170,7 @@ TAppRights ReadRightsRow(const QString &user, const QVariant &appId, bool shared
 QList<ModuleRights> ReadModuleRights(const QString &user)
 {
     // Oracle stores the empty text as null, so there only the null test tells directories.
-    QSqlQuery q = run(Db::shared().kind() == Db::Kind::Oracle
+    QSqlQuery q = run(Db::shared(), Db::shared().kind() == Db::Kind::Oracle
                           ? QStringLiteral("SELECT distinct apptitle,ID  FROM  usys_system  where "
                                            "Flag <> '' or flag is not null ")
                           : QStringLiteral("SELECT distinct apptitle,ID  FROM  usys_system  where "
@@ -193,7 +193,7 @@ void WriteUserRights(const QString &user, const QList<ModuleRights> &modules)
 {
     Transaction t;
     begin(t);
-    run(QStringLiteral("delete FROM  usys_dispList where userid=:hostuserid"),
+    run(Db::shared(), QStringLiteral("delete FROM  usys_dispList where userid=:hostuserid"),
         {{QStringLiteral(":hostuserid"), user}});
     for (const ModuleRights &m : modules) {
         if (!m.shared && m.rights == TAppRights())
@@ -207,7 +207,7 @@ void SaveUserRights(const QVariant &appId, const QList<UserAppRights> &users)
 {
     Transaction t;
     begin(t);
-    run(QStringLiteral("delete FROM usys_dispList where AppId=:AppId"),
+    run(Db::shared(), QStringLiteral("delete FROM usys_dispList where AppId=:AppId"),
         {{QStringLiteral(":AppId"), appId}});
     for (const UserAppRights &u : users)
         insertRightsRow(appId, u.user, u.rights);
@@ -218,7 +218,7 @@ QList<FieldRight> ReadFieldRights(const QString &user, const QVariant &appId)
 {
     if (!hasTable(QStringLiteral("usys_dispfield")))
         CreateDispFieldTable(Db::shared());
-    QSqlQuery q = run(QStringLiteral("SELECT * FROM usys_dispfield where UID=:HostUId and "
+    QSqlQuery q = run(Db::shared(), QStringLiteral("SELECT * FROM usys_dispfield where UID=:HostUId and "
                                      "TableID =:HostTableID"),
                       {{QStringLiteral(":HostUId"), user}, {QStringLiteral(":HostTableID"), appId}});
     const QSqlRecord r = q.record();
@@ -239,10 +239,10 @@ void SaveFieldRights(const QString &user, const QVariant &appId, const QList<Fie
         CreateDispFieldTable(Db::shared());
     Transaction t;
     begin(t);
-    run(QStringLiteral("delete FROM usys_dispField where UId=:hostUid and Tableid=:hostTableID "),
+    run(Db::shared(), QStringLiteral("delete FROM usys_dispField where UId=:hostUid and Tableid=:hostTableID "),
         {{QStringLiteral(":hostUid"), user}, {QStringLiteral(":hostTableID"), appId}});
     for (const FieldRight &f : fields) {
-        run(QStringLiteral("insert into usys_dispField (Uid,") + quotedName(QStringLiteral("TableID"))
+        run(Db::shared(), QStringLiteral("insert into usys_dispField (Uid,") + quotedName(QStringLiteral("TableID"))
                 + QStringLiteral(",FieldName,WriteRight,ReadRight)"
                                  " Values(:HostUserName,:HostAppID,:HostField,:HostWrite,"
                                  ":HostRead)"),

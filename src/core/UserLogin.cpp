@@ -13,7 +13,7 @@
 #include <QSqlRecord>
 #include <QSysInfo>
 
-using CoreSql::run;
+using Db::run;
 
 namespace {
 
@@ -29,14 +29,14 @@ QList<LoginRow> findLogin(const QString &userId, const QString &password)
 {
     QSqlQuery q;
     if (!password.isEmpty()) {
-        q = run(QStringLiteral("SELECT UId,ULevel,UGroup,pwd from  usys_Users where (UId =:UserId) "
+        q = run(Db::shared(), QStringLiteral("SELECT UId,ULevel,UGroup,pwd from  usys_Users where (UId =:UserId) "
                                "and (pwd =:Password or pwd =:Password1)\n and state=:hoststate"),
                 {{QStringLiteral(":UserId"), userId},
                  {QStringLiteral(":Password"), XorPassword(password)},
                  {QStringLiteral(":Password1"), EncodePassword(password)},
                  {QStringLiteral(":hoststate"), ActiveUserState}});
     } else {
-        q = run(QStringLiteral("SELECT UId,ULevel,UGroup,pwd from  usys_Users where UId =:UserId "
+        q = run(Db::shared(), QStringLiteral("SELECT UId,ULevel,UGroup,pwd from  usys_Users where UId =:UserId "
                                "and (pwd is null or pwd= '')\n and state=:hoststate"),
                 {{QStringLiteral(":UserId"), userId},
                  {QStringLiteral(":hoststate"), ActiveUserState}});
@@ -87,7 +87,7 @@ bool UserExists(const QString &UserId)
     // Oracle takes a bare uid for its own user id.
     const QString column = Db::shared().kind() == Db::Kind::Oracle ? QStringLiteral("\"uid\"")
                                                                    : QStringLiteral("uId");
-    QSqlQuery q = run(QStringLiteral("SELECT count(*) FROM  usys_Users \nwhere ") + column
+    QSqlQuery q = run(Db::shared(), QStringLiteral("SELECT count(*) FROM  usys_Users \nwhere ") + column
                           + QStringLiteral(" =:userID"),
                       {{QStringLiteral(":userID"), UserId}});
     return q.next() && q.value(0).toInt() > 0;
@@ -99,10 +99,10 @@ void GetActiveUsers(QString &Names)
     const CoreSql::Binds binds{{QStringLiteral(":hoststate"), ActiveUserState}};
     QSqlQuery q;
     try {
-        q = run(sql, binds);
+        q = run(Db::shared(), sql, binds);
     } catch (const DbError &) {
         UserSql::upgradeUsersIfStateMissing();
-        q = run(sql, binds);
+        q = run(Db::shared(), sql, binds);
     }
     const int uid = q.record().indexOf(QStringLiteral("uid"));
     QStringList names;
@@ -123,14 +123,14 @@ void SetOnline()
         const QString where = QStringLiteral("where 用户 =:UserName and 计算机名称=:computer");
         const CoreSql::Binds who{{QStringLiteral(":UserName"), CurUserName},
                                  {QStringLiteral(":computer"), computer}};
-        QSqlQuery q = run(QStringLiteral("select 登录次数 from usys_online ") + where, who);
+        QSqlQuery q = run(Db::shared(), QStringLiteral("select 登录次数 from usys_online ") + where, who);
         int count = 0;
         const bool found = q.next();
         if (found)
             count = q.value(0).toInt();
         q.finish();
         if (!found) {
-            run(QStringLiteral("insert into usys_online(用户,在线情况,登录时间,登录次数,计算机名称)\n"
+            run(Db::shared(), QStringLiteral("insert into usys_online(用户,在线情况,登录时间,登录次数,计算机名称)\n"
                                "values (:UserName,:online,:loginDate,:count,:computer)"),
                 {{QStringLiteral(":UserName"), CurUserName},
                  {QStringLiteral(":online"), 1},
@@ -142,7 +142,7 @@ void SetOnline()
                              {QStringLiteral(":loginCount"), count + 1},
                              {QStringLiteral(":CDate"), nowText()}};
         binds << who;
-        run(QStringLiteral("Update usys_online  set 在线情况 = :online,\n"
+        run(Db::shared(), QStringLiteral("Update usys_online  set 在线情况 = :online,\n"
                            "登录次数=:loginCount,登录时间=:CDate\n")
                 + where,
             binds);
@@ -153,7 +153,7 @@ void SetOnline()
 
 void SetOffline()
 {
-    run(QStringLiteral("Update usys_online set 在线情况 =:state,最后一次在线时间=:LastDate\n"
+    run(Db::shared(), QStringLiteral("Update usys_online set 在线情况 =:state,最后一次在线时间=:LastDate\n"
                        "where 用户 =:UserName and 计算机名称=:computer "),
         {{QStringLiteral(":state"), 0},
          {QStringLiteral(":LastDate"), nowText()},
@@ -163,7 +163,7 @@ void SetOffline()
 
 void StorePassword(const QString &UserId, const QString &NewPassword)
 {
-    run(QStringLiteral("update usys_users  set pwd=:hostPwd where uid =:hostUId "),
+    run(Db::shared(), QStringLiteral("update usys_users  set pwd=:hostPwd where uid =:hostUId "),
         {{QStringLiteral(":hostPwd"), XorPassword(NewPassword)},
          {QStringLiteral(":hostUId"), UserId}});
 }
@@ -172,7 +172,7 @@ void ReadUserRights(const QString &UserId, const QVariant &AppId, bool Shared,
                     TAppRights &Rights)
 {
     try {
-        QSqlQuery q = run(QStringLiteral("select * from  usys_dispList where UserId=:UserID and "
+        QSqlQuery q = run(Db::shared(), QStringLiteral("select * from  usys_dispList where UserId=:UserID and "
                                          "AppId=:AppID"),
                           {{QStringLiteral(":UserID"), UserId},
                            {QStringLiteral(":AppID"), AppId}});
@@ -203,7 +203,7 @@ void ReadUserRights(const QString &UserId, const QVariant &AppId, bool Shared,
 bool ReadUpdateRight(const QString &UserId, const QString &AppTitle, const QVariant &AppNumber,
                      bool &IsOwner)
 {
-    QSqlQuery owner = run(QStringLiteral("select AppTitle,UserName from usys_system  where "
+    QSqlQuery owner = run(Db::shared(), QStringLiteral("select AppTitle,UserName from usys_system  where "
                                          "apptitle=:HostTitle and Owner=:HostOwner "),
                           {{QStringLiteral(":HostTitle"), AppTitle},
                            {QStringLiteral(":HostOwner"), UserId}});
@@ -212,7 +212,7 @@ bool ReadUpdateRight(const QString &UserId, const QString &AppTitle, const QVari
         return true;
     }
     IsOwner = false;
-    QSqlQuery q = run(QStringLiteral("select * from usys_displist where appId=:Appid and "
+    QSqlQuery q = run(Db::shared(), QStringLiteral("select * from usys_displist where appId=:Appid and "
                                      "UserId=:HostID "),
                       {{QStringLiteral(":Appid"), AppNumber}, {QStringLiteral(":HostID"), UserId}});
     if (!q.next())

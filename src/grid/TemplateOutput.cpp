@@ -67,7 +67,7 @@ struct Rule {
 QList<Rule> readRules(const QString &table, const QString &targetColumn, int templateId)
 {
     const bool library = Db::shared().dialect().kind() == Db::Kind::Library;
-    QSqlQuery q = CoreSql::run(QStringLiteral("Select * from ") + table
+    QSqlQuery q = Db::run(Db::shared(), QStringLiteral("Select * from ") + table
                                    + QStringLiteral("  where tableid=:tableid")
                                    + (library ? QStringLiteral(" order by rowid") : QString()),
                                {{QStringLiteral(":tableid"), templateId}});
@@ -251,7 +251,7 @@ void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
 Menu wordMenu(const QString &appTitle)
 {
     Menu menu;
-    QSqlQuery q = CoreSql::run(
+    QSqlQuery q = Db::run(Db::shared(),
         QStringLiteral("Select TableId,DotName from usys_dotab  where AppName= :AppTitle"),
         {{QStringLiteral(":AppTitle"), appTitle}});
     while (q.next()) {
@@ -269,7 +269,7 @@ Menu excelMenu(const QString &appTitle)
 {
     Menu menu;
     try {
-        QSqlQuery q = CoreSql::run(
+        QSqlQuery q = Db::run(Db::shared(),
             QStringLiteral("Select TableId,ReportName from usys_xlstab  where AppName= :AppTitle"),
             {{QStringLiteral(":AppTitle"), appTitle}});
         while (q.next()) {

@@ -347,15 +347,11 @@ void TfrmDBGrid::btnDetailClick()
         return;
     CurAppTitle = windowTitle();
     try {
-        std::optional<QSqlRecord> row = FindModuleRow(CurAppTitle, QStringLiteral("1"));
-        if (!row)
-            row = FindModuleRow(CurAppTitle, QStringLiteral("0"));
-        if (row) {
-            CurAppID = RowText(*row, QStringLiteral("ID"));
-            CurAppPageCount = RowText(*row, QStringLiteral("PageCount")).toInt();
-            CurAppPageCaption = RowText(*row, QStringLiteral("PageCaption"));
-            CurAppPageField = RowText(*row, QStringLiteral("PageField"));
-        }
+        std::optional<AppRecord> app = FindAppRecord(CurAppTitle, QStringLiteral("1"));
+        if (!app)
+            app = FindAppRecord(CurAppTitle, QStringLiteral("0"));
+        if (app)
+            SetCurrentApp(*app, AppPart::Id | AppPart::Pages);
     } catch (...) {
     }
     QAction *button = item(QStringLiteral("btnDetail"));

@@ -151,18 +151,13 @@ QString SendMessage(const MessageDraft &draft, Db::Connection &c, int *id)
         const bool everybody = recipients.isEmpty();
         const QString memo = ShareMemoText(recipients);
         const QString when = Db::moment(Clock::now());
-        // Bound texts never go in as NULL: what is missing is written as null in the text.
+        // No recipients' memo is NULL, not an empty text.
         Db::Binds binds{{QStringLiteral(":title"), draft.title},
                         {QStringLiteral(":content"), draft.content},
                         {QStringLiteral(":editor"), draft.editor.trimmed()},
-                        {QStringLiteral(":when"), when}};
-        QString values = QStringLiteral(":title,:content,:editor,:when");
-        if (memo.isEmpty()) {
-            values += QStringLiteral(",null");
-        } else {
-            values += QStringLiteral(",:memo");
-            binds << qMakePair(QStringLiteral(":memo"), QVariant(memo));
-        }
+                        {QStringLiteral(":when"), when},
+                        {QStringLiteral(":memo"), Db::textOrNull(memo)}};
+        QString values = QStringLiteral(":title,:content,:editor,:when,:memo");
         if (attachmentName.isEmpty()) {
             values += QStringLiteral(",null,null");
         } else {

@@ -244,7 +244,7 @@ QString FreeModuleTitle(const QString &title)
 
 QString GetNodeChildCode(int id)
 {
-    QSqlQuery q = CoreSql::run(QStringLiteral("select * from usys_system  where id=:HostIndex"),
+    QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select * from usys_system  where id=:HostIndex"),
                                {{QStringLiteral(":HostIndex"), id}});
     return q.next() ? RowText(q.record(), QStringLiteral("child")) : QString();
 }

@@ -360,10 +360,9 @@ void TfrmMain::OpenModule()
     showOpeningWait(OpeningWaitText(CurAppTitle, flag, true));
     // 8. Grid path.
     if (flag == u"1" || image == 3) {
-        CurAppTitle = app->title;
         // The department field too: a restricted user must not see the rows of every
         // department, nor be limited by the column of the module opened before.
-        SetCurrentApp(*app, GridParts);
+        SetCurrentApp(*app, AppPart::Title | GridParts);
         ApplyGroupFields();
         WorkspaceOpen = true;
         UpdateRecordActions();

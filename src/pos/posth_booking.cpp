@@ -136,15 +136,11 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
         // Spending always falls by the refund, as every sale raised it; points only while
         // they are kept; the card's balance only when the money goes back onto it.
         const Currency points = IsMemberPointsEnabled(c) ? r.refunded : Currency();
-        Db::Binds binds{{":jf", money(points)}, {":xf", money(r.refunded)}};
-        QString sql = QStringLiteral("update hygl set jf=coalesce(jf,0)-:jf,"
-                                     " xfje=coalesce(xfje,0)-:xf");
-        if (r.payment.kind == PayCard) {
-            sql += QStringLiteral(", knje=coalesce(knje,0)+:card");
-            binds.append({":card", money(r.refunded)});
-        }
-        binds.append({":hykh", text(r.cardNo)});
-        RunBookingStatement(c, sql + QStringLiteral(" where hykh=:hykh"), binds);
+        BalanceChange change{BalanceOf::Member, r.cardNo, std::nullopt, Currency() - points,
+                             Currency() - r.refunded};
+        if (r.payment.kind == PayCard)
+            change.balance = r.refunded;
+        ChangeBalance(change, c);
     }
 
     const JournalBill journal{QStringLiteral("xt"), no,     r.date, r.operatorName,
@@ -176,7 +172,7 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
         StockTakenBack(l.spid, r.warehouseId, l.quantity, c);
     }
     // A member sale is booked to the member's id, which has no customer row: nothing changes.
-    IncreaseCustomerBalance(r.customerId, r.refunded - r.due, c);
+    ChangeBalance({BalanceOf::Customer, r.customerId, r.refunded - r.due}, c);
     WriteLog(PosReturnLogText(no, out.lines, r.refunded), QStringLiteral("零售退货"), c);
     return QString();
 }

@@ -467,8 +467,14 @@ void Tfrmposxs::FormActivate()
 
 void Tfrmposxs::NewBillNo()
 {
-    CurBillNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
-    xsdh->setText(CurBillNo);
+    setBillNo(GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate));
+}
+
+void Tfrmposxs::setBillNo(const QString &billNo)
+{
+    m_billNo = billNo;
+    CurBillNo = billNo;
+    xsdh->setText(billNo);
 }
 
 void Tfrmposxs::QueryGoods(const QString &filter)
@@ -487,8 +493,8 @@ void Tfrmposxs::LoadBillLines()
 {
     try {
         OpenDataSet(m_lines, PosLinesSql(),
-                    {{QStringLiteral("dh"), CurBillNo},
-                     {QStringLiteral("dh1"), CurBillNo},
+                    {{QStringLiteral("dh"), m_billNo},
+                     {QStringLiteral("dh1"), m_billNo},
                      {QStringLiteral("ckid"), CurWarehouseId}});
         m_lines->fetchAll();
     } catch (const std::exception &e) {
@@ -621,11 +627,11 @@ bool Tfrmposxs::FormKeyUp(QKeyEvent *key)
         break;
     case Qt::Key_Delete:
         if (had)
-            DeleteLines(CurBillNo, currentSpid());
+            DeleteLines(m_billNo, currentSpid());
         break;
     case Qt::Key_End:
         if (had) {
-            DeleteLines(CurBillNo, QString());
+            DeleteLines(m_billNo, QString());
             hjsl->setText(QStringLiteral("0"));
             hjje->setText(QStringLiteral("0"));
         }
@@ -671,26 +677,25 @@ void Tfrmposxs::DBGridEh2DblClick()
         Edit1->setFocus();
         return;
     }
-    CurGoodsId = m_goods->fieldByName(QStringLiteral("id"))->asString();
+    const QString spid = m_goods->fieldByName(QStringLiteral("id"))->asString();
     CurGoodsName = m_goods->fieldByName(QStringLiteral("spmc"))->asString();
     PosBill bill;
-    bill.billNo = CurBillNo;
+    bill.billNo = m_billNo;
     bill.firstLine = !hasLines();
     bill.billDate = BillDate;
     bill.warehouseId = CurWarehouseId;
     bill.operatorName = CurUserName;
     bill.member = CurMemberId != 0;
     bill.memberRate = MemberDiscountRate;
-    const PosLineResult r = AddPosGoods(bill, CurGoodsId);
+    const PosLineResult r = AddPosGoods(bill, spid);
     if (!r.ok) {
         Msg::error(r.error);
         FormActivate();
         return;
     }
-    CurBillNo = r.billNo;
-    xsdh->setText(CurBillNo);
+    setBillNo(r.billNo);
     LoadBillLines();
-    m_lines->Locate(QStringLiteral("spid"), CurGoodsId);
+    m_lines->Locate(QStringLiteral("spid"), spid);
     Edit1->clear();
     Edit1->setFocus();
 }
@@ -735,13 +740,13 @@ void Tfrmposxs::confirmPanel(Panel panel)
     try {
         switch (panel) {
         case Panel::Quantity:
-            r = SetPosQuantity(CurBillNo, spid, ReadQuantityText(text));
+            r = SetPosQuantity(m_billNo, spid, ReadQuantityText(text));
             break;
         case Panel::Price:
-            r = SetPosPrice(CurBillNo, spid, Currency::fromString(text));
+            r = SetPosPrice(m_billNo, spid, Currency::fromString(text));
             break;
         case Panel::Discount:
-            r = SetPosRate(CurBillNo, spid, Currency::fromString(text));
+            r = SetPosRate(m_billNo, spid, Currency::fromString(text));
             break;
         }
     } catch (const ConversionError &e) {
@@ -808,7 +813,7 @@ void Tfrmposxs::mnujsClick()
         return;
     }
     PosSale sale;
-    sale.billNo = CurBillNo;
+    sale.billNo = m_billNo;
     sale.date = Clock::today();
     sale.warehouseId = CurWarehouseId;
     sale.warehouseName = CurWarehouseName;
@@ -859,7 +864,7 @@ void Tfrmposxs::PrintReceipt(const QString &memberName, Currency memberPoints)
     job.lines = &rows;
     const Tpossf pay = LastPosPayment.value_or(Tpossf());
     job.variables = {{QStringLiteral("ck"), ComboBox1->currentText()},
-                     {QStringLiteral("dh"), CurBillNo},
+                     {QStringLiteral("dh"), m_billNo},
                      {QStringLiteral("rq"), Clock::today().toString(QStringLiteral("yyyy-MM-dd"))},
                      {QStringLiteral("czy"), CurUserName},
                      {QStringLiteral("khmc"), member ? memberName : QStringLiteral("普通客户")},
@@ -896,7 +901,7 @@ void Tfrmposxs::closeEvent(QCloseEvent *event)
         mnujsClick();
         return;
     case Msg::No: {
-        const PosLineResult r = DeletePosLines(CurBillNo, QString());
+        const PosLineResult r = DeletePosLines(m_billNo, QString());
         if (!r.ok) {
             Msg::error(r.error);
             event->ignore();
@@ -939,7 +944,7 @@ void Tfrmposxs::showMember(const MemberOnBill *m)
 void Tfrmposxs::applyMemberRate()
 {
     try {
-        ApplySaleDiscount(CurBillNo, MemberDiscountRate);
+        ApplySaleDiscount(m_billNo, MemberDiscountRate);
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -979,7 +984,7 @@ void Tfrmposxs::holdBill()
 {
     if (!Msg::confirm(QStringLiteral("确定要挂单吗?")))
         return;
-    const HeldHeader header{CurBillNo,   CurWarehouseId, Clock::today(), CurHandlerId,
+    const HeldHeader header{m_billNo,   CurWarehouseId, Clock::today(), CurHandlerId,
                             CurUserName, CurMemberId != 0 ? CurMemberCardNo : QString()};
     const QString error = HoldBill(header);
     if (!error.isEmpty()) {
@@ -1016,8 +1021,7 @@ void Tfrmposxs::recallBill()
         Msg::error(Db::ErrorText(e));
         return;
     }
-    CurBillNo = billNo;
-    xsdh->setText(billNo);
+    setBillNo(billNo);
     CurWarehouseId = warehouse;
     CurWarehouseName = warehouseName;
     m_creating = true;   // the chooser follows the bill without choosing anew

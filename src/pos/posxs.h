@@ -66,6 +66,10 @@ protected:
 private:
     enum class Panel { Quantity, Price, Discount };
 
+    // The bill on screen; the shop state learns its number too.
+    void setBillNo(const QString &billNo);
+    QString m_billNo;
+
     void buildTop();
     void buildGrids();
     void buildPanels();

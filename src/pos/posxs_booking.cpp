@@ -95,14 +95,9 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
 
     if (s.memberId != 0) {
         r.salePoints = IsMemberPointsEnabled(c) ? received : Currency();
-        RunBookingStatement(
-            c,
-            QStringLiteral("update hygl set jf=coalesce(jf,0)+:jf, xfje=coalesce(xfje,0)+:xf,"
-                           " knje=coalesce(knje,0)-:card where hykh=:hykh"),
-            {{":jf", money(r.salePoints)},
-             {":xf", money(received)},
-             {":card", money(s.payment.card)},
-             {":hykh", text(s.cardNo)}});
+        ChangeBalance({BalanceOf::Member, s.cardNo, Currency() - s.payment.card, r.salePoints,
+                       received},
+                      c);
         r.memberPoints = Currency::fromVariant(
             Db::scalar(c, QStringLiteral("select jf from hygl where hykh=:hykh"),
                        {{":hykh", text(s.cardNo)}}));
@@ -142,7 +137,7 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
              {":zje", money(amount)},
              {":dzl", money(l.rate)}});
     }
-    IncreaseCustomerBalance(r.customerId, s.due - received, c);
+    ChangeBalance({BalanceOf::Customer, r.customerId, s.due - received}, c);
     RunBookingStatement(c, QStringLiteral("update lsxsd set lr=:lr where id=:id"),
                         {{":lr", money(profit)}, {":id", text(s.billNo)}});
     WriteLog(PosSaleLogText(s.billNo, r.lines, received), QStringLiteral("商品销售"), c);

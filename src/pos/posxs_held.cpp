@@ -83,7 +83,7 @@ QString HoldBill(const HeldHeader &h, Db::Connection &c)
                               {":xsrq", Db::day(h.date)},
                               {":jbr", h.handlerId},
                               {":czy", text(h.operatorName)},
-                              {":hykh", h.cardNo.isEmpty() ? QVariant() : text(h.cardNo)}};
+                              {":hykh", Db::textOrNull(h.cardNo)}};
         if (exists)
             run(c, QStringLiteral("update lsxsd set kh=0, ck=:ck, xsrq=:xsrq, jbr=:jbr, zt='pos',"
                                   " czy=:czy, hykh=:hykh where id=:id"),

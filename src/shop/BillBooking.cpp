@@ -309,6 +309,50 @@ void WriteCashLine(const JournalBill &b, const QString &cashKind, Currency amoun
          {":kmmc", text(account)}});
 }
 
+// ---- balances --------------------------------------------------------------------------------
+
+void ChangeBalance(const BalanceChange &change, Db::Connection &c)
+{
+    QString table;
+    QString key;
+    QVariant partner;
+    QList<QPair<QString, std::optional<Currency>>> columns;
+    switch (change.who) {
+    case BalanceOf::Supplier:
+    case BalanceOf::Customer:
+        table = change.who == BalanceOf::Supplier ? QStringLiteral("ghsxx") : QStringLiteral("khxx");
+        key = QStringLiteral("id");
+        partner = change.partner.toInt();
+        columns = {{QStringLiteral("lwje"), change.balance}};
+        break;
+    case BalanceOf::Member:
+        table = QStringLiteral("hygl");
+        key = QStringLiteral("hykh");
+        partner = text(change.partner.toString());
+        columns = {{QStringLiteral("jf"), change.points},
+                   {QStringLiteral("xfje"), change.spending},
+                   {QStringLiteral("knje"), change.balance}};
+        break;
+    }
+    QStringList sets;
+    Binds binds;
+    for (const auto &[column, amount] : columns) {
+        if (!amount)
+            continue;
+        sets << column + QStringLiteral("=coalesce(") + column + QStringLiteral(",0)+:")
+                    + column;
+        binds.append({u':' + column, money(*amount)});
+    }
+    if (sets.isEmpty())
+        return;
+    binds.append({QStringLiteral(":partner"), partner});
+    RunBookingStatement(c,
+                        QStringLiteral("update ") + table + QStringLiteral(" set ")
+                            + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ") + key
+                            + QStringLiteral("=:partner"),
+                        binds);
+}
+
 // ---- draft lines -----------------------------------------------------------------------------
 
 DraftLine PricedDraftLine(const QString &billNo, bool firstLine, const QString &spid, int quantity,

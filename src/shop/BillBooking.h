@@ -161,6 +161,27 @@ void WriteMovementCount(const JournalBill &bill, const BillLine &line, MovementC
 void WriteCashLine(const JournalBill &bill, const QString &cashKind, Currency amount,
                    Db::Connection &c, const QString &account = QStringLiteral("现金"));
 
+// ---- balances --------------------------------------------------------------------------------
+
+// Whose running balance a booking changes: ghsxx.lwje by id, negative while the shop owes the
+// supplier; khxx.lwje by id, positive while the customer owes the shop; a member's card (hygl)
+// by its number: its money (knje), points (jf) and spending (xfje).
+enum class BalanceOf { Supplier, Customer, Member };
+
+// What one booking changes on one partner, each amount added as signed (an empty total counts
+// 0). What is not set stays as it is, an empty value included.
+struct BalanceChange {
+    BalanceOf who = BalanceOf::Supplier;
+    QVariant partner;   // the id; a member's card number
+    std::optional<Currency> balance;
+    std::optional<Currency> points;     // members only
+    std::optional<Currency> spending;   // members only
+};
+
+// Every booking changes balances through here, by one relative statement, so that two tills
+// booking at once both count.
+void ChangeBalance(const BalanceChange &change, Db::Connection &c);
+
 // ---- draft lines -----------------------------------------------------------------------------
 
 // What a line write reports: the number the line went to (the next one when the first line's

@@ -142,7 +142,7 @@ bool PrintBill(const BillPrintJob &job, QWidget *parent)
 Report::MemoryTable ReadPrintLines(const QString &sql, const QList<QPair<QString, QVariant>> &binds,
                                    Db::Connection &c)
 {
-    QSqlQuery q = CoreSql::run(c, sql, binds);
+    QSqlQuery q = Db::run(c, sql, binds);
     QStringList columns;
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i)

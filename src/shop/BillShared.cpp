@@ -13,7 +13,7 @@ void LockBillNumbers(Db::Connection &c)
     if (c.kind() != Db::Kind::PostgreSql)
         return;
     try {
-        CoreSql::run(c, QStringLiteral("select pg_advisory_xact_lock(74210019)"));
+        Db::run(c, QStringLiteral("select pg_advisory_xact_lock(74210019)"));
     } catch (const DbError &e) {
         if (e.failure() == DbFailure::LockTimeout)
             throw DbError(BillLockRefusal, DbFailure::LockTimeout);
@@ -25,7 +25,7 @@ bool BillNumberTaken(const QString &billNo, const QList<NumberHolder> &holders, 
 {
     const SqlDialect &d = c.dialect();
     for (const NumberHolder &h : holders) {
-        QSqlQuery q = CoreSql::run(c,
+        QSqlQuery q = Db::run(c,
                                    QStringLiteral("select 1 from ") + d.quoteName(h.table)
                                        + QStringLiteral(" where ") + d.quoteName(h.column)
                                        + QStringLiteral("=:no"),
@@ -57,7 +57,7 @@ QString DiscardDraftLines(const QString &billNo, const DraftTables &draft, bool 
         if (found)
             return QString();
         const SqlDialect &d = c.dialect();
-        CoreSql::run(c,
+        Db::run(c,
                      QStringLiteral("delete from ") + d.quoteName(draft.lines.table)
                          + QStringLiteral(" where ") + d.quoteName(draft.lines.column)
                          + QStringLiteral("=:no"),
@@ -72,7 +72,7 @@ QString DiscardDraftLines(const QString &billNo, const DraftTables &draft, bool 
 QString StoredRemark(const NumberHolder &header, const QString &billNo, Db::Connection &c)
 {
     const SqlDialect &d = c.dialect();
-    QSqlQuery q = CoreSql::run(c,
+    QSqlQuery q = Db::run(c,
                                QStringLiteral("select bz from ") + d.quoteName(header.table)
                                    + QStringLiteral(" where ") + d.quoteName(header.column)
                                    + QStringLiteral("=:no"),
@@ -84,7 +84,7 @@ GoodsLineDetails ReadGoodsLineDetails(const QString &spid, int warehouseId, Db::
 {
     GoodsLineDetails d;
     try {
-        QSqlQuery g = CoreSql::run(c, QStringLiteral("select ggxh, dw, ys, bz, kc from spxx where id=:spid"),
+        QSqlQuery g = Db::run(c, QStringLiteral("select ggxh, dw, ys, bz, kc from spxx where id=:spid"),
                                    {{QStringLiteral(":spid"), spid}});
         if (g.next()) {
             d.ggxh = g.value(0).toString();
@@ -93,11 +93,11 @@ GoodsLineDetails ReadGoodsLineDetails(const QString &spid, int warehouseId, Db::
             d.bz = g.value(3).toString();
             d.totalStock = (g.value(4).isNull() ? QStringLiteral("0") : g.value(4).toString()) + d.dw;
         }
-        QSqlQuery k = CoreSql::run(c, QStringLiteral("select sl from kc where spid=:spid and ck=:ckxxid"),
+        QSqlQuery k = Db::run(c, QStringLiteral("select sl from kc where spid=:spid and ck=:ckxxid"),
                                    {{QStringLiteral(":spid"), spid},
                                     {QStringLiteral(":ckxxid"), warehouseId}});
         d.currentStock = (k.next() ? k.value(0).toString() : QString()) + d.dw;
-        QSqlQuery i = CoreSql::run(c, QStringLiteral("select image from spxx_img where spxxid=:spid"),
+        QSqlQuery i = Db::run(c, QStringLiteral("select image from spxx_img where spxxid=:spid"),
                                    {{QStringLiteral(":spid"), spid}});
         if (i.next())
             d.image = i.value(0).toByteArray();

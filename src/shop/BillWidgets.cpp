@@ -119,7 +119,7 @@ QList<int> FillHandlerBox(QComboBox *box)
     QList<int> ids;
     box->clear();
     try {
-        QSqlQuery q = CoreSql::run(QStringLiteral("select id, ygmc from ygxx order by id"));
+        QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select id, ygmc from ygxx order by id"));
         while (q.next()) {
             if (q.value(1).isNull())
                 continue;

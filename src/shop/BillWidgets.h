@@ -36,6 +36,7 @@ struct BillLineTarget {
     bool firstLine = true;
     QDateTime billDate;              // the bill's date: a first line's new number is of that day
     int warehouseId = 0;
+    QString warehouseName;
     QString spid;                    // the goods offered
     QString goodsName;
     Currency price;                  // offered price

@@ -4,6 +4,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
+#include "shop/BillBooking.h"
 #include "platform/text/Clock.h"
 
 #include <tuple>
@@ -87,8 +88,7 @@ Currency GetMemberBalance(const QString &cardNo, Db::Connection &c)
 
 void AddMemberBalance(const QString &cardNo, Currency amount, Db::Connection &c)
 {
-    run(c, QStringLiteral("update hygl set knje=coalesce(knje, 0)+:je where hykh=:hykh"),
-        {{":je", money(amount)}, {":hykh", text(cardNo)}});
+    ChangeBalance({BalanceOf::Member, cardNo, amount}, c);
 }
 
 void DeleteMember(const QString &cardNo, int memberId, Db::Connection &c)

@@ -116,14 +116,12 @@ void MarkStocktakeDone(const QString &stocktakeId, Db::Connection &c)
 
 void DecreaseSupplierBalance(int supplierId, Currency amount, Db::Connection &c)
 {
-    run(c, QStringLiteral("update ghsxx set lwje=coalesce(lwje, 0)-:je where id=:ghsid"),
-        {{":je", money(amount)}, {":ghsid", supplierId}});
+    ChangeBalance({BalanceOf::Supplier, supplierId, Currency() - amount}, c);
 }
 
 void IncreaseCustomerBalance(int customerId, Currency amount, Db::Connection &c)
 {
-    run(c, QStringLiteral("update khxx set lwje=coalesce(lwje, 0)+:je where id=:khid"),
-        {{":je", money(amount)}, {":khid", customerId}});
+    ChangeBalance({BalanceOf::Customer, customerId, amount}, c);
 }
 
 Currency GetCustomerDebt(int customerId, Db::Connection &c)

@@ -1,6 +1,7 @@
 #include "shop/ShopList.h"
 
 #include "shop/ShopGrid.h"
+#include "shop/BillWidgets.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
@@ -72,6 +73,9 @@ ShopListWindow::ShopListWindow(const QString &caption, const QString &sql,
     outer->addWidget(DBGridEh1, 1);
     outer->addWidget(StatusBar1);
 
+    NameControls({{btnAdd, "btnAdd"}, {btnModi, "btnModi"}, {btnDel, "btnDel"},
+                  {btnQuery, "btnQuery"}, {btnPrint, "btnPrint"}, {btnClose, "btnClose"},
+                  {DBGridEh1, "DBGridEh1"}, {StatusBar1, "StatusBar1"}});
     connect(btnAdd, &QToolButton::clicked, this, [this] { btnAddClick(); });
     connect(btnModi, &QToolButton::clicked, this, [this] { btnModiClick(); });
     connect(btnDel, &QToolButton::clicked, this, [this] { btnDelClick(); });
@@ -237,6 +241,7 @@ ShopRecordEditor::ShopRecordEditor(DataSource *source, const QString &caption,
     outer->addStretch();
     outer->addLayout(buttons);
 
+    NameControls({{btnSave, "btnSave"}, {btnExit, "btnExit"}});
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
     if (functionKeys) {

@@ -28,16 +28,10 @@ class ShopListWindow : public QDialog
 public:
     ~ShopListWindow() override;
 
-    DataSet *ADOQuery1 = nullptr;
-    DataSource *DataSource1 = nullptr;
-    DataGrid *DBGridEh1 = nullptr;
-    QToolButton *btnAdd = nullptr;
-    QToolButton *btnModi = nullptr;
-    QToolButton *btnDel = nullptr;
-    QToolButton *btnQuery = nullptr;   // no action
-    QToolButton *btnPrint = nullptr;   // no action
-    QToolButton *btnClose = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    // The list's rows as the grid shows them; the editor edits the current one.
+    DataSet *query() const { return ADOQuery1; }
+    DataSource *dataSource() const { return DataSource1; }
+    DataGrid *grid() const { return DBGridEh1; }
 
     void btnAddClick();
     void btnModiClick();
@@ -64,6 +58,11 @@ protected:
     virtual QString inUseMessage() const = 0;
     virtual MasterDelete deleteRecord(int id) = 0;
 
+    DataSet *ADOQuery1 = nullptr;
+    DataSource *DataSource1 = nullptr;
+    DataGrid *DBGridEh1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
 private:
     void runEditorAndReread(bool added);
     int currentId() const;
@@ -71,6 +70,12 @@ private:
 
     std::function<void()> m_runEditor;
     bool m_fitted = false;
+    QToolButton *btnAdd = nullptr;
+    QToolButton *btnModi = nullptr;
+    QToolButton *btnDel = nullptr;
+    QToolButton *btnQuery = nullptr;   // no action
+    QToolButton *btnPrint = nullptr;   // no action
+    QToolButton *btnClose = nullptr;
 };
 
 // The record editor of a list: bound boxes in a form, save and exit. Exit (and Esc) discards
@@ -84,8 +89,6 @@ class ShopRecordEditor : public QDialog
 public:
     DataSet *record() const;
     QLineEdit *box(const QString &field) const;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnExit = nullptr;
 
     virtual bool btnSaveClick() = 0;
     void btnExitClick();
@@ -123,4 +126,6 @@ protected:
 
 private:
     QList<QPair<QString, QLineEdit *>> m_boxes;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnExit = nullptr;
 };

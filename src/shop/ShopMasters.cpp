@@ -13,7 +13,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-using CoreSql::run;
+using Db::run;
 
 namespace {
 

@@ -149,8 +149,8 @@ const SupplierBillKind &PurchaseKind()
         k.templateName = QStringLiteral("cgjh.rmf");
         k.billName = QStringLiteral("入库单");
         k.storedRemark = true;
-        k.picker = [] { ShowPurchasePicker(); };
-        k.lineInput = [] { ShowPurchaseLineInput(); };
+        k.picker = [](BillLineTarget &bill) { ShowPurchasePicker(bill); };
+        k.lineInput = [](BillLineTarget &line) { ShowPurchaseLineInput(line); };
         k.pickerTitle = QStringLiteral("增加商品（采购进货）");
         k.searchCaption = QStringLiteral("商品编号或名称查询(&A)：");
         k.newGoods = true;
@@ -604,13 +604,29 @@ void TFCgjh::fillHandlers()
 
 void TFCgjh::NewBill()
 {
-    CurBillNo = m_kind.newNumber(BillDate);
-    cgdh->setText(CurBillNo);
+    setBillNo(m_kind.newNumber(BillDate));
     *m_kind.linesWritten = false;
     m_settingDate = true;
     DateTimePicker1->setDate(Clock::now().date());
     m_settingDate = false;
     reloadLines();
+}
+
+BillLineTarget TFCgjh::bill() const
+{
+    BillLineTarget t;
+    t.billNo = m_billNo;
+    t.firstLine = !*m_kind.linesWritten;
+    t.billDate = BillDate;
+    t.warehouseId = CurWarehouseId;
+    return t;
+}
+
+void TFCgjh::setBillNo(const QString &billNo)
+{
+    m_billNo = billNo;
+    CurBillNo = billNo;
+    cgdh->setText(billNo);
 }
 
 void TFCgjh::reloadLines()
@@ -620,7 +636,7 @@ void TFCgjh::reloadLines()
     try {
         ADOQuery2->close();
         ADOQuery2->setSql(m_kind.linesSql);
-        ADOQuery2->setParam(QStringLiteral("dh"), CurBillNo);
+        ADOQuery2->setParam(QStringLiteral("dh"), m_billNo);
         ADOQuery2->open();
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
@@ -663,8 +679,7 @@ void TFCgjh::CheckBox1Click()
 void TFCgjh::DateTimePicker1Change()
 {
     BillDate = QDateTime(DateTimePicker1->date(), Clock::now().time());
-    CurBillNo = m_kind.dateNumber(BillDate);
-    cgdh->setText(CurBillNo);
+    setBillNo(m_kind.dateNumber(BillDate));
     *m_kind.linesWritten = false;
 }
 
@@ -675,28 +690,28 @@ void TFCgjh::btnAddClick()
         SpeedButton1Click();
         return;
     }
-    runPicker();
+    BillLineTarget target = bill();
+    runPicker(target);
     // The first line may have moved the bill to the next free number.
-    cgdh->setText(CurBillNo);
+    setBillNo(target.billNo);
+    *m_kind.linesWritten = !target.firstLine;
     reloadLines();
 }
 
 void TFCgjh::btnModiClick()
 {
-    BillLineTarget line;
+    BillLineTarget line = bill();
     if (!offerLine(*ADOQuery2, line))
         return;
-    CurGoodsId = line.spid;
-    CurGoodsName = line.goodsName;
-    CurGoodsPrice = line.price;
-    DefaultQty = line.quantity;
-    runLineInput();
+    runLineInput(line);
+    setBillNo(line.billNo);
+    *m_kind.linesWritten = !line.firstLine;
     reloadLines();
 }
 
 void TFCgjh::btnDelClick()
 {
-    if (deleteLineAsked(m_kind, *ADOQuery2, CurBillNo))
+    if (deleteLineAsked(m_kind, *ADOQuery2, m_billNo))
         reloadLines();
 }
 
@@ -726,7 +741,7 @@ bool TFCgjh::btnSaveClick()
     }
 
     PurchaseBill bill;
-    bill.billNo = CurBillNo;
+    bill.billNo = m_billNo;
     bill.date = DateTimePicker1->date();
     bill.warehouseId = CurWarehouseId;
     bill.warehouseName = CurWarehouseName;
@@ -787,8 +802,7 @@ bool TFCgjh::btnSaveClick()
 
 void TFCgjh::startNextBill()
 {
-    CurBillNo = m_kind.newNumber(BillDate);
-    cgdh->setText(CurBillNo);
+    setBillNo(m_kind.newNumber(BillDate));
     *m_kind.linesWritten = false;
     reloadLines();
     m_amounts->clear();
@@ -820,7 +834,7 @@ BillPrintJob TFCgjh::printJob() const
     };
     set("ck", ComboBox1->currentText());
     set("rq", DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")));
-    set("dh", CurBillNo);
+    set("dh", m_billNo);
     set("yfje", capital(yfje));
     set("sfje", capital(sfje));
     set("jbr", ComboBoxjbr->currentText());
@@ -855,7 +869,7 @@ bool TFCgjh::FormClose()
         // The window stays with its bill unless the save went through.
         return btnSaveClick();
     case Msg::No: {
-        const QString error = DiscardDraftLines(CurBillNo, m_kind.draft);
+        const QString error = DiscardDraftLines(m_billNo, m_kind.draft);
         if (!error.isEmpty()) {
             Msg::error(error);
             return false;

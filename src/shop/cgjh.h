@@ -71,8 +71,15 @@ public:
     // The question of the save; tests script it.
     void setDifferenceQuestion(DifferenceQuestion ask) { askDifference = std::move(ask); }
     // The picker and the line dialog of the line buttons; tests replace them.
-    void setPickerRunner(std::function<void()> run) { runPicker = std::move(run); }
-    void setLineInputRunner(std::function<void()> run) { runLineInput = std::move(run); }
+    // Each gets the window's bill (the line dialog with the selected line offered) and leaves
+    // in it the number the lines went to.
+    void setPickerRunner(std::function<void(BillLineTarget &)> run) { runPicker = std::move(run); }
+    void setLineInputRunner(std::function<void(BillLineTarget &)> run)
+    {
+        runLineInput = std::move(run);
+    }
+    // The number of the bill on screen.
+    QString billNo() const { return m_billNo; }
 
     // The bill's lines and the supplier list as shown.
     DataSet *lines() const { return ADOQuery2; }
@@ -102,6 +109,10 @@ private:
     BookedPrint bookedPrint(const QString &billNo) const;
     // The next bill: its number, no lines, amounts and source number cleared.
     void startNextBill();
+    // The bill on screen as the picker and the line dialog take it, and the number they leave
+    // (the shop state learns it too).
+    BillLineTarget bill() const;
+    void setBillNo(const QString &billNo);
     bool keyPreview(QKeyEvent *event);
     void buildUi();
     void reloadLines();
@@ -113,8 +124,9 @@ private:
 
     const SupplierBillKind &m_kind;
     DifferenceQuestion askDifference;
-    std::function<void()> runPicker;
-    std::function<void()> runLineInput;
+    std::function<void(BillLineTarget &)> runPicker;
+    std::function<void(BillLineTarget &)> runLineInput;
+    QString m_billNo;
 
     QString FTotalText;
     Currency FDifference;
@@ -188,7 +200,11 @@ public:
     {
         runLineInput = std::move(run);
     }
-    void setGoodsEditorRunner(std::function<void()> run) { runGoodsEditor = std::move(run); }
+    // The goods editor gets the item's code, empty for a new item.
+    void setGoodsEditorRunner(std::function<void(const QString &)> run)
+    {
+        runGoodsEditor = std::move(run);
+    }
 
     DataSet *goods() const { return m_goods; }
     DataSet *lines() const { return m_lines; }
@@ -208,7 +224,7 @@ private:
 
     const SupplierBillKind &m_kind;
     std::function<bool(BillLineTarget &line)> runLineInput;
-    std::function<void()> runGoodsEditor;
+    std::function<void(const QString &)> runGoodsEditor;
 
     QLineEdit *Edit1 = nullptr;
     QPushButton *btnAddGoods = nullptr;
@@ -282,10 +298,10 @@ public:
 };
 
 void ShowPurchaseEntry();
-// The picker and the line dialog for the purchase bill of the shop state (CurBillNo,
-// PurchaseLinesWritten, CurWarehouseId, and for the line CurGoodsId, CurGoodsName,
-// CurGoodsPrice, DefaultQty); they take back the number the lines went to.
-void ShowPurchasePicker();
-void ShowPurchaseLineInput();
+// The picker and the line dialog on the bill the window hands them (for the line dialog with
+// the goods, price and quantity offered); the bill comes back with the number the lines went
+// to. The line dialog answers whether a line was written.
+void ShowPurchasePicker(BillLineTarget &bill);
+bool ShowPurchaseLineInput(BillLineTarget &line);
 // False when the user left without confirming; else isDebt tells the choice.
 bool AskPurchaseDifference(const QString &amountText, bool &isDebt);

@@ -50,7 +50,7 @@ QString book(const PurchaseBill &b, Db::Connection &c, PurchaseBooking &r)
         WriteMovementCount(journal, l, MovementColumn::Purchase, l.quantity, c);
         StockIn(l.spid, b.warehouseId, l.quantity, l.price, c);
     }
-    DecreaseSupplierBalance(b.supplierId, b.due - b.paid - r.discountGranted, c);
+    ChangeBalance({BalanceOf::Supplier, b.supplierId, b.paid + r.discountGranted - b.due}, c);
     return QString();
 }
 

@@ -50,7 +50,7 @@ TFzjsp::TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget
         line = d.bill();
         return true;
     };
-    runGoodsEditor = [] { ShowGoodsEditor(); };
+    runGoodsEditor = [](const QString &spid) { ShowGoodsEditor(spid); };
     setWindowTitle(m_kind.pickerTitle);
     setObjectName(m_kind.pickerName);
     resize(860, 540);
@@ -422,8 +422,7 @@ void TFzjsp::btnExitClick()
 
 void TFzjsp::btnNewGoodsClick()
 {
-    CurGoodsId.clear();
-    runGoodsEditor();
+    runGoodsEditor(QString());
     search(Edit1->text().trimmed());
 }
 
@@ -585,35 +584,20 @@ Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent)
 // =============================================================================================
 // Show routines
 
-namespace Cgjh {
-
-BillLineTarget KindBillOfShopState(const SupplierBillKind &kind, bool offerGoods)
+void ShowPurchasePicker(BillLineTarget &bill)
 {
-    BillLineTarget t = ShopStateBill(offerGoods);
-    t.firstLine = !*kind.linesWritten;
-    return t;
-}
-
-void TakeKindBill(const SupplierBillKind &kind, const BillLineTarget &t)
-{
-    CurBillNo = t.billNo;
-    *kind.linesWritten = !t.firstLine;
-}
-
-} // namespace Cgjh
-
-void ShowPurchasePicker()
-{
-    TFzjsp w(KindBillOfShopState(PurchaseKind(), false));
+    TFzjsp w(bill);
     w.exec();
-    TakeKindBill(PurchaseKind(), w.bill());
+    bill = w.bill();
 }
 
-void ShowPurchaseLineInput()
+bool ShowPurchaseLineInput(BillLineTarget &line)
 {
-    TFjthsp w(KindBillOfShopState(PurchaseKind(), true));
-    if (w.exec() == QDialog::Accepted)
-        TakeKindBill(PurchaseKind(), w.bill());
+    TFjthsp w(line);
+    if (w.exec() != QDialog::Accepted)
+        return false;
+    line = w.bill();
+    return true;
 }
 
 bool AskPurchaseDifference(const QString &amountText, bool &isDebt)

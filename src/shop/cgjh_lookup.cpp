@@ -9,7 +9,7 @@
 SupplierAccountTexts SupplierAccount(int supplierId, Db::Connection &c)
 {
     // union all: a purchase and a return of equal sums are two rows, not one.
-    QSqlQuery q = CoreSql::run(
+    QSqlQuery q = Db::run(
         c,
         QStringLiteral(
             "select sum(yfje1), sum(sfje1), sum(qk1) from ("
@@ -28,7 +28,7 @@ SupplierAccountTexts SupplierAccount(int supplierId, Db::Connection &c)
     r.due = AccountAmountText(QStringLiteral("应付金额："), due);
     r.paid = AccountAmountText(QStringLiteral("实付金额："), paid);
     Currency d = Currency::fromVariant(owed);
-    QSqlQuery p = CoreSql::run(c, QStringLiteral("select sum(fkje) from ghsfk where ghs=:g"),
+    QSqlQuery p = Db::run(c, QStringLiteral("select sum(fkje) from ghsfk where ghs=:g"),
                                {{QStringLiteral(":g"), supplierId}});
     if (p.next())
         d -= Currency::fromVariant(p.value(0));
@@ -55,8 +55,8 @@ QString SupplierSearchSql(const QString &text)
 QSqlQuery SearchSuppliers(const QString &text, Db::Connection &c)
 {
     if (text.isEmpty())
-        return CoreSql::run(c, SupplierSearchSql(text));
-    return CoreSql::run(c, SupplierSearchSql(text),
+        return Db::run(c, SupplierSearchSql(text));
+    return Db::run(c, SupplierSearchSql(text),
                         {{QStringLiteral(":p1"), ContainsPattern(text)},
                          {QStringLiteral(":p2"), ContainsPattern(text)}});
 }
@@ -88,7 +88,7 @@ QString GoodsSearchSql(const QString &text)
 
 SupplierContacts ReadSupplierContacts(int supplierId, Db::Connection &c)
 {
-    QSqlQuery q = CoreSql::run(c, QStringLiteral("select lxr, lxdh, lxdz from ghsxx where id=:id"),
+    QSqlQuery q = Db::run(c, QStringLiteral("select lxr, lxdh, lxdz from ghsxx where id=:id"),
                                {{QStringLiteral(":id"), supplierId}});
     SupplierContacts r;
     if (q.next()) {

@@ -58,7 +58,9 @@ struct SupplierBillKind {
     QString billName;          // in the message of a booked bill that cannot print
     bool storedRemark = false; // the print takes the remark as the header stored it
     bool debtRemarkOnly = false; // the print's remark only while something is owed
-    std::function<void()> picker, lineInput;
+    // The picker and the line dialog on the window's bill (and the line offered), giving it
+    // back as they leave it.
+    std::function<void(BillLineTarget &bill)> picker, lineInput;
 
     // The goods picker.
     QString pickerTitle;
@@ -90,10 +92,6 @@ bool offerLine(const DataSet &lines, BillLineTarget &line);
 // Asks, then deletes the selected line of the bill; true when it was deleted.
 bool deleteLineAsked(const SupplierBillKind &kind, const DataSet &lines, const QString &billNo);
 
-// The bill of the shop state for the kind's picker or line dialog (its first-line flag from
-// the kind's), and the shop state taking back the bill the dialog leaves.
-BillLineTarget KindBillOfShopState(const SupplierBillKind &kind, bool offerGoods);
-void TakeKindBill(const SupplierBillKind &kind, const BillLineTarget &bill);
 
 // ---- statements of the purchase windows (cgjh_lookup.cpp) ----
 

@@ -77,8 +77,8 @@ const SupplierBillKind &returnKind()
         k.billName = QStringLiteral("采购退货单");
         k.storedRemark = false;
         k.debtRemarkOnly = true;
-        k.picker = [] { ShowPurchaseReturnGoods(); };
-        k.lineInput = [] { ShowPurchaseReturnLine(); };
+        k.picker = [](BillLineTarget &bill) { ShowPurchaseReturnGoods(bill); };
+        k.lineInput = [](BillLineTarget &line) { ShowPurchaseReturnLine(line); };
         k.pickerTitle = QStringLiteral("增加商品（采购退货）");
         k.searchCaption = QStringLiteral("输入商品编号或名称查询(&A)：");
         k.newGoods = false;
@@ -134,16 +134,18 @@ void ShowPurchaseReturn()
     w.exec();
 }
 
-void ShowPurchaseReturnGoods()
+void ShowPurchaseReturnGoods(BillLineTarget &bill)
 {
-    Tfrmcgth1 w(Cgjh::KindBillOfShopState(returnKind(), false));
+    Tfrmcgth1 w(bill);
     w.exec();
-    Cgjh::TakeKindBill(returnKind(), w.bill());
+    bill = w.bill();
 }
 
-void ShowPurchaseReturnLine()
+bool ShowPurchaseReturnLine(BillLineTarget &line)
 {
-    Tfrmcgth2 w(Cgjh::KindBillOfShopState(returnKind(), true));
-    if (w.exec() == QDialog::Accepted)
-        Cgjh::TakeKindBill(returnKind(), w.bill());
+    Tfrmcgth2 w(line);
+    if (w.exec() != QDialog::Accepted)
+        return false;
+    line = w.bill();
+    return true;
 }

@@ -34,8 +34,7 @@ public:
 };
 
 void ShowPurchaseReturn();
-// The picker and the line dialog for the return of the shop state (CurBillNo,
-// PurchaseReturnLinesWritten, CurWarehouseId, CurSupplierId, and for the line CurGoodsId,
-// CurGoodsName, CurGoodsPrice, DefaultQty); they take back the number the lines went to.
-void ShowPurchaseReturnGoods();
-void ShowPurchaseReturnLine();
+// The picker (goods of CurSupplierId) and the line dialog on the bill the window hands them;
+// the bill comes back with the number the lines went to.
+void ShowPurchaseReturnGoods(BillLineTarget &bill);
+bool ShowPurchaseReturnLine(BillLineTarget &line);

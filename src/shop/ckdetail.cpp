@@ -1,6 +1,7 @@
 #include "shop/ckdetail.h"
 
 #include "shop/Globalsjxc.h"
+#include "shop/BillWidgets.h"
 #include "shop/ck.h"
 
 #include "platform/db/DataSet.h"
@@ -13,7 +14,7 @@ bool ShowWarehouseEditor()
 {
     if (!frmck)
         return false;
-    Tfrmckdetail editor(frmck->DataSource1, frmck);
+    Tfrmckdetail editor(frmck->dataSource(), frmck);
     return editor.exec() == QDialog::Accepted;
 }
 

@@ -11,9 +11,12 @@ class Tfrmckdetail : public ShopRecordEditor
 public:
     explicit Tfrmckdetail(DataSource *source, QWidget *parent = nullptr);
 
-    QCheckBox *CheckBox1 = nullptr;   // 默认仓库
+    QCheckBox *defaultBox() const { return CheckBox1; }
 
     bool btnSaveClick() override;
+
+private:
+    QCheckBox *CheckBox1 = nullptr;   // 默认仓库
 };
 
 // Edits the record of the open warehouse list (frmck); true when it was saved.

@@ -1,6 +1,7 @@
 #include "shop/ghsxxdetail.h"
 
 #include "shop/Globalsjxc.h"
+#include "shop/BillWidgets.h"
 #include "shop/ghsxx.h"
 
 #include "platform/db/DataSet.h"
@@ -17,7 +18,7 @@ bool ShowSupplierEditor()
 {
     if (!frmghsxx)
         return false;
-    Tfrmghsxxdetail editor(frmghsxx->DataSource1, frmghsxx);
+    Tfrmghsxxdetail editor(frmghsxx->dataSource(), frmghsxx);
     return editor.exec() == QDialog::Accepted;
 }
 
@@ -39,6 +40,8 @@ Tfrmghsxxdetail::Tfrmghsxxdetail(DataSource *source, QWidget *parent)
 
     m_openingShown = loadOpening(
         QStringLiteral("mrghs"), [](int id) { return SupplierHasBusiness(id); }, DBEdit6, CheckBox1);
+    NameControls({{Label6, "Label6"}, {DBEdit6, "DBEdit6"}, {Label7, "Label7"},
+                  {CheckBox1, "CheckBox1"}});
     placeOpeningRows(Label6, DBEdit6, Label7, CheckBox1, m_openingShown);
     resize(420, sizeHint().height());
 }

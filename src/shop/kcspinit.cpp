@@ -34,7 +34,7 @@ TfrmKcSpinit::TfrmKcSpinit(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("库存商品期初建帐"));
     resize(1040, 600);
-    m_entry = [] { ShowOpeningStockInput(); };
+    m_entry = [](const BillLineTarget &line) { ShowOpeningStockInput(line); };
     buildWindow();
 
     CurWarehouseId = 0;
@@ -276,10 +276,18 @@ void TfrmKcSpinit::pageShown(int page)
     }
 }
 
-void TfrmKcSpinit::runEntry()
+void TfrmKcSpinit::runEntry(const QString &spid, const QString &name, double quantity,
+                            Currency cost)
 {
+    BillLineTarget line;
+    line.spid = spid;
+    line.goodsName = name;
+    line.warehouseId = CurWarehouseId;
+    line.warehouseName = CurWarehouseName;
+    line.quantity = quantity;
+    line.price = cost;
     if (m_entry)
-        m_entry();
+        m_entry(line);
     loadBooked();
 }
 
@@ -287,32 +295,31 @@ void TfrmKcSpinit::candidateEntry()
 {
     if (CurWarehouseId == 0 || !m_candidates->active() || m_candidates->isEmpty())
         return;
-    CurGoodsId = m_candidates->fieldByName(QStringLiteral("id"))->asString();
-    CurGoodsName = m_candidates->fieldByName(QStringLiteral("spmc"))->asString();
+    const QString spid = m_candidates->fieldByName(QStringLiteral("id"))->asString();
+    const QString name = m_candidates->fieldByName(QStringLiteral("spmc"))->asString();
     // The entry replaces the item's stock in the warehouse: it offers what is there now.
-    CurGoodsPrice = Currency();
-    DefaultQty = 0;
+    Currency cost;
+    double quantity = 0;
     try {
         if (!m_booked->active())
             loadBooked();
-        if (m_booked->active() && m_booked->Locate(QStringLiteral("spid"), CurGoodsId)) {
-            CurGoodsPrice = m_booked->fieldByName(QStringLiteral("cbj"))->asCurrency();
-            DefaultQty = m_booked->fieldByName(QStringLiteral("sl"))->asFloat();
+        if (m_booked->active() && m_booked->Locate(QStringLiteral("spid"), spid)) {
+            cost = m_booked->fieldByName(QStringLiteral("cbj"))->asCurrency();
+            quantity = m_booked->fieldByName(QStringLiteral("sl"))->asFloat();
         }
     } catch (const DataSetError &e) {
         Msg::error(e.message());
         return;
     }
-    runEntry();
+    runEntry(spid, name, quantity, cost);
 }
 
 void TfrmKcSpinit::bookedEntry()
 {
     if (!m_booked->active() || m_booked->isEmpty())
         return;
-    CurGoodsId = m_booked->fieldByName(QStringLiteral("spid"))->asString();
-    CurGoodsName = m_booked->fieldByName(QStringLiteral("spmc"))->asString();
-    DefaultQty = m_booked->fieldByName(QStringLiteral("sl"))->asFloat();
-    CurGoodsPrice = m_booked->fieldByName(QStringLiteral("cbj"))->asCurrency();
-    runEntry();
+    runEntry(m_booked->fieldByName(QStringLiteral("spid"))->asString(),
+             m_booked->fieldByName(QStringLiteral("spmc"))->asString(),
+             m_booked->fieldByName(QStringLiteral("sl"))->asFloat(),
+             m_booked->fieldByName(QStringLiteral("cbj"))->asCurrency());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/Currency.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -14,6 +16,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
+struct BillLineTarget;
 
 // "库存商品期初建帐": the warehouse's goods without business (left), and those of them that
 // already have an opening stock there (right). Either opens the opening-stock entry.
@@ -40,14 +43,18 @@ public:
     void bookedEntry();
 
     // The entry dialog (tests replace it).
-    void setEntryDialog(std::function<void()> dialog) { m_entry = std::move(dialog); }
+    void setEntryDialog(std::function<void(const BillLineTarget &)> dialog)
+    {
+        m_entry = std::move(dialog);
+    }
 
 private:
     void buildWindow();
     void loadCandidates();
     void loadBooked();
     void filterCandidates(const QString &filter);
-    void runEntry();
+    // The entry on the goods item with its figures offered, in the chosen warehouse.
+    void runEntry(const QString &spid, const QString &name, double quantity, Currency cost);
 
     DataSet *m_candidates = nullptr;
     DataSet *m_booked = nullptr;
@@ -61,7 +68,7 @@ private:
     QVBoxLayout *m_listPage = nullptr;
     QVBoxLayout *m_treeSide = nullptr;
     QString m_categoryFilter;   // of the category last chosen on the tree page
-    std::function<void()> m_entry;
+    std::function<void(const BillLineTarget &)> m_entry;
 };
 
 void ShowOpeningStock();

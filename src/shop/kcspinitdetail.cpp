@@ -15,9 +15,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-bool ShowOpeningStockInput()
+bool ShowOpeningStockInput(const BillLineTarget &line)
 {
-    TfrmkcSpinitDetail entry;
+    TfrmkcSpinitDetail entry(line);
     return entry.exec() == QDialog::Accepted;
 }
 
@@ -35,15 +35,16 @@ QLineEdit *shownOnly(const QString &text)
 
 } // namespace
 
-TfrmkcSpinitDetail::TfrmkcSpinitDetail(QWidget *parent) : QDialog(parent)
+TfrmkcSpinitDetail::TfrmkcSpinitDetail(const BillLineTarget &line, QWidget *parent)
+    : QDialog(parent), m_line(line)
 {
     setWindowTitle(QStringLiteral("库存商品期初建帐"));
-    Editspid = shownOnly(CurGoodsId);
-    Editspmc = shownOnly(CurGoodsName);
-    Editck = shownOnly(CurWarehouseName);
-    Editsl = new QLineEdit(QString::number(DefaultQty, 'g', 15));
+    Editspid = shownOnly(line.spid);
+    Editspmc = shownOnly(line.goodsName);
+    Editck = shownOnly(line.warehouseName);
+    Editsl = new QLineEdit(QString::number(line.quantity, 'g', 15));
     Editdj = new MoneyEdit;
-    Editdj->setValue(CurGoodsPrice);
+    Editdj->setValue(line.price);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("商品编号："), Editspid);
@@ -65,6 +66,8 @@ TfrmkcSpinitDetail::TfrmkcSpinitDetail(QWidget *parent) : QDialog(parent)
     outer->addLayout(form);
     outer->addLayout(buttons);
 
+    NameControls({{Editspid, "Editspid"}, {Editspmc, "Editspmc"}, {Editck, "Editck"},
+                  {Editsl, "Editsl"}, {Editdj, "Editdj"}, {btnOk, "btnOk"}, {btnExit, "btnExit"}});
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     auto *ok = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -88,10 +91,10 @@ bool TfrmkcSpinitDetail::btnOkClick()
         Editdj->setFocus();
         return false;
     }
-    entry.spid = CurGoodsId;
-    entry.spmc = CurGoodsName;
-    entry.warehouseId = CurWarehouseId;
-    entry.warehouseName = CurWarehouseName;
+    entry.spid = m_line.spid;
+    entry.spmc = m_line.goodsName;
+    entry.warehouseId = m_line.warehouseId;
+    entry.warehouseName = m_line.warehouseName;
     entry.czy = CurUserName;
     // Committed before the window closes: a failed commit keeps the entry open.
     const QString error = SaveOpeningStock(entry);

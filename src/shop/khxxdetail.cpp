@@ -1,6 +1,7 @@
 #include "shop/khxxdetail.h"
 
 #include "shop/Globalsjxc.h"
+#include "shop/BillWidgets.h"
 #include "shop/khxx.h"
 
 #include "platform/db/DataSet.h"
@@ -17,7 +18,7 @@ bool ShowCustomerDetail()
 {
     if (!frmkhxx)
         return false;
-    Tfrmkhxxdetail editor(frmkhxx->DataSource1, frmkhxx);
+    Tfrmkhxxdetail editor(frmkhxx->dataSource(), frmkhxx);
     return editor.exec() == QDialog::Accepted;
 }
 
@@ -39,6 +40,8 @@ Tfrmkhxxdetail::Tfrmkhxxdetail(DataSource *source, QWidget *parent)
 
     m_openingShown = loadOpening(
         QStringLiteral("mrkh"), [](int id) { return CustomerHasSales(id); }, DBEdit6, CheckBox1);
+    NameControls({{Label6, "Label6"}, {DBEdit6, "DBEdit6"}, {Label7, "Label7"},
+                  {CheckBox1, "CheckBox1"}});
     placeOpeningRows(Label6, DBEdit6, Label7, CheckBox1, m_openingShown);
     resize(420, sizeHint().height());
 }

@@ -65,7 +65,7 @@ const CustomerBillKind &returnKind()
             DeleteSalesReturnLine(no, spid);
         };
         k.picker = [](const BillLineTarget &b) { return ShowSalesReturnGoods(b); };
-        k.lineInput = [] { return ShowSalesReturnLine(); };
+        k.lineInput = [](BillLineTarget &line) { return ShowSalesReturnLine(line); };
         k.saveQuestion = QStringLiteral("销售退货单保存后不能再修改，是否确定保存?");
         k.book = [](const SalesBill &b) {
             SalesReturn r;
@@ -131,11 +131,11 @@ BillLineTarget ShowSalesReturnGoods(const BillLineTarget &bill)
     return picker.bill();
 }
 
-bool ShowSalesReturnLine()
+bool ShowSalesReturnLine(BillLineTarget &line)
 {
-    Tfrmlsth2 dialog(ShopStateBill(true));
+    Tfrmlsth2 dialog(line);
     if (Modal::exec(dialog) != QDialog::Accepted)
         return false;
-    CurBillNo = dialog.bill().billNo;
+    line = dialog.bill();
     return true;
 }

@@ -34,7 +34,6 @@ public:
 void ShowSalesReturn();
 // The picker on the bill, giving the bill back as the picker leaves it.
 BillLineTarget ShowSalesReturnGoods(const BillLineTarget &bill);
-// The line dialog for the return of the shop state (CurBillNo, CurWarehouseId, CurGoodsId,
-// CurGoodsName, CurGoodsPrice, DefaultQty); true when a line was written (CurBillNo then holds
-// the number it went to).
-bool ShowSalesReturnLine();
+// The line dialog on the line the window offers; true when a line was written (the line then
+// holds the number it went to).
+bool ShowSalesReturnLine(BillLineTarget &line);

@@ -65,16 +65,16 @@ QComboBox *valueCombo()
 
 } // namespace
 
-void ShowGoodsEditor()
+void ShowGoodsEditor(const QString &spid)
 {
-    TFsp editor;
+    TFsp editor(spid);
     editor.exec();
 }
 
-TFsp::TFsp(QWidget *parent) : QDialog(parent)
+TFsp::TFsp(const QString &spid, QWidget *parent) : QDialog(parent), m_spid(spid)
 {
     initShopResources();
-    m_editMode = !CurGoodsId.isEmpty();
+    m_editMode = !m_spid.isEmpty();
     m_chooser = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("选择图片"), QString(),
                                             QStringLiteral("图片文件 (*.jpg *.jpeg *.bmp *.png"
@@ -245,7 +245,7 @@ void TFsp::FormCreate()
     ADOQuery1 = new DataSet(Db::shared(), this);
     // Only the item being edited is read; a new item is appended to an empty set.
     ADOQuery1->setSql(QStringLiteral("select * from spxx where id=:spbh"));
-    ADOQuery1->setParam(QStringLiteral("spbh"), CurGoodsId);
+    ADOQuery1->setParam(QStringLiteral("spbh"), m_spid);
     DataSource1 = new DataSource(ADOQuery1, this);
     m_binder = new DataBinder(this);
     m_binder->setDataSource(DataSource1);

@@ -46,17 +46,17 @@ struct TSpxx {
 extern bool CopyGoodsPending;
 extern std::optional<TSpxx> CopiedGoods;
 
-// The goods editor: a new item when CurGoodsId is empty (and then one new item after another
-// until the user leaves), else that item. Callers set CurGoodsId (and the copy state) first
-// and refresh their own lists afterwards.
-void ShowGoodsEditor();
+// The goods editor: a new item when the code is empty (and then one new item after another
+// until the user leaves), else that item. Callers set the copy state first and refresh their
+// own lists afterwards.
+void ShowGoodsEditor(const QString &spid = QString());
 
 // The goods editor window. Tests construct it directly and drive its handlers.
 class TFsp : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFsp(QWidget *parent = nullptr);
+    explicit TFsp(const QString &spid = QString(), QWidget *parent = nullptr);
     ~TFsp() override;
 
     bool editMode() const { return m_editMode; }
@@ -131,6 +131,7 @@ private:
     DataSet *m_tempsp = nullptr;         // goods added in new mode
     DataSource *m_tempspSource = nullptr;
     bool m_editMode = false;
+    QString m_spid;
     bool m_treeLoaded = false;
     bool m_closed = false;
     QSet<QString> m_pictureCodes;        // codes this editor wrote pictures for

@@ -76,7 +76,7 @@ const CustomerBillKind &SalesKind()
         k.linesSql = HeldLinesSql();
         k.deleteLine = [](const QString &no, const QString &spid) { DeleteOrderLine(no, spid); };
         k.picker = [](const BillLineTarget &b) { return ShowSalesPicker(b); };
-        k.lineInput = [] { return ShowSalesLineInput(); };
+        k.lineInput = [](BillLineTarget &line) { return ShowSalesLineInput(line); };
         k.saveQuestion = QStringLiteral("商品销售单保存后不能再修改，是否确定保存?");
         k.book = [](const SalesBill &b) { return BookSalesBill(b); };
         k.logText = SalesLogText;
@@ -496,8 +496,23 @@ void TfrmSPXS::FormCreate()
 
 void TfrmSPXS::NewBillNo()
 {
-    CurBillNo = m_kind.newNumber(BillDate);
-    xsdh->setText(CurBillNo);
+    setBillNo(m_kind.newNumber(BillDate));
+}
+
+void TfrmSPXS::setBillNo(const QString &billNo)
+{
+    m_billNo = billNo;
+    CurBillNo = billNo;
+    xsdh->setText(billNo);
+}
+
+BillLineTarget TfrmSPXS::bill() const
+{
+    BillLineTarget t;
+    t.billNo = m_billNo;
+    t.billDate = BillDate;
+    t.warehouseId = CurWarehouseId;
+    return t;
 }
 
 bool TfrmSPXS::hasLines() const
@@ -519,7 +534,7 @@ void TfrmSPXS::reloadLines()
 {
     try {
         m_lines->close();
-        m_lines->setParam(QStringLiteral("dh"), CurBillNo);
+        m_lines->setParam(QStringLiteral("dh"), m_billNo);
         m_lines->open();
         SetMoneyFormat(m_lines, QStringLiteral("dj1"));
         SetMoneyFormat(m_lines, QStringLiteral("zje1"));
@@ -677,10 +692,8 @@ void TfrmSPXS::showAccount()
 
 void TfrmSPXS::btnAddClick()
 {
-    const BillLineTarget bill = ShopStateBill();
     // The first line may have claimed the next number when another window held this one.
-    CurBillNo = m_kind.picker(bill).billNo;
-    xsdh->setText(CurBillNo);
+    setBillNo(m_kind.picker(bill()).billNo);
     m_linesLoaded = true;
     reloadLines();
 }
@@ -689,13 +702,18 @@ void TfrmSPXS::btnmodiClick()
 {
     if (!hasLines())
         return;
-    CurGoodsId = m_lines->fieldByName(QStringLiteral("spid"))->asString();
-    CurGoodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
-    CurGoodsPrice = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
-    DefaultQty = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
-    if (m_kind.rateColumn)
+    BillLineTarget line = bill();
+    line.spid = m_lines->fieldByName(QStringLiteral("spid"))->asString();
+    line.goodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
+    line.price = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
+    line.quantity = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
+    if (m_kind.rateColumn) {
+        // The picker offers the rate last entered.
         DefaultDiscountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
-    m_kind.lineInput();
+        line.discountRate = DefaultDiscountRate;
+    }
+    if (m_kind.lineInput(line))
+        setBillNo(line.billNo);
     reloadLines();
 }
 
@@ -704,7 +722,7 @@ void TfrmSPXS::btnDelClick()
     if (!hasLines())
         return;
     try {
-        m_kind.deleteLine(CurBillNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
+        m_kind.deleteLine(m_billNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -727,7 +745,7 @@ bool TfrmSPXS::btnSaveClick()
         return false;
 
     SalesBill bill;
-    bill.billNo = CurBillNo;
+    bill.billNo = m_billNo;
     bill.date = DateTimePicker1->date();
     bill.warehouseId = CurWarehouseId;
     bill.warehouseName = ComboBox1->currentText();
@@ -766,7 +784,7 @@ bool TfrmSPXS::btnSaveClick()
     FDifference = r.difference;
     FDiscount = r.discountGranted;
 
-    WriteLog(m_kind.logText(CurBillNo, r.lines, bill.paid), m_kind.logApp);
+    WriteLog(m_kind.logText(m_billNo, r.lines, bill.paid), m_kind.logApp);
     if (!m_kind.holdsSavedBill) {
         btnPrintClick();
         PromptText = m_kind.notice;
@@ -824,7 +842,7 @@ void TfrmSPXS::btnPreviewClick()
     SalesPreviewInput in;
     in.warehouse = ComboBox1->currentText();
     in.date = DateTimePicker1->date();
-    in.billNo = CurBillNo;
+    in.billNo = m_billNo;
     in.dueText = yfje->text();
     in.paidText = sfje->text();
     in.handler = ComboBoxjbr->currentText();
@@ -841,9 +859,9 @@ void TfrmSPXS::btnPreviewClick()
     }
     // A booked bill prints as it was stored.
     try {
-        in.note = StoredRemark(SalesDraft().header, CurBillNo);
+        in.note = StoredRemark(SalesDraft().header, m_billNo);
         const Report::MemoryTable rows =
-            ReadPrintLines(SaleLinesSql(), {{QStringLiteral(":dh"), CurBillNo}});
+            ReadPrintLines(SaleLinesSql(), {{QStringLiteral(":dh"), m_billNo}});
         PrintBill(SalesPreviewJob(in, &rows), this);
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
@@ -937,7 +955,7 @@ void TfrmSPXS::closeEvent(QCloseEvent *event)
             event->ignore();
         return;
     case Msg::No:
-        if (const QString error = DiscardDraftLines(CurBillNo, m_kind.draft); !error.isEmpty()) {
+        if (const QString error = DiscardDraftLines(m_billNo, m_kind.draft); !error.isEmpty()) {
             Msg::error(error);
             event->ignore();
             return;

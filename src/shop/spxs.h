@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+struct BillLineTarget;
 struct CustomerBillKind;
 
 // The sales bill window ("商品销售"): a customer's bill out of one warehouse, built from held
@@ -70,6 +71,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The bill on screen as the picker and the line dialog take it, and the number they leave
+    // (the shop state learns it too).
+    BillLineTarget bill() const;
+    void setBillNo(const QString &billNo);
     void buildSalesPage(QWidget *page);
     void buildTodayPage(QWidget *page);
     void FormCreate();
@@ -83,6 +88,7 @@ private:
     const CustomerBillKind &m_kind;
     Currency FDifference;
     Currency FDiscount;
+    QString m_billNo;
 
     // Page "商品销售"
     QPushButton *PageButton1 = nullptr;   // "商品销售"

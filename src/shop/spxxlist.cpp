@@ -132,7 +132,7 @@ TfrmSpxxlist::TfrmSpxxlist(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("商品信息"));
     resize(1200, 660);
-    m_goodsEditor = [] { ShowGoodsEditor(); };
+    m_goodsEditor = [](const QString &spid) { ShowGoodsEditor(spid); };
     m_openingStock = [] { ShowOpeningStock(); };
     buildWindow();
     buildMenus();
@@ -716,10 +716,10 @@ QStringList TfrmSpxxlist::selectedCodes() const
     return codes;
 }
 
-void TfrmSpxxlist::runGoodsEditor()
+void TfrmSpxxlist::runGoodsEditor(const QString &spid)
 {
     if (m_goodsEditor)
-        m_goodsEditor();
+        m_goodsEditor(spid);
 }
 
 void TfrmSpxxlist::openingStockClick()
@@ -732,8 +732,7 @@ void TfrmSpxxlist::openingStockClick()
 void TfrmSpxxlist::addClick()
 {
     const QString code = currentCode();
-    CurGoodsId.clear();
-    runGoodsEditor();
+    runGoodsEditor(QString());
     reopenKeeping(code);
 }
 
@@ -770,10 +769,8 @@ void TfrmSpxxlist::modifyClick()
     const QString code = currentCode();
     if (code.isEmpty())
         return;
-    CurGoodsId = code;
-    runGoodsEditor();
+    runGoodsEditor(code);
     reopenKeeping(code);
-    CurGoodsId.clear();
 }
 
 void TfrmSpxxlist::deleteClick()

@@ -62,7 +62,11 @@ public:
     static const QString GoodsCodesType;
 
     // Stand-ins for the windows and dialogs the commands open (tests replace them).
-    void setGoodsEditor(std::function<void()> editor) { m_goodsEditor = std::move(editor); }
+    // The goods editor gets the item's code, empty for a new item.
+    void setGoodsEditor(std::function<void(const QString &)> editor)
+    {
+        m_goodsEditor = std::move(editor);
+    }
     void setOpeningStockWindow(std::function<void()> window) { m_openingStock = std::move(window); }
     void setExportChooser(std::function<QString(QWidget *, const QString &)> chooser)
     {
@@ -79,7 +83,7 @@ private:
     void setMoneyFormats();
     void rowChanged();
     void showStateChoice();
-    void runGoodsEditor();
+    void runGoodsEditor(const QString &spid);
     void categoryRenamed(QTreeWidgetItem *node);
     QStringList selectedCodes() const;
     QString currentCode() const;
@@ -104,7 +108,7 @@ private:
     GoodsState m_state = GoodsState::Normal;
     bool m_searching = false;
     QTreeWidgetItem *m_renaming = nullptr;
-    std::function<void()> m_goodsEditor;
+    std::function<void(const QString &)> m_goodsEditor;
     std::function<void()> m_openingStock;
     std::function<QString(QWidget *, const QString &)> m_exportChooser;
 };

@@ -41,7 +41,7 @@ struct CustomerBillKind {
     QString linesSql;          // the bill's lines (:dh) as listed and printed
     std::function<void(const QString &billNo, const QString &spid)> deleteLine;
     std::function<BillLineTarget(const BillLineTarget &)> picker;
-    std::function<bool()> lineInput;
+    std::function<bool(BillLineTarget &line)> lineInput;
     QString saveQuestion;
     std::function<BillBooking(const SalesBill &)> book;
     std::function<QString(const QString &billNo, int lines, Currency paid)> logText;

@@ -1,5 +1,6 @@
 #include "shop/xs_print.h"
 
+#include "platform/db/Connection.h"
 #include "core/CoreSql.h"
 #include "shop/Globalsjxc.h"
 #include "shop/xs_booking.h"
@@ -28,7 +29,7 @@ CustomerContacts readContacts(int customerId)
 {
     CustomerContacts r;
     try {
-        QSqlQuery q = CoreSql::run(
+        QSqlQuery q = Db::run(Db::shared(),
             QStringLiteral("select lxr, lxdh, lxdz, bz from khxx where id=:id"),
             {{QStringLiteral(":id"), customerId}});
         if (q.next()) {
@@ -123,7 +124,7 @@ BillPrintJob SalesReturnPrintJob(const SalesPreviewInput &in, const Report::RowS
 std::optional<BillPrintJob> TodaySalePrintJob(const TodaySaleRow &row,
                                               const Report::RowSource *lines)
 {
-    QSqlQuery q = CoreSql::run(QStringLiteral("select yfje, sfje, bz from lsxsd where id=:id"),
+    QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select yfje, sfje, bz from lsxsd where id=:id"),
                                {{QStringLiteral(":id"), row.id}});
     if (!q.next())
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "shop/xssp.h"
 
+#include "platform/db/Connection.h"
 #include "core/CoreSql.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/MoneyEdit.h"
@@ -189,7 +190,7 @@ void Tfrmxssp::btnSaveClick()
     bool first = true;
     try {
         const NumberHolder &held = m_kind.draft.lines;
-        first = !CoreSql::run(QStringLiteral("select 1 from %1 where %2=:dh")
+        first = !Db::run(Db::shared(), QStringLiteral("select 1 from %1 where %2=:dh")
                                   .arg(held.table, held.column),
                               {{QStringLiteral(":dh"), m_line.billNo}})
                      .next();
@@ -207,13 +208,11 @@ void Tfrmxssp::btnSaveClick()
     accept();
 }
 
-bool ShowSalesLineInput()
+bool ShowSalesLineInput(BillLineTarget &line)
 {
-    BillLineTarget line = ShopStateBill(true);
-    line.discountRate = DefaultDiscountRate;
     Tfrmxssp dialog(line);
     if (Modal::exec(dialog) != QDialog::Accepted)
         return false;
-    CurBillNo = dialog.bill().billNo;
+    line = dialog.bill();
     return true;
 }

@@ -53,7 +53,7 @@ private:
     bool m_activated = false;
 };
 
-// Runs the line dialog for the sales bill of the shop state: CurGoodsId (CurGoodsName,
-// CurGoodsPrice, DefaultQty, DefaultDiscountRate offered) under CurBillNo in CurWarehouseId;
-// true when a line was written (CurBillNo then holds the number it went to).
-bool ShowSalesLineInput();
+// Runs the line dialog on the line the window offers (goods, price, quantity and rate, under
+// its bill in its warehouse); true when a line was written (the line then holds the number
+// it went to).
+bool ShowSalesLineInput(BillLineTarget &line);

@@ -54,7 +54,7 @@ QString book(const SalesReturn &b, Db::Connection &c, BillBooking &r)
         StockTakenBack(l.spid, b.warehouseId, l.quantity, c);
     }
     // What was not refunded in cash lowers what the customer owes.
-    IncreaseCustomerBalance(b.customerId, b.refunded - b.due, c);
+    ChangeBalance({BalanceOf::Customer, b.customerId, b.refunded - b.due}, c);
     return QString();
 }
 

@@ -10,7 +10,7 @@ bool ShowEmployeeEditor()
 {
     if (!frmYgxx)
         return false;
-    Tfrmygxxdetail editor(frmYgxx->DataSource1, frmYgxx);
+    Tfrmygxxdetail editor(frmYgxx->dataSource(), frmYgxx);
     return editor.exec() == QDialog::Accepted;
 }
 

@@ -2,164 +2,122 @@
 
 #include "core/AppCatalog.h"
 #include "core/Globals.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/Field.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Clock.h"
-#include "platform/ui/DataGrid.h"
-#include "platform/ui/DataSource.h"
-#include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
 #include "shop/BillBooking.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
-#include "shop/ShopGrid.h"
 #include "stock/bsbysp.h"
 #include "stock/stockbill_p.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
-Tfrmbsby::Tfrmbsby(QWidget *parent) : QDialog(parent)
+namespace {
+
+BillFrameLayout lossLayout()
 {
-    m_runPicker = [] { ShowStockGoodsPicker(); };
-    m_runLineInput = [] { ShowStockLineInput(); };
-    setObjectName(QStringLiteral("frmbsby"));
-    setWindowTitle(QStringLiteral("报损报溢"));
+    BillFrameLayout l;
+    l.objectName = QStringLiteral("frmbsby");
+    l.windowTitle = QStringLiteral("报损报溢");
+    l.title = QStringLiteral("商品报损");
+    l.namedTitle = true;
+    l.firstCaption = QStringLiteral("单据类型(&1)：");
+    l.secondCaption = QStringLiteral("仓    库(&2)：");
+    l.dateCaption = QStringLiteral("日    期(&3):");
+    l.numberCaption = QStringLiteral("单    号：");
+    l.remarkLength = RemarkLength;
+    l.doubleClickModifies = true;
+    l.linesGrid = [](DataSet *lines, QWidget *parent) {
+        return StockBill::linesGrid(lines, true, parent);
+    };
+    return l;
+}
 
-    Label_title = new QLabel(QStringLiteral("商品报损"));
-    Label_title->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
-    ComboBox1 = new QComboBox;
-    ComboBox1->addItems({QStringLiteral("商品报损"), QStringLiteral("商品报溢")});
-    ComboBox2 = new QComboBox;
-    DateTimePicker1 = new QDateTimeEdit;
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Label_dh = new QLabel;
-    Label_dh->setStyleSheet(QStringLiteral("color: red;"));
-    ComboBoxjbr = new QComboBox;
-    bz = new QLineEdit;
-    bz->setMaxLength(RemarkLength);
+} // namespace
 
-    auto *head = new QGridLayout;
-    StockBill::addField(head, 0, 0, QStringLiteral("单据类型(&1)："), ComboBox1);
-    StockBill::addField(head, 0, 2, QStringLiteral("仓    库(&2)："), ComboBox2);
-    StockBill::addField(head, 0, 4, QStringLiteral("日    期(&3):"), DateTimePicker1);
-    head->addWidget(Label_dh, 0, 6);
+StockBillWindow::StockBillWindow(const BillFrameLayout &layout, QWidget *parent)
+    : BillFrame(layout, parent)
+{
+    m_runPicker = [](const StockLineTarget &bill) { ShowStockGoodsPicker(bill); };
+    m_runLineInput = [](const StockLineTarget &line) { ShowStockLineInput(line); };
+}
 
-    btnAdd = new QPushButton(QStringLiteral("添加商品(F2)"));
-    btnModi = new QPushButton(QStringLiteral("修改商品(F3)"));
-    btnDel = new QPushButton(QStringLiteral("删除商品(F4)"));
-    btnPanel = new QWidget;
-    auto *panel = new QHBoxLayout(btnPanel);
-    panel->setContentsMargins(0, 0, 0, 0);
-    panel->addWidget(btnModi);
-    panel->addWidget(btnDel);
-    auto *tools = new QHBoxLayout;
-    tools->addWidget(btnAdd);
-    tools->addWidget(btnPanel);
-    tools->addStretch();
+StockBillWindow::~StockBillWindow() = default;
 
-    m_lines = new DataSet(Db::shared(), this);
-    m_lines->setReadOnly(true);
-    DBGridEh2 = StockBill::linesGrid(m_lines, true, this);
+StockLineTarget StockBillWindow::bill() const
+{
+    StockLineTarget t;
+    t.kind = kind();
+    t.billNo = billNo();
+    t.warehouseId = CurWarehouseId;
+    t.operatorName = CurUserName;
+    return t;
+}
 
-    auto *foot = new QGridLayout;
-    StockBill::addField(foot, 0, 0, QStringLiteral("经 办 人(&4)："), ComboBoxjbr);
-    StockBill::addField(foot, 0, 2, QStringLiteral("备    注(&5)："), bz);
-    foot->setColumnStretch(3, 1);
-    btnSave = new QPushButton(QStringLiteral("确认(F5)"));
-    btnExit = new QPushButton(QStringLiteral("退出(F6)"));
-    foot->addWidget(btnSave, 0, 4);
-    foot->addWidget(btnExit, 0, 5);
+void StockBillWindow::runPicker()
+{
+    beforeDialogs();
+    m_runPicker(bill());
+}
 
-    auto *outer = new QVBoxLayout(this);
-    outer->addWidget(Label_title, 0, Qt::AlignHCenter);
-    outer->addLayout(head);
-    outer->addLayout(tools);
-    outer->addWidget(DBGridEh2, 1);
-    outer->addLayout(foot);
-    resize(860, 520);
-    for (QPushButton *b : {btnAdd, btnModi, btnDel, btnSave, btnExit})
-        b->setAutoDefault(false);
-    NameControls({{Label_title, "Label_title"}, {ComboBox1, "ComboBox1"}, {ComboBox2, "ComboBox2"},
-                  {DateTimePicker1, "DateTimePicker1"}, {Label_dh, "Label_dh"},
-                  {btnAdd, "btnAdd"}, {btnPanel, "btnPanel"}, {btnModi, "btnModi"},
-                  {btnDel, "btnDel"}, {DBGridEh2, "DBGridEh2"}, {ComboBoxjbr, "ComboBoxjbr"},
-                  {bz, "bz"}, {btnSave, "btnSave"}, {btnExit, "btnExit"}});
+void StockBillWindow::runLineInput(const QString &spid, const QString &name, double quantity)
+{
+    beforeDialogs();
+    StockLineTarget line = bill();
+    line.spid = spid;
+    line.goodsName = name;
+    line.quantity = quantity;
+    m_runLineInput(line);
+}
 
-    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-    connect(ComboBoxjbr, &QComboBox::activated, this, [this](int i) {
-        CurHandlerId = m_handlerIds.value(i);
-    });
-    connect(DateTimePicker1, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (!m_settingDate)
-            DateTimePicker1Change();
-    });
-    connect(btnAdd, &QPushButton::clicked, this, &Tfrmbsby::btnAddClick);
-    connect(btnModi, &QPushButton::clicked, this, &Tfrmbsby::btnModiClick);
-    connect(btnDel, &QPushButton::clicked, this, &Tfrmbsby::btnDelClick);
-    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnExit, &QPushButton::clicked, this, &Tfrmbsby::reject);
-    connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this](int, int) { btnModiClick(); });
-    KeyPreview::install(this, [this](QKeyEvent *e) {
-        switch (e->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_F6:
-            reject();
-            return true;
-        case Qt::Key_F2:
-            btnAddClick();
-            return true;
-        case Qt::Key_F3:
-            btnModiClick();
-            return true;
-        case Qt::Key_F4:
-            btnDelClick();
-            return true;
-        case Qt::Key_F5:
-            btnSaveClick();
-            return true;
-        default:
-            return false;
-        }
-    });
+void StockBillWindow::deleteLine(const QString &spid)
+{
+    try {
+        DeleteTransferLossLine(billNo(), spid, kind() == StockBillKind::Transfer,
+                               kind() == StockBillKind::Loss);
+    } catch (...) {
+    }
+}
+
+StockBillResult StockBillWindow::bookAndCommit(int warehouseId,
+                                               const std::function<StockBillResult()> &book)
+{
+    return StockBill::bookAndCommit(m_transaction, kind(), billNo(), warehouseId, book);
+}
+
+void StockBillWindow::dropBill()
+{
+    m_transaction.rollback();
+}
+
+// ---- the loss and overflow bill ----------------------------------------------------------------
+
+Tfrmbsby::Tfrmbsby(QWidget *parent) : StockBillWindow(lossLayout(), parent)
+{
+    firstBox()->addItems({QStringLiteral("商品报损"), QStringLiteral("商品报溢")});
 
     TransferMode = false;
     LossMode = true;
     try {
-        FillComboDistinct(ComboBox2, QStringLiteral("ckxx"), QStringLiteral("ckmc"));
-        if (ComboBox2->count() > 0) {
-            ComboBox2->setCurrentIndex(0);
+        FillComboDistinct(secondBox(), QStringLiteral("ckxx"), QStringLiteral("ckmc"));
+        if (secondBox()->count() > 0) {
+            secondBox()->setCurrentIndex(0);
             ComboBox2Change();
         }
     } catch (...) {
     }
     NewBill();
-    m_handlerIds = FillHandlerBox(ComboBoxjbr);
-    ComboBoxjbr->setCurrentIndex(m_handlerIds.isEmpty() ? -1 : 0);
-    CurHandlerId = m_handlerIds.value(0);
+    fillHandlers();
 }
-
-Tfrmbsby::~Tfrmbsby() = default;
 
 StockBillKind Tfrmbsby::kind() const
 {
-    return ComboBox1->currentIndex() == 1 ? StockBillKind::Overflow : StockBillKind::Loss;
-}
-
-bool Tfrmbsby::hasLines() const
-{
-    return m_lines->active() && !m_lines->isEmpty();
+    return firstBox()->currentIndex() == 1 ? StockBillKind::Overflow : StockBillKind::Loss;
 }
 
 void Tfrmbsby::NewBill()
@@ -168,28 +126,25 @@ void Tfrmbsby::NewBill()
     // today's date would be booked under the wrong day.
     BillDate = Clock::now();
     try {
-        CurBillNo = NextLossOverflowNo(kind() == StockBillKind::Loss, BillDate);
+        setBillNo(NextLossOverflowNo(kind() == StockBillKind::Loss, BillDate));
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
-    m_settingDate = true;
-    DateTimePicker1->setDateTime(BillDate);
-    m_settingDate = false;
-    Label_dh->setText(QStringLiteral("单    号：") + CurBillNo);
-    bz->clear();
+    showDate(BillDate);
+    remarkBox()->clear();
     reloadLines();
 }
 
 void Tfrmbsby::ComboBox1Change()
 {
-    Label_title->setText(ComboBox1->currentText());
+    titleLabel()->setText(firstBox()->currentText());
     LossMode = kind() == StockBillKind::Loss;
     NewBill();
 }
 
 void Tfrmbsby::ComboBox2Change()
 {
-    CurWarehouseName = ComboBox2->currentText();
+    CurWarehouseName = secondBox()->currentText();
     try {
         CurWarehouseId = GetWarehouseIdByName(CurWarehouseName);
     } catch (...) {
@@ -198,96 +153,51 @@ void Tfrmbsby::ComboBox2Change()
 
 void Tfrmbsby::DateTimePicker1Change()
 {
-    BillDate = DateTimePicker1->dateTime();
+    BillDate = dateBox()->dateTime();
     try {
-        CurBillNo = NextLossOverflowNo(kind() == StockBillKind::Loss, BillDate);
+        setBillNo(NextLossOverflowNo(kind() == StockBillKind::Loss, BillDate));
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
-    Label_dh->setText(QStringLiteral("单    号：") + CurBillNo);
-    bz->clear();
+    remarkBox()->clear();
     reloadLines();
 }
 
-void Tfrmbsby::reloadLines()
+QString Tfrmbsby::linesSql() const
 {
     const StockBillMode &m = StockBillModeOf(kind());
-    try {
-        OpenDataSet(m_lines,
-                    QStringLiteral("select l.spid, s.spmc, s.dw, s.ggxh, s.ys, l.sl, l.bz as bzxx"
-                                   " from %1 l, spxx s where l.%2=:dh and l.spid=s.id"
-                                   " order by l.spid")
-                        .arg(m.lineTable, m.billColumn),
-                    {{QStringLiteral("dh"), CurBillNo}});
-    } catch (const std::exception &e) {
-        Msg::error(Db::ErrorText(e));
-    }
-    const bool lines = hasLines();
-    btnPanel->setVisible(lines);
-    DateTimePicker1->setEnabled(!lines);
-    // Lines entered under one kind would stay behind under their number if the kind changed.
-    ComboBox1->setEnabled(!lines);
+    return QStringLiteral("select l.spid, s.spmc, s.dw, s.ggxh, s.ys, l.sl, l.bz as bzxx"
+                          " from %1 l, spxx s where l.%2=:dh and l.spid=s.id order by l.spid")
+        .arg(m.lineTable, m.billColumn);
 }
 
-void Tfrmbsby::btnAddClick()
+void Tfrmbsby::linesShown(bool hasLines)
+{
+    // Lines entered under one kind would stay behind under their number if the kind changed.
+    firstBox()->setEnabled(!hasLines);
+}
+
+void Tfrmbsby::beforeDialogs()
 {
     LossMode = kind() == StockBillKind::Loss;
     TransferMode = false;
-    m_runPicker();
-    reloadLines();
 }
 
-void Tfrmbsby::btnModiClick()
+bool Tfrmbsby::book()
 {
-    if (!hasLines())
-        return;
-    CurGoodsId = m_lines->fieldByName(QStringLiteral("spid"))->asString();
-    CurGoodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
-    DefaultQty = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
-    m_runLineInput();
-    reloadLines();
-}
-
-void Tfrmbsby::btnDelClick()
-{
-    if (!hasLines())
-        return;
-    try {
-        DeleteTransferLossLine(CurBillNo, m_lines->fieldByName(QStringLiteral("spid"))->asString(),
-                               false, kind() == StockBillKind::Loss);
-    } catch (...) {
-    }
-    reloadLines();
-}
-
-bool Tfrmbsby::btnSaveClick()
-{
-    if (ComboBoxjbr->currentIndex() < 0) {
-        ComboBoxjbr->setFocus();
-        Msg::show(QStringLiteral("请选择经办人"), Msg::DefaultCaption, Msg::Icon::Information, Msg::Ok);
-        return false;
-    }
-    if (!hasLines()) {
-        m_transaction.rollback();
-        QDialog::reject();
-        return false;
-    }
-    if (!Msg::confirm(QStringLiteral("单据保存后不能再修改，是否确定保存?")))
-        return false;
-
     const bool loss = kind() == StockBillKind::Loss;
     LossOverflowBill b;
     b.loss = loss;
-    b.billNo = CurBillNo;
+    b.billNo = billNo();
     b.warehouseId = CurWarehouseId;
     b.warehouseName = CurWarehouseName;
-    b.handlerId = m_handlerIds.value(ComboBoxjbr->currentIndex());
-    b.handlerName = ComboBoxjbr->currentText();
+    b.handlerId = handlerId();
+    b.handlerName = handlerBox()->currentText();
     b.operatorName = CurUserName;
-    b.moment = DateTimePicker1->dateTime();
-    b.remark = bz->text().trimmed();
-    const StockBillResult r = StockBill::bookAndCommit(
-        m_transaction, kind(), CurBillNo, CurWarehouseId, [&] { return BookLossOverflowBill(b); });
+    b.moment = dateBox()->dateTime();
+    b.remark = remarkBox()->text().trimmed();
+    const StockBillResult r =
+        bookAndCommit(CurWarehouseId, [&] { return BookLossOverflowBill(b); });
     if (!r.ok) {
         Msg::error(r.error);
         reloadLines();
@@ -299,28 +209,10 @@ bool Tfrmbsby::btnSaveClick()
     PromptText = loss ? QStringLiteral("商品报损单添加成功!") : QStringLiteral("商品报溢单添加成功!");
     ShowPromptNotice();
     PromptText.clear();
-    bz->clear();
-    ComboBox2->setEnabled(true);
+    remarkBox()->clear();
+    secondBox()->setEnabled(true);
     NewBill();
     return true;
-}
-
-void Tfrmbsby::reject()
-{
-    if (hasLines()) {
-        switch (Msg::ask(QStringLiteral("当前单据未保存，是否保存?"),
-                         Msg::Yes | Msg::No | Msg::Cancel)) {
-        case Msg::Yes:
-            btnSaveClick();
-            return;
-        case Msg::No:
-            break;
-        default:
-            return;
-        }
-    }
-    m_transaction.rollback();
-    QDialog::reject();
 }
 
 void ShowLossOverflowBill()

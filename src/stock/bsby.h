@@ -1,73 +1,71 @@
 #pragma once
 
+#include "shop/BillFrame.h"
 #include "stock/bsby_booking.h"
-
-#include <QDialog>
-#include <QList>
 
 #include <functional>
 
-class DataGrid;
-class DataSet;
-class QComboBox;
-class QDateTimeEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+struct StockLineTarget;
 
-// Runs the goods picker or the quantity dialog of the shop state; tests replace them.
-using StockDialogRunner = std::function<void()>;
+// Runs the goods picker or the quantity dialog on the window's bill; tests replace them.
+using StockDialogRunner = std::function<void(const StockLineTarget &bill)>;
+
+// The bill frame as the stock bills use it: the bill's transaction from its first line to the
+// save (every way of leaving without a save rolls it back), the goods picker and the quantity
+// dialog on the bill, and its lines deleted in the kind's table.
+class StockBillWindow : public BillFrame
+{
+    Q_OBJECT
+public:
+    ~StockBillWindow() override;
+
+    void setPickerRunner(StockDialogRunner run) { m_runPicker = std::move(run); }
+    void setLineInputRunner(StockDialogRunner run) { m_runLineInput = std::move(run); }
+
+protected:
+    StockBillWindow(const BillFrameLayout &layout, QWidget *parent);
+
+    virtual StockBillKind kind() const = 0;
+    // The shop state the picker and the dialog still share with the bill windows.
+    virtual void beforeDialogs() {}
+    // Books in the bill's transaction and commits it (see StockBill::bookAndCommit).
+    StockBillResult bookAndCommit(int warehouseId, const std::function<StockBillResult()> &book);
+
+    void runPicker() override;
+    void runLineInput(const QString &spid, const QString &name, double quantity) override;
+    void deleteLine(const QString &spid) override;
+    void dropBill() override;
+
+private:
+    StockLineTarget bill() const;
+
+    StockDialogRunner m_runPicker;
+    StockDialogRunner m_runLineInput;
+    StockBillTransaction m_transaction;
+};
 
 // The loss and overflow bill "报损报溢": goods of one warehouse written off (报损) or found in
-// surplus (报溢). The window holds the bill's transaction from its first line to the save; every
-// way of leaving without a save rolls it back.
-class Tfrmbsby : public QDialog
+// surplus (报溢).
+class Tfrmbsby : public StockBillWindow
 {
     Q_OBJECT
 public:
     explicit Tfrmbsby(QWidget *parent = nullptr);
-    ~Tfrmbsby() override;
 
     void NewBill();
     void ComboBox1Change();            // bill kind
     void ComboBox2Change();            // warehouse
     void DateTimePicker1Change();
-    void btnAddClick();
-    void btnModiClick();
-    void btnDelClick();
-    bool btnSaveClick();               // true when the bill was booked
-    void reject() override;            // exit button, F6, Esc and the close box
-    bool hasLines() const;
-    DataSet *lines() const { return m_lines; }
 
-    void setPickerRunner(StockDialogRunner run) { m_runPicker = std::move(run); }
-    void setLineInputRunner(StockDialogRunner run) { m_runLineInput = std::move(run); }
-
-private:
-    void reloadLines();
-    StockBillKind kind() const;
-
-    StockDialogRunner m_runPicker;
-    StockDialogRunner m_runLineInput;
-    StockBillTransaction m_transaction;
-    QList<int> m_handlerIds;
-    bool m_settingDate = false;
-
-    QLabel *Label_title = nullptr;
-    QComboBox *ComboBox1 = nullptr;    // 商品报损 / 商品报溢
-    QComboBox *ComboBox2 = nullptr;    // warehouse
-    QDateTimeEdit *DateTimePicker1 = nullptr;
-    QLabel *Label_dh = nullptr;
-    QPushButton *btnAdd = nullptr;
-    QWidget *btnPanel = nullptr;
-    QPushButton *btnModi = nullptr;
-    QPushButton *btnDel = nullptr;
-    DataGrid *DBGridEh2 = nullptr;
-    DataSet *m_lines = nullptr;
-    QComboBox *ComboBoxjbr = nullptr;
-    QLineEdit *bz = nullptr;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnExit = nullptr;
+protected:
+    StockBillKind kind() const override;
+    void beforeDialogs() override;
+    QString linesSql() const override;
+    void linesShown(bool hasLines) override;
+    void firstBoxChanged() override { ComboBox1Change(); }
+    void secondBoxChanged() override { ComboBox2Change(); }
+    void dateChanged() override { DateTimePicker1Change(); }
+    bool book() override;
 };
 
 void ShowLossOverflowBill();

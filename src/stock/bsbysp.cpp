@@ -323,9 +323,6 @@ void Tfrmbsbysp::reloadLines()
 
 void Tfrmbsbysp::enterLine(const QString &spid, const QString &name, double quantity)
 {
-    CurGoodsId = spid;
-    CurGoodsName = name;
-    DefaultQty = quantity;
     StockLineTarget line = m_bill;
     line.spid = spid;
     line.goodsName = name;
@@ -411,27 +408,14 @@ void Tfrmbsbysp::categoryClicked(QTreeWidgetItem *item)
     applyCategory();
 }
 
-StockLineTarget StockLineOfShopState()
+void ShowStockGoodsPicker(const StockLineTarget &bill)
 {
-    StockLineTarget t;
-    t.kind = StockBillKindOf(TransferMode, LossMode);
-    t.billNo = CurBillNo;
-    t.warehouseId = CurWarehouseId;
-    t.operatorName = CurUserName;
-    t.spid = CurGoodsId;
-    t.goodsName = CurGoodsName;
-    t.quantity = DefaultQty;
-    return t;
-}
-
-void ShowStockGoodsPicker()
-{
-    Tfrmbsbysp picker(StockLineOfShopState());
+    Tfrmbsbysp picker(bill);
     Modal::exec(picker);
 }
 
-bool ShowStockLineInput()
+bool ShowStockLineInput(const StockLineTarget &line)
 {
-    Tfrmbsbyspxz d(StockLineOfShopState());
+    Tfrmbsbyspxz d(line);
     return Modal::exec(d) == QDialog::Accepted;
 }

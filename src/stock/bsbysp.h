@@ -92,9 +92,7 @@ private:
     bool m_treeBuilt = false;
 };
 
-// The picker and the dialog for the bill of the shop state (TransferMode, LossMode, CurBillNo,
-// CurWarehouseId; for the dialog CurGoodsId, CurGoodsName, DefaultQty).
-void ShowStockGoodsPicker();
-bool ShowStockLineInput();
-// The shop state's bill as the windows hand it over.
-StockLineTarget StockLineOfShopState();
+// The picker and the dialog on the bill the window hands them (for the dialog with the goods
+// and quantity offered).
+void ShowStockGoodsPicker(const StockLineTarget &bill);
+bool ShowStockLineInput(const StockLineTarget &line);

@@ -167,10 +167,10 @@ PaymentBooking BookPartnerPayment(PaymentSide side, const PaymentVoucher &vouche
         if (v.amount > Currency())
             rest = v.allBills ? spread(k, v, c) : applyToBill(k, v, c);
         writeVoucherRows(k, v, rest, c);
-        if (side == PaymentSide::Supplier)
-            DecreaseSupplierBalance(v.partnerId, -v.amount, c);
-        else
-            IncreaseCustomerBalance(v.partnerId, -v.amount, c);
+        ChangeBalance({side == PaymentSide::Supplier ? BalanceOf::Supplier : BalanceOf::Customer,
+                       v.partnerId,
+                       side == PaymentSide::Supplier ? v.amount : Currency() - v.amount},
+                      c);
         r.rest = rest;
         return QString();
     });

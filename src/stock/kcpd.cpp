@@ -11,6 +11,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
+#include "shop/BillFrame.h"
 #include "shop/BillShared.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
@@ -142,7 +143,7 @@ bool Tfrmkcpdspxz::btnSaveClick()
 
 Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
 {
-    m_runLineInput = [] { ShowStocktakeLineInput(); };
+    m_runLineInput = [](const StocktakeLineTarget &line) { ShowStocktakeLineInput(line); };
     setObjectName(QStringLiteral("frmkcpd"));
     setWindowTitle(QStringLiteral("库存盘点"));
     m_goods = readOnlySet(this);
@@ -160,9 +161,9 @@ Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
     Label_dh = new QLabel;
     Label_dh->setStyleSheet(QStringLiteral("color: red;"));
     auto *head = new QGridLayout;
-    StockBill::addField(head, 0, 0, QStringLiteral("盘点仓库(&1)："), ComboBox1);
-    StockBill::addField(head, 0, 2, QStringLiteral("盘 点 人(&2)："), ComboBox2);
-    StockBill::addField(head, 0, 4, QStringLiteral("商品编号或名称(&3)："), Edit1);
+    AddBillField(head, 0, 0, QStringLiteral("盘点仓库(&1)："), ComboBox1);
+    AddBillField(head, 0, 2, QStringLiteral("盘 点 人(&2)："), ComboBox2);
+    AddBillField(head, 0, 4, QStringLiteral("商品编号或名称(&3)："), Edit1);
     head->addWidget(Label_dh, 0, 6);
     BitBtn5 = new QPushButton(QStringLiteral("修改"));
     BitBtn6 = new QPushButton(QStringLiteral("删除"));
@@ -352,9 +353,19 @@ void Tfrmkcpd::DBGridEh2DblClick()
 {
     if (!m_goods->active() || m_goods->isEmpty())
         return;
-    CurGoodsId = m_goods->fieldByName(QStringLiteral("id"))->asString();
-    CurGoodsName = m_goods->fieldByName(QStringLiteral("spmc"))->asString();
-    m_runLineInput();
+    countLine(m_goods->fieldByName(QStringLiteral("id"))->asString(),
+              m_goods->fieldByName(QStringLiteral("spmc"))->asString());
+}
+
+void Tfrmkcpd::countLine(const QString &spid, const QString &name)
+{
+    StocktakeLineTarget t;
+    t.stocktakeNo = CurStocktakeNo;
+    t.warehouseId = CurWarehouseId;
+    t.warehouseName = CurWarehouseName;
+    t.spid = spid;
+    t.goodsName = name;
+    m_runLineInput(t);
     reloadCounted();
 }
 
@@ -363,10 +374,8 @@ void Tfrmkcpd::BitBtn5Click()
     if (!m_counted->active() || m_counted->isEmpty())
         return;
     // The counted line names its goods itself, whether or not the goods list still shows them.
-    CurGoodsId = m_counted->fieldByName(QStringLiteral("id"))->asString();
-    CurGoodsName = m_counted->fieldByName(QStringLiteral("spmc"))->asString();
-    m_runLineInput();
-    reloadCounted();
+    countLine(m_counted->fieldByName(QStringLiteral("id"))->asString(),
+              m_counted->fieldByName(QStringLiteral("spmc"))->asString());
 }
 
 void Tfrmkcpd::BitBtn6Click()
@@ -582,14 +591,8 @@ void ShowStocktake()
     Modal::exec(w);
 }
 
-bool ShowStocktakeLineInput()
+bool ShowStocktakeLineInput(const StocktakeLineTarget &line)
 {
-    StocktakeLineTarget t;
-    t.stocktakeNo = CurStocktakeNo;
-    t.warehouseId = CurWarehouseId;
-    t.warehouseName = CurWarehouseName;
-    t.spid = CurGoodsId;
-    t.goodsName = CurGoodsName;
-    Tfrmkcpdspxz d(t);
+    Tfrmkcpdspxz d(line);
     return Modal::exec(d) == QDialog::Accepted;
 }

@@ -63,19 +63,23 @@ public:
     DataSet *stocktakes() const { return m_list; }
     DataSet *stocktakeLines() const { return m_listLines; }
 
-    // The count dialog of the shop state (CurStocktakeNo, CurWarehouseId/Name, CurGoodsId/Name);
-    // tests replace it.
-    void setLineInputRunner(std::function<void()> run) { m_runLineInput = std::move(run); }
+    // The count dialog on the goods item the window hands it; tests replace it.
+    void setLineInputRunner(std::function<void(const StocktakeLineTarget &)> run)
+    {
+        m_runLineInput = std::move(run);
+    }
 
 private:
     void pageChanged(int index);
     int askLeave();
     void newNumber();
     void reloadCounted();
+    // The count of the goods item under the stock-take shown, in the warehouse chosen.
+    void countLine(const QString &spid, const QString &name);
     void reloadList();
     void reloadListLines();
 
-    std::function<void()> m_runLineInput;
+    std::function<void(const StocktakeLineTarget &)> m_runLineInput;
     QList<int> m_handlerIds;
     bool m_switching = false;
 
@@ -105,4 +109,4 @@ private:
 };
 
 void ShowStocktake();
-bool ShowStocktakeLineInput();
+bool ShowStocktakeLineInput(const StocktakeLineTarget &line);

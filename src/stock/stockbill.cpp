@@ -7,19 +7,9 @@
 #include "platform/ui/DataSource.h"
 #include "shop/ShopGrid.h"
 
-#include <QGridLayout>
-#include <QLabel>
 #include <QPair>
 
 namespace StockBill {
-
-void addField(QGridLayout *layout, int row, int column, const QString &caption, QWidget *field)
-{
-    auto *label = new QLabel(caption);
-    label->setBuddy(field);
-    layout->addWidget(label, row, column);
-    layout->addWidget(field, row, column + 1);
-}
 
 DataGrid *linesGrid(DataSet *lines, bool withRemark, QWidget *parent)
 {

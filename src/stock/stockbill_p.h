@@ -6,14 +6,10 @@
 
 class DataGrid;
 class DataSet;
-class QGridLayout;
 class QWidget;
 
 // What the loss/overflow bill and the transfer windows share.
 namespace StockBill {
-
-// A caption and its control in the grid layout at (row, column), the caption the buddy.
-void addField(QGridLayout *layout, int row, int column, const QString &caption, QWidget *field);
 
 // The bill's lines grid: code, name, unit, model, colour, quantity (summed in the footer) and,
 // for the loss and overflow bills, the line's remark (bzxx).

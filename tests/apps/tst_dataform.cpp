@@ -519,11 +519,15 @@ private Q_SLOTS:
                              "values (?, '1', 't')", {Title}));
         const int other = TestDb::scalar("select max(id) from usys_system").toInt();
         CurAppID = QString::number(other);
+        CurAppNumber = other;
         auto form = openForm("t");
         QVERIFY(form);
         QVERIFY(form->SaveFormLayout());
         QVERIFY(storedLayout(dataRow).startsWith(QStringLiteral("[t-%1]").arg(dataRow)));
         QVERIFY(storedLayout(other).isEmpty());
+        // The form's id is the data window's row; the opener's number stays.
+        QCOMPARE(CurAppID, QString::number(dataRow));
+        QCOMPARE(CurAppNumber, other);
     }
 
     void saveWithoutADataWindowRow()

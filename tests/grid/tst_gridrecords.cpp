@@ -255,6 +255,31 @@ void TestGridRecords::formButton()
     QCOMPARE(CurAppPageCount, 0);
     QCOMPARE(CurAppTitle, Title);
 
+    // The card takes the id and pages of the title's table row, before a data window's row;
+    // the window keeps its own kind and number.
+    const int dataRow = UserFixture::addApp(Title, false, QStringLiteral("0"));
+    exec(QStringLiteral("update usys_system set PageCount = 2, PageCaption = '甲,乙', "
+                        "PageField = 'name' where AppTitle = ? and Flag = '1'"),
+         {Title});
+    const int tableRow = scalar(QStringLiteral("select id from usys_system where AppTitle = ? "
+                                               "and Flag = '1'"),
+                                {Title})
+                             .toInt();
+    CurAppID = QStringLiteral("999");
+    CurAppNumber = 999;
+    click(w, "btnDetail");
+    QCOMPARE(CurAppID, QString::number(tableRow));
+    QCOMPARE(CurAppNumber, 999);
+    QVERIFY(CurAppFlag);
+    QCOMPARE(CurAppPageCount, 2);
+    QCOMPARE(CurAppPageCaption, QStringLiteral("甲,乙"));
+    QCOMPARE(CurAppPageField, QStringLiteral("name"));
+    // Only a data window's row: its values.
+    exec(QStringLiteral("delete from usys_system where id = ?"), {tableRow});
+    click(w, "btnDetail");
+    QCOMPARE(CurAppID, QString::number(dataRow));
+    QCOMPARE(CurAppPageCount, 0);
+
     // A window not yet laid out does nothing.
     log.clear();
     TfrmDBGrid fresh;

@@ -418,8 +418,14 @@ void TestDispatcher::tableModules()
             if (b->caption() == "库存查询")
                 button = b;
     QVERIFY(button);
+    CurAppFlag = true;
     w.OutLookItemClick(button);
     QCOMPARE(s.grid->fonts, 1);
+    // The navigator hands over the row's identity.
+    const int id = s.count("select id from usys_system where AppTitle=?", {"库存查询"});
+    QCOMPARE(CurAppID, QString::number(id));
+    QCOMPARE(CurAppNumber, id);
+    QVERIFY(!CurAppFlag);
     // The second click finds the window open: it is only shown again.
     w.OutLookItemClick(button);
     QCOMPARE(s.opened.size(), 2);

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPrinter>
@@ -402,12 +403,26 @@ void TestReportEngine::pdfAndPngCarryTheText()
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
     QVERIFY(text.contains(MoneyToChinese(Currency::fromString("7.5"))));
 
+    // An older file of the name is replaced whole; nothing is left beside it.
+    {
+        QFile old(env.path("bill.png"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("not a picture");
+    }
     QStringList written;
     QVERIFY(r.writePng(env.path("bill.png"), 150, &error, &written));
     QCOMPARE(written, QStringList{env.path("bill.png")});
     const QImage img(env.path("bill.png"));
     QCOMPARE(img.width(), 1241);   // 210 mm at 150 dpi
     QVERIFY(img.pixelColor(10, 10) == Qt::white);
+    QCOMPARE(QDir(env.path(".")).entryList({"*.part"}, QDir::Files), QStringList());
+
+    // A picture that cannot take its name is reported and leaves no partial file.
+    QVERIFY(QDir().mkpath(env.path("taken.png")));
+    QVERIFY(!r.writePng(env.path("taken.png"), 96, &error));
+    QVERIFY(error.contains(QStringLiteral("无法写入")));
+    QVERIFY(QFileInfo(env.path("taken.png")).isDir());
+    QCOMPARE(QDir(env.path(".")).entryList({"*.part"}, QDir::Files), QStringList());
 }
 
 void TestReportEngine::unwritablePdfIsReportedAndLeavesNothing()

@@ -54,6 +54,16 @@ void TestStatement::binding()
             Db::named({{QStringLiteral("n"), 3}, {QStringLiteral("s"), Db::text(QString())}}));
     QCOMPARE(Db::scalar(c, QStringLiteral("select count(*) from t where s is null")).toInt(), 0);
     QCOMPARE(Db::scalar(c, QStringLiteral("select count(*) from t where s = ''")).toInt(), 2);
+    // Where NULL means "not set", an empty text is NULL and any other goes in as text() has it.
+    Db::run(c, QStringLiteral("insert into t (n, s) values (:n, :s)"),
+            {{":n", 4}, {":s", Db::textOrNull(QString())}});
+    Db::run(c, QStringLiteral("insert into t (n, s) values (:n, :s)"),
+            {{":n", 5}, {":s", Db::textOrNull(QStringLiteral(""))}});
+    Db::run(c, QStringLiteral("insert into t (n, s) values (:n, :s)"),
+            {{":n", 6}, {":s", Db::textOrNull(QStringLiteral("x") + QChar(0) + QStringLiteral("y"))}});
+    QCOMPARE(Db::scalar(c, QStringLiteral("select count(*) from t where s is null")).toInt(), 2);
+    QCOMPARE(Db::scalar(c, QStringLiteral("select s from t where n = 6")).toString(),
+             QStringLiteral("xy"));
     QCOMPARE(Db::scalar(c, QStringLiteral("select s from t where n = 2")).toString(),
              QStringLiteral("ab"));
     QCOMPARE(Currency::fromVariant(Db::scalar(c, QStringLiteral("select m from t where n = 1"))),

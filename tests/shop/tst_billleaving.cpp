@@ -62,14 +62,13 @@ struct Bill {
     {
         if (purchase) {
             auto *w = static_cast<TFCgjh *>(window.get());
-            w->setPickerRunner([goods] {
-                bool first = !PurchaseLinesWritten;
+            w->setPickerRunner([goods](BillLineTarget &bill) {
                 for (const QString &spid : goods) {
-                    const PurchaseLineWrite r = WritePurchaseLine(CurBillNo, first, spid, 2, Currency(10), BillDate);
+                    const PurchaseLineWrite r = WritePurchaseLine(bill.billNo, bill.firstLine, spid, 2,
+                                                                  Currency(10), bill.billDate);
                     QVERIFY2(r.ok, qPrintable(r.error));
-                    CurBillNo = r.billNo;
-                    PurchaseLinesWritten = true;
-                    first = false;
+                    bill.billNo = r.billNo;
+                    bill.firstLine = false;
                 }
             });
             QTest::mouseClick(ui(*w).btnAdd(), Qt::LeftButton);

@@ -121,7 +121,7 @@ bool addLines(const QString &no, const QList<std::tuple<QString, int, int>> &lin
 bool enter(TFCgjh &w, const QList<std::tuple<QString, int, int>> &lines)
 {
     bool ok = false;
-    w.setPickerRunner([&] { ok = addLines(CurBillNo, lines); });
+    w.setPickerRunner([&](BillLineTarget &bill) { ok = addLines(bill.billNo, lines); });
     w.btnAddClick();
     return ok;
 }
@@ -650,11 +650,15 @@ void TestCgjhWindow::keyboardOfBillWindow()
     QVERIFY(shop.open());
     TFCgjh w;
     int pickers = 0, lineInputs = 0;
-    w.setPickerRunner([&] {
+    BillLineTarget offered;
+    w.setPickerRunner([&](BillLineTarget &bill) {
         ++pickers;
-        QVERIFY(addLines(CurBillNo, {{TestShop::MusicBox, 2, 12}}));
+        QVERIFY(addLines(bill.billNo, {{TestShop::MusicBox, 2, 12}}));
     });
-    w.setLineInputRunner([&] { ++lineInputs; });
+    w.setLineInputRunner([&](BillLineTarget &line) {
+        ++lineInputs;
+        offered = line;
+    });
     QWidget *inside = ui(w).bz();
     // Without lines F3, F4 and F9 do nothing.
     QTest::keyClick(inside, Qt::Key_F3);
@@ -668,9 +672,10 @@ void TestCgjhWindow::keyboardOfBillWindow()
     QCOMPARE(ui(w).yfje()->text(), QStringLiteral("￥24.00"));
     QTest::keyClick(inside, Qt::Key_F3);
     QCOMPARE(lineInputs, 1);
-    QCOMPARE(CurGoodsId, TestShop::MusicBox);
-    QCOMPARE(CurGoodsPrice, Currency(12));
-    QCOMPARE(DefaultQty, 2.0);
+    QCOMPARE(offered.spid, TestShop::MusicBox);
+    QCOMPARE(offered.price, Currency(12));
+    QCOMPARE(offered.quantity, 2.0);
+    QCOMPARE(offered.billNo, w.billNo());
     QTest::keyClick(inside, Qt::Key_F9);
     QCOMPARE(shop.previews.size(), 1);
     // F4 asks; No keeps the line.
@@ -775,11 +780,10 @@ void TestCgjhWindow::picker()
     QVERIFY(!ui(p).btnDel()->isEnabled());
 
     // F7: the goods editor for a new item, then the list read again.
-    CurGoodsId = QStringLiteral("x");
     int editors = 0;
-    p.setGoodsEditorRunner([&] {
+    p.setGoodsEditorRunner([&](const QString &spid) {
         ++editors;
-        QVERIFY(CurGoodsId.isEmpty());
+        QVERIFY(spid.isEmpty());
         QVERIFY(TestDb::exec("insert into spxx(id, spmc, jy) values('0309002', '新品', 0)"));
     });
     QTest::keyClick(ui(p).Edit1(), Qt::Key_F7);
@@ -1019,11 +1023,12 @@ void TestCgjhWindow::lineDialogMovesToFreeNumber()
         QVERIFY(d.btnSaveClick());
     }
     // The second window stands for another workstation: its program has written nothing.
-    CurBillNo = FirstNo;
     PurchaseLinesWritten = false;
-    CurGoodsId = TestShop::TeddyBear;
-    DefaultQty = 2;
-    second.setPickerRunner([] { ShowPurchaseLineInput(); });
+    second.setPickerRunner([](BillLineTarget &bill) {
+        bill.spid = TestShop::TeddyBear;
+        bill.quantity = 2;
+        ShowPurchaseLineInput(bill);
+    });
     ModalScript script;
     script.on<TFjthsp>(QStringLiteral("confirm"), [](TFjthsp *d) { QVERIFY(d->btnSaveClick()); });
     second.btnAddClick();

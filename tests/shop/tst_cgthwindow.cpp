@@ -101,13 +101,13 @@ struct Shop {
 bool enter(Tfrmcgth &w, const QList<std::tuple<QString, int, int>> &lines)
 {
     bool ok = true;
-    w.setPickerRunner([&] {
+    w.setPickerRunner([&](BillLineTarget &bill) {
         for (const auto &[spid, qty, price] : lines) {
-            const DraftLineWrite r = WritePurchaseReturnLine(CurBillNo, !PurchaseReturnLinesWritten, spid, qty,
-                                                             Currency(price), BillDate);
+            const DraftLineWrite r = WritePurchaseReturnLine(bill.billNo, bill.firstLine, spid, qty,
+                                                             Currency(price), bill.billDate);
             ok = ok && r.ok;
-            CurBillNo = r.billNo;
-            PurchaseReturnLinesWritten = true;
+            bill.billNo = r.billNo;
+            bill.firstLine = false;
         }
     });
     w.btnAddClick();
@@ -370,7 +370,7 @@ void TestCgthWindow::supplierLockedByLines()
     QCOMPARE(CurSupplierId, 0);
     QVERIFY(ui(w).ghsgrid()->isVisible());
     int pickers = 0;
-    w.setPickerRunner([&] { ++pickers; });
+    w.setPickerRunner([&](BillLineTarget &) { ++pickers; });
     ui(w).ghsgrid()->hide();
     w.btnAddClick();
     QCOMPARE(pickers, 0);

@@ -142,15 +142,15 @@ void TestKcSpinit::entryFromTheCandidates()
 
     DefaultQty = 99;   // stale from an earlier dialog
     bool offered = false;
-    w.setEntryDialog([&] {
-        TfrmkcSpinitDetail dialog;
-        QCOMPARE(dialog.Editspid->text(), item);
-        QCOMPARE(dialog.Editck->text(), QStringLiteral("分店仓库"));
-        QCOMPARE(dialog.Editsl->text(), QStringLiteral("4"));
-        QCOMPARE(dialog.Editdj->text(), QStringLiteral("￥3.00"));
+    w.setEntryDialog([&](const BillLineTarget &line) {
+        TfrmkcSpinitDetail dialog(line);
+        QCOMPARE(dialog.findChild<QLineEdit *>("Editspid")->text(), item);
+        QCOMPARE(dialog.findChild<QLineEdit *>("Editck")->text(), QStringLiteral("分店仓库"));
+        QCOMPARE(dialog.findChild<QLineEdit *>("Editsl")->text(), QStringLiteral("4"));
+        QCOMPARE(dialog.findChild<MoneyEdit *>("Editdj")->text(), QStringLiteral("￥3.00"));
         offered = true;
-        dialog.Editsl->setText(QStringLiteral("7"));
-        dialog.Editdj->setValue(Currency::fromString(QStringLiteral("2.50")));
+        dialog.findChild<QLineEdit *>("Editsl")->setText(QStringLiteral("7"));
+        dialog.findChild<MoneyEdit *>("Editdj")->setValue(Currency::fromString(QStringLiteral("2.50")));
         QVERIFY(dialog.btnOkClick());
     });
     w.candidateEntry();
@@ -161,10 +161,11 @@ void TestKcSpinit::entryFromTheCandidates()
     QVERIFY(codes(w.candidates(), "id").contains(item));
 
     // From the right list, its figures are offered.
-    w.setEntryDialog([&] {
-        QCOMPARE(CurGoodsId, item);
-        QCOMPARE(DefaultQty, 7.0);
-        QCOMPARE(CurGoodsPrice, Currency::fromString("2.50"));
+    w.setEntryDialog([&](const BillLineTarget &line) {
+        QCOMPARE(line.spid, item);
+        QCOMPARE(line.quantity, 7.0);
+        QCOMPARE(line.price, Currency::fromString("2.50"));
+        QCOMPARE(line.warehouseName, QStringLiteral("分店仓库"));
     });
     w.bookedEntry();
 }
@@ -218,8 +219,8 @@ void TestKcSpinit::realEntryDialog()
     QVERIFY(w.candidates()->Locate("id", TestShop::Necklace));
     ModalScript script;
     script.on<TfrmkcSpinitDetail>("enter the opening stock", [](TfrmkcSpinitDetail *d) {
-        d->Editsl->setText(QStringLiteral("3"));
-        d->Editdj->setValue(Currency(50));
+        d->findChild<QLineEdit *>("Editsl")->setText(QStringLiteral("3"));
+        d->findChild<MoneyEdit *>("Editdj")->setValue(Currency(50));
         QTest::keyClick(d, Qt::Key_F5);
     });
     w.candidatesGrid()->view()->setFocus();

@@ -90,14 +90,14 @@ void TestKhxx::openingReceivable()
     CurUserName = QStringLiteral("admin");
     Tfrmkhxx list;
     QCOMPARE(list.windowTitle(), QStringLiteral("客户信息"));
-    QCOMPARE(list.DBGridEh1->footerText(0, 0), QStringLiteral("合计："));
+    QCOMPARE(list.grid()->footerText(0, 0), QStringLiteral("合计："));
 
     list.setEditorRunner([&] {
-        Tfrmkhxxdetail editor(list.DataSource1);
+        Tfrmkhxxdetail editor(list.dataSource());
         QVERIFY(editor.openingShown());
-        QCOMPARE(editor.DBEdit6->text(), QStringLiteral("￥0.00"));
+        QCOMPARE(editor.openingAmount()->text(), QStringLiteral("￥0.00"));
         type(editor.box("khmc"), QStringLiteral("新客户"));
-        editor.DBEdit6->setValue(Currency(100));
+        editor.openingAmount()->setValue(Currency(100));
         QVERIFY(editor.btnSaveClick());
     });
     list.btnAddClick();
@@ -109,17 +109,17 @@ void TestKhxx::openingReceivable()
     QCOMPARE(TestDb::scalar("select fkfs from khfk where kh=?", {id}).toString(),
              QStringLiteral("期初应付"));
     QCOMPARE(money("select fkje from khfk where kh=?", {id}), Currency(-100));
-    const int column = list.DBGridEh1->findColumn("lwje1");
-    QCOMPARE(list.ADOQuery1->fieldByName("id")->asInteger(), id);
-    QCOMPARE(list.DBGridEh1->cellText(list.ADOQuery1->recNo() - 1, column),
+    const int column = list.grid()->findColumn("lwje1");
+    QCOMPARE(list.query()->fieldByName("id")->asInteger(), id);
+    QCOMPARE(list.grid()->cellText(list.query()->recNo() - 1, column),
              QStringLiteral("￥100.00"));
-    QCOMPARE(list.DBGridEh1->footerText(column, 0), QStringLiteral("￥100.00"));
+    QCOMPARE(list.grid()->footerText(column, 0), QStringLiteral("￥100.00"));
 
     // Changed to 0: no balance, no opening row.
     list.setEditorRunner([&] {
-        Tfrmkhxxdetail editor(list.DataSource1);
-        QCOMPARE(editor.DBEdit6->text(), QStringLiteral("￥100.00"));
-        editor.DBEdit6->setValue(Currency());
+        Tfrmkhxxdetail editor(list.dataSource());
+        QCOMPARE(editor.openingAmount()->text(), QStringLiteral("￥100.00"));
+        editor.openingAmount()->setValue(Currency());
         QVERIFY(editor.btnSaveClick());
     });
     list.btnModiClick();
@@ -128,7 +128,7 @@ void TestKhxx::openingReceivable()
 
     // With an opening row only he has no business: the delete takes the row with him.
     SetCustomerOpeningBalance(id, Currency(-50));
-    QVERIFY(list.ADOQuery1->Locate("id", id));
+    QVERIFY(list.query()->Locate("id", id));
     env.msgs().expect(QStringLiteral("是否确实要删除该信息吗?"), Msg::Yes);
     list.btnDelClick();
     QCOMPARE(count("select count(*) from khxx where id=?", {id}), 0);
@@ -146,9 +146,9 @@ void TestKhxx::defaultCustomer()
 
     // A new customer ticked as default: no question, he is the only default.
     list.setEditorRunner([&] {
-        Tfrmkhxxdetail editor(list.DataSource1);
+        Tfrmkhxxdetail editor(list.dataSource());
         type(editor.box("khmc"), QStringLiteral("默认新客"));
-        editor.CheckBox1->setChecked(true);
+        editor.defaultBox()->setChecked(true);
         QVERIFY(editor.btnSaveClick());
     });
     list.btnAddClick();
@@ -158,11 +158,11 @@ void TestKhxx::defaultCustomer()
 
     // Another one ticked while he is the default: the question; No saves nothing at all.
     const QString before = snapshot();
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::Customer));
+    QVERIFY(list.query()->Locate("id", TestShop::Customer));
     list.setEditorRunner([&] {
-        Tfrmkhxxdetail editor(list.DataSource1);
+        Tfrmkhxxdetail editor(list.dataSource());
         type(editor.box("lxr"), QStringLiteral("改了"));
-        editor.CheckBox1->setChecked(true);
+        editor.defaultBox()->setChecked(true);
         env.msgs().expect(QStringLiteral("要改变默认客户吗?"), Msg::No);
         QVERIFY(!editor.btnSaveClick());
     });
@@ -170,11 +170,11 @@ void TestKhxx::defaultCustomer()
     QCOMPARE(snapshot(), before);
 
     // Unticking the default leaves the shop without one.
-    QVERIFY(list.ADOQuery1->Locate("id", id));
+    QVERIFY(list.query()->Locate("id", id));
     list.setEditorRunner([&] {
-        Tfrmkhxxdetail editor(list.DataSource1);
-        QVERIFY(editor.CheckBox1->isChecked());
-        editor.CheckBox1->setChecked(false);
+        Tfrmkhxxdetail editor(list.dataSource());
+        QVERIFY(editor.defaultBox()->isChecked());
+        editor.defaultBox()->setChecked(false);
         QVERIFY(editor.btnSaveClick());
     });
     list.btnModiClick();
@@ -209,13 +209,13 @@ void TestKhxx::customerWithBusiness()
     const QString payments = TestDb::snapshot({QStringLiteral("select * from khfk order by id")});
 
     Tfrmkhxx list;
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::Customer));
+    QVERIFY(list.query()->Locate("id", TestShop::Customer));
     list.setEditorRunner([&] {
-        Tfrmkhxxdetail editor(list.DataSource1);
+        Tfrmkhxxdetail editor(list.dataSource());
         QVERIFY(!editor.openingShown());
-        QVERIFY(editor.DBEdit6->isHidden());
-        QVERIFY(editor.Label6->isHidden());
-        QVERIFY(editor.Label7->isHidden());
+        QVERIFY(editor.openingAmount()->isHidden());
+        QVERIFY(editor.findChild<QLabel *>("Label6")->isHidden());
+        QVERIFY(editor.findChild<QLabel *>("Label7")->isHidden());
         type(editor.box("lxdh"), QStringLiteral("0571-7654321"));
         QVERIFY(editor.btnSaveClick());
     });
@@ -251,12 +251,12 @@ void TestKhxx::saveFailureChangesNothing()
     QVERIFY(TestDb::injectFailure(kind, QStringLiteral("khfk"), atCommit));
     const QString before = snapshot();
     Tfrmkhxx list;
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::Customer));
+    QVERIFY(list.query()->Locate("id", TestShop::Customer));
     list.setEditorRunner([&] {
-        Tfrmkhxxdetail editor(list.DataSource1);
+        Tfrmkhxxdetail editor(list.dataSource());
         type(editor.box("lxr"), QStringLiteral("新联系人"));
-        editor.DBEdit6->setValue(Currency(300));
-        editor.CheckBox1->setChecked(true);
+        editor.openingAmount()->setValue(Currency(300));
+        editor.defaultBox()->setChecked(true);
         env.msgs().expect(QStringLiteral("要改变默认客户吗?"), Msg::Yes);
         env.msgs().expect(QString());
         QVERIFY(!editor.btnSaveClick());
@@ -269,9 +269,9 @@ void TestKhxx::saveFailureChangesNothing()
     QCOMPARE(snapshot(), before);
 
     list.setEditorRunner([&] {
-        Tfrmkhxxdetail editor(list.DataSource1);
+        Tfrmkhxxdetail editor(list.dataSource());
         type(editor.box("khmc"), QStringLiteral("失败客户"));
-        editor.DBEdit6->setValue(Currency(500));
+        editor.openingAmount()->setValue(Currency(500));
         env.msgs().expect(QString());
         QVERIFY(!editor.btnSaveClick());
         QVERIFY(editor.record()->state() == DataSetState::Insert);
@@ -296,7 +296,7 @@ void TestKhxx::realEditorFromTheList()
         QTest::keyClicks(editor->box("khmc"), QStringLiteral("Keyboard Co"));
         QTest::keyClick(editor, Qt::Key_F5);
     });
-    QTest::mouseClick(list.btnAdd, Qt::LeftButton);
+    QTest::mouseClick(list.findChild<QToolButton *>("btnAdd"), Qt::LeftButton);
     QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
     QCOMPARE(count("select count(*) from khxx where khmc='Keyboard Co'"), 1);
 
@@ -305,24 +305,24 @@ void TestKhxx::realEditorFromTheList()
         QTest::keyClicks(editor->box("lxr"), QStringLiteral("not kept"));
         QTest::keyClick(editor, Qt::Key_Escape);
     });
-    QTest::mouseClick(list.btnModi, Qt::LeftButton);
+    QTest::mouseClick(list.findChild<QToolButton *>("btnModi"), Qt::LeftButton);
     QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
     QCOMPARE(count("select count(*) from khxx where lxr='not kept'"), 0);
 
     QVERIFY(list.grab().save(screenshotPath("customer-list.png")));
     // The editor for a new customer, and for one with business (no opening box).
-    QVERIFY(list.ADOQuery1->append());
+    QVERIFY(list.query()->append());
     {
-        Tfrmkhxxdetail editor(list.DataSource1);
+        Tfrmkhxxdetail editor(list.dataSource());
         editor.show();
         QVERIFY(editor.grab().save(screenshotPath("customer-editor-new.png")));
         editor.btnExitClick();
     }
     QVERIFY(TestDb::exec("insert into lsxsd (id, kh, ck, xsrq, yfje, sfje) values"
                          " ('XS070105010001', 2, 1, '2007-01-05', 10, 10)"));
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::Customer));
-    QVERIFY(list.ADOQuery1->edit());
-    Tfrmkhxxdetail editor(list.DataSource1);
+    QVERIFY(list.query()->Locate("id", TestShop::Customer));
+    QVERIFY(list.query()->edit());
+    Tfrmkhxxdetail editor(list.dataSource());
     editor.show();
     QVERIFY(!editor.openingShown());
     QVERIFY(editor.grab().save(screenshotPath("customer-editor-business.png")));

@@ -151,14 +151,14 @@ void TestShopMasters::warehouseDefault()
 
     Tfrmck list;
     QCOMPARE(CurWarehouseId, TestShop::MainWarehouse);
-    QVERIFY(list.ADOQuery1->Locate("id", edited));
+    QVERIFY(list.query()->Locate("id", edited));
     bool saved = false;
     list.setEditorRunner([&] {
-        Tfrmckdetail editor(list.DataSource1);
-        QCOMPARE(editor.CheckBox1->isChecked(), edited == 1);
+        Tfrmckdetail editor(list.dataSource());
+        QCOMPARE(editor.defaultBox()->isChecked(), edited == 1);
         QCOMPARE(editor.box("ckmc")->text(), oldName);
         type(editor.box("ckmc"), QStringLiteral("新仓库名"));
-        editor.CheckBox1->setChecked(checked);
+        editor.defaultBox()->setChecked(checked);
         if (answer)
             env.msgs().expect(QStringLiteral("默认仓库要改变吗?"), Msg::Button(answer));
         saved = editor.btnSaveClick();
@@ -171,7 +171,7 @@ void TestShopMasters::warehouseDefault()
     if (answer == int(Msg::No))
         QCOMPARE(snapshot(), before);
     // The list stays on the edited row and leaves the default as the current warehouse.
-    QCOMPARE(list.ADOQuery1->fieldByName("id")->asInteger(), edited);
+    QCOMPARE(list.query()->fieldByName("id")->asInteger(), edited);
     QCOMPARE(CurWarehouseId, defaults.isEmpty() ? 0 : defaults.first());
     QCOMPARE(CurWarehouseName, defaults.isEmpty() ? QString()
                                                   : TestDb::scalar("select ckmc from ckxx where"
@@ -187,38 +187,38 @@ void TestShopMasters::warehouseListAndDelete()
     TIQ_OPEN_SHOP(env, kind);
     Tfrmck list;
     QCOMPARE(list.windowTitle(), QStringLiteral("仓库管理"));
-    QCOMPARE(list.DBGridEh1->columnCount(), 6);
-    QCOMPARE(list.DBGridEh1->column(0).title, QStringLiteral("仓库名称"));
-    QVERIFY(list.DBGridEh1->striped());
+    QCOMPARE(list.grid()->columnCount(), 6);
+    QCOMPARE(list.grid()->column(0).title, QStringLiteral("仓库名称"));
+    QVERIFY(list.grid()->striped());
     // The default flag shows as a mark, the other columns as their text.
-    const int flag = list.DBGridEh1->findColumn("mrck");
+    const int flag = list.grid()->findColumn("mrck");
     QImage canvas(40, 20, QImage::Format_RGB32);
     QPainter painter(&canvas);
-    QVERIFY(list.DBGridEh1->drawCellHook()(&painter, canvas.rect(), 0, flag));
-    QVERIFY(!list.DBGridEh1->drawCellHook()(&painter, canvas.rect(), 0, 0));
-    QCOMPARE(list.ADOQuery1->recordCount(), 2);
+    QVERIFY(list.grid()->drawCellHook()(&painter, canvas.rect(), 0, flag));
+    QVERIFY(!list.grid()->drawCellHook()(&painter, canvas.rect(), 0, 0));
+    QCOMPARE(list.query()->recordCount(), 2);
 
     // A new warehouse, made the default while the main one is: the question comes.
     list.setEditorRunner([&] {
-        Tfrmckdetail editor(list.DataSource1);
-        QVERIFY(!editor.CheckBox1->isChecked());
+        Tfrmckdetail editor(list.dataSource());
+        QVERIFY(!editor.defaultBox()->isChecked());
         type(editor.box("ckmc"), QStringLiteral("三号仓库"));
         type(editor.box("fzr"), QStringLiteral("王五"));
-        editor.CheckBox1->setChecked(true);
+        editor.defaultBox()->setChecked(true);
         env.msgs().expect(QStringLiteral("默认仓库要改变吗?"), Msg::Yes);
         QVERIFY(editor.btnSaveClick());
     });
     list.btnAddClick();
-    QCOMPARE(list.ADOQuery1->recordCount(), 3);
-    QCOMPARE(list.ADOQuery1->fieldByName("ckmc")->asString(), QStringLiteral("三号仓库"));
-    const int third = int(list.ADOQuery1->fieldByName("id")->asInteger());
+    QCOMPARE(list.query()->recordCount(), 3);
+    QCOMPARE(list.query()->fieldByName("ckmc")->asString(), QStringLiteral("三号仓库"));
+    const int third = int(list.query()->fieldByName("id")->asInteger());
     QCOMPARE(flagged("ckxx", "mrck"), QList<int>{third});
     QCOMPARE(CurWarehouseId, third);
     QCOMPARE(CurWarehouseName, QStringLiteral("三号仓库"));
 
     // Leaving the editor adds nothing.
     list.setEditorRunner([&] {
-        Tfrmckdetail editor(list.DataSource1);
+        Tfrmckdetail editor(list.dataSource());
         type(editor.box("ckmc"), QStringLiteral("不要的"));
         editor.btnExitClick();
     });
@@ -227,20 +227,20 @@ void TestShopMasters::warehouseListAndDelete()
 
     // A warehouse whose stock rows all hold 0 is still in use.
     QVERIFY(TestDb::exec("update kc set sl=0"));
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::MainWarehouse));
+    QVERIFY(list.query()->Locate("id", TestShop::MainWarehouse));
     env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::Yes);
     env.msgs().expect(QStringLiteral("仓库已经有商品，不可以删除!"));
     list.btnDelClick();
     QCOMPARE(count("select count(*) from ckxx where id=?", {TestShop::MainWarehouse}), 1);
 
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondWarehouse));
+    QVERIFY(list.query()->Locate("id", TestShop::SecondWarehouse));
     env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::No);
     list.btnDelClick();
     QCOMPARE(count("select count(*) from ckxx"), 3);
     env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::Yes);
     list.btnDelClick();
     QCOMPARE(count("select count(*) from ckxx where id=?", {TestShop::SecondWarehouse}), 0);
-    QCOMPARE(list.ADOQuery1->recordCount(), 2);
+    QCOMPARE(list.query()->recordCount(), 2);
     for (const Msg::Record &m : env.msgs().messages())
         QCOMPARE(m.caption, QStringLiteral("系统提示"));
     QVERIFY(env.msgs().pending().isEmpty());
@@ -254,18 +254,18 @@ void TestShopMasters::onlyWarehouseStays()
     // Neither warehouse holds stock, so only the count of warehouses can keep one.
     QVERIFY(TestDb::exec("delete from kc"));
     Tfrmck list;
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondWarehouse));
+    QVERIFY(list.query()->Locate("id", TestShop::SecondWarehouse));
     env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::Yes);
     list.btnDelClick();
     QCOMPARE(count("select count(*) from ckxx"), 1);
 
     const QString before = snapshot();
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::MainWarehouse));
+    QVERIFY(list.query()->Locate("id", TestShop::MainWarehouse));
     env.msgs().expect(QStringLiteral("是否确实要删除该仓库信息?"), Msg::Yes);
     env.msgs().expect(QStringLiteral("这是唯一的仓库，至少要保留一个仓库，不可以删除!"));
     list.btnDelClick();
     QCOMPARE(snapshot(), before);
-    QCOMPARE(list.ADOQuery1->recordCount(), 1);
+    QCOMPARE(list.query()->recordCount(), 1);
     QVERIFY(env.msgs().pending().isEmpty());
     // The refusal is the delete's own, whoever asks.
     QCOMPARE(DeleteWarehouse(TestShop::MainWarehouse).outcome, MasterDelete::Refused);
@@ -284,17 +284,17 @@ void TestShopMasters::newSupplierOpeningPayable()
     TIQ_OPEN_SHOP(env, kind);
     CurUserName = QStringLiteral("admin");
     Tfrmghsxx list;
-    QCOMPARE(list.StatusBar1->currentMessage(),
+    QCOMPARE(list.findChild<QStatusBar *>("StatusBar1")->currentMessage(),
              QStringLiteral("我方应付金额：正数表示我方欠款金额，负数表示我方预付金额！"));
-    QCOMPARE(list.DBGridEh1->footerText(0, 0), QStringLiteral("合计："));
+    QCOMPARE(list.grid()->footerText(0, 0), QStringLiteral("合计："));
 
     auto add = [&](const QString &name, const char *opening) {
         list.setEditorRunner([&] {
-            Tfrmghsxxdetail editor(list.DataSource1);
+            Tfrmghsxxdetail editor(list.dataSource());
             QVERIFY(editor.openingShown());
-            QCOMPARE(editor.DBEdit6->text(), QStringLiteral("￥0.00"));
+            QCOMPARE(editor.openingAmount()->text(), QStringLiteral("￥0.00"));
             type(editor.box("ghsmc"), name);
-            editor.DBEdit6->setValue(Currency::fromString(QString::fromUtf8(opening)));
+            editor.openingAmount()->setValue(Currency::fromString(QString::fromUtf8(opening)));
             QVERIFY(editor.btnSaveClick());
         });
         list.btnAddClick();
@@ -309,10 +309,10 @@ void TestShopMasters::newSupplierOpeningPayable()
              QStringLiteral("期初应付"));
     QCOMPARE(money("select fkje from ghsfk where ghs=?", {owed}), Currency(-500));
     // The list shows what the shop owes, summed in its footer.
-    QCOMPARE(list.ADOQuery1->fieldByName("lwje1")->asCurrency(), Currency(500));
-    const int column = list.DBGridEh1->findColumn("lwje1");
-    QCOMPARE(list.DBGridEh1->footerText(column, 0), QStringLiteral("￥500.00"));
-    QCOMPARE(list.DBGridEh1->cellText(list.ADOQuery1->recNo() - 1, column),
+    QCOMPARE(list.query()->fieldByName("lwje1")->asCurrency(), Currency(500));
+    const int column = list.grid()->findColumn("lwje1");
+    QCOMPARE(list.grid()->footerText(column, 0), QStringLiteral("￥500.00"));
+    QCOMPARE(list.grid()->cellText(list.query()->recNo() - 1, column),
              QStringLiteral("￥500.00"));
     // After an add the default supplier is the current one.
     QCOMPARE(CurSupplierId, TestShop::Supplier);
@@ -322,11 +322,11 @@ void TestShopMasters::newSupplierOpeningPayable()
     QCOMPARE(count("select count(*) from ghsfk where ghs=?", {clear}), 0);
 
     // Changing the opening payable of a supplier without business replaces it; 0 removes it.
-    QVERIFY(list.ADOQuery1->Locate("id", owed));
+    QVERIFY(list.query()->Locate("id", owed));
     list.setEditorRunner([&] {
-        Tfrmghsxxdetail editor(list.DataSource1);
-        QCOMPARE(editor.DBEdit6->text(), QStringLiteral("￥500.00"));
-        editor.DBEdit6->setValue(Currency(0));
+        Tfrmghsxxdetail editor(list.dataSource());
+        QCOMPARE(editor.openingAmount()->text(), QStringLiteral("￥500.00"));
+        editor.openingAmount()->setValue(Currency(0));
         QVERIFY(editor.btnSaveClick());
     });
     list.btnModiClick();
@@ -340,9 +340,9 @@ void TestShopMasters::newSupplierBecomesOnlyDefault()
     TIQ_OPEN_SHOP(env, "sqlite");
     Tfrmghsxx list;
     list.setEditorRunner([&] {
-        Tfrmghsxxdetail editor(list.DataSource1);
+        Tfrmghsxxdetail editor(list.dataSource());
         type(editor.box("ghsmc"), QStringLiteral("新默认厂"));
-        editor.CheckBox1->setChecked(true);
+        editor.defaultBox()->setChecked(true);
         QVERIFY(editor.btnSaveClick());   // no question: the list passed 0 as the default
     });
     list.btnAddClick();
@@ -352,12 +352,12 @@ void TestShopMasters::newSupplierBecomesOnlyDefault()
 
     // Editing another supplier into the default asks; No writes nothing.
     const QString before = snapshot();
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
+    QVERIFY(list.query()->Locate("id", TestShop::SecondSupplier));
     list.setEditorRunner([&] {
-        Tfrmghsxxdetail editor(list.DataSource1);
-        QVERIFY(!editor.CheckBox1->isChecked());
+        Tfrmghsxxdetail editor(list.dataSource());
+        QVERIFY(!editor.defaultBox()->isChecked());
         type(editor.box("lxr"), QStringLiteral("改了"));
-        editor.CheckBox1->setChecked(true);
+        editor.defaultBox()->setChecked(true);
         env.msgs().expect(QStringLiteral("要改变默认供货商吗?"), Msg::No);
         QVERIFY(!editor.btnSaveClick());
     });
@@ -397,13 +397,13 @@ void TestShopMasters::supplierWithBusiness()
     const QString payments = snapshot().section(QStringLiteral("--\n"), 2, 2);
 
     Tfrmghsxx list;
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
+    QVERIFY(list.query()->Locate("id", TestShop::SecondSupplier));
     list.setEditorRunner([&] {
-        Tfrmghsxxdetail editor(list.DataSource1);
+        Tfrmghsxxdetail editor(list.dataSource());
         QVERIFY(!editor.openingShown());
-        QVERIFY(editor.DBEdit6->isHidden());
-        QVERIFY(editor.Label6->isHidden());
-        QVERIFY(editor.Label7->isHidden());
+        QVERIFY(editor.openingAmount()->isHidden());
+        QVERIFY(editor.findChild<QLabel *>("Label6")->isHidden());
+        QVERIFY(editor.findChild<QLabel *>("Label7")->isHidden());
         type(editor.box("lxdh"), QStringLiteral("0571-1234567"));
         QVERIFY(editor.btnSaveClick());
     });
@@ -429,11 +429,11 @@ void TestShopMasters::supplierSaveFailureChangesNothing()
     const QString before = snapshot();
     Tfrmghsxx list;
     // An existing supplier: the edit stays open with what was typed.
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
+    QVERIFY(list.query()->Locate("id", TestShop::SecondSupplier));
     list.setEditorRunner([&] {
-        Tfrmghsxxdetail editor(list.DataSource1);
+        Tfrmghsxxdetail editor(list.dataSource());
         type(editor.box("lxr"), QStringLiteral("新联系人"));
-        editor.DBEdit6->setValue(Currency(300));
+        editor.openingAmount()->setValue(Currency(300));
         env.msgs().expect(QStringLiteral("注入的故障"));
         QVERIFY(!editor.btnSaveClick());
         QCOMPARE(editor.result(), 0);
@@ -446,9 +446,9 @@ void TestShopMasters::supplierSaveFailureChangesNothing()
 
     // A new one: nothing of it is left.
     list.setEditorRunner([&] {
-        Tfrmghsxxdetail editor(list.DataSource1);
+        Tfrmghsxxdetail editor(list.dataSource());
         type(editor.box("ghsmc"), QStringLiteral("失败厂"));
-        editor.DBEdit6->setValue(Currency(500));
+        editor.openingAmount()->setValue(Currency(500));
         env.msgs().expect(QStringLiteral("注入的故障"));
         QVERIFY(!editor.btnSaveClick());
         QVERIFY(editor.record()->state() == DataSetState::Insert);
@@ -457,7 +457,7 @@ void TestShopMasters::supplierSaveFailureChangesNothing()
     });
     list.btnAddClick();
     QCOMPARE(snapshot(), before);
-    QCOMPARE(list.ADOQuery1->recordCount(), 2);
+    QCOMPARE(list.query()->recordCount(), 2);
     QVERIFY(env.msgs().pending().isEmpty());
 }
 
@@ -467,7 +467,7 @@ void TestShopMasters::supplierDeletedWithItsOpeningRow()
     TIQ_OPEN_SHOP(env, "sqlite");
     SetSupplierOpeningPayable(TestShop::SecondSupplier, Currency(-200));
     Tfrmghsxx list;
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
+    QVERIFY(list.query()->Locate("id", TestShop::SecondSupplier));
     env.msgs().expect(QStringLiteral("是否确实要删除该供货商信息?"), Msg::Yes);
     list.btnDelClick();
     QCOMPARE(count("select count(*) from ghsxx where id=2"), 0);
@@ -501,28 +501,28 @@ void TestShopMasters::employees()
 
     TfrmYgxx list;
     QCOMPARE(list.windowTitle(), QStringLiteral("员工信息"));
-    QCOMPARE(list.ADOQuery1->recordCount(), 2);
-    QVERIFY(!list.ADOQuery1->Locate("id", blank));
+    QCOMPARE(list.query()->recordCount(), 2);
+    QVERIFY(!list.query()->Locate("id", blank));
 
     list.setEditorRunner([&] {
-        Tfrmygxxdetail editor(list.DataSource1);
-        QCOMPARE(editor.btnSave->text(), QStringLiteral("保存"));
+        Tfrmygxxdetail editor(list.dataSource());
+        QCOMPARE(editor.findChild<QPushButton *>("btnSave")->text(), QStringLiteral("保存"));
         type(editor.box("ygmc"), QStringLiteral("王小二"));
         type(editor.box("zw"), QStringLiteral("仓管"));
         QVERIFY(editor.btnSaveClick());
     });
     list.btnAddClick();
-    QCOMPARE(list.ADOQuery1->recordCount(), 3);
-    QCOMPARE(list.ADOQuery1->fieldByName("ygmc")->asString(), QStringLiteral("王小二"));
-    const int added = int(list.ADOQuery1->fieldByName("id")->asInteger());
+    QCOMPARE(list.query()->recordCount(), 3);
+    QCOMPARE(list.query()->fieldByName("ygmc")->asString(), QStringLiteral("王小二"));
+    const int added = int(list.query()->fieldByName("id")->asInteger());
 
-    QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondEmployee));
+    QVERIFY(list.query()->Locate("id", TestShop::SecondEmployee));
     env.msgs().expect(QStringLiteral("是否确实要删除该员工信息?"), Msg::Yes);
     env.msgs().expect(QStringLiteral("该员工已参与业务，不能删除!"));
     list.btnDelClick();
     QCOMPARE(count("select count(*) from ygxx where id=2"), 1);
 
-    QVERIFY(list.ADOQuery1->Locate("id", added));
+    QVERIFY(list.query()->Locate("id", added));
     env.msgs().expect(QStringLiteral("是否确实要删除该员工信息?"), Msg::Yes);
     list.btnDelClick();
     QCOMPARE(count("select count(*) from ygxx where id=?", {added}), 0);
@@ -537,38 +537,37 @@ void TestShopMasters::openingStock()
     TIQ_OPEN_SHOP(env, kind);
     CurUserName = QStringLiteral("admin");
     // The music box has 10 in the main warehouse; it gets 3 in the second one first.
-    CurGoodsId = TestShop::MusicBox;
-    CurGoodsName = QStringLiteral("音乐盒");
-    CurWarehouseId = TestShop::SecondWarehouse;
-    CurWarehouseName = QStringLiteral("分店仓库");
-    DefaultQty = 0;
-    CurGoodsPrice = Currency();
+    BillLineTarget line;
+    line.spid = TestShop::MusicBox;
+    line.goodsName = QStringLiteral("音乐盒");
+    line.warehouseId = TestShop::SecondWarehouse;
+    line.warehouseName = QStringLiteral("分店仓库");
     {
-        TfrmkcSpinitDetail entry;
+        TfrmkcSpinitDetail entry(line);
         QCOMPARE(entry.windowTitle(), QStringLiteral("库存商品期初建帐"));
-        QVERIFY(entry.Editspid->isReadOnly());
-        QCOMPARE(entry.Editspid->text(), TestShop::MusicBox);
-        QCOMPARE(entry.Editck->text(), QStringLiteral("分店仓库"));
-        QCOMPARE(entry.Editdj->text(), QStringLiteral("￥0.00"));
-        entry.Editsl->setText(QStringLiteral("3"));
-        entry.Editdj->setValue(Currency(5));
+        QVERIFY(entry.findChild<QLineEdit *>("Editspid")->isReadOnly());
+        QCOMPARE(entry.findChild<QLineEdit *>("Editspid")->text(), TestShop::MusicBox);
+        QCOMPARE(entry.findChild<QLineEdit *>("Editck")->text(), QStringLiteral("分店仓库"));
+        QCOMPARE(entry.findChild<MoneyEdit *>("Editdj")->text(), QStringLiteral("￥0.00"));
+        entry.findChild<QLineEdit *>("Editsl")->setText(QStringLiteral("3"));
+        entry.findChild<MoneyEdit *>("Editdj")->setValue(Currency(5));
         QVERIFY(entry.btnOkClick());
         QCOMPARE(entry.result(), int(QDialog::Accepted));
     }
     QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 13);
 
     // The main warehouse's figures are replaced: 10 at 5.00 there, 13 in all.
-    CurWarehouseId = TestShop::MainWarehouse;
-    CurWarehouseName = QStringLiteral("主仓库");
-    DefaultQty = 10;
-    CurGoodsPrice = Currency(20);
+    line.warehouseId = TestShop::MainWarehouse;
+    line.warehouseName = QStringLiteral("主仓库");
+    line.quantity = 10;
+    line.price = Currency(20);
     for (const char *qty : {"10", "10"}) {
-        TfrmkcSpinitDetail entry;
-        QCOMPARE(entry.Editsl->text(), QStringLiteral("10"));
-        entry.Editsl->setText(QString::fromUtf8(qty));
-        entry.Editdj->setValue(Currency(5));
+        TfrmkcSpinitDetail entry(line);
+        QCOMPARE(entry.findChild<QLineEdit *>("Editsl")->text(), QStringLiteral("10"));
+        entry.findChild<QLineEdit *>("Editsl")->setText(QString::fromUtf8(qty));
+        entry.findChild<MoneyEdit *>("Editdj")->setValue(Currency(5));
         QVERIFY(entry.btnOkClick());
-        CurGoodsPrice = Currency(5);
+        line.price = Currency(5);
     }
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 10);
     QCOMPARE(money("select cbj from kc where spid=? and ck=1", {TestShop::MusicBox}), Currency(5));
@@ -617,14 +616,15 @@ void TestShopMasters::openingStockRefusals()
     if (failAtCommit)
         QVERIFY(TestDb::injectFailure(kind, QStringLiteral("tempxsph"), true));
     const QString before = snapshot();
-    CurGoodsId = TestShop::TeddyBear;
-    CurGoodsName = QStringLiteral("泰迪熊");
-    CurWarehouseId = TestShop::SecondWarehouse;
-    CurWarehouseName = QStringLiteral("分店仓库");
-    TfrmkcSpinitDetail entry;
+    BillLineTarget line;
+    line.spid = TestShop::TeddyBear;
+    line.goodsName = QStringLiteral("泰迪熊");
+    line.warehouseId = TestShop::SecondWarehouse;
+    line.warehouseName = QStringLiteral("分店仓库");
+    TfrmkcSpinitDetail entry(line);
     entry.show();
-    entry.Editsl->setText(quantity);
-    entry.Editdj->setText(cost);
+    entry.findChild<QLineEdit *>("Editsl")->setText(quantity);
+    entry.findChild<MoneyEdit *>("Editdj")->setText(cost);
     env.msgs().expect(message);
     QVERIFY(!entry.btnOkClick());
     QVERIFY(entry.isVisible());
@@ -639,7 +639,7 @@ void TestShopMasters::keys()
     TIQ_OPEN_SHOP(env, "sqlite");
     Tfrmck list;
     list.setEditorRunner([&] {
-        Tfrmckdetail editor(list.DataSource1);
+        Tfrmckdetail editor(list.dataSource());
         editor.show();
         editor.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
@@ -650,7 +650,7 @@ void TestShopMasters::keys()
     list.btnModiClick();
     QVERIFY(TestDb::scalar("select fzr from ckxx where id=1").toString().isEmpty());
     list.setEditorRunner([&] {
-        Tfrmckdetail editor(list.DataSource1);
+        Tfrmckdetail editor(list.dataSource());
         editor.show();
         editor.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
@@ -665,7 +665,7 @@ void TestShopMasters::keys()
     // The employee editor knows Esc only.
     TfrmYgxx employees;
     employees.setEditorRunner([&] {
-        Tfrmygxxdetail editor(employees.DataSource1);
+        Tfrmygxxdetail editor(employees.dataSource());
         editor.show();
         editor.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
@@ -682,7 +682,7 @@ void TestShopMasters::keys()
     list.show();
     list.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&list));
-    QTest::keyClick(list.DBGridEh1->view(), Qt::Key_Escape);
+    QTest::keyClick(list.grid()->view(), Qt::Key_Escape);
     QVERIFY(!list.isVisible());
 }
 
@@ -726,12 +726,12 @@ void TestShopMasters::listsFitAtDefaultSize()
         w = std::make_unique<TfrmYgxx>();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QTableView *view = w->DBGridEh1->view();
+    QTableView *view = w->grid()->view();
     QVERIFY(!view->horizontalScrollBar()->isVisible());
     QVERIFY(view->horizontalHeader()->length() <= view->viewport()->width());
     const QFontMetrics metrics(view->font());
     for (const QString &field : numbers) {
-        const int column = w->DBGridEh1->findColumn(field);
+        const int column = w->grid()->findColumn(field);
         QVERIFY(column >= 0);
         for (int row = 0; row < view->model()->rowCount(); ++row) {
             const QString shown = view->model()->index(row, column).data().toString();
@@ -752,8 +752,8 @@ void TestShopMasters::screenshots()
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.grab().save(screenshotPath("warehouse-list.png")));
-        list.ADOQuery1->edit();
-        Tfrmckdetail editor(list.DataSource1);
+        list.query()->edit();
+        Tfrmckdetail editor(list.dataSource());
         editor.show();
         QVERIFY(editor.grab().save(screenshotPath("warehouse-editor.png")));
         editor.btnExitClick();
@@ -763,9 +763,9 @@ void TestShopMasters::screenshots()
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.grab().save(screenshotPath("supplier-list.png")));
-        QVERIFY(list.ADOQuery1->Locate("id", TestShop::SecondSupplier));
-        list.ADOQuery1->edit();
-        Tfrmghsxxdetail editor(list.DataSource1);
+        QVERIFY(list.query()->Locate("id", TestShop::SecondSupplier));
+        list.query()->edit();
+        Tfrmghsxxdetail editor(list.dataSource());
         editor.show();
         QVERIFY(editor.grab().save(screenshotPath("supplier-editor.png")));
         editor.btnExitClick();
@@ -775,18 +775,19 @@ void TestShopMasters::screenshots()
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QVERIFY(list.grab().save(screenshotPath("employee-list.png")));
-        list.ADOQuery1->edit();
-        Tfrmygxxdetail editor(list.DataSource1);
+        list.query()->edit();
+        Tfrmygxxdetail editor(list.dataSource());
         editor.show();
         QVERIFY(editor.grab().save(screenshotPath("employee-editor.png")));
         editor.btnExitClick();
     }
-    CurGoodsId = TestShop::MusicBox;
-    CurGoodsName = QStringLiteral("音乐盒");
-    CurWarehouseName = QStringLiteral("主仓库");
-    DefaultQty = 10;
-    CurGoodsPrice = Currency(20);
-    TfrmkcSpinitDetail entry;
+    BillLineTarget line;
+    line.spid = TestShop::MusicBox;
+    line.goodsName = QStringLiteral("音乐盒");
+    line.warehouseName = QStringLiteral("主仓库");
+    line.quantity = 10;
+    line.price = Currency(20);
+    TfrmkcSpinitDetail entry(line);
     entry.show();
     QVERIFY(entry.grab().save(screenshotPath("opening-stock-entry.png")));
 }

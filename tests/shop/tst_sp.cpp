@@ -241,8 +241,7 @@ void TestSp::existingCodeRefusedOnlyForNew()
                  QStringLiteral("音乐盒"));
     }
     // Editing the item itself is no clash with its own code.
-    CurGoodsId = TestShop::MusicBox;
-    TFsp w;
+    TFsp w(TestShop::MusicBox);
     QVERIFY(w.editMode());
     QCOMPARE(w.windowTitle(), QStringLiteral("修改商品信息"));
     QCOMPARE(w.width(), 505);
@@ -343,8 +342,7 @@ void TestSp::editKeepsDisabledItemDisabled()
     QFETCH(QString, kind);
     TestEnv env;
     TIQ_OPEN_SHOP(env, kind);
-    CurGoodsId = TestShop::OldCard;
-    TFsp w;
+    TFsp w(TestShop::OldCard);
     type(ui(w).DBEdit8(), QStringLiteral("旧款"));
     QVERIFY(w.btnSaveClick());
     QCOMPARE(count("select jy from spxx where id=?", {TestShop::OldCard}), 1);
@@ -416,8 +414,7 @@ void TestSp::pictures()
         w.btnExitClick();
     }
     QCOMPARE(count("select count(*) from spxx_img where spxxid='1200016'"), 1);
-    CurGoodsId = QStringLiteral("1200016");
-    TFsp w;
+    TFsp w(QStringLiteral("1200016"));
     w.BitBtn3Click();
     QCOMPARE(count("select count(*) from spxx_img"), 0);
 }
@@ -487,9 +484,8 @@ void TestSp::closeRemovesOnlyOwnTempRows()
 
     // Edit mode leaves the list alone.
     QVERIFY(TestDb::exec("insert into tempsp (id, spmc, czy) values ('X3', '我的', 'admin')"));
-    CurGoodsId = TestShop::MusicBox;
     {
-        TFsp w;
+        TFsp w(TestShop::MusicBox);
         w.btnExitClick();
     }
     QCOMPARE(count("select count(*) from tempsp where czy='admin'"), 1);
@@ -624,8 +620,7 @@ void TestSp::screenshots()
                  QStringLiteral("选择类别后,商品可以按定义和修改编号，保存后,商品编号将不再允许修改！"));
         QVERIFY(w.grab().save(screenshotPath("goods-editor-new.png")));
     }
-    CurGoodsId = TestShop::MusicBox;
-    TFsp w;
+    TFsp w(TestShop::MusicBox);
     w.show();
     QVERIFY(w.grab().save(screenshotPath("goods-editor-edit.png")));
 }

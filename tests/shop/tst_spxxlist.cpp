@@ -437,9 +437,9 @@ void TestSpxxlist::copyAdd()
     TfrmSpxxlist list;
     bool pending = false;
     QString code = QStringLiteral("unset");
-    list.setGoodsEditor([&] {
+    list.setGoodsEditor([&](const QString &spid) {
         pending = CopyGoodsPending;
-        code = CurGoodsId;
+        code = spid;
     });
     QVERIFY(list.goods()->Locate("id", Teddy));
     list.copyAddClick();

@@ -526,7 +526,7 @@ void TestXs::saveReloadCompare()
     }
     QVERIFY(found);
 
-    QSqlQuery lines = CoreSql::run(SaleLinesSql(), {{QStringLiteral(":dh"), no}});
+    QSqlQuery lines = Db::run(Db::shared(), SaleLinesSql(), {{QStringLiteral(":dh"), no}});
     int i = 0;
     for (; lines.next(); ++i) {
         QVERIFY(i < entered.size());

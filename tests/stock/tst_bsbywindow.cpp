@@ -88,8 +88,7 @@ struct Shop {
 // The picker as the bill window runs it, writing the lines the quantity dialog would.
 StockDialogRunner writes(const QList<std::pair<QString, int>> &lines)
 {
-    return [lines] {
-        const StockLineTarget t = StockLineOfShopState();
+    return [lines](const StockLineTarget &t) {
         for (const auto &[spid, q] : lines)
             QVERIFY(WriteStockBillLine(t.kind, t.billNo, spid, q, t.warehouseId, t.operatorName).isEmpty());
     };
@@ -157,16 +156,17 @@ void TestBsbyWindow::modes()
     QFETCH(QString, label);
     Shop shop;
     OPEN_SHOP(shop);
-    TransferMode = transfer;
-    LossMode = loss;
-    CurBillNo = QStringLiteral("N1");
-    CurWarehouseId = TestShop::MainWarehouse;
-    CurGoodsId = TestShop::MusicBox;
-    CurGoodsName = QStringLiteral("音乐盒");
-    DefaultQty = 2;
-    Tfrmbsbysp picker(StockLineOfShopState());
+    StockLineTarget t;
+    t.kind = StockBillKindOf(transfer, loss);
+    t.billNo = QStringLiteral("N1");
+    t.warehouseId = TestShop::MainWarehouse;
+    t.operatorName = CurUserName;
+    t.spid = TestShop::MusicBox;
+    t.goodsName = QStringLiteral("音乐盒");
+    t.quantity = 2;
+    Tfrmbsbysp picker(t);
     QCOMPARE(picker.windowTitle(), caption);
-    Tfrmbsbyspxz d(StockLineOfShopState());
+    Tfrmbsbyspxz d(t);
     QCOMPARE(d.windowTitle(), QStringLiteral("商品信息"));
     QCOMPARE(child<QLabel>(d, "Label7")->text(), label);
     QCOMPARE(child<QLineEdit>(d, "Edit1")->text(), QStringLiteral("2"));
@@ -301,7 +301,7 @@ void TestBsbyWindow::lossBillSaves()
     Tfrmbsby w;
     QCOMPARE(w.windowTitle(), QStringLiteral("报损报溢"));
     QVERIFY(!Db::shared().inTransaction());
-    const QString no = CurBillNo;
+    const QString no = w.billNo();
     QVERIFY(no.startsWith(QLatin1String("BS070105")));
     QVERIFY(!child<QWidget>(w, "btnPanel")->isVisibleTo(&w));
     w.setPickerRunner(writes({{TestShop::MusicBox, 3}, {TestShop::TeddyBear, 2}}));
@@ -328,20 +328,20 @@ void TestBsbyWindow::lossBillSaves()
         if (auto *t = qobject_cast<Tfrmtsxx *>(n))
             noticed = noticed || t->text() == QStringLiteral("商品报损单添加成功!");
     QVERIFY(noticed);
-    QVERIFY(CurBillNo != no);
+    QVERIFY(w.billNo() != no);
     QVERIFY(w.lines()->isEmpty());
     QVERIFY(child<QLineEdit>(w, "bz")->text().isEmpty());
 
     // A bill dated yesterday; the next bill's number and date are today's again.
     auto *date = child<QDateTimeEdit>(w, "DateTimePicker1");
     date->setDateTime(Now.addDays(-1));
-    QVERIFY(CurBillNo.startsWith(QLatin1String("BS070104")));
+    QVERIFY(w.billNo().startsWith(QLatin1String("BS070104")));
     w.setPickerRunner(writes({{TestShop::MusicBox, 1}}));
     w.btnAddClick();
     shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
     QVERIFY(w.btnSaveClick());
     QVERIFY(TestDb::scalar("select bsrq from bsd where id like 'BS070104%'").toString().startsWith("2007-01-04"));
-    QVERIFY(CurBillNo.startsWith(QLatin1String("BS070105")));
+    QVERIFY(w.billNo().startsWith(QLatin1String("BS070105")));
     QCOMPARE(date->date(), Now.date());
     QCOMPARE(count("select count(*) from spxx s where coalesce(s.kc,0) <> (select coalesce(sum(k.sl),0) from kc k where k.spid=s.id)"), 0);
 }
@@ -409,7 +409,7 @@ void TestBsbyWindow::failedSaveKeepsBill()
     // outside a transaction.
     QVERIFY(TestDb::injectFailure(QStringLiteral("sqlite"), QStringLiteral("kc"), atCommit));
     Tfrmbsby w;
-    const QString no = CurBillNo;
+    const QString no = w.billNo();
     w.setPickerRunner(writes({{TestShop::MusicBox, 2}}));
     w.btnAddClick();
     shop.env.msgs().setStrict(false);
@@ -419,7 +419,7 @@ void TestBsbyWindow::failedSaveKeepsBill()
     QCOMPARE(count("select count(*) from bsd"), 0);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 10);
     QCOMPARE(w.lines()->recordCount(), 1);
-    QCOMPARE(CurBillNo, no);
+    QCOMPARE(w.billNo(), no);
     QVERIFY(Db::shared().inTransaction());
     QVERIFY(TestDb::exec("drop trigger tiq_fail_insert_kc"));
     QVERIFY(TestDb::exec("drop trigger tiq_fail_update_kc"));
@@ -438,7 +438,7 @@ void TestBsbyWindow::kindBoxFollowsLines()
     kind->setCurrentIndex(1);
     Q_EMIT kind->activated(1);
     QVERIFY(!LossMode);
-    QVERIFY(CurBillNo.startsWith(QLatin1String("BY")));
+    QVERIFY(w.billNo().startsWith(QLatin1String("BY")));
     QCOMPARE(child<QLabel>(w, "Label_title")->text(), QStringLiteral("商品报溢"));
     w.setPickerRunner(writes({{TestShop::MusicBox, 1}, {TestShop::TeddyBear, 1}}));
     w.btnAddClick();
@@ -462,7 +462,7 @@ void TestBsbyWindow::transferSavesAndPrints()
     Tfrmckdb w;
     QVERIFY(TransferMode);
     const QString no = CurTransferNo;
-    QCOMPARE(CurBillNo, no);
+    QCOMPARE(w.billNo(), no);
     // F9 without lines prints an empty bill.
     QTest::keyClick(&w, Qt::Key_F9);
     QCOMPARE(shop.previews.size(), 1);
@@ -472,10 +472,11 @@ void TestBsbyWindow::transferSavesAndPrints()
     QVERIFY(child<QWidget>(w, "btnPanel")->isVisibleTo(&w));
     QVERIFY(!child<QComboBox>(w, "ComboBox1")->isEnabled());
     // F3 edits the dbsp line.
-    w.setLineInputRunner([] {
-        QCOMPARE(DefaultQty, 5.0);
-        QVERIFY(WriteStockBillLine(StockBillKindOf(TransferMode, LossMode), CurBillNo, CurGoodsId, 6,
-                                   CurWarehouseId, CurUserName).isEmpty());
+    w.setLineInputRunner([](const StockLineTarget &line) {
+        QCOMPARE(line.quantity, 5.0);
+        QVERIFY(line.kind == StockBillKind::Transfer);
+        QVERIFY(WriteStockBillLine(line.kind, line.billNo, line.spid, 6, line.warehouseId,
+                                   line.operatorName).isEmpty());
     });
     QTest::keyClick(&w, Qt::Key_F3);
     QCOMPARE(count("select sl from dbsp where dbid=?", {no}), 6);
@@ -515,7 +516,7 @@ void TestBsbyWindow::transferRefusals()
     auto &msgs = shop.env.msgs();
     Tfrmckdb w;
     bool picked = false;
-    w.setPickerRunner([&] { picked = true; });
+    w.setPickerRunner([&](const StockLineTarget &) { picked = true; });
     msgs.expect(QStringLiteral("选择调出仓库！"));
     w.btnAddClick();
     child<QComboBox>(w, "ComboBox1")->setCurrentIndex(0);

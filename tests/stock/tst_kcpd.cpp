@@ -106,11 +106,11 @@ void dropNotices()
 }
 
 // The window's count dialog, answering with the given count.
-std::function<void()> countsAs(int counted)
+std::function<void(const StocktakeLineTarget &)> countsAs(int counted)
 {
-    return [counted] {
-        QVERIFY(CountStocktakeLine(CurStocktakeNo, CurGoodsId, CurWarehouseId, counted,
-                                   StocktakeCurrentStock(CurGoodsId, CurWarehouseId)).isEmpty());
+    return [counted](const StocktakeLineTarget &t) {
+        QVERIFY(CountStocktakeLine(t.stocktakeNo, t.spid, t.warehouseId, counted,
+                                   StocktakeCurrentStock(t.spid, t.warehouseId)).isEmpty());
     };
 }
 
@@ -503,7 +503,10 @@ void TestKcpd::windowListActions()
     QCOMPARE(w.counted()->recordCount(), 2);
     w.counted()->setRecNo(2);
     QCOMPARE(w.counted()->fieldByName("id")->asString(), TestShop::TeddyBear);
-    w.setLineInputRunner([] { QCOMPARE(CurGoodsId, TestShop::TeddyBear); countsAs(2)(); });
+    w.setLineInputRunner([](const StocktakeLineTarget &t) {
+        QCOMPARE(t.spid, TestShop::TeddyBear);
+        countsAs(2)(t);
+    });
     w.BitBtn5Click();
     QCOMPARE(count("select pdsum from kcpdmx where spid=?", {TestShop::TeddyBear}), 2);
     // "删除" removes the line of the warehouse shown.

@@ -1322,10 +1322,10 @@ void DataSet::refreshRow(int row, const QVariant &rowid)
         return;
     const QString sql = QStringLiteral("select * from (") + baseSql()
         + QStringLiteral(") as tiq_r where ") + RowidColumn + QStringLiteral(" = :tiq_rowid_value");
-    // The library keeps the prepared statement while the set's statement and driver stay the
-    // same (a set with parameters of its own does not: their values may change).
+    // The statement is kept while the set's statement and driver stay the same, where the
+    // kind allows it (a set with parameters of its own does not: their values may change).
     const bool reuse = m_params.isEmpty() && sameConnection()
-        && db().driverName() == QLatin1String("QSQLITE");
+        && backend().keepsPreparedStatements();
     try {
         if (reuse && m_refreshQuery && m_refreshSql == sql
             && m_refreshQuery->driver() == m_driver.data()) {

@@ -204,6 +204,7 @@ public:
     }
 
     bool readsForwardOnly() const override { return true; }
+    bool keepsPreparedStatements() const override { return true; }
 
     // Read through SQLite itself: a hundred thousand ids cost a few milliseconds there.
     std::vector<qint64> readRowIds(const Db::Connection &conn, const QString &sql,

@@ -65,6 +65,10 @@ public:
     // than delivered on the connection, where any statement in between would lose it.
     virtual bool readsForwardOnly() const { return false; }
 
+    // Whether a prepared statement may be kept and run again while the connection stays the
+    // same (a library compiles it once; a server's driver may lose it between statements).
+    virtual bool keepsPreparedStatements() const { return false; }
+
     // The first column (the row ids) of `sql`, in its order, the statement finished before
     // this returns. Only kinds whose shape can carry row ids answer.
     virtual std::vector<qint64> readRowIds(const Db::Connection &conn, const QString &sql,

@@ -14,6 +14,11 @@ QVariant text(const QString &s)
     return QVariant(s.isNull() ? QStringLiteral("") : BindableText(s));
 }
 
+QVariant textOrNull(const QString &s)
+{
+    return s.isEmpty() ? QVariant() : text(s);
+}
+
 void bind(QSqlQuery &query, const Binds &binds)
 {
     for (const auto &b : binds) {

@@ -33,6 +33,9 @@ Binds positional(const QVariantList &values);
 // A text as bound: a null text goes in as an empty one, never as NULL ("TableName=NULL" finds
 // nothing), and without NUL characters.
 QVariant text(const QString &s);
+// A text for a column where NULL means "not set": an empty (or null) text goes in as NULL,
+// any other as text() binds it.
+QVariant textOrNull(const QString &s);
 // Money as the database takes it.
 inline QVariant money(Currency amount) { return amount.toDouble(); }
 // The date text the shop stores ('yyyy-mm-dd').

@@ -212,6 +212,23 @@ QImage PreparedReport::pageImage(int index, double dpi) const
     return img;
 }
 
+namespace {
+
+// Renames a file written whole beside its target into place; rename(2) replaces an older file
+// in one step, so it stays whole until the new one is in. A partial file is removed.
+bool putInPlace(bool written, const QString &partial, const QString &target)
+{
+    if (written
+        && std::rename(QFile::encodeName(partial).constData(),
+                       QFile::encodeName(target).constData())
+               == 0)
+        return true;
+    QFile::remove(partial);
+    return false;
+}
+
+} // namespace
+
 bool PreparedReport::writePdf(const QString &fileName, QString *error) const
 {
     if (const QString why = cannotDraw(); !why.isEmpty()) {
@@ -244,17 +261,12 @@ bool PreparedReport::writePdf(const QString &fileName, QString *error) const
             ok = p.end() && ok;
         }
     }
-    // rename(2) replaces an older file in one step: it stays whole until the new one is in.
-    if (ok)
-        ok = std::rename(QFile::encodeName(partial).constData(),
-                         QFile::encodeName(fileName).constData())
-             == 0;
-    if (!ok) {
-        QFile::remove(partial);
+    if (!putInPlace(ok, partial, fileName)) {
         if (error)
             *error = QStringLiteral("文件“%1”无法写入。").arg(QDir::toNativeSeparators(fileName));
+        return false;
     }
-    return ok;
+    return true;
 }
 
 bool PreparedReport::writePng(const QString &fileName, double dpi, QString *error,
@@ -270,7 +282,8 @@ bool PreparedReport::writePng(const QString &fileName, double dpi, QString *erro
     for (int i = 0; i < pageCount(); ++i) {
         const QString name = pageCount() == 1
             ? fileName : base + QStringLiteral("-%1.png").arg(i + 1);
-        if (!pageImage(i, dpi).save(name, "PNG")) {
+        const QString partial = name + QStringLiteral(".part");
+        if (!putInPlace(pageImage(i, dpi).save(partial, "PNG"), partial, name)) {
             if (error)
                 *error = QStringLiteral("文件“%1”无法写入。").arg(QDir::toNativeSeparators(name));
             return false;
