@@ -56,6 +56,14 @@ void TestCgjhKill::killedWhileBooking()
     const QString soldSql = QStringLiteral("select spid || '/' || ck, xssl from kc");
     const auto balanceBefore = numbers(balanceSql);
     const auto customersBefore = numbers(customerSql);
+    // A sale on account leaves its customer owing what stays unpaid after the discount.
+    const QString owingSql = QStringLiteral(
+        "select kh, sum(yfje - sfje - coalesce(yhje, 0)) from lsxsd group by kh");
+    const auto owingBefore = numbers(owingSql);
+    // A receipt settles bills (their sfje) and keeps what is left over untied to a bill.
+    const QString untiedSql =
+        QStringLiteral("select kh, sum(fkje) from khfk where xsid is null group by kh");
+    const auto untiedBefore = numbers(untiedSql);
     const auto soldBefore = numbers(soldSql);
     const int salesBefore = count("select count(*) from lsxsd");
     const int saleLinesBefore = count("select count(*) from lsxssp");
@@ -306,19 +314,19 @@ void TestCgjhKill::killedWhileBooking()
     for (auto it = balanceAfter.begin(); it != balanceAfter.end(); ++it)
         QCOMPARE(it.value(), balanceBefore.value(it.key()) - owed.value(it.key())
                                  + untied.value(it.key()));
-    // A sale waits for approval and leaves the customers' balances alone; what a return did
-    // not refund in cash (stored negative) lowers its customer's debt, and the receipts each
-    // by their cash row.
+    // A sale raises its customer's debt by what stays unpaid; what a return did not refund in
+    // cash (stored negative) lowers it; a receipt lowers it by what it settled of the bills and
+    // by what it left untied.
     const auto returned = numbers(QStringLiteral(
         "select kh, sum(yfje - sfje) from xsthd group by kh"));
-    const auto received = numbers(QStringLiteral(
-        "select f.kh, sum(x.je) from khfk f join xjyh x on x.did=f.id"
-        " where f.czy='killchild' and length(f.id)=14 group by f.kh"));
+    const auto owingAfter = numbers(owingSql);
+    const auto untiedAfter = numbers(untiedSql);
     const auto customersAfter = numbers(customerSql);
     QCOMPARE(customersAfter.keys(), customersBefore.keys());
     for (auto it = customersAfter.begin(); it != customersAfter.end(); ++it)
-        QCOMPARE(it.value(), customersBefore.value(it.key()) + returned.value(it.key())
-                                 - received.value(it.key()));
+        QCOMPARE(it.value(), customersBefore.value(it.key()) + owingAfter.value(it.key())
+                                 - owingBefore.value(it.key()) + returned.value(it.key())
+                                 - untiedAfter.value(it.key()) + untiedBefore.value(it.key()));
 }
 
 // A program killed while it recomputes the running balance leaves the balances of one whole
