@@ -335,18 +335,3 @@ bool DifferenceDialog::isDebt() const
 {
     return RadioButton1->isChecked();
 }
-
-BillLineTarget ShopStateBill(bool offerGoods)
-{
-    BillLineTarget t;
-    t.billNo = CurBillNo;
-    t.billDate = BillDate;
-    t.warehouseId = CurWarehouseId;
-    if (offerGoods) {
-        t.spid = CurGoodsId;
-        t.goodsName = CurGoodsName;
-        t.price = CurGoodsPrice;
-        t.quantity = DefaultQty;
-    }
-    return t;
-}

@@ -44,10 +44,6 @@ struct BillLineTarget {
     Currency discountRate = Currency(1);   // offered rate (sales lines)
 };
 
-// The bill the shop state names (number, date, warehouse), as a window hands it to a picker or
-// a line dialog; with offerGoods also the goods, price and quantity the state offers.
-BillLineTarget ShopStateBill(bool offerGoods = false);
-
 // Shows the field as "￥##,##,##,###0.00" (the family's money columns); a missing field is
 // left alone.
 void SetMoneyFormat(DataSet *dataSet, const QString &field);

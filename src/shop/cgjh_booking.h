@@ -14,8 +14,9 @@
 // dialog confirms them; the save books header, journals, stock, cost and the supplier's balance
 // in one transaction. Both work on the connection given and never touch a widget.
 
-// What the bill window hands to the save.
-struct PurchaseBill {
+// The header of a supplier's bill as its window hands it to the save: all a purchase return
+// books, and the first part of a purchase.
+struct SupplierBill {
     QString billNo;
     QDate date;
     int warehouseId = 0;
@@ -26,7 +27,11 @@ struct PurchaseBill {
     QString handlerName;       // as shown in the handler box
     QString operatorName;      // CurUserName
     Currency due;              // the lines' total as the window showed it
-    Currency paid;
+    Currency paid;             // a return: received back in cash; the rest stays on account
+};
+
+// What the bill window hands to the save.
+struct PurchaseBill : SupplierBill {
     bool discount = false;     // an underpayment is granted as a discount (else it is owed)
     QString sourceNo;          // 原始单号
     QString remark;            // 备注

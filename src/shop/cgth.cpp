@@ -54,21 +54,8 @@ const SupplierBillKind &returnKind()
         };
         k.saveQuestion = QStringLiteral("采购退货单保存后不能再修改，是否确定保存?");
         k.asksDifference = false;
-        k.book = [](const PurchaseBill &b) {
-            PurchaseReturn r;
-            r.billNo = b.billNo;
-            r.date = b.date;
-            r.warehouseId = b.warehouseId;
-            r.warehouseName = b.warehouseName;
-            r.supplierId = b.supplierId;
-            r.supplierName = b.supplierName;
-            r.handlerId = b.handlerId;
-            r.handlerName = b.handlerName;
-            r.operatorName = b.operatorName;
-            r.due = b.due;
-            r.received = b.paid;
-            return BookPurchaseReturn(r);
-        };
+        // The return books the header of the window's bill; the rest is the purchase's own.
+        k.book = [](const PurchaseBill &b) { return BookPurchaseReturn(b); };
         k.logText = PurchaseReturnLogText;
         k.logApp = QStringLiteral("采购退货");
         k.savedState = QStringLiteral("已审核");

@@ -23,7 +23,7 @@ QString book(const PurchaseReturn &b, Db::Connection &c, BillBooking &r)
     const QString refusal = OpenBooking(returnRules(), b.billNo, b.supplierId, b.due, &lines, c);
     if (!refusal.isEmpty())
         return refusal;
-    SettleAmounts(r, int(lines.size()), b.due, b.received, false);
+    SettleAmounts(r, int(lines.size()), b.due, b.paid, false);
 
     RunBookingStatement(
         c,
@@ -36,20 +36,20 @@ QString book(const PurchaseReturn &b, Db::Connection &c, BillBooking &r)
          {":jbr", b.handlerId},
          {":czy", text(b.operatorName)},
          {":yfje", money(-b.due)},
-         {":sfje", money(-b.received)},
+         {":sfje", money(-b.paid)},
          {":yhje", money(Currency())}});
 
     const JournalBill journal{QStringLiteral("ct"), b.billNo,        b.date,         b.handlerName,
                               b.operatorName,       b.warehouseName, b.supplierName};
-    if (!b.received.isZero())
-        WriteCashLine(journal, QStringLiteral("采购退货"), -b.received, c);
+    if (!b.paid.isZero())
+        WriteCashLine(journal, QStringLiteral("采购退货"), -b.paid, c);
     for (const BillLine &l : lines) {
         WriteJournalLine(journal, l, -l.quantity, -l.amount, Currency(), c);
         WriteMovementCount(journal, l, MovementColumn::PurchaseReturn, l.quantity, c);
         StockSentBack(l.spid, b.warehouseId, l.quantity, c);
     }
     // What was not paid back in cash lowers what the shop owes the supplier.
-    ChangeBalance({BalanceOf::Supplier, b.supplierId, b.due - b.received}, c);
+    ChangeBalance({BalanceOf::Supplier, b.supplierId, b.due - b.paid}, c);
     return QString();
 }
 

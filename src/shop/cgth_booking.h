@@ -4,6 +4,7 @@
 #include "platform/text/Currency.h"
 #include "shop/BillBooking.h"
 #include "shop/BillShared.h"
+#include "shop/cgjh_booking.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,20 +15,9 @@
 // books the header (amounts negative, as a negative purchase), the journals, the stock, the
 // goods' totals, the cash received and the supplier's balance in one transaction. Window-free.
 
-// What the return window hands to the save.
-struct PurchaseReturn {
-    QString billNo;
-    QDate date;
-    int warehouseId = 0;
-    QString warehouseName;     // as shown, into the journals
-    int supplierId = 0;
-    QString supplierName;      // as shown in the supplier box
-    int handlerId = 0;
-    QString handlerName;       // as shown in the handler box
-    QString operatorName;      // CurUserName
-    Currency due;              // the lines' total as the window showed it
-    Currency received;         // paid back in cash now; the rest stays on the supplier's account
-};
+// What the return window hands to the save: the header of the partner's bill, with the cash
+// paid back in `paid`.
+using PurchaseReturn = SupplierBill;
 
 // Books the return or writes nothing: the number is checked again under the number lock, and
 // the lines are read inside the transaction (the same refusals as a purchase's save).

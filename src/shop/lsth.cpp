@@ -67,21 +67,8 @@ const CustomerBillKind &returnKind()
         k.picker = [](const BillLineTarget &b) { return ShowSalesReturnGoods(b); };
         k.lineInput = [](BillLineTarget &line) { return ShowSalesReturnLine(line); };
         k.saveQuestion = QStringLiteral("销售退货单保存后不能再修改，是否确定保存?");
-        k.book = [](const SalesBill &b) {
-            SalesReturn r;
-            r.billNo = b.billNo;
-            r.date = b.date;
-            r.warehouseId = b.warehouseId;
-            r.warehouseName = b.warehouseName;
-            r.customerId = b.customerId;
-            r.customerName = b.customerName;
-            r.handlerId = b.handlerId;
-            r.handlerName = b.handlerName;
-            r.operatorName = b.operatorName;
-            r.due = b.due;
-            r.refunded = b.paid;
-            return BookSalesReturn(r);
-        };
+        // The return books the header of the window's bill; the rest is the sale's own.
+        k.book = [](const SalesBill &b) { return BookSalesReturn(b); };
         k.logText = SalesReturnLogText;
         k.logApp = QStringLiteral("零售退货");
         k.notice = QStringLiteral("商品销售退货登记成功!");

@@ -17,8 +17,9 @@
 // lines hold the number and the goods from then on). It writes no cash row and leaves the customer's balance alone: the bill waits
 // for approval. Everything here works on the connection given and never touches a widget.
 
-// What the bill window hands to the save.
-struct SalesBill {
+// The header of a customer's bill as its window hands it to the save: all a sales return
+// books, and the first part of a sale.
+struct CustomerBill {
     QString billNo;
     QDate date;
     int warehouseId = 0;
@@ -28,8 +29,12 @@ struct SalesBill {
     int handlerId = 0;
     QString handlerName;       // as shown in the handler box
     QString operatorName;      // CurUserName
-    Currency due;              // the held lines' total as the window showed it
-    Currency paid;
+    Currency due;              // the lines' total as the window showed it
+    Currency paid;             // a return: refunded in cash; the rest lowers the customer's debt
+};
+
+// What the bill window hands to the save.
+struct SalesBill : CustomerBill {
     bool discount = false;     // an underpayment is granted as a discount (else it is owed)
     QString sourceNo;          // 原始单号
     QString remark;            // 备注

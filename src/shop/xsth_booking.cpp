@@ -23,7 +23,7 @@ QString book(const SalesReturn &b, Db::Connection &c, BillBooking &r)
     const QString refusal = OpenBooking(returnRules(), b.billNo, b.customerId, b.due, &lines, c);
     if (!refusal.isEmpty())
         return refusal;
-    SettleAmounts(r, int(lines.size()), b.due, b.refunded, false);
+    SettleAmounts(r, int(lines.size()), b.due, b.paid, false);
 
     RunBookingStatement(
         c,
@@ -36,17 +36,17 @@ QString book(const SalesReturn &b, Db::Connection &c, BillBooking &r)
          {":jbr", b.handlerId},
          {":czy", text(b.operatorName)},
          {":yfje", money(-b.due)},
-         {":sfje", money(-b.refunded)},
+         {":sfje", money(-b.paid)},
          {":yhje", money(Currency())}});
 
     // The customer's name as shown: the goods movement detail reads it as the customer.
     const JournalBill journal{QStringLiteral("xt"), b.billNo,        b.date,         b.handlerName,
                               b.operatorName,       b.warehouseName, b.customerName};
-    if (b.refunded > Currency()) {
+    if (b.paid > Currency()) {
         // The cash book names who paid the money out: the handler, not the operator.
         JournalBill cash = journal;
         cash.operatorName = b.handlerName;
-        WriteCashLine(cash, QStringLiteral("商品退货"), b.refunded, c);
+        WriteCashLine(cash, QStringLiteral("商品退货"), b.paid, c);
     }
     for (const BillLine &l : lines) {
         WriteJournalLine(journal, l, -l.quantity, -l.amount, Currency(), c);
@@ -54,7 +54,7 @@ QString book(const SalesReturn &b, Db::Connection &c, BillBooking &r)
         StockTakenBack(l.spid, b.warehouseId, l.quantity, c);
     }
     // What was not refunded in cash lowers what the customer owes.
-    ChangeBalance({BalanceOf::Customer, b.customerId, b.refunded - b.due}, c);
+    ChangeBalance({BalanceOf::Customer, b.customerId, b.paid - b.due}, c);
     return QString();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/text/Currency.h"
 #include "shop/BillBooking.h"
 #include "shop/BillShared.h"
+#include "shop/xs_booking.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,20 +16,9 @@
 // the cash refunded and the customer's balance in one transaction. The till's returns write
 // the same two tables and draw from the same numbers. Window-free.
 
-// What the return window hands to the save.
-struct SalesReturn {
-    QString billNo;
-    QDate date;
-    int warehouseId = 0;
-    QString warehouseName;     // as shown, into the journals
-    int customerId = 0;
-    QString customerName;      // as shown in the customer box
-    int handlerId = 0;
-    QString handlerName;       // as shown in the handler box
-    QString operatorName;      // CurUserName
-    Currency due;              // the lines' total as the window showed it
-    Currency refunded;         // paid back in cash now; the rest lowers the customer's debt
-};
+// What the return window hands to the save: the header of the partner's bill, with the cash
+// paid back in `paid`.
+using SalesReturn = CustomerBill;
 
 // Books the return or writes nothing: the number is checked again under the number lock, and
 // the lines are read inside the transaction (the same refusals as a sale's save).

@@ -59,7 +59,7 @@ PurchaseReturn returnBill(const QString &no, int due, int received)
     b.handlerName = QStringLiteral("张三");
     b.operatorName = QStringLiteral("admin");
     b.due = Currency(due);
-    b.received = Currency(received);
+    b.paid = Currency(received);
     return b;
 }
 

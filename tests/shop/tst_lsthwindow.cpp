@@ -483,14 +483,18 @@ void TestLsthWindow::screenshots()
                    << lineByKeys(QStringLiteral("60"), QStringLiteral("1"));
     w.btnAddClick();
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("lsth_window.png"))));
+    BillLineTarget bill;
+    bill.billNo = FirstNo;
+    bill.billDate = Now;
+    bill.warehouseId = TestShop::MainWarehouse;
     {
-        Tfrmlsth1 p(ShopStateBill());
+        Tfrmlsth1 p(bill);
         p.show();
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("lsth_picker_goods.png"))));
         ui(p).PageControl1()->setCurrentIndex(1);
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("lsth_picker_categories.png"))));
     }
-    BillLineTarget line = ShopStateBill();
+    BillLineTarget line = bill;
     line.spid = TestShop::MusicBox;
     line.goodsName = QStringLiteral("音乐盒");
     line.price = Currency(50);

@@ -59,7 +59,7 @@ SalesReturn returnBill(const QString &no, int due, int refunded)
     b.handlerName = QStringLiteral("张三");
     b.operatorName = QStringLiteral("admin");
     b.due = Currency(due);
-    b.refunded = Currency(refunded);
+    b.paid = Currency(refunded);
     return b;
 }
 

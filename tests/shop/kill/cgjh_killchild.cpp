@@ -112,7 +112,7 @@ int purchaseReturn(QRandomGenerator &random)
     b.handlerName = QStringLiteral("张三");
     b.operatorName = QStringLiteral("admin");
     b.due = due;
-    b.received = paidOf(due, random);
+    b.paid = paidOf(due, random);
     const BillBooking r = BookPurchaseReturn(b);
     if (!r.ok) {
         std::fprintf(stderr, "return book: %s\n", qPrintable(r.error));
@@ -238,7 +238,7 @@ int salesReturn(QRandomGenerator &random)
     b.handlerName = QStringLiteral("李四");
     b.operatorName = QStringLiteral("admin");
     b.due = due;
-    b.refunded = paidOf(due, random);
+    b.paid = paidOf(due, random);
     const BillBooking r = BookSalesReturn(b);
     if (!r.ok) {
         std::fprintf(stderr, "sales return book: %s\n", qPrintable(r.error));
