@@ -95,14 +95,9 @@ const CustomerBillKind &returnKind()
 
 Tfrmlsth::Tfrmlsth(QWidget *parent) : TfrmSPXS(returnKind(), parent) {}
 
-Tfrmlsth1::Tfrmlsth1(const BillLineTarget &bill, QWidget *parent)
-    : TfrmLssp(returnKind(), bill, parent)
+const CustomerBillKind &SalesReturnKind()
 {
-}
-
-Tfrmlsth2::Tfrmlsth2(const BillLineTarget &line, QWidget *parent)
-    : Tfrmxssp(returnKind(), line, parent)
-{
+    return returnKind();
 }
 
 void ShowSalesReturn()
@@ -113,14 +108,14 @@ void ShowSalesReturn()
 
 BillLineTarget ShowSalesReturnGoods(const BillLineTarget &bill)
 {
-    Tfrmlsth1 picker(bill);
+    TfrmLssp picker(returnKind(), bill);
     Modal::exec(picker);
     return picker.bill();
 }
 
 bool ShowSalesReturnLine(BillLineTarget &line)
 {
-    Tfrmlsth2 dialog(line);
+    Tfrmxssp dialog(returnKind(), line);
     if (Modal::exec(dialog) != QDialog::Accepted)
         return false;
     line = dialog.bill();

@@ -14,22 +14,10 @@ public:
     explicit Tfrmlsth(QWidget *parent = nullptr);
 };
 
-// The goods picker "商品退货(选择商品)": the goods the bill's customer (CurCustomerId) bought,
-// once per stock row, beside the return's lines.
-class Tfrmlsth1 : public TfrmLssp
-{
-    Q_OBJECT
-public:
-    explicit Tfrmlsth1(const BillLineTarget &bill, QWidget *parent = nullptr);
-};
-
-// The line dialog "销售商品(销售退货)": return price and quantity of one goods item.
-class Tfrmlsth2 : public Tfrmxssp
-{
-    Q_OBJECT
-public:
-    explicit Tfrmlsth2(const BillLineTarget &line, QWidget *parent = nullptr);
-};
+// The return's kind of the customer's bill. Its picker "商品退货(选择商品)" (the goods the bill's
+// customer CurCustomerId bought, once per stock row, beside the return's lines) and its line
+// dialog "销售商品(销售退货)" (return price and quantity) are the sales ones over it.
+const CustomerBillKind &SalesReturnKind();
 
 void ShowSalesReturn();
 // The picker on the bill, giving the bill back as the picker leaves it.

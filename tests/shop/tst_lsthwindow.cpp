@@ -337,7 +337,7 @@ void TestLsthWindow::picker()
     bill.billNo = FirstNo;
     bill.billDate = Now;
     bill.warehouseId = TestShop::MainWarehouse;
-    Tfrmlsth1 p(bill);
+    TfrmLssp p(SalesReturnKind(), bill);
     QCOMPARE(p.windowTitle(), QStringLiteral("商品退货(选择商品)"));
     DataSet *goods = p.goods();
     goods->fetchAll();
@@ -399,7 +399,7 @@ void TestLsthWindow::lineDialogRefusals()
     line.goodsName = QStringLiteral("音乐盒");
     line.price = Currency(50);
     line.quantity = 1;
-    Tfrmlsth2 d(line);
+    Tfrmxssp d(SalesReturnKind(), line);
     d.show();
     QApplication::setActiveWindow(&d);
     QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -488,7 +488,7 @@ void TestLsthWindow::screenshots()
     bill.billDate = Now;
     bill.warehouseId = TestShop::MainWarehouse;
     {
-        Tfrmlsth1 p(bill);
+        TfrmLssp p(SalesReturnKind(), bill);
         p.show();
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("lsth_picker_goods.png"))));
         ui(p).PageControl1()->setCurrentIndex(1);
@@ -499,7 +499,7 @@ void TestLsthWindow::screenshots()
     line.goodsName = QStringLiteral("音乐盒");
     line.price = Currency(50);
     line.quantity = 2;
-    Tfrmlsth2 d(line);
+    Tfrmxssp d(SalesReturnKind(), line);
     d.show();
     QVERIFY(d.grab().save(screenshotPath(QStringLiteral("lsth_line.png"))));
 }
