@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataNavigator.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -103,6 +105,50 @@ int DeleteSurplus(DataSet &group, const QString &filter, int groupSize)
             group.requery();
         } catch (...) {
         }
+        return -1;
+    }
+}
+
+int DeleteSurplusByKey(Db::Connection &c, const QString &table, const QString &key,
+                       const QStringList &fields, const QVariantList &values, int groupSize)
+{
+    const SqlDialect &d = c.dialect();
+    QStringList terms;
+    Db::Binds binds;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QVariant v = values.value(i);
+        if (v.isNull()) {
+            terms << d.quoteName(fields.at(i)) + QStringLiteral(" is null");
+        } else {
+            const QString name = QStringLiteral(":dup%1").arg(i);
+            terms << d.quoteName(fields.at(i)) + QLatin1Char('=') + name;
+            binds.append({name, v});
+        }
+    }
+    const QString where = QStringLiteral(" where ") + terms.join(QStringLiteral(" and "));
+    try {
+        Transaction work(c);
+        QList<QVariant> keys;
+        {
+            QSqlQuery q = Db::run(c, QStringLiteral("select ") + d.quoteName(key)
+                                         + QStringLiteral(" from ") + d.quoteName(table) + where
+                                         + QStringLiteral(" order by ") + d.quoteName(key),
+                                  binds);
+            while (q.next())
+                keys << q.value(0);
+        }
+        // Values that select more or fewer records than the group would delete others.
+        if (keys.size() != groupSize)
+            return -1;
+        Db::PreparedStatements statements(c);
+        const QString del = QStringLiteral("delete from ") + d.quoteName(table)
+                            + QStringLiteral(" where ") + d.quoteName(key) + QStringLiteral("=:k");
+        for (int i = 1; i < keys.size(); ++i)
+            statements.run(del, {{QStringLiteral(":k"), keys.at(i)}});
+        if (!work.commit())
+            return -1;
+        return int(keys.size()) - 1;
+    } catch (const DbError &) {
         return -1;
     }
 }
@@ -356,12 +402,31 @@ void TfrmCheck::btnCheckClick()
     Panel2->setText(QStringLiteral("查重结果:") + QString::number(groups));
 }
 
-QString TfrmCheck::groupFilterOfRow(int row) const
+QVariantList TfrmCheck::groupValuesOfRow(int row) const
 {
     QVariantList values;
     for (int i = 0; i < m_resultFields.size(); ++i)
         values << Query1->cellValue(row, i);
-    return DuplicateCheck::GroupFilter(m_resultFields, values);
+    return values;
+}
+
+QString TfrmCheck::groupFilterOfRow(int row) const
+{
+    return DuplicateCheck::GroupFilter(m_resultFields, groupValuesOfRow(row));
+}
+
+// The table's one counter field, which orders its records as they were entered.
+QString TfrmCheck::counterField() const
+{
+    QString found;
+    for (int i = 0; i < Table1->fieldCount(); ++i) {
+        if (Table1->field(i)->kind() != FieldKind::AutoInc)
+            continue;
+        if (!found.isEmpty())
+            return {};
+        found = Table1->field(i)->fieldName();
+    }
+    return found;
 }
 
 void TfrmCheck::ResultDblClick(int row)
@@ -394,13 +459,18 @@ void TfrmCheck::btnDeleteClick()
     m_deleting = true;
     Table2->setReadOnly(false);
     const int countColumn = int(m_resultFields.size());
+    const QString key = counterField();
     int total = 0;
     const int groups = Query1->recordCount();
     for (int row = 0; row < groups; ++row) {
         const int size = Query1->cellValue(row, countColumn).toInt();
         if (size < 2)
             continue;
-        const int deleted = DuplicateCheck::DeleteSurplus(*Table2, groupFilterOfRow(row), size);
+        const int deleted =
+            key.isEmpty()
+                ? DuplicateCheck::DeleteSurplus(*Table2, groupFilterOfRow(row), size)
+                : DuplicateCheck::DeleteSurplusByKey(*Table1->connection(), m_table, key,
+                                                     m_resultFields, groupValuesOfRow(row), size);
         if (deleted > 0) {
             total += deleted;
             Panel1->setText(QStringLiteral("已删除重复记录") + QString::number(total)

@@ -17,6 +17,9 @@ class QScrollArea;
 class QStatusBar;
 class QTabWidget;
 class SqlDialect;
+namespace Db {
+class Connection;
+}
 enum class FieldKind;
 
 // Records entered twice: groups of a table's records that agree on chosen fields.
@@ -40,6 +43,13 @@ QString GroupFilter(const QStringList &fields, const QVariantList &values);
 // Answers the records deleted; -1 when the group was skipped or its deletion failed (rolled
 // back).
 int DeleteSurplus(DataSet &group, const QString &filter, int groupSize);
+
+// The same for a table with a counter field: the group's records found by their values (bound;
+// null where the group's value is null) in the counter's order, all but the first deleted by
+// their counter in one transaction; nothing when the group holds another number of records.
+// One read of the table per group instead of a record set's reopening.
+int DeleteSurplusByKey(Db::Connection &c, const QString &table, const QString &key,
+                       const QStringList &fields, const QVariantList &values, int groupSize);
 
 } // namespace DuplicateCheck
 
@@ -67,6 +77,8 @@ private:
     void updateTableStatus();
     void titleColumns(DataGrid *grid, bool countColumn);
     QString groupFilterOfRow(int row) const;
+    QVariantList groupValuesOfRow(int row) const;
+    QString counterField() const;
 
     QString m_table;
     bool m_readOnly;

@@ -179,6 +179,40 @@ private Q_SLOTS:
         QCOMPARE(rows(), before - 2);
     }
 
+    // The same by the counter: values bound (an apostrophe, a null), the first record kept.
+    void groupByCounter_data() { kinds(); }
+    void groupByCounter()
+    {
+        QFETCH(QString, kind);
+        openShop(kind);
+        Db::Connection &c = Db::shared();
+        const QStringList fields{QStringLiteral("name"), QStringLiteral("birth")};
+        const int before = rows();
+        QCOMPARE(DuplicateCheck::DeleteSurplusByKey(c, QStringLiteral("people"),
+                                                    QStringLiteral("id"), fields,
+                                                    {QStringLiteral("张三"),
+                                                     QStringLiteral("2000-01-01")},
+                                                    2),
+                 -1);
+        QCOMPARE(rows(), before);
+        const int firstLi =
+            scalar(QStringLiteral("select min(id) from people where name='李四'")).toInt();
+        QCOMPARE(DuplicateCheck::DeleteSurplusByKey(c, QStringLiteral("people"),
+                                                    QStringLiteral("id"), fields,
+                                                    {QStringLiteral("李四"), QVariant()}, 2),
+                 1);
+        QCOMPARE(scalar(QStringLiteral("select id from people where name='李四'")).toInt(),
+                 firstLi);
+        QCOMPARE(DuplicateCheck::DeleteSurplusByKey(c, QStringLiteral("people"),
+                                                    QStringLiteral("id"), fields,
+                                                    {QStringLiteral("O'Neil"),
+                                                     QStringLiteral("1999-09-09")},
+                                                    2),
+                 1);
+        QCOMPARE(rows(), before - 2);
+        QCOMPARE(rows(QStringLiteral(" where name='O''Neil'")), 1);
+    }
+
     void restrictedUserOnlyLooks()
     {
         openShop(QStringLiteral("sqlite"));
