@@ -172,6 +172,72 @@ private Q_SLOTS:
         }
     }
 
+    // Footers over rows the set holds are summed in memory; they must read exactly as the
+    // database's own sums: money exact, nulls skipped, whole sums whole, and a row being
+    // inserted not counted before it is posted. The values the set reads are the ones the
+    // Qt driver delivers (types and nulls), whichever way the rows were read.
+    void footersOfHeldRows_data() { kinds(); }
+    void footersOfHeldRows()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        makeGoods();
+        const QString sql = "select a.spid, a.dj, a.sl, a.sl * 0.5 as half, a.mc"
+                            " from spxx a join spxx b on a.id = b.id order by a.spid";
+        DataSet ds(Db::shared());
+        ds.setSql(sql);
+        ds.open();
+        QVERIFY(ds.allFetched());
+        struct Case {
+            const char *field;
+            FooterKind kind;
+            const char *text;
+        };
+        const Case cases[] = {
+            {"dj", FooterKind::Sum, "4.05"},       {"dj", FooterKind::Average, "1.0125"},
+            {"sl", FooterKind::Sum, "14"},         {"sl", FooterKind::Average, "4.67"},
+            {"half", FooterKind::Sum, "7"},        {"sl", FooterKind::Count, "4"},
+        };
+        for (const Case &c : cases) {
+            const int i = ds.fieldIndex(c.field);
+            QCOMPARE(ds.aggregateText(i, c.kind), QString(c.text));
+        }
+        QCOMPARE(ds.aggregate(ds.fieldIndex("sl"), FooterKind::Sum).metaType().id(),
+                 QMetaType::LongLong);
+
+        // Only nulls: the sum is 0, the average nothing.
+        ds.setFiltered(true);
+        ds.setFilter("spid = 'B1'");
+        QCOMPARE(ds.aggregate(ds.fieldIndex("sl"), FooterKind::Sum).toInt(), 0);
+        QVERIFY(!ds.aggregate(ds.fieldIndex("sl"), FooterKind::Average).isValid());
+        ds.setFiltered(false);
+
+        // Values as the driver gives them, row for row.
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY(q.exec(sql));
+        for (int r = 0; q.next(); ++r) {
+            for (int c = 0; c < 5; ++c) {
+                const QVariant raw = q.value(c);
+                const QVariant held = ds.cellValue(r, c);
+                QCOMPARE(held.isNull(), raw.isNull());
+                if (!raw.isNull() && ds.field(c)->kind() != FieldKind::BCD)
+                    QCOMPARE(held, raw);
+            }
+        }
+
+        // A row being inserted is not in the database yet, nor in the footers.
+        DataSet table(Db::shared());
+        table.setSql("select * from spxx");
+        table.open();
+        table.fetchAll();
+        QVERIFY(table.append());
+        table.fieldByName("spid")->setAsString("N1");
+        table.fieldByName("sl")->setAsInteger(100);
+        QCOMPARE(table.aggregateText(table.fieldIndex("sl"), FooterKind::Sum), QString("14"));
+        QVERIFY(table.post());
+        QCOMPARE(table.aggregateText(table.fieldIndex("sl"), FooterKind::Sum), QString("114"));
+    }
+
     // A server reached through ODBC (here a library file behind the SQLite ODBC driver): the
     // set finds its table and key from the statement and the driver, reads its rows, and
     // writes them back without the row ids and returned rows of the other kinds.

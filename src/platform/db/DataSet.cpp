@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <utility>
 
 
 #include <climits>
@@ -173,6 +174,7 @@ void DataSet::describe()
     const DataSetShape shape = m_backend->describe(*m_conn, base, withRowid, [&] {
         return execSelect(base, {})->record();
     });
+    m_compiled = shape.compiled;
     m_table = shape.table;
     m_pk = shape.primaryKey;
     m_hasRowid = shape.hasRowid;
@@ -259,6 +261,31 @@ DataSet::Row DataSet::rowOf(const QSqlQuery &q) const
     return r;
 }
 
+// Every row of `sql` handed to `take`: stepped by the back end where it reads rows itself,
+// else through Qt.
+void DataSet::readRows(const QString &sql, const QVariantMap &extra,
+                       const std::shared_ptr<void> &compiled,
+                       const std::function<void(Row &&)> &take) const
+{
+    const bool done = m_backend->readRows(
+        *m_conn, sql, extra, m_params, compiled, [&](QVariantList &values) {
+            Row r;
+            if (m_hasRowid && !values.isEmpty())
+                r.rowid = values.takeFirst();
+            if (values.size() > m_dataColumns)
+                values.resize(m_dataColumns);
+            while (values.size() < m_dataColumns)
+                values.append(QVariant());
+            r.values = std::move(values);
+            take(std::move(r));
+        });
+    if (done)
+        return;
+    auto q = execSelect(sql, extra);
+    while (q->next())
+        take(rowOf(*q));
+}
+
 void DataSet::noteFirstRow(const Row &r) const
 {
     // Expression columns have no declared type: the first row tells.
@@ -279,6 +306,9 @@ bool DataSet::pagesByRowid(const QString &orderSql) const
 void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
                         const QString &orderSql)
 {
+    // The statement as described is the one read when nothing is added to it: its compiled
+    // form serves once.
+    std::shared_ptr<void> compiled = std::exchange(m_compiled, {});
     std::vector<Row> rows;
     std::vector<qint64> ids;
     qint64 lastRowid = 0;
@@ -309,9 +339,10 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
             sql += QStringLiteral(" order by ") + orderSql;
         ids = m_backend->readRowIds(*m_conn, sql, extra, m_params);
     } else {
-        auto q = execSelect(effectiveSql(filterSql, orderSql), extra);
-        while (q->next())
-            rows.push_back(rowOf(*q));
+        const QString sql = effectiveSql(filterSql, orderSql);
+        if (sql != stripSql(m_sql))
+            compiled.reset();
+        readRows(sql, extra, compiled, [&](Row &&r) { rows.push_back(std::move(r)); });
     }
     m_rows = std::move(rows);
     m_pendingIds = std::move(ids);
@@ -354,6 +385,7 @@ void DataSet::open()
         m_pendingIds.clear();
         m_byRowid = false;
         m_fields.clear();
+        m_compiled.reset();
         throw;
     }
     m_driver = db().driver();
@@ -494,18 +526,17 @@ bool DataSet::fetchPage(size_t take) const
         QVariantMap binds = m_filterParams;
         binds.insert(QStringLiteral("tiq_after"), m_afterRowid);
         binds.insert(QStringLiteral("tiq_last"), m_lastRowid);
-        auto q = execSelect(from + (m_filterSql.isEmpty() ? QString() : u'(' + m_filterSql
-                                                                 + QStringLiteral(") and "))
-                                + RowidColumn + QStringLiteral(" > :tiq_after and ") + RowidColumn
-                                + QStringLiteral(" <= :tiq_last order by ") + RowidColumn
-                                + QStringLiteral(" limit ") + QString::number(take),
-                            binds);
         size_t got = 0;
-        while (q->next()) {
-            m_rows.push_back(rowOf(*q));
-            m_afterRowid = m_rows.back().rowid.toLongLong();
-            ++got;
-        }
+        readRows(from + (m_filterSql.isEmpty() ? QString() : u'(' + m_filterSql
+                                                     + QStringLiteral(") and "))
+                     + RowidColumn + QStringLiteral(" > :tiq_after and ") + RowidColumn
+                     + QStringLiteral(" <= :tiq_last order by ") + RowidColumn
+                     + QStringLiteral(" limit ") + QString::number(take),
+                 binds, {}, [&](Row &&r) {
+                     m_rows.push_back(std::move(r));
+                     m_afterRowid = m_rows.back().rowid.toLongLong();
+                     ++got;
+                 });
         // Rows another program deleted meanwhile make the count smaller at the end.
         m_unreadRows -= qMin(m_unreadRows, got);
         if (firstRows && !m_rows.empty())
@@ -519,12 +550,8 @@ bool DataSet::fetchPage(size_t take) const
         list << QString::number(m_pendingIds[m_nextPending + i]);
     QHash<qint64, Row> found;
     // The ids are numbers read from the library, never typed text.
-    auto q = execSelect(from + RowidColumn + QStringLiteral(" in (") + list.join(u',') + u')',
-                        {});
-    while (q->next()) {
-        Row r = rowOf(*q);
-        found.insert(r.rowid.toLongLong(), std::move(r));
-    }
+    readRows(from + RowidColumn + QStringLiteral(" in (") + list.join(u',') + u')', {}, {},
+             [&](Row &&r) { found.insert(r.rowid.toLongLong(), std::move(r)); });
     // Rows another program deleted meanwhile are left out; the others keep their order.
     for (size_t i = 0; i < n; ++i) {
         auto it = found.find(m_pendingIds[m_nextPending + i]);
@@ -1572,6 +1599,80 @@ bool DataSet::Locate(const QString &keyFields, const QVariant &values, LocateOpt
 // ---------------------------------------------------------------------------------------------
 // Footers
 
+// The footer from the rows held, when every row of the set is held and none is being edited:
+// a grid's footers then cost no statement. False leaves it to the database, also where the
+// database's own arithmetic would differ (texts, whole sums beyond 64 bits). Money is summed
+// exactly; nulls are skipped as the database skips them.
+bool DataSet::sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant *result) const
+{
+    if (!m_allFetched || m_state != DataSetState::Browse)
+        return false;
+    qint64 n = 0;
+    if (money) {
+        Currency total;
+        for (const Row &r : m_rows) {
+            const QVariant &v = r.values.at(fieldIndex);
+            if (v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double:
+                break;
+            default:
+                if (v.typeId() != qMetaTypeId<Currency>())
+                    return false;
+            }
+            // Beyond the money range: ConversionError, as the database's exact sum says.
+            total += Currency::fromVariant(v);
+            ++n;
+        }
+        if (kind == FooterKind::Sum)
+            *result = QVariant::fromValue(total);
+        else
+            *result = n == 0 ? QVariant() : QVariant::fromValue(total / n);
+        return true;
+    }
+    // Whole numbers sum to a whole number; one fraction makes the sum a fraction, summed
+    // with compensation as the library does.
+    qint64 whole = 0;
+    bool fraction = false;
+    double sum = 0, compensation = 0;
+    auto add = [&](double d) {
+        const double t = sum + d;
+        compensation += std::abs(sum) >= std::abs(d) ? (sum - t) + d : (d - t) + sum;
+        sum = t;
+    };
+    for (const Row &r : m_rows) {
+        const QVariant &v = r.values.at(fieldIndex);
+        if (v.isNull())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt:
+        case QMetaType::Short: case QMetaType::UShort:
+            if (fraction)
+                add(double(v.toLongLong()));
+            else if (__builtin_add_overflow(whole, v.toLongLong(), &whole))
+                return false;   // the database says so
+            break;
+        case QMetaType::Double: case QMetaType::Float:
+            if (!fraction) {
+                fraction = true;
+                sum = double(whole);
+            }
+            add(v.toDouble());
+            break;
+        default:
+            return false;
+        }
+        ++n;
+    }
+    const QVariant total = fraction ? QVariant(sum + compensation) : QVariant(whole);
+    if (kind == FooterKind::Sum)
+        *result = n == 0 ? QVariant(0) : total;
+    else
+        *result = n == 0 ? QVariant() : QVariant(total.toDouble() / double(n));
+    return true;
+}
+
 QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
 {
     Field *f = field(fieldIndex);
@@ -1583,8 +1684,11 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
             return {};
         return recordCount();
     }
-    const QString col = quoteSqlName(f->m_name);
     const bool money = f->m_kind == FieldKind::Currency || f->m_kind == FieldKind::BCD;
+    QVariant held;
+    if (sumHeldRows(fieldIndex, money, kind, &held))
+        return held;
+    const QString col = quoteSqlName(f->m_name);
     QString expr;
     if (money) {
         expr = backend().exactMoneySum(col);

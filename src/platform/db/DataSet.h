@@ -66,9 +66,9 @@ enum class FooterKind { Sum, Average, Count };
 // rows are read page by page as they are asked for, each page a statement of its own: in row
 // id order when the set has no order (its rows counted and its last row id taken at open, so
 // rows added later by others wait for a requery), else by the row ids read at open in the
-// set's order. Other sets read all their rows when they open. The footers come from the
-// database. What differs between database kinds is asked of the connection's dialect and of
-// the set's back end for that kind.
+// set's order. Other sets read all their rows when they open. The footers come from the rows
+// held once every row is read, else from the database. What differs between database kinds is
+// asked of the connection's dialect and of the set's back end for that kind.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -250,6 +250,9 @@ private:
     bool pagesByRowid(const QString &orderSql) const;
     const DataSetBackend &backend() const;
     Row rowOf(const QSqlQuery &q) const;
+    void readRows(const QString &sql, const QVariantMap &extra,
+                  const std::shared_ptr<void> &compiled,
+                  const std::function<void(Row &&)> &take) const;
     void noteFirstRow(const Row &r) const;
     QSqlDatabase db() const;
     bool sameConnection() const;
@@ -268,6 +271,7 @@ private:
     void writeUpdate();
     void writeDelete(int row);
     QString identityWhere(int row, QVariantList &binds) const;
+    bool sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant *result) const;
     void refreshRow(int row, const QVariant &rowid);
     void reread(const QString &filterSql, const QVariantMap &filterParams,
                 const QString &orderSql, const QVariant &keepKey);
@@ -279,6 +283,7 @@ private:
     // driver stay the same: preparing it for every row was most of the cost of an import.
     std::unique_ptr<QSqlQuery> m_refreshQuery;
     QString m_refreshSql;
+    std::shared_ptr<void> m_compiled;   // the describe step's statement, until the rows are read
     QString m_sql;
     QString m_table;
     QVariantMap m_params;

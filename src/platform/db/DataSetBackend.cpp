@@ -97,8 +97,17 @@ struct SqliteColumn {
     QString name, declared, table, origin;
 };
 
+std::shared_ptr<void> keepStatement(sqlite3_stmt *stmt)
+{
+    return std::shared_ptr<void>(stmt, [](void *s) {
+        sqlite3_finalize(static_cast<sqlite3_stmt *>(s));
+    });
+}
+
 // Column facts of a statement without running it; false with *error when it does not compile.
-bool describeStatement(sqlite3 *h, const QString &sql, QList<SqliteColumn> *cols, QString *error)
+// *kept gets the compiled statement where asked for.
+bool describeStatement(sqlite3 *h, const QString &sql, QList<SqliteColumn> *cols, QString *error,
+                       std::shared_ptr<void> *kept = nullptr)
 {
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
@@ -117,7 +126,10 @@ bool describeStatement(sqlite3 *h, const QString &sql, QList<SqliteColumn> *cols
                           QString::fromUtf8(sqlite3_column_origin_name(stmt, i))});
         }
     }
-    sqlite3_finalize(stmt);
+    if (kept)
+        *kept = keepStatement(stmt);
+    else
+        sqlite3_finalize(stmt);
     return true;
 }
 
@@ -133,9 +145,11 @@ public:
             throw DataSetError(QStringLiteral("数据库没有连接"));
         QList<SqliteColumn> cols;
         QString error;
-        if (!describeStatement(h, sql, &cols, &error))
+        std::shared_ptr<void> compiled;
+        if (!describeStatement(h, sql, &cols, &error, &compiled))
             throw DataSetError(DbErrorMessage(error, QString(), QStringLiteral("打开数据失败")));
         DataSetShape shape;
+        shape.compiled = std::move(compiled);
         QString table;
         bool oneTable = true;
         for (const SqliteColumn &c : cols) {
@@ -224,6 +238,98 @@ public:
         int rc = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &stmt, nullptr);
         if (rc != SQLITE_OK)
             fail(rc);
+        rc = bindParameters(stmt, extra, params);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        std::vector<qint64> ids;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        sqlite3_finalize(stmt);
+        return ids;
+    }
+
+    // Stepped here rather than through Qt's driver, which keeps each row in a cache of its own
+    // before the set copies it; the values are the ones that driver delivers.
+    bool readRows(const Db::Connection &conn, const QString &sql, const QVariantMap &extra,
+                  const QVariantMap &params, const std::shared_ptr<void> &compiled,
+                  const std::function<void(QVariantList &values)> &row) const override
+    {
+        sqlite3 *h = conn.sqliteHandle();
+        if (!h)
+            throw DataSetError(QStringLiteral("数据库没有连接"));
+        std::shared_ptr<void> kept = compiled;
+        auto *stmt = static_cast<sqlite3_stmt *>(kept.get());
+        auto fail = [&](int code) {
+            const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+            throw DataSetError(
+                DbErrorMessage(text, QString::number(code), QStringLiteral("打开数据失败")),
+                ClassifyDbFailure(text, QString::number(code)));
+        };
+        if (stmt && sqlite3_db_handle(stmt) == h) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        } else {
+            const QByteArray utf8 = sql.toUtf8();
+            stmt = nullptr;
+            const int rc = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &stmt,
+                                              nullptr);
+            kept = keepStatement(stmt);
+            if (rc != SQLITE_OK)
+                fail(rc);
+        }
+        // The statement ends here whatever happens: a stepped one would hold the read snapshot.
+        struct Finish {
+            sqlite3_stmt *s;
+            ~Finish() { sqlite3_reset(s); }
+        } finish{stmt};
+        int rc = bindParameters(stmt, extra, params);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        const int n = sqlite3_column_count(stmt);
+        QVariantList values;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            values.clear();
+            values.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER:
+                    values.append(QVariant(qlonglong(sqlite3_column_int64(stmt, i))));
+                    break;
+                case SQLITE_FLOAT:
+                    values.append(QVariant(sqlite3_column_double(stmt, i)));
+                    break;
+                case SQLITE_NULL:
+                    values.append(QVariant(QMetaType::fromType<QString>()));
+                    break;
+                case SQLITE_BLOB:
+                    values.append(QVariant(QByteArray(
+                        static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+                        sqlite3_column_bytes(stmt, i))));
+                    break;
+                default: {
+                    const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(stmt, i));
+                    values.append(QVariant(QString(reinterpret_cast<const QChar *>(text),
+                                                   sqlite3_column_bytes16(stmt, i) / 2)));
+                    break;
+                }
+                }
+            }
+            row(values);
+        }
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        return true;
+    }
+
+private:
+    // The statement's ":name" parameters from `extra`, else `params` (names without case);
+    // a parameter named in neither is null.
+    static int bindParameters(sqlite3_stmt *stmt, const QVariantMap &extra,
+                              const QVariantMap &params)
+    {
+        int rc = SQLITE_OK;
         const int n = sqlite3_bind_parameter_count(stmt);
         for (int i = 1; i <= n; ++i) {
             const char *raw = sqlite3_bind_parameter_name(stmt, i);
@@ -242,17 +348,12 @@ public:
             }
             rc = bind(stmt, i, found ? v : QVariant());
             if (rc != SQLITE_OK)
-                fail(rc);
+                return rc;
         }
-        std::vector<qint64> ids;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int64(stmt, 0));
-        if (rc != SQLITE_DONE)
-            fail(rc);
-        sqlite3_finalize(stmt);
-        return ids;
+        return rc;
     }
 
+public:
     QVariant insert(const Db::Connection &conn, const QString &sql, const QVariantList &binds,
                     QSqlRecord *stored) const override
     {
@@ -494,6 +595,13 @@ std::vector<qint64> DataSetBackend::readRowIds(const Db::Connection &, const QSt
                                                const QVariantMap &, const QVariantMap &) const
 {
     throw DataSetError(QStringLiteral("这种数据库的记录没有行号"));
+}
+
+bool DataSetBackend::readRows(const Db::Connection &, const QString &, const QVariantMap &,
+                              const QVariantMap &, const std::shared_ptr<void> &,
+                              const std::function<void(QVariantList &)> &) const
+{
+    return false;
 }
 
 QVariant DataSetBackend::insert(const Db::Connection &conn, const QString &sql,

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QSqlRecord;
@@ -44,6 +45,9 @@ struct DataSetShape {
     bool ordered = false;   // the statement orders or limits its rows itself
     bool readOnly = true;   // no base table, or a database opened read-only
     QList<DataSetColumn> columns;
+    // The statement as compiled while describing, where the kind compiles it apart from
+    // running it: reading the rows takes it over instead of compiling the text again.
+    std::shared_ptr<void> compiled;
 };
 
 class DataSetBackend
@@ -74,6 +78,15 @@ public:
     virtual std::vector<qint64> readRowIds(const Db::Connection &conn, const QString &sql,
                                            const QVariantMap &extra,
                                            const QVariantMap &params) const;
+
+    // Every row of `sql`, its values as the kind's Qt driver delivers them, handed to `row` as
+    // it is read, the statement finished before this returns; `compiled` is the describe
+    // step's statement of the same text, or null. False when the kind reads through Qt.
+    // Throws DataSetError.
+    virtual bool readRows(const Db::Connection &conn, const QString &sql,
+                          const QVariantMap &extra, const QVariantMap &params,
+                          const std::shared_ptr<void> &compiled,
+                          const std::function<void(QVariantList &values)> &row) const;
 
     // Runs an insert of `sql` (without a returning clause) with its values bound in order.
     // *stored gets the row as the database stored it where the engine gives it back; the
