@@ -10,6 +10,7 @@
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
 #include "stock/QuickPeriodGroup.h"
+#include "stock/stats_p.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,23 +26,10 @@ namespace {
 
 const QString AllWarehouses = QStringLiteral("全部仓库");
 
-QToolButton *toolButton(const QString &text, QHBoxLayout *row)
-{
-    auto *b = new QToolButton;
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    row->addWidget(b);
-    return b;
-}
-
+// The stock windows' read-only grid with one footer row.
 DataGrid *makeGrid(QWidget *owner, DataSet **set)
 {
-    *set = new DataSet(Db::shared(), owner);
-    (*set)->setReadOnly(true);
-    auto *grid = new DataGrid;
-    grid->setDataSource(new DataSource(*set, owner));
-    SetupShopGrid(*grid);
+    DataGrid *grid = MakeStatsGrid(owner, set);
     grid->setFooterRowCount(1);
     return grid;
 }
@@ -71,11 +59,11 @@ Tfrmspmxb::Tfrmspmxb(const MovementDetailRequest &request, QWidget *parent)
     resize(900, 620);
 
     auto *tools = new QHBoxLayout;
-    btnAll = toolButton(QStringLiteral("全部"), tools);
-    btnDetail = toolButton(QStringLiteral("库存明细"), tools);
-    btnFilter = toolButton(QStringLiteral("单据筛选"), tools);
-    btnExport = toolButton(QStringLiteral(" 导出 "), tools);
-    closewindow = toolButton(QStringLiteral("  关闭  "), tools);
+    btnAll = AddToolButton(QStringLiteral("全部"), tools);
+    btnDetail = AddToolButton(QStringLiteral("库存明细"), tools);
+    btnFilter = AddToolButton(QStringLiteral("单据筛选"), tools);
+    btnExport = AddToolButton(QStringLiteral(" 导出 "), tools);
+    closewindow = AddToolButton(QStringLiteral("  关闭  "), tools);
     tools->addStretch();
     PopupMenu1 = new QMenu(this);
     const std::pair<const char *, MovementKind> items[] = {
