@@ -415,18 +415,28 @@ QString TfrmCheck::groupFilterOfRow(int row) const
     return DuplicateCheck::GroupFilter(m_resultFields, groupValuesOfRow(row));
 }
 
-// The table's one counter field, which orders its records as they were entered.
+// The table's one counter field, which orders its records as they were entered; failing that,
+// a primary key of one whole-number column (SQLite's row number, a server's serial), which
+// orders them the same way and names each record alone.
 QString TfrmCheck::counterField() const
 {
-    QString found;
+    QString counter;
+    QStringList keys;
     for (int i = 0; i < Table1->fieldCount(); ++i) {
-        if (Table1->field(i)->kind() != FieldKind::AutoInc)
-            continue;
-        if (!found.isEmpty())
-            return {};
-        found = Table1->field(i)->fieldName();
+        const Field *f = Table1->field(i);
+        if (f->kind() == FieldKind::AutoInc) {
+            if (!counter.isEmpty())
+                return {};
+            counter = f->fieldName();
+        }
+        if (f->isPrimaryKey())
+            keys << f->fieldName();
     }
-    return found;
+    if (!counter.isEmpty())
+        return counter;
+    if (keys.size() == 1 && Table1->fieldByName(keys.first())->kind() == FieldKind::Integer)
+        return keys.first();
+    return {};
 }
 
 void TfrmCheck::ResultDblClick(int row)

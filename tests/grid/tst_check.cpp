@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/db/Statement.h"
 #include "platform/ui/DataGrid.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
 
@@ -211,6 +213,35 @@ private Q_SLOTS:
                  1);
         QCOMPARE(rows(), before - 2);
         QCOMPARE(rows(QStringLiteral(" where name='O''Neil'")), 1);
+    }
+
+    // A table whose key is one whole-number column but no counter: the surplus goes by that key,
+    // the lowest of each group stays, other groups are untouched.
+    void integerKeyWithoutCounter_data() { kinds(); }
+    void integerKeyWithoutCounter()
+    {
+        QFETCH(QString, kind);
+        openShop(kind);
+        QVERIFY(exec(QStringLiteral("create table parts (pid integer primary key, code ")
+                     + Db::dialect().textType(10) + u')'));
+        for (const auto &[id, code] : {std::pair{7, "a"}, {3, "a"}, {5, "b"}, {9, "a"}, {4, "c"},
+                                       {8, "c"}})
+            QVERIFY(exec(QStringLiteral("insert into parts (pid, code) values (%1, '%2')")
+                             .arg(id)
+                             .arg(QLatin1String(code))));
+        TfrmCheck w(QStringLiteral("parts"), false);
+        choose(w, {"code"});
+        w.btnCheckClick();
+        QCOMPARE(w.resultSet()->recordCount(), 2);
+        m_env->msgs().expect(QStringLiteral("是否确定要删除查重的记录吗？"), Msg::Yes);
+        m_env->msgs().expect(QStringLiteral("共删除记录3条!"));
+        w.btnDeleteClick();
+        QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('|')));
+        QStringList left;
+        QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select pid from parts order by pid"));
+        while (q.next())
+            left << q.value(0).toString();
+        QCOMPARE(left.join(','), QStringLiteral("3,4,5"));
     }
 
     void restrictedUserOnlyLooks()

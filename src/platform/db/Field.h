@@ -97,6 +97,8 @@ public:
     void setVisible(bool v) { m_visible = v; }
     bool ReadOnly() const { return m_readOnly; }
     void setReadOnly(bool r) { m_readOnly = r; }
+    // Part of the table's declared primary key (false for columns of expressions and joins).
+    bool isPrimaryKey() const { return m_primaryKey; }
 
     // Values of the current record.
     QVariant value() const;
