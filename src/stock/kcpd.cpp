@@ -227,9 +227,17 @@ Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
                                     {"pdsum", "盘点数量"}, {"yksl", "盈亏数量"},
                                     {"yqje", "盈亏金额"}});
     DBGridEh4->setFooter(5, 0, FooterCell::Sum);
+    // The apply overwrites whatever moved since the count: the user must know before choosing it.
+    auto *applyHint = new QLabel(QStringLiteral(
+        "提示：修正库存将盘点仓库中各盘点商品的库存改为盘点数量，盘点后发生的进货、销售等库存变动"
+        "也被覆盖；与修正前库存的差额按成本价记入报损单和报溢单。"));
+    applyHint->setObjectName(QStringLiteral("lblApplyHint"));
+    applyHint->setWordWrap(true);
+    BitBtn1->setToolTip(applyHint->text());
     auto *listPage = new QWidget;
     auto *listLayout = new QVBoxLayout(listPage);
     listLayout->addLayout(listButtons);
+    listLayout->addWidget(applyHint);
     listLayout->addWidget(DBGridEh3, 1);
     listLayout->addWidget(DBGridEh4, 1);
 

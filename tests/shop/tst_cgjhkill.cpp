@@ -176,10 +176,9 @@ void TestCgjhKill::killedWhileBooking()
              0);
     const int saleLines = count("select count(*) from lsxssp") - saleLinesBefore;
 
-    // Every loss and overflow bill whole (one journal row per line) and no line without its
-    // header; every transfer line with its two journal rows, and no journal row without them.
-    // The bills of a stock-take's differences write no journal rows (their remark names it).
-    const QString counted = QStringLiteral("coalesce(h.bz, '') like '盘点库存%'");
+    // Every loss and overflow bill whole (one journal row per line), those of a stock-take's
+    // differences too, and no line without its header; every transfer line with its two
+    // journal rows, and no journal row without them.
     for (const auto &[header, lineTable, column, kind] :
          {std::tuple{"bsd", "bssp", "bsid", "bs"}, {"byd", "bysp", "byid", "by"}}) {
         const QString h = QString::fromLatin1(header), l = QString::fromLatin1(lineTable),
@@ -188,11 +187,10 @@ void TestCgjhKill::killedWhileBooking()
         QCOMPARE(count("select count(*) from " + l + " l where not exists (select 1 from " + h
                        + " h where h.id=l." + c + ")"),
                  0);
-        QCOMPARE(count("select count(*) from " + h + " h where not " + counted
-                       + " and (select count(*) from tempxsph j where j.djh=h.id and j.bz='" + k
-                       + "') <> (select count(*) from " + l + " l where l." + c + "=h.id)"),
+        QCOMPARE(count("select count(*) from " + h + " h where (select count(*) from tempxsph j"
+                       " where j.djh=h.id and j.bz='" + k + "') <> (select count(*) from " + l
+                       + " l where l." + c + "=h.id)"),
                  0);
-        QCOMPARE(count("select count(*) from tempxsph j, " + h + " h where j.djh=h.id and " + counted), 0);
     }
     // Every stock-take applied whole or not at all: applied exactly when the bills of its
     // differences exist, and each of those bills beside an applied stock-take.
@@ -207,7 +205,7 @@ void TestCgjhKill::killedWhileBooking()
              0);
     QCOMPARE(count("select count(*) from kcpdnew p where coalesce(p.state,0)<>1 and " + differenceBills
                    + " > 0"), 0);
-    QCOMPARE(count("select count(*) from bsd h where " + counted + " and not exists (select 1 from"
+    QCOMPARE(count("select count(*) from bsd h where coalesce(h.bz, '') like '盘点库存%' and not exists (select 1 from"
                    " kcpdnew p where p.state=1 and h.bz='盘点库存报损,盘点单:' || p.id)"),
              0);
     QCOMPARE(count("select count(*) from dbsp l where (select count(*) from tempxsph j"
@@ -216,10 +214,8 @@ void TestCgjhKill::killedWhileBooking()
     QCOMPARE(count("select count(*) from tempxsph j where j.bz='db' and not exists"
                    " (select 1 from dbsp l where l.dbid=j.djh and l.spid=j.spid)"),
              0);
-    const int stockLines =
-        count("select count(*) from bssp l, bsd h where l.bsid=h.id and not " + counted)
-        + count("select count(*) from bysp l, byd h where l.byid=h.id and not " + counted)
-        + 2 * count("select count(*) from dbsp");
+    const int stockLines = count("select count(*) from bssp") + count("select count(*) from bysp")
+                           + 2 * count("select count(*) from dbsp");
     qInfo("%d loss, %d overflow and %d transfer lines booked", count("select count(*) from bssp"),
           count("select count(*) from bysp"), count("select count(*) from dbsp"));
     QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines + returnLines
@@ -260,28 +256,17 @@ void TestCgjhKill::killedWhileBooking()
                  - count("select count(*) from ghsfk where czy='killchild' and length(id)=15")
                  - count("select count(*) from khfk where czy='killchild' and length(id)=15"));
 
-    // Each stock row is what the journal received (opening stock included) less what it sold
-    // and sent back, plus what customers brought back (the return rows hold negative
-    // quantities), each goods' total the sum of its stock rows, and each row's sold count grew
-    // by its sales less its customers' returns.
+    // Each stock row is what the journal received (opening stock included) less what it sold,
+    // sent back or lost, plus what customers brought back and what was found (the return rows
+    // hold negative quantities), each goods' total the sum of its stock rows, and each row's
+    // sold count grew by its sales less its customers' returns.
     const auto journal = numbers(QStringLiteral(
         "select j.spid || '/' || c.id,"
         " sum(case when j.bz in ('xs', 'xt', 'bs') then -j.sl else j.sl end)"
         " from tempxsph j join ckxx c on c.ckmc=j.ck"
         " where j.bz in ('cj', 'xs', 'ct', 'xt', 'bs', 'by', 'db') group by j.spid, c.id"));
-    // An applied stock-take moved each counted row by its difference (nothing moves between
-    // the child's count and its apply), as its bills record.
+    // A stock-take's bills book the difference to the stock it overwrites.
     auto expected = journal;
-    const auto corrections = numbers(QStringLiteral(
-        "select l.spid || '/' || h.ck, sum(l.sl) from bysp l, byd h where l.byid=h.id and"
-        " h.bz like '盘点库存%' group by l.spid, h.ck"));
-    const auto shortfalls = numbers(QStringLiteral(
-        "select l.spid || '/' || h.ck, sum(l.sl) from bssp l, bsd h where l.bsid=h.id and"
-        " h.bz like '盘点库存%' group by l.spid, h.ck"));
-    for (auto it = corrections.begin(); it != corrections.end(); ++it)
-        expected[it.key()] += it.value();
-    for (auto it = shortfalls.begin(); it != shortfalls.end(); ++it)
-        expected[it.key()] -= it.value();
     auto stock = numbers(stockSql);
     // A row a stock-take made at its count of 0 holds nothing the journal knows of.
     for (auto it = stock.begin(); it != stock.end();)

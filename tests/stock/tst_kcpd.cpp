@@ -6,6 +6,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/text/Clock.h"
+#include "platform/text/Currency.h"
 #include "shop/Globalsjxc.h"
 #include "shop/tsxx.h"
 #include "support/TestDb.h"
@@ -31,6 +32,11 @@ int count(const QString &sql, const QVariantList &values = {})
     return TestDb::scalar(sql, values).toInt();
 }
 
+Currency money(const QString &sql, const QVariantList &values = {})
+{
+    return Currency::fromVariant(TestDb::scalar(sql, values));
+}
+
 QString snapshot()
 {
     return TestDb::snapshot({
@@ -50,6 +56,22 @@ bool totalsAgree()
     return count("select count(*) from spxx s where coalesce(s.kc,0) <>"
                  " (select coalesce(sum(k.sl),0) from kc k where k.spid=s.id)")
            == 0;
+}
+
+// Every stock row holds what the movement journal says moved into its warehouse (the opening
+// stock included), and no journal row names a goods item and warehouse without a stock row.
+bool stockFollowsJournal()
+{
+    const QString journal = QStringLiteral(
+        "(select j.spid, c.id as ck, sum(case when j.bz in ('xs', 'xt', 'bs') then -j.sl"
+        " else j.sl end) as sl from tempxsph j join ckxx c on c.ckmc=j.ck group by j.spid, c.id) j");
+    return count("select count(*) from kc k left join " + journal
+                 + " on j.spid=k.spid and j.ck=k.ck where coalesce(j.sl,0)<>coalesce(k.sl,0)")
+               == 0
+           && count("select count(*) from " + journal
+                    + " where j.sl<>0 and not exists (select 1 from kc k where k.spid=j.spid"
+                      " and k.ck=j.ck)")
+                  == 0;
 }
 
 // Counts as the dialog stores them (stock seen read first) and saves the header.
@@ -209,7 +231,8 @@ void TestKcpd::applyCorrectsStock()
     QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 2, 7, 20)", {TestShop::MusicBox}));
     QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 6}, {TestShop::TeddyBear, 1, 5},
                               {TestShop::Necklace, 1, 4}}));
-    // Stock moved after counting is overwritten by the count.
+    // Stock moved after counting is overwritten by the count; the bill books the difference
+    // to the stock overwritten, so that the journal keeps up with the stock.
     QVERIFY(TestDb::exec("update kc set sl=1 where spid=? and ck=1", {TestShop::TeddyBear}));
     const StocktakeResult r = apply(Pd);
     QVERIFY2(r.ok, qPrintable(r.error));
@@ -229,9 +252,34 @@ void TestKcpd::applyCorrectsStock()
                    {bs, TestShop::MusicBox, QString("盘点库存报损,盘点单:" + Pd)}), 2);
     QCOMPARE(count("select count(*) from bssp"), 1);
     QCOMPARE(count("select count(*) from byd where id=? and bz=?", {by, QString("盘点库存报溢,盘点单:" + Pd)}), 1);
-    QCOMPARE(count("select sl from bysp where byid=? and spid=?", {by, TestShop::TeddyBear}), 2);
+    QCOMPARE(count("select sl from bysp where byid=? and spid=?", {by, TestShop::TeddyBear}), 4);
     QCOMPARE(count("select count(*) from bysp"), 1);
-    QCOMPARE(count("select count(*) from tempxsph where bz in ('bs', 'by')"), 0);
+    // Booked as loss and overflow bills are: the row's cost price, the amount and one journal
+    // row per line, signed so that the stock moved exactly by what the journal holds.
+    struct Booked {
+        const char *kind;
+        QString billNo, spid;
+        int quantity;
+        Currency price, amount;
+        const char *what;
+    };
+    for (const Booked &b : {Booked{"bs", bs, TestShop::MusicBox, 2, Currency(20), Currency(40), "商品报损"},
+                            Booked{"by", by, TestShop::TeddyBear, 4, Currency(30), Currency(120), "商品报溢"}}) {
+        const QString lines = b.kind == QLatin1String("bs") ? "bssp where bsid=?" : "bysp where byid=?";
+        QCOMPARE(money("select dj from " + lines, {b.billNo}), b.price);
+        QCOMPARE(money("select zje from " + lines, {b.billNo}), b.amount);
+        const QVariantList key{b.billNo, b.spid, QString::fromLatin1(b.kind)};
+        QCOMPARE(count("select count(*) from tempxsph where djh=? and spid=? and bz=? and ck='主仓库'"
+                       " and jbr='李四' and ywf=?", {b.billNo, b.spid, QString::fromLatin1(b.kind),
+                                                     QString::fromUtf8(b.what)}), 1);
+        QCOMPARE(count("select sl from tempxsph where djh=? and spid=? and bz=?", key), b.quantity);
+        QCOMPARE(money("select dj from tempxsph where djh=? and spid=? and bz=?", key), b.price);
+        QCOMPARE(money("select zje from tempxsph where djh=? and spid=? and bz=?", key), b.amount);
+    }
+    QCOMPARE(8 - count("select sum(sl) from tempxsph where bz='bs' and spid=?", {TestShop::MusicBox}),
+             6);
+    QCOMPARE(1 + count("select sum(sl) from tempxsph where bz='by' and spid=?", {TestShop::TeddyBear}),
+             5);
     QVERIFY(totalsAgree());
     // Applied once only.
     const QString before = snapshot();
@@ -261,6 +309,7 @@ void TestKcpd::differencesMakeTheirBills()
     QFETCH(int, overflowBills);
     TestEnv env;
     OPEN(env, kind);
+    QVERIFY(stockFollowsJournal());
     QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, counted}}));
     const StocktakeResult r = apply(Pd);
     QVERIFY2(r.ok, qPrintable(r.error));
@@ -272,6 +321,7 @@ void TestKcpd::differencesMakeTheirBills()
     if (lossBills)
         QCOMPARE(count("select sl from bssp"), 10 - counted);
     QVERIFY(totalsAgree());
+    QVERIFY(stockFollowsJournal());
 }
 
 void TestKcpd::twoWarehouses()
@@ -497,6 +547,9 @@ void TestKcpd::windowListActions()
     QVERIFY(TestDb::exec("update spxx set jy=1 where id=?", {TestShop::TeddyBear}));
     Tfrmkcpd w;
     child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    // The list page says what the apply overwrites before the user chooses it.
+    QVERIFY(child<QLabel>(w, "lblApplyHint")->text().contains(QStringLiteral("盘点后发生的")));
+    QVERIFY(child<QLabel>(w, "lblApplyHint")->text().contains(QStringLiteral("也被覆盖")));
     QVERIFY(selectStocktake(w, Pd));
     w.BitBtn2Click();
     // "修改" on the line of an item disabled since: that item's count is edited.
