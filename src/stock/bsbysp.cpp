@@ -111,12 +111,15 @@ bool Tfrmbsbyspxz::btnOKClick()
         Edit1->setFocus();
         return false;
     }
-    const QString error = WriteStockBillLine(m_line.kind, m_line.billNo, m_line.spid, *q,
-                                             m_line.warehouseId, m_line.operatorName);
-    if (!error.isEmpty()) {
-        Msg::error(error);
+    const DraftLineWrite w =
+        WriteStockBillLine(m_line.kind, m_line.billNo, m_line.firstLine, m_line.billDate,
+                           m_line.spid, *q, m_line.warehouseId, m_line.operatorName);
+    if (!w.ok) {
+        Msg::error(w.error);
         return false;
     }
+    m_line.billNo = w.billNo;
+    m_line.firstLine = false;
     accept();
     return true;
 }
@@ -126,9 +129,12 @@ bool Tfrmbsbyspxz::btnOKClick()
 Tfrmbsbysp::Tfrmbsbysp(const StockLineTarget &bill, QWidget *parent)
     : QDialog(parent), m_bill(bill)
 {
-    m_runLineInput = [this](const StockLineTarget &line) {
+    m_runLineInput = [this](StockLineTarget &line) {
         Tfrmbsbyspxz d(line, this);
-        return Modal::exec(d) == QDialog::Accepted;
+        if (Modal::exec(d) != QDialog::Accepted)
+            return false;
+        line = d.line();
+        return true;
     };
     setObjectName(QStringLiteral("frmbsbysp"));
     setWindowTitle(StockBillModeOf(bill.kind).pickerCaption);
@@ -312,7 +318,8 @@ void Tfrmbsbysp::reloadLines()
 {
     try {
         m_lines->close();
-        m_lines->setParam(QStringLiteral("dh"), m_bill.billNo);
+        // Until the bill's first line claimed the number, lines under it are another window's.
+        m_lines->setParam(QStringLiteral("dh"), m_bill.firstLine ? QString() : m_bill.billNo);
         m_lines->open();
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
@@ -327,7 +334,10 @@ void Tfrmbsbysp::enterLine(const QString &spid, const QString &name, double quan
     line.spid = spid;
     line.goodsName = name;
     line.quantity = quantity;
-    m_runLineInput(line);
+    if (m_runLineInput(line)) {
+        m_bill.billNo = line.billNo;
+        m_bill.firstLine = false;
+    }
     // Back from the dialog the picker shows its first list again, as when it opened.
     loadGoods(QString(), false);
     reloadLines();
@@ -341,7 +351,8 @@ void Tfrmbsbysp::btnAddClick()
     const QString name = m_goods->fieldByName(QStringLiteral("spmc"))->asString();
     std::optional<int> held;
     try {
-        held = StockBillLineQuantity(m_bill.kind, m_bill.billNo, spid);
+        if (!m_bill.firstLine)
+            held = StockBillLineQuantity(m_bill.kind, m_bill.billNo, spid);
     } catch (...) {
     }
     enterLine(spid, name, held.value_or(1));
@@ -360,13 +371,14 @@ void Tfrmbsbysp::btnDelClick()
 {
     if (!hasLines())
         return;
-    try {
-        DeleteTransferLossLine(m_bill.billNo, m_lines->fieldByName(QStringLiteral("spid"))->asString(),
-                               m_bill.kind == StockBillKind::Transfer,
-                               m_bill.kind == StockBillKind::Loss);
-    } catch (...) {
-    }
+    const QString error = DeleteStockBillLine(
+        m_bill.kind, m_bill.billNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
+    if (!error.isEmpty())
+        Msg::error(error);
     reloadLines();
+    // With no line left the number is free again: the next line claims one anew.
+    if (!hasLines())
+        m_bill.firstLine = true;
 }
 
 void Tfrmbsbysp::btnExitClick()
@@ -408,14 +420,18 @@ void Tfrmbsbysp::categoryClicked(QTreeWidgetItem *item)
     applyCategory();
 }
 
-void ShowStockGoodsPicker(const StockLineTarget &bill)
+void ShowStockGoodsPicker(StockLineTarget &bill)
 {
     Tfrmbsbysp picker(bill);
     Modal::exec(picker);
+    bill = picker.bill();
 }
 
-bool ShowStockLineInput(const StockLineTarget &line)
+bool ShowStockLineInput(StockLineTarget &line)
 {
     Tfrmbsbyspxz d(line);
-    return Modal::exec(d) == QDialog::Accepted;
+    if (Modal::exec(d) != QDialog::Accepted)
+        return false;
+    line = d.line();
+    return true;
 }

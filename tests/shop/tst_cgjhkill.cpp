@@ -80,7 +80,7 @@ void TestCgjhKill::killedWhileBooking()
                && count("select count(*) from xsthd") > 0
                && count("select count(*) from lsxsd") > salesBefore
                && count("select count(*) from bsd") > 0 && count("select count(*) from byd") > 0
-               && count("select count(*) from dbsp") > 0
+               && count("select count(*) from tempxsph where bz='db'") > 0
                && count("select count(*) from kcpdnew where state=1") > 0
                && count("select count(*) from ghsfk where czy='killchild'")
                           + count("select count(*) from khfk where czy='killchild'")
@@ -184,8 +184,10 @@ void TestCgjhKill::killedWhileBooking()
         const QString h = QString::fromLatin1(header), l = QString::fromLatin1(lineTable),
                       c = QString::fromLatin1(column), k = QString::fromLatin1(kind);
         QVERIFY(count("select count(*) from " + h) > 0);
+        // Lines without a header are the drafts of killed windows: never journalled.
         QCOMPARE(count("select count(*) from " + l + " l where not exists (select 1 from " + h
-                       + " h where h.id=l." + c + ")"),
+                       + " h where h.id=l." + c + ") and exists (select 1 from tempxsph j"
+                       " where j.djh=l." + c + ")"),
                  0);
         QCOMPARE(count("select count(*) from " + h + " h where (select count(*) from tempxsph j"
                        " where j.djh=h.id and j.bz='" + k + "') <> (select count(*) from " + l
@@ -208,14 +210,22 @@ void TestCgjhKill::killedWhileBooking()
     QCOMPARE(count("select count(*) from bsd h where coalesce(h.bz, '') like '盘点库存%' and not exists (select 1 from"
                    " kcpdnew p where p.state=1 and h.bz='盘点库存报损,盘点单:' || p.id)"),
              0);
-    QCOMPARE(count("select count(*) from dbsp l where (select count(*) from tempxsph j"
-                   " where j.djh=l.dbid and j.spid=l.spid and j.bz='db') <> 2"),
+    // A transfer is booked whole (two journal rows for each of its lines) or is a killed
+    // window's draft (none for any of them).
+    const QString transferRows = QStringLiteral(
+        "(select count(*) from tempxsph j where j.djh=l.dbid and j.spid=l.spid and j.bz='db')");
+    QCOMPARE(count("select count(*) from dbsp l where " + transferRows + " not in (0, 2)"), 0);
+    QCOMPARE(count("select count(*) from dbsp l where " + transferRows + " = 0 and exists"
+                   " (select 1 from tempxsph j where j.djh=l.dbid)"),
              0);
     QCOMPARE(count("select count(*) from tempxsph j where j.bz='db' and not exists"
                    " (select 1 from dbsp l where l.dbid=j.djh and l.spid=j.spid)"),
              0);
-    const int stockLines = count("select count(*) from bssp") + count("select count(*) from bysp")
-                           + 2 * count("select count(*) from dbsp");
+    const int stockLines =
+        count("select count(*) from bssp l where exists (select 1 from bsd h where h.id=l.bsid)")
+        + count("select count(*) from bysp l where exists (select 1 from byd h where h.id=l.byid)")
+        + 2 * count("select count(*) from dbsp l where exists (select 1 from tempxsph j"
+                    " where j.djh=l.dbid)");
     qInfo("%d loss, %d overflow and %d transfer lines booked", count("select count(*) from bssp"),
           count("select count(*) from bysp"), count("select count(*) from dbsp"));
     QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines + returnLines

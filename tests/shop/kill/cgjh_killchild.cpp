@@ -15,7 +15,6 @@
 #include "shop/xsth_booking.h"
 #include "stock/bsby_booking.h"
 #include "stock/kcpd_booking.h"
-#include "stock/stockbill_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -247,8 +246,8 @@ int salesReturn(QRandomGenerator &random)
     return 0;
 }
 
-// A loss, an overflow or a transfer: its lines entered one by one in the bill's own
-// transaction, then booked inside it and committed, as the bill windows do.
+// A loss, an overflow or a transfer: its lines entered one by one, each in its own transaction
+// (the first claiming the number), then booked in one transaction, as the bill windows do.
 int stockBill(QRandomGenerator &random)
 {
     const int pick = int(random.bounded(3));
@@ -256,18 +255,19 @@ int stockBill(QRandomGenerator &random)
                                : pick == 1 ? StockBillKind::Overflow
                                            : StockBillKind::Transfer;
     const int w = int(random.bounded(2));
-    const QString no = kind == StockBillKind::Transfer
-                           ? NextTransferNo(BillDate)
-                           : NextLossOverflowNo(kind == StockBillKind::Loss, BillDate);
-    StockBillTransaction bill;
+    QString no = kind == StockBillKind::Transfer
+                     ? NextTransferNo(BillDate)
+                     : NextLossOverflowNo(kind == StockBillKind::Loss, BillDate);
     const int n = 1 + int(random.bounded(3));
     for (int i = 0; i < n; ++i) {
-        const QString e = WriteStockBillLine(kind, no, goods.at(i), 1 + int(random.bounded(5)),
-                                             warehouses[w], QStringLiteral("admin"));
-        if (!e.isEmpty()) {
-            std::fprintf(stderr, "stock line: %s\n", qPrintable(e));
+        const DraftLineWrite l =
+            WriteStockBillLine(kind, no, i == 0, BillDate, goods.at(i), 1 + int(random.bounded(5)),
+                               warehouses[w], QStringLiteral("admin"));
+        if (!l.ok) {
+            std::fprintf(stderr, "stock line: %s\n", qPrintable(l.error));
             return 12;
         }
+        no = l.billNo;
     }
     StockBillResult r;
     if (kind == StockBillKind::Transfer) {
@@ -280,7 +280,7 @@ int stockBill(QRandomGenerator &random)
         b.handlerName = QStringLiteral("张三");
         b.operatorName = QStringLiteral("admin");
         b.moment = BillDate;
-        r = StockBill::bookAndCommit(bill, kind, no, warehouses[w], [&] { return BookStockTransfer(b); });
+        r = BookStockTransfer(b);
     } else {
         LossOverflowBill b;
         b.loss = kind == StockBillKind::Loss;
@@ -291,7 +291,7 @@ int stockBill(QRandomGenerator &random)
         b.handlerName = QStringLiteral("张三");
         b.operatorName = QStringLiteral("admin");
         b.moment = BillDate;
-        r = StockBill::bookAndCommit(bill, kind, no, warehouses[w], [&] { return BookLossOverflowBill(b); });
+        r = BookLossOverflowBill(b);
     }
     if (!r.ok) {
         std::fprintf(stderr, "stock book: %s\n", qPrintable(r.error));
