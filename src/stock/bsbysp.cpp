@@ -213,7 +213,7 @@ Tfrmbsbysp::Tfrmbsbysp(const StockLineTarget &bill, QWidget *parent)
     layout->addWidget(right, 2);
     resize(920, 520);
 
-    connect(btnAdd, &QPushButton::clicked, this, &Tfrmbsbysp::btnAddClick);
+    connect(btnAdd, &QPushButton::clicked, this, &Tfrmbsbysp::addShown);
     connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this](int, int) { btnAddClick(); });
     DBGridEh2->setEnterKeyHook([this] {
         btnAddClick();
@@ -243,7 +243,7 @@ Tfrmbsbysp::Tfrmbsbysp(const StockLineTarget &bill, QWidget *parent)
             reject();
             return true;
         case Qt::Key_F2:
-            btnAddClick();
+            addShown();
             return true;
         case Qt::Key_F3:
             btnModi->click();
@@ -282,6 +282,7 @@ bool Tfrmbsbysp::hasLines() const
 
 void Tfrmbsbysp::loadGoods(const QString &search, bool allGoods)
 {
+    m_searched = search;
     try {
         QVariantMap params;
         OpenDataSet(m_goods, StockPickerGoodsSql(m_bill.kind, search, allGoods, m_bill.warehouseId,
@@ -312,6 +313,15 @@ void Tfrmbsbysp::Edit1KeyUp(int key)
     loadGoods(t, true);
     if (!t.isEmpty() && m_goods->active() && !m_goods->isEmpty())
         DBGridEh2->setFocus();
+}
+
+void Tfrmbsbysp::addShown()
+{
+    // The search runs on Enter only: typed text not yet searched would otherwise add whatever
+    // the old list had under the cursor.
+    if (Edit1->text().trimmed() != m_searched)
+        Edit1KeyUp(Qt::Key_Return);
+    btnAddClick();
 }
 
 void Tfrmbsbysp::reloadLines()

@@ -75,6 +75,9 @@ public:
 
 private:
     void loadGoods(const QString &search, bool allGoods);
+    // F2 and the add button: on what the search shows for the text in the box (searched first
+    // when the list was read for another text).
+    void addShown();
     void applyCategory();
     void reloadLines();
     void enterLine(const QString &spid, const QString &name, double quantity);
@@ -98,6 +101,7 @@ private:
     QWidget *m_goodsPage = nullptr;
     QWidget *m_treePage = nullptr;
     bool m_treeBuilt = false;
+    QString m_searched;                // the text the goods list was read for
 };
 
 // The picker and the dialog on the bill the window hands them (for the dialog with the goods

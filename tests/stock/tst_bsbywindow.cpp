@@ -138,6 +138,7 @@ private Q_SLOTS:
     void quantityDialog();
     void pickerLists();
     void pickerAddsAndEdits();
+    void pickerAddsWhatTheTypedSearchShows();
     void lossBillSaves();
     void lossBillLeaving();
     void failedSaveKeepsBill_data();
@@ -310,6 +311,41 @@ void TestBsbyWindow::pickerAddsAndEdits()
     QCOMPARE(p.bill().billNo, QStringLiteral("BS1"));
     QVERIFY(!p.bill().firstLine);
     QVERIFY(!Db::shared().inTransaction());
+}
+
+// Typed text and F2 (or the add button) without Enter: the picker adds from what the search
+// shows for the text, never the row the old list had under the cursor.
+void TestBsbyWindow::pickerAddsWhatTheTypedSearchShows()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    StockLineTarget t;
+    t.kind = StockBillKind::Loss;
+    t.billNo = QStringLiteral("BS1");
+    t.warehouseId = TestShop::MainWarehouse;
+    Tfrmbsbysp p(t);
+    QStringList offered;
+    p.setLineInputRunner([&](StockLineTarget &line) {
+        offered << line.spid;
+        return false;
+    });
+    QCOMPARE(p.goods()->fieldByName(QStringLiteral("id"))->asString(), TestShop::MusicBox);
+    auto *edit = child<QLineEdit>(p, "Edit1");
+    for (const auto &[typed, byKey, added] :
+         {std::tuple{"tdx", true, QStringList{TestShop::TeddyBear}},
+          {"泰迪", false, QStringList{TestShop::TeddyBear}}, {"nothing", true, QStringList{}}}) {
+        offered.clear();
+        edit->clear();
+        edit->setFocus();
+        if (byKey) {
+            QTest::keyClicks(edit, QString::fromUtf8(typed));
+            QTest::keyClick(edit, Qt::Key_F2);
+        } else {
+            edit->setText(QString::fromUtf8(typed));   // as an input method commits it
+            QTest::mouseClick(child<QPushButton>(p, "btnAdd"), Qt::LeftButton);
+        }
+        QCOMPARE(offered, added);
+    }
 }
 
 void TestBsbyWindow::lossBillSaves()
