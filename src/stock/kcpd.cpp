@@ -315,15 +315,17 @@ void Tfrmkcpd::LoadGoods()
     reloadCounted();
 }
 
-// Every counted line shows, also one whose goods went out of use since it was counted.
+// Every counted line shows, also one whose goods went out of use since it was counted. A
+// stock-take holds one line per goods item and warehouse, so the lines of the warehouse need
+// no grouping: read in the order of their key, the first page shows without the whole
+// stock-take being read and sorted after each count.
 void Tfrmkcpd::reloadCounted()
 {
     try {
         OpenDataSet(m_counted,
-                    QStringLiteral("select a.id, a.spmc, a.dw, b.oldsum, b.pdsum from spxx a,"
-                                   " (select spid, sum(oldsum) as oldsum, sum(pdsum) as pdsum"
-                                   " from kcpdmx where pdid=:pdid and ckid=:ckid group by spid) b"
-                                   " where a.id=b.spid order by a.id"),
+                    QStringLiteral("select a.id, a.spmc, a.dw, b.oldsum, b.pdsum from kcpdmx b"
+                                   " join spxx a on a.id=b.spid where b.pdid=:pdid"
+                                   " and b.ckid=:ckid order by b.pdid, b.spid, b.ckid"),
                     {{QStringLiteral("pdid"), CurStocktakeNo}, {QStringLiteral("ckid"), CurWarehouseId}});
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));

@@ -20,6 +20,8 @@ class TestCgjhKill : public QObject
 
 private Q_SLOTS:
     void killedWhileBooking();
+    void stockBillsKilled_data();
+    void stockBillsKilled();
     void killedWhileBalancing();
 };
 
@@ -322,6 +324,111 @@ void TestCgjhKill::killedWhileBooking()
         QCOMPARE(it.value(), customersBefore.value(it.key()) + owingAfter.value(it.key())
                                  - owingBefore.value(it.key()) + returned.value(it.key())
                                  - untiedAfter.value(it.key()) + untiedBefore.value(it.key()));
+}
+
+void TestCgjhKill::stockBillsKilled_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// Loss, overflow and transfer bills, stock-takes and cost-price edits killed at random moments,
+// on both kinds of database (on a server the killed client's transaction ends with its
+// connection): every booked bill is whole and priced at the cost it was booked at, drafts of
+// killed windows were never booked, every stock-take is applied whole or not at all, and each
+// stock row holds what the movement journal says.
+void TestCgjhKill::stockBillsKilled()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    const Db::Target target = Db::shared().target();
+    const QString shop = QStringLiteral("stock:")
+                         + (kind == QLatin1String("sqlite")
+                                ? target.file
+                                : QStringLiteral("pg:%1:%2:%3:%4")
+                                      .arg(target.host)
+                                      .arg(target.port)
+                                      .arg(target.user, target.database));
+    const int journalBefore = count("select count(*) from tempxsph");
+    Db::closeAll();
+
+    QString error;
+    int kills = 0;
+    bool booked = false;
+    for (int longestLife = 200; !booked && longestLife <= 6400; longestLife *= 2) {
+        const int round = KillRepeatedly(QStringLiteral("shop_cgjh_killchild"), shop, 2000,
+                                         &error, longestLife);
+        QVERIFY2(round > 0, qPrintable(error));
+        kills += round;
+        QVERIFY(Db::shared().open(target));
+        booked = count("select count(*) from bsd where coalesce(bz, '') not like '盘点%'") > 0
+                 && count("select count(*) from byd where coalesce(bz, '') not like '盘点%'") > 0
+                 && count("select count(*) from tempxsph where bz='db'") > 0
+                 && count("select count(*) from kcpdnew where state=1") > 0;
+        Db::closeAll();
+    }
+    QVERIFY(Db::shared().open(target));
+    qInfo("%d kills; %d loss, %d overflow and %d transfer lines", kills,
+          count("select count(*) from bssp"), count("select count(*) from bysp"),
+          count("select count(*) from dbsp"));
+    QVERIFY(booked);
+
+    // Booked loss and overflow bills (those of stock-takes too) whole; drafts never journalled.
+    for (const auto &[header, lineTable, column, journal] :
+         {std::tuple{"bsd", "bssp", "bsid", "bs"}, {"byd", "bysp", "byid", "by"}}) {
+        const QString h = QString::fromLatin1(header), l = QString::fromLatin1(lineTable),
+                      c = QString::fromLatin1(column), j = QString::fromLatin1(journal);
+        QCOMPARE(count("select count(*) from " + h + " h where (select count(*) from tempxsph j"
+                       " where j.djh=h.id and j.bz='" + j + "') <> (select count(*) from " + l
+                       + " l where l." + c + "=h.id)"),
+                 0);
+        QCOMPARE(count("select count(*) from " + l + " l where not exists (select 1 from " + h
+                       + " h where h.id=l." + c + ") and exists (select 1 from tempxsph j"
+                       " where j.djh=l." + c + ")"),
+                 0);
+    }
+    const QString transferRows = QStringLiteral(
+        "(select count(*) from tempxsph j where j.djh=l.dbid and j.spid=l.spid and j.bz='db')");
+    QCOMPARE(count("select count(*) from dbsp l where " + transferRows + " not in (0, 2)"), 0);
+    QCOMPARE(count("select count(*) from dbsp l where " + transferRows + " = 0 and exists"
+                   " (select 1 from tempxsph j where j.djh=l.dbid)"),
+             0);
+    QCOMPARE(count("select count(*) from tempxsph") - journalBefore,
+             count("select count(*) from bssp l where exists (select 1 from bsd h where h.id=l.bsid)")
+                 + count("select count(*) from bysp l where exists (select 1 from byd h"
+                         " where h.id=l.byid)")
+                 + 2 * count("select count(*) from dbsp l where exists (select 1 from tempxsph j"
+                             " where j.djh=l.dbid)"));
+    // Each journal row's amount is its quantity at the cost price it names.
+    QCOMPARE(count("select count(*) from tempxsph where bz in ('bs', 'by', 'db') and"
+                   " abs(zje - dj * abs(sl)) >= 0.005"),
+             0);
+    // Stock-takes applied whole or not at all.
+    QCOMPARE(count("select count(*) from kcpdnew p where p.state=1 and exists (select 1 from"
+                   " kcpdmx m where m.pdid=p.id and m.pdsum<>m.oldsum) and not exists (select 1"
+                   " from bsd h where h.bz='盘点库存报损,盘点单:' || p.id) and not exists (select 1"
+                   " from byd h where h.bz='盘点库存报溢,盘点单:' || p.id)"),
+             0);
+    QCOMPARE(count("select count(*) from kcpdnew p where coalesce(p.state,0)<>1 and (exists"
+                   " (select 1 from bsd h where h.bz='盘点库存报损,盘点单:' || p.id) or exists"
+                   " (select 1 from byd h where h.bz='盘点库存报溢,盘点单:' || p.id))"),
+             0);
+    // Stock follows the journal; totals follow the stock rows.
+    auto expected = numbers(QStringLiteral(
+        "select j.spid || '/' || c.id,"
+        " sum(case when j.bz in ('xs', 'xt', 'bs') then -j.sl else j.sl end)"
+        " from tempxsph j join ckxx c on c.ckmc=j.ck group by j.spid, c.id"));
+    auto stock = numbers(QStringLiteral("select spid || '/' || ck, sl from kc"));
+    for (auto it = stock.begin(); it != stock.end();)
+        it = (it.value() == 0 && !expected.contains(it.key())) ? stock.erase(it) : std::next(it);
+    for (auto it = expected.begin(); it != expected.end();)
+        it = (it.value() == 0 && !stock.contains(it.key())) ? expected.erase(it) : std::next(it);
+    QCOMPARE(stock, expected);
+    QCOMPARE(numbers(QStringLiteral("select id, coalesce(kc, 0) from spxx")),
+             numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
+                                    " left join kc k on k.spid=g.id group by g.id")));
 }
 
 // A program killed while it recomputes the running balance leaves the balances of one whole
