@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -148,6 +149,12 @@ Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("库存盘点"));
     m_goods = readOnlySet(this);
     m_counted = readOnlySet(this);
+    m_counted->addCalcField(QStringLiteral("spmc"), FieldKind::String, [this](const RowView &r) {
+        return QVariant(goodsNameAndUnit(r.value(QStringLiteral("id")).toString()).first);
+    });
+    m_counted->addCalcField(QStringLiteral("dw"), FieldKind::String, [this](const RowView &r) {
+        return QVariant(goodsNameAndUnit(r.value(QStringLiteral("id")).toString()).second);
+    });
     m_list = readOnlySet(this);
     m_listLines = readOnlySet(this);
 
@@ -304,6 +311,7 @@ void Tfrmkcpd::newNumber()
 
 void Tfrmkcpd::LoadGoods()
 {
+    m_goodsNames.clear();
     try {
         OpenDataSet(m_goods,
                     QStringLiteral("select a.id, a.spmc, a.dw, b.sl, a.ys from spxx a, kc b"
@@ -315,21 +323,37 @@ void Tfrmkcpd::LoadGoods()
     reloadCounted();
 }
 
-// Every counted line shows, also one whose goods went out of use since it was counted. A
-// stock-take holds one line per goods item and warehouse, so the lines of the warehouse need
-// no grouping: read in the order of their key, the first page shows without the whole
-// stock-take being read and sorted after each count.
+// Every counted line shows, also one whose goods went out of use since it was counted. The
+// lines come from their own table in the order they were counted, so that the list opens on its
+// first page after each count instead of reading and sorting the whole stock-take; each goods
+// item's name and unit are looked up once, when its line is first shown.
 void Tfrmkcpd::reloadCounted()
 {
     try {
         OpenDataSet(m_counted,
-                    QStringLiteral("select a.id, a.spmc, a.dw, b.oldsum, b.pdsum from kcpdmx b"
-                                   " join spxx a on a.id=b.spid where b.pdid=:pdid"
-                                   " and b.ckid=:ckid order by b.pdid, b.spid, b.ckid"),
+                    QStringLiteral("select spid as id, oldsum, pdsum from kcpdmx"
+                                   " where pdid=:pdid and ckid=:ckid"),
                     {{QStringLiteral("pdid"), CurStocktakeNo}, {QStringLiteral("ckid"), CurWarehouseId}});
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
+}
+
+const QPair<QString, QString> &Tfrmkcpd::goodsNameAndUnit(const QString &spid) const
+{
+    auto it = m_goodsNames.find(spid);
+    if (it == m_goodsNames.end()) {
+        QPair<QString, QString> nameUnit;
+        try {
+            QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select spmc, dw from spxx where id=:id"),
+                                  {{":id", Db::text(spid)}});
+            if (q.next())
+                nameUnit = {q.value(0).toString(), q.value(1).toString()};
+        } catch (...) {
+        }
+        it = m_goodsNames.insert(spid, nameUnit);
+    }
+    return *it;
 }
 
 bool Tfrmkcpd::hasCountedLines() const

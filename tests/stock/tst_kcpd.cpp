@@ -7,6 +7,7 @@
 #include "platform/db/Field.h"
 #include "platform/text/Clock.h"
 #include "platform/text/Currency.h"
+#include "platform/ui/DataGrid.h"
 #include "shop/Globalsjxc.h"
 #include "shop/tsxx.h"
 #include "support/TestDb.h"
@@ -428,6 +429,12 @@ void TestKcpd::windowCountsAndSaves()
     w.setLineInputRunner(countsAs(6));
     w.DBGridEh2DblClick();
     QCOMPARE(w.counted()->recordCount(), 1);
+    // The counted line with its goods' name and unit, the stock seen and the count, summed.
+    const auto *counted = child<DataGrid>(w, "DBGridEh1");
+    QCOMPARE((QStringList{counted->cellText(0, 0), counted->cellText(0, 1), counted->cellText(0, 2),
+                          counted->cellText(0, 3), counted->cellText(0, 4)}),
+             (QStringList{TestShop::MusicBox, "音乐盒", "个", "10", "6"}));
+    QCOMPARE(counted->footerText(4, 0), QStringLiteral("6"));
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("kcpd_count.png"))));
     // Saved without a counting person: refused.
     env.msgs().expect(QStringLiteral("请选择盘点人"));
@@ -556,6 +563,7 @@ void TestKcpd::windowListActions()
     QCOMPARE(w.counted()->recordCount(), 2);
     w.counted()->setRecNo(2);
     QCOMPARE(w.counted()->fieldByName("id")->asString(), TestShop::TeddyBear);
+    QCOMPARE(w.counted()->fieldByName("spmc")->asString(), QStringLiteral("泰迪熊"));
     w.setLineInputRunner([](const StocktakeLineTarget &t) {
         QCOMPARE(t.spid, TestShop::TeddyBear);
         countsAs(2)(t);
