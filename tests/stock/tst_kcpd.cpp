@@ -1,4 +1,5 @@
 #include "stock/kcpd.h"
+#include "stock/bsby_booking.h"
 #include "stock/kcpd_booking.h"
 
 #include "core/Globals.h"
@@ -177,6 +178,8 @@ private Q_SLOTS:
     void twoWarehouses();
     void failedApplyChangesNothing_data();
     void failedApplyChangesNothing();
+    void applyBesideAnotherWindow_data() { addKinds(); }
+    void applyBesideAnotherWindow();
     void deleteIsWhole_data() { addKinds(); }
     void deleteIsWhole();
     void appliedSurvivesReopen();
@@ -373,6 +376,56 @@ void TestKcpd::failedApplyChangesNothing()
     QVERIFY(!r.error.isEmpty());
     QCOMPARE(snapshot(), before);
     QVERIFY(!Db::shared().inTransaction());
+}
+
+// Another copy of the program has a loss bill in progress under the number the apply's loss
+// bill would draw, and still shows the stock-take as pending. The apply's bill takes the next
+// number; the other bill books its own line alone; the other copy's apply is refused; the
+// journal follows the stock throughout.
+void TestKcpd::applyBesideAnotherWindow()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}, {TestShop::TeddyBear, 1, 6}}));
+    const QString drawn = NextLossOverflowNo(true, Now, other);
+    const DraftLineWrite line = WriteStockBillLine(StockBillKind::Loss, drawn, true, Now,
+                                                   TestShop::TeddyBear, 2, 1, "admin", other);
+    QVERIFY2(line.ok, qPrintable(line.error));
+    QCOMPARE(line.billNo, drawn);
+
+    const StocktakeResult r = apply(Pd);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.lossBills.size(), 1);
+    QVERIFY(r.lossBills.first() != drawn);
+    QCOMPARE(count("select count(*) from bssp where bsid=?", {drawn}), 1);
+
+    LossOverflowBill b;
+    b.billNo = drawn;
+    b.warehouseId = TestShop::MainWarehouse;
+    b.warehouseName = QStringLiteral("主仓库");
+    b.handlerId = TestShop::Employee;
+    b.operatorName = QStringLiteral("admin");
+    b.moment = Now;
+    const StockBillResult booked = BookLossOverflowBill(b, other);
+    QVERIFY2(booked.ok, qPrintable(booked.error));
+    QCOMPARE(count("select count(*) from tempxsph where djh=?", {drawn}), 1);
+    StocktakeApply again;
+    again.stocktakeNo = Pd;
+    again.handlerId = TestShop::Employee;
+    again.operatorName = QStringLiteral("admin");
+    again.moment = Now;
+    const QString before = snapshot();
+    QCOMPARE(ApplyStocktake(again, other).error, QStringLiteral("该盘点已生效!"));
+    QCOMPARE(snapshot(), before);
+    other.close();
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 7);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 4);
+    QVERIFY(stockFollowsJournal());
+    QVERIFY(totalsAgree());
 }
 
 void TestKcpd::deleteIsWhole()
