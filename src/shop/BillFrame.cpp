@@ -176,7 +176,7 @@ bool BillFrame::hasLines() const
 void BillFrame::reloadLines()
 {
     try {
-        OpenDataSet(m_lines, linesSql(), {{QStringLiteral("dh"), m_billNo}});
+        OpenDataSet(m_lines, linesSql(), {{QStringLiteral("dh"), linesNumber()}});
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }

@@ -82,6 +82,9 @@ protected:
     // ---- what a kind gives ----
     // The bill's lines (spid, spmc, sl, ...) under the number :dh.
     virtual QString linesSql() const = 0;
+    // The number whose lines the grid shows; empty shows none (a number not yet claimed by
+    // the bill's first line may carry another window's lines).
+    virtual QString linesNumber() const { return m_billNo; }
     // The header after the lines were read: what may change while the bill has lines.
     virtual void linesShown(bool hasLines) = 0;
     // The header's boxes changed by the user.

@@ -218,6 +218,9 @@ private:
     bool keyPreview(QKeyEvent *event);
     // The goods for the typed text, by the statement given or else the kind's search.
     void search(const QString &text, const QString &sql = QString());
+    // "加入所选商品(F2)": on what the search shows for the text in the box (searched first when
+    // the list was read for another text), nothing when it shows nothing.
+    void addShown();
     void applyCategory();
     void updateLineButtons();
     void enterLine();
@@ -248,6 +251,7 @@ private:
     QWidget *m_goodsHome = nullptr;
     QWidget *m_categoryHome = nullptr;
     bool m_treeLoaded = false;
+    QString m_searched;                 // the text the goods list was read for
 };
 
 // The line dialog "输入商品数量": price and quantity of the target's goods on its bill.

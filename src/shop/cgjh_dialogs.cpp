@@ -161,7 +161,7 @@ TFzjsp::TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget
     h->addWidget(left, 3);
     h->addWidget(right, 2);
 
-    connect(btnAddGoods, &QPushButton::clicked, this, &TFzjsp::DBGridEh2DblClick);
+    connect(btnAddGoods, &QPushButton::clicked, this, &TFzjsp::addShown);
     connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this] { DBGridEh2DblClick(); });
     DBGridEh2->setEnterKeyHook([this] {
         DBGridEh2DblClick();
@@ -202,7 +202,7 @@ bool TFzjsp::keyPreview(QKeyEvent *e)
         QDialog::reject();
         return true;
     case Qt::Key_F2:
-        DBGridEh2DblClick();
+        addShown();
         return true;
     case Qt::Key_F3:
         if (btnModi->isEnabled())
@@ -262,6 +262,7 @@ void TFzjsp::search(const QString &text, const QString &sql)
             for (const char *p : {"p1", "p2", "p3"})
                 m_goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
         m_goods->setSql(sql.isEmpty() ? m_kind.goodsSql(text) : sql);
+        m_searched = text;
         m_goods->open();
         applyCategory();
     } catch (const std::exception &e) {
@@ -277,6 +278,15 @@ void TFzjsp::Edit1KeyUp(int key)
     search(t);
     if (!t.isEmpty() && m_goods->active() && !m_goods->isEmpty())
         DBGridEh2->view()->setFocus();
+}
+
+void TFzjsp::addShown()
+{
+    // The search runs on Enter only: typed text not yet searched would otherwise add whatever
+    // the old list had under the cursor.
+    if (Edit1->text().trimmed() != m_searched)
+        Edit1KeyUp(Qt::Key_Return);
+    DBGridEh2DblClick();
 }
 
 void TFzjsp::applyCategory()

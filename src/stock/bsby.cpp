@@ -43,26 +43,56 @@ BillFrameLayout lossLayout()
 StockBillWindow::StockBillWindow(const BillFrameLayout &layout, QWidget *parent)
     : BillFrame(layout, parent)
 {
-    m_runPicker = [](const StockLineTarget &bill) { ShowStockGoodsPicker(bill); };
-    m_runLineInput = [](const StockLineTarget &line) { ShowStockLineInput(line); };
+    m_runPicker = [](StockLineTarget &bill) { ShowStockGoodsPicker(bill); };
+    m_runLineInput = [](StockLineTarget &line) { ShowStockLineInput(line); };
 }
 
 StockBillWindow::~StockBillWindow() = default;
+
+void StockBillWindow::newDraft(const QString &billNo)
+{
+    m_claimed = false;
+    setBillNo(billNo);
+}
+
+QString StockBillWindow::linesNumber() const
+{
+    return m_claimed ? billNo() : QString();
+}
+
+void StockBillWindow::linesShown(bool hasLines)
+{
+    // With its last line gone the number is free again: the next first line claims anew.
+    if (!hasLines)
+        m_claimed = false;
+    headerShown(hasLines);
+}
 
 StockLineTarget StockBillWindow::bill() const
 {
     StockLineTarget t;
     t.kind = kind();
     t.billNo = billNo();
+    t.firstLine = !m_claimed;
+    t.billDate = dateBox()->dateTime();
     t.warehouseId = CurWarehouseId;
     t.operatorName = CurUserName;
     return t;
 }
 
+void StockBillWindow::takeBack(const StockLineTarget &bill)
+{
+    if (bill.billNo != billNo())
+        setBillNo(bill.billNo);
+    m_claimed = !bill.firstLine;
+}
+
 void StockBillWindow::runPicker()
 {
     beforeDialogs();
-    m_runPicker(bill());
+    StockLineTarget t = bill();
+    m_runPicker(t);
+    takeBack(t);
 }
 
 void StockBillWindow::runLineInput(const QString &spid, const QString &name, double quantity)
@@ -73,26 +103,22 @@ void StockBillWindow::runLineInput(const QString &spid, const QString &name, dou
     line.goodsName = name;
     line.quantity = quantity;
     m_runLineInput(line);
+    takeBack(line);
 }
 
 void StockBillWindow::deleteLine(const QString &spid)
 {
-    try {
-        DeleteTransferLossLine(billNo(), spid, kind() == StockBillKind::Transfer,
-                               kind() == StockBillKind::Loss);
-    } catch (...) {
-    }
-}
-
-StockBillResult StockBillWindow::bookAndCommit(int warehouseId,
-                                               const std::function<StockBillResult()> &book)
-{
-    return StockBill::bookAndCommit(m_transaction, kind(), billNo(), warehouseId, book);
+    if (const QString error = DeleteStockBillLine(kind(), billNo(), spid); !error.isEmpty())
+        Msg::error(error);
 }
 
 void StockBillWindow::dropBill()
 {
-    m_transaction.rollback();
+    if (!m_claimed)
+        return;
+    if (const QString error = DiscardDraftLines(billNo(), StockBillDraft(kind())); !error.isEmpty())
+        Msg::error(error);
+    m_claimed = false;
 }
 
 // ---- the loss and overflow bill ----------------------------------------------------------------
@@ -126,7 +152,7 @@ void Tfrmbsby::NewBill()
     // today's date would be booked under the wrong day.
     BillDate = Clock::now();
     try {
-        setBillNo(NextLossOverflowNo(kind() == StockBillKind::Loss, BillDate));
+        newDraft(NextLossOverflowNo(kind() == StockBillKind::Loss, BillDate));
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -155,7 +181,7 @@ void Tfrmbsby::DateTimePicker1Change()
 {
     BillDate = dateBox()->dateTime();
     try {
-        setBillNo(NextLossOverflowNo(kind() == StockBillKind::Loss, BillDate));
+        newDraft(NextLossOverflowNo(kind() == StockBillKind::Loss, BillDate));
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -171,7 +197,7 @@ QString Tfrmbsby::linesSql() const
         .arg(m.lineTable, m.billColumn);
 }
 
-void Tfrmbsby::linesShown(bool hasLines)
+void Tfrmbsby::headerShown(bool hasLines)
 {
     // Lines entered under one kind would stay behind under their number if the kind changed.
     firstBox()->setEnabled(!hasLines);
@@ -196,8 +222,7 @@ bool Tfrmbsby::book()
     b.operatorName = CurUserName;
     b.moment = dateBox()->dateTime();
     b.remark = remarkBox()->text().trimmed();
-    const StockBillResult r =
-        bookAndCommit(CurWarehouseId, [&] { return BookLossOverflowBill(b); });
+    const StockBillResult r = BookLossOverflowBill(b);
     if (!r.ok) {
         Msg::error(r.error);
         reloadLines();

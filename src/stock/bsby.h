@@ -7,12 +7,15 @@
 
 struct StockLineTarget;
 
-// Runs the goods picker or the quantity dialog on the window's bill; tests replace them.
-using StockDialogRunner = std::function<void(const StockLineTarget &bill)>;
+// Runs the goods picker or the quantity dialog on the window's bill, which comes back with the
+// number its lines went to; tests replace them.
+using StockDialogRunner = std::function<void(StockLineTarget &bill)>;
 
-// The bill frame as the stock bills use it: the bill's transaction from its first line to the
-// save (every way of leaving without a save rolls it back), the goods picker and the quantity
-// dialog on the bill, and its lines deleted in the kind's table.
+// The bill frame as the stock bills use it: the bill's number, claimed by its first line (until
+// then the number shows no lines, as any it has are another window's), the goods picker and
+// the quantity dialog on the bill, its lines deleted in the kind's table, and its draft lines
+// dropped when the window is left without a save. Each line is written in its own short
+// transaction; none is held while the user types.
 class StockBillWindow : public BillFrame
 {
     Q_OBJECT
@@ -28,9 +31,13 @@ protected:
     virtual StockBillKind kind() const = 0;
     // The shop state the picker and the dialog still share with the bill windows.
     virtual void beforeDialogs() {}
-    // Books in the bill's transaction and commits it (see StockBill::bookAndCommit).
-    StockBillResult bookAndCommit(int warehouseId, const std::function<StockBillResult()> &book);
+    // The header after the lines were read: what may change while the bill has lines.
+    virtual void headerShown(bool hasLines) = 0;
+    // A fresh bill under the number drawn: nothing claimed yet.
+    void newDraft(const QString &billNo);
 
+    QString linesNumber() const override;
+    void linesShown(bool hasLines) final;
     void runPicker() override;
     void runLineInput(const QString &spid, const QString &name, double quantity) override;
     void deleteLine(const QString &spid) override;
@@ -38,10 +45,11 @@ protected:
 
 private:
     StockLineTarget bill() const;
+    void takeBack(const StockLineTarget &bill);
 
     StockDialogRunner m_runPicker;
     StockDialogRunner m_runLineInput;
-    StockBillTransaction m_transaction;
+    bool m_claimed = false;    // the bill's first line claimed the number shown
 };
 
 // The loss and overflow bill "报损报溢": goods of one warehouse written off (报损) or found in
@@ -61,7 +69,7 @@ protected:
     StockBillKind kind() const override;
     void beforeDialogs() override;
     QString linesSql() const override;
-    void linesShown(bool hasLines) override;
+    void headerShown(bool hasLines) override;
     void firstBoxChanged() override { ComboBox1Change(); }
     void secondBoxChanged() override { ComboBox2Change(); }
     void dateChanged() override { DateTimePicker1Change(); }

@@ -4,8 +4,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "shop/BillBooking.h"
-#include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 
 namespace {
@@ -54,23 +52,20 @@ QString checkLines(const QList<BillLine> &lines, const QString &billNo)
     return QString();
 }
 
-// Under the number lock: the bill's own number while no saved bill holds it, else the next
-// free one, to which the bill's lines move.
-QString claimNumber(StockBillKind kind, const QString &billNo,
-                    const std::function<bool(const QString &)> &taken,
-                    const std::function<QString()> &next, Db::Connection &c)
+// Under the number lock: the refusal when the number is booked already, else empty.
+QString refuseBooked(StockBillKind kind, const QString &billNo, Db::Connection &c)
 {
     LockBillNumbers(c);
-    if (!taken(billNo))
-        return billNo;
-    QString moved = next();
-    for (int tries = 0; taken(moved) && tries < 1000; ++tries)
-        moved = IncCode(moved);
-    const StockBillMode &m = StockBillModeOf(kind);
-    RunBookingStatement(c, QStringLiteral("update %1 set %2=:new where %2=:old")
-                               .arg(m.lineTable, m.billColumn),
-                        {{":new", text(moved)}, {":old", text(billNo)}});
-    return moved;
+    if (!BillNumberTaken(billNo, {StockBillDraft(kind).header}, c))
+        return QString();
+    return QStringLiteral("单据号%1已被其他单据使用，本单未保存，请重新开单!").arg(billNo);
+}
+
+// The next number of the kind for the bill's day.
+QString nextNumber(StockBillKind kind, const QDateTime &billDate, Db::Connection &c)
+{
+    return kind == StockBillKind::Transfer ? NextTransferNo(billDate, c)
+                                           : NextLossOverflowNo(kind == StockBillKind::Loss, billDate, c);
 }
 
 // A stock row's quantity changed by delta; a missing row is made with delta at the cost.
@@ -121,38 +116,52 @@ const StockBillMode &StockBillModeOf(StockBillKind kind)
     return transfer;
 }
 
-void StockBillTransaction::rollback()
+const DraftTables &StockBillDraft(StockBillKind kind)
 {
-    if (m_c.isOpen() && m_c.inTransaction())
-        m_c.rollbackTransaction();
+    // A transfer number is booked once its journal rows exist; no other bill's number starts
+    // with "DB", so the journal's bill numbers tell it.
+    static const DraftTables loss{{QStringLiteral("bsd"), QStringLiteral("id")},
+                                  {QStringLiteral("bssp"), QStringLiteral("bsid")}};
+    static const DraftTables overflow{{QStringLiteral("byd"), QStringLiteral("id")},
+                                      {QStringLiteral("bysp"), QStringLiteral("byid")}};
+    static const DraftTables transfer{{QStringLiteral("tempxsph"), QStringLiteral("djh")},
+                                      {QStringLiteral("dbsp"), QStringLiteral("dbid")}};
+    switch (kind) {
+    case StockBillKind::Loss:
+        return loss;
+    case StockBillKind::Overflow:
+        return overflow;
+    case StockBillKind::Transfer:
+        break;
+    }
+    return transfer;
 }
 
-QString StockBillTransaction::commit()
+DraftLineWrite WriteStockBillLine(StockBillKind kind, const QString &billNo, bool firstLine,
+                                  const QDateTime &billDate, const QString &spid, int quantity,
+                                  int warehouseId, const QString &operatorName, Db::Connection &c)
 {
-    QString error;
-    if (m_c.inTransaction() && !m_c.commitTransaction(&error))
-        return error.isEmpty() ? QStringLiteral("提交事务失败") : error;
-    return QString();
-}
-
-QString WriteStockBillLine(StockBillKind kind, const QString &billNo, const QString &spid,
-                           int quantity, int warehouseId, const QString &operatorName,
-                           Db::Connection &c)
-{
-    if (quantity <= 0)
-        return QStringLiteral("数量不能为0，请确认!");
-    if (!c.inTransaction()) {
-        QString error;
-        if (!c.beginTransaction(&error))
-            return error;
+    DraftLineWrite r;
+    r.billNo = billNo;
+    if (quantity <= 0) {
+        r.error = QStringLiteral("数量不能为0，请确认!");
+        return r;
     }
     const StockBillMode &m = StockBillModeOf(kind);
-    return RunInTransaction(c, [&] {
+    const DraftTables &draft = StockBillDraft(kind);
+    r.error = RunInTransaction(c, [&] {
+        if (firstLine) {
+            LockBillNumbers(c);
+            r.billNo = ClaimBillNumber(billNo, {draft.header, draft.lines},
+                                       [&] { return nextNumber(kind, billDate, c); }, c);
+        } else if (const QString refusal = refuseBooked(kind, billNo, c); !refusal.isEmpty()) {
+            return QStringLiteral("单据%1已保存，不能再修改，请重新开单!").arg(billNo);
+        }
         const QString key = m.billColumn + QStringLiteral("=:no and spid=:spid");
         const bool there = Db::run(c, QStringLiteral("select 1 from %1 where %2").arg(m.lineTable, key),
-                                   {{":no", text(billNo)}, {":spid", text(spid)}})
+                                   {{":no", text(r.billNo)}, {":spid", text(spid)}})
                                .next();
-        Db::Binds binds{{":no", text(billNo)}, {":spid", text(spid)}, {":sl", quantity},
+        Db::Binds binds{{":no", text(r.billNo)}, {":spid", text(spid)}, {":sl", quantity},
                         {":czy", text(operatorName)}};
         const QString t = m.lineTable;
         QString sql;
@@ -170,6 +179,22 @@ QString WriteStockBillLine(StockBillKind kind, const QString &billNo, const QStr
                               + QStringLiteral(",spid,sl,czy) values(:no,:spid,:sl,:czy)");
         }
         Db::run(c, sql, binds);
+        return QString();
+    });
+    r.ok = r.error.isEmpty();
+    if (!r.ok)
+        r.billNo = billNo;   // nothing was written under a new number
+    return r;
+}
+
+QString DeleteStockBillLine(StockBillKind kind, const QString &billNo, const QString &spid,
+                            Db::Connection &c)
+{
+    return RunInTransaction(c, [&] {
+        if (!refuseBooked(kind, billNo, c).isEmpty())
+            return QStringLiteral("单据%1已保存，不能再修改，请重新开单!").arg(billNo);
+        DeleteTransferLossLine(billNo, spid, kind == StockBillKind::Transfer,
+                               kind == StockBillKind::Loss, c);
         return QString();
     });
 }
@@ -232,10 +257,8 @@ StockBillResult BookLossOverflowBill(const LossOverflowBill &b, Db::Connection &
     StockBillResult r;
     r.billNo = b.billNo;
     r.error = RunBooking(c, [&](BillBooking &) -> QString {
-        r.billNo = claimNumber(
-            kind, b.billNo,
-            [&](const QString &no) { return BillNumberTaken(no, {{header, QStringLiteral("id")}}, c); },
-            [&] { return NextLossOverflowNo(b.loss, b.moment, c); }, c);
+        if (const QString refusal = refuseBooked(kind, b.billNo, c); !refusal.isEmpty())
+            return refusal;
         QList<BillLine> lines = readLines(kind, r.billNo, c);
         if (const QString refusal = checkLines(lines, r.billNo); !refusal.isEmpty())
             return refusal;
@@ -281,14 +304,9 @@ StockBillResult BookStockTransfer(const StockTransferBill &b, Db::Connection &c)
     r.error = RunBooking(c, [&](BillBooking &) -> QString {
         if (b.outWarehouseId == b.inWarehouseId)
             return QStringLiteral("仓库不能相同！");
-        r.billNo = claimNumber(
-            StockBillKind::Transfer, b.billNo,
-            [&](const QString &no) {
-                return Db::run(c, QStringLiteral("select 1 from tempxsph where bz='db' and djh=:no"),
-                               {{":no", text(no)}})
-                    .next();
-            },
-            [&] { return NextTransferNo(b.moment, c); }, c);
+        if (const QString refusal = refuseBooked(StockBillKind::Transfer, b.billNo, c);
+            !refusal.isEmpty())
+            return refusal;
         QList<BillLine> lines = readLines(StockBillKind::Transfer, r.billNo, c);
         if (const QString refusal = checkLines(lines, r.billNo); !refusal.isEmpty())
             return refusal;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "shop/BillBooking.h"
+#include "shop/BillShared.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,9 +11,10 @@
 #include <optional>
 
 // The stock bills that move goods without a partner: loss (报损, "BS"), overflow (报溢, "BY")
-// and the warehouse transfer (库存调拨, "DB"). Their lines are written one by one inside the
-// bill's own transaction, which the bill window holds from the first line to the save; the
-// bookings then run as a savepoint inside it. Window-free.
+// and the warehouse transfer (库存调拨, "DB"). Their draft lines are written one by one, each in
+// its own short transaction: the bill's first line claims its number, so that two windows that
+// drew the same number never write into one bill, and no window holds a transaction while the
+// user types. Window-free.
 
 enum class StockBillKind { Loss, Overflow, Transfer };
 
@@ -28,31 +31,26 @@ struct StockBillMode {
 };
 const StockBillMode &StockBillModeOf(StockBillKind kind);
 
-// Ends whatever transaction is open on the connection when the bill window goes without a
-// save: the lines entered since it began go with it, and later work never runs inside it.
-class StockBillTransaction
-{
-public:
-    explicit StockBillTransaction(Db::Connection &c = Db::shared()) : m_c(c) {}
-    ~StockBillTransaction() { rollback(); }
-    StockBillTransaction(const StockBillTransaction &) = delete;
-    StockBillTransaction &operator=(const StockBillTransaction &) = delete;
+// Where a kind keeps its draft: the rows that mark its number as booked (a transfer, which has
+// no header, by its journal rows) and its lines.
+const DraftTables &StockBillDraft(StockBillKind kind);
 
-    void rollback();
-    // Commits the open transaction; the error text, empty on success.
-    QString commit();
+// Writes (or rewrites) the bill's line of the goods with the quantity, in its own transaction;
+// a loss or overflow line also gets the goods' cost price in the warehouse and the amount. The
+// bill's first line claims the number: when another bill (booked or in another window) holds
+// it already, the line goes to the next free number of the bill's day, which the result names.
+// A later line is refused when the number was booked meanwhile. A quantity below 1 is refused
+// and nothing is written.
+DraftLineWrite WriteStockBillLine(StockBillKind kind, const QString &billNo, bool firstLine,
+                                  const QDateTime &billDate, const QString &spid, int quantity,
+                                  int warehouseId, const QString &operatorName,
+                                  Db::Connection &c = Db::shared());
 
-private:
-    Db::Connection &m_c;
-};
-
-// Writes (or rewrites) the bill's line of the goods with the quantity; a loss or overflow line
-// also gets the goods' cost price in the warehouse and the amount. Begins the bill's
-// transaction when none is open and leaves it open. Answers the refusal or error, empty when
-// written; a quantity below 1 is refused and nothing is written.
-QString WriteStockBillLine(StockBillKind kind, const QString &billNo, const QString &spid,
-                           int quantity, int warehouseId, const QString &operatorName,
-                           Db::Connection &c = Db::shared());
+// Deletes the draft's line of the goods, in one transaction that first checks that the number
+// is not booked (a booked bill's lines are never touched). The error or refusal, empty when
+// done.
+QString DeleteStockBillLine(StockBillKind kind, const QString &billNo, const QString &spid,
+                            Db::Connection &c = Db::shared());
 
 // The quantity of the bill's line of the goods; none when it has no line.
 std::optional<int> StockBillLineQuantity(StockBillKind kind, const QString &billNo,
@@ -87,8 +85,9 @@ struct LossOverflowBill {
 };
 
 // Books the bill's lines: the header, the warehouse's stock (a missing row is made at cost 0),
-// the goods' totals and one journal row per line. A number that a saved bill holds meanwhile
-// moves with its lines to the next free one. Everything or nothing.
+// the goods' totals and one journal row per line. A number already booked is refused (its
+// first line claimed it, so only a draft of another program could meet one). Everything or
+// nothing.
 StockBillResult BookLossOverflowBill(const LossOverflowBill &bill,
                                      Db::Connection &c = Db::shared());
 
@@ -106,7 +105,8 @@ struct StockTransferBill {
 
 // Books the transfer's lines: out of one warehouse (a missing row is made with the negative
 // quantity at cost 0), into the other (a missing row is made at the out row's cost; an
-// existing row keeps its cost), two journal rows per line. The goods' totals stay.
+// existing row keeps its cost), two journal rows per line. The goods' totals stay. A number
+// already booked is refused.
 StockBillResult BookStockTransfer(const StockTransferBill &bill,
                                   Db::Connection &c = Db::shared());
 

@@ -111,12 +111,15 @@ bool Tfrmbsbyspxz::btnOKClick()
         Edit1->setFocus();
         return false;
     }
-    const QString error = WriteStockBillLine(m_line.kind, m_line.billNo, m_line.spid, *q,
-                                             m_line.warehouseId, m_line.operatorName);
-    if (!error.isEmpty()) {
-        Msg::error(error);
+    const DraftLineWrite w =
+        WriteStockBillLine(m_line.kind, m_line.billNo, m_line.firstLine, m_line.billDate,
+                           m_line.spid, *q, m_line.warehouseId, m_line.operatorName);
+    if (!w.ok) {
+        Msg::error(w.error);
         return false;
     }
+    m_line.billNo = w.billNo;
+    m_line.firstLine = false;
     accept();
     return true;
 }
@@ -126,9 +129,12 @@ bool Tfrmbsbyspxz::btnOKClick()
 Tfrmbsbysp::Tfrmbsbysp(const StockLineTarget &bill, QWidget *parent)
     : QDialog(parent), m_bill(bill)
 {
-    m_runLineInput = [this](const StockLineTarget &line) {
+    m_runLineInput = [this](StockLineTarget &line) {
         Tfrmbsbyspxz d(line, this);
-        return Modal::exec(d) == QDialog::Accepted;
+        if (Modal::exec(d) != QDialog::Accepted)
+            return false;
+        line = d.line();
+        return true;
     };
     setObjectName(QStringLiteral("frmbsbysp"));
     setWindowTitle(StockBillModeOf(bill.kind).pickerCaption);
@@ -207,7 +213,7 @@ Tfrmbsbysp::Tfrmbsbysp(const StockLineTarget &bill, QWidget *parent)
     layout->addWidget(right, 2);
     resize(920, 520);
 
-    connect(btnAdd, &QPushButton::clicked, this, &Tfrmbsbysp::btnAddClick);
+    connect(btnAdd, &QPushButton::clicked, this, &Tfrmbsbysp::addShown);
     connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this](int, int) { btnAddClick(); });
     DBGridEh2->setEnterKeyHook([this] {
         btnAddClick();
@@ -237,7 +243,7 @@ Tfrmbsbysp::Tfrmbsbysp(const StockLineTarget &bill, QWidget *parent)
             reject();
             return true;
         case Qt::Key_F2:
-            btnAddClick();
+            addShown();
             return true;
         case Qt::Key_F3:
             btnModi->click();
@@ -276,6 +282,7 @@ bool Tfrmbsbysp::hasLines() const
 
 void Tfrmbsbysp::loadGoods(const QString &search, bool allGoods)
 {
+    m_searched = search;
     try {
         QVariantMap params;
         OpenDataSet(m_goods, StockPickerGoodsSql(m_bill.kind, search, allGoods, m_bill.warehouseId,
@@ -308,11 +315,21 @@ void Tfrmbsbysp::Edit1KeyUp(int key)
         DBGridEh2->setFocus();
 }
 
+void Tfrmbsbysp::addShown()
+{
+    // The search runs on Enter only: typed text not yet searched would otherwise add whatever
+    // the old list had under the cursor.
+    if (Edit1->text().trimmed() != m_searched)
+        Edit1KeyUp(Qt::Key_Return);
+    btnAddClick();
+}
+
 void Tfrmbsbysp::reloadLines()
 {
     try {
         m_lines->close();
-        m_lines->setParam(QStringLiteral("dh"), m_bill.billNo);
+        // Until the bill's first line claimed the number, lines under it are another window's.
+        m_lines->setParam(QStringLiteral("dh"), m_bill.firstLine ? QString() : m_bill.billNo);
         m_lines->open();
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
@@ -327,7 +344,10 @@ void Tfrmbsbysp::enterLine(const QString &spid, const QString &name, double quan
     line.spid = spid;
     line.goodsName = name;
     line.quantity = quantity;
-    m_runLineInput(line);
+    if (m_runLineInput(line)) {
+        m_bill.billNo = line.billNo;
+        m_bill.firstLine = false;
+    }
     // Back from the dialog the picker shows its first list again, as when it opened.
     loadGoods(QString(), false);
     reloadLines();
@@ -341,7 +361,8 @@ void Tfrmbsbysp::btnAddClick()
     const QString name = m_goods->fieldByName(QStringLiteral("spmc"))->asString();
     std::optional<int> held;
     try {
-        held = StockBillLineQuantity(m_bill.kind, m_bill.billNo, spid);
+        if (!m_bill.firstLine)
+            held = StockBillLineQuantity(m_bill.kind, m_bill.billNo, spid);
     } catch (...) {
     }
     enterLine(spid, name, held.value_or(1));
@@ -360,13 +381,14 @@ void Tfrmbsbysp::btnDelClick()
 {
     if (!hasLines())
         return;
-    try {
-        DeleteTransferLossLine(m_bill.billNo, m_lines->fieldByName(QStringLiteral("spid"))->asString(),
-                               m_bill.kind == StockBillKind::Transfer,
-                               m_bill.kind == StockBillKind::Loss);
-    } catch (...) {
-    }
+    const QString error = DeleteStockBillLine(
+        m_bill.kind, m_bill.billNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
+    if (!error.isEmpty())
+        Msg::error(error);
     reloadLines();
+    // With no line left the number is free again: the next line claims one anew.
+    if (!hasLines())
+        m_bill.firstLine = true;
 }
 
 void Tfrmbsbysp::btnExitClick()
@@ -408,14 +430,18 @@ void Tfrmbsbysp::categoryClicked(QTreeWidgetItem *item)
     applyCategory();
 }
 
-void ShowStockGoodsPicker(const StockLineTarget &bill)
+void ShowStockGoodsPicker(StockLineTarget &bill)
 {
     Tfrmbsbysp picker(bill);
     Modal::exec(picker);
+    bill = picker.bill();
 }
 
-bool ShowStockLineInput(const StockLineTarget &line)
+bool ShowStockLineInput(StockLineTarget &line)
 {
     Tfrmbsbyspxz d(line);
-    return Modal::exec(d) == QDialog::Accepted;
+    if (Modal::exec(d) != QDialog::Accepted)
+        return false;
+    line = d.line();
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "stock/bsby_booking.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 #include <functional>
@@ -20,6 +21,8 @@ class QTreeWidgetItem;
 struct StockLineTarget {
     StockBillKind kind = StockBillKind::Loss;
     QString billNo;
+    bool firstLine = true;     // the bill has not claimed its number yet
+    QDateTime billDate;        // the day a number moved on by the first line is drawn for
     int warehouseId = 0;       // the bill's warehouse; a transfer's out warehouse
     QString operatorName;
     QString spid;              // the goods offered
@@ -28,7 +31,8 @@ struct StockLineTarget {
 };
 
 // The quantity dialog "商品信息": one goods item with its stock in the warehouse; the typed
-// quantity becomes the bill's line of the goods at once (inside the bill's transaction).
+// quantity becomes the bill's line of the goods at once (the bill's first line claims the
+// number, which may move on: line() then names the number written to).
 class Tfrmbsbyspxz : public QDialog
 {
     Q_OBJECT
@@ -37,6 +41,7 @@ public:
 
     // "确认(F5)": writes the line and closes; a refused quantity keeps the dialog open.
     bool btnOKClick();
+    const StockLineTarget &line() const { return m_line; }
 
 private:
     StockLineTarget m_line;
@@ -59,14 +64,20 @@ public:
     DataSet *goods() const { return m_goods; }
     DataSet *lines() const { return m_lines; }
 
-    // The quantity dialog for the offered line; true when it wrote the line. Tests replace it.
-    void setLineInputRunner(std::function<bool(const StockLineTarget &)> run)
+    // The quantity dialog for the offered line; true when it wrote the line (and then the
+    // line names the number written to). Tests replace it.
+    void setLineInputRunner(std::function<bool(StockLineTarget &)> run)
     {
         m_runLineInput = std::move(run);
     }
+    // The bill as the picker leaves it: its number and whether it claimed it.
+    const StockLineTarget &bill() const { return m_bill; }
 
 private:
     void loadGoods(const QString &search, bool allGoods);
+    // F2 and the add button: on what the search shows for the text in the box (searched first
+    // when the list was read for another text).
+    void addShown();
     void applyCategory();
     void reloadLines();
     void enterLine(const QString &spid, const QString &name, double quantity);
@@ -74,7 +85,7 @@ private:
     void categoryClicked(QTreeWidgetItem *item);
 
     StockLineTarget m_bill;
-    std::function<bool(const StockLineTarget &)> m_runLineInput;
+    std::function<bool(StockLineTarget &)> m_runLineInput;
     QLineEdit *Edit1 = nullptr;
     QPushButton *btnAdd = nullptr;
     QTabWidget *PageControl1 = nullptr;
@@ -90,9 +101,10 @@ private:
     QWidget *m_goodsPage = nullptr;
     QWidget *m_treePage = nullptr;
     bool m_treeBuilt = false;
+    QString m_searched;                // the text the goods list was read for
 };
 
 // The picker and the dialog on the bill the window hands them (for the dialog with the goods
-// and quantity offered).
-void ShowStockGoodsPicker(const StockLineTarget &bill);
-bool ShowStockLineInput(const StockLineTarget &line);
+// and quantity offered); the bill comes back with the number its lines went to.
+void ShowStockGoodsPicker(StockLineTarget &bill);
+bool ShowStockLineInput(StockLineTarget &line);

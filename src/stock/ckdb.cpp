@@ -74,7 +74,7 @@ void Tfrmckdb::newNumber()
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
-    setBillNo(CurTransferNo);
+    newDraft(CurTransferNo);
 }
 
 void Tfrmckdb::ComboBox1Change()
@@ -108,7 +108,7 @@ QString Tfrmckdb::linesSql() const
                           " spxx s where l.dbid=:dh and l.spid=s.id order by l.spid");
 }
 
-void Tfrmckdb::linesShown(bool hasLines)
+void Tfrmckdb::headerShown(bool hasLines)
 {
     firstBox()->setEnabled(!hasLines);
     secondBox()->setEnabled(!hasLines);
@@ -153,8 +153,7 @@ bool Tfrmckdb::book()
     b.handlerName = handlerBox()->currentText();
     b.operatorName = CurUserName;
     b.moment = dateBox()->dateTime();
-    const StockBillResult r =
-        bookAndCommit(b.outWarehouseId, [&] { return BookStockTransfer(b); });
+    const StockBillResult r = BookStockTransfer(b);
     if (!r.ok) {
         Msg::error(r.error);
         reloadLines();

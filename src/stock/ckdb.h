@@ -20,7 +20,7 @@ protected:
     StockBillKind kind() const override { return StockBillKind::Transfer; }
     void beforeDialogs() override;
     QString linesSql() const override;
-    void linesShown(bool hasLines) override;
+    void headerShown(bool hasLines) override;
     void firstBoxChanged() override { ComboBox1Change(); }
     void secondBoxChanged() override { ComboBox2Change(); }
     void dateChanged() override { DateTimePicker1Change(); }

@@ -33,12 +33,19 @@ QString owedExpression(PaymentSide side)
                : QStringLiteral("(coalesce(yfje,0)-coalesce(sfje,0)-coalesce(yhje,0))");
 }
 
+// The settlement note goes after the bill's own remark: what the user wrote there is data and
+// stays, and each later payment adds its note behind the earlier ones.
 void settleBill(const PaymentKind &k, const QString &billNo, Currency applied, const QString &memo,
                 Db::Connection &c)
 {
-    RunBookingStatement(c, QStringLiteral("update %1 set sfje=coalesce(sfje,0)+:sfje, bz=:bz"
-                                          " where id=:id").arg(k.billTable),
-                        {{":sfje", money(applied)}, {":bz", text(memo)}, {":id", text(billNo)}});
+    RunBookingStatement(c, QStringLiteral("update %1 set sfje=coalesce(sfje,0)+:sfje,"
+                                          " bz=case when coalesce(bz,'')='' then :memo"
+                                          " else bz || :joined end where id=:id")
+                               .arg(k.billTable),
+                        {{":sfje", money(applied)},
+                         {":memo", text(memo)},
+                         {":joined", text(QStringLiteral("；") + memo)},
+                         {":id", text(billNo)}});
 }
 
 // Spreads the amount over the open bills, oldest first; answers what none of them took.

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -148,6 +149,12 @@ Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("库存盘点"));
     m_goods = readOnlySet(this);
     m_counted = readOnlySet(this);
+    m_counted->addCalcField(QStringLiteral("spmc"), FieldKind::String, [this](const RowView &r) {
+        return QVariant(goodsNameAndUnit(r.value(QStringLiteral("id")).toString()).first);
+    });
+    m_counted->addCalcField(QStringLiteral("dw"), FieldKind::String, [this](const RowView &r) {
+        return QVariant(goodsNameAndUnit(r.value(QStringLiteral("id")).toString()).second);
+    });
     m_list = readOnlySet(this);
     m_listLines = readOnlySet(this);
 
@@ -227,9 +234,17 @@ Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
                                     {"pdsum", "盘点数量"}, {"yksl", "盈亏数量"},
                                     {"yqje", "盈亏金额"}});
     DBGridEh4->setFooter(5, 0, FooterCell::Sum);
+    // The apply overwrites whatever moved since the count: the user must know before choosing it.
+    auto *applyHint = new QLabel(QStringLiteral(
+        "提示：修正库存将盘点仓库中各盘点商品的库存改为盘点数量，盘点后发生的进货、销售等库存变动"
+        "也被覆盖；与修正前库存的差额按成本价记入报损单和报溢单。"));
+    applyHint->setObjectName(QStringLiteral("lblApplyHint"));
+    applyHint->setWordWrap(true);
+    BitBtn1->setToolTip(applyHint->text());
     auto *listPage = new QWidget;
     auto *listLayout = new QVBoxLayout(listPage);
     listLayout->addLayout(listButtons);
+    listLayout->addWidget(applyHint);
     listLayout->addWidget(DBGridEh3, 1);
     listLayout->addWidget(DBGridEh4, 1);
 
@@ -296,6 +311,7 @@ void Tfrmkcpd::newNumber()
 
 void Tfrmkcpd::LoadGoods()
 {
+    m_goodsNames.clear();
     try {
         OpenDataSet(m_goods,
                     QStringLiteral("select a.id, a.spmc, a.dw, b.sl, a.ys from spxx a, kc b"
@@ -307,19 +323,37 @@ void Tfrmkcpd::LoadGoods()
     reloadCounted();
 }
 
-// Every counted line shows, also one whose goods went out of use since it was counted.
+// Every counted line shows, also one whose goods went out of use since it was counted. The
+// lines come from their own table in the order they were counted, so that the list opens on its
+// first page after each count instead of reading and sorting the whole stock-take; each goods
+// item's name and unit are looked up once, when its line is first shown.
 void Tfrmkcpd::reloadCounted()
 {
     try {
         OpenDataSet(m_counted,
-                    QStringLiteral("select a.id, a.spmc, a.dw, b.oldsum, b.pdsum from spxx a,"
-                                   " (select spid, sum(oldsum) as oldsum, sum(pdsum) as pdsum"
-                                   " from kcpdmx where pdid=:pdid and ckid=:ckid group by spid) b"
-                                   " where a.id=b.spid order by a.id"),
+                    QStringLiteral("select spid as id, oldsum, pdsum from kcpdmx"
+                                   " where pdid=:pdid and ckid=:ckid"),
                     {{QStringLiteral("pdid"), CurStocktakeNo}, {QStringLiteral("ckid"), CurWarehouseId}});
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
+}
+
+const QPair<QString, QString> &Tfrmkcpd::goodsNameAndUnit(const QString &spid) const
+{
+    auto it = m_goodsNames.find(spid);
+    if (it == m_goodsNames.end()) {
+        QPair<QString, QString> nameUnit;
+        try {
+            QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select spmc, dw from spxx where id=:id"),
+                                  {{":id", Db::text(spid)}});
+            if (q.next())
+                nameUnit = {q.value(0).toString(), q.value(1).toString()};
+        } catch (...) {
+        }
+        it = m_goodsNames.insert(spid, nameUnit);
+    }
+    return *it;
 }
 
 bool Tfrmkcpd::hasCountedLines() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <QPair>
 #include <QList>
 
 #include <functional>
@@ -74,6 +76,8 @@ private:
     int askLeave();
     void newNumber();
     void reloadCounted();
+    // A counted goods item's name and unit, read once.
+    const QPair<QString, QString> &goodsNameAndUnit(const QString &spid) const;
     // The count of the goods item under the stock-take shown, in the warehouse chosen.
     void countLine(const QString &spid, const QString &name);
     void reloadList();
@@ -104,6 +108,7 @@ private:
     DataGrid *DBGridEh4 = nullptr;     // their lines
     DataSet *m_goods = nullptr;
     DataSet *m_counted = nullptr;
+    mutable QHash<QString, QPair<QString, QString>> m_goodsNames;
     DataSet *m_list = nullptr;
     DataSet *m_listLines = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "shop/BillBooking.h"
+#include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 #include "stock/bsby_booking.h"
 
@@ -12,17 +13,22 @@ namespace {
 
 using Db::text;
 
+// A counted goods item of one warehouse as the apply books it: the count, the stock the row
+// holds now (and its cost), and the goods' details for the journal.
 struct CountedLine {
-    QString spid;
+    BillLine goods;
     int warehouseId = 0;
-    int seen = 0;
     int counted = 0;
+    bool rowThere = false;
+    int stock = 0;
 };
 
-// One bill of the differences of one warehouse: lines of (goods, quantity).
-void writeDifferenceBill(bool loss, const QString &stocktakeNo, int warehouseId,
-                         const QList<QPair<QString, int>> &lines, const StocktakeApply &a,
-                         QStringList *numbers, Db::Connection &c)
+// The bill of one warehouse's shortfalls (loss) or surpluses (overflow), booked as the loss and
+// overflow bills are: header, lines at the row's cost price with their amounts, one journal row
+// per line. The stock rows were already set to the counts.
+void bookDifferenceBill(bool loss, const QString &stocktakeNo, int warehouseId,
+                        const QList<const CountedLine *> &lines, const StocktakeApply &a,
+                        const QString &handlerName, QStringList *numbers, Db::Connection &c)
 {
     if (lines.isEmpty())
         return;
@@ -39,18 +45,29 @@ void writeDifferenceBill(bool loss, const QString &stocktakeNo, int warehouseId,
          {":jbr", a.handlerId},
          {":czy", text(a.operatorName)},
          {":bz", text(remark)}});
-    for (const auto &[spid, q] : lines) {
-        if (loss)
-            RunBookingStatement(c,
-                QStringLiteral("insert into bssp(bsid,sl,spid,tid,czy,bz)"
-                               " values(:no,:sl,:spid,0,:czy,:bz)"),
-                {{":no", text(no)}, {":sl", q}, {":spid", text(spid)},
-                 {":czy", text(a.operatorName)}, {":bz", text(remark)}});
-        else
-            RunBookingStatement(c,
-                QStringLiteral("insert into bysp(byid,sl,spid,czy,bz) values(:no,:sl,:spid,:czy,:bz)"),
-                {{":no", text(no)}, {":sl", q}, {":spid", text(spid)},
-                 {":czy", text(a.operatorName)}, {":bz", text(remark)}});
+    const JournalBill journal{loss ? QStringLiteral("bs") : QStringLiteral("by"),
+                              no,
+                              a.moment.date(),
+                              handlerName,
+                              a.operatorName,
+                              GetWarehouseNameById(warehouseId, c),
+                              loss ? QStringLiteral("商品报损") : QStringLiteral("商品报溢"),
+                              a.moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    const QString lineSql =
+        loss ? QStringLiteral("insert into bssp(bsid,sl,spid,dj,zje,tid,czy,bz)"
+                              " values(:no,:sl,:spid,:dj,:zje,0,:czy,:bz)")
+             : QStringLiteral("insert into bysp(byid,sl,spid,dj,zje,czy,bz)"
+                              " values(:no,:sl,:spid,:dj,:zje,:czy,:bz)");
+    for (const CountedLine *l : lines) {
+        const int q = loss ? l->stock - l->counted : l->counted - l->stock;
+        // Rounded to the fen as every booked amount is.
+        const Currency amount =
+            (l->goods.price * q).rounded(Currency::Unit::Fen, Currency::Rounding::HalfAwayFromZero);
+        RunBookingStatement(c, lineSql,
+                            {{":no", text(no)}, {":sl", q}, {":spid", text(l->goods.spid)},
+                             {":dj", Db::money(l->goods.price)}, {":zje", Db::money(amount)},
+                             {":czy", text(a.operatorName)}, {":bz", text(remark)}});
+        WriteJournalLine(journal, l->goods, q, amount, Currency(), c);
     }
     *numbers << no;
 }
@@ -144,6 +161,7 @@ StocktakeResult ApplyStocktake(const StocktakeApply &a, Db::Connection &c)
     r.error = RunBooking(c, [&](BillBooking &) -> QString {
         r.lossBills.clear();
         r.overflowBills.clear();
+        LockBillNumbers(c);
         QSqlQuery state = RunBookingStatement(c, QStringLiteral("select state from kcpdnew where id=:id"),
                                               {{":id", text(a.stocktakeNo)}});
         if (!state.next())
@@ -151,38 +169,71 @@ StocktakeResult ApplyStocktake(const StocktakeApply &a, Db::Connection &c)
         if (state.value(0).toInt() == 1)
             return QStringLiteral("该盘点已生效!");
         state.finish();
+        // One read of the counts with their goods and stock rows; nothing below loops over
+        // anything but these lines.
         QList<CountedLine> lines;
         QSqlQuery q = RunBookingStatement(c,
-            QStringLiteral("select spid, ckid, sum(oldsum), sum(pdsum) from kcpdmx where pdid=:id"
-                           " group by spid, ckid order by ckid, spid"),
+            QStringLiteral("select m.spid, m.ckid, m.pdsum, k.spid, k.sl, k.cbj, s.id, s.spmc,"
+                           " s.jm, s.dw, s.ggxh, s.ys from (select spid, ckid, sum(pdsum) as pdsum"
+                           " from kcpdmx where pdid=:id group by spid, ckid) m"
+                           " left join kc k on k.spid=m.spid and k.ck=m.ckid"
+                           " left join spxx s on s.id=m.spid order by m.ckid, m.spid"),
             {{":id", text(a.stocktakeNo)}});
-        while (q.next())
-            lines << CountedLine{q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(),
-                                 q.value(3).toInt()};
-        q.finish();
-        QStringList goods;
-        QMap<int, QList<QPair<QString, int>>> shortfalls, surpluses;
-        for (const CountedLine &l : std::as_const(lines)) {
-            if (ReadStockRow(l.spid, l.warehouseId, c))
-                RunBookingStatement(c, QStringLiteral("update kc set sl=:sl where spid=:spid and ck=:ck"),
-                                    {{":sl", l.counted}, {":spid", text(l.spid)}, {":ck", l.warehouseId}});
-            else
-                RunBookingStatement(c, QStringLiteral("insert into kc(spid,sl,ck) values(:spid,:sl,:ck)"),
-                                    {{":spid", text(l.spid)}, {":sl", l.counted}, {":ck", l.warehouseId}});
-            if (!goods.contains(l.spid))
-                goods << l.spid;
-            if (l.seen > l.counted)
-                shortfalls[l.warehouseId] << qMakePair(l.spid, l.seen - l.counted);
-            else if (l.counted > l.seen)
-                surpluses[l.warehouseId] << qMakePair(l.spid, l.counted - l.seen);
+        while (q.next()) {
+            CountedLine l;
+            l.goods.spid = q.value(0).toString();
+            l.warehouseId = q.value(1).toInt();
+            l.counted = q.value(2).toInt();
+            l.rowThere = !q.value(3).isNull();
+            l.stock = q.value(4).toInt();
+            l.goods.price = Currency::fromVariant(q.value(5));
+            l.goods.known = !q.value(6).isNull();
+            l.goods.spmc = q.value(7).toString();
+            l.goods.jm = q.value(8).toString();
+            l.goods.dw = q.value(9).toString();
+            l.goods.ggxh = q.value(10).toString();
+            l.goods.ys = q.value(11).toString();
+            lines << l;
         }
-        for (const QString &spid : std::as_const(goods))
-            SetGoodsStock(spid, GetTotalStock(spid, c), c);
+        q.finish();
+        QString handlerName;
+        if (QSqlQuery h = RunBookingStatement(c, QStringLiteral("select ygmc from ygxx where id=:id"),
+                                              {{":id", a.handlerId}});
+            h.next())
+            handlerName = h.value(0).toString();
+
+        // The counted quantity overwrites the row, whatever moved since the count; the bills
+        // book the difference to the stock the row holds now, so the journal follows the stock.
+        QMap<int, QList<const CountedLine *>> shortfalls, surpluses;
+        for (const CountedLine &l : std::as_const(lines)) {
+            if (l.rowThere) {
+                if (l.stock != l.counted)
+                    RunBookingStatement(c, QStringLiteral("update kc set sl=:sl where spid=:spid and ck=:ck"),
+                                        {{":sl", l.counted}, {":spid", text(l.goods.spid)},
+                                         {":ck", l.warehouseId}});
+            } else {
+                RunBookingStatement(c, QStringLiteral("insert into kc(spid,sl,ck) values(:spid,:sl,:ck)"),
+                                    {{":spid", text(l.goods.spid)}, {":sl", l.counted},
+                                     {":ck", l.warehouseId}});
+            }
+            if (l.stock > l.counted)
+                shortfalls[l.warehouseId] << &l;
+            else if (l.counted > l.stock)
+                surpluses[l.warehouseId] << &l;
+        }
+        // Each counted goods item's total is the sum of its rows over all warehouses.
+        RunBookingStatement(c,
+            QStringLiteral("update spxx set kc=(select coalesce(sum(k.sl),0) from kc k"
+                           " where k.spid=spxx.id) where id in (select spid from kcpdmx"
+                           " where pdid=:id)"),
+            {{":id", text(a.stocktakeNo)}});
         MarkStocktakeDone(a.stocktakeNo, c);
         for (auto it = shortfalls.cbegin(); it != shortfalls.cend(); ++it)
-            writeDifferenceBill(true, a.stocktakeNo, it.key(), it.value(), a, &r.lossBills, c);
+            bookDifferenceBill(true, a.stocktakeNo, it.key(), it.value(), a, handlerName,
+                               &r.lossBills, c);
         for (auto it = surpluses.cbegin(); it != surpluses.cend(); ++it)
-            writeDifferenceBill(false, a.stocktakeNo, it.key(), it.value(), a, &r.overflowBills, c);
+            bookDifferenceBill(false, a.stocktakeNo, it.key(), it.value(), a, handlerName,
+                               &r.overflowBills, c);
         return QString();
     }).error;
     r.ok = r.error.isEmpty();

@@ -9,7 +9,7 @@
 
 // Stock-taking ("PD" numbers): each count is stored at once as a line of (stock-take, goods,
 // warehouse) with the stock seen when it was typed; the header marks the stock-take as saved
-// (state 0, pending); the apply sets each counted stock row to its count and records the
+// (state 0, pending); the apply sets each counted stock row to its count and books the
 // differences as a loss and an overflow bill per warehouse (state 1). Window-free.
 
 // The stock of the goods in the warehouse as counting sees it: 0 without a row.
@@ -55,9 +55,11 @@ struct StocktakeResult {
 };
 
 // Applies the stock-take in one transaction: each counted stock row (of the line's own
-// warehouse) is set to its count, a missing one made without a cost price; the counted goods'
-// totals become the sum of their rows; the stock-take is marked applied; and per warehouse a
-// loss bill of the shortfalls and an overflow bill of the surpluses against the stock seen at
-// counting. An applied stock-take is refused ("该盘点已生效!"); any failure leaves everything
+// warehouse) is set to its count, a missing one made without a cost price, whatever moved
+// since the count; the counted goods' totals become the sum of their rows; the stock-take is
+// marked applied; and per warehouse a loss bill of the shortfalls and an overflow bill of the
+// surpluses against the stock the rows held before, booked as such bills are (lines at the
+// row's cost price with their amounts, one journal row per line), so that the journal follows
+// the stock. An applied stock-take is refused ("该盘点已生效!"); any failure leaves everything
 // as it was.
 StocktakeResult ApplyStocktake(const StocktakeApply &apply, Db::Connection &c = Db::shared());

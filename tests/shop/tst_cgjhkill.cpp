@@ -20,6 +20,8 @@ class TestCgjhKill : public QObject
 
 private Q_SLOTS:
     void killedWhileBooking();
+    void stockBillsKilled_data();
+    void stockBillsKilled();
     void killedWhileBalancing();
 };
 
@@ -80,7 +82,7 @@ void TestCgjhKill::killedWhileBooking()
                && count("select count(*) from xsthd") > 0
                && count("select count(*) from lsxsd") > salesBefore
                && count("select count(*) from bsd") > 0 && count("select count(*) from byd") > 0
-               && count("select count(*) from dbsp") > 0
+               && count("select count(*) from tempxsph where bz='db'") > 0
                && count("select count(*) from kcpdnew where state=1") > 0
                && count("select count(*) from ghsfk where czy='killchild'")
                           + count("select count(*) from khfk where czy='killchild'")
@@ -176,23 +178,23 @@ void TestCgjhKill::killedWhileBooking()
              0);
     const int saleLines = count("select count(*) from lsxssp") - saleLinesBefore;
 
-    // Every loss and overflow bill whole (one journal row per line) and no line without its
-    // header; every transfer line with its two journal rows, and no journal row without them.
-    // The bills of a stock-take's differences write no journal rows (their remark names it).
-    const QString counted = QStringLiteral("coalesce(h.bz, '') like '盘点库存%'");
+    // Every loss and overflow bill whole (one journal row per line), those of a stock-take's
+    // differences too, and no line without its header; every transfer line with its two
+    // journal rows, and no journal row without them.
     for (const auto &[header, lineTable, column, kind] :
          {std::tuple{"bsd", "bssp", "bsid", "bs"}, {"byd", "bysp", "byid", "by"}}) {
         const QString h = QString::fromLatin1(header), l = QString::fromLatin1(lineTable),
                       c = QString::fromLatin1(column), k = QString::fromLatin1(kind);
         QVERIFY(count("select count(*) from " + h) > 0);
+        // Lines without a header are the drafts of killed windows: never journalled.
         QCOMPARE(count("select count(*) from " + l + " l where not exists (select 1 from " + h
-                       + " h where h.id=l." + c + ")"),
+                       + " h where h.id=l." + c + ") and exists (select 1 from tempxsph j"
+                       " where j.djh=l." + c + ")"),
                  0);
-        QCOMPARE(count("select count(*) from " + h + " h where not " + counted
-                       + " and (select count(*) from tempxsph j where j.djh=h.id and j.bz='" + k
-                       + "') <> (select count(*) from " + l + " l where l." + c + "=h.id)"),
+        QCOMPARE(count("select count(*) from " + h + " h where (select count(*) from tempxsph j"
+                       " where j.djh=h.id and j.bz='" + k + "') <> (select count(*) from " + l
+                       + " l where l." + c + "=h.id)"),
                  0);
-        QCOMPARE(count("select count(*) from tempxsph j, " + h + " h where j.djh=h.id and " + counted), 0);
     }
     // Every stock-take applied whole or not at all: applied exactly when the bills of its
     // differences exist, and each of those bills beside an applied stock-take.
@@ -207,19 +209,25 @@ void TestCgjhKill::killedWhileBooking()
              0);
     QCOMPARE(count("select count(*) from kcpdnew p where coalesce(p.state,0)<>1 and " + differenceBills
                    + " > 0"), 0);
-    QCOMPARE(count("select count(*) from bsd h where " + counted + " and not exists (select 1 from"
+    QCOMPARE(count("select count(*) from bsd h where coalesce(h.bz, '') like '盘点库存%' and not exists (select 1 from"
                    " kcpdnew p where p.state=1 and h.bz='盘点库存报损,盘点单:' || p.id)"),
              0);
-    QCOMPARE(count("select count(*) from dbsp l where (select count(*) from tempxsph j"
-                   " where j.djh=l.dbid and j.spid=l.spid and j.bz='db') <> 2"),
+    // A transfer is booked whole (two journal rows for each of its lines) or is a killed
+    // window's draft (none for any of them).
+    const QString transferRows = QStringLiteral(
+        "(select count(*) from tempxsph j where j.djh=l.dbid and j.spid=l.spid and j.bz='db')");
+    QCOMPARE(count("select count(*) from dbsp l where " + transferRows + " not in (0, 2)"), 0);
+    QCOMPARE(count("select count(*) from dbsp l where " + transferRows + " = 0 and exists"
+                   " (select 1 from tempxsph j where j.djh=l.dbid)"),
              0);
     QCOMPARE(count("select count(*) from tempxsph j where j.bz='db' and not exists"
                    " (select 1 from dbsp l where l.dbid=j.djh and l.spid=j.spid)"),
              0);
     const int stockLines =
-        count("select count(*) from bssp l, bsd h where l.bsid=h.id and not " + counted)
-        + count("select count(*) from bysp l, byd h where l.byid=h.id and not " + counted)
-        + 2 * count("select count(*) from dbsp");
+        count("select count(*) from bssp l where exists (select 1 from bsd h where h.id=l.bsid)")
+        + count("select count(*) from bysp l where exists (select 1 from byd h where h.id=l.byid)")
+        + 2 * count("select count(*) from dbsp l where exists (select 1 from tempxsph j"
+                    " where j.djh=l.dbid)");
     qInfo("%d loss, %d overflow and %d transfer lines booked", count("select count(*) from bssp"),
           count("select count(*) from bysp"), count("select count(*) from dbsp"));
     QCOMPARE(count("select count(*) from tempxsph") - journalBefore, lines + saleLines + returnLines
@@ -260,28 +268,17 @@ void TestCgjhKill::killedWhileBooking()
                  - count("select count(*) from ghsfk where czy='killchild' and length(id)=15")
                  - count("select count(*) from khfk where czy='killchild' and length(id)=15"));
 
-    // Each stock row is what the journal received (opening stock included) less what it sold
-    // and sent back, plus what customers brought back (the return rows hold negative
-    // quantities), each goods' total the sum of its stock rows, and each row's sold count grew
-    // by its sales less its customers' returns.
+    // Each stock row is what the journal received (opening stock included) less what it sold,
+    // sent back or lost, plus what customers brought back and what was found (the return rows
+    // hold negative quantities), each goods' total the sum of its stock rows, and each row's
+    // sold count grew by its sales less its customers' returns.
     const auto journal = numbers(QStringLiteral(
         "select j.spid || '/' || c.id,"
         " sum(case when j.bz in ('xs', 'xt', 'bs') then -j.sl else j.sl end)"
         " from tempxsph j join ckxx c on c.ckmc=j.ck"
         " where j.bz in ('cj', 'xs', 'ct', 'xt', 'bs', 'by', 'db') group by j.spid, c.id"));
-    // An applied stock-take moved each counted row by its difference (nothing moves between
-    // the child's count and its apply), as its bills record.
+    // A stock-take's bills book the difference to the stock it overwrites.
     auto expected = journal;
-    const auto corrections = numbers(QStringLiteral(
-        "select l.spid || '/' || h.ck, sum(l.sl) from bysp l, byd h where l.byid=h.id and"
-        " h.bz like '盘点库存%' group by l.spid, h.ck"));
-    const auto shortfalls = numbers(QStringLiteral(
-        "select l.spid || '/' || h.ck, sum(l.sl) from bssp l, bsd h where l.bsid=h.id and"
-        " h.bz like '盘点库存%' group by l.spid, h.ck"));
-    for (auto it = corrections.begin(); it != corrections.end(); ++it)
-        expected[it.key()] += it.value();
-    for (auto it = shortfalls.begin(); it != shortfalls.end(); ++it)
-        expected[it.key()] -= it.value();
     auto stock = numbers(stockSql);
     // A row a stock-take made at its count of 0 holds nothing the journal knows of.
     for (auto it = stock.begin(); it != stock.end();)
@@ -327,6 +324,111 @@ void TestCgjhKill::killedWhileBooking()
         QCOMPARE(it.value(), customersBefore.value(it.key()) + owingAfter.value(it.key())
                                  - owingBefore.value(it.key()) + returned.value(it.key())
                                  - untiedAfter.value(it.key()) + untiedBefore.value(it.key()));
+}
+
+void TestCgjhKill::stockBillsKilled_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// Loss, overflow and transfer bills, stock-takes and cost-price edits killed at random moments,
+// on both kinds of database (on a server the killed client's transaction ends with its
+// connection): every booked bill is whole and priced at the cost it was booked at, drafts of
+// killed windows were never booked, every stock-take is applied whole or not at all, and each
+// stock row holds what the movement journal says.
+void TestCgjhKill::stockBillsKilled()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    const Db::Target target = Db::shared().target();
+    const QString shop = QStringLiteral("stock:")
+                         + (kind == QLatin1String("sqlite")
+                                ? target.file
+                                : QStringLiteral("pg:%1:%2:%3:%4")
+                                      .arg(target.host)
+                                      .arg(target.port)
+                                      .arg(target.user, target.database));
+    const int journalBefore = count("select count(*) from tempxsph");
+    Db::closeAll();
+
+    QString error;
+    int kills = 0;
+    bool booked = false;
+    for (int longestLife = 200; !booked && longestLife <= 6400; longestLife *= 2) {
+        const int round = KillRepeatedly(QStringLiteral("shop_cgjh_killchild"), shop, 2000,
+                                         &error, longestLife);
+        QVERIFY2(round > 0, qPrintable(error));
+        kills += round;
+        QVERIFY(Db::shared().open(target));
+        booked = count("select count(*) from bsd where coalesce(bz, '') not like '盘点%'") > 0
+                 && count("select count(*) from byd where coalesce(bz, '') not like '盘点%'") > 0
+                 && count("select count(*) from tempxsph where bz='db'") > 0
+                 && count("select count(*) from kcpdnew where state=1") > 0;
+        Db::closeAll();
+    }
+    QVERIFY(Db::shared().open(target));
+    qInfo("%d kills; %d loss, %d overflow and %d transfer lines", kills,
+          count("select count(*) from bssp"), count("select count(*) from bysp"),
+          count("select count(*) from dbsp"));
+    QVERIFY(booked);
+
+    // Booked loss and overflow bills (those of stock-takes too) whole; drafts never journalled.
+    for (const auto &[header, lineTable, column, journal] :
+         {std::tuple{"bsd", "bssp", "bsid", "bs"}, {"byd", "bysp", "byid", "by"}}) {
+        const QString h = QString::fromLatin1(header), l = QString::fromLatin1(lineTable),
+                      c = QString::fromLatin1(column), j = QString::fromLatin1(journal);
+        QCOMPARE(count("select count(*) from " + h + " h where (select count(*) from tempxsph j"
+                       " where j.djh=h.id and j.bz='" + j + "') <> (select count(*) from " + l
+                       + " l where l." + c + "=h.id)"),
+                 0);
+        QCOMPARE(count("select count(*) from " + l + " l where not exists (select 1 from " + h
+                       + " h where h.id=l." + c + ") and exists (select 1 from tempxsph j"
+                       " where j.djh=l." + c + ")"),
+                 0);
+    }
+    const QString transferRows = QStringLiteral(
+        "(select count(*) from tempxsph j where j.djh=l.dbid and j.spid=l.spid and j.bz='db')");
+    QCOMPARE(count("select count(*) from dbsp l where " + transferRows + " not in (0, 2)"), 0);
+    QCOMPARE(count("select count(*) from dbsp l where " + transferRows + " = 0 and exists"
+                   " (select 1 from tempxsph j where j.djh=l.dbid)"),
+             0);
+    QCOMPARE(count("select count(*) from tempxsph") - journalBefore,
+             count("select count(*) from bssp l where exists (select 1 from bsd h where h.id=l.bsid)")
+                 + count("select count(*) from bysp l where exists (select 1 from byd h"
+                         " where h.id=l.byid)")
+                 + 2 * count("select count(*) from dbsp l where exists (select 1 from tempxsph j"
+                             " where j.djh=l.dbid)"));
+    // Each journal row's amount is its quantity at the cost price it names.
+    QCOMPARE(count("select count(*) from tempxsph where bz in ('bs', 'by', 'db') and"
+                   " abs(zje - dj * abs(sl)) >= 0.005"),
+             0);
+    // Stock-takes applied whole or not at all.
+    QCOMPARE(count("select count(*) from kcpdnew p where p.state=1 and exists (select 1 from"
+                   " kcpdmx m where m.pdid=p.id and m.pdsum<>m.oldsum) and not exists (select 1"
+                   " from bsd h where h.bz='盘点库存报损,盘点单:' || p.id) and not exists (select 1"
+                   " from byd h where h.bz='盘点库存报溢,盘点单:' || p.id)"),
+             0);
+    QCOMPARE(count("select count(*) from kcpdnew p where coalesce(p.state,0)<>1 and (exists"
+                   " (select 1 from bsd h where h.bz='盘点库存报损,盘点单:' || p.id) or exists"
+                   " (select 1 from byd h where h.bz='盘点库存报溢,盘点单:' || p.id))"),
+             0);
+    // Stock follows the journal; totals follow the stock rows.
+    auto expected = numbers(QStringLiteral(
+        "select j.spid || '/' || c.id,"
+        " sum(case when j.bz in ('xs', 'xt', 'bs') then -j.sl else j.sl end)"
+        " from tempxsph j join ckxx c on c.ckmc=j.ck group by j.spid, c.id"));
+    auto stock = numbers(QStringLiteral("select spid || '/' || ck, sl from kc"));
+    for (auto it = stock.begin(); it != stock.end();)
+        it = (it.value() == 0 && !expected.contains(it.key())) ? stock.erase(it) : std::next(it);
+    for (auto it = expected.begin(); it != expected.end();)
+        it = (it.value() == 0 && !stock.contains(it.key())) ? expected.erase(it) : std::next(it);
+    QCOMPARE(stock, expected);
+    QCOMPARE(numbers(QStringLiteral("select id, coalesce(kc, 0) from spxx")),
+             numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"
+                                    " left join kc k on k.spid=g.id group by g.id")));
 }
 
 // A program killed while it recomputes the running balance leaves the balances of one whole

@@ -149,6 +149,7 @@ private Q_SLOTS:
     void keyboardOfBillWindow();
     void picker();
     void pickerKeysAddTheGoodsUnderTheCursor();
+    void pickerAddsWhatTheTypedSearchShows();
     void pickerNumbersShowWhole();
     void pickerCancel_data();
     void pickerCancel();
@@ -846,6 +847,41 @@ void TestCgjhWindow::pickerKeysAddTheGoodsUnderTheCursor()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(count("select sl from jhsp where jhid=? and spid=?", {FirstNo, ids[i]}), i + 1);
     QCOMPARE(p.lines()->recordCount(), 3);
+}
+
+// Text typed into the search box and F2 (or the add button) at once, without Enter: the key
+// acts on what the search shows for the text, never on the row the old list had under the
+// cursor; a text that finds nothing adds nothing.
+void TestCgjhWindow::pickerAddsWhatTheTypedSearchShows()
+{
+    Shop shop;
+    QVERIFY(shop.open());
+    TFzjsp p(onFirstBill());
+    QStringList offered;
+    p.setLineInputRunner([&](BillLineTarget &line) {
+        offered << line.spid;
+        return false;
+    });
+    QVERIFY(p.goods()->recordCount() > 1);
+    QVERIFY(p.goods()->fieldByName(QStringLiteral("id"))->asString() != TestShop::Necklace);
+    struct Case {
+        const char *typed;
+        bool byKey;
+        QStringList added;
+    };
+    for (const Case &c : {Case{"sjx", true, {TestShop::Necklace}},
+                          Case{"yyh", false, {TestShop::MusicBox}},
+                          Case{"no such goods", true, {}}}) {
+        offered.clear();
+        ui(p).Edit1()->clear();
+        ui(p).Edit1()->setFocus();
+        QTest::keyClicks(ui(p).Edit1(), QString::fromLatin1(c.typed));
+        if (c.byKey)
+            QTest::keyClick(ui(p).Edit1(), Qt::Key_F2);
+        else
+            QTest::mouseClick(ui(p).btnAddGoods(), Qt::LeftButton);
+        QCOMPARE(offered, c.added);
+    }
 }
 
 // At the picker's default size prices, amounts and stock show whole, and neither list scrolls

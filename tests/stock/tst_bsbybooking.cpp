@@ -1,5 +1,4 @@
 #include "stock/bsby_booking.h"
-#include "stock/stockbill_p.h"
 
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
@@ -48,16 +47,20 @@ bool totalsAgree()
            == 0;
 }
 
-// Lines entered as the quantity dialog writes them, inside the bill's transaction.
+// Lines entered as the quantity dialog writes them, the first claiming the number; false when
+// one was refused or the number was not the bill's to claim.
 bool enter(StockBillKind kind, const QString &no, const QList<std::pair<QString, int>> &lines,
-           int warehouse = TestShop::MainWarehouse)
+           int warehouse = TestShop::MainWarehouse, Db::Connection &c = Db::shared())
 {
+    bool first = true;
     for (const auto &[spid, q] : lines) {
-        const QString e = WriteStockBillLine(kind, no, spid, q, warehouse, QStringLiteral("admin"));
-        if (!e.isEmpty()) {
-            qWarning("%s", qPrintable(e));
+        const DraftLineWrite w = WriteStockBillLine(kind, no, first, Now, spid, q, warehouse,
+                                                    QStringLiteral("admin"), c);
+        if (!w.ok || w.billNo != no) {
+            qWarning("%s %s", qPrintable(w.error), qPrintable(w.billNo));
             return false;
         }
+        first = false;
     }
     return true;
 }
@@ -91,14 +94,6 @@ StockTransferBill transfer(const QString &no, int from, int to)
     return b;
 }
 
-// Books and commits as the bill windows do.
-StockBillResult commit(StockBillKind kind, const QString &no, int warehouse,
-                       const std::function<StockBillResult()> &book)
-{
-    StockBillTransaction t;
-    return StockBill::bookAndCommit(t, kind, no, warehouse, book);
-}
-
 void addKinds()
 {
     QTest::addColumn<QString>("kind");
@@ -128,6 +123,8 @@ private Q_SLOTS:
     void lines();
     void takenNumberMoves_data() { addKinds(); }
     void takenNumberMoves();
+    void twoWindowsOneNumber_data();
+    void twoWindowsOneNumber();
     void failedSaveKeepsLines_data();
     void failedSaveKeepsLines();
     void savedBillsSurviveReopen();
@@ -140,8 +137,7 @@ void TestBsbyBooking::lossAndOverflow()
     OPEN(env, kind);
     const QString no = QStringLiteral("BS070105000001");
     QVERIFY(enter(StockBillKind::Loss, no, {{TestShop::MusicBox, 3}, {TestShop::TeddyBear, 2}}));
-    const StockBillResult r = commit(StockBillKind::Loss, no, 1,
-                                     [&] { return BookLossOverflowBill(lossBill(true, no)); });
+    const StockBillResult r = BookLossOverflowBill(lossBill(true, no));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.lines, 2);
     QVERIFY(!Db::shared().inTransaction());
@@ -167,8 +163,7 @@ void TestBsbyBooking::lossAndOverflow()
     // An overflow puts the quantity in; the journal's quantity is positive too.
     const QString by = NextLossOverflowNo(false, Now);
     QVERIFY(enter(StockBillKind::Overflow, by, {{TestShop::MusicBox, 4}}));
-    const StockBillResult o = commit(StockBillKind::Overflow, by, 1,
-                                     [&] { return BookLossOverflowBill(lossBill(false, by)); });
+    const StockBillResult o = BookLossOverflowBill(lossBill(false, by));
     QVERIFY2(o.ok, qPrintable(o.error));
     QCOMPARE(count("select count(*) from byd where id=?", {by}), 1);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 11);
@@ -185,8 +180,7 @@ void TestBsbyBooking::missingRowsAndShortStock()
     QVERIFY(TestDb::exec("update spxx set kc=null where id=?", {TestShop::Necklace}));
     const QString by = NextLossOverflowNo(false, Now);
     QVERIFY(enter(StockBillKind::Overflow, by, {{TestShop::Necklace, 4}}));
-    QVERIFY(commit(StockBillKind::Overflow, by, 1,
-                   [&] { return BookLossOverflowBill(lossBill(false, by)); }).ok);
+    QVERIFY(BookLossOverflowBill(lossBill(false, by)).ok);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::Necklace}), 4);
     QCOMPARE(money("select cbj from kc where spid=? and ck=1", {TestShop::Necklace}), Currency());
     QCOMPARE(count("select kc from spxx where id=?", {TestShop::Necklace}), 4);
@@ -197,13 +191,12 @@ void TestBsbyBooking::missingRowsAndShortStock()
     LossOverflowBill second = lossBill(true, bs);
     second.warehouseId = TestShop::SecondWarehouse;
     second.warehouseName = QStringLiteral("分店仓库");
-    QVERIFY(commit(StockBillKind::Loss, bs, 2, [&] { return BookLossOverflowBill(second); }).ok);
+    QVERIFY(BookLossOverflowBill(second).ok);
     QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::MusicBox}), -2);
     const QString bs2 = NextLossOverflowNo(true, Now);
     QVERIFY(bs2 != bs);
     QVERIFY(enter(StockBillKind::Loss, bs2, {{TestShop::TeddyBear, 8}}));
-    QVERIFY(commit(StockBillKind::Loss, bs2, 1,
-                   [&] { return BookLossOverflowBill(lossBill(true, bs2)); }).ok);
+    QVERIFY(BookLossOverflowBill(lossBill(true, bs2)).ok);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), -3);
     QVERIFY(totalsAgree());
 }
@@ -219,8 +212,7 @@ void TestBsbyBooking::transfers()
     const QString no = NextTransferNo(Now);
     QCOMPARE(no, QStringLiteral("DB070105000001").left(8) + no.mid(8));
     QVERIFY(enter(StockBillKind::Transfer, no, {{TestShop::MusicBox, 5}, {TestShop::TeddyBear, 2}}));
-    const StockBillResult r = commit(StockBillKind::Transfer, no, 1,
-                                     [&] { return BookStockTransfer(transfer(no, 1, 2)); });
+    const StockBillResult r = BookStockTransfer(transfer(no, 1, 2));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.lines, 2);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 5);
@@ -242,8 +234,7 @@ void TestBsbyBooking::transfers()
     const QString next = NextTransferNo(Now);
     QVERIFY(next != no);
     QVERIFY(enter(StockBillKind::Transfer, next, {{TestShop::Necklace, 3}}, 2));
-    QVERIFY(commit(StockBillKind::Transfer, next, 2,
-                   [&] { return BookStockTransfer(transfer(next, 2, 1)); }).ok);
+    QVERIFY(BookStockTransfer(transfer(next, 2, 1)).ok);
     QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::Necklace}), -3);
     QCOMPARE(count("select sum(sl) from kc where spid=?", {TestShop::Necklace}), 0);
     QVERIFY(totalsAgree());
@@ -267,50 +258,159 @@ void TestBsbyBooking::lines()
                           Case{StockBillKind::Transfer, "dbsp", "dbid", false}}) {
         const QString t = QLatin1String(c.table);
         QCOMPARE(StockBillModeOf(c.kind).lineTable, t);
-        QCOMPARE(WriteStockBillLine(c.kind, "X1", TestShop::MusicBox, 0, 1, "admin"),
-                 QStringLiteral("数量不能为0，请确认!"));
-        QCOMPARE(WriteStockBillLine(c.kind, "X1", TestShop::MusicBox, -3, 1, "admin"),
-                 QStringLiteral("数量不能为0，请确认!"));
+        const auto write = [&](int q, bool first) {
+            return WriteStockBillLine(c.kind, "X1", first, Now, TestShop::MusicBox, q, 1, "admin");
+        };
+        QCOMPARE(write(0, true).error, QStringLiteral("数量不能为0，请确认!"));
+        QCOMPARE(write(-3, true).error, QStringLiteral("数量不能为0，请确认!"));
         QCOMPARE(count("select count(*) from " + t), 0);
-        QVERIFY(WriteStockBillLine(c.kind, "X1", TestShop::MusicBox, 2, 1, "admin").isEmpty());
-        QVERIFY(Db::shared().inTransaction());
-        QVERIFY(WriteStockBillLine(c.kind, "X1", TestShop::MusicBox, 6, 1, "admin").isEmpty());
+        QVERIFY(write(2, true).ok);
+        // Each line is its own transaction: nothing is held open between lines.
+        QVERIFY(!Db::shared().inTransaction());
+        QVERIFY(write(6, false).ok);
         QCOMPARE(count("select count(*) from " + t), 1);
         QCOMPARE(StockBillLineQuantity(c.kind, "X1", TestShop::MusicBox), std::optional<int>(6));
         QCOMPARE(StockBillLineQuantity(c.kind, "X1", TestShop::TeddyBear), std::optional<int>());
         if (c.priced)
             QCOMPARE(money("select zje from " + t + " where spid=?", {TestShop::MusicBox}),
                      Currency(120));
-        QVERIFY(Db::shared().rollbackTransaction());
+        QVERIFY(DeleteStockBillLine(c.kind, "X1", TestShop::MusicBox).isEmpty());
         QCOMPARE(count("select count(*) from " + t), 0);
     }
 }
 
-// Another till saved a bill under the number meanwhile: the lines move to the next number.
+// The first line claims the number: one booked or held by another window's draft moves the
+// line to the next free number of the day; a booked number refuses later lines, their deletes
+// and the save, and leaves the booked bill as it was.
 void TestBsbyBooking::takenNumberMoves()
 {
     QFETCH(QString, kind);
     TestEnv env;
     OPEN(env, kind);
-    const QString no = NextLossOverflowNo(true, Now);
-    QVERIFY(enter(StockBillKind::Loss, no, {{TestShop::MusicBox, 1}}));
-    QVERIFY(TestDb::exec("insert into bsd(id, jbr, ck, bsrq) values(?, 1, 1, '2007-01-05')", {no}));
-    const StockBillResult r = commit(StockBillKind::Loss, no, 1,
-                                     [&] { return BookLossOverflowBill(lossBill(true, no)); });
-    QVERIFY2(r.ok, qPrintable(r.error));
-    QVERIFY(r.billNo != no);
-    QCOMPARE(count("select count(*) from bssp where bsid=?", {r.billNo}), 1);
-    QCOMPARE(count("select count(*) from bssp where bsid=?", {no}), 0);
-    QCOMPARE(count("select count(*) from tempxsph where djh=?", {r.billNo}), 1);
+    struct Case {
+        StockBillKind kind;
+        const char *header, *line;   // a booked bill of the kind
+    };
+    for (const Case &k :
+         {Case{StockBillKind::Loss, "insert into bsd(id, jbr, ck, bsrq) values(?, 1, 1, '2007-01-05')",
+               "insert into bssp(bsid, spid, sl) values(?, '0101001', 1)"},
+          Case{StockBillKind::Overflow, "insert into byd(id, jbr, ck, byrq) values(?, 1, 1, '2007-01-05')",
+               "insert into bysp(byid, spid, sl) values(?, '0101001', 1)"},
+          Case{StockBillKind::Transfer, "insert into tempxsph(bz, djh, spid, sl) values('db', ?, '0101001', 1)",
+               "insert into dbsp(dbid, spid, sl) values(?, '0101001', 1)"}}) {
+        const StockBillMode &m = StockBillModeOf(k.kind);
+        const QString no = k.kind == StockBillKind::Transfer
+                               ? NextTransferNo(Now)
+                               : NextLossOverflowNo(k.kind == StockBillKind::Loss, Now);
+        QVERIFY(TestDb::exec(QString::fromLatin1(k.header), {no}));
+        QVERIFY(TestDb::exec(QString::fromLatin1(k.line), {no}));
+        // A window that drew the number before the bill was booked.
+        const DraftLineWrite moved = WriteStockBillLine(k.kind, no, true, Now, TestShop::TeddyBear, 1,
+                                                        1, "admin");
+        QVERIFY2(moved.ok, qPrintable(moved.error));
+        QVERIFY(moved.billNo != no);
+        QCOMPARE(moved.billNo.left(8), no.left(8));
+        // Held by that draft now: the next window's first line moves on again.
+        const DraftLineWrite next = WriteStockBillLine(k.kind, moved.billNo, true, Now,
+                                                       TestShop::TeddyBear, 1, 1, "admin");
+        QVERIFY(next.ok);
+        QVERIFY(next.billNo != moved.billNo && next.billNo != no);
+        QCOMPARE(count("select count(*) from " + m.lineTable + " where " + m.billColumn + "=?",
+                       {moved.billNo}), 1);
+        // On the booked number nothing more is written, deleted or booked.
+        const QString before = snapshot();
+        const QString refused = QStringLiteral("单据%1已保存，不能再修改，请重新开单!").arg(no);
+        QCOMPARE(WriteStockBillLine(k.kind, no, false, Now, TestShop::MusicBox, 2, 1, "admin").error,
+                 refused);
+        QCOMPARE(DeleteStockBillLine(k.kind, no, TestShop::MusicBox), refused);
+        const StockBillResult r = k.kind == StockBillKind::Transfer
+                                      ? BookStockTransfer(transfer(no, 1, 2))
+                                      : BookLossOverflowBill(lossBill(k.kind == StockBillKind::Loss, no));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("单据号%1已被其他单据使用，本单未保存，请重新开单!").arg(no));
+        QCOMPARE(snapshot(), before);
+    }
+}
 
-    const QString db = NextTransferNo(Now);
-    QVERIFY(enter(StockBillKind::Transfer, db, {{TestShop::MusicBox, 1}}));
-    QVERIFY(TestDb::exec("insert into tempxsph(bz, djh, spid, sl) values('db', ?, 'x', 1)", {db}));
-    const StockBillResult t = commit(StockBillKind::Transfer, db, 1,
-                                     [&] { return BookStockTransfer(transfer(db, 1, 2)); });
-    QVERIFY2(t.ok, qPrintable(t.error));
-    QVERIFY(t.billNo != db);
-    QCOMPARE(count("select count(*) from tempxsph where djh=?", {t.billNo}), 2);
+void TestBsbyBooking::twoWindowsOneNumber_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("billKind");
+    for (const char *k : {"sqlite", "postgres"})
+        for (const auto &[bill, name] : {std::pair{StockBillKind::Loss, "loss"},
+                                         {StockBillKind::Overflow, "overflow"},
+                                         {StockBillKind::Transfer, "transfer"}})
+            QTest::addRow("%s %s", k, name) << QString::fromLatin1(k) << int(bill);
+}
+
+// Two windows opened before either saved drew the same number. The second one's first line
+// finds the number claimed and moves on; the first saves while the second still edits (and
+// holds no transaction meanwhile); the second saves after. Each bill books its own lines once,
+// also where both hold the same goods.
+void TestBsbyBooking::twoWindowsOneNumber()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, billKind);
+    const auto k = StockBillKind(billKind);
+    TestEnv env;
+    OPEN(env, kind);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    const QString drawn = k == StockBillKind::Transfer
+                              ? NextTransferNo(Now)
+                              : NextLossOverflowNo(k == StockBillKind::Loss, Now);
+    QCOMPARE(k == StockBillKind::Transfer ? NextTransferNo(Now, other)
+                                          : NextLossOverflowNo(k == StockBillKind::Loss, Now, other),
+             drawn);
+
+    const auto line = [&](Db::Connection &c, QString *no, bool first, const QString &spid, int q) {
+        const DraftLineWrite w = WriteStockBillLine(k, *no, first, Now, spid, q, 1, "admin", c);
+        QVERIFY2(w.ok, qPrintable(w.error));
+        *no = w.billNo;
+    };
+    QString mine = drawn, theirs = drawn;
+    line(Db::shared(), &mine, true, TestShop::MusicBox, 1);
+    line(other, &theirs, true, TestShop::MusicBox, 2);
+    QCOMPARE(mine, drawn);
+    QVERIFY(theirs != drawn);
+    line(Db::shared(), &mine, false, TestShop::TeddyBear, 1);
+    QVERIFY(!other.inTransaction());
+
+    // The first window saves while the second still edits its bill.
+    const auto book = [&](const QString &no, Db::Connection &c) {
+        if (k == StockBillKind::Transfer) {
+            StockTransferBill b = transfer(no, 1, 2);
+            return BookStockTransfer(b, c);
+        }
+        return BookLossOverflowBill(lossBill(k == StockBillKind::Loss, no), c);
+    };
+    const StockBillResult first = book(mine, Db::shared());
+    QVERIFY2(first.ok, qPrintable(first.error));
+    QCOMPARE(first.billNo, mine);
+    line(other, &theirs, false, TestShop::TeddyBear, 3);
+    const StockBillResult second = book(theirs, other);
+    QVERIFY2(second.ok, qPrintable(second.error));
+    QCOMPARE(second.billNo, theirs);
+    other.close();
+
+    const StockBillMode &m = StockBillModeOf(k);
+    const int rowsPerLine = k == StockBillKind::Transfer ? 2 : 1;
+    for (const auto &[no, music, teddy] : {std::tuple{mine, 1, 1}, {theirs, 2, 3}}) {
+        QCOMPARE(count("select count(*) from " + m.lineTable + " where " + m.billColumn + "=?", {no}), 2);
+        QCOMPARE(count("select sl from " + m.lineTable + " where " + m.billColumn + "=? and spid=?",
+                       {no, TestShop::MusicBox}), music);
+        QCOMPARE(count("select sl from " + m.lineTable + " where " + m.billColumn + "=? and spid=?",
+                       {no, TestShop::TeddyBear}), teddy);
+        QCOMPARE(count("select count(*) from tempxsph where djh=?", {no}), 2 * rowsPerLine);
+        QCOMPARE(count("select sum(abs(sl)) from tempxsph where djh=? and spid=?",
+                       {no, TestShop::MusicBox}), music * rowsPerLine);
+    }
+    // The stock moved by both bills exactly once.
+    const int sign = k == StockBillKind::Overflow ? 1 : -1;
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 10 + sign * 3);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 5 + sign * 4);
+    QVERIFY(totalsAgree());
 }
 
 void TestBsbyBooking::failedSaveKeepsLines_data()
@@ -343,23 +443,20 @@ void TestBsbyBooking::failedSaveKeepsLines()
     QVERIFY(TestDb::injectFailure(kind, QStringLiteral("kc"), atCommit));
     QVERIFY(enter(k, no, {{TestShop::MusicBox, 2}, {TestShop::TeddyBear, 1}}));
     const QString before = snapshot();
-    StockBillTransaction bill;
-    const StockBillResult r = StockBill::bookAndCommit(bill, k, no, 1, book);
+    const StockBillResult r = book();
     QVERIFY(!r.ok);
     QVERIFY(!r.error.isEmpty());
     QCOMPARE(snapshot(), before);
-    QVERIFY(Db::shared().inTransaction());
+    QVERIFY(!Db::shared().inTransaction());
 
-    // The trap goes (outside the bill's transaction); the lines are entered again and saved.
-    bill.rollback();
+    // The trap goes; the lines are still there and the second save books them once.
     if (kind == QLatin1String("postgres")) {
         QVERIFY(TestDb::exec("drop trigger tiq_fail_kc on kc"));
     } else {
         QVERIFY(TestDb::exec("drop trigger tiq_fail_insert_kc"));
         QVERIFY(TestDb::exec("drop trigger tiq_fail_update_kc"));
     }
-    QVERIFY(enter(k, no, {{TestShop::MusicBox, 2}, {TestShop::TeddyBear, 1}}));
-    const StockBillResult again = commit(k, no, 1, book);
+    const StockBillResult again = book();
     QVERIFY2(again.ok, qPrintable(again.error));
     QCOMPARE(count("select count(*) from tempxsph where djh=?", {no}), transferBill ? 4 : 2);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 8);
@@ -372,13 +469,13 @@ void TestBsbyBooking::savedBillsSurviveReopen()
     OPEN(env, QStringLiteral("sqlite"));
     const QString bs = NextLossOverflowNo(true, Now);
     QVERIFY(enter(StockBillKind::Loss, bs, {{TestShop::MusicBox, 1}}));
-    QVERIFY(commit(StockBillKind::Loss, bs, 1, [&] { return BookLossOverflowBill(lossBill(true, bs)); }).ok);
+    QVERIFY(BookLossOverflowBill(lossBill(true, bs)).ok);
     const QString by = NextLossOverflowNo(false, Now);
     QVERIFY(enter(StockBillKind::Overflow, by, {{TestShop::TeddyBear, 2}}));
-    QVERIFY(commit(StockBillKind::Overflow, by, 1, [&] { return BookLossOverflowBill(lossBill(false, by)); }).ok);
+    QVERIFY(BookLossOverflowBill(lossBill(false, by)).ok);
     const QString db = NextTransferNo(Now);
     QVERIFY(enter(StockBillKind::Transfer, db, {{TestShop::MusicBox, 4}}));
-    QVERIFY(commit(StockBillKind::Transfer, db, 1, [&] { return BookStockTransfer(transfer(db, 1, 2)); }).ok);
+    QVERIFY(BookStockTransfer(transfer(db, 1, 2)).ok);
     const QString expected = snapshot();
     QVERIFY(expected.contains(QStringLiteral("分店仓库")));
     const Db::Target target = Db::shared().target();

@@ -85,13 +85,27 @@ struct Shop {
         QVERIFY2(e_.isEmpty(), qPrintable(e_));                                             \
     } while (false)
 
+// Writes the lines as the quantity dialog does, the first claiming the number; the bill
+// follows the number they went to.
+bool enterLines(StockLineTarget &t, const QList<std::pair<QString, int>> &lines)
+{
+    for (const auto &[spid, q] : lines) {
+        const DraftLineWrite w = WriteStockBillLine(t.kind, t.billNo, t.firstLine, t.billDate, spid,
+                                                    q, t.warehouseId, t.operatorName);
+        if (!w.ok) {
+            qWarning("%s", qPrintable(w.error));
+            return false;
+        }
+        t.billNo = w.billNo;
+        t.firstLine = false;
+    }
+    return true;
+}
+
 // The picker as the bill window runs it, writing the lines the quantity dialog would.
 StockDialogRunner writes(const QList<std::pair<QString, int>> &lines)
 {
-    return [lines](const StockLineTarget &t) {
-        for (const auto &[spid, q] : lines)
-            QVERIFY(WriteStockBillLine(t.kind, t.billNo, spid, q, t.warehouseId, t.operatorName).isEmpty());
-    };
+    return [lines](StockLineTarget &t) { QVERIFY(enterLines(t, lines)); };
 }
 
 QStringList goodsIds(DataSet *goods)
@@ -124,11 +138,13 @@ private Q_SLOTS:
     void quantityDialog();
     void pickerLists();
     void pickerAddsAndEdits();
+    void pickerAddsWhatTheTypedSearchShows();
     void lossBillSaves();
     void lossBillLeaving();
     void failedSaveKeepsBill_data();
     void failedSaveKeepsBill();
     void kindBoxFollowsLines();
+    void twoWindowsOneNumber();
     void transferSavesAndPrints();
     void transferRefusals();
     void screenshots();
@@ -175,7 +191,9 @@ void TestBsbyWindow::modes()
     QCOMPARE(count("select sl from " + table + " where spid=?", {TestShop::MusicBox}), 2);
     if (!transfer)
         QCOMPARE(Currency::fromVariant(TestDb::scalar("select zje from " + table)), Currency(40));
-    QVERIFY(Db::shared().rollbackTransaction());
+    QCOMPARE(d.line().billNo, QStringLiteral("N1"));
+    QVERIFY(!d.line().firstLine);
+    QVERIFY(!Db::shared().inTransaction());
 }
 
 void TestBsbyWindow::quantityDialog()
@@ -268,10 +286,9 @@ void TestBsbyWindow::pickerAddsAndEdits()
     t.operatorName = QStringLiteral("admin");
     Tfrmbsbysp p(t);
     QList<double> offered;
-    p.setLineInputRunner([&](const StockLineTarget &line) {
+    p.setLineInputRunner([&](StockLineTarget &line) {
         offered << line.quantity;
-        return WriteStockBillLine(line.kind, line.billNo, line.spid, int(line.quantity) + 2,
-                                  line.warehouseId, line.operatorName).isEmpty();
+        return enterLines(line, {{line.spid, int(line.quantity) + 2}});
     });
     // F2 adds the goods under the cursor; picked again it offers its line's quantity.
     QTest::keyClick(&p, Qt::Key_F2);
@@ -291,7 +308,44 @@ void TestBsbyWindow::pickerAddsAndEdits()
     shop.env.msgs().expect(QStringLiteral("所选商品未保存，是否保存?"), Msg::No);
     p.btnExitClick();
     QCOMPARE(count("select count(*) from bssp"), 1);
-    QVERIFY(Db::shared().rollbackTransaction());
+    QCOMPARE(p.bill().billNo, QStringLiteral("BS1"));
+    QVERIFY(!p.bill().firstLine);
+    QVERIFY(!Db::shared().inTransaction());
+}
+
+// Typed text and F2 (or the add button) without Enter: the picker adds from what the search
+// shows for the text, never the row the old list had under the cursor.
+void TestBsbyWindow::pickerAddsWhatTheTypedSearchShows()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    StockLineTarget t;
+    t.kind = StockBillKind::Loss;
+    t.billNo = QStringLiteral("BS1");
+    t.warehouseId = TestShop::MainWarehouse;
+    Tfrmbsbysp p(t);
+    QStringList offered;
+    p.setLineInputRunner([&](StockLineTarget &line) {
+        offered << line.spid;
+        return false;
+    });
+    QCOMPARE(p.goods()->fieldByName(QStringLiteral("id"))->asString(), TestShop::MusicBox);
+    auto *edit = child<QLineEdit>(p, "Edit1");
+    for (const auto &[typed, byKey, added] :
+         {std::tuple{"tdx", true, QStringList{TestShop::TeddyBear}},
+          {"泰迪", false, QStringList{TestShop::TeddyBear}}, {"nothing", true, QStringList{}}}) {
+        offered.clear();
+        edit->clear();
+        edit->setFocus();
+        if (byKey) {
+            QTest::keyClicks(edit, QString::fromUtf8(typed));
+            QTest::keyClick(edit, Qt::Key_F2);
+        } else {
+            edit->setText(QString::fromUtf8(typed));   // as an input method commits it
+            QTest::mouseClick(child<QPushButton>(p, "btnAdd"), Qt::LeftButton);
+        }
+        QCOMPARE(offered, added);
+    }
 }
 
 void TestBsbyWindow::lossBillSaves()
@@ -363,7 +417,8 @@ void TestBsbyWindow::lossBillLeaving()
         w.show();
         w.setPickerRunner(writes({{TestShop::MusicBox, 1}}));
         w.btnAddClick();
-        QVERIFY(Db::shared().inTransaction());
+        // Each line was written in its own transaction; none is held while the user types.
+        QVERIFY(!Db::shared().inTransaction());
         msgs.expect(QStringLiteral("当前单据未保存，是否保存?"), answer);
         if (answer == Msg::Yes)
             msgs.expect(QStringLiteral("是否确定保存"), Msg::Yes);
@@ -373,7 +428,6 @@ void TestBsbyWindow::lossBillLeaving()
         switch (answer) {
         case Msg::Cancel:
             QVERIFY(w.isVisible());
-            QVERIFY(Db::shared().inTransaction());
             QCOMPARE(count("select count(*) from bssp"), 1);
             msgs.expect(QStringLiteral("当前单据未保存"), Msg::No);
             QTest::keyClick(&w, Qt::Key_Escape);
@@ -420,7 +474,8 @@ void TestBsbyWindow::failedSaveKeepsBill()
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 10);
     QCOMPARE(w.lines()->recordCount(), 1);
     QCOMPARE(w.billNo(), no);
-    QVERIFY(Db::shared().inTransaction());
+    QCOMPARE(count("select sl from bssp where bsid=?", {no}), 2);
+    QVERIFY(!Db::shared().inTransaction());
     QVERIFY(TestDb::exec("drop trigger tiq_fail_insert_kc"));
     QVERIFY(TestDb::exec("drop trigger tiq_fail_update_kc"));
     shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
@@ -454,6 +509,53 @@ void TestBsbyWindow::kindBoxFollowsLines()
     w.reject();
 }
 
+// Two loss windows open on the same number. The second one's first line moves its bill to the
+// next number, which its label shows; until then it shows none of the first window's lines.
+// The first saves while the second still holds its lines, and leaving the second with "No"
+// drops only its own draft.
+void TestBsbyWindow::twoWindowsOneNumber()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    auto &msgs = shop.env.msgs();
+    Tfrmbsby first;
+    Tfrmbsby second;
+    const QString drawn = first.billNo();
+    QCOMPARE(second.billNo(), drawn);
+    first.setPickerRunner(writes({{TestShop::MusicBox, 1}}));
+    first.btnAddClick();
+    QCOMPARE(first.billNo(), drawn);
+    // The second window never shows the first one's lines as its own.
+    QVERIFY(second.lines()->isEmpty());
+    second.setPickerRunner([](StockLineTarget &t) {
+        QVERIFY(t.firstLine);
+        QCOMPARE(t.billDate.date(), Now.date());
+        QVERIFY(enterLines(t, {{TestShop::MusicBox, 2}, {TestShop::TeddyBear, 1}}));
+    });
+    second.btnAddClick();
+    const QString moved = second.billNo();
+    QVERIFY(moved != drawn);
+    QVERIFY(child<QLabel>(second, "Label_dh")->text().endsWith(moved));
+    QCOMPARE(second.lines()->recordCount(), 2);
+    msgs.expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    QVERIFY(first.btnSaveClick());
+    QCOMPARE(count("select count(*) from bssp where bsid=?", {drawn}), 1);
+    QCOMPARE(count("select count(*) from tempxsph where djh=?", {drawn}), 1);
+    // The second one adds to its own bill, then leaves it.
+    second.setPickerRunner([&](StockLineTarget &t) {
+        QVERIFY(!t.firstLine);
+        QCOMPARE(t.billNo, moved);
+        QVERIFY(enterLines(t, {{TestShop::Necklace, 1}}));
+    });
+    second.btnAddClick();
+    QCOMPARE(second.lines()->recordCount(), 3);
+    msgs.expect(QStringLiteral("当前单据未保存，是否保存?"), Msg::No);
+    second.reject();
+    QCOMPARE(count("select count(*) from bssp where bsid=?", {moved}), 0);
+    QCOMPARE(count("select count(*) from bssp where bsid=?", {drawn}), 1);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 9);
+}
+
 void TestBsbyWindow::transferSavesAndPrints()
 {
     Shop shop;
@@ -472,11 +574,11 @@ void TestBsbyWindow::transferSavesAndPrints()
     QVERIFY(child<QWidget>(w, "btnPanel")->isVisibleTo(&w));
     QVERIFY(!child<QComboBox>(w, "ComboBox1")->isEnabled());
     // F3 edits the dbsp line.
-    w.setLineInputRunner([](const StockLineTarget &line) {
+    w.setLineInputRunner([](StockLineTarget &line) {
         QCOMPARE(line.quantity, 5.0);
         QVERIFY(line.kind == StockBillKind::Transfer);
-        QVERIFY(WriteStockBillLine(line.kind, line.billNo, line.spid, 6, line.warehouseId,
-                                   line.operatorName).isEmpty());
+        QVERIFY(!line.firstLine);
+        QVERIFY(enterLines(line, {{line.spid, 6}}));
     });
     QTest::keyClick(&w, Qt::Key_F3);
     QCOMPARE(count("select sl from dbsp where dbid=?", {no}), 6);
@@ -516,7 +618,7 @@ void TestBsbyWindow::transferRefusals()
     auto &msgs = shop.env.msgs();
     Tfrmckdb w;
     bool picked = false;
-    w.setPickerRunner([&](const StockLineTarget &) { picked = true; });
+    w.setPickerRunner([&](StockLineTarget &) { picked = true; });
     msgs.expect(QStringLiteral("选择调出仓库！"));
     w.btnAddClick();
     child<QComboBox>(w, "ComboBox1")->setCurrentIndex(0);
@@ -546,7 +648,8 @@ void TestBsbyWindow::screenshots()
     t.warehouseId = TestShop::MainWarehouse;
     t.billNo = QStringLiteral("BS070105000001");
     t.operatorName = QStringLiteral("admin");
-    QVERIFY(WriteStockBillLine(StockBillKind::Loss, t.billNo, TestShop::MusicBox, 2, 1, "admin").isEmpty());
+    t.kind = StockBillKind::Loss;
+    QVERIFY(enterLines(t, {{TestShop::MusicBox, 2}}));
     for (const auto &[kind, name] : {std::pair{StockBillKind::Loss, "loss"}, {StockBillKind::Overflow, "overflow"},
                                      {StockBillKind::Transfer, "transfer"}}) {
         t.kind = kind;
@@ -560,7 +663,7 @@ void TestBsbyWindow::screenshots()
     t.goodsName = QStringLiteral("音乐盒");
     Tfrmbsbyspxz d(t);
     QVERIFY(d.grab().save(screenshotPath(QStringLiteral("bsbyspxz.png"))));
-    QVERIFY(Db::shared().rollbackTransaction());
+    QVERIFY(TestDb::exec("delete from bssp"));
     {
         Tfrmbsby w;
         w.setPickerRunner(writes({{TestShop::MusicBox, 2}, {TestShop::TeddyBear, 1}}));

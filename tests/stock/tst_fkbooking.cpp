@@ -113,6 +113,8 @@ private Q_SLOTS:
     void survivesReopening();
     void takenNumberMovesOn_data() { addKinds(); }
     void takenNumberMovesOn();
+    void remarkKept_data() { addKinds(); }
+    void remarkKept();
 };
 
 // Bills: CJ1 owes 300 (older), CJ2 owes 500, CJ3 is settled. Expected: the bills' sfje|bz and
@@ -132,16 +134,16 @@ void TestFkBooking::supplier_data()
                    << QString::fromLatin1(kind);
         };
         row("all 400") << true << QString() << 400
-                        << QStringList{"CJ1|300|进货单付款300元", "CJ2|200|进货单付款100元",
+                        << QStringList{"CJ1|300|旧；进货单付款300元", "CJ2|200|旧；进货单付款100元",
                                        "CJ3|50|旧"}
                         << QStringList{gf + "|400|0|自动补差|进货单合计付款:￥400.00"};
         row("all 1000") << true << QString() << 1000
-                         << QStringList{"CJ1|300|进货单付款300元", "CJ2|600|进货单付款500元",
+                         << QStringList{"CJ1|300|旧；进货单付款300元", "CJ2|600|旧；进货单付款500元",
                                         "CJ3|50|旧"}
                          << QStringList{gf + "|-|-|自动补差|进货单合计付款:￥1,000.00",
                                         gf + "1|0|200|-|-"};
         row("one bill beyond") << false << QStringLiteral("CJ2") << 550
-                                << QStringList{"CJ1|0|旧", "CJ2|650|2007-01-05" + gf
+                                << QStringList{"CJ1|0|旧", "CJ2|650|旧；2007-01-05" + gf
                                                                 + "付款￥550.00元",
                                                "CJ3|50|旧"}
                                 << QStringList{gf + "|550|0|CJ2|进货单CJ2付款:￥550.00"};
@@ -201,19 +203,19 @@ void TestFkBooking::customer_data()
                    << QString::fromLatin1(kind);
         };
         row("one bill part") << false << QStringLiteral("XS2") << 200
-                              << QStringList{"XS1|0|旧", "XS2|300|" + memo2 + "￥200.00元",
+                              << QStringList{"XS1|0|旧", "XS2|300|旧；" + memo2 + "￥200.00元",
                                              "XS3|100|旧", "XS4|120|旧"}
                               << QStringList{kf + "|0|200|XS2"};
         row("one bill beyond") << false << QStringLiteral("XS2") << 800
-                                << QStringList{"XS1|0|旧", "XS2|600|" + memo2 + "￥800.00元",
+                                << QStringList{"XS1|0|旧", "XS2|600|旧；" + memo2 + "￥800.00元",
                                                "XS3|100|旧", "XS4|120|旧"}
                                 << QStringList{kf + "|0|-|XS2", kf + "1|0|300|-"};
         row("one bill exact") << false << QStringLiteral("XS2") << 500
-                               << QStringList{"XS1|0|旧", "XS2|600|" + memo2 + "￥500.00元",
+                               << QStringList{"XS1|0|旧", "XS2|600|旧；" + memo2 + "￥500.00元",
                                               "XS3|100|旧", "XS4|120|旧"}
                                << QStringList{kf + "|0|500|XS2"};
         row("all 400") << true << QString() << 400
-                        << QStringList{"XS1|300|销售单合计收款300元", "XS2|200|销售单合计收款100元",
+                        << QStringList{"XS1|300|旧；销售单合计收款300元", "XS2|200|旧；销售单合计收款100元",
                                        "XS3|100|旧", "XS4|120|旧"}
                         << QStringList{kf + "|0|400|自动补差"};
         row("discounted sale owes nothing") << false << QStringLiteral("XS3") << 30 << untouched
@@ -334,6 +336,37 @@ void TestFkBooking::takenNumberMovesOn()
                           "GF0701050100021|2007-01-05"}));
     // Remainder rows never disturb the serials.
     QCOMPARE(GetSupplierPaymentNo("GF"), QStringLiteral("GF070105010003"));
+}
+
+// The user's remark is data: each payment's note goes behind it and behind the notes before;
+// an empty remark simply takes the note.
+void TestFkBooking::remarkKept()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Clock::set(QDateTime(Day, QTime(10, 0)));
+    purchase("CJ1", "2007-01-01", 300, 0);
+    QVERIFY(TestDb::exec("update jhd set bz='首批货' where id='CJ1'"));
+    purchase("CJ2", "2007-01-02", 300, 0);
+    QVERIFY(TestDb::exec("update jhd set bz=null where id='CJ2'"));
+    sale("XS1", "2007-01-01", 300, 0, 0);
+    QVERIFY(TestDb::exec("update lsxsd set bz='' where id='XS1'"));
+
+    PaymentVoucher first = voucher(PaymentSide::Supplier, false, "CJ1", 80);
+    QVERIFY(BookPartnerPayment(PaymentSide::Supplier, first).ok);
+    PaymentVoucher second = voucher(PaymentSide::Supplier, false, "CJ1", 20);
+    second.voucherNo = GetSupplierPaymentNo("GF");
+    QVERIFY(BookPartnerPayment(PaymentSide::Supplier, second).ok);
+    QVERIFY(BookPartnerPayment(PaymentSide::Supplier,
+                               voucher(PaymentSide::Supplier, false, "CJ2", 50)).ok);
+    QVERIFY(BookPartnerPayment(PaymentSide::Customer,
+                               voucher(PaymentSide::Customer, true, {}, 60)).ok);
+    QCOMPARE(rows("select id,bz from jhd order by id"),
+             (QStringList{"CJ1|首批货；2007-01-05" + Gf + "付款￥80.00元；2007-01-05"
+                              + second.voucherNo + "付款￥20.00元",
+                          "CJ2|2007-01-05GF070105010003付款￥50.00元"}));
+    QCOMPARE(rows("select id,bz from lsxsd"), QStringList{"XS1|销售单合计收款60元"});
 }
 
 // Both vouchers booked, the library closed and opened again: everything they wrote is there.

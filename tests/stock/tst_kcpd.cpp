@@ -1,4 +1,5 @@
 #include "stock/kcpd.h"
+#include "stock/bsby_booking.h"
 #include "stock/kcpd_booking.h"
 
 #include "core/Globals.h"
@@ -6,6 +7,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/text/Clock.h"
+#include "platform/text/Currency.h"
+#include "platform/ui/DataGrid.h"
 #include "shop/Globalsjxc.h"
 #include "shop/tsxx.h"
 #include "support/TestDb.h"
@@ -31,6 +34,11 @@ int count(const QString &sql, const QVariantList &values = {})
     return TestDb::scalar(sql, values).toInt();
 }
 
+Currency money(const QString &sql, const QVariantList &values = {})
+{
+    return Currency::fromVariant(TestDb::scalar(sql, values));
+}
+
 QString snapshot()
 {
     return TestDb::snapshot({
@@ -50,6 +58,22 @@ bool totalsAgree()
     return count("select count(*) from spxx s where coalesce(s.kc,0) <>"
                  " (select coalesce(sum(k.sl),0) from kc k where k.spid=s.id)")
            == 0;
+}
+
+// Every stock row holds what the movement journal says moved into its warehouse (the opening
+// stock included), and no journal row names a goods item and warehouse without a stock row.
+bool stockFollowsJournal()
+{
+    const QString journal = QStringLiteral(
+        "(select j.spid, c.id as ck, sum(case when j.bz in ('xs', 'xt', 'bs') then -j.sl"
+        " else j.sl end) as sl from tempxsph j join ckxx c on c.ckmc=j.ck group by j.spid, c.id) j");
+    return count("select count(*) from kc k left join " + journal
+                 + " on j.spid=k.spid and j.ck=k.ck where coalesce(j.sl,0)<>coalesce(k.sl,0)")
+               == 0
+           && count("select count(*) from " + journal
+                    + " where j.sl<>0 and not exists (select 1 from kc k where k.spid=j.spid"
+                      " and k.ck=j.ck)")
+                  == 0;
 }
 
 // Counts as the dialog stores them (stock seen read first) and saves the header.
@@ -154,6 +178,8 @@ private Q_SLOTS:
     void twoWarehouses();
     void failedApplyChangesNothing_data();
     void failedApplyChangesNothing();
+    void applyBesideAnotherWindow_data() { addKinds(); }
+    void applyBesideAnotherWindow();
     void deleteIsWhole_data() { addKinds(); }
     void deleteIsWhole();
     void appliedSurvivesReopen();
@@ -209,7 +235,8 @@ void TestKcpd::applyCorrectsStock()
     QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 2, 7, 20)", {TestShop::MusicBox}));
     QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 6}, {TestShop::TeddyBear, 1, 5},
                               {TestShop::Necklace, 1, 4}}));
-    // Stock moved after counting is overwritten by the count.
+    // Stock moved after counting is overwritten by the count; the bill books the difference
+    // to the stock overwritten, so that the journal keeps up with the stock.
     QVERIFY(TestDb::exec("update kc set sl=1 where spid=? and ck=1", {TestShop::TeddyBear}));
     const StocktakeResult r = apply(Pd);
     QVERIFY2(r.ok, qPrintable(r.error));
@@ -229,9 +256,34 @@ void TestKcpd::applyCorrectsStock()
                    {bs, TestShop::MusicBox, QString("盘点库存报损,盘点单:" + Pd)}), 2);
     QCOMPARE(count("select count(*) from bssp"), 1);
     QCOMPARE(count("select count(*) from byd where id=? and bz=?", {by, QString("盘点库存报溢,盘点单:" + Pd)}), 1);
-    QCOMPARE(count("select sl from bysp where byid=? and spid=?", {by, TestShop::TeddyBear}), 2);
+    QCOMPARE(count("select sl from bysp where byid=? and spid=?", {by, TestShop::TeddyBear}), 4);
     QCOMPARE(count("select count(*) from bysp"), 1);
-    QCOMPARE(count("select count(*) from tempxsph where bz in ('bs', 'by')"), 0);
+    // Booked as loss and overflow bills are: the row's cost price, the amount and one journal
+    // row per line, signed so that the stock moved exactly by what the journal holds.
+    struct Booked {
+        const char *kind;
+        QString billNo, spid;
+        int quantity;
+        Currency price, amount;
+        const char *what;
+    };
+    for (const Booked &b : {Booked{"bs", bs, TestShop::MusicBox, 2, Currency(20), Currency(40), "商品报损"},
+                            Booked{"by", by, TestShop::TeddyBear, 4, Currency(30), Currency(120), "商品报溢"}}) {
+        const QString lines = b.kind == QLatin1String("bs") ? "bssp where bsid=?" : "bysp where byid=?";
+        QCOMPARE(money("select dj from " + lines, {b.billNo}), b.price);
+        QCOMPARE(money("select zje from " + lines, {b.billNo}), b.amount);
+        const QVariantList key{b.billNo, b.spid, QString::fromLatin1(b.kind)};
+        QCOMPARE(count("select count(*) from tempxsph where djh=? and spid=? and bz=? and ck='主仓库'"
+                       " and jbr='李四' and ywf=?", {b.billNo, b.spid, QString::fromLatin1(b.kind),
+                                                     QString::fromUtf8(b.what)}), 1);
+        QCOMPARE(count("select sl from tempxsph where djh=? and spid=? and bz=?", key), b.quantity);
+        QCOMPARE(money("select dj from tempxsph where djh=? and spid=? and bz=?", key), b.price);
+        QCOMPARE(money("select zje from tempxsph where djh=? and spid=? and bz=?", key), b.amount);
+    }
+    QCOMPARE(8 - count("select sum(sl) from tempxsph where bz='bs' and spid=?", {TestShop::MusicBox}),
+             6);
+    QCOMPARE(1 + count("select sum(sl) from tempxsph where bz='by' and spid=?", {TestShop::TeddyBear}),
+             5);
     QVERIFY(totalsAgree());
     // Applied once only.
     const QString before = snapshot();
@@ -261,6 +313,7 @@ void TestKcpd::differencesMakeTheirBills()
     QFETCH(int, overflowBills);
     TestEnv env;
     OPEN(env, kind);
+    QVERIFY(stockFollowsJournal());
     QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, counted}}));
     const StocktakeResult r = apply(Pd);
     QVERIFY2(r.ok, qPrintable(r.error));
@@ -272,6 +325,7 @@ void TestKcpd::differencesMakeTheirBills()
     if (lossBills)
         QCOMPARE(count("select sl from bssp"), 10 - counted);
     QVERIFY(totalsAgree());
+    QVERIFY(stockFollowsJournal());
 }
 
 void TestKcpd::twoWarehouses()
@@ -322,6 +376,56 @@ void TestKcpd::failedApplyChangesNothing()
     QVERIFY(!r.error.isEmpty());
     QCOMPARE(snapshot(), before);
     QVERIFY(!Db::shared().inTransaction());
+}
+
+// Another copy of the program has a loss bill in progress under the number the apply's loss
+// bill would draw, and still shows the stock-take as pending. The apply's bill takes the next
+// number; the other bill books its own line alone; the other copy's apply is refused; the
+// journal follows the stock throughout.
+void TestKcpd::applyBesideAnotherWindow()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}, {TestShop::TeddyBear, 1, 6}}));
+    const QString drawn = NextLossOverflowNo(true, Now, other);
+    const DraftLineWrite line = WriteStockBillLine(StockBillKind::Loss, drawn, true, Now,
+                                                   TestShop::TeddyBear, 2, 1, "admin", other);
+    QVERIFY2(line.ok, qPrintable(line.error));
+    QCOMPARE(line.billNo, drawn);
+
+    const StocktakeResult r = apply(Pd);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.lossBills.size(), 1);
+    QVERIFY(r.lossBills.first() != drawn);
+    QCOMPARE(count("select count(*) from bssp where bsid=?", {drawn}), 1);
+
+    LossOverflowBill b;
+    b.billNo = drawn;
+    b.warehouseId = TestShop::MainWarehouse;
+    b.warehouseName = QStringLiteral("主仓库");
+    b.handlerId = TestShop::Employee;
+    b.operatorName = QStringLiteral("admin");
+    b.moment = Now;
+    const StockBillResult booked = BookLossOverflowBill(b, other);
+    QVERIFY2(booked.ok, qPrintable(booked.error));
+    QCOMPARE(count("select count(*) from tempxsph where djh=?", {drawn}), 1);
+    StocktakeApply again;
+    again.stocktakeNo = Pd;
+    again.handlerId = TestShop::Employee;
+    again.operatorName = QStringLiteral("admin");
+    again.moment = Now;
+    const QString before = snapshot();
+    QCOMPARE(ApplyStocktake(again, other).error, QStringLiteral("该盘点已生效!"));
+    QCOMPARE(snapshot(), before);
+    other.close();
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 7);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 4);
+    QVERIFY(stockFollowsJournal());
+    QVERIFY(totalsAgree());
 }
 
 void TestKcpd::deleteIsWhole()
@@ -378,6 +482,12 @@ void TestKcpd::windowCountsAndSaves()
     w.setLineInputRunner(countsAs(6));
     w.DBGridEh2DblClick();
     QCOMPARE(w.counted()->recordCount(), 1);
+    // The counted line with its goods' name and unit, the stock seen and the count, summed.
+    const auto *counted = child<DataGrid>(w, "DBGridEh1");
+    QCOMPARE((QStringList{counted->cellText(0, 0), counted->cellText(0, 1), counted->cellText(0, 2),
+                          counted->cellText(0, 3), counted->cellText(0, 4)}),
+             (QStringList{TestShop::MusicBox, "音乐盒", "个", "10", "6"}));
+    QCOMPARE(counted->footerText(4, 0), QStringLiteral("6"));
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("kcpd_count.png"))));
     // Saved without a counting person: refused.
     env.msgs().expect(QStringLiteral("请选择盘点人"));
@@ -497,12 +607,16 @@ void TestKcpd::windowListActions()
     QVERIFY(TestDb::exec("update spxx set jy=1 where id=?", {TestShop::TeddyBear}));
     Tfrmkcpd w;
     child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    // The list page says what the apply overwrites before the user chooses it.
+    QVERIFY(child<QLabel>(w, "lblApplyHint")->text().contains(QStringLiteral("盘点后发生的")));
+    QVERIFY(child<QLabel>(w, "lblApplyHint")->text().contains(QStringLiteral("也被覆盖")));
     QVERIFY(selectStocktake(w, Pd));
     w.BitBtn2Click();
     // "修改" on the line of an item disabled since: that item's count is edited.
     QCOMPARE(w.counted()->recordCount(), 2);
     w.counted()->setRecNo(2);
     QCOMPARE(w.counted()->fieldByName("id")->asString(), TestShop::TeddyBear);
+    QCOMPARE(w.counted()->fieldByName("spmc")->asString(), QStringLiteral("泰迪熊"));
     w.setLineInputRunner([](const StocktakeLineTarget &t) {
         QCOMPARE(t.spid, TestShop::TeddyBear);
         countsAs(2)(t);

@@ -1,6 +1,8 @@
 // Books purchase, purchase-return, sales and sales-return bills, supplier payments, customer
-// receipts, loss, overflow and transfer bills and stock-takes at random in a loop through the windows' own routines until it
-// is killed: the child of the booking kill test. Arguments: the library file and a seed.
+// receipts, loss, overflow and transfer bills and stock-takes at random in a loop through the
+// windows' own routines until it is killed: the child of the booking kill test. Arguments: the
+// shop and a seed. The shop is a library file, or "pg:<host>:<port>:<user>:<database>" on a
+// server; "stock:" before it books only the stock bills, stock-takes and cost-price edits.
 
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
@@ -15,7 +17,6 @@
 #include "shop/xsth_booking.h"
 #include "stock/bsby_booking.h"
 #include "stock/kcpd_booking.h"
-#include "stock/stockbill_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -247,8 +248,8 @@ int salesReturn(QRandomGenerator &random)
     return 0;
 }
 
-// A loss, an overflow or a transfer: its lines entered one by one in the bill's own
-// transaction, then booked inside it and committed, as the bill windows do.
+// A loss, an overflow or a transfer: its lines entered one by one, each in its own transaction
+// (the first claiming the number), then booked in one transaction, as the bill windows do.
 int stockBill(QRandomGenerator &random)
 {
     const int pick = int(random.bounded(3));
@@ -256,18 +257,19 @@ int stockBill(QRandomGenerator &random)
                                : pick == 1 ? StockBillKind::Overflow
                                            : StockBillKind::Transfer;
     const int w = int(random.bounded(2));
-    const QString no = kind == StockBillKind::Transfer
-                           ? NextTransferNo(BillDate)
-                           : NextLossOverflowNo(kind == StockBillKind::Loss, BillDate);
-    StockBillTransaction bill;
+    QString no = kind == StockBillKind::Transfer
+                     ? NextTransferNo(BillDate)
+                     : NextLossOverflowNo(kind == StockBillKind::Loss, BillDate);
     const int n = 1 + int(random.bounded(3));
     for (int i = 0; i < n; ++i) {
-        const QString e = WriteStockBillLine(kind, no, goods.at(i), 1 + int(random.bounded(5)),
-                                             warehouses[w], QStringLiteral("admin"));
-        if (!e.isEmpty()) {
-            std::fprintf(stderr, "stock line: %s\n", qPrintable(e));
+        const DraftLineWrite l =
+            WriteStockBillLine(kind, no, i == 0, BillDate, goods.at(i), 1 + int(random.bounded(5)),
+                               warehouses[w], QStringLiteral("admin"));
+        if (!l.ok) {
+            std::fprintf(stderr, "stock line: %s\n", qPrintable(l.error));
             return 12;
         }
+        no = l.billNo;
     }
     StockBillResult r;
     if (kind == StockBillKind::Transfer) {
@@ -280,7 +282,7 @@ int stockBill(QRandomGenerator &random)
         b.handlerName = QStringLiteral("张三");
         b.operatorName = QStringLiteral("admin");
         b.moment = BillDate;
-        r = StockBill::bookAndCommit(bill, kind, no, warehouses[w], [&] { return BookStockTransfer(b); });
+        r = BookStockTransfer(b);
     } else {
         LossOverflowBill b;
         b.loss = kind == StockBillKind::Loss;
@@ -291,7 +293,7 @@ int stockBill(QRandomGenerator &random)
         b.handlerName = QStringLiteral("张三");
         b.operatorName = QStringLiteral("admin");
         b.moment = BillDate;
-        r = StockBill::bookAndCommit(bill, kind, no, warehouses[w], [&] { return BookLossOverflowBill(b); });
+        r = BookLossOverflowBill(b);
     }
     if (!r.ok) {
         std::fprintf(stderr, "stock book: %s\n", qPrintable(r.error));
@@ -333,6 +335,13 @@ int stocktake(QRandomGenerator &random)
     return 0;
 }
 
+// The cost-price editor: the goods item's cost in every warehouse.
+int costEdit(QRandomGenerator &random)
+{
+    SetCostPrice(goods.at(int(random.bounded(3))), Currency(1 + int(random.bounded(60))));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -341,12 +350,30 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-    if (!Db::shared().open(Db::Target::library(args.at(1)))) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(args.at(1)));
+    QString shop = args.at(1);
+    const bool stockOnly = shop.startsWith(QLatin1String("stock:"));
+    if (stockOnly)
+        shop = shop.mid(6);
+    const QStringList server = shop.split(QLatin1Char(':'));
+    const Db::Target target =
+        server.size() == 5 && server.first() == QLatin1String("pg")
+            ? Db::Target::postgres(server.at(1), server.at(2).toInt(), server.at(4), server.at(3),
+                                   QString())
+            : Db::Target::library(shop);
+    if (!Db::shared().open(target)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(shop));
         return 3;
     }
     QRandomGenerator random(args.at(2).toUInt());
     BillDate = QDateTime(QDate(2007, 1, 5), QTime(10, 0));
+    while (stockOnly) {
+        const int kind = int(random.bounded(4));
+        const int failed = kind < 2    ? stockBill(random)
+                           : kind == 2 ? stocktake(random)
+                                       : costEdit(random);
+        if (failed)
+            return failed;
+    }
     for (;;) {
         const int kind = int(random.bounded(7));
         const int failed = kind == 0   ? purchase(random)
