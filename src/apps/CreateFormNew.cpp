@@ -539,6 +539,7 @@ void TfrmMdiChildNew::FormCreate()
         && ShopIni().readBool(CurAppTitle, QStringLiteral("ClassDisplay"), true)
         && DataFormHooks::ShowClassTree())
         DataFormHooks::ShowClassTree()(*this);
+    placeClassTreeButtons();
     try {
         ApplyDisplayFormats(m_source, CurAppTitle);
     } catch (const DbError &) {
@@ -1802,11 +1803,13 @@ T *TfrmMdiChildNew::tool(const char *name) const
 
 void TfrmMdiChildNew::buildDesignTools()
 {
-    auto *bar = new QToolBar(QStringLiteral("设计工具条"), this);
+    QToolBar *bar = new QToolBar(QStringLiteral("设计工具条"), this);
     bar->setObjectName(QStringLiteral("ToolBar2"));
+    // A line of its own: the bar is long.
+    addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, bar);
     bar->setVisible(CreatingDataWindow);
-    const auto add = [this, bar](const char *name, const QString &text,
+    const auto add = [this, &bar](const char *name, const QString &text,
                                  void (TfrmMdiChildNew::*handler)()) {
         QAction *a = bar->addAction(text);
         a->setObjectName(QLatin1String(name));
@@ -1833,7 +1836,13 @@ void TfrmMdiChildNew::buildDesignTools()
     add("ToolButton33", QStringLiteral("字体设置"), nullptr);
     add("ToolButton34", QStringLiteral("显示网格线"), nullptr);
     add("ToolButton35", QStringLiteral("字段列表"), nullptr);
-    bar->addSeparator();
+    // The formatting tools go on on a second line: one line would be twice a screen's width.
+    auto *line2 = new QToolBar(QStringLiteral("设计工具条"), this);
+    line2->setObjectName(QStringLiteral("ToolBar2Format"));
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, line2);
+    line2->setVisible(CreatingDataWindow);
+    bar = line2;
 
     auto *fontName = new QFontComboBox(bar);
     fontName->setObjectName(QStringLiteral("FontName"));
@@ -1987,6 +1996,7 @@ void TfrmMdiChildNew::menuDesignModeClick()
 {
     QToolBar *bar = tool<QToolBar>("ToolBar2");
     bar->setVisible(bar->isHidden());
+    tool<QToolBar>("ToolBar2Format")->setVisible(!bar->isHidden());
     if (QAction *item = tool<QAction>("mnuDesign")) {
         const QSignalBlocker block(item);
         item->setChecked(!bar->isHidden());
@@ -2143,7 +2153,7 @@ void TfrmMdiChildNew::EditCalcField(QWidget *control)
     if (!::EditCalcField(name, expression, round, this))
         return;
     const QString stored = name + u':' + expression;
-    m_layout.writeString(QStringLiteral("CalcField"), edit->objectName(), stored + u' ');
+    m_layout.writeString(QStringLiteral("CalcField"), edit->objectName(), stored);
     indexLayout();
     edit->setProperty("stored", stored);
     edit->setToolTip(stored + u' ');
@@ -2447,10 +2457,14 @@ void TfrmMdiChildNew::Label_CaptionChange()
     QWidget *w = selectedControl();
     if (text.isEmpty() || !w || !DesignToolActsOn(DesignTool::Caption, Kind(kindOf(w))))
         return;
-    if (auto *label = qobject_cast<QLabel *>(w))
+    if (auto *label = qobject_cast<QLabel *>(w)) {
         label->setText(text);
-    else if (auto *check = qobject_cast<QCheckBox *>(w))
+        // A longer caption widens its label, as a caption label sizes itself.
+        if (label->sizeHint().width() > label->width())
+            label->resize(label->sizeHint().width(), label->height());
+    } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
         check->setText(text);
+    }
 }
 
 void TfrmMdiChildNew::Label_CaptionEnter()
@@ -2492,6 +2506,8 @@ void TfrmMdiChildNew::btnSizeClick()
     if (!panel || !splitter)
         return;
     m_classTreeWidth = panel->width();
+    // Fixed, or the splitter would keep the tree's own minimum.
+    panel->setFixedWidth(1);
     const QList<int> sizes = splitter->sizes();
     splitter->setSizes({1, std::max(1, sizes.value(0) + sizes.value(1) - 1)});
     if (auto *hide = findChild<QToolButton *>(QStringLiteral("btnSize")))
@@ -2511,6 +2527,8 @@ void TfrmMdiChildNew::btnSize1Click()
     if (!panel || !splitter)
         return;
     const int width = m_classTreeWidth > 9 ? m_classTreeWidth : 180;
+    panel->setMinimumWidth(0);
+    panel->setMaximumWidth(QWIDGETSIZE_MAX);
     panel->show();
     const QList<int> sizes = splitter->sizes();
     splitter->setSizes({width, std::max(1, sizes.value(0) + sizes.value(1) - width)});
@@ -2521,6 +2539,29 @@ void TfrmMdiChildNew::btnSize1Click()
         hide->show();
         hide->raise();
     }
+}
+
+void TfrmMdiChildNew::placeClassTreeButtons()
+{
+    const FormSearch *search = FormSearch::of(*this);
+    QWidget *panel = search ? search->treePanel() : nullptr;
+    auto *central = findChild<QWidget *>(QStringLiteral("FormCentral"));
+    if (!panel || !central)
+        return;
+    auto *hide = new QToolButton(central);
+    hide->setObjectName(QStringLiteral("btnSize"));
+    hide->setToolTip(QStringLiteral("不显示分类窗口"));
+    hide->setText(QStringLiteral("‹"));
+    hide->setGeometry(std::max(0, panel->width() - 2), 100, 10, 40);
+    hide->setVisible(!panel->isHidden());
+    connect(hide, &QToolButton::clicked, this, [this] { btnSizeClick(); });
+    auto *show = new QToolButton(central);
+    show->setObjectName(QStringLiteral("btnSize1"));
+    show->setToolTip(QStringLiteral("显示分类窗口"));
+    show->setText(QStringLiteral("›"));
+    show->setGeometry(-2, 100, 10, 40);
+    show->hide();
+    connect(show, &QToolButton::clicked, this, [this] { btnSize1Click(); });
 }
 
 void TfrmMdiChildNew::ClassComboxChange(int index)

@@ -185,6 +185,7 @@ protected:
 private:
     void FormCreate();
     void buildDesignTools();
+    void placeClassTreeButtons();
     void watchControls(QWidget *widget);
     void applyStyleTool(QAction *button, int bit);
     void reopenAfterDesign();

@@ -854,20 +854,22 @@ void FormDetails::PageControl2Change(int index)
 void FormDetails::UpdateDesignToolBar()
 {
     // The switch "窗体设计" is always there; every other tool works only in design mode.
-    QToolBar *bar = m_form.findChild<QToolBar *>(QStringLiteral("ToolBar2"));
     QAction *design = m_form.findChild<QAction *>(QStringLiteral("Design1"));
-    if (!bar)
-        return;
     const bool on = m_form.DesignOn();
-    for (QAction *a : bar->actions()) {
-        if (a == design || a->isSeparator())
+    // The bar and its second line.
+    for (QToolBar *bar : m_form.findChildren<QToolBar *>()) {
+        if (!bar->objectName().startsWith(QLatin1String("ToolBar2")))
             continue;
-        a->setEnabled(on);
-        if (QWidget *w = bar->widgetForAction(a))
-            w->setEnabled(on);
+        for (QAction *a : bar->actions()) {
+            if (a == design || a->isSeparator())
+                continue;
+            a->setEnabled(on);
+            if (QWidget *w = bar->widgetForAction(a))
+                w->setEnabled(on);
+        }
     }
     if (on)
-        if (QWidget *name = bar->findChild<QWidget *>(QStringLiteral("FontName")))
+        if (QWidget *name = m_form.findChild<QWidget *>(QStringLiteral("FontName")))
             name->setFocus();
 }
 
@@ -1401,8 +1403,8 @@ void FormDetails::FormResize()
 
 void FormDetails::FormKeyDown(QKeyEvent *event)
 {
-    ShiftHeld = event->modifiers() == Qt::ShiftModifier
-                || (event->key() == Qt::Key_Shift && event->modifiers() == Qt::ShiftModifier);
+    // The Shift key's own press comes without the Shift modifier (Qt leaves it out).
+    ShiftHeld = event->key() == Qt::Key_Shift || event->modifiers() == Qt::ShiftModifier;
 }
 
 void FormDetails::FormKeyUp() { ShiftHeld = false; }
