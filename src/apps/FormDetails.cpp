@@ -38,7 +38,6 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QColorDialog>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -1024,8 +1023,7 @@ void FormDetails::btnBackColorClick()
     if (surfaces.isEmpty())
         return;
     QWidget *content = surfaces.at(page)->content();
-    const QColor chosen =
-        QColorDialog::getColor(content->palette().color(QPalette::Window), &m_form);
+    const QColor chosen = ChooseColor(content->palette().color(QPalette::Window), &m_form);
     if (!chosen.isValid())
         return;
     for (QWidget *w : {content, DetailGridPanel}) {

@@ -8,6 +8,7 @@
 
 #include "apps/AppsInstall.h"
 #include "apps/CreateFormNew.h"
+#include "apps/DataFormHooks.h"
 #include "apps/FormDetails.h"
 #include "apps/FormSearch.h"
 #include "apps/designer/Panelsizerok.h"
@@ -616,7 +617,22 @@ private Q_SLOTS:
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
         QVERIFY(ds->isEditing());
+
+        // Yes with a post that is refused: the refusal, and the record still being edited.
+        ds->BeforePost = [](DataSet &) {
+            Msg::error(QStringLiteral("名称必须输入!"));
+            DataSet::abort();
+        };
+        ds->fieldByName("name")->setAsString(QStringLiteral("丙"));
+        m_env->msgs().expect(QStringLiteral("正在编辑当前的数据记录，要保存退出吗?"), Msg::Yes);
+        m_env->msgs().expect(QStringLiteral("名称必须输入!"));
+        QVERIFY(!form->close());
+        QVERIFY(m_env->msgs().pending().isEmpty());
+        QVERIFY(form->isVisible());
+        QVERIFY(ds->isEditing());
+        QCOMPARE(ds->fieldByName("name")->asString(), QStringLiteral("丙"));
         ds->cancel();
+        ds->BeforePost = {};
 
         // A changed layout: Cancel stays, unsaved.
         const QString before = storedLayout(m_id);
@@ -736,6 +752,25 @@ private Q_SLOTS:
         doubleClick(child(*form, "DBImage0"));
         QCOMPARE(shown, 1);
         form->setLayoutChanged(false);
+    }
+
+    // "打印预览": the card while it shows, else the grid's preview.
+    void printPreviewFollowsTheView()
+    {
+        int cards = 0;
+        auto form = openForm();
+        DataFormHooks::PrintDataForm() = [&cards](TfrmMdiChildNew &) { ++cards; };
+        int grids = 0;
+        QAction *gridPreview = action(*form, "MenuItem1");
+        QVERIFY(gridPreview);
+        gridPreview->disconnect();
+        QObject::connect(gridPreview, &QAction::triggered, [&grids] { ++grids; });
+        form->ToolButton3Click();
+        QCOMPARE(cards, 1);
+        action(*form, "btnCard")->trigger();
+        form->ToolButton3Click();
+        QCOMPARE(cards, 1);
+        QCOMPARE(grids, 1);
     }
 
     // ---- the class-tree panel ------------------------------------------------------------
