@@ -168,6 +168,14 @@ private:
     std::unique_ptr<TestEnv> m_env;
     int m_id = 0;
 
+    // The layout's save on both database kinds (the server one when it is given).
+    static void bothKinds()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgres") << QStringLiteral("postgres");
+    }
+
 private Q_SLOTS:
     void initTestCase() { InstallGridWindow(); }
     void init()
@@ -450,8 +458,15 @@ private Q_SLOTS:
 
     // ---- decorations -----------------------------------------------------------------------
 
+    void decorationsSavedAndReopened_data() { bothKinds(); }
     void decorationsSavedAndReopened()
     {
+        QFETCH(QString, kind);
+        if (kind != QStringLiteral("sqlite")) {
+            TIQ_OPEN_FRESH(*m_env, kind);
+            m_id = makeDesignApp();
+            QVERIFY(m_id);
+        }
         QImage img(16, 16, QImage::Format_RGB32);
         img.fill(Qt::darkGreen);
         const QString picture = m_env->path("logo.jpeg");
@@ -607,8 +622,15 @@ private Q_SLOTS:
 
     // ---- closing -------------------------------------------------------------------------
 
+    void closingQuestions_data() { bothKinds(); }
     void closingQuestions()
     {
+        QFETCH(QString, kind);
+        if (kind != QStringLiteral("sqlite")) {
+            TIQ_OPEN_FRESH(*m_env, kind);
+            m_id = makeDesignApp();
+            QVERIFY(m_id);
+        }
         auto form = openForm();
         DataSet *ds = form->dataSource()->dataSet();
         // A record being edited: Cancel stays.
@@ -644,7 +666,7 @@ private Q_SLOTS:
         QCOMPARE(storedLayout(m_id), before);
 
         // Yes with a save that fails: said, and open with its layout.
-        QVERIFY(TestDb::injectFailure(QStringLiteral("sqlite"), QStringLiteral("usys_system")));
+        QVERIFY(TestDb::injectFailure(kind, QStringLiteral("usys_system")));
         m_env->msgs().expect(QStringLiteral("保存定义的屏幕吗?"), Msg::Yes);
         m_env->msgs().expect(QStringLiteral("注入的故障"));
         QVERIFY(!form->close());
