@@ -2689,17 +2689,18 @@ bool TfrmMdiChildNew::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ChildAdded: {
+        // A control made on a page, or an inner widget of one.
         QObject *child = static_cast<QChildEvent *>(event)->child();
-        if (child->isWidgetType() && watched != tool<QLineEdit>("Label_Caption"))
+        if (child->isWidgetType())
             watchControls(static_cast<QWidget *>(child));
         break;
     }
     case QEvent::FocusIn:
-        if (watched == tool<QLineEdit>("Label_Caption"))
+        if (watched->objectName() == QLatin1String("Label_Caption"))
             Label_CaptionEnter();
         break;
     case QEvent::FocusOut:
-        if (watched == tool<QLineEdit>("Label_Caption"))
+        if (watched->objectName() == QLatin1String("Label_Caption"))
             Label_CaptionExit();
         break;
     case QEvent::MouseButtonRelease: {
