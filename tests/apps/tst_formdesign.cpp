@@ -41,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -701,6 +702,10 @@ private Q_SLOTS:
         auto *splitter = child<QSplitter>(*form, "Splitter1");
         splitter->setSizes({150, 900});
         QCoreApplication::processEvents();
+        child<QCheckBox>(*form, "chkcarry")->setChecked(true);
+        auto *carried = child<QListWidget>(*form, "FieldListBox");
+        QVERIFY(carried && carried->count() > 1);
+        carried->item(1)->setCheckState(Qt::Checked);
         CurAppShortCut = true;
         const QString exits = QStringLiteral("select count(*) from usys_log where 类型 = ? and "
                                              "应用名称 = ?");
@@ -714,6 +719,7 @@ private Q_SLOTS:
         QVERIFY(ini.valueExists(Title + QStringLiteral("_detail1"), "Grid_Columns"));
         QVERIFY(ini.valueExists(Title + QStringLiteral("_detail2"), "Grid_Columns"));
         QVERIFY(!CurAppShortCut);
+        QCOMPARE(ini.readString(Title, "CarryFieldList", "?"), carried->item(1)->text());
         QCOMPARE(TestDb::scalar(exits, {QStringLiteral("退出"), Title}).toInt(), 1);
     }
 
