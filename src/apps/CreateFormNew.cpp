@@ -2501,43 +2501,41 @@ void TfrmMdiChildNew::ToolButton3Click()
 void TfrmMdiChildNew::btnSizeClick()
 {
     const FormSearch *search = FormSearch::of(*this);
-    QWidget *panel = search ? search->treePanel() : nullptr;
-    auto *splitter = findChild<QSplitter *>(QStringLiteral("Splitter1"));
-    if (!panel || !splitter)
-        return;
-    m_classTreeWidth = panel->width();
-    // Fixed, or the splitter would keep the tree's own minimum.
-    panel->setFixedWidth(1);
-    const QList<int> sizes = splitter->sizes();
-    splitter->setSizes({1, std::max(1, sizes.value(0) + sizes.value(1) - 1)});
-    if (auto *hide = findChild<QToolButton *>(QStringLiteral("btnSize")))
-        hide->hide();
-    if (auto *show = findChild<QToolButton *>(QStringLiteral("btnSize1"))) {
-        show->move(-2, show->y());
-        show->show();
-        show->raise();
+    if (QWidget *panel = search ? search->treePanel() : nullptr) {
+        m_classTreeWidth = panel->width();
+        sizeClassTree(1);
     }
 }
 
-void TfrmMdiChildNew::btnSize1Click()
+void TfrmMdiChildNew::btnSize1Click() { sizeClassTree(m_classTreeWidth > 9 ? m_classTreeWidth : 180); }
+
+void TfrmMdiChildNew::sizeClassTree(int width)
 {
     const FormSearch *search = FormSearch::of(*this);
     QWidget *panel = search ? search->treePanel() : nullptr;
     auto *splitter = findChild<QSplitter *>(QStringLiteral("Splitter1"));
     if (!panel || !splitter)
         return;
-    const int width = m_classTreeWidth > 9 ? m_classTreeWidth : 180;
-    panel->setMinimumWidth(0);
-    panel->setMaximumWidth(QWIDGETSIZE_MAX);
-    panel->show();
+    const bool strip = width <= 1;
+    if (strip) {
+        // Fixed, or the splitter would keep the tree's own minimum.
+        panel->setFixedWidth(1);
+    } else {
+        panel->setMinimumWidth(0);
+        panel->setMaximumWidth(QWIDGETSIZE_MAX);
+        panel->show();
+    }
     const QList<int> sizes = splitter->sizes();
     splitter->setSizes({width, std::max(1, sizes.value(0) + sizes.value(1) - width)});
-    if (auto *show = findChild<QToolButton *>(QStringLiteral("btnSize1")))
-        show->hide();
     if (auto *hide = findChild<QToolButton *>(QStringLiteral("btnSize"))) {
-        hide->move(width - 2, hide->y());
-        hide->show();
+        hide->move(strip ? 0 : width - 2, hide->y());
+        hide->setVisible(!strip);
         hide->raise();
+    }
+    if (auto *show = findChild<QToolButton *>(QStringLiteral("btnSize1"))) {
+        show->move(-2, show->y());
+        show->setVisible(strip);
+        show->raise();
     }
 }
 

@@ -186,6 +186,8 @@ private:
     void FormCreate();
     void buildDesignTools();
     void placeClassTreeButtons();
+    // The class-tree panel at the width (1: a strip) with its size buttons.
+    void sizeClassTree(int width);
     void watchControls(QWidget *widget);
     void applyStyleTool(QAction *button, int bit);
     void reopenAfterDesign();
