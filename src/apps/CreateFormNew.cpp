@@ -2275,8 +2275,7 @@ void TfrmMdiChildNew::Design5Click()
         return;
     ++m_pictures;
     m_currentPage = m_pages->currentIndex() + 1;
-    if (QWidget *picture = AddPictureControl(file, m_pictures - 1))
-        picture->setProperty("number", m_pictures - 1);
+    AddPictureControl(file, m_pictures - 1);
     restartDesigning(currentSurface());
 }
 
