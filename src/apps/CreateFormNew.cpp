@@ -1762,12 +1762,6 @@ bool DesignToolActsOn(DesignTool tool, DataFormKind kind)
 
 namespace {
 
-// The colour chooser of the tools: the grid's, which tests answer.
-QColor chooseColour(const QColor &initial, QWidget *parent)
-{
-    return ChooseColor(initial, parent);
-}
-
 QColor textColour(const QWidget *w) { return w->palette().color(QPalette::Text); }
 
 void setTextColour(QWidget *w, const QColor &c)
@@ -2349,7 +2343,7 @@ void TfrmMdiChildNew::ToolButton5Click()
     QWidget *w = selectedControl();
     if (!w || !DesignToolActsOn(DesignTool::FontColour, Kind(kindOf(w))))
         return;
-    const QColor chosen = chooseColour(textColour(w), this);
+    const QColor chosen = ChooseColor(textColour(w), this);
     if (chosen.isValid())
         setTextColour(w, chosen);
 }
@@ -2363,7 +2357,7 @@ void TfrmMdiChildNew::ToolButton14Click()
         return;
     const bool shape = kindOf(w) == int(Kind::Shape);
     const QColor initial = shape ? VclColor(w->property("color").toInt()) : VclColor(backColor(w));
-    const QColor chosen = chooseColour(initial, this);
+    const QColor chosen = ChooseColor(initial, this);
     if (!chosen.isValid())
         return;
     if (shape)

@@ -249,12 +249,12 @@ private:
     int m_pictures = 0;
     int m_animations = 0;
     int m_calcFields = 0;
-    QStringList m_calcSetNames;
+    QStringList m_calcSetNames;   // the fields this form added to the set
     // Design mode.
     QTimer *m_refreshTimer = nullptr;
     QString m_selectedControlName;
     bool m_editStyleDown = false;
-    int m_classTreeWidth = 0;   // the fields this form added to the set
+    int m_classTreeWidth = 0;   // the class-tree panel's width before it was hidden
     // Quantities of one build.
     int m_L = 160, m_T = 90, m_X = 0, m_R = 0, m_W = 180, m_G = 15, m_M = 0, m_D = 0, m_F = 16;
     int m_B = 0;
