@@ -2500,7 +2500,10 @@ void TfrmMdiChildNew::btnSizeClick()
     }
 }
 
-void TfrmMdiChildNew::btnSize1Click() { sizeClassTree(m_classTreeWidth > 9 ? m_classTreeWidth : 180); }
+void TfrmMdiChildNew::btnSize1Click()
+{
+    sizeClassTree(m_classTreeWidth > 9 ? m_classTreeWidth : 180);
+}
 
 void TfrmMdiChildNew::sizeClassTree(int width)
 {
