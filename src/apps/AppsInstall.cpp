@@ -50,6 +50,12 @@ void InstallApps()
     InstallFormTemplates();
     InstallFormDetails();
     InstallDataFormDialogs();
+    DataFormHooks::FieldControlClick() = [](TfrmMdiChildNew &form, QWidget *control) {
+        form.FieldControlClick(control);
+    };
+    DataFormHooks::OpenDocumentField() = [](TfrmMdiChildNew &form, QWidget *control) {
+        form.OpenDocumentField(control);
+    };
 }
 
 void InstallDataFormDialogs()

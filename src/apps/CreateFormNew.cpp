@@ -1,8 +1,11 @@
 #include "apps/CreateFormNew.h"
 
 #include "apps/DataFormHooks.h"
+#include "apps/FormDetails.h"
+#include "apps/FormSearch.h"
 #include "apps/designer/Panelsizerok.h"
 #include "core/AppCatalog.h"
+#include "core/ClassTree.h"
 #include "core/AppRecord.h"
 #include "core/CoreSql.h"
 #include "core/DesignStore.h"
@@ -15,30 +18,38 @@
 #include "core/ProgramSettings.h"
 #include "core/UserLogin.h"
 #include "grid/AnimationPlayer.h"
+#include "grid/Attachments.h"
+#include "grid/FileChoice.h"
+#include "grid/Font.h"
 #include "grid/GridRules.h"
 #include "grid/calcfield.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/office/OfficeFiles.h"
 #include "platform/report/PrintFormControl.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/SafeFile.h"
 #include "platform/text/Clock.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataBinder.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/DataNavigator.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/VclColor.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,16 +57,22 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -74,8 +91,7 @@ constexpr char OrdinalProperty[] = "fieldOrdinal";     // k
 constexpr const char *CodeListProperty = ValueListProperty;   // a code-list combo box
 constexpr char FieldProperty[] = "fieldName";
 
-enum class Kind { Edit, Combo, Radio, Check, Memo, Image, Attach, Ole, Label, UserLabel, Picture,
-                  Bevel, Shape, Calc, Animation };
+using Kind = DataFormKind;
 
 void setKind(QWidget *w, Kind kind) { w->setProperty(KindProperty, int(kind)); }
 int kindOf(const QWidget *w)
@@ -202,6 +218,8 @@ QString screenFileName(const QString &caption)
 
 } // namespace
 
+int DataFormKindOf(const QWidget *widget) { return kindOf(widget); }
+
 // ---- opening ----------------------------------------------------------------------------------
 
 bool ShowCustomDataForm(const QString &table, int reserved, const QString &caption,
@@ -258,14 +276,8 @@ void TfrmMdiChildNew::buildMenus()
     QAction *design = manage->addAction(QStringLiteral("设计模式"));
     design->setObjectName(QStringLiteral("mnuDesign"));
     design->setCheckable(true);
-    connect(design, &QAction::toggled, this, [this](bool on) {
-        m_designOn = on;
-        m_layoutChanged = true;
-        for (TSizerPanel *s : std::as_const(m_surfaces))
-            s->setDesigning(on);
-        if (DataFormHooks::designSwitch())
-            DataFormHooks::designSwitch()(*this);
-    });
+    design->setChecked(CreatingDataWindow);
+    connect(design, &QAction::triggered, this, [this] { menuDesignModeClick(); });
     QMenu *make = manage->addMenu(QStringLiteral("生成窗体"));
     make->setObjectName(QStringLiteral("mnuAutoRow"));
     for (int columns = 2; columns <= 5; ++columns) {
@@ -281,6 +293,9 @@ void TfrmMdiChildNew::buildMenus()
     QAction *save = manage->addAction(QStringLiteral("保存当前设置信息"));
     save->setObjectName(QStringLiteral("ToolButton18"));
     connect(save, &QAction::triggered, this, [this] { ToolButton18Click(); });
+    QAction *quit = manage->addAction(QStringLiteral("退出"));
+    quit->setObjectName(QStringLiteral("N13"));
+    connect(quit, &QAction::triggered, this, [this] { N13Click(); });
     menuBar()->addMenu(QStringLiteral("编辑"))->setObjectName(QStringLiteral("mnuEdit"));
     menuBar()->addMenu(QStringLiteral("输入法"))->setObjectName(QStringLiteral("mnuIme"));
 
@@ -298,11 +313,8 @@ void TfrmMdiChildNew::buildMenus()
         if (m_binder->writePending() && m_source->dataSet() && m_source->dataSet()->isEditing())
             m_source->dataSet()->post();
     });
-    connect(button("btnCancel", QStringLiteral("取消")), &QAction::triggered, this, [this] {
-        if (m_source->dataSet() && m_source->dataSet()->isEditing())
-            m_source->dataSet()->cancel();
-        m_binder->load();
-    });
+    connect(button("btnCancel", QStringLiteral("取消")), &QAction::triggered, this,
+            [this] { cancelEdit(); });
     button("btnPrint", QStringLiteral("打印"));
     connect(button("btnClose", QStringLiteral("关闭")), &QAction::triggered, this,
             &QWidget::close);
@@ -320,11 +332,14 @@ void TfrmMdiChildNew::buildMenus()
     bottom->addAction(QStringLiteral("取消"))->setObjectName(QStringLiteral("btnBottomCancel"));
     addToolBar(Qt::BottomToolBarArea, bottom);
     bottom->hide();
-    QToolBar *tools = new QToolBar(QStringLiteral("ToolBar2"), this);
-    tools->setObjectName(QStringLiteral("ToolBar2"));
-    addToolBar(Qt::TopToolBarArea, tools);
-    tools->setEnabled(false);
-    tools->setVisible(CreatingDataWindow);
+    buildDesignTools();
+}
+
+void TfrmMdiChildNew::cancelEdit()
+{
+    if (m_source->dataSet() && m_source->dataSet()->isEditing())
+        m_source->dataSet()->cancel();
+    m_binder->load();
 }
 
 void TfrmMdiChildNew::indexLayout()
@@ -468,7 +483,7 @@ void TfrmMdiChildNew::FormCreate()
         show("btnSave", rights.addRight || rights.updateRight);
         show("btnCancel", rights.addRight || rights.updateRight);
         show("btnPrint", rights.printRight);
-        for (const char *name : {"mnuDesign", "mnuQueryItems"})
+        for (const char *name : {"mnuDesign", "mnuQueryItems", "Design1"})
             findChild<QAction *>(QLatin1String(name))->setEnabled(false);
         findChild<QMenu *>(QStringLiteral("mnuAutoRow"))->setEnabled(false);
     }
@@ -524,6 +539,7 @@ void TfrmMdiChildNew::FormCreate()
         && ShopIni().readBool(CurAppTitle, QStringLiteral("ClassDisplay"), true)
         && DataFormHooks::ShowClassTree())
         DataFormHooks::ShowClassTree()(*this);
+    placeClassTreeButtons();
     try {
         ApplyDisplayFormats(m_source, CurAppTitle);
     } catch (const DbError &) {
@@ -615,6 +631,12 @@ void TfrmMdiChildNew::CreatePages(int count)
             caption = j < captions.size() ? captions.at(j).trimmed() : QString();
         m_pages->addTab(surface, caption);
         m_surfaces << surface;
+        // Clicks on the built controls: the controls' own, and in design mode the surface's.
+        surface->content()->installEventFilter(this);
+        connect(surface, &TSizerPanel::ControlClicked, this, [this](QWidget *control) {
+            if (DataFormHooks::FieldControlClick())
+                DataFormHooks::FieldControlClick()(*this, control);
+        });
     }
 }
 
@@ -1190,14 +1212,7 @@ QWidget *TfrmMdiChildNew::AddCalcField()
     const QString stored = layoutString(QStringLiteral("CalcField"), key, {}).trimmed();
     DataSet *ds = m_source->dataSet();
     const QString setName = CalcFieldSetName(c);
-    if (ds) {
-        auto column = std::make_shared<const CalcColumn>(stored);
-        ds->removeCalcField(setName);
-        ds->addCalcField(setName, FieldKind::String, [column, this](const RowView &row) {
-            return m_designOn ? QVariant() : QVariant(column->text(row));
-        });
-        m_calcSetNames << setName;
-    }
+    installCalcColumn(c, stored);
     auto *edit = new QLineEdit(surfaceOfPage(m_currentPage));
     edit->setObjectName(key);
     setKind(edit, Kind::Calc);
@@ -1215,6 +1230,21 @@ QWidget *TfrmMdiChildNew::AddCalcField()
         m_binder->bind(edit, setName);
     edit->show();
     return edit;
+}
+
+void TfrmMdiChildNew::installCalcColumn(int c, const QString &stored)
+{
+    DataSet *ds = m_source->dataSet();
+    if (!ds)
+        return;
+    const QString setName = CalcFieldSetName(c);
+    auto column = std::make_shared<const CalcColumn>(stored);
+    ds->removeCalcField(setName);
+    // Shown in design mode too: a formula just edited shows its value at once.
+    ds->addCalcField(setName, FieldKind::String,
+                     [column](const RowView &row) { return QVariant(column->text(row)); });
+    if (!m_calcSetNames.contains(setName))
+        m_calcSetNames << setName;
 }
 
 void TfrmMdiChildNew::LoadCalcFields()
@@ -1622,8 +1652,8 @@ bool TfrmMdiChildNew::SaveFormLayout()
 
 void TfrmMdiChildNew::ToolButton18Click()
 {
-    if (QAction *design = findChild<QAction *>(QStringLiteral("mnuDesign")); design->isChecked())
-        design->setChecked(false);
+    if (m_designOn)
+        SetDesignOn(false);
     if (!SaveFormLayout())
         return;
     const QString file = AppPaths::programFolder() + screenFileName(m_formTitle)
@@ -1682,15 +1712,1023 @@ void TfrmMdiChildNew::AutoRowClick(int tag)
     } catch (const DbError &) {
     }
     SpaceOutLabels = false;
-    QAction *design = findChild<QAction *>(QStringLiteral("mnuDesign"));
     if (tag == -1) {
         m_section = m_homeSection;
-        design->setChecked(false);
+        SetDesignOn(false);
         m_layoutChanged = false;
     } else {
-        design->setChecked(true);
+        SetDesignOn(true);
         m_layoutChanged = true;
         for (TSizerPanel *s : std::as_const(m_surfaces))
             s->setDesigning(true);
     }
+}
+
+// ---- design mode --------------------------------------------------------------------------
+
+bool DesignToolActsOn(DesignTool tool, DataFormKind kind)
+{
+    // Columns: label, edit, attachment edit, combo box, check box, radio group, memo, shape,
+    // bevel. A calculated field's edit is an edit.
+    enum Column { L, E, A, C, K, R, M, S, B };
+    int column = -1;
+    switch (kind) {
+    case Kind::Label:
+    case Kind::UserLabel: column = L; break;
+    case Kind::Edit:
+    case Kind::Calc: column = E; break;
+    case Kind::Attach: column = A; break;
+    case Kind::Combo: column = C; break;
+    case Kind::Check: column = K; break;
+    case Kind::Radio: column = R; break;
+    case Kind::Memo: column = M; break;
+    case Kind::Shape: column = S; break;
+    case Kind::Bevel: column = B; break;
+    default: return false;
+    }
+    static const std::initializer_list<Column> rows[] = {
+        /* FontName */ {L, E, A, C},
+        /* FontSize */ {L, E, A, C, K, R, M},
+        /* FontColour */ {L, E, A, C, R, M},
+        /* BackColour */ {E, A, C, K, M, S},
+        /* BorderStyle */ {E, M, B},
+        /* Style */ {L, E, A, C, K, M},
+        /* Alignment */ {L, M},
+        /* Caption */ {L, K},
+    };
+    const auto &row = rows[int(tool)];
+    return std::find(row.begin(), row.end(), Column(column)) != row.end();
+}
+
+namespace {
+
+QColor textColour(const QWidget *w) { return w->palette().color(QPalette::Text); }
+
+void setTextColour(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+void setShapeColour(QWidget *shape, int vcl)
+{
+    shape->setProperty("color", vcl);
+    QPalette p = shape->palette();
+    p.setColor(QPalette::Window, VclColor(vcl));
+    p.setColor(QPalette::WindowText, VclColor(vcl));
+    shape->setPalette(p);
+}
+
+// Names of field controls, which design mode never deletes.
+const QStringList FieldControlNames = {
+    QStringLiteral("DBEdit"),     QStringLiteral("DBMemo"),     QStringLiteral("DBImage"),
+    QStringLiteral("DBComboBox"), QStringLiteral("DBCheckBox"), QStringLiteral("DBRadioGroup")};
+
+} // namespace
+
+template <class T>
+T *TfrmMdiChildNew::tool(const char *name) const
+{
+    return findChild<T *>(QLatin1String(name));
+}
+
+void TfrmMdiChildNew::buildDesignTools()
+{
+    QToolBar *bar = new QToolBar(QStringLiteral("设计工具条"), this);
+    bar->setObjectName(QStringLiteral("ToolBar2"));
+    // A line of its own: the bar is long.
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, bar);
+    bar->setVisible(CreatingDataWindow);
+    const auto add = [this, &bar](const char *name, const QString &text,
+                                 void (TfrmMdiChildNew::*handler)()) {
+        QAction *a = bar->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(text);
+        if (handler)
+            connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    add("Design1", QStringLiteral("窗体设计"), &TfrmMdiChildNew::Design1Click)
+        ->setCheckable(true);
+    add("Design2", QStringLiteral("添加标签"), &TfrmMdiChildNew::Design2Click);
+    add("Design3", QStringLiteral("添加画线"), &TfrmMdiChildNew::Design3Click);
+    add("Design6", QStringLiteral("添加画线"), &TfrmMdiChildNew::Design6Click);
+    add("ToolButton6", QStringLiteral("计算字段"), &TfrmMdiChildNew::ToolButton6Click);
+    add("Design5", QStringLiteral("添加图片"), &TfrmMdiChildNew::Design5Click);
+    // Placed here; the search tools, the detail work connect them.
+    add("Design7", QStringLiteral("添加视频"), nullptr);
+    add("Design4", QStringLiteral("删除控件"), &TfrmMdiChildNew::Design4Click);
+    add("btnBackColor", QStringLiteral("设置窗体背景颜色"), nullptr);
+    add("ToolButton31", QStringLiteral("主子表设置"), nullptr);
+    bar->addSeparator();
+    // Tools without a command of their own.
+    add("ToolButton32", QStringLiteral("背景图片"), nullptr);
+    add("ToolButton33", QStringLiteral("字体设置"), nullptr);
+    add("ToolButton34", QStringLiteral("显示网格线"), nullptr);
+    add("ToolButton35", QStringLiteral("字段列表"), nullptr);
+    // The formatting tools go on on a second line: one line would be twice a screen's width.
+    auto *line2 = new QToolBar(QStringLiteral("设计工具条"), this);
+    line2->setObjectName(QStringLiteral("ToolBar2Format"));
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, line2);
+    line2->setVisible(CreatingDataWindow);
+    bar = line2;
+
+    auto *fontName = new QFontComboBox(bar);
+    fontName->setObjectName(QStringLiteral("FontName"));
+    fontName->setToolTip(QStringLiteral("字体名称"));
+    bar->addWidget(fontName);
+    connect(fontName, &QFontComboBox::currentFontChanged, this, [this] { FontNameChange(); });
+    auto *fontSize = new QSpinBox(bar);
+    fontSize->setObjectName(QStringLiteral("FontSize"));
+    fontSize->setToolTip(QStringLiteral("字体大小"));
+    fontSize->setStatusTip(QStringLiteral("改变字体大小"));
+    fontSize->setRange(1, 200);
+    fontSize->setValue(12);
+    bar->addWidget(fontSize);
+    connect(fontSize, &QSpinBox::valueChanged, this, [this] { FontSizeChange(); });
+    add("ToolButton5", QStringLiteral("字体颜色"), &TfrmMdiChildNew::ToolButton5Click);
+    add("ToolButton14", QStringLiteral("背景颜色"), &TfrmMdiChildNew::ToolButton14Click);
+    add("btnEditStyle", QStringLiteral("控件的显示风格"), &TfrmMdiChildNew::btnEditStyleClick)
+        ->setCheckable(true);
+    const std::pair<const char *, void (TfrmMdiChildNew::*)()> styles[] = {
+        {"btnBold", &TfrmMdiChildNew::btnBoldClick},
+        {"btnItalic", &TfrmMdiChildNew::btnItalicClick},
+        {"btnUnderline", &TfrmMdiChildNew::btnUnderlineClick}};
+    const QString styleTexts[] = {QStringLiteral("粗体"), QStringLiteral("斜体"),
+                                  QStringLiteral("下画线")};
+    for (int i = 0; i < 3; ++i) {
+        QAction *a = add(styles[i].first, styleTexts[i], styles[i].second);
+        a->setCheckable(true);
+        // The mouse-down decides the state the click gives (the detail work's handler).
+        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            connect(b, &QToolButton::pressed, this, [this, a] {
+                if (FormDetails *d = FormDetails::of(*this))
+                    d->btnBoldMouseDown(a);
+            });
+    }
+    auto *alignment = new QActionGroup(bar);
+    alignment->setObjectName(QStringLiteral("AlignmentGroup"));
+    alignment->setExclusive(true);
+    const std::pair<const char *, void (TfrmMdiChildNew::*)()> aligns[] = {
+        {"btnLeft", &TfrmMdiChildNew::btnLeftClick},
+        {"btnCenter", &TfrmMdiChildNew::btnCenterClick},
+        {"btnRight", &TfrmMdiChildNew::btnRightClick}};
+    const QString alignTexts[] = {QStringLiteral("居左"), QStringLiteral("居中"),
+                                  QStringLiteral("居右")};
+    for (int i = 0; i < 3; ++i) {
+        QAction *a = add(aligns[i].first, alignTexts[i], aligns[i].second);
+        a->setCheckable(true);
+        a->setChecked(i == 0);
+        alignment->addAction(a);
+    }
+    auto *caption = new QLineEdit(bar);
+    caption->setObjectName(QStringLiteral("Label_Caption"));
+    caption->setToolTip(QStringLiteral("修改标签信息,按回车确认"));
+    caption->setPlaceholderText(QStringLiteral("修改标签信息,按回车确认"));
+    caption->setFixedWidth(160);
+    bar->addWidget(caption);
+    caption->installEventFilter(this);
+    connect(caption, &QLineEdit::textEdited, this, [this] { Label_CaptionChange(); });
+    connect(caption, &QLineEdit::returnPressed, this, [this] { Label_CaptionKeyPress(); });
+    if (QAction *save = findChild<QAction *>(QStringLiteral("ToolButton18")))
+        bar->addAction(save);
+
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(QStringLiteral("Timer1"));
+    m_refreshTimer->setInterval(1000);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+TSizerPanel *TfrmMdiChildNew::currentSurface() const
+{
+    if (auto *s = qobject_cast<TSizerPanel *>(m_pages->currentWidget()))
+        return s;
+    return m_surfaces.value(0);
+}
+
+bool TfrmMdiChildNew::onDetailGridPage() const
+{
+    return m_pages->currentWidget() && !qobject_cast<TSizerPanel *>(m_pages->currentWidget());
+}
+
+QWidget *TfrmMdiChildNew::selectedControl() const
+{
+    if (m_selectedControlName.isEmpty())
+        return nullptr;
+    for (TSizerPanel *s : m_surfaces)
+        if (auto *w = s->content()->findChild<QWidget *>(m_selectedControlName))
+            if (kindOf(w) >= 0)
+                return w;
+    return nullptr;
+}
+
+bool TfrmMdiChildNew::shiftHeld() const
+{
+    const FormDetails *d = FormDetails::of(*this);
+    return d && d->ShiftHeld;
+}
+
+void TfrmMdiChildNew::SetDesignOn(bool on)
+{
+    m_designOn = on;
+    m_layoutChanged = true;
+    if (QAction *design = tool<QAction>("Design1")) {
+        const QSignalBlocker block(design);
+        design->setChecked(on);
+    }
+    if (on) {
+        if (TSizerPanel *s = currentSurface())
+            s->setDesigning(true);
+        m_refreshTimer->start();
+    } else {
+        for (TSizerPanel *s : std::as_const(m_surfaces))
+            s->setDesigning(false);
+        m_refreshTimer->stop();
+        reopenAfterDesign();
+    }
+    if (DataFormHooks::designSwitch())
+        DataFormHooks::designSwitch()(*this);
+    showToolsFor(selectedControl());
+}
+
+void TfrmMdiChildNew::reopenAfterDesign()
+{
+    DataSet *ds = m_source->dataSet();
+    if (!ds || ds->active())
+        return;
+    try {
+        ds->open();
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+    m_binder->load();
+}
+
+void TfrmMdiChildNew::Design1Click()
+{
+    if (onDetailGridPage()) {
+        if (QAction *design = tool<QAction>("Design1")) {
+            const QSignalBlocker block(design);
+            design->setChecked(m_designOn);
+        }
+        return;
+    }
+    // The search list and the date picker of the card would float over the surface.
+    for (const char *name : {"SearchList", "DateTimePicker1"})
+        if (QWidget *w = findChild<QWidget *>(QLatin1String(name)))
+            w->hide();
+    m_currentPage = m_pages->currentIndex() + 1;
+    SetDesignOn(!m_designOn);
+}
+
+void TfrmMdiChildNew::menuDesignModeClick()
+{
+    QToolBar *bar = tool<QToolBar>("ToolBar2");
+    bar->setVisible(bar->isHidden());
+    tool<QToolBar>("ToolBar2Format")->setVisible(!bar->isHidden());
+    if (QAction *item = tool<QAction>("mnuDesign")) {
+        const QSignalBlocker block(item);
+        item->setChecked(!bar->isHidden());
+    }
+}
+
+void TfrmMdiChildNew::RefreshDesignTools()
+{
+    // Errors of the refresh leave the tool bar as it was.
+    if (onDetailGridPage())
+        return;
+    TSizerPanel *s = currentSurface();
+    QWidget *pressed = s ? s->PressedControl() : nullptr;
+    if (!pressed || pressed->objectName() == m_selectedControlName || shiftHeld())
+        return;
+    if (!pressed->objectName().isEmpty())
+        m_selectedControlName = pressed->objectName();
+    showToolsFor(selectedControl());
+}
+
+void TfrmMdiChildNew::showToolsFor(QWidget *control)
+{
+    QFontComboBox *fontName = tool<QFontComboBox>("FontName");
+    QSpinBox *fontSize = tool<QSpinBox>("FontSize");
+    QLineEdit *caption = tool<QLineEdit>("Label_Caption");
+    QAction *border = tool<QAction>("btnEditStyle");
+    if (!fontName || !fontSize || !caption || !border)
+        return;
+    const QSignalBlocker b1(fontName), b2(fontSize), b3(caption);
+    QAction *bold = tool<QAction>("btnBold");
+    QAction *italic = tool<QAction>("btnItalic");
+    QAction *underline = tool<QAction>("btnUnderline");
+    QAction *aligns[] = {tool<QAction>("btnLeft"), tool<QAction>("btnRight"),
+                         tool<QAction>("btnCenter")};
+    for (QAction *a : {bold, italic, underline})
+        a->setChecked(false);
+    border->setEnabled(false);
+    caption->setEnabled(false);
+    caption->clear();
+    if (control) {
+        const int kind = kindOf(control);
+        const auto styleAndFont = [&] {
+            const QFont f = control->font();
+            bold->setChecked(f.bold());
+            italic->setChecked(f.italic());
+            underline->setChecked(f.underline());
+            fontName->setCurrentFont(f);
+            fontSize->setValue(f.pointSize() > 0 ? f.pointSize() : 12);
+        };
+        if (kind == int(Kind::Label) || kind == int(Kind::UserLabel)) {
+            auto *label = static_cast<QLabel *>(control);
+            styleAndFont();
+            aligns[alignmentCode(label->alignment())]->setChecked(true);
+            caption->setText(label->text());
+            caption->setEnabled(m_designOn);
+        } else if (kind == int(Kind::Edit) || kind == int(Kind::Attach)
+                   || kind == int(Kind::Calc)) {
+            styleAndFont();
+            m_editStyleDown = !static_cast<QLineEdit *>(control)->hasFrame();
+            border->setChecked(m_editStyleDown);
+            border->setEnabled(true);
+        } else if (kind == int(Kind::Check)) {
+            caption->setEnabled(true);
+            caption->setText(static_cast<QCheckBox *>(control)->text());
+            styleAndFont();
+        } else if (kind == int(Kind::Combo)) {
+            styleAndFont();
+        } else if (kind == int(Kind::Memo)) {
+            styleAndFont();
+            aligns[std::clamp(control->property("alignment").toInt(), 0, 2)]->setChecked(true);
+            m_editStyleDown =
+                static_cast<QFrame *>(control)->frameShape() == QFrame::NoFrame;
+            border->setChecked(m_editStyleDown);
+            border->setEnabled(true);
+        } else if (kind == int(Kind::Bevel)) {
+            m_editStyleDown = static_cast<QFrame *>(control)->frameShadow() == QFrame::Sunken;
+            border->setChecked(m_editStyleDown);
+            border->setEnabled(true);
+        }
+    }
+    border->setEnabled(border->isEnabled() && m_designOn);
+    caption->setEnabled(caption->isEnabled() && m_designOn);
+}
+
+void TfrmMdiChildNew::showStatusOf(QWidget *control)
+{
+    QString text = control->toolTip();
+    if (m_designOn) {
+        const QRect g = control->geometry();
+        text += QStringLiteral(" 左部:") + intText(g.x()) + QStringLiteral(" 顶部:")
+                + intText(g.y()) + QStringLiteral(" 宽度:") + intText(g.width())
+                + QStringLiteral(" 高度:") + intText(g.height()) + QStringLiteral("(象素)");
+    }
+    statusBar()->showMessage(text);
+}
+
+void TfrmMdiChildNew::FieldControlClick(QWidget *control)
+{
+    if (!control)
+        return;
+    // With Shift held the designer adds to its selection; the tools stay on the first.
+    if (!(m_designOn && shiftHeld())) {
+        m_selectedControlName = control->objectName();
+        showToolsFor(control);
+    }
+    showStatusOf(control);
+    if (m_designOn)
+        return;
+    const int kind = kindOf(control);
+    if (kind == int(Kind::Image)) {
+        // Record editing's "显示图像": the picture window, and its file into the field.
+        if (QAction *show = control->findChild<QAction *>(QStringLiteral("DisplayPict")))
+            show->trigger();
+    } else if (kind == int(Kind::Attach)) {
+        auto *edit = static_cast<QLineEdit *>(control);
+        DataSet *ds = m_source->dataSet();
+        if (edit->text() == QStringLiteral("无附件") || !ds)
+            return;
+        Attachments::Open(*ds, control->property(FieldProperty).toString());
+    }
+}
+
+void TfrmMdiChildNew::OpenDocumentField(QWidget *control)
+{
+    if (!control)
+        return;
+    m_selectedControlName = control->objectName();
+    showToolsFor(control);
+    showStatusOf(control);
+    QString text;
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        text = edit->text();
+    else if (auto *combo = qobject_cast<QComboBox *>(control))
+        text = combo->currentText();
+    const QString target = GridRules::DocumentTarget(text, AppPaths::programFolder());
+    if (!target.isEmpty())
+        OfficeFiles::openDocument(target);
+}
+
+void TfrmMdiChildNew::EditCalcField(QWidget *control)
+{
+    auto *edit = qobject_cast<QLineEdit *>(control);
+    if (!m_designOn || !edit || kindOf(edit) != int(Kind::Calc))
+        return;
+    m_selectedControlName = edit->objectName();
+    const QString hint = edit->property("stored").toString().trimmed();
+    QString name = QStringLiteral("新字段");
+    QString expression = hint;
+    if (const qsizetype colon = hint.indexOf(u':'); colon >= 0) {
+        name = hint.left(colon);
+        expression = hint.mid(colon + 1);
+    }
+    bool round = edit->property("tag").toInt() > 0;
+    if (!::EditCalcField(name, expression, round, this))
+        return;
+    const QString stored = name + u':' + expression;
+    m_layout.writeString(QStringLiteral("CalcField"), edit->objectName(), stored);
+    indexLayout();
+    edit->setProperty("stored", stored);
+    edit->setToolTip(stored + u' ');
+    const int c = edit->objectName().mid(int(qstrlen("CalcField"))).toInt();
+    installCalcColumn(c, stored);
+    DataSet *ds = m_source->dataSet();
+    const Field *f = ds && ds->active() && !ds->isEmpty() ? ds->findField(CalcFieldSetName(c))
+                                                          : nullptr;
+    edit->setText(f ? f->asString() : QString());
+    m_layoutChanged = true;
+}
+
+void TfrmMdiChildNew::restartDesigning(TSizerPanel *surface)
+{
+    m_layoutChanged = true;
+    if (!surface || !m_designOn)
+        return;
+    surface->setDesigning(false);
+    surface->setDesigning(true);
+}
+
+void TfrmMdiChildNew::Design2Click()
+{
+    if (onDetailGridPage())
+        return;
+    m_currentPage = m_pages->currentIndex() + 1;
+    // The title is a user label too: the new one takes the next free number.
+    int number = m_userLabels + 1;
+    while (findChild<QWidget *>(QStringLiteral("UserDefineLabel") + intText(number)))
+        ++number;
+    CreateFieldLabel(number, QStringLiteral("标签"), true, m_surfaces.at(0));
+    m_userLabels = number;
+    m_layout.writeInteger(m_section, QStringLiteral("NewLabel"),
+                          layoutInt(m_section, QStringLiteral("NewLabel"), 0) + 1);
+    indexLayout();
+    restartDesigning(currentSurface());
+}
+
+QWidget *TfrmMdiChildNew::AddBevelAt(const QPoint &p1, const QPoint &p2, TSizerPanel *surface)
+{
+    m_currentPage = std::max(1, int(m_surfaces.indexOf(surface)) + 1);
+    QWidget *bevel = LoadBevelLine(m_bevels);
+    bevel->setGeometry(p1.x(), p1.y(), std::abs(p2.x() - p1.x()), std::abs(p2.y() - p1.y()));
+    static_cast<QFrame *>(bevel)->setFrameShadow(QFrame::Sunken);
+    bevel->lower();
+    return bevel;
+}
+
+QWidget *TfrmMdiChildNew::AddShapeAt(const QPoint &p1, const QPoint &p2, TSizerPanel *surface)
+{
+    m_currentPage = std::max(1, int(m_surfaces.indexOf(surface)) + 1);
+    QWidget *shape = LoadShapeLine(m_shapes);
+    shape->setGeometry(p1.x(), p1.y(), std::abs(p2.x() - p1.x()), std::abs(p2.y() - p1.y()));
+    setShapeColour(shape, 0);
+    shape->lower();
+    return shape;
+}
+
+void TfrmMdiChildNew::Design3Click()
+{
+    if (onDetailGridPage())
+        return;
+    ++m_bevels;
+    TSizerPanel *surface = currentSurface();
+    AddBevelAt(QPoint(10, 25), QPoint(110, 125), surface);
+    m_layout.writeInteger(m_section, QStringLiteral("PanelLine"),
+                          layoutInt(m_section, QStringLiteral("PanelLine"), 0) + 1);
+    indexLayout();
+    restartDesigning(surface);
+}
+
+void TfrmMdiChildNew::Design6Click()
+{
+    if (onDetailGridPage())
+        return;
+    ++m_shapes;
+    TSizerPanel *surface = currentSurface();
+    AddShapeAt(QPoint(10, 25), QPoint(220, 28), surface);
+    restartDesigning(surface);
+}
+
+bool TfrmMdiChildNew::postPending()
+{
+    DataSet *ds = m_source->dataSet();
+    if (!ds || !ds->isEditing())
+        return true;
+    if (!m_binder->writePending())
+        return false;
+    try {
+        return ds->post();
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+        return false;
+    }
+}
+
+void TfrmMdiChildNew::ToolButton6Click()
+{
+    if (onDetailGridPage())
+        return;
+    // Adding a field would drop a record being edited: it is posted first, and a refused
+    // post (its message shown) adds nothing.
+    if (!postPending())
+        return;
+    m_currentPage = m_pages->currentIndex() + 1;
+    AddCalcField();
+    restartDesigning(currentSurface());
+    if (currentSurface() != m_surfaces.value(0))
+        restartDesigning(m_surfaces.value(0));
+}
+
+void TfrmMdiChildNew::Design5Click()
+{
+    if (onDetailGridPage())
+        return;
+    const QString file = ChooseOpenFile(
+        this, QString(), QStringLiteral("All Picture Files|*.bmp;*.jpg;*.jpeg;*.jpge"));
+    if (file.isEmpty())
+        return;
+    ++m_pictures;
+    m_currentPage = m_pages->currentIndex() + 1;
+    AddPictureControl(file, m_pictures - 1);
+    restartDesigning(currentSurface());
+}
+
+void TfrmMdiChildNew::Design4Click()
+{
+    TSizerPanel *surface = currentSurface();
+    if (surface && surface->PressedControl())
+        m_selectedControlName = surface->PressedControl()->objectName();
+    const QString name = m_selectedControlName;
+    if (name.isEmpty() || name == QStringLiteral("SizerPanel1"))
+        return;
+    for (const QString &field : FieldControlNames) {
+        if (name.contains(field)) {
+            Msg::show(QStringLiteral("窗体设计模式下不能删除窗体字段属性，如果需要删除，"
+                                     "可以先对数据表结构或视图进行修改！"),
+                      Msg::DefaultCaption, Msg::Icon::Information, Msg::Ok);
+            return;
+        }
+    }
+    if (Msg::show(QStringLiteral("确定要删除吗?"), Msg::DefaultCaption, Msg::Icon::Question,
+                  Msg::Yes | Msg::No)
+        == Msg::No)
+        return;
+    QWidget *control = selectedControl();
+    if (!control)
+        return;
+    TSizerPanel *owner = nullptr;
+    for (TSizerPanel *s : std::as_const(m_surfaces))
+        if (s->content()->isAncestorOf(control))
+            owner = s;
+    const bool designing = owner && owner->Designing();
+    if (owner)
+        owner->setDesigning(false);
+    delete control;
+    if (owner && designing)
+        owner->setDesigning(true);
+    m_selectedControlName.clear();
+    m_layoutChanged = true;
+}
+
+void TfrmMdiChildNew::FontNameChange()
+{
+    QWidget *w = selectedControl();
+    if (!w || !DesignToolActsOn(DesignTool::FontName, Kind(kindOf(w))))
+        return;
+    QFont f = w->font();
+    f.setFamily(tool<QFontComboBox>("FontName")->currentFont().family());
+    w->setFont(f);
+}
+
+void TfrmMdiChildNew::FontSizeChange()
+{
+    QWidget *w = selectedControl();
+    if (!w || !DesignToolActsOn(DesignTool::FontSize, Kind(kindOf(w))))
+        return;
+    // The surface lets the control go while its size changes, and takes it up again.
+    TSizerPanel *surface = currentSurface();
+    if (surface)
+        surface->setDesigning(false);
+    QFont f = w->font();
+    f.setPointSize(tool<QSpinBox>("FontSize")->value());
+    w->setFont(f);
+    if (surface && tool<QAction>("Design1")->isChecked())
+        surface->setDesigning(true);
+}
+
+void TfrmMdiChildNew::ToolButton5Click()
+{
+    if (TSizerPanel *s = currentSurface(); s && s->PressedControl())
+        m_selectedControlName = s->PressedControl()->objectName();
+    QWidget *w = selectedControl();
+    if (!w || !DesignToolActsOn(DesignTool::FontColour, Kind(kindOf(w))))
+        return;
+    const QColor chosen = ChooseColor(textColour(w), this);
+    if (chosen.isValid())
+        setTextColour(w, chosen);
+}
+
+void TfrmMdiChildNew::ToolButton14Click()
+{
+    if (TSizerPanel *s = currentSurface(); s && s->PressedControl())
+        m_selectedControlName = s->PressedControl()->objectName();
+    QWidget *w = selectedControl();
+    if (!w || !DesignToolActsOn(DesignTool::BackColour, Kind(kindOf(w))))
+        return;
+    const bool shape = kindOf(w) == int(Kind::Shape);
+    const QColor initial = shape ? VclColor(w->property("color").toInt()) : VclColor(backColor(w));
+    const QColor chosen = ChooseColor(initial, this);
+    if (!chosen.isValid())
+        return;
+    if (shape)
+        setShapeColour(w, ColorToVcl(chosen));
+    else
+        setBackColor(w, ColorToVcl(chosen));
+}
+
+void TfrmMdiChildNew::btnEditStyleClick()
+{
+    m_editStyleDown = !m_editStyleDown;
+    tool<QAction>("btnEditStyle")->setChecked(m_editStyleDown);
+    QWidget *w = selectedControl();
+    if (!w || !DesignToolActsOn(DesignTool::BorderStyle, Kind(kindOf(w))))
+        return;
+    switch (Kind(kindOf(w))) {
+    case Kind::Edit:
+    case Kind::Calc:
+        static_cast<QLineEdit *>(w)->setFrame(!m_editStyleDown);
+        break;
+    case Kind::Memo:
+        static_cast<QFrame *>(w)->setFrameShape(m_editStyleDown ? QFrame::NoFrame
+                                                                : QFrame::StyledPanel);
+        break;
+    case Kind::Bevel:
+        static_cast<QFrame *>(w)->setFrameShadow(m_editStyleDown ? QFrame::Sunken
+                                                                 : QFrame::Raised);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMdiChildNew::applyStyleTool(QAction *button, int bit)
+{
+    // The state the mouse-down chose, else the one the click gave.
+    const QVariant toggle = property("StyleToggle");
+    const bool on = toggle.isValid() ? toggle.toBool() : button->isChecked();
+    setProperty("StyleToggle", QVariant());
+    button->setChecked(on);
+    QWidget *w = selectedControl();
+    if (!w || !DesignToolActsOn(DesignTool::Style, Kind(kindOf(w))))
+        return;
+    QFont f = w->font();
+    if (bit == 0)
+        f.setBold(on);
+    else if (bit == 1)
+        f.setItalic(on);
+    else
+        f.setUnderline(on);
+    w->setFont(f);
+}
+
+void TfrmMdiChildNew::btnBoldClick() { applyStyleTool(tool<QAction>("btnBold"), 0); }
+void TfrmMdiChildNew::btnItalicClick() { applyStyleTool(tool<QAction>("btnItalic"), 1); }
+void TfrmMdiChildNew::btnUnderlineClick() { applyStyleTool(tool<QAction>("btnUnderline"), 2); }
+
+void TfrmMdiChildNew::btnLeftClick()
+{
+    tool<QAction>("btnLeft")->setChecked(true);
+    SetSelectedAlignment(0);
+}
+
+void TfrmMdiChildNew::btnCenterClick()
+{
+    tool<QAction>("btnCenter")->setChecked(true);
+    SetSelectedAlignment(2);
+}
+
+void TfrmMdiChildNew::btnRightClick()
+{
+    tool<QAction>("btnRight")->setChecked(true);
+    SetSelectedAlignment(1);
+}
+
+void TfrmMdiChildNew::SetSelectedAlignment(int value)
+{
+    QWidget *w = selectedControl();
+    if (!w || !DesignToolActsOn(DesignTool::Alignment, Kind(kindOf(w))))
+        return;
+    if (auto *label = qobject_cast<QLabel *>(w))
+        label->setAlignment(alignmentOf(value) | Qt::AlignVCenter);
+    else
+        w->setProperty("alignment", value);
+}
+
+void TfrmMdiChildNew::Label_CaptionChange()
+{
+    const QString text = tool<QLineEdit>("Label_Caption")->text();
+    QWidget *w = selectedControl();
+    if (text.isEmpty() || !w || !DesignToolActsOn(DesignTool::Caption, Kind(kindOf(w))))
+        return;
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        label->setText(text);
+        // A longer caption widens its label, as a caption label sizes itself.
+        if (label->sizeHint().width() > label->width())
+            label->resize(label->sizeHint().width(), label->height());
+    } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
+        check->setText(text);
+    }
+}
+
+void TfrmMdiChildNew::Label_CaptionEnter()
+{
+    // While the caption is typed the refresh would take the box's control away.
+    m_refreshTimer->stop();
+}
+
+void TfrmMdiChildNew::Label_CaptionExit()
+{
+    if (tool<QAction>("Design1")->isChecked())
+        m_refreshTimer->start();
+}
+
+void TfrmMdiChildNew::Label_CaptionKeyPress() { Label_CaptionExit(); }
+
+// ---- window commands ----------------------------------------------------------------------
+
+void TfrmMdiChildNew::ToolButton4Click() { close(); }
+
+void TfrmMdiChildNew::N13Click() { close(); }
+
+void TfrmMdiChildNew::ToolButton3Click()
+{
+    const QVariant card = property("PrintAsForm");
+    if (!card.isValid() || card.toBool()) {
+        if (DataFormHooks::PrintDataForm())
+            DataFormHooks::PrintDataForm()(*this);
+    } else if (QAction *preview = findChild<QAction *>(QStringLiteral("MenuItem1"))) {
+        preview->trigger();
+    }
+}
+
+void TfrmMdiChildNew::btnSizeClick()
+{
+    const FormSearch *search = FormSearch::of(*this);
+    if (QWidget *panel = search ? search->treePanel() : nullptr) {
+        m_classTreeWidth = panel->width();
+        sizeClassTree(1);
+    }
+}
+
+void TfrmMdiChildNew::btnSize1Click()
+{
+    sizeClassTree(m_classTreeWidth > 9 ? m_classTreeWidth : 180);
+}
+
+void TfrmMdiChildNew::sizeClassTree(int width)
+{
+    const FormSearch *search = FormSearch::of(*this);
+    QWidget *panel = search ? search->treePanel() : nullptr;
+    auto *splitter = findChild<QSplitter *>(QStringLiteral("Splitter1"));
+    if (!panel || !splitter)
+        return;
+    const bool strip = width <= 1;
+    if (strip) {
+        // Fixed, or the splitter would keep the tree's own minimum.
+        panel->setFixedWidth(1);
+    } else {
+        panel->setMinimumWidth(0);
+        panel->setMaximumWidth(QWIDGETSIZE_MAX);
+        panel->show();
+    }
+    const QList<int> sizes = splitter->sizes();
+    splitter->setSizes({width, std::max(1, sizes.value(0) + sizes.value(1) - width)});
+    if (auto *hide = findChild<QToolButton *>(QStringLiteral("btnSize"))) {
+        hide->move(strip ? 0 : width - 2, hide->y());
+        hide->setVisible(!strip);
+        hide->raise();
+    }
+    if (auto *show = findChild<QToolButton *>(QStringLiteral("btnSize1"))) {
+        show->move(-2, show->y());
+        show->setVisible(strip);
+        show->raise();
+    }
+}
+
+void TfrmMdiChildNew::placeClassTreeButtons()
+{
+    const FormSearch *search = FormSearch::of(*this);
+    QWidget *panel = search ? search->treePanel() : nullptr;
+    auto *central = findChild<QWidget *>(QStringLiteral("FormCentral"));
+    if (!panel || !central)
+        return;
+    auto *hide = new QToolButton(central);
+    hide->setObjectName(QStringLiteral("btnSize"));
+    hide->setToolTip(QStringLiteral("不显示分类窗口"));
+    hide->setText(QStringLiteral("‹"));
+    hide->setGeometry(std::max(0, panel->width() - 2), 100, 10, 40);
+    hide->setVisible(!panel->isHidden());
+    connect(hide, &QToolButton::clicked, this, [this] { btnSizeClick(); });
+    auto *show = new QToolButton(central);
+    show->setObjectName(QStringLiteral("btnSize1"));
+    show->setToolTip(QStringLiteral("显示分类窗口"));
+    show->setText(QStringLiteral("›"));
+    show->setGeometry(-2, 100, 10, 40);
+    show->hide();
+    connect(show, &QToolButton::clicked, this, [this] { btnSize1Click(); });
+}
+
+void TfrmMdiChildNew::ClassComboxChange(int index)
+{
+    FormSearch *search = FormSearch::of(*this);
+    if (!search || index < 0 || index >= m_findFieldNames.size())
+        return;
+    try {
+        ::BuildClassTree(search->tree(), CurDataFormTable, m_findFieldNames.at(index), QString(),
+                         QString());
+    } catch (const DbError &e) {
+        Msg::error(e.message());
+    }
+    search->tree()->setFocus();
+}
+
+// ---- closing ------------------------------------------------------------------------------
+
+bool TfrmMdiChildNew::FormClose()
+{
+    const QString caption = windowTitle();
+    ProfileFile ini = ShopIni();
+    if (FormDetails *details = FormDetails::of(*this))
+        for (int n = 1; n <= 2; ++n)
+            if (DataGrid *grid = details->onFormGrid(n))
+                grid->saveLayout(ini, caption + QStringLiteral("_detail") + intText(n));
+    DataSet *ds = m_source->dataSet();
+    if (ds && ds->isEditing()) {
+        switch (Msg::show(QStringLiteral("正在编辑当前的数据记录，要保存退出吗?"),
+                          Msg::DefaultCaption, Msg::Icon::Question,
+                          Msg::Yes | Msg::No | Msg::Cancel)) {
+        case Msg::Yes:
+            // A refused post keeps the form open with what was typed.
+            if (!postPending())
+                return false;
+            break;
+        case Msg::No:
+            cancelEdit();
+            break;
+        default:
+            return false;
+        }
+    }
+    if (m_layoutChanged) {
+        for (TSizerPanel *s : std::as_const(m_surfaces)) {
+            s->horizontalScrollBar()->setValue(0);
+            s->verticalScrollBar()->setValue(0);
+        }
+        switch (Msg::show(QStringLiteral("保存定义的屏幕吗?"), Msg::DefaultCaption,
+                          Msg::Icon::Question, Msg::Yes | Msg::No | Msg::Cancel)) {
+        case Msg::Yes:
+            // A failed save was shown; the layout stays to be saved again.
+            if (!SaveFormLayout())
+                return false;
+            m_layoutChanged = false;
+            break;
+        case Msg::No:
+            break;
+        default:
+            return false;
+        }
+    } else if (ini.readBool(QStringLiteral("Control"), QStringLiteral("CloseDataWindow"), false)
+               && !ClosingAllWindows) {
+        if (Msg::show(QStringLiteral("是否确定关闭窗体?"), Msg::DefaultCaption,
+                      Msg::Icon::Question, Msg::Yes | Msg::No)
+            != Msg::Yes)
+            return false;
+    }
+    // A style read at opening is kept as it was read: "1" shows as "2" here.
+    QString tabStyle = property("TabStyle").toString();
+    if (tabStyle.isEmpty())
+        tabStyle = m_pages->documentMode() ? QStringLiteral("2") : QStringLiteral("0");
+    ini.writeString(caption, QStringLiteral("TabStyle"), tabStyle);
+    if (tabStyle == QStringLiteral("0")) {
+        const int position = m_pages->tabPosition() == QTabWidget::North   ? 0
+                             : m_pages->tabPosition() == QTabWidget::South ? 1
+                             : m_pages->tabPosition() == QTabWidget::West  ? 2
+                                                                           : 3;
+        ini.writeString(caption, QStringLiteral("TabPosition"), intText(position));
+    }
+    m_refreshTimer->stop();
+    statusBar()->showMessage(QStringLiteral("记录数"));
+    CurAppShortCut = false;
+    const FormSearch *search = FormSearch::of(*this);
+    QWidget *tree = search ? search->treePanel() : nullptr;
+    const bool treeShown = tree && !tree->isHidden() && tree->width() > 1;
+    ini.writeBool(caption, QStringLiteral("ClassDisplay"), treeShown);
+    if (treeShown)
+        ini.writeInteger(caption, QStringLiteral("TreeviewWidth"), tree->width());
+    WriteLog(QStringLiteral("退出"), caption);
+    return true;
+}
+
+void TfrmMdiChildNew::closeEvent(QCloseEvent *event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// ---- clicks on the controls ---------------------------------------------------------------
+
+void TfrmMdiChildNew::watchControls(QWidget *widget)
+{
+    widget->installEventFilter(this);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+namespace {
+// The built control a widget belongs to (itself or the control around its inner widget).
+QWidget *controlOf(QObject *watched)
+{
+    if (!watched->isWidgetType())
+        return nullptr;
+    auto *w = static_cast<QWidget *>(watched);
+    while (w && w->parentWidget() && !TSizerPanel::surfaceOf(w->parentWidget()))
+        w = w->parentWidget();
+    return w && w->parentWidget() && kindOf(w) >= 0 ? w : nullptr;
+}
+} // namespace
+
+bool TfrmMdiChildNew::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
+        // A control made on a page, or an inner widget of one.
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            watchControls(static_cast<QWidget *>(child));
+        break;
+    }
+    case QEvent::FocusIn:
+        if (watched->objectName() == QLatin1String("Label_Caption"))
+            Label_CaptionEnter();
+        break;
+    case QEvent::FocusOut:
+        if (watched->objectName() == QLatin1String("Label_Caption"))
+            Label_CaptionExit();
+        break;
+    case QEvent::MouseButtonRelease: {
+        // In design mode the surface reports the clicks it takes.
+        if (m_designOn || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            break;
+        QWidget *control = controlOf(watched);
+        const int kind = control ? kindOf(control) : -1;
+        if (control && kind != int(Kind::Image) && kind != int(Kind::Attach)
+            && DataFormHooks::FieldControlClick())
+            DataFormHooks::FieldControlClick()(*this, control);
+        break;
+    }
+    case QEvent::MouseButtonDblClick: {
+        QWidget *control = controlOf(watched);
+        if (!control)
+            break;
+        const int kind = kindOf(control);
+        if (kind == int(Kind::Calc)) {
+            EditCalcField(control);
+        } else if (m_designOn) {
+            break;
+        } else if (kind == int(Kind::Image) || kind == int(Kind::Attach)) {
+            if (DataFormHooks::FieldControlClick())
+                DataFormHooks::FieldControlClick()(*this, control);
+        } else if ((kind == int(Kind::Edit) || kind == int(Kind::Combo))
+                   && IsDocFileField(CurAppTitle, control->property(FieldProperty).toString())) {
+            if (DataFormHooks::OpenDocumentField())
+                DataFormHooks::OpenDocumentField()(*this, control);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

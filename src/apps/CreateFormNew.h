@@ -16,6 +16,7 @@ class DataBinder;
 class DataSource;
 class QLabel;
 class QTabWidget;
+class QTimer;
 class TSizerPanel;
 
 // A number edit's dictionary range, set by the build on the edits that have one.
@@ -23,6 +24,17 @@ inline constexpr char RangeMinProperty[] = "rangeMinimum";
 inline constexpr char RangeMaxProperty[] = "rangeMaximum";
 // A value-list drop-down (entries code|description), set by the build.
 inline constexpr char ValueListProperty[] = "codeListField";
+
+// The kinds of control the form builds; DataFormKindOf answers -1 for any other widget.
+enum class DataFormKind { Edit, Combo, Radio, Check, Memo, Image, Attach, Ole, Label, UserLabel,
+                          Picture, Bevel, Shape, Calc, Animation };
+int DataFormKindOf(const QWidget *widget);
+
+// The tools of the design tool bar that act on the selected control, and whether one acts on
+// a control of the kind.
+enum class DesignTool { FontName, FontSize, FontColour, BackColour, BorderStyle, Style,
+                        Alignment, Caption };
+bool DesignToolActsOn(DesignTool tool, DataFormKind kind);
 
 // The table the open data form works on.
 extern QString CurDataFormTable;
@@ -92,6 +104,58 @@ public:
     QWidget *LoadBevelLine(int number);
     QWidget *LoadShapeLine(int number);
 
+    // ---- design mode ----
+    // Switches design mode as the switch "窗体设计" does, without its checks (the layout is
+    // being saved or generated).
+    void SetDesignOn(bool on);
+    bool DesignOn() const { return m_designOn; }
+    void Design1Click();
+    void menuDesignModeClick();
+    void RefreshDesignTools();
+    void Timer1Timer() { RefreshDesignTools(); }
+    QTimer *refreshTimer() const { return m_refreshTimer; }
+    void Design2Click();
+    void Design3Click();
+    void Design6Click();
+    void ToolButton6Click();
+    void Design5Click();
+    void Design4Click();
+    QWidget *AddBevelAt(const QPoint &p1, const QPoint &p2, TSizerPanel *surface);
+    QWidget *AddShapeAt(const QPoint &p1, const QPoint &p2, TSizerPanel *surface);
+    void FontNameChange();
+    void FontSizeChange();
+    void ToolButton5Click();
+    void ToolButton14Click();
+    void btnEditStyleClick();
+    void btnBoldClick();
+    void btnItalicClick();
+    void btnUnderlineClick();
+    void btnLeftClick();
+    void btnCenterClick();
+    void btnRightClick();
+    // 0 left, 1 right, 2 centre.
+    void SetSelectedAlignment(int value);
+    void Label_CaptionChange();
+    void Label_CaptionEnter();
+    void Label_CaptionExit();
+    void Label_CaptionKeyPress();
+    void FieldControlClick(QWidget *control);
+    void OpenDocumentField(QWidget *control);
+    void EditCalcField(QWidget *control);
+    void ToolButton4Click();
+    void N13Click();
+    void ToolButton3Click();
+    void btnSizeClick();
+    void btnSize1Click();
+    void ClassComboxChange(int index);
+    // The closing sequence; false keeps the form open.
+    bool FormClose();
+    QString SelectedControlName() const { return m_selectedControlName; }
+    bool EditStyleDown() const { return m_editStyleDown; }
+    int ClassTreeWidth() const { return m_classTreeWidth; }
+    // The control the tools act on, or null.
+    QWidget *selectedControl() const;
+
     // State read by the later work and by tests.
     QString Mode() const { return m_mode; }
     DataSet *OpenerDataSet() const { return m_opener; }
@@ -114,8 +178,29 @@ public:
     // The working copy started from the stored layout, re-keyed to this form's section.
     static QString RekeyLayout(const QString &stored, const QString &sectionName);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void FormCreate();
+    void buildDesignTools();
+    void placeClassTreeButtons();
+    // The class-tree panel at the width (1: a strip) with its size buttons.
+    void sizeClassTree(int width);
+    void watchControls(QWidget *widget);
+    void applyStyleTool(QAction *button, int bit);
+    void reopenAfterDesign();
+    void restartDesigning(TSizerPanel *surface);
+    void showToolsFor(QWidget *control);
+    void showStatusOf(QWidget *control);
+    bool shiftHeld() const;
+    bool postPending();
+    void cancelEdit();
+    void installCalcColumn(int c, const QString &stored);
+    template <class T = QWidget> T *tool(const char *name) const;
+    TSizerPanel *currentSurface() const;
+    bool onDetailGridPage() const;
     void buildMenus();
     void loadWorkingCopy();
     void clearPages();
@@ -165,6 +250,11 @@ private:
     int m_animations = 0;
     int m_calcFields = 0;
     QStringList m_calcSetNames;   // the fields this form added to the set
+    // Design mode.
+    QTimer *m_refreshTimer = nullptr;
+    QString m_selectedControlName;
+    bool m_editStyleDown = false;
+    int m_classTreeWidth = 0;   // the class-tree panel's width before it was hidden
     // Quantities of one build.
     int m_L = 160, m_T = 90, m_X = 0, m_R = 0, m_W = 180, m_G = 15, m_M = 0, m_D = 0, m_F = 16;
     int m_B = 0;

@@ -38,7 +38,6 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QColorDialog>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -286,13 +285,20 @@ void FormDetails::buildCommands()
         connect(close, &QAction::triggered, this, [this] { closewindowClick(); });
     }
     if (QToolBar *design = m_form.findChild<QToolBar *>(QStringLiteral("ToolBar2"))) {
-        QAction *colour = design->addAction(QStringLiteral("背景颜色"));
-        colour->setObjectName(QStringLiteral("btnBackColor"));
-        connect(colour, &QAction::triggered, this, [this] { btnBackColorClick(); });
-        QAction *relation = design->addAction(QStringLiteral("主子表设置"));
-        relation->setObjectName(QStringLiteral("ToolButton31"));
-        relation->setToolTip(QStringLiteral("主子表设置"));
-        connect(relation, &QAction::triggered, this, [this] { ToolButton31Click(); });
+        // The form places both among its design tools; they are added only where it did not.
+        const auto placed = [design](const char *name, const QString &text) {
+            QAction *a = design->findChild<QAction *>(QLatin1String(name));
+            if (!a) {
+                a = design->addAction(text);
+                a->setObjectName(QLatin1String(name));
+                a->setToolTip(text);
+            }
+            return a;
+        };
+        connect(placed("btnBackColor", QStringLiteral("设置窗体背景颜色")), &QAction::triggered,
+                this, [this] { btnBackColorClick(); });
+        connect(placed("ToolButton31", QStringLiteral("主子表设置")), &QAction::triggered, this,
+                [this] { ToolButton31Click(); });
     }
 
     // The grid view's pop-up.
@@ -363,8 +369,6 @@ void FormDetails::buildCommands()
             connect(button, &QToolButton::clicked, this, [this] { btnTreeClick(); });
         }
     }
-    if (QAction *design = m_form.findChild<QAction *>(QStringLiteral("mnuDesign")))
-        connect(design, &QAction::toggled, this, [this] { UpdateDesignToolBar(); });
     UpdateDesignToolBar();
 }
 
@@ -842,23 +846,29 @@ void FormDetails::ToolButton31Click()
 void FormDetails::PageControl2Change(int index)
 {
     const QList<TSizerPanel *> surfaces = m_form.PageSurfaces();
-    if (index >= 0 && index < surfaces.size() && surfaces.at(index)->Designing()) {
-        if (QAction *design = m_form.findChild<QAction *>(QStringLiteral("mnuDesign")))
-            design->setChecked(false);
-    }
+    if (index >= 0 && index < surfaces.size() && surfaces.at(index)->Designing())
+        m_form.SetDesignOn(false);
 }
 
 void FormDetails::UpdateDesignToolBar()
 {
-    // The design switch is the menu's "设计模式"; the whole design bar follows it.
-    QToolBar *bar = m_form.findChild<QToolBar *>(QStringLiteral("ToolBar2"));
-    QAction *design = m_form.findChild<QAction *>(QStringLiteral("mnuDesign"));
-    if (!bar)
-        return;
-    const bool on = design && design->isChecked();
-    bar->setEnabled(on);
+    // The switch "窗体设计" is always there; every other tool works only in design mode.
+    QAction *design = m_form.findChild<QAction *>(QStringLiteral("Design1"));
+    const bool on = m_form.DesignOn();
+    // The bar and its second line.
+    for (QToolBar *bar : m_form.findChildren<QToolBar *>()) {
+        if (!bar->objectName().startsWith(QLatin1String("ToolBar2")))
+            continue;
+        for (QAction *a : bar->actions()) {
+            if (a == design || a->isSeparator())
+                continue;
+            a->setEnabled(on);
+            if (QWidget *w = bar->widgetForAction(a))
+                w->setEnabled(on);
+        }
+    }
     if (on)
-        if (QWidget *name = bar->findChild<QWidget *>(QStringLiteral("FontName")))
+        if (QWidget *name = m_form.findChild<QWidget *>(QStringLiteral("FontName")))
             name->setFocus();
 }
 
@@ -1013,8 +1023,7 @@ void FormDetails::btnBackColorClick()
     if (surfaces.isEmpty())
         return;
     QWidget *content = surfaces.at(page)->content();
-    const QColor chosen =
-        QColorDialog::getColor(content->palette().color(QPalette::Window), &m_form);
+    const QColor chosen = ChooseColor(content->palette().color(QPalette::Window), &m_form);
     if (!chosen.isValid())
         return;
     for (QWidget *w : {content, DetailGridPanel}) {
@@ -1299,8 +1308,7 @@ void FormDetails::PageControl1Change(int index)
 
 void FormDetails::ChildTableDataChange()
 {
-    QAction *design = m_form.findChild<QAction *>(QStringLiteral("mnuDesign"));
-    if (design && design->isChecked())
+    if (m_form.DesignOn())
         return;
     showRecordCount();
 }
@@ -1393,8 +1401,8 @@ void FormDetails::FormResize()
 
 void FormDetails::FormKeyDown(QKeyEvent *event)
 {
-    ShiftHeld = event->modifiers() == Qt::ShiftModifier
-                || (event->key() == Qt::Key_Shift && event->modifiers() == Qt::ShiftModifier);
+    // The Shift key's own press comes without the Shift modifier (Qt leaves it out).
+    ShiftHeld = event->key() == Qt::Key_Shift || event->modifiers() == Qt::ShiftModifier;
 }
 
 void FormDetails::FormKeyUp() { ShiftHeld = false; }
@@ -1441,5 +1449,9 @@ void InstallFormDetails()
     DataFormHooks::PrintDataForm() = [](TfrmMdiChildNew &form) {
         if (FormDetails *d = FormDetails::of(form))
             d->PrintDataForm();
+    };
+    DataFormHooks::designSwitch() = [](TfrmMdiChildNew &form) {
+        if (FormDetails *d = FormDetails::of(form))
+            d->UpdateDesignToolBar();
     };
 }

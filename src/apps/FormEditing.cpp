@@ -717,8 +717,7 @@ void FormRecordEditor::showPictureOf(QLabel *l, const QByteArray &bytes, bool pl
 bool FormRecordEditor::mayChangePictures() const
 {
     QAction *modify = action("btnModi");
-    QAction *design = action("mnuDesign");
-    return modify && modify->isVisible() && !(design && design->isChecked());
+    return modify && modify->isVisible() && !m_form.DesignOn();
 }
 
 void FormRecordEditor::insertPicture(QLabel *l)
@@ -1106,11 +1105,7 @@ void FormRecordEditor::searchListChosen(QListWidgetItem *item)
     hideSearchList();
 }
 
-bool FormRecordEditor::designOn() const
-{
-    QAction *design = action("mnuDesign");
-    return design && design->isChecked();
-}
+bool FormRecordEditor::designOn() const { return m_form.DesignOn(); }
 
 void FormRecordEditor::dateEnter(QLineEdit *e)
 {

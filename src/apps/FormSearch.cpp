@@ -311,8 +311,11 @@ void FormSearch::buildMenus()
 
     // 添加视频 among the design tools.
     if (auto *design = m_form.findChild<QToolBar *>(QStringLiteral("ToolBar2"))) {
-        QAction *video = design->addAction(QStringLiteral("添加视频"));
-        video->setObjectName(QStringLiteral("Design7"));
+        QAction *video = design->findChild<QAction *>(QStringLiteral("Design7"));
+        if (!video) {
+            video = design->addAction(QStringLiteral("添加视频"));
+            video->setObjectName(QStringLiteral("Design7"));
+        }
         connect(video, &QAction::triggered, this, [this] { Design7Click(); });
     }
 

@@ -200,8 +200,7 @@ void TfrmFont::colorActivated(int index)
     }
     // The last item opens the colour chooser; cancelling it keeps the colour chosen before.
     const QColor initial = VclColor(m_lastColor);
-    const QColor chosen = colorHook ? colorHook(initial)
-                                    : QColorDialog::getColor(initial, this);
+    const QColor chosen = ChooseColor(initial, this);
     setChosenColor(chosen.isValid() ? ColorToVcl(chosen) : m_lastColor);
 }
 
@@ -232,4 +231,9 @@ void SetGridFontHook(GridFontHook hook)
 void SetColorChooserHook(ColorChooserHook hook)
 {
     colorHook = hook;
+}
+
+QColor ChooseColor(const QColor &initial, QWidget *parent)
+{
+    return colorHook ? colorHook(initial) : QColorDialog::getColor(initial, parent);
 }

@@ -64,3 +64,5 @@ using GridFontHook = int (*)(TfrmFont &dialog);
 void SetGridFontHook(GridFontHook hook);
 using ColorChooserHook = QColor (*)(const QColor &initial);
 void SetColorChooserHook(ColorChooserHook hook);
+// The colour chooser from the initial colour (the tests' hook when set); invalid when cancelled.
+QColor ChooseColor(const QColor &initial, QWidget *parent = nullptr);

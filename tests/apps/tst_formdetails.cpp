@@ -618,6 +618,8 @@ private Q_SLOTS:
                           QStringLiteral("khbh"), QStringLiteral("khbh"));
             w->reject();
         });
+        // A design tool: it works in design mode only.
+        form->findChild<QAction *>(QStringLiteral("Design1"))->trigger();
         form->findChild<QAction *>(QStringLiteral("ToolButton31"))->trigger();
         QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
         QCOMPARE(d->MasterDetailCount(), 1);

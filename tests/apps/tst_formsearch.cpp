@@ -655,7 +655,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("RIFF");
         f.close();
-        action(*form, "mnuDesign")->trigger();
+        action(*form, "Design1")->trigger();
         const int before = form->AnimationCount();
         ModalScript script;
         script.on<QFileDialog>("choose the clip", [&](QFileDialog *d) {

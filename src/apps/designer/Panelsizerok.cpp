@@ -239,6 +239,7 @@ void TpanelClient::WMLButtonUp(const QPoint &point, Qt::KeyboardModifiers modifi
 {
     m_lastPoint = point;
     QWidget *control = m_control;
+    const QPointer<QWidget> clicked = m_target;
     if (m_target)
         m_surface->DoMouseUp(control, modifiers, point);
     SetTarget(nullptr);
@@ -247,6 +248,9 @@ void TpanelClient::WMLButtonUp(const QPoint &point, Qt::KeyboardModifiers modifi
             control->parentWidget()->update();
         control->update();
     }
+    // Last: a receiver may delete the control, and this hook with it.
+    if (clicked && !TSizerPanel::surfaceOf(clicked))
+        Q_EMIT m_surface->ControlClicked(clicked);
 }
 
 void TpanelClient::WMRButtonUp(const QPoint &point)

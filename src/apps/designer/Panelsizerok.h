@@ -191,6 +191,10 @@ public:
     // Makes the hooks of a designed widget and of the designed widgets below it.
     void hookControl(QWidget *control);
 
+Q_SIGNALS:
+    // A left press and release on a designed control (the selection has taken it).
+    void ControlClicked(QWidget *control);
+
 private:
     void ensureSelection();
     void setContainerFor(QWidget *hooked, QWidget *picked);
