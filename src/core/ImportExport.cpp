@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -84,6 +85,24 @@ QString tempFileName(const QString &base, const QString &suffix)
         name = stem + QStringLiteral("-%1").arg(k) + suffix;
     return name;
 }
+
+} // namespace
+
+QString KeptFileName(const QString &base, const QString &suffix)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = AppPaths::programFolder() + QStringLiteral("temp");
+    if (!QDir().mkpath(folder))
+        OfficeFiles::cannotWrite(folder);
+    const QString stem = QDir(folder).filePath(base);
+    QString name = stem + suffix;
+    for (int k = 2; QFileInfo::exists(name); ++k)
+        name = stem + QStringLiteral("-%1").arg(k) + suffix;
+    return name;
+}
+
+namespace {
 
 QString programFile(const QString &name)
 {

@@ -85,6 +85,11 @@ void CutAtChar(QString &line, QChar c, QString &text);
 // Answers the file written; failures (writing, or no program to open it) throw DataSetError.
 QString ExportToExcel(DataSource &source, const QString &fileName,
                       const std::optional<QStringList> &skipFields = std::nullopt);
+// Where a file made for the user to keep goes (a filled template, the statistics' workbook):
+// the user's documents folder, under a name no file there has yet (base + suffix, else
+// base + "-2" + suffix ...); the "temp" folder beside the program, which is emptied at exit,
+// only when there is no documents folder to write to.
+QString KeptFileName(const QString &base, const QString &suffix);
 QString ExportToExcel(DataSource &source, const QString &fileName, const QString &title,
                       const std::optional<QStringList> &skipFields = std::nullopt);
 

@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
 #include "core/ImportExport.h"
+#include "core/MainStatus.h"
 #include "core/ProgramSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -36,6 +37,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -1027,7 +1029,13 @@ void TfrmTJWizard::ExportExcel()
     if (!Msg::confirm(QStringLiteral("是否确定要保存统计数据到Excel表格中?"), Caption))
         return;
     try {
-        ExportToExcel(*m_resultSource, QString());
+        // Kept with the user's documents: the program's temp folder is emptied at exit.
+        const QString file = ExportToExcel(
+            *m_resultSource,
+            KeptFileName(QStringLiteral("统计数据")
+                             + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss")),
+                         QStringLiteral(".xlsx")));
+        MainStatus::show(QStringLiteral("统计数据已保存在：") + QDir::toNativeSeparators(file));
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }

@@ -97,13 +97,20 @@ bool refuseOldFormat(const QString &file, bool word)
     return true;
 }
 
-// The output file in the program's "temp" folder: the template's name and the record number.
+// The filled file, kept with the user's documents under the template's name and the record
+// number; an earlier one of the same name stays.
 QString outputFile(const QString &templateFile, int recNo, const QString &suffix)
 {
-    const QString folder = AppPaths::path(QStringLiteral("temp"));
-    QDir().mkpath(folder);
-    return folder + u'/' + QFileInfo(templateFile).completeBaseName() + u'_'
-        + QString::number(recNo) + suffix;
+    return KeptFileName(QFileInfo(templateFile).completeBaseName() + u'_' + QString::number(recNo),
+                        suffix);
+}
+
+// Where the filled files went, on the status line.
+void showKeptFolder(const QStringList &files)
+{
+    if (!files.isEmpty())
+        MainStatus::show(QStringLiteral("生成的文件已保存在：")
+                         + QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath()));
 }
 
 // The data set goes back to its record with its controls enabled however the run ends.
@@ -383,6 +390,7 @@ Outcome writeWord(const WordRun &run)
         }
         MainStatus::show(QStringLiteral("没有找到可以直接打印的办公软件，已打开生成的文件，请在其中打印"));
     }
+    showKeptFolder(out.files);
     for (const QString &file : std::as_const(out.files)) {
         if (!openFilled(file)) {
             Msg::warning(QStringLiteral("没有安装WORD或WPS"));
@@ -520,6 +528,8 @@ Outcome writeExcel(const ExcelRun &run)
         if (!openFilled(made))
             MainStatus::show(QStringLiteral("没有可以打开 Excel 文件的程序，文件已保存在：")
                              + QDir::toNativeSeparators(made));
+        else
+            showKeptFolder(out.files);
         Msg::info(QStringLiteral("数据到Excel模板文件导出完成，共输出数据") + QString::number(row - firstRow)
                   + QStringLiteral("条。"));
     } catch (const Stop &stop) {

@@ -15,9 +15,10 @@ std::array<int, 12> MonthLengthsFromBits(int bits)
 
 std::optional<LunarYear> LoadLunarYear(int row)
 {
-    if (row < 1 || row > LunarYearCount)
+    const int index = row + 1911 - LunarFirstYear;
+    if (index < 0 || index >= LunarYearCount)
         return std::nullopt;
-    const QString text = QString::fromLatin1(LunarYearTable[row - 1]);
+    const QString text = QString::fromLatin1(LunarYearTable[index]);
     LunarYear y;
     y.leapMonth = text.mid(0, 2).toInt();
     y.monthDays = MonthLengthsFromBits(text.mid(2, 4).toInt());

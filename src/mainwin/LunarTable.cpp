@@ -1,19 +1,30 @@
-// The lunar year table: one row per Gregorian year 1912..2100 (see Lunar.h for the form).
-// Rows 1912..2011 are the table the system has always used, kept as they are (in 13 years they
-// differ from ICU by a day; the shown dates depend on them). Rows 2012..2100 were written by
-// tools/lunar/gen_lunar_table from ICU's Chinese calendar; the test suite checks them with it.
+// The lunar year table: one row per Gregorian year 1901..2100 (see Lunar.h for the form),
+// written by tools/lunar/reference_months.py --rows from the astronomical rule (new moons and
+// major solar terms in Beijing time); the test suite checks every day against the months that
+// rule gives, kept as test data, and the rows against ICU's Chinese calendar.
 #include "mainwin/Lunar.h"
 
 const char *const LunarYearTable[LunarYearCount] = {
+    "131198049", // 1901
+    "132647038", // 1902
+    "051357128", // 1903
+    "133366046", // 1904
+    "133477034", // 1905
+    "041621224", // 1906
+    "131386043", // 1907
+    "132477032", // 1908
+    "021373121", // 1909
+    "131198040", // 1910
+    "062651129", // 1911
     "132637048", // 1912
     "133365036", // 1913
-    "053365225", // 1914
-    "132900044", // 1915
+    "053369225", // 1914
+    "132901044", // 1915
     "131386034", // 1916
     "022778122", // 1917
     "132395041", // 1918
     "071175231", // 1919
-    "131175050", // 1920
+    "131179050", // 1920
     "132635038", // 1921
     "052891127", // 1922
     "131701046", // 1923
@@ -23,10 +34,10 @@ const char *const LunarYearTable[LunarYearCount] = {
     "132391032", // 1927
     "021327122", // 1928
     "131175040", // 1929
-    "061623129", // 1930
+    "061622129", // 1930
     "133402047", // 1931
-    "133402036", // 1932
-    "051769125", // 1933
+    "133749036", // 1932
+    "051705225", // 1933
     "131453044", // 1934
     "130694034", // 1935
     "032158223", // 1936
@@ -36,7 +47,7 @@ const char *const LunarYearTable[LunarYearCount] = {
     "133402038", // 1940
     "063466226", // 1941
     "132901045", // 1942
-    "131130035", // 1943
+    "131386035", // 1943
     "042651224", // 1944
     "130605043", // 1945
     "132349032", // 1946
@@ -46,7 +57,7 @@ const char *const LunarYearTable[LunarYearCount] = {
     "131738047", // 1950
     "132901036", // 1951
     "051333226", // 1952
-    "131210044", // 1953
+    "131242044", // 1953
     "132651033", // 1954
     "031111223", // 1955
     "131323042", // 1956
@@ -82,7 +93,7 @@ const char *const LunarYearTable[LunarYearCount] = {
     "131748039", // 1986
     "062804128", // 1987
     "132742047", // 1988
-    "132359036", // 1989
+    "132391036", // 1989
     "051199126", // 1990
     "131175045", // 1991
     "131611034", // 1992
@@ -105,13 +116,13 @@ const char *const LunarYearTable[LunarYearCount] = {
     "053243125", // 2009
     "132709044", // 2010
     "132890033", // 2011
-    "042986122", // 2012  published calendar; ICU gives 043018122
+    "042986122", // 2012
     "132773040", // 2013
     "091373130", // 2014
     "131210049", // 2015
     "132651038", // 2016
     "061303227", // 2017
-    "131323046", // 2018  published calendar; ICU gives 131319046
+    "131323046", // 2018
     "132707035", // 2019
     "041941124", // 2020
     "131706042", // 2021
@@ -119,11 +130,11 @@ const char *const LunarYearTable[LunarYearCount] = {
     "021461121", // 2023
     "131206040", // 2024
     "062670128", // 2025
-    "132638047", // 2026  published calendar; ICU gives 132639047
-    "133366036", // 2027  published calendar; ICU gives 131318037
+    "132638047", // 2026
+    "133366036", // 2027
     "053750125", // 2028
-    "133411043", // 2029  published calendar; ICU gives 133410043
-    "131450033", // 2030  published calendar; ICU gives 133498032
+    "133411043", // 2029
+    "131450033", // 2030
     "031898122", // 2031
     "132413041", // 2032
     "111199130", // 2033
@@ -150,7 +161,7 @@ const char *const LunarYearTable[LunarYearCount] = {
     "131611038", // 2054
     "061674227", // 2055
     "133749045", // 2056
-    "131706034", // 2057  published calendar; ICU gives 131714034
+    "131706034", // 2057
     "042668223", // 2058
     "132734042", // 2059
     "132350032", // 2060
@@ -163,7 +174,7 @@ const char *const LunarYearTable[LunarYearCount] = {
     "131386044", // 2067
     "132669033", // 2068
     "041373122", // 2069
-    "131325041", // 2070  published calendar; ICU gives 132349041
+    "131325041", // 2070
     "082715130", // 2071
     "132709049", // 2072
     "132890037", // 2073

@@ -7,15 +7,18 @@
 #include "platform/ui/Msg.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 
 #ifndef TIQ_UPDATE_URL
 #define TIQ_UPDATE_URL "http://127.0.0.1/update.txt"
@@ -154,15 +157,48 @@ bool TfrmUpdate::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+// The notice fetched on a thread of its own while this one goes on painting the windows and
+// taking input: a silent server would otherwise freeze them until the transfer's time-out.
+// Returns when the fetch has ended, as a plain call would.
+QString fetchWhileWindowsRun()
+{
+    QString text;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            text = FetchUpdateNotice();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return text;
+}
+
+} // namespace
+
 void CheckUpdate()
 {
+    // The menu stays usable while a check runs; a second check asked for meanwhile does nothing.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
     QCoreApplication::processEvents();
     QPointer<TfrmUpdate> window = new TfrmUpdate;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     QCoreApplication::processEvents();
     try {
-        const TUpdate update = ParseUpdateNotice(FetchUpdateNotice());
+        const TUpdate update = ParseUpdateNotice(fetchWhileWindowsRun());
         const TVersionPair own = GetFixedFileVersion(QCoreApplication::applicationFilePath());
         if (IsVersionOlder(own, {update.VersionHigh, update.VersionLow})) {
             if (window)

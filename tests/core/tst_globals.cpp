@@ -27,6 +27,7 @@ private Q_SLOTS:
     void level1Initials();
     void level2Initials();
     void initialsOutsideGb2312();
+    void initialsAgainstTheStandardDictionary();
     void filterByPinyinInitials_data();
     void filterByPinyinInitials();
     void expandFilterMacros_data();
@@ -191,6 +192,30 @@ void TestGlobals::level2Initials()
             radicals += GetHanziInitial(gb2312Char(zone * 100 + p)) == u"[";
     }
     QCOMPARE(radicals, 41);
+}
+
+// Every GB2312 character the mainland's 2013 standard dictionary reads one way only (6068 of
+// them; tests/core/pinyin-initials.txt, from Unihan by tools/pinyin/reference_initials.py) gets
+// that reading's initial: 芎 X, 碡 Z, 豉 C, 蹒 P where another reading used to come first.
+void TestGlobals::initialsAgainstTheStandardDictionary()
+{
+    QFile file(qEnvironmentVariable("TIQ_SOURCE_DIR")
+               + QStringLiteral("/tests/core/pinyin-initials.txt"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 6000);
+    QStringList faults;
+    for (const QString &line : lines) {
+        const QString character = line.section(u' ', 0, 0);
+        const QString initial = line.section(u' ', 1, 1);
+        // 尢 serves as a component radical here and has no initial of its own, as the others.
+        if (character == u"尢")
+            continue;
+        if (GetHanziInitial(character) != initial)
+            faults << character + GetHanziInitial(character) + u'/' + initial;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u' ')));
+    QCOMPARE(GetHanziInitial(QStringLiteral("芎")), QStringLiteral("X"));
 }
 
 void TestGlobals::initialsOutsideGb2312()

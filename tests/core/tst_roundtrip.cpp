@@ -1,6 +1,7 @@
 #include "core/ImportExport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/office/PlainDbReader.h"
 #include "platform/text/Currency.h"
 #include "platform/ui/DataGrid.h"
@@ -10,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
@@ -88,6 +90,8 @@ private Q_SLOTS:
     void cleanup();
     void roundTrips_data();
     void roundTrips();
+    void moneyInTextExports_data();
+    void moneyInTextExports();
 
 private:
     QList<Record> stored() const;
@@ -239,6 +243,65 @@ void TestRoundTrip::roundTrips()
         QEXPECT_FAIL("", "a server's decimals reach the exports as doubles (a spreadsheet's "
                          "numbers are no more), exact to about 900 billion yuan only", Continue);
     QVERIFY2(differences[1].isEmpty(), qPrintable(differences[1].join(u'\n')));
+}
+
+void TestRoundTrip::moneyInTextExports_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("sqlite") << "sqlite";
+    QTest::addRow("postgres") << "postgres";
+}
+
+// Money columns as the program declares them (a library's binary float, a server's decimal)
+// reach the text and CSV files to the fen, with two decimals, far past what fifteen digits
+// hold; a plain float column keeps its usual text.
+void TestRoundTrip::moneyInTextExports()
+{
+    QFETCH(QString, kind);
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(TestDb::exec(QStringLiteral("create table ledger (id integer primary key, "
+                                        "je %1, zk %2)")
+                             .arg(d.moneyType(), d.floatType())));
+    const QList<QPair<QString, QString>> cases = {
+        {"12345678901234.56", "12345678901234.56"},
+        {"65432109876543.21", "65432109876543.21"},
+        {"900000000000.1234", "900000000000.1234"},
+        {"900000000001.1", "900000000001.10"},
+        {"120.5", "120.50"},
+        {"7", "7.00"},
+        {"-0.01", "-0.01"},
+        {"3.3333", "3.3333"},
+    };
+    for (int i = 0; i < cases.size(); ++i)
+        QVERIFY(TestDb::exec("insert into ledger values (?, ?, ?)",
+                             {i + 1, cases.at(i).first, 0.5}));
+    QVERIFY(TestDb::exec("insert into ledger values (?, null, null)", {99}));
+
+    DataSet ds(Db::shared());
+    ds.setSql(QStringLiteral("select je, zk from ledger order by id"));
+    ds.open();
+    QVERIFY(ds.fieldByName(QStringLiteral("je"))->isMoney());
+    QVERIFY(!ds.fieldByName(QStringLiteral("zk"))->isMoney());
+    DataSource source(&ds);
+    DataGrid grid;
+    grid.setDataSource(&source);
+    for (const auto format : {GridExport::Format::Csv, GridExport::Format::Text}) {
+        const QString path = m_env->path(QStringLiteral("ledger.txt"));
+        GridExport::exportGrid(grid, format, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), cases.size() + 3);   // titles, the rows, the empty row, the end
+        const QString sep = format == GridExport::Format::Csv ? QStringLiteral(",")
+                                                               : QStringLiteral("\t");
+        for (int i = 0; i < cases.size(); ++i)
+            QCOMPARE(lines.at(i + 1), cases.at(i).second + sep + QStringLiteral("0.5"));
+        QCOMPARE(lines.at(cases.size() + 1), sep);
+    }
 }
 
 QTEST_MAIN(TestRoundTrip)

@@ -1,6 +1,7 @@
 #include "core/AppRecord.h"
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
+#include "core/MainStatus.h"
 #include "grid/GridInstall.h"
 #include "grid/PrintRangeSet.h"
 #include "grid/dbgrid.h"
@@ -240,12 +241,23 @@ void TestTemplateOutput::wordRules()
 {
     addWordRules({{"姓名", "姓名"}, {"生日", "生日,日期大写"}, {"编号", "编号,3,2"},
                   {"照片", "照片"}, {"@grid1", "明细"}, {"没有的字段", "姓名"}, {"姓名", ""}});
+    QStringList status;
+    MainStatus::setWriter([&status](const QString &text) { status << text; });
     const Outcome out = TemplateOutput::writeWord(wordRun());
     QCOMPARE(out.files.size(), 1);
-    QCOMPARE(out.files.at(0), m_env->path(QStringLiteral("temp/合同_1.docx")));
+    QCOMPARE(out.files.at(0), m_env->path(QStringLiteral("文档/合同_1.docx")));
     QCOMPARE(m_env->openedDocuments(), out.files);
     QVERIFY(m_env->msgs().messages().isEmpty());
     QCOMPARE(m_ds->recNo(), 1);
+    // The user is told where the file is kept; a second run keeps the first file.
+    QCOMPARE(status.value(status.size() - 1),
+             QStringLiteral("生成的文件已保存在：")
+                 + QDir::toNativeSeparators(m_env->path(QStringLiteral("文档"))));
+    const QByteArray first = part(out.files.at(0), QStringLiteral("word/document.xml"));
+    const Outcome again = TemplateOutput::writeWord(wordRun());
+    MainStatus::setWriter({});
+    QCOMPARE(again.files, QStringList{m_env->path(QStringLiteral("文档/合同_1-2.docx"))});
+    QCOMPARE(part(out.files.at(0), QStringLiteral("word/document.xml")), first);
 
     const QStringList p = docxParagraphs(out.files.at(0));
     QCOMPARE(p.value(0), QStringLiteral("姓名: 张三 "));
@@ -333,7 +345,7 @@ void TestTemplateOutput::ranges()
     const Outcome out = TemplateOutput::writeWord(run);
     QStringList expected;
     for (const QString &r : records)
-        expected << m_env->path(QStringLiteral("temp/合同_") + r + QStringLiteral(".docx"));
+        expected << m_env->path(QStringLiteral("文档/合同_") + r + QStringLiteral(".docx"));
     QCOMPARE(out.files, expected);
     QCOMPARE(docxParagraphs(out.files.last()).value(0).isEmpty(), false);
     QCOMPARE(m_ds->recNo(), startAt);

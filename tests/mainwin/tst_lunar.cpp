@@ -1,6 +1,7 @@
-// Gregorian to lunar dates over the table 1912..2100.
+// Gregorian to lunar dates over the table 1901..2100.
 #include "mainwin/Lunar.h"
 
+#include <QFile>
 #include <QTest>
 
 class TestLunar : public QObject
@@ -11,6 +12,7 @@ private Q_SLOTS:
     void conversions_data();
     void conversions();
     void table();
+    void everyDayAgainstTheAstronomicalMonths();
 };
 
 void TestLunar::conversions_data()
@@ -24,10 +26,17 @@ void TestLunar::conversions_data()
     QTest::newRow("1999 after it") << QDate(1999, 3, 1) << 1999 << 1 << 14 << "阴历:1999年1月14日";
     QTest::newRow("before the new year") << QDate(1990, 1, 1) << 1989 << 12 << 5 << "";
     QTest::newRow("new year 2011") << QDate(2011, 2, 3) << 2011 << 1 << 1 << "";
-    QTest::newRow("first day") << QDate(1912, 2, 18) << 1912 << 1 << 1 << "";
+    QTest::newRow("1912") << QDate(1912, 2, 18) << 1912 << 1 << 1 << "";
+    QTest::newRow("first day") << QDate(1901, 2, 19) << 1901 << 1 << 1
+                               << "阴历:1901年1月1日";
+    // Days the old table had a day off the new moon, or twice.
+    QTest::newRow("1989 sixth month's end") << QDate(1989, 8, 1) << 1989 << 6 << 30 << "";
+    QTest::newRow("1989 seventh month") << QDate(1989, 8, 2) << 1989 << 7 << 1 << "";
+    QTest::newRow("1916 new year") << QDate(1916, 2, 4) << 1916 << 1 << 1 << "";
+    QTest::newRow("1916 eve") << QDate(1916, 2, 3) << 1915 << 12 << 30 << "";
     QTest::newRow("leap seventh") << QDate(2006, 9, 1) << 2006 << -7 << 9 << "阴历:2006年闰7月9日";
     QTest::newRow("after the leap") << QDate(2006, 9, 22) << 2006 << 8 << 1 << "";
-    QTest::newRow("before the table") << QDate(1912, 1, 1) << 0 << 0 << 0 << "";
+    QTest::newRow("before the table") << QDate(1901, 2, 18) << 0 << 0 << 0 << "";
     QTest::newRow("after the table") << QDate(2101, 1, 1) << 0 << 0 << 0 << "";
     QTest::newRow("published 2027") << QDate(2027, 2, 6) << 2027 << 1 << 1 << "";
     QTest::newRow("eve of 2027") << QDate(2027, 2, 5) << 2026 << 12 << 29 << "";
@@ -64,12 +73,15 @@ void TestLunar::conversions()
 
 void TestLunar::table()
 {
-    QCOMPARE(LunarYearCount, 189);
-    QCOMPARE(QString::fromLatin1(LunarYearTable[1912 - 1912]), QStringLiteral("132637048"));
-    QCOMPARE(QString::fromLatin1(LunarYearTable[1914 - 1912]), QStringLiteral("053365225"));
-    QCOMPARE(QString::fromLatin1(LunarYearTable[1984 - 1912]), QStringLiteral("102855132"));
-    QCOMPARE(QString::fromLatin1(LunarYearTable[2011 - 1912]), QStringLiteral("132890033"));
-    QCOMPARE(QString::fromLatin1(LunarYearTable[2033 - 1912]), QStringLiteral("111199130"));
+    QCOMPARE(LunarYearCount, 200);
+    auto row = [](int year) {
+        return QString::fromLatin1(LunarYearTable[year - LunarFirstYear]);
+    };
+    QCOMPARE(row(1901), QStringLiteral("131198049"));
+    QCOMPARE(row(1912), QStringLiteral("132637048"));
+    QCOMPARE(row(1984), QStringLiteral("102855132"));
+    QCOMPARE(row(2011), QStringLiteral("132890033"));
+    QCOMPARE(row(2033), QStringLiteral("111199130"));
     const auto y1914 = LoadLunarYear(1914 - 1911);
     QVERIFY(y1914);
     QCOMPARE(y1914->leapMonth, 5);
@@ -78,9 +90,66 @@ void TestLunar::table()
     QCOMPARE(MonthLengthsFromBits(2048 | 1).front(), 30);
     QCOMPARE(MonthLengthsFromBits(2048 | 1).at(1), 29);
     QCOMPARE(MonthLengthsFromBits(2048 | 1).back(), 30);
-    QVERIFY(!LoadLunarYear(0));
+    QVERIFY(LoadLunarYear(1901 - 1911));
+    QVERIFY(!LoadLunarYear(1900 - 1911));
     QVERIFY(!LoadLunarYear(190));
     QVERIFY(IsGregorianLeapYear(2000) && !IsGregorianLeapYear(1900) && IsGregorianLeapYear(2024));
+}
+
+// Every day from the first lunar new year of the table to its end, against the months the
+// astronomical rule gives (tests/mainwin/lunar-months.txt, computed from ephemerides by
+// tools/lunar/reference_months.py: "yyyy-MM-dd month", the day a month begins).
+void TestLunar::everyDayAgainstTheAstronomicalMonths()
+{
+    QFile file(qEnvironmentVariable("TIQ_SOURCE_DIR")
+               + QStringLiteral("/tests/mainwin/lunar-months.txt"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    struct Month {
+        QDate start;
+        int number;
+    };
+    QList<Month> months;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() != 2)
+            continue;
+        months.append({QDate::fromString(QString::fromLatin1(parts[0]), Qt::ISODate),
+                       parts[1].toInt()});
+        QVERIFY(months.last().start.isValid());
+    }
+    QVERIFY(months.size() > 2400);
+    int checked = 0;
+    int lunarYear = 0;
+    QStringList faults;
+    for (int i = 0; i + 1 < months.size(); ++i) {
+        const Month &m = months.at(i);
+        if (m.number == 1)
+            lunarYear = m.start.year();
+        if (lunarYear == 0)
+            continue;   // before the first new year of the table
+        const QDate end = months.at(i + 1).start;
+        for (QDate d = m.start; d < end && d.year() <= 2100; d = d.addDays(1)) {
+            const int day = int(m.start.daysTo(d)) + 1;
+            const auto l = LunarFromDate(d.year() - 1911, d.month(), d.day());
+            if (!l || l->yearOffset + 1911 != lunarYear || l->month != m.number
+                || l->day != day) {
+                faults << QStringLiteral("%1: %2 %3-%4, the rule %5 %6-%7")
+                              .arg(d.toString(Qt::ISODate))
+                              .arg(l ? l->yearOffset + 1911 : 0)
+                              .arg(l ? l->month : 0)
+                              .arg(l ? l->day : 0)
+                              .arg(lunarYear)
+                              .arg(m.number)
+                              .arg(day);
+            }
+            ++checked;
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size())
+                                          + QStringLiteral(" days: ")
+                                          + faults.mid(0, 20).join(QStringLiteral("; "))));
+    // 19 February 1901 .. 31 December 2100.
+    QCOMPARE(checked, int(QDate(1901, 2, 19).daysTo(QDate(2100, 12, 31))) + 1);
 }
 
 QTEST_GUILESS_MAIN(TestLunar)

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -61,6 +63,8 @@ public:
         m_status = status;
         m_body = body;
     }
+    // The answer comes this long after the request (a slow server).
+    void delay(int ms) { m_delayMs = ms; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/update.txt").arg(port); }
     int port = 0;
 
@@ -85,6 +89,8 @@ private:
                     break;
                 request.append(buffer, n);
             }
+            if (m_delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(int(m_delayMs)));
             QByteArray reply;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -100,6 +106,7 @@ private:
     int m_socket = -1;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_delayMs{0};
     std::mutex m_mutex;
     int m_status = 200;
     QByteArray m_body;
@@ -251,6 +258,25 @@ private Q_SLOTS:
         QVERIFY(w->grab().save(screenshotPath(QStringLiteral("update.png"))));
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(opened, QStringList{url});
+    }
+
+    // While a slow server answers, the windows go on painting and taking input: the check
+    // still ends with its message, as a plain call would.
+    void windowsRunWhileTheNoticeComes()
+    {
+        ProgramVersion = QStringLiteral("1.0.0.9");
+        http->answer(200, notice("1.0.0.9", "2026-03-01", QStringLiteral("http://a.example/")));
+        http->delay(800);
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start();
+        env->msgs().expect(QStringLiteral("已经是最新版本，不需要升级!"));
+        CheckUpdate();
+        http->delay(0);
+        QVERIFY(env->msgs().pending().isEmpty());
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     }
 
     void outcomes_data()

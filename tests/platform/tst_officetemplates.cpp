@@ -3,8 +3,10 @@
 #include "platform/office/PlainDbReader.h"
 #include "platform/office/XlsxTemplate.h"
 #include "platform/office/ZipFile.h"
+#include "fuzz/TemplateHarness.h"
 #include "support/TemplateFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -269,6 +271,42 @@ private Q_SLOTS:
         QCOMPARE(sheet.count("<c "), 9);
         QVERIFY(sheet.contains("r=\"B2\""));
         QVERIFY(!sheet.contains("s=\"0\""));
+    }
+
+    // The fuzz targets' starting inputs, through their harness: each fills or is refused with
+    // a message. The nested ones reach the nesting bound in both kinds of template.
+    void fuzzSeedsBehave()
+    {
+        const QDir seeds(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                         + QStringLiteral("/tests/fuzz/template-seeds"));
+        const QFileInfoList files = seeds.entryInfoList(QDir::Files);
+        QVERIFY2(files.size() >= 4, qPrintable(seeds.path()));
+        int nested = 0;
+        for (const QFileInfo &info : files) {
+            QFile f(info.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            const bool word = info.suffix() == QLatin1String("docx");
+            const QString failure = word ? TemplateHarness::runDocx(bytes)
+                                         : TemplateHarness::runXlsx(bytes);
+            QVERIFY2(failure.isEmpty(), qPrintable(info.fileName() + u' ' + failure));
+            if (!info.fileName().startsWith(QLatin1String("nested")))
+                continue;
+            ++nested;
+            try {
+                if (word) {
+                    DocxTemplate::Document doc(info.filePath());
+                } else {
+                    XlsxTemplate::Workbook book(info.filePath());
+                    book.selectSheet(QStringLiteral("sheet1"));   // read when chosen
+                }
+                QFAIL(qPrintable(info.fileName() + QStringLiteral(" was taken")));
+            } catch (const DataSetError &e) {
+                QVERIFY2(e.message().endsWith(QStringLiteral("XML嵌套太深")),
+                         qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(nested, 2);
     }
 };
 

@@ -27,6 +27,9 @@ private Q_SLOTS:
     void opensAtRealSizeOnTheFirstPage();
     void findMovesToTheHit();
     void exportsAndSaysWhenItCannot();
+    void savedReportOpensAgain();
+    void badSavedReports_data();
+    void badSavedReports();
     void printerGetsThePageAndNoCollation();
     void modalOverTheAskingWindow_data();
     void modalOverTheAskingWindow();
@@ -109,6 +112,68 @@ void TestReportPreview::exportsAndSaysWhenItCannot()
     QVERIFY(!preview.exportTo(env.path("missing/folder/bill.png")));
     QVERIFY(env.msgs().pending().isEmpty());
     QCOMPARE(env.msgs().messages().first().icon, Msg::Icon::Error);
+}
+
+// A report saved as PDF comes back in the preview as it was: same pages, same texts, same
+// pictures, and it prints again.
+void TestReportPreview::savedReportOpensAgain()
+{
+    TestEnv env;
+    const PreparedReport r = purchaseBill(60);
+    {
+        ReportPreview preview(r);
+        QVERIFY(preview.exportTo(env.path("bill.pdf")));
+    }
+    QVERIFY(QFile::exists(env.path("bill.tqr")));
+    ReportPreview preview(purchaseBill(1));
+    preview.setCurrentPage(0);
+    QVERIFY(preview.openSaved(env.path("bill.pdf")));
+    QVERIFY(env.msgs().messages().isEmpty());
+    const PreparedReport &back = preview.report();
+    QCOMPARE(back.pageCount(), r.pageCount());
+    QCOMPARE(back.title, r.title);
+    QCOMPARE(back.pageSizeMm, r.pageSizeMm);
+    for (int i = 0; i < r.pageCount(); ++i)
+        QCOMPARE(back.pageTexts(i), r.pageTexts(i));
+    QCOMPARE(back.pageImage(r.pageCount() - 1, 60), r.pageImage(r.pageCount() - 1, 60));
+    QCOMPARE(preview.findChild<QSpinBox *>()->maximum(), r.pageCount());
+    QVERIFY(preview.findNext(QStringLiteral("商品60")));
+    QCOMPARE(preview.currentPage(), r.pageCount() - 1);
+    // The ".tqr" file itself opens too.
+    QVERIFY(preview.openSaved(env.path("bill.tqr")));
+    QCOMPARE(preview.currentPage(), 0);
+}
+
+void TestReportPreview::badSavedReports_data()
+{
+    QTest::addColumn<QByteArray>("bytes");   // empty: no file at all
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no file") << QByteArray() << "无法读取";
+    QTest::newRow("a plain PDF") << QByteArray("%PDF-1.4\n%\xe2\xe3\n") << "不是本程序保存的报表";
+    QTest::newRow("cut short") << QByteArray("TIQREPORT\0\0\0\1\0\0\1\0xx", 19)
+                               << "已损坏";
+    QTest::newRow("newer version") << QByteArray("TIQREPORT\0\0\0\x09", 13) << "较新的版本";
+}
+
+// A file that is no saved report is refused with the reason, and the pages shown stay.
+void TestReportPreview::badSavedReports()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    TestEnv env;
+    const QString name = env.path("bad.tqr");
+    if (!bytes.isEmpty()) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const PreparedReport r = purchaseBill(60);
+    ReportPreview preview(r);
+    env.msgs().expect(message);
+    QVERIFY(!preview.openSaved(name));
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(preview.report().pageCount(), r.pageCount());
+    QCOMPARE(preview.report().pageTexts(0), r.pageTexts(0));
 }
 
 void TestReportPreview::printerGetsThePageAndNoCollation()

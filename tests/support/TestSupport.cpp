@@ -10,6 +10,7 @@
 #include "platform/text/Clock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 MsgRecorder::MsgRecorder()
@@ -80,6 +81,11 @@ TestEnv::TestEnv()
     m_oldConfig = qgetenv("XDG_CONFIG_HOME");
     QDir().mkpath(m_dir.path() + QStringLiteral("/config"));
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
+    // The user's documents folder (where filled documents are kept) inside the test's folder.
+    QFile dirs(m_dir.path() + QStringLiteral("/config/user-dirs.dirs"));
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + m_dir.path().toUtf8() + "/文档\"\n");
+    dirs.close();
     QDir().mkpath(m_dir.path() + QStringLiteral("/tmp"));
     qputenv("TIQ2000_HOME", m_dir.path().toUtf8());
     qputenv("TMPDIR", (m_dir.path() + QStringLiteral("/tmp")).toUtf8());

@@ -38,6 +38,41 @@ constexpr const char *kRadicals[] = {
 const std::map<std::string, char> kHeteronyms = {
     {"乜", 'N'}, // niè (乜斜); ICU: miē
     {"俟", 'S'}, // sì (俟机); ICU: qí, the reading of the surname 万俟 only
+    // The only reading the mainland's 2013 standard dictionary gives (Unihan kTGHZ2013),
+    // where ICU reads another one first (after "ICU:" the initial it gives).
+    {"佴", 'N'}, // nài; ICU: E
+    {"陂", 'P'}, // pí; ICU: B
+    {"隗", 'W'}, // wěi; ICU: K
+    {"坻", 'D'}, // dǐ; ICU: C
+    {"芎", 'X'}, // xiōng; ICU: Q
+    {"芘", 'B'}, // bǐ; ICU: P
+    {"菹", 'Z'}, // zū; ICU: J
+    {"蕃", 'B'}, // bō; ICU: F
+    {"吖", 'A'}, // ā; ICU: Y
+    {"呒", 'M'}, // ḿ; ICU: F
+    {"呷", 'X'}, // xiā; ICU: G
+    {"喔", 'W'}, // wō; ICU: O
+    {"嗄", 'S'}, // shà; ICU: A
+    {"嘬", 'Z'}, // zuō; ICU: C
+    {"噱", 'X'}, // xué; ICU: J
+    {"彷", 'P'}, // páng; ICU: F
+    {"饧", 'X'}, // xíng; ICU: T
+    {"阏", 'Y'}, // yān; ICU: E
+    {"阚", 'K'}, // kàn; ICU: H
+    {"艴", 'B'}, // bó; ICU: F
+    {"纥", 'H'}, // hé; ICU: G
+    {"柁", 'T'}, // tuó; ICU: D
+    {"欹", 'Q'}, // qī; ICU: Y
+    {"焘", 'T'}, // tāo; ICU: D
+    {"碡", 'Z'}, // zhóu; ICU: D
+    {"町", 'D'}, // dīng; ICU: T
+    {"钭", 'D'}, // dǒu; ICU: T
+    {"铤", 'T'}, // tǐng; ICU: D
+    {"窨", 'Y'}, // yìn; ICU: X
+    {"豉", 'C'}, // chǐ; ICU: S
+    {"酢", 'Z'}, // zuò; ICU: C
+    {"蹒", 'P'}, // pán; ICU: M
+    {"龈", 'Y'}, // yín; ICU: K
 };
 
 } // namespace

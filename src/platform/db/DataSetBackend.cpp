@@ -468,6 +468,7 @@ public:
             DataSetColumn col;
             col.name = sf.name();
             col.kind = columnKind(sf, &col.size);
+            col.declared = declaredType(sf);
             col.origin = shape.table.isEmpty() ? QString() : sf.name();
             col.primaryKey = shape.primaryKey.contains(sf.name(), Qt::CaseInsensitive);
             if (sf.isAutoValue() && col.primaryKey)
@@ -509,6 +510,8 @@ protected:
             return FieldKind::String;
         }
     }
+    // The column's type as declared, where the driver tells it (empty elsewhere).
+    virtual QString declaredType(const QSqlField &) const { return {}; }
     // An unquoted table name as the server keeps it.
     virtual QString unquotedTableName(const QString &name) const { return name; }
     // Columns the server fills on insert that the driver does not report as such.
@@ -537,6 +540,13 @@ protected:
         return kindFromPgType(field.typeID(), size, field.length());
     }
     QString unquotedTableName(const QString &name) const override { return name.toLower(); }
+    // A decimal's digits and places: they tell a money column from other numbers.
+    QString declaredType(const QSqlField &field) const override
+    {
+        if (field.typeID() != 1700 || field.length() <= 0 || field.precision() < 0)
+            return {};
+        return QStringLiteral("numeric(%1,%2)").arg(field.length()).arg(field.precision());
+    }
 
     void markIdentity(const Db::Connection &conn, DataSetShape *shape) const override
     {

@@ -189,6 +189,20 @@ qint64 Field::asInteger() const
     return v.toLongLong();
 }
 
+bool Field::isMoney() const
+{
+    if (m_kind == FieldKind::Currency)
+        return true;
+    if (m_kind != FieldKind::Float && m_kind != FieldKind::BCD)
+        return false;
+    // Libraries keep money as "real" and other floats as "float"; servers as numeric(19,4).
+    static const QRegularExpression money(
+        QStringLiteral("^\\s*(?:real\\b|(?:numeric|decimal|number)"
+                       "\\s*\\(\\s*\\d+\\s*,\\s*[2-4]\\s*\\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return money.match(m_declared).hasMatch();
+}
+
 double Field::asFloat() const
 {
     return value().toDouble();

@@ -80,6 +80,9 @@ public:
     bool calculated() const { return bool(m_calc); }
     bool isNumeric() const { return isNumericKind(m_kind); }
     bool isBlob() const { return isBlobKind(m_kind); }
+    // An amount: the money kind, or a number column declared as money is kept (a library's
+    // "real", a server's decimal with two to four places).
+    bool isMoney() const;
     // The base column a write goes to; empty for expressions and calculated fields.
     QString originName() const { return m_origin; }
 

@@ -3,7 +3,9 @@
 #include "platform/report/Barcode.h"
 
 #include <cstdio>
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -266,6 +268,130 @@ bool PreparedReport::writePdf(const QString &fileName, QString *error) const
             *error = QStringLiteral("文件“%1”无法写入。").arg(QDir::toNativeSeparators(fileName));
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// A saved report: this mark, the version, then the pages compressed.
+constexpr char SavedReportMark[] = "TIQREPORT";
+constexpr qint32 SavedReportVersion = 1;
+
+QDataStream &operator<<(QDataStream &out, const Object &o)
+{
+    return out << qint32(o.kind) << o.name << o.x << o.y << o.width << o.height << o.text
+               << o.fontFamily << o.fontSize << o.bold << o.italic << o.underline
+               << qint32(o.align) << qint32(o.valign) << o.wordWrap << o.growToFit << o.format
+               << o.color << o.fill << qint32(o.frame) << o.lineWidth << o.picture
+               << o.keepAspect;
+}
+
+QDataStream &operator>>(QDataStream &in, Object &o)
+{
+    qint32 kind = 0, align = 0, valign = 0, frame = 0;
+    in >> kind >> o.name >> o.x >> o.y >> o.width >> o.height >> o.text >> o.fontFamily
+        >> o.fontSize >> o.bold >> o.italic >> o.underline >> align >> valign >> o.wordWrap
+        >> o.growToFit >> o.format >> o.color >> o.fill >> frame >> o.lineWidth >> o.picture
+        >> o.keepAspect;
+    const bool known = kind >= 0 && kind <= int(ObjectKind::Barcode) && align >= 0
+        && align <= int(HAlign::Right) && valign >= 0 && valign <= int(VAlign::Bottom);
+    if (!known) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return in;
+    }
+    o.kind = ObjectKind(kind);
+    o.align = HAlign(align);
+    o.valign = VAlign(valign);
+    o.frame = frame;
+    return in;
+}
+
+} // namespace
+
+bool PreparedReport::writeFile(const QString &fileName, QString *error) const
+{
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << title << wholeTitle << pageSizeMm << roll << pageSizeName << this->error
+            << qint32(pages.size());
+        for (const PreparedPage &page : pages) {
+            out << qint32(page.items.size());
+            for (const PlacedItem &item : page.items)
+                out << item.style << item.rect << item.lines << item.clip << qint32(item.row)
+                    << item.pageDependent << item.source;
+        }
+    }
+    const QString partial = fileName + QStringLiteral(".part");
+    bool ok = false;
+    {
+        QFile file(partial);
+        if (file.open(QIODevice::WriteOnly)) {
+            QDataStream out(&file);
+            out.setVersion(QDataStream::Qt_6_0);
+            out.writeRawData(SavedReportMark, sizeof SavedReportMark - 1);
+            out << SavedReportVersion << qCompress(body, 1);
+            ok = out.status() == QDataStream::Ok && file.flush();
+        }
+    }
+    if (!putInPlace(ok, partial, fileName)) {
+        if (error)
+            *error = QStringLiteral("文件“%1”无法写入。").arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    return true;
+}
+
+bool PreparedReport::readFile(const QString &fileName, PreparedReport *report, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why.arg(QDir::toNativeSeparators(fileName));
+        return false;
+    };
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("文件“%1”无法读取。"));
+    const QString notReport = QStringLiteral("文件“%1”不是本程序保存的报表，无法打开。");
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray mark(sizeof SavedReportMark - 1, '\0');
+    qint32 version = 0;
+    QByteArray packed;
+    if (in.readRawData(mark.data(), int(mark.size())) != mark.size()
+        || mark != SavedReportMark)
+        return fail(notReport);
+    in >> version;
+    if (version != SavedReportVersion)
+        return fail(QStringLiteral("报表文件“%1”是本程序较新的版本保存的，无法打开。"));
+    in >> packed;
+    const QByteArray body = qUncompress(packed);
+    if (in.status() != QDataStream::Ok || body.isEmpty())
+        return fail(QStringLiteral("报表文件“%1”已损坏，无法打开。"));
+    PreparedReport r;
+    QDataStream data(body);
+    data.setVersion(QDataStream::Qt_6_0);
+    qint32 pageCount = 0;
+    data >> r.title >> r.wholeTitle >> r.pageSizeMm >> r.roll >> r.pageSizeName >> r.error
+        >> pageCount;
+    for (qint32 p = 0; p < pageCount && data.status() == QDataStream::Ok; ++p) {
+        qint32 itemCount = 0;
+        data >> itemCount;
+        PreparedPage page;
+        for (qint32 i = 0; i < itemCount && data.status() == QDataStream::Ok; ++i) {
+            PlacedItem item;
+            qint32 row = -1;
+            data >> item.style >> item.rect >> item.lines >> item.clip >> row
+                >> item.pageDependent >> item.source;
+            item.row = row;
+            page.items.append(item);
+        }
+        r.pages.append(page);
+    }
+    if (data.status() != QDataStream::Ok || !data.atEnd())
+        return fail(QStringLiteral("报表文件“%1”已损坏，无法打开。"));
+    *report = r;
     return true;
 }
 

@@ -69,6 +69,13 @@ public:
     // One PNG per page: "name.png" for a one-page report, else "name-1.png", "name-2.png" ...
     bool writePng(const QString &fileName, double dpi, QString *error,
                   QStringList *written = nullptr) const;
+    // The pages in the program's own file, so that the preview can show and print them again
+    // as they were (a PDF is for other readers). False with a Chinese message on failure;
+    // nothing is left under the name then.
+    bool writeFile(const QString &fileName, QString *error) const;
+    // Reads such a file into *report; false with a Chinese message naming the file when it is
+    // missing, unreadable or no saved report.
+    static bool readFile(const QString &fileName, PreparedReport *report, QString *error);
     // Gives the printer the report's page size (named pageSizeName when set), no margins and no
     // collation.
     void setupPrinter(QPrinter &printer) const;

@@ -82,9 +82,7 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
     : QDialog(parent)
     , m_report(report)
 {
-    setWindowTitle(report.title.isEmpty() ? QStringLiteral("打印预览")
-                   : report.wholeTitle    ? report.title
-                                          : QStringLiteral("打印预览 - ") + report.title);
+    showTitle();
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(960, 720);
 
@@ -136,6 +134,7 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
 
     bar->addAction(QStringLiteral("页面设置"), this, &ReportPreview::pageSetup);
     bar->addAction(QStringLiteral("打印"), this, &ReportPreview::print);
+    bar->addAction(QStringLiteral("打开"), this, &ReportPreview::openReport);
     bar->addAction(QStringLiteral("保存PDF"), this, &ReportPreview::savePdf);
     bar->addAction(QStringLiteral("导出"), this, &ReportPreview::exportPages);
     bar->addSeparator();
@@ -158,6 +157,13 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
 }
 
 ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::showTitle()
+{
+    setWindowTitle(m_report.title.isEmpty() ? QStringLiteral("打印预览")
+                   : m_report.wholeTitle    ? m_report.title
+                                            : QStringLiteral("打印预览 - ") + m_report.title);
+}
 
 QPrinter &ReportPreview::printer()
 {
@@ -237,15 +243,65 @@ void ReportPreview::runFind()
         Msg::info(QStringLiteral("没有找到“%1”。").arg(text));
 }
 
+namespace {
+
+// The program's own file of a saved report, beside its PDF.
+QString savedReportFile(const QString &pdf)
+{
+    const QString base = pdf.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+        ? pdf.chopped(4)
+        : pdf;
+    return base + QStringLiteral(".tqr");
+}
+
+} // namespace
+
 bool ReportPreview::exportTo(const QString &fileName)
 {
     QString error;
     const bool ok = fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
         ? m_report.writePng(fileName, 150, &error)
-        : m_report.writePdf(fileName, &error);
+        : m_report.writePdf(fileName, &error)
+            && m_report.writeFile(savedReportFile(fileName), &error);
     if (!ok)
         Msg::error(error);
     return ok;
+}
+
+bool ReportPreview::openSaved(const QString &fileName)
+{
+    const QString file = fileName.endsWith(QLatin1String(".tqr"), Qt::CaseInsensitive)
+        ? fileName
+        : savedReportFile(fileName);
+    PreparedReport saved;
+    QString error;
+    if (!PreparedReport::readFile(file, &saved, &error)) {
+        Msg::error(error);
+        return false;
+    }
+    m_report = saved;
+    m_printer.reset();   // the saved pages may have another size
+    m_page = 0;
+    m_findPage = m_findItem = -1;
+    m_view->mark = QRectF();
+    showTitle();
+    {
+        const QSignalBlocker block(m_pageBox);
+        m_pageBox->setRange(1, std::max(1, m_report.pageCount()));
+    }
+    m_pageCount->setText(QStringLiteral(" / %1 ").arg(m_report.pageCount()));
+    updatePage();
+    return true;
+}
+
+void ReportPreview::openReport()
+{
+    const QString name = QFileDialog::getOpenFileName(
+        this, QStringLiteral("打开报表"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QStringLiteral("保存的报表 (*.pdf *.tqr)"));
+    if (!name.isEmpty())
+        openSaved(name);
 }
 
 void ReportPreview::print()

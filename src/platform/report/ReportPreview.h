@@ -36,8 +36,13 @@ public:
 
     // Finds the text from the page after the last hit; false when it occurs nowhere.
     bool findNext(const QString &text);
-    // Writes a PDF; a name ending in ".png" exports PNG pages instead. Says why on failure.
+    // Writes a PDF, and beside it the pages in the program's own file (same name, ".tqr") that
+    // openSaved reads again; a name ending in ".png" exports PNG pages instead. Says why on
+    // failure.
     bool exportTo(const QString &fileName);
+    // Shows a report saved by exportTo (its ".tqr" file, or the PDF it was saved beside) in
+    // place of the current one; says why and keeps the current one when it cannot.
+    bool openSaved(const QString &fileName);
 
     QPrinter &printer();
     const PreparedReport &report() const { return m_report; }
@@ -45,11 +50,13 @@ public:
 public Q_SLOTS:
     void print();
     void pageSetup();
+    void openReport();
     void savePdf();
     void exportPages();
 
 private:
     void updatePage();
+    void showTitle();
     void runFind();
 
     PreparedReport m_report;

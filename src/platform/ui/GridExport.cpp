@@ -31,6 +31,27 @@ struct Table {
     QList<QList<Cell>> rows;
 };
 
+// A money column kept as a number shows at most fifteen digits on the screen; the file gets
+// the amount itself with two decimals (four where it has them), as the money type holds it.
+// A text the grid's own handler gave stays as it is.
+QString exactMoneyText(const Field &f, const QVariant &v, const QString &shown)
+{
+    if (shown != CellTextForExport(FieldValue::displayText(f.kind(), v, f.DisplayFormat())))
+        return shown;
+    try {
+        const Currency c = Currency::fromVariant(v);
+        if (!f.DisplayFormat().isEmpty())
+            return CellTextForExport(c.format(f.DisplayFormat()));
+        QString s = c.toString();
+        const qsizetype dot = s.indexOf(u'.');
+        if (dot < 0)
+            return s + QStringLiteral(".00");
+        return s.size() - dot == 2 ? s + u'0' : s;
+    } catch (...) {
+        return shown;
+    }
+}
+
 Table collect(DataGrid &grid, bool allRows)
 {
     Table t;
@@ -73,6 +94,8 @@ Table collect(DataGrid &grid, bool allRows)
             const Field *f = grid.columnField(c);
             if (f && f->isNumeric() && ds) {
                 const QVariant v = ds->cellValue(r, f->index());
+                if (!v.isNull() && f->isMoney() && f->kind() != FieldKind::Currency)
+                    cell.text = exactMoneyText(*f, v, cell.text);
                 if (!v.isNull()) {
                     cell.numeric = true;
                     cell.money = f->kind() == FieldKind::Currency;
