@@ -267,10 +267,11 @@ void RecordRules::beforeInsert(DataSet &ds)
 void RecordRules::newRecord(DataSet &ds)
 {
     const bool grid = context.host == Host::Grid;
+    // Imports and batch commands skip the dictionary's rules, never the add right.
+    if (context.userLevel != 0 && !context.noSystemTables && !context.rights.addRight)
+        DataSet::abort();
     if (grid && SkipEditRules)
         return;
-    if (context.userLevel != 0 && !context.rights.addRight)
-        DataSet::abort();
     UniqueValuesAtEdit.clear();
 
     const QString tree = context.treeFilter ? context.treeFilter() : QString();

@@ -529,7 +529,7 @@ void TfrmQuery::fillFields(const DataSet &from, const DataSet &base, const QStri
         const Field *f = from.field(i);
         const QString name = f->fieldName();
         if (name.compare(QLatin1String("ShareMemo"), Qt::CaseInsensitive) == 0
-            || f->kind() == FieldKind::AutoInc || f->calculated())
+            || f->kind() == FieldKind::AutoInc || f->calculated() || !f->Visible())
             continue;
         if (hidden && hidden->contains(name, Qt::CaseInsensitive))
             continue;

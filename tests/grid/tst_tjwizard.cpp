@@ -359,7 +359,19 @@ void TestTJWizard::deptColumn()
     QVERIFY2(own.contains(QStringLiteral("所属部门")), qPrintable(own));
     QVERIFY(exec(QStringLiteral("select * from kh where ") + own));
     QCOMPARE(StatWizard::LevelFilter(QStringLiteral("nodept"), QStringLiteral("x=1")), QString());
+    // A manager counts his department on every route: the grid window hands over its filter
+    // alone, the main window its filter with the department already in it.
     CurUserLevel = 1;
+    QCOMPARE(StatWizard::LevelFilter(QStringLiteral("kh"), QStringLiteral("x=1")),
+             QStringLiteral("(x=1) and (所属部门='O''一部')"));
+    QCOMPARE(StatWizard::LevelFilter(QStringLiteral("kh"), QString()),
+             QStringLiteral("所属部门='O''一部'"));
+    QCOMPARE(StatWizard::LevelFilter(QStringLiteral("kh"),
+                                     QStringLiteral("(x=1) and (所属部门='O''一部')")),
+             QStringLiteral("(x=1) and (所属部门='O''一部')"));
+    QCOMPARE(StatWizard::LevelFilter(QStringLiteral("nodept"), QStringLiteral("x=1")),
+             QStringLiteral("x=1"));
+    CurAppDeptField.clear();
     QCOMPARE(StatWizard::LevelFilter(QStringLiteral("kh"), QStringLiteral("x=1")),
              QStringLiteral("x=1"));
 }
