@@ -289,7 +289,9 @@ Result importRows(Source &source, DataSet &target, const Options &options)
                 try {
                     saved = target.post() && !target.isEditing();
                 } catch (const DataSetError &e) {
-                    why = e.message();
+                    why = ImportFrame::refusalOf(e, target, [&target](int i) {
+                        return target.field(i)->asString();
+                    });
                 }
                 if (saved)
                     saved = tx.endRecord(&why);

@@ -240,7 +240,7 @@ int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &
             }
             saved = ds.post() && !ds.isEditing();
         } catch (const DataSetError &e) {
-            why = e.message();
+            why = ImportFrame::refusalOf(e, ds, [&ds](int f) { return ds.field(f)->asString(); });
         }
         if (saved)
             saved = tx.endRecord(&why);
@@ -413,7 +413,10 @@ int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map,
                 writer.write(values);
                 saved = tx.endRecord(&why);
             } catch (const DataSetError &e) {
-                why = e.message();
+                why = ImportFrame::refusalOf(e, ds, [&values](int f) {
+                    const QVariant &v = values.at(f);
+                    return v.isNull() ? QString() : v.toString();
+                });
             }
             if (!saved) {
                 tx.dropRecord();
