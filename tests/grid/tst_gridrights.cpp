@@ -8,7 +8,9 @@
 #include "grid/FileChoice.h"
 #include "grid/GridFileExport.h"
 #include "grid/GridInstall.h"
+#include "grid/GridSearch.h"
 #include "grid/Locate.h"
+#include "grid/Query.h"
 #include "grid/Replace.h"
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
@@ -337,6 +339,17 @@ void TestGridRights::fieldRights()
     QCOMPARE(box->findText(QStringLiteral("name")) >= 0, !restricted);
     QCOMPARE(box->findText(QStringLiteral("price")) >= 0, !restricted);
     QVERIFY(box->findText(QStringLiteral("code")) >= 0);
+
+    // The query builder and the query panel offer it no more than the find panel does.
+    DataSet result(Db::shared());
+    TfrmQuery builder(*ds, ds, result, nullptr, QString());
+    auto *offered = builder.findChild<QComboBox *>(QStringLiteral("FieldComboBox"));
+    QVERIFY(offered && offered->findText(QStringLiteral("code")) >= 0);
+    QCOMPARE(offered->findText(QStringLiteral("name")) >= 0, !restricted);
+    QStringList panel;
+    for (const auto &f : GridSearch::QueryFields(*ds, QStringLiteral("code,name")))
+        panel << f.first;
+    QCOMPARE(panel.contains(QStringLiteral("name")), !restricted);
 
     const QString xml = m_env->path(QStringLiteral("rows.xml"));
     QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml), xml);
