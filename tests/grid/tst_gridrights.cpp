@@ -102,6 +102,7 @@ private Q_SLOTS:
     void importKeepsToTheDepartment_data();
     void importKeepsToTheDepartment();
     void findReplaceAndExportKeepToTheDepartment();
+    void editsKeepToTheDepartment();
     void fieldRights_data();
     void fieldRights();
     void fieldRightsOnImport();
@@ -284,6 +285,33 @@ void TestGridRights::findReplaceAndExportKeepToTheDepartment()
     const QString text = QString::fromUtf8(f.readAll());
     QVERIFY(text.contains(QStringLiteral("G4")));
     QVERIFY2(!text.contains(QStringLiteral("采购部")), qPrintable(text));
+}
+
+// A record typed or changed in the grid keeps the user's department: another one is refused
+// with the record left as typed, an empty one becomes his.
+void TestGridRights::editsKeepToTheDepartment()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    QVERIFY(makeShop({true, true, true, true, true, true}));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataSet *ds = w->currentDataSet();
+    QVERIFY(ds->append());
+    ds->fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("N1"));
+    ds->fieldByName(QStringLiteral("dept"))->setAsString(QStringLiteral("采购部"));
+    m_env->msgs().expect(QStringLiteral("【dept】字段只能填写本部门“销售部”,请检查!"));
+    QVERIFY(!ds->post());
+    QVERIFY(ds->isEditing());
+    ds->fieldByName(QStringLiteral("dept"))->clear();
+    QVERIFY(ds->post());
+    ds->first();
+    QVERIFY(ds->edit());
+    ds->fieldByName(QStringLiteral("dept"))->setAsString(QStringLiteral("采购部"));
+    m_env->msgs().expect(QStringLiteral("【dept】字段只能填写本部门“销售部”,请检查!"));
+    QVERIFY(!ds->post());
+    ds->cancel();
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+    QCOMPARE(rowsOfTable(), QStringLiteral("G1/销售部,G2/采购部,G3/采购部,G4/销售部,N1/销售部"));
 }
 
 void TestGridRights::fieldRights_data()
