@@ -446,6 +446,13 @@ bool TfrmMdiChildNew::OpenForm(const QString &caption, DataSet *opener, const QS
                                                                   : CurAppFieldList;
     m_query = new DataSet(Db::shared(), this);
     m_query->setObjectName(QStringLiteral("ADOQuery1"));
+    m_fieldAccess = FieldAccess::forCurrentUser(CurAppID);
+    for (DataSet *ds : {m_query, m_opener.data()}) {
+        if (ds && m_fieldAccess.restricted()) {
+            m_fieldAccess.applyTo(*ds);
+            connect(ds, &DataSet::fieldsChanged, this, [this, ds] { m_fieldAccess.applyTo(*ds); });
+        }
+    }
     m_query->setSql(QStringLiteral("select ") + fieldList + QStringLiteral(" from ")
                     + CurDataFormTable);
     try {
@@ -844,7 +851,7 @@ void TfrmMdiChildNew::BuildFormControls()
         }
         QWidget *page = surfaceOfPage(m_currentPage);
         QString hintSuffix;
-        bool readOnly = noUpdate;
+        bool readOnly = noUpdate || !m_fieldAccess.canWrite(name);
         QWidget *control = nullptr;
         bool attachment = false;
         const bool hasKzm = names.contains(name + QStringLiteral("kzm"), Qt::CaseInsensitive);
@@ -1109,7 +1116,11 @@ void TfrmMdiChildNew::BuildFormControls()
         }
         if (colon)
             text += u':';
-        CreateFieldLabel(i, text, false, control);
+        QLabel *label = CreateFieldLabel(i, text, false, control);
+        if (!m_fieldAccess.canRead(name)) {
+            control->hide();
+            label->hide();
+        }
     }
 
     // After the fields: user labels, the title, decorations, page colours, tab order.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GridWindowApi.h"
+#include "core/RecordAccess.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/ProfileFile.h"
 
@@ -218,6 +219,9 @@ private:
     QString m_mode;
     QPointer<DataSet> m_opener;
     DataSet *m_query = nullptr;
+    // The user's field rights: a field he may not read has no control shown, one he may not
+    // write a read-only control; both sets carry the marks whenever they open.
+    FieldAccess m_fieldAccess;
     DataSource *m_source = nullptr;
     DataBinder *m_binder = nullptr;
     QString m_formTitle;

@@ -691,8 +691,9 @@ void FormDetails::SetupDetailGrids(const QString &title, DataGrid *grid)
     grid->setFooterRowCount(int(kinds.size()));
     for (const QString &name : std::as_const(names)) {
         Field *f = ds->findField(name);
+        // A field hidden by the user's field rights gets no column either.
         if (!f || sameName(name, QStringLiteral("ShareMemo")) || attachmentExtension(*ds, name)
-            || f->kind() == FieldKind::AutoInc || f->calculated())
+            || f->kind() == FieldKind::AutoInc || f->calculated() || !f->Visible())
             continue;
         GridColumn &c = grid->addColumn(f->fieldName().trimmed());
         const int index = grid->columnCount() - 1;

@@ -484,6 +484,8 @@ void FormRecordEditor::attachOwnRules()
     c.deptFilter = m_form.DeptCondition();
     c.appFilter = CurAppFilter;
     c.userLevel = CurUserLevel;
+    c.deptField = c.deptFilter.isEmpty() ? QString() : CurAppDeptField.trimmed();
+    c.department = CurUserGroup;
     if (CurUserLevel != 0) {
         try {
             GetUserRights(CurAppID, c.rights);

@@ -155,7 +155,8 @@ Plan planFor(const DataSet &target, const QStringList &sourceNames, const Option
     for (int i = 0; i < target.fieldCount(); ++i) {
         const Field *f = target.field(i);
         int from = -1;
-        if (f->calculated() || f->kind() == FieldKind::AutoInc) {
+        if (f->calculated() || f->kind() == FieldKind::AutoInc
+            || o.closedFields.contains(f->fieldName(), Qt::CaseInsensitive)) {
             // never written
         } else if (o.match == Match::Position) {
             if (i < sourceNames.size() && !isPictureKind(f->kind()))
@@ -275,7 +276,7 @@ Result importRows(Source &source, DataSet &target, const Options &options)
                     }
                     hasData = true;
                 }
-                if (!hasData) {
+                if (!hasData || (options.gate && !options.gate->admit(target))) {
                     try {
                         target.cancel();
                     } catch (const DataSetError &) {
@@ -288,7 +289,9 @@ Result importRows(Source &source, DataSet &target, const Options &options)
                 try {
                     saved = target.post() && !target.isEditing();
                 } catch (const DataSetError &e) {
-                    why = e.message();
+                    why = ImportFrame::refusalOf(e, target, [&target](int i) {
+                        return target.field(i)->asString();
+                    });
                 }
                 if (saved)
                     saved = tx.endRecord(&why);
@@ -308,6 +311,8 @@ Result importRows(Source &source, DataSet &target, const Options &options)
                 return true;
             },
             &readError);
+        if (options.gate)
+            result.refused = options.gate->refused;
         if (!read && result.error.isEmpty()) {
             try {
                 if (target.isEditing())

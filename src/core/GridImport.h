@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RecordAccess.h"
 #include "platform/office/PlainDbReader.h"
 
 #include <QString>
@@ -54,10 +55,15 @@ struct Options {
     QStringList captionNames;
     // Called before each source row (0-based) with the row count, -1 when unknown.
     std::function<void(int row, int rows)> progress;
+    // Records of another department are left out (and counted there); none when null.
+    DepartmentGate *gate = nullptr;
+    // Fields the user may not write: never taken from the source.
+    QStringList closedFields;
 };
 
 struct Result {
     int stored = 0;          // records really stored
+    int refused = 0;         // records of another department, left out
     bool noMatch = false;    // matching by caption found no field: nothing stored
     QString error;           // why the import stopped (names the record and the field)
 };

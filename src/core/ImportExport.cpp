@@ -217,7 +217,8 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
         QList<const Field *> fields;
         for (int i = 0; i < ds->fieldCount(); ++i) {
             const Field *f = ds->field(i);
-            if (f->fieldName().isEmpty())
+            // A field hidden from the user (his field rights) is not written either.
+            if (f->fieldName().isEmpty() || !f->Visible())
                 continue;
             if (skipFields && skipFields->contains(f->fieldName(), Qt::CaseInsensitive))
                 continue;

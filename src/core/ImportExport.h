@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RecordAccess.h"
 #include "platform/db/DataSet.h"
 
 #include <QString>
@@ -59,9 +60,10 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet);
 // A .csv file as other programs write it (and the grid's CSV export): values separated by ",",
 // a quoted value may hold separators, doubled quotes and line breaks, and blanks are part of
 // the value. Records map to fields and are saved as ImportTextFile does; a TextImportError
-// names the line the failing record begins on.
-int ImportCsvFile(const QString &fileName, DataSet &dataSet);
-int ImportCsvFile(QIODevice &in, DataSet &dataSet);
+// names the line the failing record begins on. With a gate, records of another department are
+// left out and counted there.
+int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate = nullptr);
+int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate = nullptr);
 // The records of CSV text; startLines, when given, receives the line each record begins on.
 // A line break after the last record is optional.
 QList<QStringList> ParseCsv(const QString &text, QList<int> *startLines = nullptr);

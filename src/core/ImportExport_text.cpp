@@ -211,7 +211,8 @@ QString postFailure(int line, int imported, const QString &why)
 }
 
 // Each record through the set, as a typed one: the set's events and bound controls take part.
-int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &map)
+int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &map,
+                         DepartmentGate *gate)
 {
     ImportFrame::ImportTransaction tx(ds);
     int imported = 0;
@@ -232,9 +233,14 @@ int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &
                     // A value the field cannot take ("12abc" for a number) leaves it empty.
                 }
             });
+            if (gate && !gate->admit(ds)) {
+                ds.cancel();
+                tx.dropRecord();
+                continue;
+            }
             saved = ds.post() && !ds.isEditing();
         } catch (const DataSetError &e) {
-            why = e.message();
+            why = ImportFrame::refusalOf(e, ds, [&ds](int f) { return ds.field(f)->asString(); });
         }
         if (saved)
             saved = tx.endRecord(&why);
@@ -363,7 +369,8 @@ private:
 
 // The records written with prepared inserts, the set read again afterwards. The outcome is the
 // set's own: the same values, refusals and messages.
-int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map)
+int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map,
+                   DepartmentGate *gate)
 {
     // A post reads an open cursor to its end before writing: SQLite leaves it undefined
     // whether a running statement sees rows written meanwhile.
@@ -380,6 +387,7 @@ int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map)
     for (int f = 0; f < ds.fieldCount(); ++f)
         empty << QVariant();
     int imported = 0;
+    const Field *dept = gate && gate->active() ? ds.findField(gate->field) : nullptr;
     {
         RecordWriter writer(ds);
         for (int i = 1; i < file.records.size(); ++i) {
@@ -395,13 +403,20 @@ int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map)
                 if (ds.field(f)->originName().isEmpty())
                     values[f] = QVariant();
             }
+            if (dept && !gate->admit(values[dept->index()])) {
+                tx.dropRecord();
+                continue;
+            }
             QString why;
             bool saved = false;
             try {
                 writer.write(values);
                 saved = tx.endRecord(&why);
             } catch (const DataSetError &e) {
-                why = e.message();
+                why = ImportFrame::refusalOf(e, ds, [&values](int f) {
+                    const QVariant &v = values.at(f);
+                    return v.isNull() ? QString() : v.toString();
+                });
             }
             if (!saved) {
                 tx.dropRecord();
@@ -505,7 +520,7 @@ bool ExportTextFile(DataSet &dataSet, const QString &fileName)
 namespace {
 
 // The records of the file, the header first.
-int importRecords(const FileRecords &file, DataSet &dataSet)
+int importRecords(const FileRecords &file, DataSet &dataSet, DepartmentGate *gate = nullptr)
 {
     ImportExportWalk walk(dataSet, ImportExportWalk::KeepPosition::No);
     const ColumnMap map = mapHeader(file.records.value(0), dataSet);
@@ -514,8 +529,8 @@ int importRecords(const FileRecords &file, DataSet &dataSet)
         return 0;
     }
     if (canWriteDirectly(dataSet))
-        return importDirectly(file, dataSet, map);
-    return importThroughDataSet(file, dataSet, map);
+        return importDirectly(file, dataSet, map, gate);
+    return importThroughDataSet(file, dataSet, map, gate);
 }
 
 } // namespace
@@ -603,14 +618,14 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet)
     return importRecords(file, dataSet);
 }
 
-int ImportCsvFile(QIODevice &in, DataSet &dataSet)
+int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate)
 {
     FileRecords file;
     file.records = ParseCsv(decode(in.readAll()), &file.lines);
-    return importRecords(file, dataSet);
+    return importRecords(file, dataSet, gate);
 }
 
-int ImportCsvFile(const QString &fileName, DataSet &dataSet)
+int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate)
 {
     QFile file(fileName);
     if (!file.exists())
@@ -618,7 +633,7 @@ int ImportCsvFile(const QString &fileName, DataSet &dataSet)
     if (!file.open(QIODevice::ReadOnly))
         throw DataSetError(
             QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(fileName)));
-    return ImportCsvFile(file, dataSet);
+    return ImportCsvFile(file, dataSet, gate);
 }
 
 int ImportTextFile(const QString &fileName, DataSet &dataSet)

@@ -2,8 +2,10 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/db/Transaction.h"
 
+#include <functional>
 #include <memory>
 
 // The transaction frame that the imports into a data set share.
@@ -60,5 +62,25 @@ private:
     std::unique_ptr<Transaction> m_all;
     std::unique_ptr<Transaction> m_one;
 };
+
+// Why a record could not be saved, for the import's message: a text longer than its column
+// takes names the field, its length and its limit (the server's own words name neither);
+// any other refusal keeps the set's message. text(i) is the value of field i to be stored.
+inline QString refusalOf(const DataSetError &e, const DataSet &ds,
+                         const std::function<QString(int)> &text)
+{
+    if (e.failure() != DbFailure::TooLong)
+        return e.message();
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const Field *f = ds.field(i);
+        const QString value = text(i);
+        if (f->Size() > 0 && !f->isBlob() && value.size() > f->Size())
+            return QStringLiteral("字段“%1”的内容有%2个字，超过了它能保存的%3个字")
+                .arg(f->DisplayLabel())
+                .arg(value.size())
+                .arg(f->Size());
+    }
+    return e.message();
+}
 
 } // namespace ImportFrame

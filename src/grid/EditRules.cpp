@@ -6,6 +6,7 @@
 #include "core/GridState.h"
 #include "core/ImportExport.h"
 #include "core/ModuleState.h"
+#include "core/RecordAccess.h"
 #include "core/RecordRoutines.h"
 #include "core/SystemTables.h"
 #include "platform/db/DataSet.h"
@@ -267,10 +268,11 @@ void RecordRules::beforeInsert(DataSet &ds)
 void RecordRules::newRecord(DataSet &ds)
 {
     const bool grid = context.host == Host::Grid;
+    // Imports and batch commands skip the dictionary's rules, never the add right.
+    if (context.userLevel != 0 && !context.noSystemTables && !context.rights.addRight)
+        DataSet::abort();
     if (grid && SkipEditRules)
         return;
-    if (context.userLevel != 0 && !context.rights.addRight)
-        DataSet::abort();
     UniqueValuesAtEdit.clear();
 
     const QString tree = context.treeFilter ? context.treeFilter() : QString();
@@ -412,6 +414,14 @@ void RecordRules::beforePost(DataSet &ds)
     const bool grid = context.host == Host::Grid;
     if (grid && (SkipEditRules || SpecialViewMode || context.noSystemTables))
         return;
+    // A record typed, edited or replaced by a user kept to his department stays in it (an
+    // empty department becomes his); the imports keep to it on their own.
+    if (DepartmentGate gate{context.deptField, context.department}; !gate.admit(ds)) {
+        Msg::error(QStringLiteral("【") + context.deptField
+                   + QStringLiteral("】字段只能填写本部门“") + context.department
+                   + QStringLiteral("”,请检查!"));
+        DataSet::abort();
+    }
 
     if (ds.state() == DataSetState::Insert) {
         for (const QString &name : std::as_const(lists.autoAdd)) {

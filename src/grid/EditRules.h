@@ -39,6 +39,9 @@ struct Context {
     QString openFilter;      // GridOpenFilter
     QString appFilter;       // CurAppFilter
     int userLevel = 0;
+    // A user kept to his department: the department field and his department (empty: none).
+    QString deptField;
+    QString department;
     TAppRights rights = TAppRights::all(true);
     bool noSystemTables = false;
     DataSource *source = nullptr;   // for the person-field routines; may be null

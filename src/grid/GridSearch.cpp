@@ -212,7 +212,8 @@ QList<QPair<QString, FieldKind>> GridSearch::QueryFields(const DataSet &ds,
     const QString list = queryFieldList.trimmed().toUpper();
     if (!list.isEmpty()) {
         for (const QString &name : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            if (Field *f = ds.findField(name.trimmed()))
+            // A field hidden from the user (his field rights) gets no query control.
+            if (Field *f = ds.findField(name.trimmed()); f && f->Visible())
                 out.append({f->fieldName(), f->kind()});
         }
         return out;
@@ -220,6 +221,8 @@ QList<QPair<QString, FieldKind>> GridSearch::QueryFields(const DataSet &ds,
     for (int i = 0; i < ds.fieldCount(); ++i) {
         Field *f = ds.field(i);
         const FieldKind k = f->kind();
+        if (!f->Visible())
+            continue;
         if (k == FieldKind::String || k == FieldKind::WideString || k == FieldKind::Time
             || isQueryNumber(k) || isQueryDate(k))
             out.append({f->fieldName(), k});

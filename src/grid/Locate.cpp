@@ -22,6 +22,9 @@ QList<SearchField> SearchFields(const DataSet &ds)
     QList<SearchField> out;
     for (int i = 0; i < ds.fieldCount(); ++i) {
         const Field *f = ds.field(i);
+        // A field the user may not read is not searched either.
+        if (!f->Visible())
+            continue;
         switch (f->kind()) {
         case FieldKind::String: case FieldKind::SmallInt: case FieldKind::Integer:
         case FieldKind::Word: case FieldKind::Boolean: case FieldKind::Float:

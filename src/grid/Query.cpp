@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/GridState.h"
 #include "core/QuickPeriod.h"
+#include "core/RecordAccess.h"
 #include "grid/DialogCache.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -525,11 +526,14 @@ void TfrmQuery::buildWindow()
 
 void TfrmQuery::fillFields(const DataSet &from, const DataSet &base, const QStringList *hidden)
 {
+    // A field the user may not read is not offered, whichever set the caller hands over.
+    const FieldAccess access = FieldAccess::forCurrentUser(CurAppID);
     for (int i = 0; i < from.fieldCount(); ++i) {
         const Field *f = from.field(i);
         const QString name = f->fieldName();
         if (name.compare(QLatin1String("ShareMemo"), Qt::CaseInsensitive) == 0
-            || f->kind() == FieldKind::AutoInc || f->calculated())
+            || f->kind() == FieldKind::AutoInc || f->calculated() || !f->Visible()
+            || !access.canRead(name))
             continue;
         if (hidden && hidden->contains(name, Qt::CaseInsensitive))
             continue;

@@ -3,6 +3,7 @@
 #include "grid/DialogCache.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Msg.h"
@@ -176,7 +177,11 @@ TfrmReplace::TfrmReplace(DataSet &ds, QWidget *parent) : QDialog(parent), m_ds(&
     connect(m_fieldMode, &QCheckBox::clicked, this, &TfrmReplace::chkFieldClick);
     connect(m_field, &QComboBox::activated, this, &TfrmReplace::fieldChosen);
 
-    m_fields = SearchFields(ds);
+    // Only the fields the user may write are offered.
+    for (const SearchField &f : SearchFields(ds)) {
+        if (const Field *field = ds.findField(f.name); field && !field->ReadOnly())
+            m_fields << f;
+    }
     for (const SearchField &f : m_fields)
         m_field->addItem(f.caption);
     if (!m_fields.isEmpty())

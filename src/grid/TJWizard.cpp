@@ -12,6 +12,7 @@
 #include "core/GridWindowApi.h"
 #include "core/ImportExport.h"
 #include "core/MainStatus.h"
+#include "core/RecordAccess.h"
 #include "core/ProgramSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -179,22 +180,33 @@ QString GroupStatement(const StatGroupQuery &s)
 
 QString LevelFilter(const QString &table, const QString &filter)
 {
-    if (CurUserLevel == 0 || CurUserLevel == 1)
+    if (CurUserLevel == 0)
         return filter;
     const QString column = CurAppDeptField.trimmed().isEmpty() ? QStringLiteral("部门")
                                                                : CurAppDeptField.trimmed();
+    bool hasDept = false;
     try {
         QSqlQuery probe = Db::run(Db::shared(), QStringLiteral("select * from ") + q(table)
                                                     + QStringLiteral(" where 1=0"));
         const QSqlRecord rec = probe.record();
-        for (int i = 0; i < rec.count(); ++i) {
-            if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
-                return DeptCondition(column);
-        }
+        for (int i = 0; i < rec.count() && !hasDept; ++i)
+            hasDept = rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0;
     } catch (const DbError &) {
     }
-    // The table keeps no department: the grid window shows all its rows, and so do we.
-    return QString();
+    if (CurUserLevel != 1)
+        // The table keeps no department: the grid window shows all its rows, and so do we.
+        return hasDept ? DeptCondition(column) : QString();
+    // A manager counts his department's rows as the main window's statistics give them, on
+    // whichever route the wizard was opened (the grid window hands over its filter alone).
+    if (!hasDept || CurAppDeptField.trimmed().isEmpty())
+        return filter;
+    const QString dept = DeptCondition(column);
+    const QString base = filter.trimmed();
+    if (base.isEmpty())
+        return dept;
+    if (base.contains(dept, Qt::CaseInsensitive))
+        return base;
+    return QLatin1Char('(') + base + QStringLiteral(") and (") + dept + QLatin1Char(')');
 }
 
 QString DatePeriod(const QString &field, const QDate &from, const QDate &to)
@@ -578,6 +590,9 @@ void TfrmTJWizard::openItems()
         m_table->open();
     } catch (const std::exception &) {
     }
+    // Fields the user may not read are neither counted nor offered to sum or group by.
+    const FieldAccess access = FieldAccess::forCurrentUser(CurAppID);
+    access.applyTo(*m_table);
     if (m_plain) {
         cmbGroupby->addItem(QString());
         cmbGroupby1->addItem(QString());
@@ -588,7 +603,7 @@ void TfrmTJWizard::openItems()
             FieldKind::FixedChar, FieldKind::WideString};
         for (int i = 0; i < m_table->fieldCount(); ++i) {
             const Field *f = m_table->field(i);
-            if (!counted.contains(f->kind()))
+            if (!counted.contains(f->kind()) || !f->Visible())
                 continue;
             ListBox1 << f->fieldName();
             ItemCaptions << f->fieldName();
@@ -608,9 +623,17 @@ void TfrmTJWizard::openItems()
         ItemCaptions = lines(captions);
         while (ItemCaptions.size() < ListBox1.size())
             ItemCaptions << ListBox1.at(ItemCaptions.size());
+        for (int i = int(ListBox1.size()) - 1; i >= 0; --i) {
+            if (!access.canRead(ListBox1.at(i).trimmed())) {
+                ListBox1.removeAt(i);
+                ItemCaptions.removeAt(i);
+            }
+        }
         for (int i = 0; i < m_table->fieldCount(); ++i) {
             const Field *f = m_table->field(i);
             const FieldKind k = f->kind();
+            if (!f->Visible())
+                continue;
             if (k == FieldKind::String || k == FieldKind::WideString) {
                 cmbGroupby->addItem(f->fieldName());
                 cmbGroupby1->addItem(f->fieldName());
@@ -637,7 +660,7 @@ void TfrmTJWizard::openItems()
         try {
             QString dateCount;
             GetDateCountFields(StatTitle, dateCount);
-            DateCountFields = lines(dateCount);
+            DateCountFields = access.readable(lines(dateCount));
             for (QString &f : DateCountFields)
                 f = f.trimmed();
         } catch (const std::exception &) {

@@ -43,7 +43,9 @@ namespace StatWizard {
 // connection's dialect.
 QString GroupStatement(const StatGroupQuery &query);
 // The opening restriction after the level rule: levels 2 and 3 count their department only,
-// by the application's department column (部门 when it names none), when the table has it.
+// by the application's department column (部门 when it names none), when the table has it;
+// level 1 adds his department to the filter when the application names a department column
+// that the table has, as the main window's statistics do.
 QString LevelFilter(const QString &table, const QString &filter);
 // Fills the temporary range table tjtmp<n> with the count of records of the table (under the
 // condition, may be empty) whose date field falls in each range line, ages by the clock.

@@ -145,6 +145,14 @@ bool isMemo(const Field *f)
     return f->kind() == FieldKind::Memo || f->kind() == FieldKind::FmtMemo;
 }
 
+// The record's field as the template may show it: a field hidden from the user (his field
+// rights) is as absent as one the set lacks.
+const Field *shownField(const DataSet &ds, const QString &name)
+{
+    const Field *f = ds.findField(name);
+    return f && f->Visible() ? f : nullptr;
+}
+
 bool isPicture(const Field *f)
 {
     return f->isBlob() && !isMemo(f);
@@ -210,7 +218,7 @@ void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
     QString bookmark = rule.target.trimmed();
     if (bookmark.isEmpty())
         return;
-    const Field *f = ds.findField(rule.field.trimmed());
+    const Field *f = shownField(ds, rule.field.trimmed());
     if (!f)
         return;
     const QString value = f->asString().trimmed();
@@ -461,7 +469,7 @@ Outcome writeExcel(const ExcelRun &run)
                     const QStringList factors = rule.field.split(u'*');
                     Currency product;
                     for (int i = 0; i < 2; ++i) {
-                        const Field *f = ds.findField(factors.value(i).trimmed());
+                        const Field *f = shownField(ds, factors.value(i).trimmed());
                         Currency value;
                         if (!f || !Currency::tryParse(f->asString().trimmed(), &value))
                             throw Stop{QStringLiteral("Excel模板的规则“%1”中的字段“%2”不存在或"
@@ -495,7 +503,7 @@ Outcome writeExcel(const ExcelRun &run)
                     if (part == QStringLiteral("序号")) {
                         v = QString::number(n);
                         serial = true;
-                    } else if (const Field *f = ds.findField(part)) {
+                    } else if (const Field *f = shownField(ds, part)) {
                         single = f;
                         v = run.plainMemo && isMemo(f) ? memoText(f) : f->asString();
                         if (!v.isEmpty() && isDateKind(f)) {

@@ -188,7 +188,7 @@ void TfrmDBGrid::setItemVisible(const QString &name, bool on)
 void TfrmDBGrid::setItemEnabled(const QString &name, bool on)
 {
     if (QAction *a = m_items.value(name))
-        a->setEnabled(on);
+        a->setEnabled(on && !m_barredItems.contains(name));
 }
 
 void TfrmDBGrid::createComponents()
@@ -825,34 +825,54 @@ bool TfrmDBGrid::event(QEvent *e)
 
 void TfrmDBGrid::applyRightsAndModes()
 {
+    // What the rights and modes switch off stays off, whatever the grid's edit state.
+    const auto bar = [this](const QString &name, bool allowed) {
+        if (!allowed)
+            m_barredItems.insert(name);
+        setItemEnabled(name, allowed);
+    };
     if (CurUserLevel != 0 && !NoSystemTables) {
+        AppRights = TAppRights();
         GetUserRights(CurAppID, AppRights);
+        m_fieldAccess = FieldAccess::forCurrentUser(CurAppID);
+        if (!m_fieldAccessHooked) {
+            m_fieldAccessHooked = true;
+            for (DataSet *ds : {ADOQuery, ADOQuery1}) {
+                m_fieldAccess.applyTo(*ds);
+                connect(ds, &DataSet::fieldsChanged, this,
+                        [this, ds] { m_fieldAccess.applyTo(*ds); });
+            }
+        }
         const TAppRights &r = AppRights;
         setItemVisible(QStringLiteral("btnAdd"), r.addRight);
         setItemVisible(QStringLiteral("btnDel"), r.deleteRight);
         for (const char *n : {"btnModi", "btnSave", "btnCancel", "btnEdit"})
             setItemVisible(QLatin1String(n), r.addRight || r.updateRight);
         setItemVisible(QStringLiteral("btnPrint"), r.printRight);
-        setItemEnabled(QStringLiteral("printview"), r.printRight);
-        setItemEnabled(QStringLiteral("mnuPreview"), r.printRight);
-        setItemEnabled(QStringLiteral("mnuEdit"), r.updateRight);
-        setItemEnabled(QStringLiteral("mnudata"), r.addRight);
-        setItemEnabled(QStringLiteral("DataInput"), r.addRight);
-        setItemEnabled(QStringLiteral("mnuRep"), r.updateRight);
+        bar(QStringLiteral("printview"), r.printRight);
+        bar(QStringLiteral("mnuPreview"), r.printRight);
+        bar(QStringLiteral("mnuEdit"), r.updateRight);
+        bar(QStringLiteral("mnudata"), r.addRight);
+        bar(QStringLiteral("DataInput"), r.addRight);
+        bar(QStringLiteral("mnuRep"), r.updateRight);
         for (const char *n : {"mnuDel", "mnuMutlDelete", "dele", "mnuEmpty", "DeleteAll"})
-            setItemEnabled(QLatin1String(n), r.deleteRight);
-        setItemEnabled(QStringLiteral("mnuIns"), r.addRight);
-        setItemEnabled(QStringLiteral("mnudup"), r.updateRight && r.addRight);
-        setItemEnabled(QStringLiteral("mnuMul"), r.updateRight && r.deleteRight && r.addRight);
-        setItemEnabled(QStringLiteral("mnuExport"), r.exportRight);
-        setItemEnabled(QStringLiteral("DataExport"), r.exportRight);
+            bar(QLatin1String(n), r.deleteRight);
+        bar(QStringLiteral("mnuIns"), r.addRight);
+        bar(QStringLiteral("mnuAdd"), r.addRight);
+        bar(QStringLiteral("N34"), r.addRight);
+        bar(QStringLiteral("InsertOLEFile"), r.updateRight);
+        bar(QStringLiteral("DeleteOLEFile"), r.updateRight);
+        bar(QStringLiteral("mnudup"), r.updateRight && r.addRight);
+        bar(QStringLiteral("mnuMul"), r.updateRight && r.deleteRight && r.addRight);
+        bar(QStringLiteral("mnuExport"), r.exportRight);
+        bar(QStringLiteral("DataExport"), r.exportRight);
     }
     if (GridRules::UpdateOnlyMode(CurAppUpdateMode, CurUserLevel, windowTitle())) {
         for (const char *n : {"btnAdd", "btnEdit", "btnDel"})
             setItemVisible(QLatin1String(n), false);
         for (const char *n : {"mnuEmpty", "DeleteAll", "mnuDel", "mnuIns", "mnudup", "mnuMul",
                               "mnuAdd"})
-            setItemEnabled(QLatin1String(n), false);
+            bar(QLatin1String(n), false);
         setItemVisible(QStringLiteral("mnucarr"), false);
     } else if (CurAppQueryMode) {
         for (const char *n : {"btnAdd", "btnEdit", "btnDel", "btnModi", "btnSave", "btnCancel"})
@@ -860,7 +880,7 @@ void TfrmDBGrid::applyRightsAndModes()
         for (const char *n : {"mnuEmpty", "DeleteAll", "mnudata", "DataInput", "mnuEdit", "mnuDel",
                               "mnuIns", "mnudup", "mnuMul", "EditMode", "mnuAdd", "InsertOLEFile",
                               "DeleteOLEFile"})
-            setItemEnabled(QLatin1String(n), false);
+            bar(QLatin1String(n), false);
         DBGrid1->setReadOnly(true);
         setItemVisible(QStringLiteral("mnudbComboboxLine"), false);
         setItemVisible(QStringLiteral("mnudbCombobox"), false);

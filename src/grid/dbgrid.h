@@ -2,6 +2,7 @@
 
 #include "core/GridExtension.h"
 #include "core/GridWindowApi.h"
+#include "core/RecordAccess.h"
 #include "core/UserLogin.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -215,7 +217,15 @@ protected:
 
 private:
     // ---- state ------------------------------------------------------------------------------
-    TAppRights AppRights;
+    // Every right until the user's are read (level 0 and plain databases keep them all).
+    TAppRights AppRights = TAppRights::all(true);
+    // The user's field rights on the application, marked on both sets whenever they open.
+    FieldAccess m_fieldAccess;
+    bool m_fieldAccessHooked = false;
+    // Items the rights or the application's mode switch off: no edit state switches them on.
+    QSet<QString> m_barredItems;
+    // The import may start: the user holds the add right (a message says so otherwise).
+    bool mayImport();
     bool WindowReady = false;
     bool SpecialViewMode = false;
     bool SuppressLayoutRestore = false;

@@ -215,7 +215,8 @@ void TfrmDBGrid::buildColumnsFor(const QString &section)
         ini.readBool(QStringLiteral("Control"), QStringLiteral("GridTitleAlign"), false);
     for (const QString &name : names) {
         Field *f = ds->findField(name);
-        if (!f || sameName(name, QStringLiteral("ShareMemo")) || f->kind() == FieldKind::AutoInc)
+        if (!f || sameName(name, QStringLiteral("ShareMemo")) || f->kind() == FieldKind::AutoInc
+            || !m_fieldAccess.canRead(name))
             continue;
         const int kzm = name.toLower().indexOf(QStringLiteral("kzm"));
         if (kzm >= 0) {
@@ -263,7 +264,7 @@ void TfrmDBGrid::buildColumnsFor(const QString &section)
             if (list.isEmpty() && !dictField)
                 GetFieldChoiceList(QString(), name, choice, list, opened);
         }
-        if (CurFieldReadOnly) {
+        if (CurFieldReadOnly || !m_fieldAccess.canWrite(name)) {
             c.readOnly = true;
             c.color = GridColors::ReadOnly;
         }
@@ -340,7 +341,7 @@ void TfrmDBGrid::FillFieldCombos()
         default:
             continue;
         }
-        if (f->calculated())
+        if (f->calculated() || !m_fieldAccess.canRead(f->fieldName()))
             continue;
         const QString name = f->fieldName();
         const QString caption =

@@ -2,8 +2,10 @@
 #include "grid/dbgrid.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "core/Globals.h"
 #include "core/GridImport.h"
+#include "core/GridState.h"
 #include "core/ImportExport.h"
 #include "core/PlainDatabases.h"
 #include "grid/EditRules.h"
@@ -35,8 +37,18 @@ const QString ImportFilter = QStringLiteral(
 
 } // namespace
 
+bool TfrmDBGrid::mayImport()
+{
+    if (AppRights.addRight && !m_barredItems.contains(QStringLiteral("mnudata")))
+        return true;
+    Msg::error(QStringLiteral("您没有添加记录的权限，不能导入数据!"));
+    return false;
+}
+
 void TfrmDBGrid::mnudataClick()
 {
+    if (!mayImport())
+        return;
     m_rules->SkipEditRules = true;
     auto restore = qScopeGuard([this] { m_rules->SkipEditRules = false; });
     ImportData(1);
@@ -45,7 +57,7 @@ void TfrmDBGrid::mnudataClick()
 void TfrmDBGrid::ImportData(int mode)
 {
     DataSet *ds = DataSource1 ? DataSource1->dataSet() : nullptr;
-    if (m_importing || !ds || !ds->active())
+    if (m_importing || !ds || !ds->active() || !mayImport())
         return;
     // A pending edit is saved first; when it cannot be, its message stands and nothing starts.
     if (ds->isEditing()) {
@@ -65,10 +77,20 @@ void TfrmDBGrid::ImportData(int mode)
     if (file.isEmpty())
         return;
     const QString ext = QFileInfo(file).suffix().toUpper();
+    // A user kept to his department imports only its rows.
+    DepartmentGate gate;
+    if (GridDeptRestricted) {
+        gate.field = CurAppDeptField.trimmed();
+        gate.department = CurUserGroup;
+    }
 
     if (ext == QLatin1String("CSV")) {
         try {
-            ImportCsvFile(file, *ds);
+            const int stored = ImportCsvFile(file, *ds, &gate);
+            if (gate.refused > 0)
+                Msg::info(QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
+                              .arg(stored)
+                              .arg(gate.refused));
         } catch (const DataSetError &e) {
             Msg::error(e.message());
         }
@@ -125,6 +147,11 @@ void TfrmDBGrid::ImportData(int mode)
 
     GridImport::Options options;
     options.mode = mode == 0 ? GridImport::Mode::Insert : GridImport::Mode::Append;
+    options.gate = &gate;
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        if (!m_fieldAccess.canWrite(ds->field(i)->fieldName()))
+            options.closedFields << ds->field(i)->fieldName();
+    }
     if (GridImport::sameStructure(*ds, source->fieldNames())) {
         if (!Msg::confirm(QStringLiteral("确定要导入数据吗？")))
             return;
@@ -173,7 +200,12 @@ void TfrmDBGrid::ImportData(int mode)
     }
     if (!result.error.isEmpty())
         Msg::error(result.error);
-    Msg::info(QStringLiteral("共导入%1条数据").arg(result.stored));
+    if (result.refused > 0)
+        Msg::info(QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
+                      .arg(result.stored)
+                      .arg(result.refused));
+    else
+        Msg::info(QStringLiteral("共导入%1条数据").arg(result.stored));
 }
 
 void TfrmDBGrid::DataExportClick()

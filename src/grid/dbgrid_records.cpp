@@ -82,6 +82,8 @@ void TfrmDBGrid::syncRules()
     c.openFilter = GridOpenFilter;
     c.appFilter = CurAppFilter;
     c.userLevel = CurUserLevel;
+    c.deptField = GridDeptRestricted ? CurAppDeptField.trimmed() : QString();
+    c.department = CurUserGroup;
     c.rights = AppRights;
     c.noSystemTables = NoSystemTables;
     c.source = DataSource1;

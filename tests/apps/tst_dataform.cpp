@@ -14,6 +14,7 @@
 #include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
+#include "core/UserAdmin.h"
 #include "grid/GridInstall.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/AppPaths.h"
@@ -372,6 +373,43 @@ private Q_SLOTS:
                      1);
         QCOMPARE(control(form.get(), "DBEdit3")->parentWidget(),
                  form->PageSurfaces().at(1)->content());
+    }
+
+    // Field rights: a field the user may not read has no control or label shown, one he may
+    // not write a read-only control; the system user sees and writes all.
+    void fieldRights()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"secret", "text:10"},
+                                                 {"price", "text:10"}}));
+        QVERIFY(TestDb::exec("insert into t (name, secret, price) values ('杯子', '进价8', '12')"));
+        CurUserName = QStringLiteral("李四");
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(),
+                                       {true, true, true, true, true, true}));
+        SaveFieldRights(CurUserName, CurAppID, {{QStringLiteral("secret"), false, false},
+                                                {QStringLiteral("price"), true, false}});
+        const auto controlOf = [](TfrmMdiChildNew *f, const QString &field) -> QWidget * {
+            for (QWidget *w : f->findChildren<QWidget *>())
+                if (w->property("fieldName").toString() == field)
+                    return w;
+            return nullptr;
+        };
+        for (int level : {3, 0}) {
+            CurUserLevel = level;
+            auto form = openForm("t");
+            QVERIFY(form);
+            form->show();
+            auto *secret = qobject_cast<QLineEdit *>(controlOf(form.get(), "secret"));
+            auto *price = qobject_cast<QLineEdit *>(controlOf(form.get(), "price"));
+            auto *name = qobject_cast<QLineEdit *>(controlOf(form.get(), "name"));
+            QVERIFY(secret && price && name);
+            QCOMPARE(secret->isVisible(), level == 0);
+            QCOMPARE(price->isReadOnly(), level != 0);
+            QVERIFY(!name->isReadOnly());
+            bool labelShown = false;
+            for (QLabel *l : form->findChildren<QLabel *>())
+                labelShown = labelShown || (l->isVisible() && l->text().contains("secret"));
+            QCOMPARE(labelShown, level == 0);
+        }
     }
 
     // A user without the update right sees the card read-only, and no design commands.

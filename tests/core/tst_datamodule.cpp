@@ -72,9 +72,9 @@ void TestDataModule::lockedLibraryIsAnErrorNotMissing()
         TableMissing();
     } catch (const Db::Error &e) {
         raised = true;
-        // In Chinese, with the engine's text on a second line.
+        // In Chinese alone: the engine's text goes to the log.
         QVERIFY2(e.message().contains(QStringLiteral("：数据库正忙")), qPrintable(e.message()));
-        QVERIFY2(e.message().endsWith(QLatin1String("\ndatabase is locked")),
+        QVERIFY2(!e.message().contains(QLatin1String("database is locked")),
                  qPrintable(e.message()));
     }
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -263,6 +263,12 @@ void TestGridImport::refusedRecordStops_data()
             << QString::fromLatin1(kind) << badNumber << 1
             << QStringList{"第2条", "数量", "12abc"};
     }
+    // The server refuses a text longer than its column without naming the column: the message
+    // names the record and the field, not a search condition.
+    QTest::newRow("postgres text too long")
+        << QStringLiteral("postgres")
+        << QList<PlainDb::Row>{{QStringLiteral("C1"), 1}, {QStringLiteral("礼品盒C1234567"), 2}}
+        << 1 << QStringList{"第2条", "编号", "11个字", "10个字"};
 }
 
 // Each record is checked as it is stored: the first refusal stops the import, the records
@@ -291,6 +297,7 @@ void TestGridImport::refusedRecordStops()
     QCOMPARE(r.stored, stored);
     for (const QString &part : inMessage)
         QVERIFY2(r.error.contains(part), qPrintable(r.error));
+    QVERIFY2(!r.error.contains(QStringLiteral("查找条件")), qPrintable(r.error));
     QVERIFY(!ds.isEditing());
     QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from t")).toInt(), stored);
     // The connection is usable afterwards: no transaction was left open.

@@ -3,10 +3,13 @@
 
 #include "core/AppServices.h"
 #include "core/GridExtension.h"
+#include "core/GridState.h"
+#include "grid/FileChoice.h"
 #include "grid/GridInstall.h"
 #include "grid/dbgrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "support/UserFixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -105,6 +108,54 @@ private Q_SLOTS:
         delete grid;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!frmDBGrid);
+    }
+
+    // A level-3 user with the browse right alone: the main window's edit mode and import reach
+    // the real grid window, which refuses the import and shows his department's rows only.
+    void importWithoutTheAddRight()
+    {
+        Session s;
+        s.user = QStringLiteral("zhang");
+        s.level = 3;
+        s.group = QStringLiteral("销售'部");
+        QList<CatalogRow> rows = shopCatalogue();
+        for (CatalogRow &r : rows) {
+            if (r.title == QStringLiteral("商品资料")) {
+                r.dept = QStringLiteral("bm");
+                r.shared = 0;
+            }
+        }
+        QVERIFY(s.makeLibrary(rows));
+        TfrmMain &w = s.open();
+        InstallGridWindow();
+        const int id = s.count("select ID from usys_system where AppTitle='商品资料'");
+        QVERIFY(UserFixture::addRights("zhang", id, {false, false, true, false, false, false}));
+        CurAppTitle = QStringLiteral("商品资料");
+        CurAppFirstTable = QStringLiteral("spxx");
+        CurAppID = QString::number(id);
+        CurAppDeptField = QStringLiteral("bm");
+        OpenTableWindow(QStringLiteral("spxx"), CurAppTitle, QString());
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        QCOMPARE(grid->currentDataSet()->recordCount(), 1);
+        bool asked = false;
+        SetOpenFileHook([&asked](const QString &, const QString &) {
+            asked = true;
+            return QString();
+        });
+        w.action(QStringLiteral("EditMode"))->trigger();
+        QVERIFY(!grid->grid()->isReadOnly());
+        QVERIFY(!grid->item(QStringLiteral("mnudata"))->isEnabled());
+        s.env.msgs().expect(QStringLiteral("您没有添加记录的权限，不能导入数据!"));
+        w.action(QStringLiteral("AppendData"))->trigger();
+        QVERIFY2(s.env.msgs().pending().isEmpty(), qPrintable(s.env.msgs().texts().join(u'\n')));
+        QVERIFY(!asked);
+        QCOMPARE(s.count("select count(*) from spxx"), 2);
+        SetOpenFileHook({});
+        w.action(QStringLiteral("EditMode"))->trigger();
+        grid->close();
+        delete grid;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

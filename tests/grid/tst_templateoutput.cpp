@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
 #include "core/MainStatus.h"
+#include "core/RecordAccess.h"
 #include "grid/GridInstall.h"
 #include "grid/PrintRangeSet.h"
 #include "grid/dbgrid.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void gbkParts();
     void wordRules();
     void wordRulesOnOddValues();
+    void unreadableFieldsStayEmpty();
     void formFieldPrinting();
     void ranges_data();
     void ranges();
@@ -268,6 +270,20 @@ void TestTemplateOutput::wordRules()
     const QList<QStringList> rows = docxTables(out.files.at(0));
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows.at(1), (QStringList{QStringLiteral("笔"), QStringLiteral("红,蓝")}));
+}
+
+// A field the user's field rights hide fills no bookmark, as a field the set lacks.
+void TestTemplateOutput::unreadableFieldsStayEmpty()
+{
+    addWordRules({{"姓名", "姓名"}, {"编号", "编号"}});
+    FieldAccess access;
+    access.set(QStringLiteral("姓名"), false, false);
+    access.applyTo(*m_ds);
+    const Outcome out = TemplateOutput::writeWord(wordRun());
+    QCOMPARE(out.files.size(), 1);
+    const QString text = docxParagraphs(out.files.at(0)).join(u'|');
+    QVERIFY2(!text.contains(QStringLiteral("张三")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("ABCDEF")), qPrintable(text));
 }
 
 // A text that is no date gives an empty Chinese date; Chinese text is cut by GBK bytes.

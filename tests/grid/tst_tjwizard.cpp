@@ -5,6 +5,7 @@
 #include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
+#include "core/UserAdmin.h"
 #include "grid/GridInstall.h"
 #include "grid/Query.h"
 #include "grid/TJWizard.h"
@@ -208,6 +209,8 @@ private Q_SLOTS:
     void tooManyCategories();
     void outputs();
     void fromGridWindow();
+    void managerFromGridWindow();
+    void fieldRights();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -359,7 +362,19 @@ void TestTJWizard::deptColumn()
     QVERIFY2(own.contains(QStringLiteral("所属部门")), qPrintable(own));
     QVERIFY(exec(QStringLiteral("select * from kh where ") + own));
     QCOMPARE(StatWizard::LevelFilter(QStringLiteral("nodept"), QStringLiteral("x=1")), QString());
+    // A manager counts his department on every route: the grid window hands over its filter
+    // alone, the main window its filter with the department already in it.
     CurUserLevel = 1;
+    QCOMPARE(StatWizard::LevelFilter(QStringLiteral("kh"), QStringLiteral("x=1")),
+             QStringLiteral("(x=1) and (所属部门='O''一部')"));
+    QCOMPARE(StatWizard::LevelFilter(QStringLiteral("kh"), QString()),
+             QStringLiteral("所属部门='O''一部'"));
+    QCOMPARE(StatWizard::LevelFilter(QStringLiteral("kh"),
+                                     QStringLiteral("(x=1) and (所属部门='O''一部')")),
+             QStringLiteral("(x=1) and (所属部门='O''一部')"));
+    QCOMPARE(StatWizard::LevelFilter(QStringLiteral("nodept"), QStringLiteral("x=1")),
+             QStringLiteral("x=1"));
+    CurAppDeptField.clear();
     QCOMPARE(StatWizard::LevelFilter(QStringLiteral("kh"), QStringLiteral("x=1")),
              QStringLiteral("x=1"));
 }
@@ -614,6 +629,67 @@ void TestTJWizard::fromGridWindow()
     grid->close();
     delete grid;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A manager's statistics from the grid window count his department, as the main window's
+// statistics of the application do, although his grid shows every department.
+void TestTJWizard::managerFromGridWindow()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    makeShop();
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 1;
+    CurUserGroup = QStringLiteral("一部");
+    CurAppDeptField = QStringLiteral("部门");
+    OpenTableWindow(Table, Title, QStringLiteral("金额>1"));
+    auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(grid);
+    QCOMPARE(grid->currentDataSet()->recordCount(), 4);
+    QStringList counted;
+    ModalScript script;
+    script.on<TfrmTJWizard>(QStringLiteral("look and close"), [&](TfrmTJWizard *w) {
+        counted = rows(w->result());
+        QVERIFY(clickButton(w, QStringLiteral("关闭")));
+    });
+    grid->findChild<QAction *>(QStringLiteral("btnStat1"))->trigger();
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+    // 一部 holds A (10) and an unbranded 1, which the grid's filter leaves out.
+    QCOMPARE(counted.mid(0, 3), QStringList({QStringLiteral("A|1"), QStringLiteral("B|0"),
+                                             QStringLiteral("C|0")}));
+    grid->close();
+    delete grid;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A field the user may not read is no statistics item, no field to sum or group by.
+void TestTJWizard::fieldRights()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    makeShop();
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 3;
+    SaveFieldRights(CurUserName, CurAppID, {{QStringLiteral("品牌"), false, false},
+                                            {QStringLiteral("金额"), false, false}});
+    const auto items = [](TfrmTJWizard &w) {
+        QStringList out;
+        QTreeWidgetItem *top = w.findChild<QTreeWidget *>(QStringLiteral("TreeView1"))->topLevelItem(0);
+        for (int i = 0; top && i < top->childCount(); ++i)
+            out << top->child(i)->text(0);
+        return out;
+    };
+    {
+        TfrmTJWizard w(Title);
+        w.FormShow();
+        QVERIFY(!items(w).contains(QStringLiteral("品牌")));
+        QVERIFY(items(w).contains(QStringLiteral("生日")));
+        auto *sum = w.findChild<QComboBox *>(QStringLiteral("cmbGroupby"));
+        QCOMPARE(sum->findText(QStringLiteral("品牌")), -1);
+    }
+    CurUserLevel = 0;
+    TfrmTJWizard w(Title);
+    w.FormShow();
+    QVERIFY(items(w).contains(QStringLiteral("品牌")));
 }
 
 QTEST_MAIN(TestTJWizard)

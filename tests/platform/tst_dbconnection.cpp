@@ -526,13 +526,15 @@ void TestDbConnection::engineErrorsInChinese()
     QFETCH(int, failure);
     QFETCH(QString, advice);
     QCOMPARE(int(ClassifyDbFailure(engine, code)), failure);
-    // What could not be done, why and what to do; the engine's text on one second line.
+    // What could not be done, why and what to do, in Chinese alone; the engine's text on one
+    // second line only where no advice explains it.
     const QString message = DbErrorMessage(engine + QStringLiteral("\n  DETAIL: x"), code,
                                            QStringLiteral("保存失败"));
     const QStringList lines = message.split(u'\n');
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), failure == int(DbFailure::Other) ? 2 : 1);
     QVERIFY2(lines[0].startsWith(QStringLiteral("保存失败：") + advice), qPrintable(message));
-    QCOMPARE(lines[1], engine + QStringLiteral(" DETAIL: x"));
+    if (failure == int(DbFailure::Other))
+        QCOMPARE(lines[1], engine + QStringLiteral(" DETAIL: x"));
     QVERIFY(!DbErrorMessage(engine, code).startsWith(QStringLiteral("：")));
 }
 
@@ -558,7 +560,7 @@ void TestDbConnection::fullDiskSaysSoAndPassesOnceFreed()
     };
     const QString refused = save();
     QVERIFY2(refused.startsWith(QStringLiteral("保存失败：磁盘已满")), qPrintable(refused));
-    QVERIFY2(refused.endsWith(QStringLiteral("\ndatabase or disk is full")), qPrintable(refused));
+    QVERIFY2(!refused.contains(u'\n'), qPrintable(refused));
     QCOMPARE(count("notes"), 1);
     QVERIFY(!Db::shared().inTransaction());
     run("PRAGMA max_page_count = 1000000");
@@ -588,7 +590,9 @@ void TestDbConnection::busyLibrarySaysSo()
         QVERIFY(!t.isActive());
         QVERIFY2(t.error().startsWith(QStringLiteral("无法开始保存：数据库正忙")),
                  qPrintable(t.error()));
-        QVERIFY2(t.error().endsWith(QStringLiteral("\ndatabase is locked")), qPrintable(t.error()));
+        // The engine's English goes to the log, not to the user.
+        QVERIFY2(!t.error().contains(u'\n') && !t.error().contains(QStringLiteral("locked")),
+                 qPrintable(t.error()));
     }
     QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);

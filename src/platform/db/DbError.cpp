@@ -1,6 +1,9 @@
 #include "platform/db/DbError.h"
 
+#include <QLoggingCategory>
 #include <QSqlError>
+
+Q_LOGGING_CATEGORY(lcDbEngine, "tiq.db.engine")
 
 namespace {
 
@@ -138,9 +141,15 @@ QString compose(DbFailure failure, const QString &engine, const QString &what)
     const QString advice = DbFailureAdvice(failure);
     QString message = what.isEmpty() ? advice : what + QStringLiteral("：") + advice;
     const QString line = engine.simplified();
-    if (!line.isEmpty())
-        message += QLatin1Char('\n') + line;
-    return message;
+    if (line.isEmpty())
+        return message;
+    // A failure the advice explains reaches the user in Chinese alone; the engine's words go
+    // to the log. An unexplained one keeps them, as they are all there is to go on.
+    if (failure != DbFailure::Other) {
+        qCWarning(lcDbEngine).noquote() << message << "|" << line;
+        return message;
+    }
+    return message + QLatin1Char('\n') + line;
 }
 
 } // namespace

@@ -48,7 +48,8 @@ void SaveRowsetXml(DataSet &dataSet, const QString &path)
     // The statement's columns: calculated fields follow them and are not written.
     QList<const Field *> fields;
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
-        if (!dataSet.field(i)->calculated())
+        // Fields hidden from the user are not written either.
+        if (!dataSet.field(i)->calculated() && dataSet.field(i)->Visible())
             fields << dataSet.field(i);
     }
     QSaveFile file(path);

@@ -1,0 +1,414 @@
+// A restricted user on the real grid window: the add right, his department and his field
+// rights hold on every path to the rows (commands, imports, find and replace, exports).
+#include "core/Globals.h"
+#include "core/GridState.h"
+#include "core/GridWindowApi.h"
+#include "core/SystemTables.h"
+#include "core/UserAdmin.h"
+#include "grid/FileChoice.h"
+#include "grid/GridFileExport.h"
+#include "grid/GridInstall.h"
+#include "grid/GridSearch.h"
+#include "grid/Locate.h"
+#include "grid/Query.h"
+#include "grid/Replace.h"
+#include "grid/dbgrid.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DataGrid.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+#include "support/UserFixture.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+#include <xlsxwriter.h>
+
+#include <memory>
+
+using TestDb::exec;
+using TestDb::scalar;
+
+namespace {
+
+const QString Title = QStringLiteral("礼品");
+const QString Table = QStringLiteral("gifts");
+
+TfrmDBGrid *grid() { return dynamic_cast<TfrmDBGrid *>(frmDBGrid); }
+
+QString kindOfRow()
+{
+    const char *tag = QTest::currentDataTag();
+    return tag && QByteArray(tag).contains("server") ? QStringLiteral("postgres")
+                                                     : QStringLiteral("sqlite");
+}
+
+// The codes and departments of the table, in the order stored.
+QString rowsOfTable()
+{
+    QStringList out;
+    QSqlQuery q(Db::sharedDb());
+    q.exec(QStringLiteral("select code, dept from gifts order by id"));
+    while (q.next())
+        out << q.value(0).toString() + u'/' + q.value(1).toString();
+    return out.join(u',');
+}
+
+QString writeWorkbook(const QString &file, const QList<QStringList> &rows)
+{
+    lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
+    if (!wb)
+        return QStringLiteral("workbook_new");
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            if (!rows.at(r).at(c).isEmpty())
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c),
+                                       rows.at(r).at(c).toUtf8().constData(), nullptr);
+        }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR ? QString() : QStringLiteral("workbook_close");
+}
+
+QStringList columnFields(DataGrid *g)
+{
+    QStringList out;
+    for (int i = 0; i < g->columnCount(); ++i)
+        out << g->column(i).fieldName;
+    return out;
+}
+
+} // namespace
+
+class TestGridRights : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InstallGridWindow(); }
+    void init() { m_env = std::make_unique<TestEnv>(); }
+    void cleanup();
+
+    void browseOnlyUserImportsNothing_data();
+    void browseOnlyUserImportsNothing();
+    void importKeepsToTheDepartment_data();
+    void importKeepsToTheDepartment();
+    void findReplaceAndExportKeepToTheDepartment();
+    void editsKeepToTheDepartment();
+    void fieldRights_data();
+    void fieldRights();
+    void fieldRightsOnImport();
+
+private:
+    // The gift table of three departments and the application; a level-3 user of 销售部
+    // with the rights given (add, delete, browse, update, print, export).
+    bool makeShop(const QList<bool> &rights);
+    TfrmDBGrid *open();
+
+    std::unique_ptr<TestEnv> m_env;
+    int m_appId = 0;
+};
+
+void TestGridRights::cleanup()
+{
+    if (TfrmDBGrid *w = grid()) {
+        if (w->currentDataSet()->isEditing())
+            w->currentDataSet()->cancel();
+        w->close();
+        delete w;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetOpenFileHook({});
+    m_env.reset();
+}
+
+bool TestGridRights::makeShop(const QList<bool> &rights)
+{
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    if (!exec(QStringLiteral("create table gifts (id ") + d.identityColumn()
+              + QStringLiteral(", code ") + d.textType(10) + QStringLiteral(", name ")
+              + d.textType(20) + QStringLiteral(", dept ") + d.textType(20)
+              + QStringLiteral(", price integer)")))
+        return false;
+    const QList<QVariantList> rows = {{"G1", "音乐盒", "销售部", 35},
+                                      {"G2", "泰迪熊", "采购部", 58},
+                                      {"G3", "项链", "采购部", 99},
+                                      {"G4", "贺卡", "销售部", 5}};
+    for (const QVariantList &r : rows) {
+        if (!exec(QStringLiteral("insert into gifts (code, name, dept, price) values (?, ?, ?, ?)"),
+                  r))
+            return false;
+    }
+    m_appId = UserFixture::addApp(Title, false, QStringLiteral("1"));
+    CurAppTitle = Title;
+    CurAppID = QString::number(m_appId);
+    CurAppFirstTable = Table;
+    CurAppDeptField = QStringLiteral("dept");
+    CurAppFlag = true;
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 3;
+    CurUserGroup = QStringLiteral("销售部");
+    return UserFixture::addRights(CurUserName, m_appId, rights);
+}
+
+TfrmDBGrid *TestGridRights::open()
+{
+    OpenTableWindow(Table, Title, QString());
+    TfrmDBGrid *w = grid();
+    if (w) {
+        w->BuildGridColumns(w->windowTitle());
+        w->FillFieldCombos();
+        w->currentDataSet()->first();
+    }
+    return w;
+}
+
+void TestGridRights::browseOnlyUserImportsNothing_data()
+{
+    QTest::addColumn<int>("unused");
+    QTest::newRow("library") << 0;
+    QTest::newRow("server") << 0;
+}
+
+// Browse only: Ctrl+E and a click into the grid leave the import and edit items off; the import
+// commands, reached any way, refuse with a message and store nothing.
+void TestGridRights::browseOnlyUserImportsNothing()
+{
+    TIQ_OPEN_FRESH(*m_env, kindOfRow());
+    QVERIFY(makeShop({false, false, true, false, false, false}));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QCOMPARE(w->currentDataSet()->recordCount(), 2);
+    // Ctrl+E
+    w->item(QStringLiteral("EditMode"))->trigger();
+    QVERIFY(!w->grid()->isReadOnly());
+    auto *view = w->grid()->findChild<QTableView *>();
+    QVERIFY(view);
+    const QModelIndex cell = view->model()->index(0, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    for (const char *name : {"mnudata", "DataInput", "mnuEdit", "mnuAdd", "mnuIns", "N34"})
+        QVERIFY2(!w->item(QLatin1String(name))->isEnabled(), name);
+
+    bool asked = false;
+    SetOpenFileHook([&asked](const QString &, const QString &) {
+        asked = true;
+        return QString();
+    });
+    m_env->msgs().expect(QStringLiteral("您没有添加记录的权限，不能导入数据!"));
+    w->mnudataClick();
+    m_env->msgs().expect(QStringLiteral("您没有添加记录的权限，不能导入数据!"));
+    static_cast<GridWindowApi *>(w)->ImportData(1);
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+    QVERIFY(!asked);
+    // A record typed into the grid is refused as well, import flag or not.
+    QVERIFY(!w->currentDataSet()->append());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 4);
+}
+
+void TestGridRights::importKeepsToTheDepartment_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("library csv") << "csv";
+    QTest::newRow("server csv") << "csv";
+    QTest::newRow("library workbook") << "xlsx";
+    QTest::newRow("server workbook") << "xlsx";
+}
+
+// Rows of another department are left out and counted; a row without one becomes the user's.
+void TestGridRights::importKeepsToTheDepartment()
+{
+    QFETCH(QString, suffix);
+    TIQ_OPEN_FRESH(*m_env, kindOfRow());
+    QVERIFY(makeShop({true, true, true, true, true, true}));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString file = m_env->path(QStringLiteral("new.") + suffix);
+    if (suffix == QLatin1String("csv")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("code,name,dept\r\nN1,杯子,销售部\r\nN2,相框,采购部\r\nN3,花瓶,\r\n")
+                    .toUtf8());
+    } else {
+        QCOMPARE(writeWorkbook(file, {{"id", "code", "name", "dept"},
+                                      {"", "N1", "杯子", "销售部"},
+                                      {"", "N2", "相框", "采购部"},
+                                      {"", "N3", "花瓶", ""}}),
+                 QString());
+        m_env->msgs().expect(QStringLiteral("确定要导入数据吗？"), Msg::Yes);
+    }
+    SetOpenFileHook([file](const QString &, const QString &) { return file; });
+    m_env->msgs().expect(QStringLiteral("共导入2条数据，其他部门的1条数据未导入"));
+    w->item(QStringLiteral("mnudata"))->trigger();
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+    QCOMPARE(rowsOfTable(), QStringLiteral("G1/销售部,G2/采购部,G3/采购部,G4/销售部,N1/销售部,"
+                                           "N3/销售部"));
+}
+
+// Replace-all and the exports work on the rows the window shows: the user's department only.
+void TestGridRights::findReplaceAndExportKeepToTheDepartment()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    QVERIFY(makeShop({true, true, true, true, true, true}));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataSet *ds = w->currentDataSet();
+    TfrmReplace d(*ds);
+    auto *box = d.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    box->setCurrentIndex(box->findText(QStringLiteral("name")));
+    QVERIFY(box->currentIndex() >= 0);
+    d.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString());
+    d.findChild<QCheckBox *>(QStringLiteral("chkField"))->setChecked(true);
+    d.chkFieldClick();
+    d.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("code"));
+    m_env->msgs().setStrict(false);
+    m_env->msgs().expect(QStringLiteral("确定要替换当前集合的数据记录吗？"), Msg::Yes);
+    QCOMPARE(d.btnReplaceAllClick(), 2);
+    QCOMPARE(scalar(QStringLiteral("select group_concat(name, ',') from "
+                                   "(select name from gifts order by id)"))
+                 .toString(),
+             QStringLiteral("G1,泰迪熊,项链,G4"));
+
+    const QString xml = m_env->path(QStringLiteral("rows.xml"));
+    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml), xml);
+    QFile f(xml);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.contains(QStringLiteral("G4")));
+    QVERIFY2(!text.contains(QStringLiteral("采购部")), qPrintable(text));
+}
+
+// A record typed or changed in the grid keeps the user's department: another one is refused
+// with the record left as typed, an empty one becomes his.
+void TestGridRights::editsKeepToTheDepartment()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    QVERIFY(makeShop({true, true, true, true, true, true}));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataSet *ds = w->currentDataSet();
+    QVERIFY(ds->append());
+    ds->fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("N1"));
+    ds->fieldByName(QStringLiteral("dept"))->setAsString(QStringLiteral("采购部"));
+    m_env->msgs().expect(QStringLiteral("【dept】字段只能填写本部门“销售部”,请检查!"));
+    QVERIFY(!ds->post());
+    QVERIFY(ds->isEditing());
+    ds->fieldByName(QStringLiteral("dept"))->clear();
+    QVERIFY(ds->post());
+    ds->first();
+    QVERIFY(ds->edit());
+    ds->fieldByName(QStringLiteral("dept"))->setAsString(QStringLiteral("采购部"));
+    m_env->msgs().expect(QStringLiteral("【dept】字段只能填写本部门“销售部”,请检查!"));
+    QVERIFY(!ds->post());
+    ds->cancel();
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+    QCOMPARE(rowsOfTable(), QStringLiteral("G1/销售部,G2/采购部,G3/采购部,G4/销售部,N1/销售部"));
+}
+
+void TestGridRights::fieldRights_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("owner");
+    QTest::addColumn<bool>("restricted");
+    QTest::newRow("clerk") << 3 << false << true;
+    QTest::newRow("system user") << 0 << false << false;
+    QTest::newRow("owner") << 3 << true << false;
+}
+
+// 允许读 off: the field has no column, no find or replace entry and is not exported; 允许写 off:
+// its column is read-only and replace does not offer it. Level 0 and the owner keep all.
+void TestGridRights::fieldRights()
+{
+    QFETCH(int, level);
+    QFETCH(bool, owner);
+    QFETCH(bool, restricted);
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    QVERIFY(makeShop({true, true, true, true, true, true}));
+    CurUserLevel = level;
+    if (owner)
+        QVERIFY(exec(QStringLiteral("update usys_system set Owner=? where ID=?"),
+                     {CurUserName, m_appId}));
+    SaveFieldRights(CurUserName, m_appId,
+                    {{QStringLiteral("code"), true, true},
+                     {QStringLiteral("name"), false, false},
+                     {QStringLiteral("price"), true, false}});
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    DataSet *ds = w->currentDataSet();
+    const QStringList columns = columnFields(w->grid());
+    QCOMPARE(columns.contains(QStringLiteral("name")), !restricted);
+    QVERIFY(columns.contains(QStringLiteral("price")));
+    QCOMPARE(ds->fieldByName(QStringLiteral("price"))->ReadOnly(), restricted);
+    QVERIFY(!ds->fieldByName(QStringLiteral("code"))->ReadOnly());
+    // The marks come back when the set is read again.
+    ds->close();
+    ds->open();
+    QCOMPARE(ds->fieldByName(QStringLiteral("price"))->ReadOnly(), restricted);
+    QCOMPARE(ds->fieldByName(QStringLiteral("name"))->Visible(), !restricted);
+
+    auto *find = w->findChild<QComboBox *>(QStringLiteral("FieldComboBox"));
+    QVERIFY(find);
+    QCOMPARE(find->findText(QStringLiteral("name")) >= 0, !restricted);
+    QStringList searched;
+    for (const FindRecord::SearchField &f : FindRecord::SearchFields(*ds))
+        searched << f.name;
+    QCOMPARE(searched.contains(QStringLiteral("name")), !restricted);
+    TfrmReplace replace(*ds);
+    auto *box = replace.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    QCOMPARE(box->findText(QStringLiteral("name")) >= 0, !restricted);
+    QCOMPARE(box->findText(QStringLiteral("price")) >= 0, !restricted);
+    QVERIFY(box->findText(QStringLiteral("code")) >= 0);
+
+    // The query builder and the query panel offer it no more than the find panel does.
+    DataSet result(Db::shared());
+    TfrmQuery builder(*ds, ds, result, nullptr, QString());
+    auto *offered = builder.findChild<QComboBox *>(QStringLiteral("FieldComboBox"));
+    QVERIFY(offered && offered->findText(QStringLiteral("code")) >= 0);
+    QCOMPARE(offered->findText(QStringLiteral("name")) >= 0, !restricted);
+    QStringList panel;
+    for (const auto &f : GridSearch::QueryFields(*ds, QStringLiteral("code,name")))
+        panel << f.first;
+    QCOMPARE(panel.contains(QStringLiteral("name")), !restricted);
+
+    const QString xml = m_env->path(QStringLiteral("rows.xml"));
+    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml), xml);
+    QFile f(xml);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.contains(QStringLiteral("贺卡")) != restricted);
+    QVERIFY(text.contains(QStringLiteral("G4")));
+}
+
+// A field the user may not write is not filled from the imported file.
+void TestGridRights::fieldRightsOnImport()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    QVERIFY(makeShop({true, true, true, true, true, true}));
+    SaveFieldRights(CurUserName, m_appId, {{QStringLiteral("price"), true, false}});
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString file = m_env->path(QStringLiteral("new.xlsx"));
+    QCOMPARE(writeWorkbook(file, {{"id", "code", "name", "dept", "price"},
+                                  {"", "N1", "杯子", "销售部", "7"}}),
+             QString());
+    SetOpenFileHook([file](const QString &, const QString &) { return file; });
+    m_env->msgs().expect(QStringLiteral("确定要导入数据吗？"), Msg::Yes);
+    m_env->msgs().expect(QStringLiteral("共导入1条数据"));
+    w->item(QStringLiteral("mnudata"))->trigger();
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+    QCOMPARE(scalar(QStringLiteral("select name from gifts where code='N1'")).toString(),
+             QStringLiteral("杯子"));
+    QVERIFY(scalar(QStringLiteral("select price from gifts where code='N1'")).isNull());
+}
+
+QTEST_MAIN(TestGridRights)
+#include "tst_gridrights.moc"
