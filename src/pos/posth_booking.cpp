@@ -120,7 +120,7 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
              {":dj", money(l.price)},
              {":sl", l.quantity},
              {":zje", money(l.amount())},
-             {":dzl", money(l.rate)},
+             {":dzl", rateValue(l.rate)},
              {":zhje", money(l.amount())}});
     }
 
@@ -167,7 +167,7 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
         // The journal carries what was charged, as the sale's rows do, so that they net out.
         line.price = DiscountedUnitPrice(l.price, l.rate);
         WriteJournalLine(journal, line, -l.quantity, Currency() - l.amount(), Currency(), c,
-                         money(l.rate), stockBefore + l.quantity);
+                         rateValue(l.rate), stockBefore + l.quantity);
         WriteMovementCount(journal, line, MovementColumn::SaleReturn, l.quantity, c);
         StockTakenBack(l.spid, r.warehouseId, l.quantity, c);
     }

@@ -283,7 +283,8 @@ void TestPosLines::deletes()
         {No1, No2});
     QVERIFY(AddPosGoods(bill(No1, false), TestShop::MusicBox).ok);
     QVERIFY(AddPosGoods(bill(No1, false), TestShop::TeddyBear).ok);
-    QVERIFY(AddPosGoods(bill(No2, false), TestShop::MusicBox).ok);
+    SQL("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje) values (?, ?, 35, 1, 35, 1, 35)",
+        {No2, TestShop::MusicBox});
 
     QVERIFY(DeletePosLines(No1, TestShop::MusicBox).ok);
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {No1}), 1);
@@ -292,9 +293,11 @@ void TestPosLines::deletes()
     QVERIFY(DeletePosLines(No1, QString()).ok);
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {No1}), 0);
     QCOMPARE(count("select count(*) from tempkc where xsid=?", {No1}), 0);
-    // A booked sale's header stays whatever is deleted under its number.
-    QVERIFY(DeletePosLines(No2, QString()).ok);
+    // A booked sale keeps its header and its lines: nothing under its number is deleted.
+    const PosLineResult booked = DeletePosLines(No2, QString());
+    QVERIFY(!booked.ok && booked.closed);
     QCOMPARE(count("select count(*) from lsxsd where id=?", {No2}), 1);
+    QCOMPARE(count("select count(*) from lsxssp where xsid=?", {No2}), 1);
 }
 
 void TestPosLines::numbers()
