@@ -91,6 +91,11 @@ QString HoldBill(const HeldHeader &h, Db::Connection &c)
         const bool exists = q.next();
         if (exists && !q.value(0).isNull() && q.value(0).toInt() != 0)
             return QStringLiteral("单号%1已经是结账的销售单，不能挂单!").arg(h.billNo);
+        q.finish();
+        // Another till that recalled the same bill may have deleted its last line meanwhile.
+        if (!Db::exists(c, QStringLiteral("lsxssp"), QStringLiteral("xsid=:xsid"),
+                        {{":xsid", text(h.billNo)}}))
+            return QStringLiteral("单号%1没有商品，不能挂单!").arg(h.billNo);
         const Db::Binds binds{{":id", text(h.billNo)},
                               {":ck", h.warehouseId},
                               {":xsrq", Db::day(h.date)},

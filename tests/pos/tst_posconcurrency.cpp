@@ -220,6 +220,9 @@ void TestPosConcurrency::heldBillChangedBeforeTheBooking()
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {No}), 0);
     QCOMPARE(count("select count(*) from tempkc where xsid=?", {No}), 0);
     QVERIFY(!DeleteHeldBill(No, a).isEmpty());
+    // A till still showing the deleted bill cannot hold it again without lines.
+    QVERIFY(HoldBill(held, a).contains(QStringLiteral("没有商品")));
+    QCOMPARE(count("select count(*) from lsxsd"), 0);
 }
 
 // The card holds 100; each till's payment dialog saw 100 and takes 70 from it. The first booking
