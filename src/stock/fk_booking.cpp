@@ -36,8 +36,9 @@ QString owedExpression(PaymentSide side)
 void settleBill(const PaymentKind &k, const QString &billNo, Currency applied, const QString &memo,
                 Db::Connection &c)
 {
-    RunBookingStatement(c, QStringLiteral("update %1 set sfje=coalesce(sfje,0)+:sfje, bz=:bz"
-                                          " where id=:id").arg(k.billTable),
+    RunBookingStatement(c, QStringLiteral("update %1 set sfje=%2, bz=:bz where id=:id")
+                               .arg(k.billTable, BillValues::addedMoney(QStringLiteral("sfje"),
+                                                                        QStringLiteral(":sfje"))),
                         {{":sfje", money(applied)}, {":bz", text(memo)}, {":id", text(billNo)}});
 }
 
@@ -133,8 +134,9 @@ QString OpenBillsSql(PaymentSide side)
     const QString owed = owedExpression(side);
     const QString dateColumn = side == PaymentSide::Supplier ? QStringLiteral("jhrq")
                                                               : QStringLiteral("xsrq");
+    // Open from half a fen: a library's residue of adding in double is no amount owed.
     return QStringLiteral("select id,yfje,sfje,yhje,%1 as qkje,bz from %2"
-                          " where %3=:hostid and %1>0 order by %4,id")
+                          " where %3=:hostid and %1>=0.005 order by %4,id")
         .arg(owed, k.billTable, k.partnerColumn, dateColumn);
 }
 
