@@ -214,13 +214,23 @@ QString lineOf(const QString &billNo)
 // or deleted from the held list.
 int recall(QRandomGenerator &random)
 {
-    const QStringList held = HeldBillNumbers();
-    if (held.isEmpty())
+    // Recalled now, worked on at a later turn: meanwhile this till serves other bills and
+    // another till may take up and book the same held bill, as cashiers do.
+    static QString onScreen;
+    static bool member = false;
+    if (onScreen.isEmpty()) {
+        const QStringList held = HeldBillNumbers();
+        if (held.isEmpty())
+            return 0;
+        const QString no = held.at(int(random.bounded(quint32(held.size()))));
+        if (IsHeldBill(no)) {
+            onScreen = no;
+            member = !HeldBillCard(no).isEmpty();
+        }
         return 0;
-    const QString no = held.at(int(random.bounded(quint32(held.size()))));
-    if (!IsHeldBill(no))
-        return 0;
-    const bool member = !HeldBillCard(no).isEmpty();
+    }
+    const QString no = onScreen;
+    onScreen.clear();
     PosLineResult r;
     r.ok = true;
     switch (random.bounded(4)) {
