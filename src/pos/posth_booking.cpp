@@ -172,7 +172,9 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
         StockTakenBack(l.spid, r.warehouseId, l.quantity, c);
     }
     // A member sale is booked to the member's id, which has no customer row: nothing changes.
-    ChangeBalance({BalanceOf::Customer, r.customerId, r.refunded - r.due}, c);
+    // What the return leaves unrefunded, as its header stores it (yhje).
+    ChangeBalance({BalanceOf::Customer, r.customerId, Currency() - InFen(r.due - r.refunded)},
+                  c);
     WriteLog(PosReturnLogText(no, out.lines, r.refunded), QStringLiteral("零售退货"), c);
     return QString();
 }

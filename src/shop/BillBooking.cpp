@@ -44,9 +44,14 @@ QString name(Db::Connection &c, const QString &n) { return c.dialect().quoteName
 
 } // namespace
 
+Currency InFen(Currency amount)
+{
+    return amount.rounded(Currency::Unit::Fen, Currency::Rounding::HalfAwayFromZero);
+}
+
 QVariant BillValues::money(Currency amount)
 {
-    return Db::money(amount.rounded(Currency::Unit::Fen, Currency::Rounding::HalfAwayFromZero));
+    return Db::money(InFen(amount));
 }
 
 QString BillValues::addedMoney(const QString &column, const QString &parameter)
