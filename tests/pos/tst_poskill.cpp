@@ -78,7 +78,12 @@ QString childTarget(const Db::Target &t)
     return t.kind == Db::Kind::PostgreSql ? QStringLiteral("postgres:") + t.database : t.file;
 }
 
-void checkWhole(int journalBefore, Currency cardStart);
+// The customers' balances as the bills leave them: what they were, less what each till return
+// did not refund (a till sale is paid in full and leaves nothing owing).
+QMap<QString, qint64> balancesFromBills(const QMap<QString, qint64> &before);
+const QString BalanceSql = QStringLiteral("select id, coalesce(lwje, 0) from khxx");
+
+void checkWhole(int journalBefore, Currency cardStart, const QMap<QString, qint64> &before);
 
 } // namespace
 
@@ -97,6 +102,7 @@ void TestPosKill::killedAtTheTill()
     const Db::Target target = Db::shared().target();
     QVERIFY(stockUp());
     const int journalBefore = count("select count(*) from tempspbd");
+    const auto balancesBefore = numbers(BalanceSql);
     Db::closeAll();
 
     QString error;
@@ -120,7 +126,7 @@ void TestPosKill::killedAtTheTill()
     qInfo("%d kills, %d sales booked, %d held", kills, sales,
           count("select count(*) from lsxsd where kh=0"));
     QVERIFY(sales > 0);
-    checkWhole(journalBefore, Currency(100000));
+    checkWhole(journalBefore, Currency(100000), balancesBefore);
 }
 
 // Three tills on one server shop for 20 seconds, each doing all a till does at random, two of
@@ -134,6 +140,7 @@ void TestPosKill::threeTillsRacing()
     // A small card, so that the tills often want more from it than it holds.
     QVERIFY(TestDb::exec("update hygl set knje=200"));
     const int journalBefore = count("select count(*) from tempspbd");
+    const auto balancesBefore = numbers(BalanceSql);
     const QString child =
         QCoreApplication::applicationDirPath() + QStringLiteral("/pos_killchild");
     const quint32 seed = qEnvironmentVariableIsSet("TIQ_KILL_SEED")
@@ -167,7 +174,7 @@ void TestPosKill::threeTillsRacing()
           count("select count(*) from lsxsd where kh=0"), count("select count(*) from xsthd"),
           count("select count(*) from hyxf"));
     QVERIFY(count("select count(*) from lsxsd where kh<>0") > 0);
-    checkWhole(journalBefore, Currency(200));
+    checkWhole(journalBefore, Currency(200), balancesBefore);
     // No card went below nothing, and no money was stored with a fraction of a fen.
     QCOMPARE(count("select count(*) from hygl where knje<0"), 0);
     for (const char *column : {"lsxsd.yfje", "lsxsd.czk", "lsxsd.lr", "tempxsph.zje",
@@ -181,8 +188,21 @@ void TestPosKill::threeTillsRacing()
 
 namespace {
 
-void checkWhole(int journalBefore, Currency cardStart)
+QMap<QString, qint64> balancesFromBills(const QMap<QString, qint64> &before)
 {
+    QMap<QString, qint64> r = before;
+    const auto unrefunded =
+        numbers(QStringLiteral("select kh, sum(yhje) from xsthd group by kh"));
+    // A member is the customer of his sales but has no customer row to owe from.
+    for (auto it = unrefunded.begin(); it != unrefunded.end(); ++it)
+        if (r.contains(it.key()))
+            r[it.key()] -= it.value();
+    return r;
+}
+
+void checkWhole(int journalBefore, Currency cardStart, const QMap<QString, qint64> &before)
+{
+    QCOMPARE(numbers(BalanceSql), balancesFromBills(before));
     // A sale is whole or absent: its journal rows and copies, one per goods item, and its cash
     // row; a held bill or a bill on the till has none of them.
     const QString perBill = QStringLiteral(
