@@ -949,7 +949,8 @@ void Tfrmposxs::closeEvent(QCloseEvent *event)
         return;
     case Msg::No: {
         const PosLineResult r = DeletePosLines(m_billNo, QString());
-        if (!r.ok) {
+        // A bill another till booked meanwhile is that till's sale: nothing to delete here.
+        if (!r.ok && !r.closed) {
             Msg::error(r.error);
             event->ignore();
             return;

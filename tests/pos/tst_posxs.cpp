@@ -308,9 +308,12 @@ void TestPosWindow::closingWithLines_data()
     QTest::addColumn<bool>("closed");
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("checkouts");
-    QTest::newRow("yes") << int(Msg::Yes) << false << 1 << 1;
-    QTest::newRow("no") << int(Msg::No) << true << 0 << 0;
-    QTest::newRow("cancel") << int(Msg::Cancel) << false << 1 << 0;
+    QTest::addColumn<bool>("bookedElsewhere");
+    QTest::newRow("yes") << int(Msg::Yes) << false << 1 << 1 << false;
+    QTest::newRow("no") << int(Msg::No) << true << 0 << 0 << false;
+    QTest::newRow("cancel") << int(Msg::Cancel) << false << 1 << 0 << false;
+    // Another till booked the recalled bill meanwhile: its lines are that sale's, and stay.
+    QTest::newRow("no, booked elsewhere") << int(Msg::No) << true << 1 << 0 << true;
 }
 
 void TestPosWindow::closingWithLines()
@@ -319,11 +322,15 @@ void TestPosWindow::closingWithLines()
     QFETCH(bool, closed);
     QFETCH(int, lines);
     QFETCH(int, checkouts);
+    QFETCH(bool, bookedElsewhere);
     TestEnv env;
     TIQ_OPEN_SHOP(env, "sqlite");
     Clock::set(Now);
     Till t;
     t.scan(TestShop::MusicBox);
+    if (bookedElsewhere)
+        QVERIFY(TestDb::exec("insert into lsxsd(id, kh, ck, zt) values (?, 1, 1, 'pos')",
+                             {CurBillNo}));
     env.msgs().expect(QStringLiteral("当前单据未保存，是否进行结账?"), Msg::Button(answer));
     t.key(Qt::Key_Escape);
     QCOMPARE(t.w.isVisible(), !closed);
