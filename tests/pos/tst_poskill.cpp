@@ -110,7 +110,9 @@ void TestPosKill::killedAtTheTill()
     // and longer again on a busy machine, until at least one sale got through between kills.
     int kills = 0;
     int sales = 0;
-    for (int longestLife = 500; sales == 0 && longestLife <= 8000; longestLife *= 2) {
+    // A server connection takes longer to open: its children start with a longer life.
+    const int firstLife = kind == QLatin1String("postgres") ? 1500 : 500;
+    for (int longestLife = firstLife; sales == 0 && longestLife <= 8000; longestLife *= 2) {
         const int round = KillRepeatedly(QStringLiteral("pos_killchild"), childTarget(target),
                                          3000, &error, longestLife);
         QVERIFY2(round > 0, qPrintable(error));
@@ -203,6 +205,11 @@ QMap<QString, qint64> balancesFromBills(const QMap<QString, qint64> &before)
 void checkWhole(int journalBefore, Currency cardStart, const QMap<QString, qint64> &before)
 {
     QCOMPARE(numbers(BalanceSql), balancesFromBills(before));
+    // No number is shared: a bill has one line per goods item, so two tills never wrote lines
+    // of the same goods under one number.
+    QCOMPARE(count("select count(*) from (select xsid, spid from lsxssp group by xsid, spid"
+                   " having count(*)>1) d"),
+             0);
     // A sale is whole or absent: its journal rows and copies, one per goods item, and its cash
     // row; a held bill or a bill on the till has none of them.
     const QString perBill = QStringLiteral(
