@@ -754,6 +754,7 @@ void TestPosWindow::lineCursorByKeys()
     for (QLabel *l : t.panel("PanelQuantity")->findChildren<QLabel *>())
         named = named || l->text() == name;
     QVERIFY2(named, qPrintable(name));
+    t.w.grab().save(screenshotPath("posxs_quantitypanel.png"));
     t.panelBox("PanelQuantity")->setText(QStringLiteral("4"));
     t.key(Qt::Key_Return);
     QCOMPARE(count("select sl from lsxssp where spid=?", {TestShop::TeddyBear}), 4);
