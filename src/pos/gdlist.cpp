@@ -86,10 +86,12 @@ void Tfrmgdlist::BitBtn2Click()
         return;
     const QString error = DeleteHeldBill(item->text(0));
     if (!error.isEmpty()) {
+        // Another till took or booked the bill: the list shows what is held now.
         Msg::error(error);
-        return;
+        LoadHeldBills();
+    } else {
+        delete item;
     }
-    delete item;
     if (ListView1->topLevelItemCount() == 0) {
         HeldBillNo = QStringLiteral("0");
         QDialog::reject();

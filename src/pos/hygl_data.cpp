@@ -3,6 +3,7 @@
 #include "core/WeekDates.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
+#include "shop/BillBooking.h"
 #include "platform/db/Transaction.h"
 #include "shop/Globalsjxc.h"
 
@@ -207,8 +208,8 @@ TopUpResult TopUpMember(const QString &cardNo, const QString &amountText,
         run(c, QStringLiteral("insert into hyxf (hykh, je, yhje, rq, czy, bz)"
                               " values (:hykh, :je, :yhje, :rq, :czy, :bz)"),
             {{":hykh", text(cardNo)},
-             {":je", money(*amount)},
-             {":yhje", money(*amount - *paid)},
+             {":je", BillValues::money(*amount)},
+             {":yhje", BillValues::money(*amount - *paid)},
              {":rq", Db::moment(when)},
              {":czy", text(operatorName)},
              {":bz", text(note)}});

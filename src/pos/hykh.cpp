@@ -59,11 +59,18 @@ bool Tfrmhykh::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // A scanner ends the card number with Enter: the password comes next.
-            if (watched == edtCard)
+            // A scanner ends the card number with Enter: the password comes next, unless the
+            // card has none, when that Enter confirms; Enter after the password confirms.
+            bool password = true;
+            try {
+                password = watched == edtCard && MemberCardHasPassword(edtCard->text());
+            } catch (const DbError &) {
+                // The card check on "确定" says what is wrong.
+            }
+            if (watched == edtCard && password)
                 edtPassword->setFocus();
-            else if (watched == edtPassword)
-                btnOK->setFocus();
+            else if (watched == edtCard || watched == edtPassword)
+                btnOK->click();
             return true;
         }
     }

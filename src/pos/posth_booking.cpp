@@ -120,7 +120,7 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
              {":dj", money(l.price)},
              {":sl", l.quantity},
              {":zje", money(l.amount())},
-             {":dzl", money(l.rate)},
+             {":dzl", rateValue(l.rate)},
              {":zhje", money(l.amount())}});
     }
 
@@ -167,12 +167,14 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
         // The journal carries what was charged, as the sale's rows do, so that they net out.
         line.price = DiscountedUnitPrice(l.price, l.rate);
         WriteJournalLine(journal, line, -l.quantity, Currency() - l.amount(), Currency(), c,
-                         money(l.rate), stockBefore + l.quantity);
+                         rateValue(l.rate), stockBefore + l.quantity);
         WriteMovementCount(journal, line, MovementColumn::SaleReturn, l.quantity, c);
         StockTakenBack(l.spid, r.warehouseId, l.quantity, c);
     }
     // A member sale is booked to the member's id, which has no customer row: nothing changes.
-    ChangeBalance({BalanceOf::Customer, r.customerId, r.refunded - r.due}, c);
+    // What the return leaves unrefunded, as its header stores it (yhje).
+    ChangeBalance({BalanceOf::Customer, r.customerId, Currency() - InFen(r.due - r.refunded)},
+                  c);
     WriteLog(PosReturnLogText(no, out.lines, r.refunded), QStringLiteral("零售退货"), c);
     return QString();
 }

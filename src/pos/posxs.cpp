@@ -553,9 +553,21 @@ bool Tfrmposxs::FormKeyDown(QKeyEvent *key)
         return true;
     }
     QWidget *focus = QApplication::focusWidget();
-    // "/" never goes into a panel's box.
-    if (key->text() == QLatin1String("/") && panelHasFocus())
+    // "/" never goes into a panel's box, and the numeric pad's "/" (a checkout key) into no box
+    // at all: the next scan would read it as part of its code.
+    if (key->text() == QLatin1String("/")
+        && (panelHasFocus() || (key->modifiers() & Qt::KeypadModifier)))
         return true;
+    // Up and Down move the line cursor from the code box, so that any line can be changed
+    // from the keyboard.
+    if (focus == Edit1 && hasLines() && DBGridEh2->isHidden()
+        && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+        if (key->key() == Qt::Key_Up)
+            m_lines->prior();
+        else
+            m_lines->next();
+        return true;
+    }
     if (focus == Edit1 && hasLines()) {
         const QString t = key->text();
         if (t == QLatin1String("+") || t == QLatin1String("-") || t == QLatin1String("*")) {
@@ -689,8 +701,7 @@ void Tfrmposxs::DBGridEh2DblClick()
     bill.memberRate = MemberDiscountRate;
     const PosLineResult r = AddPosGoods(bill, spid);
     if (!r.ok) {
-        Msg::error(r.error);
-        FormActivate();
+        refused(r);
         return;
     }
     setBillNo(r.billNo);
@@ -712,8 +723,9 @@ void Tfrmposxs::openPanel(Panel panel, bool fill)
 {
     hidePanels();
     const int i = int(panel);
+    // The cashier sees which line the panel changes, however it was opened.
+    panelNames[i]->setText(m_lines->fieldByName(QStringLiteral("spmc"))->asString());
     if (fill) {
-        panelNames[i]->setText(m_lines->fieldByName(QStringLiteral("spmc"))->asString());
         const char *field = panel == Panel::Quantity ? "sl"
                             : panel == Panel::Price  ? "zqdj"
                                                      : "dzl";
@@ -753,6 +765,11 @@ void Tfrmposxs::confirmPanel(Panel panel)
         Msg::error(e.message());
         return;
     }
+    if (!r.ok && r.closed) {
+        hidePanels();
+        refused(r);
+        return;
+    }
     if (!r.ok) {
         Msg::info(r.error);
         panelBoxes[int(panel)]->setFocus();
@@ -768,8 +785,10 @@ void Tfrmposxs::confirmPanel(Panel panel)
 void Tfrmposxs::DeleteLines(const QString &billNo, const QString &spid)
 {
     const PosLineResult r = DeletePosLines(billNo, spid);
-    if (!r.ok)
-        Msg::error(r.error);
+    if (!r.ok) {
+        refused(r);
+        return;
+    }
     LoadBillLines();
 }
 
@@ -803,6 +822,8 @@ void Tfrmposxs::openMenuWindow(const QString &name, const QString &caption)
 void Tfrmposxs::mnujsClick()
 {
     ++m_checkoutRequests;
+    // Whatever the checkout key left in the code box is not the next goods code.
+    Edit1->clear();
     if (!hasLines())
         return;
     PayDueText = hjje->text();
@@ -833,8 +854,11 @@ void Tfrmposxs::mnujsClick()
     sale.operatorName = CurUserName;
     const PosSaleBooking r = BookPosSale(sale);
     if (!r.ok) {
-        // The bill stays on screen as it was, under its number, with its member.
+        // The bill stays on screen as it was, under its number, with its member, unless
+        // another till has booked it meanwhile.
         Msg::error(r.error);
+        if (billBookedElsewhere())
+            startNewBill();
         FormActivate();
         return;
     }
@@ -842,7 +866,12 @@ void Tfrmposxs::mnujsClick()
         LastMemberReceipt = Thykxx{CurMemberCardNo, PayAmounts.card, r.salePoints};
     if (print)
         PrintReceipt(sale.memberName, r.memberPoints);
-    // The next bill.
+    startNewBill();
+    FormActivate();
+}
+
+void Tfrmposxs::startNewBill()
+{
     NewBillNo();
     LoadBillLines();
     hjsl->setText(QStringLiteral("0"));
@@ -850,6 +879,24 @@ void Tfrmposxs::mnujsClick()
     ComboBox1->setEnabled(true);
     showMember(nullptr);
     CardAmount = Currency();
+}
+
+bool Tfrmposxs::billBookedElsewhere() const
+{
+    try {
+        return PosBillBooked(m_billNo);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void Tfrmposxs::refused(const PosLineResult &r)
+{
+    Msg::error(r.error);
+    if (r.closed)
+        startNewBill();
+    else
+        LoadBillLines();
     FormActivate();
 }
 
@@ -902,7 +949,8 @@ void Tfrmposxs::closeEvent(QCloseEvent *event)
         return;
     case Msg::No: {
         const PosLineResult r = DeletePosLines(m_billNo, QString());
-        if (!r.ok) {
+        // A bill another till booked meanwhile is that till's sale: nothing to delete here.
+        if (!r.ok && !r.closed) {
             Msg::error(r.error);
             event->ignore();
             return;
@@ -941,18 +989,21 @@ void Tfrmposxs::showMember(const MemberOnBill *m)
                                : QStringLiteral("客户：普通客户"));
 }
 
-void Tfrmposxs::applyMemberRate()
+void Tfrmposxs::applyMemberRate(Currency previousRate)
 {
-    try {
-        ApplySaleDiscount(m_billNo, MemberDiscountRate);
-    } catch (const std::exception &e) {
-        Msg::error(Db::ErrorText(e));
+    if (!hasLines())
+        return;
+    const PosLineResult r = SetPosMemberRate(m_billNo, MemberDiscountRate, previousRate);
+    if (!r.ok) {
+        refused(r);
+        return;
     }
     LoadBillLines();
 }
 
 void Tfrmposxs::mnuHyClick()
 {
+    const Currency previousRate = MemberDiscountRate;
     ShowMemberCardPrompt();
     MemberOnBill member;
     bool found = false;
@@ -965,7 +1016,7 @@ void Tfrmposxs::mnuHyClick()
         }
     }
     showMember(found ? &member : nullptr);
-    applyMemberRate();
+    applyMemberRate(previousRate);
     FormActivate();
 }
 
@@ -989,6 +1040,8 @@ void Tfrmposxs::holdBill()
     const QString error = HoldBill(header);
     if (!error.isEmpty()) {
         Msg::error(error);
+        if (billBookedElsewhere())
+            startNewBill();
         return;
     }
     NewBillNo();
@@ -1014,6 +1067,10 @@ void Tfrmposxs::recallBill()
         billNo = ShowHeldBills();
         if (billNo == QLatin1String("0"))
             return;
+        if (!IsHeldBill(billNo)) {
+            Msg::info(QStringLiteral("挂单%1已被其他收银机解挂或结账!").arg(billNo));
+            return;
+        }
         warehouse = GetBillWarehouse(billNo);
         warehouseName = GetWarehouseNameById(warehouse);
         card = HeldBillCard(billNo);

@@ -7,6 +7,7 @@
 
 class DataGrid;
 struct MemberOnBill;
+struct PosLineResult;
 class DataSet;
 class DataSource;
 class QComboBox;
@@ -91,7 +92,14 @@ private:
     void placeOverlays();
     // Puts the member on the window (panel, status, rate, state) or, with none, takes him off.
     void showMember(const MemberOnBill *member);
-    void applyMemberRate();
+    // The member's rate on the lines, the previous member's rate taken off first.
+    void applyMemberRate(Currency previousRate);
+    // After a checkout, or when another till booked the bill on screen: a new, empty bill.
+    void startNewBill();
+    bool billBookedElsewhere() const;
+    // A refused line change: says why, and starts a new bill when the bill was booked
+    // elsewhere.
+    void refused(const PosLineResult &r);
     void holdBill();
     void recallBill();
     QString currentSpid() const;

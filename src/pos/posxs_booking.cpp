@@ -58,6 +58,16 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
     if (total != s.due)
         return QStringLiteral("销售单的商品已被修改（金额%1元，应收%2元），本单未保存，请核对后重新结账!")
             .arg(total.toString(), s.due.toString());
+    // The card's balance as it stands inside the lock: another till may have paid from the
+    // same card since the payment dialog read it.
+    if (s.payment.card > Currency()) {
+        const Currency balance = Currency::fromVariant(
+            Db::scalar(c, QStringLiteral("select knje from hygl where hykh=:hykh"),
+                       {{":hykh", text(s.cardNo)}}));
+        if (balance < s.payment.card)
+            return QStringLiteral("储值卡内余额不足（余额%1元），本单未保存")
+                .arg(balance.toString());
+    }
     r.lines = int(lines.size());
     r.customerId = saleCustomer(s, c);
     const Currency received = s.due;
@@ -105,8 +115,12 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
 
     const JournalBill journal{QStringLiteral("xs"), s.billNo,        s.date,      s.handlerName,
                               s.operatorName,       s.warehouseName, customerName};
-    if (received > Currency())
-        WriteCashLine(journal, QStringLiteral("商品销售"), received, c, s.kindText);
+    if (received > Currency()) {
+        // The cash book names the salesperson chosen at the till, not the operator.
+        JournalBill cash = journal;
+        cash.operatorName = s.handlerName;
+        WriteCashLine(cash, QStringLiteral("商品销售"), received, c, s.kindText);
+    }
 
     Currency profit;
     for (const BillLine &l : lines) {
@@ -124,7 +138,7 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
         const Currency amount = charged.price * l.quantity;
         const Currency lineProfit = amount - *cost * l.quantity;
         profit += lineProfit;
-        WriteJournalLine(journal, charged, l.quantity, amount, lineProfit, c, money(l.rate),
+        WriteJournalLine(journal, charged, l.quantity, amount, lineProfit, c, rateValue(l.rate),
                          stockBefore - l.quantity);
         WriteMovementCount(journal, l, MovementColumn::Sale, l.quantity, c);
         RunBookingStatement(c,
@@ -135,7 +149,7 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
              {":dj", money(l.price)},
              {":sl", l.quantity},
              {":zje", money(amount)},
-             {":dzl", money(l.rate)}});
+             {":dzl", rateValue(l.rate)}});
     }
     ChangeBalance({BalanceOf::Customer, r.customerId, s.due - received}, c);
     RunBookingStatement(c, QStringLiteral("update lsxsd set lr=:lr where id=:id"),

@@ -3,6 +3,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "pos/posxs_lines.h"
+#include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 
 #include <QSqlQuery>
@@ -34,6 +36,15 @@ MemberCardAnswer CheckMemberCardAt(const QString &cardNo, const QString &passwor
     if (id == 9999)
         return {0, QStringLiteral("该会员卡号已停用!")};
     return refuseExpired(id, today, c);
+}
+
+bool MemberCardHasPassword(const QString &cardNo, Db::Connection &c)
+{
+    if (cardNo.isEmpty())
+        return false;
+    QSqlQuery q = run(c, QStringLiteral("select mm from hygl where hykh=:hykh"),
+                      {{":hykh", text(cardNo)}});
+    return !q.next() || !q.value(0).toString().isEmpty();
 }
 
 MemberCardAnswer CheckHeldMemberCard(const QString &cardNo, const QDate &today,
@@ -73,11 +84,18 @@ bool LoadMemberOnBill(int memberId, MemberOnBill *out, Db::Connection &c)
 QString HoldBill(const HeldHeader &h, Db::Connection &c)
 {
     return RunInTransaction(c, [&]() -> QString {
+        // Under the lock the booking takes: a bill booked meanwhile stays booked.
+        LockBillNumbers(c);
         QSqlQuery q = run(c, QStringLiteral("select kh from lsxsd where id=:xsid"),
                           {{":xsid", text(h.billNo)}});
         const bool exists = q.next();
         if (exists && !q.value(0).isNull() && q.value(0).toInt() != 0)
             return QStringLiteral("单号%1已经是结账的销售单，不能挂单!").arg(h.billNo);
+        q.finish();
+        // Another till that recalled the same bill may have deleted its last line meanwhile.
+        if (!Db::exists(c, QStringLiteral("lsxssp"), QStringLiteral("xsid=:xsid"),
+                        {{":xsid", text(h.billNo)}}))
+            return QStringLiteral("单号%1没有商品，不能挂单!").arg(h.billNo);
         const Db::Binds binds{{":id", text(h.billNo)},
                               {":ck", h.warehouseId},
                               {":xsrq", Db::day(h.date)},
@@ -105,6 +123,12 @@ QStringList HeldBillNumbers(Db::Connection &c)
     return out;
 }
 
+bool IsHeldBill(const QString &billNo, Db::Connection &c)
+{
+    return Db::exists(c, QStringLiteral("lsxsd"), QStringLiteral("id=:id and kh=0 and zt='pos'"),
+                      {{":id", text(billNo)}});
+}
+
 int HeldBillWarehouse(const QString &billNo, Db::Connection &c)
 {
     return scalar(c, QStringLiteral("select ck from lsxsd where id=:dh"), {{":dh", text(billNo)}})
@@ -121,8 +145,16 @@ QString HeldBillCard(const QString &billNo, Db::Connection &c)
 QString DeleteHeldBill(const QString &billNo, Db::Connection &c)
 {
     return RunInTransaction(c, [&]() -> QString {
+        // Only a bill still held: one booked meanwhile keeps its lines, and one another till
+        // recalled and changed (its header gone) keeps what that till shows.
+        LockBillNumbers(c);
+        if (PosBillBooked(billNo, c))
+            return PosBillClosedRefusal;
         const Db::Binds b{{":xsid", text(billNo)}};
-        run(c, QStringLiteral("delete from lsxsd where id=:xsid and kh=0"), b);
+        if (run(c, QStringLiteral("delete from lsxsd where id=:xsid and kh=0 and zt='pos'"), b)
+                .numRowsAffected()
+            != 1)
+            return QStringLiteral("挂单%1已被其他收银机解挂，不能删除!").arg(billNo);
         run(c, QStringLiteral("delete from lsxssp where xsid=:xsid"), b);
         run(c, QStringLiteral("delete from tempkc where xsid=:xsid"), b);
         return {};

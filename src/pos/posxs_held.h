@@ -22,6 +22,10 @@ struct MemberCardAnswer {
 MemberCardAnswer CheckMemberCardAt(const QString &cardNo, const QString &password,
                                    const QDate &today, Db::Connection &c = Db::shared());
 
+// Whether the card asks for a password at the counter: true unless a member has the card and
+// no stored password (an empty text counts as none); an unknown card asks, as a wrong one does.
+bool MemberCardHasPassword(const QString &cardNo, Db::Connection &c = Db::shared());
+
 // The member of a held bill's card, checked again at its recall: the card may have been
 // disabled, passed its end date or been deleted since the hold.
 MemberCardAnswer CheckHeldMemberCard(const QString &cardNo, const QDate &today,
@@ -56,6 +60,9 @@ struct HeldHeader {
 QString HoldBill(const HeldHeader &h, Db::Connection &c = Db::shared());
 // The held bills' numbers in a stable order.
 QStringList HeldBillNumbers(Db::Connection &c = Db::shared());
+// Whether the number is a held bill still (another till may have booked it or taken it up and
+// changed it since the list was shown).
+bool IsHeldBill(const QString &billNo, Db::Connection &c = Db::shared());
 // The held bill's warehouse (lsxsd.ck).
 int HeldBillWarehouse(const QString &billNo, Db::Connection &c = Db::shared());
 // The card stored with the held bill; empty without.

@@ -5,18 +5,35 @@
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "shop/BillBooking.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 #include "shop/xs_booking.h"
 
 #include <QSqlQuery>
 
-using Db::money;
+using BillValues::money;
+using BillValues::rateValue;
 using Db::text;
+
+const QString PosBillClosedRefusal = QStringLiteral("该单据已被其他收银机结账，不能再修改");
 
 namespace {
 
 const QString QuantityRefusal = QStringLiteral("数量不能为0，请确认!");
+
+// The start of every change to a bill that is already on the till, inside its transaction:
+// under the number lock that the booking takes, so that no booking reads the lines between
+// this check and the change, the bill must not have been booked meanwhile (another till may
+// have recalled the same held bill and checked it out).
+QString refuseClosed(Db::Connection &c, const QString &billNo, PosLineResult &r)
+{
+    LockBillNumbers(c);
+    if (!PosBillBooked(billNo, c))
+        return QString();
+    r.closed = true;
+    return PosBillClosedRefusal;
+}
 
 // A line as stored, found by the bill and the goods.
 struct StoredLine {
@@ -49,7 +66,7 @@ void writeLine(Db::Connection &c, const StoredLine &l)
             QStringLiteral("update lsxssp set dj=:dj, dzl=:dzl, sl=:sl, zje=:zje, zhje=:zhje"
                            " where id=:id"),
             {{":dj", money(l.price)},
-             {":dzl", money(l.rate)},
+             {":dzl", rateValue(l.rate)},
              {":sl", l.quantity},
              {":zje", money(l.price * l.quantity)},
              {":zhje", money(DiscountedUnitPrice(l.price, l.rate) * l.quantity)},
@@ -63,6 +80,8 @@ PosLineResult changeLine(Db::Connection &c, const QString &billNo, const QString
     PosLineResult r;
     r.billNo = billNo;
     r.error = RunInTransaction(c, [&] {
+        if (const QString closed = refuseClosed(c, billNo, r); !closed.isEmpty())
+            return closed;
         std::optional<StoredLine> line = readLine(c, billNo, spid);
         if (!line)
             return QStringLiteral("商品%1不在本单中，请确认!").arg(spid);
@@ -113,6 +132,8 @@ PosLineResult AddPosGoods(const PosBill &bill, const QString &spid, Db::Connecti
                                    c);
             };
             r.billNo = ClaimBillNumber(bill.billNo, SalesNumberHolders(), next, c);
+        } else if (const QString closed = refuseClosed(c, bill.billNo, r); !closed.isEmpty()) {
+            return closed;
         }
         const Db::Binds key{{":xsid", text(r.billNo)}, {":spid", text(spid)}};
         if (Db::exists(c, QStringLiteral("tempkc"), QStringLiteral("xsid=:xsid and spid=:spid"),
@@ -145,7 +166,7 @@ PosLineResult AddPosGoods(const PosBill &bill, const QString &spid, Db::Connecti
                  {":spid", text(spid)},
                  {":dj", money(line.price)},
                  {":zje", money(line.price)},
-                 {":dzl", money(line.rate)},
+                 {":dzl", rateValue(line.rate)},
                  {":zhje", money(DiscountedUnitPrice(line.price, line.rate))},
                  {":czy", text(bill.operatorName)}});
         Db::run(c, QStringLiteral("update lsxssp set tid=id where xsid=:xsid and tid is null"),
@@ -233,6 +254,8 @@ PosLineResult DeletePosLines(const QString &billNo, const QString &spid, Db::Con
     PosLineResult r;
     r.billNo = billNo;
     r.error = RunInTransaction(c, [&] {
+        if (const QString closed = refuseClosed(c, billNo, r); !closed.isEmpty())
+            return closed;
         Db::Binds binds{{":xsid", text(billNo)}};
         QString goods;
         if (!spid.isEmpty()) {
@@ -248,6 +271,29 @@ PosLineResult DeletePosLines(const QString &billNo, const QString &spid, Db::Con
     });
     r.ok = r.error.isEmpty();
     return r;
+}
+
+PosLineResult SetPosMemberRate(const QString &billNo, Currency rate, Currency previousRate,
+                               Db::Connection &c)
+{
+    PosLineResult r;
+    r.billNo = billNo;
+    r.error = RunInTransaction(c, [&] {
+        if (const QString closed = refuseClosed(c, billNo, r); !closed.isEmpty())
+            return closed;
+        ApplySaleDiscount(billNo, rate, previousRate, c);
+        return QString();
+    });
+    r.ok = r.error.isEmpty();
+    return r;
+}
+
+bool PosBillBooked(const QString &billNo, Db::Connection &c)
+{
+    QSqlQuery q = Db::run(c, QStringLiteral("select kh, zt from lsxsd where id=:id"),
+                          {{":id", text(billNo)}});
+    // Only a held till bill (customer 0) may still change; any other header is booked.
+    return q.next() && !(q.value(0).toInt() == 0 && q.value(1).toString() == QLatin1String("pos"));
 }
 
 QString PosLinesSql()

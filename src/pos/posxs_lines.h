@@ -33,7 +33,19 @@ struct PosLineResult {
     bool ok = false;
     QString billNo;
     QString error;
+    bool closed = false;   // refused: another till booked the bill; the till starts a new one
 };
+
+// The refusal of a change to a bill that another till booked meanwhile.
+extern const QString PosBillClosedRefusal;
+
+// True when the number's header is a booked sale (any header but a held till bill's): its
+// lines may no longer change. Callers hold the number lock (LockBillNumbers) inside their
+// transaction, as the booking does.
+bool PosBillBooked(const QString &billNo, Db::Connection &c = Db::shared());
+
+// Every change below to a bill already on the till (every line write but a new bill's first)
+// first refuses, with PosBillClosedRefusal and closed set, when another till has booked it.
 
 // Goods in use with stock above 0 in the warehouse; with a text, those whose code starts with it
 // or whose pinyin initials contain it, literally and case-blind. Columns of spxx, then kcsl and
@@ -59,6 +71,12 @@ Currency PriceRate(Currency price, Currency listPrice);
 // The discount panel: the line's rate; above 1 counts as 1.
 PosLineResult SetPosRate(const QString &billNo, const QString &spid, Currency rate,
                          Db::Connection &c = Db::shared());
+
+// The member command: the member's rate (1 without a member) on every line not on offer, where
+// it is lower than the line's own (a line at the previous member's rate counts as at 1), and
+// the (member) special price on offer lines.
+PosLineResult SetPosMemberRate(const QString &billNo, Currency rate, Currency previousRate,
+                               Db::Connection &c = Db::shared());
 
 // Deletes the bill's lines of the goods (every line when spid is empty) with their scratch
 // rows, and the bill's header when it is a held bill, never a booked sale's.

@@ -128,9 +128,17 @@ Tfrmposxssf::Tfrmposxssf(QWidget *parent) : QDialog(parent)
     btnExit->setAutoDefault(false);
     connect(btnOK, &QPushButton::clicked, this, &Tfrmposxssf::btnOKClick);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-    new QShortcut(QKeySequence(Qt::Key_F5), this, this, [this] { btnOK->click(); });
+    // On the result page every key finishes the sale, F5 too.
+    new QShortcut(QKeySequence(Qt::Key_F5), this, this, [this] {
+        if (onResultPage())
+            btnDone->click();
+        else
+            btnOK->click();
+    });
     new QShortcut(QKeySequence(Qt::Key_F4), this, this, [this] {
-        if (m_pages->currentIndex() == 0)
+        if (onResultPage())
+            btnDone->click();
+        else
             btnExit->click();
     });
     connect(edtPaid, &QLineEdit::textEdited, this, &Tfrmposxssf::paidEdited);
@@ -277,11 +285,32 @@ void Tfrmposxssf::showResult(const QString &paid, const QString &change)
 
 void Tfrmposxssf::keyPressEvent(QKeyEvent *event)
 {
-    if (onResultPage() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        btnDone->click();
+    // "按任意键返回...": the payment is taken, so any key (Esc included) finishes the sale;
+    // a modifier pressed alone is no key yet.
+    if (onResultPage()) {
+        switch (event->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+            break;
+        default:
+            btnDone->click();
+        }
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void Tfrmposxssf::reject()
+{
+    // Nothing on the result page may lose the payment: closing it finishes the sale.
+    if (onResultPage()) {
+        accept();
+        return;
+    }
+    QDialog::reject();
 }
 
 bool Tfrmposxssf::eventFilter(QObject *watched, QEvent *event)

@@ -44,6 +44,21 @@ QString name(Db::Connection &c, const QString &n) { return c.dialect().quoteName
 
 } // namespace
 
+Currency InFen(Currency amount)
+{
+    return amount.rounded(Currency::Unit::Fen, Currency::Rounding::HalfAwayFromZero);
+}
+
+QVariant BillValues::money(Currency amount)
+{
+    return Db::money(InFen(amount));
+}
+
+QString BillValues::addedMoney(const QString &column, const QString &parameter)
+{
+    return QStringLiteral("round(coalesce(%1,0)+%2,2)").arg(column, parameter);
+}
+
 QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql, const Binds &binds)
 {
     if (Db::PreparedStatements *statements = BookingStatements::of(c))
@@ -339,8 +354,7 @@ void ChangeBalance(const BalanceChange &change, Db::Connection &c)
     for (const auto &[column, amount] : columns) {
         if (!amount)
             continue;
-        sets << column + QStringLiteral("=coalesce(") + column + QStringLiteral(",0)+:")
-                    + column;
+        sets << column + QLatin1Char('=') + addedMoney(column, u':' + column);
         binds.append({u':' + column, money(*amount)});
     }
     if (sets.isEmpty())
@@ -417,7 +431,7 @@ DraftLineWrite WriteDraftLine(const LineTable &t, const DraftLine &line,
               << qMakePair(QStringLiteral(":dj"), money(line.price))
               << qMakePair(QStringLiteral(":zje"), money(line.amount));
         if (t.rate)
-            binds << qMakePair(QStringLiteral(":dzl"), money(line.rate));
+            binds << qMakePair(QStringLiteral(":dzl"), rateValue(line.rate));
         RunBookingStatement(c, sql, binds);
         return QString();
     });

@@ -221,9 +221,21 @@ DraftLineWrite WriteDraftLine(const LineTable &table, const DraftLine &line,
 
 // ---- values as bound -------------------------------------------------------------------------
 
+// An amount as a booking stores it: a whole number of fen, half away from zero as the money
+// texts show it. A balance changed by what a bill leaves owing takes the difference of the
+// bill's amounts as stored, so that balances always equal the bills.
+Currency InFen(Currency amount);
+
 namespace BillValues {
 // The data layer's binders (platform/db/Statement.h), under the name the bookings use.
 using Db::day;
-using Db::money;
 using Db::text;
+// Money as every booking stores it: a whole number of fen (InFen), so that no stored amount
+// carries a fraction of a fen into later sums and comparisons.
+QVariant money(Currency amount);
+// A discount rate (dzl) as stored: a factor, not money, kept to its four decimals.
+inline QVariant rateValue(Currency rate) { return Db::money(rate); }
+// A running total changed by a relative statement ("lwje=<this>"), rounded to the fen in the
+// database: a library adds in double, and its residue would build up over many bookings.
+QString addedMoney(const QString &column, const QString &parameter);
 } // namespace BillValues

@@ -276,7 +276,8 @@ int CheckMemberCard(const QString &cardNo, const QString &password,
 QString OnOffer(const QString &alias = QString());
 QString OnOfferDay();
 // The discounted unit price of a till line: rate × price to the jiao, half away from zero, on
-// the exact product. A line's amount after discount is its quantity times this price.
+// the exact product, never above the price for a rate below 1; at rate 1 the price itself. A
+// line's amount after discount is its quantity times this price.
 Currency DiscountedUnitPrice(Currency price, Currency rate);
 // The special price of the goods while on offer (hytj for a member, else tj); none when the
 // goods is not on offer.
@@ -285,8 +286,10 @@ std::optional<Currency> OfferPrice(const QString &spid, bool member,
 // True when the goods is on offer today (OnOffer); SpecialPrice then
 // holds hytj with a member on the bill, else tj. Never raises: a failure is false.
 bool GetSpecialPrice(const QString &spid, Db::Connection &c = Db::shared());
-// The member's rate on every line of the sale not on offer, then ApplySpecialPrices.
-void ApplySaleDiscount(const QString &saleId, Currency rate, Db::Connection &c = Db::shared());
+// The member's rate on every line of the sale not on offer where it is lower than the line's
+// own rate (a line at the previous member's rate counts as at 1), then ApplySpecialPrices.
+void ApplySaleDiscount(const QString &saleId, Currency rate, Currency previousRate = Currency(1),
+                       Db::Connection &c = Db::shared());
 // Lines on offer take the (member) special price; a line whose price cannot be read is kept.
 // The touched lines' amounts follow: zje = dj × sl, zhje = sl × DiscountedUnitPrice(dj, dzl).
 void ApplySpecialPrices(const QString &saleId, Db::Connection &c = Db::shared());

@@ -24,14 +24,14 @@ QPair<QString, QVariant> todayBind()
 void setLine(Db::Connection &c, const QVariant &lineId, Currency price, int qty, Currency rate,
              bool writePrice)
 {
-    Binds binds{{":dzl", money(rate)},
-                {":zje", money(price * qty)},
-                {":zhje", money(DiscountedUnitPrice(price, rate) * qty)},
+    Binds binds{{":dzl", BillValues::rateValue(rate)},
+                {":zje", BillValues::money(price * qty)},
+                {":zhje", BillValues::money(DiscountedUnitPrice(price, rate) * qty)},
                 {":id", lineId}};
     QString sql = QStringLiteral("update lsxssp set dzl=:dzl, zje=:zje, zhje=:zhje");
     if (writePrice) {
         sql += QStringLiteral(", dj=:dj");
-        binds << qMakePair(QStringLiteral(":dj"), money(price));
+        binds << qMakePair(QStringLiteral(":dj"), BillValues::money(price));
     }
     run(c, sql + QStringLiteral(" where id=:id"), binds);
 }
@@ -58,7 +58,13 @@ QString OnOfferDay()
 
 Currency DiscountedUnitPrice(Currency price, Currency rate)
 {
-    return (rate * price).rounded(Currency::Unit::Jiao, Currency::Rounding::HalfAwayFromZero);
+    // Without a discount the list price is charged as it stands; the rounding of a discounted
+    // price never takes it above the list price.
+    if (rate == Currency(1))
+        return price;
+    const Currency discounted =
+        (rate * price).rounded(Currency::Unit::Jiao, Currency::Rounding::HalfAwayFromZero);
+    return rate < Currency(1) && price >= Currency() ? qMin(discounted, price) : discounted;
 }
 
 std::optional<Currency> OfferPrice(const QString &spid, bool member, Db::Connection &c)
@@ -145,17 +151,22 @@ bool GetSpecialPrice(const QString &spid, Db::Connection &c)
     }
 }
 
-void ApplySaleDiscount(const QString &saleId, Currency rate, Db::Connection &c)
+void ApplySaleDiscount(const QString &saleId, Currency rate, Currency previousRate,
+                       Db::Connection &c)
 {
-    QSqlQuery q = run(c, QStringLiteral("select id, dj, sl from lsxssp where xsid=:xsid"
+    QSqlQuery q = run(c, QStringLiteral("select id, dj, sl, dzl from lsxssp where xsid=:xsid"
                                         " and spid not in (select id from spxx where ")
                              + OnOffer() + QLatin1Char(')'),
                       {{":xsid", text(saleId)}, todayBind()});
-    QList<std::tuple<QVariant, Currency, int>> lines;
+    QList<std::tuple<QVariant, Currency, int, Currency>> lines;
     while (q.next())
-        lines.append({q.value(0), Currency::fromVariant(q.value(1)), q.value(2).toInt()});
-    for (const auto &[id, price, qty] : lines)
-        setLine(c, id, price, qty, rate, false);
+        lines.append({q.value(0), Currency::fromVariant(q.value(1)), q.value(2).toInt(),
+                      rateOf(q.value(3))});
+    for (const auto &[id, price, qty, lineRate] : lines) {
+        // A member never pays more for being one: a rate the cashier lowered by hand stays.
+        const Currency own = lineRate == previousRate ? Currency(1) : lineRate;
+        setLine(c, id, price, qty, qMin(own, rate), false);
+    }
     ApplySpecialPrices(saleId, c);
 }
 

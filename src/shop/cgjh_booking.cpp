@@ -50,7 +50,10 @@ QString book(const PurchaseBill &b, Db::Connection &c, PurchaseBooking &r)
         WriteMovementCount(journal, l, MovementColumn::Purchase, l.quantity, c);
         StockIn(l.spid, b.warehouseId, l.quantity, l.price, c);
     }
-    ChangeBalance({BalanceOf::Supplier, b.supplierId, b.paid + r.discountGranted - b.due}, c);
+    // What the bill leaves owing, as stored: a discount granted leaves nothing.
+    ChangeBalance({BalanceOf::Supplier, b.supplierId,
+                   InFen(b.paid) - InFen(r.discountGranted.isZero() ? b.due : b.paid)},
+                  c);
     return QString();
 }
 

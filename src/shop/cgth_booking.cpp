@@ -49,7 +49,7 @@ QString book(const PurchaseReturn &b, Db::Connection &c, BillBooking &r)
         StockSentBack(l.spid, b.warehouseId, l.quantity, c);
     }
     // What was not paid back in cash lowers what the shop owes the supplier.
-    ChangeBalance({BalanceOf::Supplier, b.supplierId, b.due - b.paid}, c);
+    ChangeBalance({BalanceOf::Supplier, b.supplierId, InFen(b.due) - InFen(b.paid)}, c);
     return QString();
 }
 

@@ -73,7 +73,8 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
     }
     // What stays unpaid is owed, as the bills count it (GetCustomerDebt): the customer list
     // shows the balance, and a sale on account left it behind the sales window's figure.
-    IncreaseCustomerBalance(b.customerId, b.due - b.paid - r.discountGranted, c);
+    IncreaseCustomerBalance(b.customerId,
+                            InFen(b.due) - InFen(b.paid) - InFen(r.discountGranted), c);
     // The held lines have served: kept, they would pile up for ever.
     RunBookingStatement(c, QStringLiteral("delete from shsp where djh=:djh"),
                         {{":djh", text(b.billNo)}});

@@ -54,7 +54,7 @@ QString book(const SalesReturn &b, Db::Connection &c, BillBooking &r)
         StockTakenBack(l.spid, b.warehouseId, l.quantity, c);
     }
     // What was not refunded in cash lowers what the customer owes.
-    ChangeBalance({BalanceOf::Customer, b.customerId, b.paid - b.due}, c);
+    ChangeBalance({BalanceOf::Customer, b.customerId, InFen(b.paid) - InFen(b.due)}, c);
     return QString();
 }
 

@@ -38,10 +38,11 @@ QString owedExpression(PaymentSide side)
 void settleBill(const PaymentKind &k, const QString &billNo, Currency applied, const QString &memo,
                 Db::Connection &c)
 {
-    RunBookingStatement(c, QStringLiteral("update %1 set sfje=coalesce(sfje,0)+:sfje,"
+    RunBookingStatement(c, QStringLiteral("update %1 set sfje=%2,"
                                           " bz=case when coalesce(bz,'')='' then :memo"
                                           " else bz || :joined end where id=:id")
-                               .arg(k.billTable),
+                               .arg(k.billTable, BillValues::addedMoney(QStringLiteral("sfje"),
+                                                                        QStringLiteral(":sfje"))),
                         {{":sfje", money(applied)},
                          {":memo", text(memo)},
                          {":joined", text(QStringLiteral("；") + memo)},
@@ -140,8 +141,9 @@ QString OpenBillsSql(PaymentSide side)
     const QString owed = owedExpression(side);
     const QString dateColumn = side == PaymentSide::Supplier ? QStringLiteral("jhrq")
                                                               : QStringLiteral("xsrq");
+    // Open from half a fen: a library's residue of adding in double is no amount owed.
     return QStringLiteral("select id,yfje,sfje,yhje,%1 as qkje,bz from %2"
-                          " where %3=:hostid and %1>0 order by %4,id")
+                          " where %3=:hostid and %1>=0.005 order by %4,id")
         .arg(owed, k.billTable, k.partnerColumn, dateColumn);
 }
 

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Clock.h"
+#include "pos/hygl_data.h"
 #include "pos/posxs_lines.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void refusals();
     void reloaded();
     void twoTillsOnTheServer();
+    void moneyInWholeFen_data() { kinds_data(); }
+    void moneyInWholeFen();
 };
 
 void TestPosBooking::kinds_data()
@@ -171,6 +174,8 @@ void TestPosBooking::cashSale()
     QCOMPARE(money("select je from xjyh where did=?", {No}), yuan("34.4"));
     QCOMPARE(text("select dlx from xjyh"), QStringLiteral("商品销售"));
     QCOMPARE(text("select kmmc from xjyh"), QStringLiteral("现金"));
+    // The cash book names the salesperson chosen at the till, not the operator.
+    QCOMPARE(text("select jbr from xjyh"), QStringLiteral("张三"));
     QCOMPARE(count("select count(*) from usys_log where \"类型\"=?",
                    {QStringLiteral("增加销售单:%1,共2商品。金额:34.4元。").arg(No)}), 1);
     // The lines stay as the till wrote them.
@@ -353,6 +358,61 @@ void TestPosBooking::twoTillsOnTheServer()
     QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 1000 - 2 * Bills);
     QCOMPARE(count("select count(*) from tempxsph where bz='xs'"), 2 * Bills);
     QCOMPARE(money("select sum(je) from xjyh where dlx='商品销售'"), Currency(35 * 2 * Bills));
+}
+
+// Ten top-ups of 0.1 and a card sale of ten goods at 0.1: the card ends at exactly 0, not at a
+// double's residue that "knje<0" would find; a price of more than two decimals is stored, and so
+// charged and booked, in whole fen.
+void TestPosBooking::moneyInWholeFen()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Clock::set(Now);
+    CurUserName = QStringLiteral("admin");
+    QVERIFY(TestDb::exec("update hygl set knje=0"));
+    for (int i = 0; i < 10; ++i) {
+        const TopUpResult r = TopUpMember(TestShop::MemberCard, QStringLiteral("0.1"),
+                                          QStringLiteral("0.1"), QStringLiteral("admin"), {},
+                                          Now);
+        QVERIFY2(r.text.isEmpty(), qPrintable(r.text));
+    }
+    QVERIFY(TestDb::exec("update spxx set sj=0.1 where id=?", {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update spxx set sj=3.3333 where id=?", {TestShop::TeddyBear}));
+    PosBill b;
+    b.billNo = No;
+    b.firstLine = true;
+    b.billDate = Now;
+    b.warehouseId = TestShop::MainWarehouse;
+    b.operatorName = QStringLiteral("admin");
+    QVERIFY(AddPosGoods(b, TestShop::MusicBox).ok);
+    QVERIFY(SetPosQuantity(No, TestShop::MusicBox, 10).ok);
+    PosSale s = withMember(sale(PayCard));
+    s.due = yuan("1");
+    s.payment.card = s.due;
+    const PosSaleBooking r = BookPosSale(s);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(count("select count(*) from hygl where knje<0"), 0);
+    QCOMPARE(count("select count(*) from hygl where knje=0"), 1);
+
+    const QString other = QStringLiteral("XS260610010002");
+    b.billNo = other;
+    QVERIFY(AddPosGoods(b, TestShop::TeddyBear).ok);
+    QCOMPARE(money("select dj from lsxssp where xsid=?", {other}), yuan("3.33"));
+    PosSale cash = sale();
+    cash.billNo = other;
+    cash.due = yuan("3.33");
+    cash.payment.cash = cash.due;
+    const PosSaleBooking second = BookPosSale(cash);
+    QVERIFY2(second.ok, qPrintable(second.error));
+    for (const char *column : {"lsxsd.yfje", "lsxsd.sfje", "lsxsd.lr", "tempxsph.zje",
+                               "tempxsph.dj", "tempxsph.lr", "shsp.zje", "xjyh.je",
+                               "lsxssp.zhje"}) {
+        const QStringList tc = QString::fromLatin1(column).split(QLatin1Char('.'));
+        QCOMPARE(count(QStringLiteral("select count(*) from %1 where %2 is not null"
+                                      " and abs(%2*100-round(%2*100))>0.0001").arg(tc.at(0), tc.at(1))),
+                 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPosBooking)

@@ -5,19 +5,29 @@
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
 
-// A till killed while it adds lines, holds bills, tops a card up, books a sale or a return leaves
-// no half of anything: a child does all of it at random through the till's routines and is
-// killed (SIGKILL) at random moments; the library is then checked as a whole.
+#include <memory>
+
+// A till killed while it adds lines, holds, recalls and changes bills, tops a card up, books a
+// sale or a return leaves no half of anything: a child does all of it at random through the
+// till's routines and is killed (SIGKILL) at random moments; the shop is then checked as a
+// whole, on a library and on the server. Three such tills racing on one server shop leave it
+// whole as well.
 class TestPosKill : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void killedAtTheTill_data();
     void killedAtTheTill();
+    void threeTillsRacing();
 };
 
 namespace {
@@ -45,20 +55,54 @@ Currency money(const QString &sql)
 
 } // namespace
 
+namespace {
+
+// Plenty of stock, each with its opening journal row; the member with money on the card.
+bool stockUp()
+{
+    for (const char *sql :
+         {"update kc set sl=sl+100000", "update tempxsph set sl=sl+100000 where bz='cj'",
+          "insert into kc(spid, ck, sl, cbj, xssl) values ('0301001', 1, 100000, 80, 0)",
+          "insert into tempxsph(bz, djh, kdrq, spid, sl, dj, zje, ck)"
+          " values ('cj', 'qcjz', '2025-01-01', '0301001', 100000, 80, 0, '主仓库')",
+          "update spxx set kc=(select sum(sl) from kc where kc.spid=spxx.id)",
+          "update hygl set knje=100000, xfje=0"})
+        if (!TestDb::exec(QString::fromUtf8(sql)))
+            return false;
+    return true;
+}
+
+// What the children are handed: the library file, or the server's database.
+QString childTarget(const Db::Target &t)
+{
+    return t.kind == Db::Kind::PostgreSql ? QStringLiteral("postgres:") + t.database : t.file;
+}
+
+// The customers' balances as the bills leave them: what they were, less what each till return
+// did not refund (a till sale is paid in full and leaves nothing owing).
+QMap<QString, qint64> balancesFromBills(const QMap<QString, qint64> &before);
+const QString BalanceSql = QStringLiteral("select id, coalesce(lwje, 0) from khxx");
+
+void checkWhole(int journalBefore, Currency cardStart, const QMap<QString, qint64> &before);
+
+} // namespace
+
+void TestPosKill::killedAtTheTill_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
 void TestPosKill::killedAtTheTill()
 {
+    QFETCH(QString, kind);
     TestEnv env;
-    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
-    const QString library = Db::shared().target().file;
-    // Plenty of stock, each with its opening journal row; the member with money on the card.
-    QVERIFY(TestDb::exec("update kc set sl=sl+100000"));
-    QVERIFY(TestDb::exec("update tempxsph set sl=sl+100000 where bz='cj'"));
-    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj, xssl) values ('0301001', 1, 100000, 80, 0)"));
-    QVERIFY(TestDb::exec("insert into tempxsph(bz, djh, kdrq, spid, sl, dj, zje, ck)"
-                         " values ('cj', 'qcjz', '2025-01-01', '0301001', 100000, 80, 0, '主仓库')"));
-    QVERIFY(TestDb::exec("update spxx set kc=(select sum(sl) from kc where kc.spid=spxx.id)"));
-    QVERIFY(TestDb::exec("update hygl set knje=100000, xfje=0"));
+    TIQ_OPEN_SHOP(env, kind);
+    const Db::Target target = Db::shared().target();
+    QVERIFY(stockUp());
     const int journalBefore = count("select count(*) from tempspbd");
+    const auto balancesBefore = numbers(BalanceSql);
     Db::closeAll();
 
     QString error;
@@ -66,22 +110,106 @@ void TestPosKill::killedAtTheTill()
     // and longer again on a busy machine, until at least one sale got through between kills.
     int kills = 0;
     int sales = 0;
-    for (int longestLife = 500; sales == 0 && longestLife <= 8000; longestLife *= 2) {
-        const int round =
-            KillRepeatedly(QStringLiteral("pos_killchild"), library, 3000, &error, longestLife);
+    // A server connection takes longer to open: its children start with a longer life.
+    const int firstLife = kind == QLatin1String("postgres") ? 1500 : 500;
+    for (int longestLife = firstLife; sales == 0 && longestLife <= 8000; longestLife *= 2) {
+        const int round = KillRepeatedly(QStringLiteral("pos_killchild"), childTarget(target),
+                                         3000, &error, longestLife);
         QVERIFY2(round > 0, qPrintable(error));
         kills += round;
-        QVERIFY(Db::shared().open(Db::Target::library(library)));
+        QVERIFY(Db::shared().open(target));
         sales = count("select count(*) from lsxsd where kh<>0");
         Db::closeAll();
     }
 
-    QVERIFY(Db::shared().open(Db::Target::library(library)));
-    QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+    QVERIFY(Db::shared().open(target));
+    if (kind == QLatin1String("sqlite"))
+        QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
     qInfo("%d kills, %d sales booked, %d held", kills, sales,
           count("select count(*) from lsxsd where kh=0"));
     QVERIFY(sales > 0);
+    checkWhole(journalBefore, Currency(100000), balancesBefore);
+}
 
+// Three tills on one server shop for 20 seconds, each doing all a till does at random, two of
+// them often on the same held bill or the same member card; then each is stopped where it is.
+void TestPosKill::threeTillsRacing()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("postgres"));
+    const Db::Target target = Db::shared().target();
+    QVERIFY(stockUp());
+    // A small card, so that the tills often want more from it than it holds.
+    QVERIFY(TestDb::exec("update hygl set knje=200"));
+    const int journalBefore = count("select count(*) from tempspbd");
+    const auto balancesBefore = numbers(BalanceSql);
+    const QString child =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/pos_killchild");
+    const quint32 seed = qEnvironmentVariableIsSet("TIQ_KILL_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("TIQ_KILL_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("race seed: %u (TIQ_KILL_SEED repeats it)", seed);
+    std::unique_ptr<QProcess> tills[3];
+    for (int i = 0; i < 3; ++i) {
+        tills[i] = std::make_unique<QProcess>();
+        tills[i]->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tills[i]->start(child, {childTarget(target), QString::number(seed + quint32(i)),
+                                QStringLiteral("race")});
+        QVERIFY2(tills[i]->waitForStarted(), qPrintable(tills[i]->errorString()));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        QTest::qWait(250);
+        for (const auto &t : tills)
+            QVERIFY2(t->state() == QProcess::Running,
+                     qPrintable(QStringLiteral("a till stopped on its own: %1")
+                                    .arg(t->exitCode())));
+    }
+    for (const auto &t : tills) {
+        t->kill();
+        t->waitForFinished();
+    }
+    QVERIFY(Db::shared().open(target));
+    qInfo("%d sales booked, %d held, %d returns, %d top-ups",
+          count("select count(*) from lsxsd where kh<>0"),
+          count("select count(*) from lsxsd where kh=0"), count("select count(*) from xsthd"),
+          count("select count(*) from hyxf"));
+    QVERIFY(count("select count(*) from lsxsd where kh<>0") > 0);
+    checkWhole(journalBefore, Currency(200), balancesBefore);
+    // No card went below nothing, and no money was stored with a fraction of a fen.
+    QCOMPARE(count("select count(*) from hygl where knje<0"), 0);
+    for (const char *column : {"lsxsd.yfje", "lsxsd.czk", "lsxsd.lr", "tempxsph.zje",
+                               "shsp.zje", "xjyh.je", "hygl.knje", "lsxssp.zhje"}) {
+        const QStringList tc = QString::fromLatin1(column).split(QLatin1Char('.'));
+        QCOMPARE(count(QStringLiteral("select count(*) from %1 where %2*100<>round(%2*100)")
+                           .arg(tc.at(0), tc.at(1))),
+                 0);
+    }
+}
+
+namespace {
+
+QMap<QString, qint64> balancesFromBills(const QMap<QString, qint64> &before)
+{
+    QMap<QString, qint64> r = before;
+    const auto unrefunded =
+        numbers(QStringLiteral("select kh, sum(yhje) from xsthd group by kh"));
+    // A member is the customer of his sales but has no customer row to owe from.
+    for (auto it = unrefunded.begin(); it != unrefunded.end(); ++it)
+        if (r.contains(it.key()))
+            r[it.key()] -= it.value();
+    return r;
+}
+
+void checkWhole(int journalBefore, Currency cardStart, const QMap<QString, qint64> &before)
+{
+    QCOMPARE(numbers(BalanceSql), balancesFromBills(before));
+    // No number is shared: a bill has one line per goods item, so two tills never wrote lines
+    // of the same goods under one number.
+    QCOMPARE(count("select count(*) from (select xsid, spid from lsxssp group by xsid, spid"
+                   " having count(*)>1) d"),
+             0);
     // A sale is whole or absent: its journal rows and copies, one per goods item, and its cash
     // row; a held bill or a bill on the till has none of them.
     const QString perBill = QStringLiteral(
@@ -97,6 +225,20 @@ void TestPosKill::killedAtTheTill()
                                       " and not exists (select 1 from lsxsd h where h.id=x.djh"
                                       " and h.kh<>0)").arg(table)),
                  0);
+    // Each booked sale's lines are what its journal, its copies and its amount were written
+    // from: nothing changed them afterwards.
+    for (const char *table : {"tempxsph", "shsp"})
+        QCOMPARE(count(QStringLiteral(
+                           "select count(*) from lsxssp l join lsxsd h on h.id=l.xsid"
+                           " where h.kh<>0 and not exists (select 1 from %1 x where x.djh=l.xsid"
+                           " and x.spid=l.spid and x.sl=l.sl and abs(x.zje-l.zhje)<0.005%2)")
+                           .arg(table, QString::fromLatin1(
+                                           table == QByteArray("tempxsph") ? " and x.bz='xs'"
+                                                                           : ""))),
+                 0);
+    QCOMPARE(count("select count(*) from lsxsd h where h.kh<>0 and abs(h.yfje -"
+                   " (select coalesce(sum(l.zhje),0) from lsxssp l where l.xsid=h.id))>=0.005"),
+             0);
     // A return is whole or absent too, and never takes back more than its sale sold.
     const int returns = count("select count(*) from xsthd");
     qInfo("%d returns booked", returns);
@@ -138,7 +280,7 @@ void TestPosKill::killedAtTheTill()
     qInfo("%d top-ups", count("select count(*) from hyxf"));
     // Returns put what went onto the card back and take the refund off his spending.
     QCOMPARE(money("select knje from hygl"),
-             Currency(100000) + money("select coalesce(sum(je), 0) from hyxf")
+             cardStart + money("select coalesce(sum(je), 0) from hyxf")
                  - money("select coalesce(sum(czk), 0) from lsxsd where kh=10000")
                  + money("select coalesce(sum(czk), 0) from xsthd where kh=10000"));
     QCOMPARE(count("select count(*) from hyxf where je - yhje <> 45"), 0);
@@ -146,6 +288,8 @@ void TestPosKill::killedAtTheTill()
              money("select coalesce(sum(yfje), 0) from lsxsd where kh=10000")
                  + money("select coalesce(sum(yfje), 0) from xsthd where kh=10000"));
 }
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestPosKill)
 #include "tst_poskill.moc"

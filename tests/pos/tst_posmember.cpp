@@ -185,10 +185,11 @@ void TestPosMember::memberRatesAndCancel()
     QCOMPARE(CurMemberId, TestShop::Member);
     QCOMPARE(CurMemberCardNo, Card);
     QCOMPARE(MemberDiscountRate, Currency::fromString("0.9"));
+    // The rate the cashier lowered by hand stays: a member never pays more for being one.
     QCOMPARE(line(TestShop::MusicBox), (QList<double>{35, 0.9, 35, 31.5}));
-    QCOMPARE(line(TestShop::TeddyBear), (QList<double>{58, 0.9, 58, 52.2}));
+    QCOMPARE(line(TestShop::TeddyBear), (QList<double>{58, 0.8, 58, 46.4}));
     QCOMPARE(line(TestShop::Necklace), (QList<double>{88, 1, 88, 88}));
-    QCOMPARE(child<QLabel>(t.w, "hjje")->text(), QStringLiteral("171.7"));
+    QCOMPARE(child<QLabel>(t.w, "hjje")->text(), QStringLiteral("165.9"));
     QVERIFY(t.panelShown());
     QStringList labels;
     for (int i = 1; i <= 6; ++i)
@@ -205,7 +206,8 @@ void TestPosMember::memberRatesAndCancel()
     t.member({QString(), QString(), QStringLiteral("cancel")});
     QCOMPARE(CurMemberId, 0);
     QCOMPARE(MemberDiscountRate, Currency(1));
-    QCOMPARE(line(TestShop::TeddyBear), (QList<double>{58, 1, 58, 58}));
+    QCOMPARE(line(TestShop::MusicBox)[1], 1.0);
+    QCOMPARE(line(TestShop::TeddyBear), (QList<double>{58, 0.8, 58, 46.4}));
     QCOMPARE(line(TestShop::Necklace), (QList<double>{99, 1, 99, 99}));
     QVERIFY(!t.panelShown());
     QCOMPARE(t.customer(), QStringLiteral("客户：普通客户"));
@@ -287,16 +289,28 @@ void TestPosMember::scannedCardNumber()
     QVERIFY(QTest::qWaitForWindowActive(&d));
     auto *cardBox = child<QLineEdit>(d, "edtCard");
     QCOMPARE(QApplication::focusWidget(), cardBox);
+    // A card without a password: the scanner's Enter is all it takes.
+    QTest::keyClicks(cardBox, Card);
+    d.grab().save(screenshotPath("hykh_prompt.png"));
+    QTest::keyClick(cardBox, Qt::Key_Return);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(CurMemberId, TestShop::Member);
+
+    // With a password: Enter moves to the password box, the Enter after it confirms.
+    QVERIFY(TestDb::exec("update hygl set mm='123'"));
+    CurMemberId = 0;
+    Tfrmhykh p;
+    p.show();
+    QApplication::setActiveWindow(&p);
+    QVERIFY(QTest::qWaitForWindowActive(&p));
+    cardBox = child<QLineEdit>(p, "edtCard");
     QTest::keyClicks(cardBox, Card);
     QTest::keyClick(cardBox, Qt::Key_Return);
-    QCOMPARE(cardBox->text(), Card);
-    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(d, "edtPassword"));
-    QVERIFY(d.isVisible());
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(p, "edtPassword"));
+    QVERIFY(p.isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), child<QPushButton>(d, "btnOK"));
-    d.grab().save(screenshotPath("hykh_prompt.png"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(p.result(), int(QDialog::Accepted));
     QCOMPARE(CurMemberId, TestShop::Member);
 }
 
@@ -554,8 +568,9 @@ void TestPosMember::holdNeverRewritesABookedSale()
     m_env->msgs().expect(QStringLiteral("不能挂单"));
     t.key(Qt::Key_PageUp);
     QCOMPARE(TestDb::snapshot({QStringLiteral("select * from lsxsd")}), before);
-    QCOMPARE(CurBillNo, billNo);
-    QVERIFY(t.w.hasLines());
+    // The number is the other till's sale now: this till goes on with a new bill.
+    QVERIFY(CurBillNo != billNo);
+    QVERIFY(!t.w.hasLines());
 }
 
 QTEST_MAIN(TestPosMember)

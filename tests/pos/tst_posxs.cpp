@@ -123,6 +123,10 @@ private Q_SLOTS:
     void checkout();
     void memberReceipt();
     void twoTillsOneNumber();
+    void anyKeyOnTheChangePageBooks_data();
+    void anyKeyOnTheChangePageBooks();
+    void keypadCheckoutLeavesNoSlash();
+    void lineCursorByKeys();
 };
 
 void TestPosWindow::opensFromTheDispatcherEntry()
@@ -304,9 +308,12 @@ void TestPosWindow::closingWithLines_data()
     QTest::addColumn<bool>("closed");
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("checkouts");
-    QTest::newRow("yes") << int(Msg::Yes) << false << 1 << 1;
-    QTest::newRow("no") << int(Msg::No) << true << 0 << 0;
-    QTest::newRow("cancel") << int(Msg::Cancel) << false << 1 << 0;
+    QTest::addColumn<bool>("bookedElsewhere");
+    QTest::newRow("yes") << int(Msg::Yes) << false << 1 << 1 << false;
+    QTest::newRow("no") << int(Msg::No) << true << 0 << 0 << false;
+    QTest::newRow("cancel") << int(Msg::Cancel) << false << 1 << 0 << false;
+    // Another till booked the recalled bill meanwhile: its lines are that sale's, and stay.
+    QTest::newRow("no, booked elsewhere") << int(Msg::No) << true << 1 << 0 << true;
 }
 
 void TestPosWindow::closingWithLines()
@@ -315,11 +322,15 @@ void TestPosWindow::closingWithLines()
     QFETCH(bool, closed);
     QFETCH(int, lines);
     QFETCH(int, checkouts);
+    QFETCH(bool, bookedElsewhere);
     TestEnv env;
     TIQ_OPEN_SHOP(env, "sqlite");
     Clock::set(Now);
     Till t;
     t.scan(TestShop::MusicBox);
+    if (bookedElsewhere)
+        QVERIFY(TestDb::exec("insert into lsxsd(id, kh, ck, zt) values (?, 1, 1, 'pos')",
+                             {CurBillNo}));
     env.msgs().expect(QStringLiteral("当前单据未保存，是否进行结账?"), Msg::Button(answer));
     t.key(Qt::Key_Escape);
     QCOMPARE(t.w.isVisible(), !closed);
@@ -620,6 +631,140 @@ void TestPosWindow::twoTillsOneNumber()
     QCOMPARE(child<QLineEdit>(second.w, "xsdh")->text(), QStringLiteral("XS260610010002"));
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {No1}), 1);
     QCOMPARE(second.lines(), 1);
+}
+
+void TestPosWindow::anyKeyOnTheChangePageBooks_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+    QTest::newRow("space") << int(Qt::Key_Space);
+    QTest::newRow("letter") << int(Qt::Key_A);
+    QTest::newRow("F4") << int(Qt::Key_F4);
+    QTest::newRow("F5") << int(Qt::Key_F5);
+    QTest::newRow("window closed") << 0;
+}
+
+// Cash 50 for 35, Enter: the change page says "按任意键返回...". Whatever the cashier does there
+// finishes the sale: the payment is booked and the till moves on to the next bill.
+void TestPosWindow::anyKeyOnTheChangePageBooks()
+{
+    QFETCH(int, key);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(Now);
+    CurUserName = QStringLiteral("admin");
+    Till t;
+    t.scan(TestShop::MusicBox);
+    const QString billNo = CurBillNo;
+    bool shown = false;
+    t.payment = [&](QDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (!QTest::qWaitForWindowActive(&d))
+            qWarning("the payment dialog did not become active");
+        d.findChild<QCheckBox *>("chkPrint")->setChecked(false);
+        auto *paid = d.findChild<QLineEdit *>("edtPaid");
+        paid->setFocus();
+        paid->selectAll();
+        QTest::keyClicks(paid, QStringLiteral("50"));
+        QTest::keyClick(paid, Qt::Key_Return);
+        shown = d.findChild<QLabel *>("resChange")->isVisible();
+        if (key == 0)
+            d.close();
+        else
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d,
+                            Qt::Key(key));
+        return d.result();
+    };
+    t.key(Qt::Key_F9);
+    QVERIFY(shown);
+    QCOMPARE(count("select count(*) from lsxsd where id=? and kh<>0", {billNo}), 1);
+    QCOMPARE(count("select count(*) from xjyh where did=?", {billNo}), 1);
+    QVERIFY(CurBillNo != billNo);
+    QCOMPARE(t.total(), QStringLiteral("0"));
+}
+
+// The numeric pad's "/" checks out from the code box and leaves nothing there: the next scan
+// finds its goods.
+void TestPosWindow::keypadCheckoutLeavesNoSlash()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(Now);
+    CurUserName = QStringLiteral("admin");
+    Till t;
+    t.scan(TestShop::MusicBox);
+    const QString billNo = CurBillNo;
+    t.payment = [](QDialog &d) {
+        d.findChild<QCheckBox *>("chkPrint")->setChecked(false);
+        d.findChild<QPushButton *>("btnOK")->click();
+        d.findChild<QPushButton *>("btnDone")->click();
+        return d.result();
+    };
+    QCOMPARE(t.focus(), t.code());
+    QTest::keyClick(t.code(), Qt::Key_Slash, Qt::KeypadModifier);
+    QCOMPARE(t.w.checkoutRequests(), 1);
+    QCOMPARE(count("select count(*) from lsxsd where id=?", {billNo}), 1);
+    QCOMPARE(t.code()->text(), QString());
+    t.scan(TestShop::TeddyBear);
+    QCOMPARE(t.lines(), 1);
+    QCOMPARE(count("select count(*) from lsxssp where xsid=? and spid=?",
+                   {CurBillNo, TestShop::TeddyBear}),
+             1);
+    // A refused payment leaves the box empty as well.
+    QTest::keyClicks(t.code(), QStringLiteral("12"));
+    t.payment = [](QDialog &d) {
+        d.findChild<QPushButton *>("btnExit")->click();
+        return d.result();
+    };
+    QTest::keyClick(t.code(), Qt::Key_Slash, Qt::KeypadModifier);
+    QCOMPARE(t.code()->text(), QString());
+}
+
+// Up and Down move the line cursor from the code box; "+" opens the quantity panel on the line
+// under the cursor with its goods name, and the quantity goes to that line.
+void TestPosWindow::lineCursorByKeys()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(Now);
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values (?, 1, 5, 50)",
+                         {TestShop::Necklace}));
+    Till t;
+    t.scan(TestShop::MusicBox);
+    t.scan(TestShop::TeddyBear);
+    t.scan(TestShop::Necklace);
+    QCOMPARE(t.lines(), 3);
+    const auto current = [&] { return t.w.lines()->fieldByName("spid")->asString(); };
+    QCOMPARE(current(), TestShop::Necklace);
+    t.key(Qt::Key_Up);
+    t.key(Qt::Key_Up);
+    QCOMPARE(current(), TestShop::MusicBox);
+    QCOMPARE(t.focus(), t.code());
+    t.key(Qt::Key_Down);
+    QCOMPARE(current(), TestShop::TeddyBear);
+    QCOMPARE(t.w.findChild<DataGrid *>("DBGridEh1")->view()->currentIndex().row(), 1);
+
+    QTest::keyClicks(t.code(), QStringLiteral("+"));
+    QVERIFY(t.panel("PanelQuantity")->isVisible());
+    const QString name = TestDb::scalar("select spmc from spxx where id=?",
+                                        {TestShop::TeddyBear}).toString();
+    QVERIFY2(t.panel("PanelQuantity")->findChildren<QLabel *>().size() > 0, "no labels");
+    bool named = false;
+    for (QLabel *l : t.panel("PanelQuantity")->findChildren<QLabel *>())
+        named = named || l->text() == name;
+    QVERIFY2(named, qPrintable(name));
+    t.w.grab().save(screenshotPath("posxs_quantitypanel.png"));
+    t.panelBox("PanelQuantity")->setText(QStringLiteral("4"));
+    t.key(Qt::Key_Return);
+    QCOMPARE(count("select sl from lsxssp where spid=?", {TestShop::TeddyBear}), 4);
+    QCOMPARE(count("select sl from lsxssp where spid=?", {TestShop::MusicBox}), 1);
+    QCOMPARE(count("select sl from lsxssp where spid=?", {TestShop::Necklace}), 1);
+    // Delete takes the line under the cursor.
+    t.key(Qt::Key_Up);
+    t.key(Qt::Key_Delete);
+    QCOMPARE(count("select count(*) from lsxssp where spid=?", {TestShop::MusicBox}), 0);
+    QCOMPARE(t.lines(), 2);
 }
 
 QTEST_MAIN(TestPosWindow)

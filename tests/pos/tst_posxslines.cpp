@@ -81,6 +81,8 @@ private Q_SLOTS:
     void priceRate();
     void panelRefusals_data() { kinds_data(); }
     void panelRefusals();
+    void memberRates_data();
+    void memberRates();
     void deletes_data() { kinds_data(); }
     void deletes();
     void numbers_data() { kinds_data(); }
@@ -195,10 +197,15 @@ void TestPosLines::discountedPrices()
         const char *unit;
         const char *amount;
     };
-    // 8.4915 and two halves: rounded once to the jiao, away from zero, on either engine.
+    // 8.4915 and two halves: rounded once to the jiao, away from zero, on either engine. At no
+    // discount the list price is charged as it is, and a discount's rounding never charges
+    // more than the list price.
     const Case cases[] = {{"9.99", "0.85", 2, "8.5", "17"},
                           {"3", "0.15", 1, "0.5", "0.5"},
-                          {"0.9", "0.5", 3, "0.5", "1.5"}};
+                          {"0.9", "0.5", 3, "0.5", "1.5"},
+                          {"9.99", "1", 2, "9.99", "19.98"},
+                          {"9.99", "0.99", 1, "9.9", "9.9"},
+                          {"9.98", "0.999", 1, "9.98", "9.98"}};
     SQL("update kc set sl=100 where spid=?", {TestShop::MusicBox});
     int i = 0;
     for (const Case &c : cases) {
@@ -272,6 +279,56 @@ void TestPosLines::panelRefusals()
     QCOMPARE(money("select zhje from lsxssp"), yuan("6"));
 }
 
+void TestPosLines::memberRates_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    for (const char *k : {"sqlite", "postgres"}) {
+        // A member at 0.9: the line at no discount takes it, the one lowered by hand keeps 0.8.
+        QTest::addRow("%s: member chosen", k)
+            << k << "1" << "0.9" << QStringList{"1", "0.8"} << QStringList{"0.9", "0.8"};
+        // Taken off: his rate goes, the cashier's stays.
+        QTest::addRow("%s: member cancelled", k)
+            << k << "0.9" << "1" << QStringList{"0.9", "0.8"} << QStringList{"1", "0.8"};
+        // Another member at 0.95 in place of the one at 0.9: his own rate, not the last one's.
+        QTest::addRow("%s: member changed", k)
+            << k << "0.9" << "0.95" << QStringList{"0.9", "0.8"} << QStringList{"0.95", "0.8"};
+        QTest::addRow("%s: member below the hand rate", k)
+            << k << "1" << "0.7" << QStringList{"1", "0.8"} << QStringList{"0.7", "0.7"};
+    }
+}
+
+// A member never pays more for being one; the amounts follow the rates.
+void TestPosLines::memberRates()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, previous);
+    QFETCH(QString, rate);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Clock::set(Now);
+    SQL("update spxx set sj=25 where id in (?, ?)", {TestShop::MusicBox, TestShop::TeddyBear});
+    const QString goods[2] = {TestShop::MusicBox, TestShop::TeddyBear};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(AddPosGoods(bill(No1, i == 0), goods[i]).ok);
+        QVERIFY(SetPosRate(No1, goods[i], yuan(qPrintable(before.at(i)))).ok);
+    }
+    const PosLineResult r =
+        SetPosMemberRate(No1, yuan(qPrintable(rate)), yuan(qPrintable(previous)));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    for (int i = 0; i < 2; ++i) {
+        const Currency expected = yuan(qPrintable(after.at(i)));
+        QCOMPARE(money("select dzl from lsxssp where spid=?", {goods[i]}), expected);
+        QCOMPARE(money("select zhje from lsxssp where spid=?", {goods[i]}),
+                 DiscountedUnitPrice(Currency(25), expected));
+    }
+}
+
 void TestPosLines::deletes()
 {
     QFETCH(QString, kind);
@@ -283,7 +340,8 @@ void TestPosLines::deletes()
         {No1, No2});
     QVERIFY(AddPosGoods(bill(No1, false), TestShop::MusicBox).ok);
     QVERIFY(AddPosGoods(bill(No1, false), TestShop::TeddyBear).ok);
-    QVERIFY(AddPosGoods(bill(No2, false), TestShop::MusicBox).ok);
+    SQL("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje) values (?, ?, 35, 1, 35, 1, 35)",
+        {No2, TestShop::MusicBox});
 
     QVERIFY(DeletePosLines(No1, TestShop::MusicBox).ok);
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {No1}), 1);
@@ -292,9 +350,11 @@ void TestPosLines::deletes()
     QVERIFY(DeletePosLines(No1, QString()).ok);
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {No1}), 0);
     QCOMPARE(count("select count(*) from tempkc where xsid=?", {No1}), 0);
-    // A booked sale's header stays whatever is deleted under its number.
-    QVERIFY(DeletePosLines(No2, QString()).ok);
+    // A booked sale keeps its header and its lines: nothing under its number is deleted.
+    const PosLineResult booked = DeletePosLines(No2, QString());
+    QVERIFY(!booked.ok && booked.closed);
     QCOMPARE(count("select count(*) from lsxsd where id=?", {No2}), 1);
+    QCOMPARE(count("select count(*) from lsxssp where xsid=?", {No2}), 1);
 }
 
 void TestPosLines::numbers()

@@ -243,6 +243,16 @@ void TestXs::underpaid()
         QVERIFY2(line.endsWith(QStringLiteral("，总欠款:%1元。").arg(k.debtAfter)), qPrintable(line));
         QCOMPARE(count("select count(*) from xjyh"), 0);
     }
+    // Half a fen paid: the bill stores whole fen, and the balance moves by what the stored
+    // amounts leave owing, so that it stays the bills' figure.
+    const QString odd = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), BillDate);
+    QVERIFY(hold(odd, {{TestShop::MusicBox, 1, "100.01", "1"}}));
+    const Currency before = money("select lwje from khxx where id=?", {TestShop::Customer});
+    const SalesBooking r = BookSalesBill(bill(odd, "100.01", "50.005"));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(money("select sfje from lsxsd where id=?", {odd}), yuan("50.01"));
+    QCOMPARE(money("select lwje from khxx where id=?", {TestShop::Customer}), before + Currency(50));
+    QCOMPARE(GetCustomerDebt(TestShop::Customer), before + Currency(50));
 }
 
 void TestXs::refusedSaveWritesNothing()

@@ -1,6 +1,10 @@
-// Adds till lines, holds bills, tops the member's card up, books till sales and returns part of
-// them at random in a loop through the till's own routines until it is killed: the child of
-// the till's kill test. Arguments: the library file and a seed.
+// Adds till lines, holds bills, recalls, changes, books or deletes held bills, tops the member's
+// card up, books till sales and returns part of them at random in a loop through the till's own
+// routines until it is killed: the child of the till's kill and race tests. Arguments: the
+// library file (or "postgres:<database>" on the server the TIQ_PG_ variables name), a seed, and
+// "race" when other tills work on the same shop at the same time: their refusals are then part
+// of the game (a held bill another till booked, lines changed under the amount, a card emptied
+// by another till) and the loop goes on.
 
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
@@ -26,6 +30,28 @@ const QStringList goods{QStringLiteral("0101001"), QStringLiteral("0201001"),
                         QStringLiteral("0301001")};
 const int Member = 10000;
 const QString Card = QStringLiteral("8000001");
+bool racing = false;
+
+// A refusal another till can cause; anything else is a fault.
+bool raceRefusal(const QString &error)
+{
+    if (!racing)
+        return false;
+    for (const char *expected : {"该单据已被其他收银机结账", "已被修改", "储值卡内余额不足",
+                                 "已被其他单据使用", "已经是结账的销售单", "已被其他收银机解挂",
+                                 "不在本单中", "没有商品", "退货数量最大为", "已被使用"})
+        if (error.contains(QString::fromUtf8(expected)))
+            return true;
+    return false;
+}
+
+// What the till charges for the bill's lines as they stand.
+Currency charged(const QString &billNo)
+{
+    return Currency::fromVariant(Db::scalar(
+        Db::shared(), QStringLiteral("select sum(zhje) from lsxssp where xsid=:x"),
+        {{":x", billNo}}));
+}
 
 // Some of what is left of a booked sale comes back, refunded in full, in part or not at all;
 // a member's money goes back onto his card or in cash.
@@ -65,7 +91,7 @@ int giveBack(QRandomGenerator &random)
     r.handlerId = s->handlerId;
     r.operatorName = QStringLiteral("admin");
     const PosReturnBooking b = BookPosReturn(r);
-    if (!b.ok) {
+    if (!b.ok && !raceRefusal(b.error)) {
         std::fprintf(stderr, "return: %s\n", qPrintable(b.error));
         return 8;
     }
@@ -73,10 +99,15 @@ int giveBack(QRandomGenerator &random)
 }
 
 // One bill: lines of some of the goods, then held, left as lines, or booked; or a return.
+int book(QRandomGenerator &random, const QString &billNo, bool member);
+int recall(QRandomGenerator &random);
+
 int bill(QRandomGenerator &random)
 {
     if (random.bounded(6) == 0)
         return giveBack(random);
+    if (random.bounded(4) == 0)
+        return recall(random);
     if (random.bounded(5) == 0) {
         // A top-up: 50 credited for 45 paid.
         const TopUpResult r = TopUpMember(Card, QStringLiteral("50"), QStringLiteral("45"),
@@ -127,22 +158,28 @@ int bill(QRandomGenerator &random)
     default:
         break;
     }
+    return book(random, b.billNo, b.member);
+}
+
+// Books the bill at what its lines charge now, in cash, from the card or both.
+int book(QRandomGenerator &random, const QString &billNo, bool member)
+{
     PosSale s;
-    s.billNo = b.billNo;
+    s.billNo = billNo;
     s.date = BillDate.date();
     s.warehouseId = 1;
     s.warehouseName = QStringLiteral("主仓库");
     s.handlerId = 1;
     s.handlerName = QStringLiteral("张三");
     s.operatorName = QStringLiteral("admin");
-    const Currency due = Currency::fromVariant(Db::scalar(
-        Db::shared(), QStringLiteral("select sum(zhje) from lsxssp where xsid=:x"),
-        {{":x", b.billNo}}));
+    const Currency due = charged(billNo);
+    if (due.isZero())
+        return 0;   // another till emptied it
     s.due = due;
     s.payment.kind = PayCash;
     s.payment.cash = due;
     s.kindText = QStringLiteral("现金");
-    if (b.member) {
+    if (member) {
         s.memberId = Member;
         s.cardNo = Card;
         s.memberName = QStringLiteral("王五");
@@ -156,11 +193,99 @@ int bill(QRandomGenerator &random)
         }
     }
     const PosSaleBooking r = BookPosSale(s);
-    if (!r.ok) {
+    if (!r.ok && !raceRefusal(r.error)) {
         std::fprintf(stderr, "book: %s\n", qPrintable(r.error));
         return 5;
     }
     return 0;
+}
+
+// The goods of one of the bill's lines; none when it has none.
+QString lineOf(const QString &billNo)
+{
+    return Db::scalar(Db::shared(),
+                      QStringLiteral("select spid from lsxssp where xsid=:x order by random()"
+                                     " limit 1"),
+                      {{":x", billNo}})
+        .toString();
+}
+
+// A held bill taken up again: a line more, a quantity or a line less, then booked, held again
+// or deleted from the held list.
+int recall(QRandomGenerator &random)
+{
+    // Recalled now, worked on at a later turn: meanwhile this till serves other bills and
+    // another till may take up and book the same held bill, as cashiers do.
+    static QString onScreen;
+    static bool member = false;
+    if (onScreen.isEmpty()) {
+        const QStringList held = HeldBillNumbers();
+        if (held.isEmpty())
+            return 0;
+        const QString no = held.at(int(random.bounded(quint32(held.size()))));
+        if (IsHeldBill(no)) {
+            onScreen = no;
+            member = !HeldBillCard(no).isEmpty();
+        }
+        return 0;
+    }
+    const QString no = onScreen;
+    onScreen.clear();
+    PosLineResult r;
+    r.ok = true;
+    switch (random.bounded(4)) {
+    case 0: {
+        PosBill b;
+        b.billNo = no;
+        b.billDate = BillDate;
+        b.warehouseId = 1;
+        b.operatorName = QStringLiteral("admin");
+        b.member = member;
+        b.memberRate = member ? Currency::fromRaw(9000) : Currency(1);
+        r = AddPosGoods(b, goods.at(int(random.bounded(quint32(goods.size())))));
+        break;
+    }
+    case 1:
+        r = SetPosQuantity(no, lineOf(no), 1 + int(random.bounded(4)));
+        break;
+    case 2:
+        r = DeletePosLines(no, lineOf(no));
+        break;
+    default:
+        break;
+    }
+    if (!r.ok) {
+        if (raceRefusal(r.error))
+            return 0;
+        std::fprintf(stderr, "recalled line: %s\n", qPrintable(r.error));
+        return 9;
+    }
+    // A deleted line takes the bill out of the held list: it is the till's own bill again.
+    switch (random.bounded(3)) {
+    case 0: {
+        if (!IsHeldBill(no))
+            return book(random, no, member);
+        const QString error = DeleteHeldBill(no);
+        if (!error.isEmpty() && !raceRefusal(error)) {
+            std::fprintf(stderr, "delete held: %s\n", qPrintable(error));
+            return 10;
+        }
+        return 0;
+    }
+    case 1: {
+        if (lineOf(no).isEmpty())
+            return 0;   // the till holds only a bill with lines
+        const QString error = HoldBill({no, 1, BillDate.date(), 1, QStringLiteral("admin"),
+                                        member ? Card : QString()});
+        if (!error.isEmpty() && !raceRefusal(error)) {
+            std::fprintf(stderr, "hold again: %s\n", qPrintable(error));
+            return 7;
+        }
+        return 0;
+    }
+    default:
+        return book(random, no, member);
+    }
 }
 
 } // namespace
@@ -171,10 +296,22 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-    if (!Db::shared().open(Db::Target::library(args.at(1)))) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(args.at(1)));
+    const QString where = args.at(1);
+    const QString server = QStringLiteral("postgres:");
+    const Db::Target target =
+        where.startsWith(server)
+            ? Db::Target::postgres(qEnvironmentVariable("TIQ_PG_HOST"),
+                                   qEnvironmentVariable("TIQ_PG_PORT").toInt(),
+                                   where.mid(server.size()),
+                                   qEnvironmentVariable("TIQ_PG_USER", QStringLiteral("tiq")),
+                                   qEnvironmentVariable("TIQ_PG_PASSWORD"))
+            : Db::Target::library(where);
+    QString error;
+    if (!Db::shared().open(target, &error)) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(where), qPrintable(error));
         return 3;
     }
+    racing = args.size() > 3 && args.at(3) == QLatin1String("race");
     QRandomGenerator random(args.at(2).toUInt());
     BillDate = QDateTime(QDate(2026, 6, 10), QTime(10, 0));
     CurUserName = QStringLiteral("admin");
