@@ -309,7 +309,7 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     // The statement as described is the one read when nothing is added to it: its compiled
     // form serves once.
     std::shared_ptr<void> compiled = std::exchange(m_compiled, {});
-    std::vector<Row> rows;
+    std::deque<Row> rows;
     std::vector<qint64> ids;
     qint64 lastRowid = 0;
     size_t count = 0;
@@ -429,6 +429,8 @@ void DataSet::close()
     m_allFetched = true;
     m_refreshQuery.reset();
     m_refreshSql.clear();
+    m_writeQuery.reset();
+    m_writeSql.clear();
     m_driver.clear();
     Q_EMIT fieldsChanged();
     notifyAll();
@@ -523,8 +525,6 @@ void DataSet::eraseRowAt(int at)
 
 void DataSet::fetchMore(int upTo) const
 {
-    if (upTo == INT_MAX && !m_allFetched)
-        m_rows.reserve(m_rows.size() + unreadRows() + m_tail.size());
     while (!m_allFetched && int(m_rows.size()) < upTo) {
         const int tailWas = tailStart();
         if (!sameConnection()) {
@@ -1333,17 +1333,20 @@ void DataSet::writeUpdate()
     const bool byKey = (m_hasRowid && rowAt(m_cur).rowid.isValid()) || where.count(u'?') == m_pk.size();
     if (!byKey || m_pk.isEmpty())
         checkOneRow(db(), m_table, where, whereBinds);
-    QSqlQuery q(db());
-    if (!q.prepare(QStringLiteral("update ") + quoteSqlName(m_table) + QStringLiteral(" set ")
-                   + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ") + where))
-        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+    QSqlQuery &q = writeStatement(QStringLiteral("update ") + quoteSqlName(m_table)
+                                      + QStringLiteral(" set ") + sets.join(QStringLiteral(", "))
+                                      + QStringLiteral(" where ") + where,
+                                  QStringLiteral("保存失败"));
+    int at = 0;
     for (const QVariant &b : binds)
-        q.addBindValue(b);
+        q.bindValue(at++, b);
     for (const QVariant &b : whereBinds)
-        q.addBindValue(b);
+        q.bindValue(at++, b);
     if (!q.exec())
         throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
-    if (q.numRowsAffected() == 0)
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
     Row &r = rowAt(m_cur);
     for (int i : changedCols)
@@ -1448,16 +1451,34 @@ void DataSet::writeDelete(int row)
     const bool byRowid = m_hasRowid && rowAt(row).rowid.isValid();
     if (!byRowid)
         checkOneRow(db(), m_table, where, binds);
-    QSqlQuery q(db());
-    if (!q.prepare(QStringLiteral("delete from ") + quoteSqlName(m_table)
-                   + QStringLiteral(" where ") + where))
-        throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
+    QSqlQuery &q = writeStatement(QStringLiteral("delete from ") + quoteSqlName(m_table)
+                                      + QStringLiteral(" where ") + where,
+                                  QStringLiteral("删除失败"));
+    int at = 0;
     for (const QVariant &b : binds)
-        q.addBindValue(b);
+        q.bindValue(at++, b);
     if (!q.exec())
         throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
-    if (q.numRowsAffected() == 0)
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除，无法再删除"));
+}
+
+QSqlQuery &DataSet::writeStatement(const QString &sql, const QString &failure)
+{
+    const bool reuse = sameConnection() && backend().keepsPreparedStatements();
+    if (reuse && m_writeQuery && m_writeSql == sql && m_writeQuery->driver() == m_driver.data())
+        return *m_writeQuery;
+    m_writeQuery.reset();
+    m_writeSql.clear();
+    auto q = std::make_unique<QSqlQuery>(db());
+    if (!q->prepare(sql))
+        throw DataSetError(q->lastError(), failure);
+    m_writeQuery = std::move(q);
+    if (reuse)
+        m_writeSql = sql;
+    return *m_writeQuery;
 }
 
 // ---------------------------------------------------------------------------------------------

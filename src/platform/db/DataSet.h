@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -289,6 +290,11 @@ private:
     // driver stay the same: preparing it for every row was most of the cost of an import.
     std::unique_ptr<QSqlQuery> m_refreshQuery;
     QString m_refreshSql;
+    // The last update or delete of one row, kept the same way: a command over every row of
+    // the set runs one statement, not one compile per row.
+    std::unique_ptr<QSqlQuery> m_writeQuery;
+    QString m_writeSql;
+    QSqlQuery &writeStatement(const QString &sql, const QString &failure);
     std::shared_ptr<void> m_compiled;   // the describe step's statement, until the rows are read
     QString m_sql;
     QString m_table;
@@ -305,7 +311,9 @@ private:
     std::vector<std::pair<QString, std::pair<FieldKind, CalcHandler>>> m_calcDefs;
     QList<QPair<QString, TextHandler>> m_textHandlers;
 
-    mutable std::vector<Row> m_rows;
+    // A deque: growing never copies the rows read so far, and emptying a set from its first
+    // row costs nothing per row.
+    mutable std::deque<Row> m_rows;
     // Rows added while rows of the set were still unread: they follow the unread ones, so
     // that adding to a large set reads nothing, and join m_rows once every row is read.
     mutable std::vector<Row> m_tail;
