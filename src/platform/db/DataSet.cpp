@@ -1379,7 +1379,20 @@ void DataSet::writeInsert()
         sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") values (")
             + marks.join(QStringLiteral(", ")) + u')';
     QSqlRecord stored;
-    const QVariant rowid = backend().insert(*m_conn, sql, binds, &stored);
+    QVariant rowid;
+    if (sameConnection() && backend().keepsPreparedStatements()) {
+        // Where statements are kept, an import adding row after row compiles its insert once.
+        QSqlQuery &q = writeStatement(sql, QStringLiteral("保存失败"));
+        int at = 0;
+        for (const QVariant &b : binds)
+            q.bindValue(at++, b);
+        if (!q.exec())
+            throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+        rowid = q.lastInsertId();
+        q.finish();
+    } else {
+        rowid = backend().insert(*m_conn, sql, binds, &stored);
+    }
     Row &r = rowAt(m_cur);
     for (int i = 0; i < m_dataColumns; ++i)
         r.values[i] = toStorage(i, m_buffer.at(i));
