@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "BenchCompare.h"
+
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -37,7 +39,7 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture f;
+    static Fixture &f = benchFixture<Fixture>();
     if (f.env)
         return f;
     f.env = std::make_unique<TestEnv>();
@@ -151,6 +153,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     return 0;
 }
