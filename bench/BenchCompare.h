@@ -9,28 +9,82 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <ctime>
 #include <functional>
+#include <memory>
+#include <vector>
+
+// A bench's fixture, built on first use and kept until benchTearDown(): main calls that while
+// its application object still lives, since a fixture left to static destruction closes its
+// connections after Qt has gone (a crash at exit).
+inline std::vector<std::function<void()>> &benchTearDowns()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+template <class T>
+T &benchFixture()
+{
+    static std::unique_ptr<T> fixture;
+    if (!fixture) {
+        fixture = std::make_unique<T>();
+        benchTearDowns().push_back([] { fixture.reset(); });
+    }
+    return *fixture;
+}
+
+inline void benchTearDown()
+{
+    auto &steps = benchTearDowns();
+    while (!steps.empty()) {
+        const std::function<void()> step = std::move(steps.back());
+        steps.pop_back();
+        step();
+    }
+}
+
+// CPU time of the process so far: on a shared machine wall time moves with the others' load,
+// while both sides' CPU time stays comparable.
+inline qint64 benchCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 // Runs ours under the framework's clock and the plain work as often afterwards, and reports
-// both.
-inline void compare(benchmark::State &state, const std::function<void()> &ours,
-                    const std::function<void()> &plain)
+// both as CPU time. `oursStep` times its own step (with benchCpuNs) and returns its
+// nanoseconds, so that what it does around the step (closing a window, say; paused on the
+// framework's clock too) stays out of the ratio.
+inline void compareStep(benchmark::State &state, const std::function<qint64()> &oursStep,
+                        const std::function<void()> &plain)
 {
-    QElapsedTimer t;
     qint64 oursNs = 0;
     int64_t n = 0;
     for (auto _ : state) {
-        t.start();
-        ours();
-        oursNs += t.nsecsElapsed();
+        oursNs += oursStep();
         ++n;
     }
-    t.start();
+    const qint64 plainStart = benchCpuNs();
     for (int64_t i = 0; i < n; ++i)
         plain();
-    const double plainNs = double(t.nsecsElapsed()) / double(qMax<int64_t>(1, n));
+    const double plainNs = double(benchCpuNs() - plainStart) / double(qMax<int64_t>(1, n));
     state.counters["sqlite_ms"] = plainNs / 1e6;
     state.counters["ratio"] = (double(oursNs) / double(qMax<int64_t>(1, n))) / plainNs;
+}
+
+inline void compare(benchmark::State &state, const std::function<void()> &ours,
+                    const std::function<void()> &plain)
+{
+    compareStep(
+        state,
+        [&] {
+            const qint64 start = benchCpuNs();
+            ours();
+            return benchCpuNs() - start;
+        },
+        plain);
 }
 
 // Steps a statement through at most `limit` rows, reading every column as text.

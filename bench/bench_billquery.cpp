@@ -45,7 +45,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -152,5 +152,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     printPlan();
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     return 0;
 }

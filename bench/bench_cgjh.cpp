@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 
+#include "BenchCompare.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -74,7 +76,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -347,6 +349,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     const double ours = median(shop().oursMs);
     const double plain = median(shop().plainMs);

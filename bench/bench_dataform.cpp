@@ -70,7 +70,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -170,7 +170,7 @@ struct LineShop {
 
 LineShop &lineShop()
 {
-    static LineShop s;
+    static LineShop &s = benchFixture<LineShop>();
     return s;
 }
 
@@ -246,6 +246,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     return 0;
 }

@@ -77,7 +77,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -102,15 +102,18 @@ void closeWindow(TfrmDBGrid *w)
 void BM_OpenToFirstPage(benchmark::State &state)
 {
     Shop &s = shop();
-    compare(
+    compareStep(
         state,
         [&] {
+            const qint64 start = benchCpuNs();
             TfrmDBGrid *w = openWindow();
             w->resize(1000, 700);
             benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
+            const qint64 ns = benchCpuNs() - start;
             state.PauseTiming();
             closeWindow(w);
             state.ResumeTiming();
+            return ns;
         },
         [&] {
             s.plainRows("select count(*) from gifts");
@@ -174,6 +177,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     return 0;
 }

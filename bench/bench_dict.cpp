@@ -70,7 +70,7 @@ struct Library {
 
 Library &library()
 {
-    static Library l;
+    static Library &l = benchFixture<Library>();
     return l;
 }
 
@@ -221,6 +221,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     library();
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     return 0;
 }

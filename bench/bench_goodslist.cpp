@@ -35,7 +35,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -137,6 +137,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     shop();
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,8 @@
 // The grid window's record work on a generated 100,000-row application: one post with
 // required, unique and automatic-number rules, "清空记录" of 10,000 rows, "添加复制" of 1,000
-// selected rows and "年龄自动计算" over 10,000 rows, each beside plain SQLite doing the same
-// writes ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
+// selected rows, "年龄自动计算" over 10,000 rows and the first "添加" on the window over every
+// row, each beside plain SQLite doing the same work ("sqlite_ms") and as a ratio ("ratio" =
+// our time / SQLite time); each times its step alone, not the window's open and close.
 // Run from the build folder: bench/bench_gridrecords
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
@@ -18,13 +19,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QTableView>
 
 #include "BenchCompare.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -81,7 +85,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -101,6 +105,18 @@ void closeWindow(TfrmDBGrid *w)
 }
 
 DataSet *query(TfrmDBGrid *w) { return w->findChild<DataSet *>(QStringLiteral("ADOQuery")); }
+
+// The nanoseconds of the step alone; the window is closed afterwards, off both clocks.
+qint64 timed(benchmark::State &state, TfrmDBGrid *w, const std::function<void()> &step)
+{
+    const qint64 start = benchCpuNs();
+    step();
+    const qint64 ns = benchCpuNs() - start;
+    state.PauseTiming();
+    closeWindow(w);
+    state.ResumeTiming();
+    return ns;
+}
 
 // One post of a new record with a required, a unique and an automatically numbered field.
 void BM_PostWithRules(benchmark::State &state)
@@ -141,7 +157,7 @@ BENCHMARK(BM_PostWithRules)->Unit(benchmark::kMillisecond);
 void BM_DeleteAll10k(benchmark::State &state)
 {
     Shop &s = shop();
-    compare(
+    compareStep(
         state,
         [&] {
             state.PauseTiming();
@@ -152,10 +168,7 @@ void BM_DeleteAll10k(benchmark::State &state)
             TfrmDBGrid *w = openWindow(QStringLiteral("类别='Z'"));
             s.env->msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
             state.ResumeTiming();
-            w->item(QStringLiteral("DeleteAll"))->trigger();
-            state.PauseTiming();
-            closeWindow(w);
-            state.ResumeTiming();
+            return timed(state, w, [&] { w->item(QStringLiteral("DeleteAll"))->trigger(); });
         },
         [&] {
             s.plainExec("insert into plain_gifts (code, name, 类别) select 'D' || id, name, 'Z' "
@@ -183,7 +196,7 @@ BENCHMARK(BM_DeleteAll10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_AddCopies1000(benchmark::State &state)
 {
     Shop &s = shop();
-    compare(
+    compareStep(
         state,
         [&] {
             state.PauseTiming();
@@ -191,11 +204,10 @@ void BM_AddCopies1000(benchmark::State &state)
             for (int i = 0; i < 1000; ++i)
                 w->grid()->selectRow(i, i > 0);
             state.ResumeTiming();
-            w->item(QStringLiteral("mnuMultAddCopy"))->trigger();
-            query(w)->post();
-            state.PauseTiming();
-            closeWindow(w);
-            state.ResumeTiming();
+            return timed(state, w, [&] {
+                w->item(QStringLiteral("mnuMultAddCopy"))->trigger();
+                query(w)->post();
+            });
         },
         [&] {
             for (int i = 1; i <= 1000; ++i) {
@@ -212,16 +224,13 @@ BENCHMARK(BM_AddCopies1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_AgeFill10k(benchmark::State &state)
 {
     Shop &s = shop();
-    compare(
+    compareStep(
         state,
         [&] {
             state.PauseTiming();
             TfrmDBGrid *w = openWindow(QStringLiteral("id<=10000"));
             state.ResumeTiming();
-            w->item(QStringLiteral("mnuAge"))->trigger();
-            state.PauseTiming();
-            closeWindow(w);
-            state.ResumeTiming();
+            return timed(state, w, [&] { w->item(QStringLiteral("mnuAge"))->trigger(); });
         },
         [&] {
             s.plainExec("begin");
@@ -232,6 +241,31 @@ void BM_AgeFill10k(benchmark::State &state)
 }
 BENCHMARK(BM_AgeFill10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The first "添加" on the window over every row: the new record ready to type into, beside
+// plain SQLite reading the first screen (what the window shows before and after).
+void BM_FirstAddOnLargeGrid(benchmark::State &state)
+{
+    Shop &s = shop();
+    compareStep(
+        state,
+        [&] {
+            state.PauseTiming();
+            TfrmDBGrid *w = openWindow();
+            w->resize(1000, 700);
+            benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
+            state.ResumeTiming();
+            return timed(state, w, [&] {
+                w->item(QStringLiteral("btnAdd"))->trigger();
+                benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
+                if (query(w)->state() != DataSetState::Insert)
+                    state.SkipWithError("no new record");
+                query(w)->cancel();
+            });
+        },
+        [&] { plainSqliteRows(s.plain, "select * from gifts", 40); });
+}
+BENCHMARK(BM_FirstAddOnLargeGrid)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -240,6 +274,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     return 0;
 }

@@ -351,7 +351,8 @@ QString sourceFile(const QString &suffix)
         DBFWriteIntegerAttribute(h, i, 3, i % 97);
         DBFWriteDoubleAttribute(h, i, 4, 12.35);
         DBFWriteDoubleAttribute(h, i, 5, 1234.5);
-        DBFWriteStringAttribute(h, i, 6, "20180305");
+        // shapelib writes date fields as numbers (yyyymmdd); a string there is stored as "0".
+        DBFWriteIntegerAttribute(h, i, 6, 20180305);
     }
     DBFClose(h);
     return path;

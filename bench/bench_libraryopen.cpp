@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 
+#include "BenchCompare.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -41,7 +43,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -92,6 +94,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     shop();
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     return 0;
 }

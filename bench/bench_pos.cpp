@@ -3,7 +3,8 @@
 // its totals, the booking of a ten-line sale with a member and a combined payment, and the
 // return of such a sale (its loading with what is left, then its booking), each beside the same
 // statements run by plain SQLite on the same file. Prints the medians and their
-// ratios. Run from the build folder: bench/bench_pos (a Release build gives the true ratios).
+// ratios. Run from the build folder: bench/bench_pos [--goods=N] (20,000 goods unless given;
+// the code scan's aim is for 200,000) (a Release build gives the true ratios).
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr int Lines = 10;
+TestShop::Size ShopSize = TestShop::BenchShop;   // --goods=N sets its goods
 
 QString goodsId(int i) { return QStringLiteral("G%1").arg(i + 1, 6, 10, QLatin1Char('0')); }
 
@@ -37,7 +39,7 @@ struct Shop {
 
     Shop()
     {
-        const QString e = TestShop::openLibrary(env, Db::shared(), TestShop::BenchShop);
+        const QString e = TestShop::openLibrary(env, Db::shared(), ShopSize);
         if (!e.isEmpty())
             qFatal("%s", qPrintable(e));
         const QString file = Db::shared().target().file;
@@ -59,7 +61,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -112,9 +114,12 @@ void BM_CodeScan(benchmark::State &state)
         },
         [&] {
             sqlite3_exec(s.plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            // The code from its start or the short name containing it, as the till asks.
             plainSqliteRows(s.plain, "select a.* from spxx a, kc b where a.jy=0 and b.ck=1"
-                                     " and a.id=b.spid and b.sl>0 and lower(a.id) like 'g000002%'"
-                                     " escape '!' order by a.id");
+                                     " and a.id=b.spid and b.sl>0 and a.id in (select id from"
+                                     " spxx where id like 'g000002%' escape '!' union select id"
+                                     " from spxx where jm like '%g000002%' escape '!')"
+                                     " order by a.id");
             sqlite3_exec(s.plain,
                          "update lsxssp set sl=sl+1 where xsid='PLAIN' and spid='G000002';"
                          "update tempkc set sl=sl+1 where xsid='PLAIN' and spid='G000002';"
@@ -332,9 +337,21 @@ BENCHMARK(BM_PosReturn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char **argv)
 {
+    // Our own option goes before Google Benchmark sees the others.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (!arg.startsWith("--goods="))
+            continue;
+        ShopSize.goods = qMax(100, arg.mid(8).toInt());
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     return 0;
 }

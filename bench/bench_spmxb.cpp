@@ -46,7 +46,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -144,5 +144,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     printPlan();
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     return 0;
 }

@@ -45,7 +45,7 @@ struct Shop {
 
 Shop &shop()
 {
-    static Shop s;
+    static Shop &s = benchFixture<Shop>();
     return s;
 }
 
@@ -257,5 +257,6 @@ int main(int argc, char **argv)
     shop();
     printPlans();
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     return 0;
 }

@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "BenchCompare.h"
+
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -37,7 +39,7 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture f;
+    static Fixture &f = benchFixture<Fixture>();
     if (f.env)
         return f;
     f.env = std::make_unique<TestEnv>();
@@ -85,8 +87,7 @@ Fixture &fixture()
     f.data->fetchAll();
 
     // The same cells written by libxlsxwriter into a new workbook.
-    QElapsedTimer t;
-    t.start();
+    const qint64 start = benchCpuNs();
     const QByteArray file = QFile::encodeName(f.env->path(QStringLiteral("plain.xlsx")));
     lxw_workbook *wb = workbook_new(file.constData());
     lxw_worksheet *ws = workbook_add_worksheet(wb, "sheet1");
@@ -98,15 +99,14 @@ Fixture &fixture()
         worksheet_write_number(ws, lxw_row_t(i + 1), 3, 2.5, nullptr);
     }
     workbook_close(wb);
-    f.plainSeconds = t.nsecsElapsed() / 1e9;
+    f.plainSeconds = (benchCpuNs() - start) / 1e9;
     return f;
 }
 
 void BM_ExcelTemplate10k(benchmark::State &state)
 {
     Fixture &f = fixture();
-    QElapsedTimer t;
-    t.start();
+    const qint64 start = benchCpuNs();
     for (auto _ : state) {
         TemplateOutput::ExcelRun run;
         run.data = f.data.get();
@@ -115,7 +115,7 @@ void BM_ExcelTemplate10k(benchmark::State &state)
         if (out.files.isEmpty())
             state.SkipWithError("no workbook");
     }
-    const double ours = t.nsecsElapsed() / 1e9 / double(state.iterations());
+    const double ours = (benchCpuNs() - start) / 1e9 / double(state.iterations());
     state.counters["x_xlsxwriter"] = ours / f.plainSeconds;
 }
 BENCHMARK(BM_ExcelTemplate10k)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -151,6 +151,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchTearDown();
     benchmark::Shutdown();
     return 0;
 }

@@ -926,20 +926,21 @@ void TfrmDict::LoadAppTree()
         new QTreeWidgetItem(TreeView1, {t});
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
         TreeView1->topLevelItem(i)->setData(0, KindRole, 0);
-    AddAppNodes(QStringLiteral("0"), root);
+    AddAppNodes(CatalogTree(), QStringLiteral("0"), root);
     TreeView1->expandAll();
 }
 
-void TfrmDict::AddAppNodes(const QString &parentCode, QTreeWidgetItem *parentNode)
+void TfrmDict::AddAppNodes(const CatalogTree &tree, const QString &parentCode,
+                           QTreeWidgetItem *parentNode)
 {
     if (m_walked.contains(parentCode))
         return;
     m_walked.insert(parentCode);
-    for (const CatalogNode &row : CatalogChildren(parentCode)) {
+    for (const CatalogNode &row : tree.children(parentCode)) {
         auto *node = new QTreeWidgetItem(parentNode, {row.title});
         node->setData(0, KindRole, DictNodeKind(row.firstTable, row.flag));
         node->setData(0, IdRole, row.id);
-        AddAppNodes(row.child, node);
+        AddAppNodes(tree, row.child, node);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class CatalogTree;
 class DataBinder;
 class DataGrid;
 class DataNavigator;
@@ -188,7 +189,8 @@ private:
     void buildWindow();
     QWidget *buildDetailPanel();
     void bindControls();
-    void AddAppNodes(const QString &parentCode, QTreeWidgetItem *parentNode);
+    void AddAppNodes(const CatalogTree &tree, const QString &parentCode,
+                     QTreeWidgetItem *parentNode);
     int nodeKind(const QTreeWidgetItem *node) const;
     bool levelLimited(const QString &title) const;
     void reopenQuery();

@@ -317,6 +317,22 @@ QString catalogText(const QSqlQuery &q, const QSqlRecord &r, const char *name)
     const int i = r.indexOf(QString::fromLatin1(name));
     return i < 0 ? QString() : q.value(i).toString();
 }
+
+CatalogNode catalogNode(const QSqlQuery &q, const QSqlRecord &r)
+{
+    CatalogNode row;
+    row.id = q.value(r.indexOf(QStringLiteral("id")));
+    row.parent = catalogText(q, r, "parent");
+    row.child = catalogText(q, r, "child");
+    row.title = catalogText(q, r, "AppTitle").trimmed();
+    row.firstTable = catalogText(q, r, "FirstTable").trimmed();
+    row.flag = catalogText(q, r, "Flag").trimmed();
+    row.owner = catalogText(q, r, "Owner").trimmed();
+    const QVariant share = q.value(r.indexOf(QStringLiteral("ShareFlag")));
+    row.shared = !share.isNull() && share.toInt() != 0;
+    row.exeFileName = catalogText(q, r, "ExeFileName");
+    return row;
+}
 } // namespace
 
 QList<CatalogNode> CatalogChildren(const QString &parent)
@@ -327,19 +343,27 @@ QList<CatalogNode> CatalogChildren(const QString &parent)
                           {{QStringLiteral(":hostid"), parent}});
     QList<CatalogNode> rows;
     const QSqlRecord r = q.record();
-    while (q.next()) {
-        CatalogNode row;
-        row.id = q.value(r.indexOf(QStringLiteral("id")));
-        row.parent = catalogText(q, r, "parent");
-        row.child = catalogText(q, r, "child");
-        row.title = catalogText(q, r, "AppTitle").trimmed();
-        row.firstTable = catalogText(q, r, "FirstTable").trimmed();
-        row.flag = catalogText(q, r, "Flag").trimmed();
-        row.owner = catalogText(q, r, "Owner").trimmed();
-        const QVariant share = q.value(r.indexOf(QStringLiteral("ShareFlag")));
-        row.shared = !share.isNull() && share.toInt() != 0;
-        row.exeFileName = catalogText(q, r, "ExeFileName");
-        rows << row;
-    }
+    while (q.next())
+        rows << catalogNode(q, r);
     return rows;
+}
+
+// Codes compare as the catalogue's column does: without case.
+CatalogTree::CatalogTree()
+{
+    QSqlQuery q = Db::run(Db::shared(),
+                          QStringLiteral("Select * from usys_system order by dispid"), {});
+    const QSqlRecord r = q.record();
+    while (q.next()) {
+        CatalogNode row = catalogNode(q, r);
+        if (row.parent.isNull())   // no parent code: under no node, as the statement says
+            continue;
+        const QString key = row.parent.toLower();
+        m_children[key] << std::move(row);
+    }
+}
+
+QList<CatalogNode> CatalogTree::children(const QString &parent) const
+{
+    return m_children.value(parent.toLower());
 }

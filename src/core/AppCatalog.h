@@ -4,6 +4,7 @@
 
 #include "core/NameValueList.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -59,6 +60,17 @@ struct CatalogNode {
 // run its own queries between them. A walk visits each code once: a catalogue whose codes lead
 // back to an ancestor would otherwise be walked without end.
 QList<CatalogNode> CatalogChildren(const QString &parent);
+// The whole catalogue read in one statement, its rows grouped by parent code in display
+// order: a walk over the tree asks it for each node's children instead of the database.
+class CatalogTree
+{
+public:
+    CatalogTree();
+    QList<CatalogNode> children(const QString &parent) const;
+
+private:
+    QHash<QString, QList<CatalogNode>> m_children;   // by the parent code without case
+};
 
 // Whether the current application (CurAppTitle) is owned by the owner.
 bool AppTitleExists(const QString &Owner);

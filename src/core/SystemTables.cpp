@@ -152,6 +152,9 @@ QList<TableDef> buildDefs()
         text("DeptidName", 30, FullLib | Upg),
         text("GroupField", 50, Upg),
     });
+    // The navigator and the dictionary find a node's children by their parent code.
+    defs.last().indexes << IndexDef{QStringLiteral("usys_system_parent"),
+                                    {QStringLiteral("parent")}};
     defs << table("USYS_USERS", {
         ident("id", FullFirst),
         text("uid", 16, FullFirst),

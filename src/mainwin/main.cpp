@@ -675,8 +675,6 @@ void TfrmMain::FormCreate()
     ImageList7 = MainImageList(7);
 
     // 1.
-    ColorDialog1 = new QColorDialog(this);
-    ColorDialog1->setCurrentColor(VclColor(0xCC5E2E));
     CurUserLevel = 3;
     OpenFileKind = -1;
     const QStringList args = ProgramArguments();
@@ -718,9 +716,8 @@ void TfrmMain::FormCreate()
     // The clock ticks once a second; a millisecond tick with nothing to do only kept a core busy.
     Timer1->setInterval(1000);
     Timer2 = new QTimer(this);
-    // Both timers tick with nothing to do: the clock and the message poll are not kept.
-    connect(Timer1, &QTimer::timeout, this, [] {});
-    connect(Timer2, &QTimer::timeout, this, [] {});
+    // The clock and the message poll are not kept, so both timers have nothing to do: they
+    // stay stopped, since a tick with no work still wakes the program every second.
 
     // 4. Reduced desktop.
     if (!FullDesktop) {

@@ -412,7 +412,8 @@ private:
     QLabel *Image01 = nullptr;
     QLabel *Image = nullptr;
     std::unique_ptr<MusicPlayer> MediaPlayer1;
-    QColorDialog *ColorDialog1 = nullptr;
+    QColorDialog *ColorDialog1 = nullptr;   // built on first use: see colorDialog()
+    QColorDialog &colorDialog();
     DataSet *Table1 = nullptr;
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;

@@ -132,14 +132,14 @@ void TfrmMain::RemovePictExecute()
 
 void TfrmMain::BGColorExecute()
 {
-    const QColor before = ColorDialog1->currentColor();
-    ColorDialog1->setCurrentColor(
-        VclColor(iniRead(*ProgramIni2, Ini::BackgroundColor, Ini::clBtnFace)));
-    QColor chosen = ColorDialog1->currentColor();
-    if (Modal::exec(*ColorDialog1) == QDialog::Accepted)
-        chosen = ColorDialog1->currentColor();
+    QColorDialog &dialog = colorDialog();
+    const QColor before = dialog.currentColor();
+    dialog.setCurrentColor(VclColor(iniRead(*ProgramIni2, Ini::BackgroundColor, Ini::clBtnFace)));
+    QColor chosen = dialog.currentColor();
+    if (Modal::exec(dialog) == QDialog::Accepted)
+        chosen = dialog.currentColor();
     else
-        ColorDialog1->setCurrentColor(before);
+        dialog.setCurrentColor(before);
     iniWrite(*ProgramIni2, Ini::BackgroundColor, ColorToVcl(chosen));
     if (iniRead(*ProgramIni2, Ini::BackgroundPict, QString()).isEmpty())
         applyBackground();

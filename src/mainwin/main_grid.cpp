@@ -93,6 +93,7 @@ void alternateHint(QAction *a, const QString &first, const QString &second)
 
 const QColor BarGradientStart = VclColor(0x9F4406);
 const QColor BarGradientEnd = VclColor(0xCC5E2E);
+const QColor OutlookStartColor = VclColor(0xCC5E2E);   // the colour dialog's first colour
 
 } // namespace
 
@@ -409,13 +410,23 @@ void TfrmMain::SystemSetExecute()
 void TfrmMain::Panel9Click()
 {
     // The colour is taken whether or not the dialog was confirmed.
-    Modal::exec(*ColorDialog1);
+    Modal::exec(colorDialog());
     ApplyOutlookColors();
+}
+
+// Built when first asked for: building it was the largest part of the window's start.
+QColorDialog &TfrmMain::colorDialog()
+{
+    if (!ColorDialog1) {
+        ColorDialog1 = new QColorDialog(this);
+        ColorDialog1->setCurrentColor(OutlookStartColor);
+    }
+    return *ColorDialog1;
 }
 
 void TfrmMain::ApplyOutlookColors()
 {
-    const QColor c = ColorDialog1->currentColor();
+    const QColor c = outlookColor();
     mxOutlookBarPro->setButtonUpGradient(BarGradientStart, c);
     mxOutlookBarPro->setButtonFocusedGradient(c, BarGradientEnd);
     for (OutlookHeader *h : mxOutlookBarPro->headers()) {
@@ -426,7 +437,10 @@ void TfrmMain::ApplyOutlookColors()
     mxOutlookBarPro->refreshLook();
 }
 
-QColor TfrmMain::outlookColor() const { return ColorDialog1->currentColor(); }
+QColor TfrmMain::outlookColor() const
+{
+    return ColorDialog1 ? ColorDialog1->currentColor() : OutlookStartColor;
+}
 
 void TfrmMain::DefaultOutlookColors()
 {

@@ -44,7 +44,6 @@ void TfrmMain::MenuItemClick(QAction *item)
 
     // 4.
     if (image == 5) {
-        Timer1->stop();
         CurAppTitle = CutTrailingBytes(CurAppTitle, 4);
         if (const std::optional<AppRecord> app = FindAppRecord(CurAppTitle)) {
             CurModule = *app;
@@ -53,13 +52,10 @@ void TfrmMain::MenuItemClick(QAction *item)
             Msg::show(QStringLiteral("程序不存在，或打开错误！"), QStringLiteral("系统提示"),
                       Msg::Icon::Error, Msg::Ok);
         }
-        Timer1->start();
         return;
     }
     if (image == 6 || image == 7) {
-        Timer1->stop();
         CurAppTitle = CutTrailingBytes(CurAppTitle, image == 6 ? 4 : 6);
-        Timer1->start();
         return;
     }
     std::optional<AppRecord> row;

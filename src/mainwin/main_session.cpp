@@ -281,11 +281,8 @@ void TfrmMain::ReLoginExecute()
         btnSize->setVisible(true);
 
         LoggedIn = true;
-        Timer1->start();
-        Timer2->start();
         WriteLog(QStringLiteral("进入"), QString());
         SetOnline();
-        Timer2->setInterval(1000);
 
         Panel_wait->hide();
         setEnabled(QStringLiteral("OpenDB"), false);

@@ -110,8 +110,11 @@ QString PosGoodsSql(int warehouseId, const QString &typed, QVariantMap *params)
     params->insert(QStringLiteral("hosttoday"), OnOfferDay());
     const QString t = typed.trimmed();
     if (!t.isEmpty()) {
-        sql += QStringLiteral(" and (lower(a.id) like :p escape '!'"
-                              " or lower(a.jm) like :p1 escape '!')");
+        // Both columns compare without case by themselves. The code as the column stands
+        // lets the library read the range of its key; the short name has no order to use,
+        // and apart from the code its scan stays cheap.
+        sql += QStringLiteral(" and a.id in (select id from spxx where id like :p escape '!'"
+                              " union select id from spxx where jm like :p1 escape '!')");
         const QString contains = ContainsPattern(t);
         // The code from its start: the same escaped pattern without its leading "%".
         params->insert(QStringLiteral("p"), contains.mid(1));

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void writeLogFailures();
     void treeRows_data() { kinds(); }
     void treeRows();
+    void catalogueTree_data() { kinds(); }
+    void catalogueTree();
     void nextChildCode_data();
     void nextChildCode();
     void catalogueLookups_data() { kinds(); }
@@ -240,6 +242,30 @@ void TestAppCatalog::treeRows()
     // A failed statement reaches the caller.
     QVERIFY(exec(QStringLiteral("drop table usys_system")));
     QVERIFY_THROWS_EXCEPTION(DbError, AddTreeNode(QStringLiteral("0")));
+}
+
+// The catalogue read once answers each node's children as the statement per node does: codes
+// without case, in display order, nothing for a row without a parent code.
+void TestAppCatalog::catalogueTree()
+{
+    OPEN_SYSTEM();
+    const QString cols = QStringLiteral("Parent, child, dispid, ShareFlag");
+    QVERIFY(addApp("组乙", "", {"0", "a2", 2, 0}, cols));
+    QVERIFY(addApp("组甲", "", {"0", "A1", 1, 1}, cols));
+    QVERIFY(addApp("应用", "0", {"a1", "b1", 5, QVariant()}, cols));
+    QVERIFY(addApp("报表", "3", {"A1", "b2", 4, 0}, cols));
+    QVERIFY(addApp("无主", "0", {QVariant(), "c1", 9, 0}, cols));
+    const auto names = [](const QList<CatalogNode> &rows) {
+        QStringList out;
+        for (const CatalogNode &r : rows)
+            out << r.title + u'/' + r.child + u'/' + (r.shared ? u'1' : u'0');
+        return out;
+    };
+    const CatalogTree tree;
+    for (const char *code : {"0", "A1", "a1", "a2", "b1", "", "zz"})
+        QCOMPARE(names(tree.children(code)), names(CatalogChildren(code)));
+    QCOMPARE(names(tree.children("a1")), QStringList({"报表/b2/0", "应用/b1/0"}));
+    QCOMPARE(names(tree.children("0")), QStringList({"组甲/A1/1", "组乙/a2/0"}));
 }
 
 void TestAppCatalog::nextChildCode_data()

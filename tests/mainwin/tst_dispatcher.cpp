@@ -347,7 +347,8 @@ void TestDispatcher::menuItems()
     // The data window's "统计" item: the statistics of its module.
     w.MenuItemClick(menuItem(&w, "商品资料统计", 5));
     QCOMPARE(s.wizard, QStringList{"商品资料"});
-    QVERIFY(peek(w).Timer1()->isActive());
+    // The clock has no work: it never ticks while the program is idle.
+    QVERIFY(!peek(w).Timer1()->isActive());
     // "列表" and "代码表" items open nothing.
     w.MenuItemClick(menuItem(&w, "商品资料列表", 6));
     w.MenuItemClick(menuItem(&w, "商品资料代码表", 7));

@@ -644,6 +644,70 @@ private Q_SLOTS:
         QCOMPARE(ds.recordCount(), 100000);
     }
 
+    // Adding to a large set reads none of the rows not yet shown: the new record comes after
+    // them, stays there as they are read (also when another copy deleted some meanwhile),
+    // and a cancelled one leaves no trace. Both ways of paging: table order and a sort.
+    void addingToALargeSetReadsNothing_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("table order") << "select * from big";
+        QTest::newRow("sorted") << "select * from big order by n, id";
+    }
+    void addingToALargeSetReadsNothing()
+    {
+        QFETCH(QString, sql);
+        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
+                   " insert into big select i, i % 7, 'r' || i from k");
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(m_env->path("t.db"));
+        QVERIFY(other.open());
+        {
+            DataSet ds(*m_conn);
+            ds.setSql(sql);
+            ds.open();
+            const int id = ds.fieldIndex("id");
+            QVERIFY(ds.append());
+            ds.cancel();
+            QCOMPARE(ds.recordCount(), 3000);
+            QCOMPARE(ds.recNo(), 1);
+
+            QVERIFY(ds.append());
+            QCOMPARE(ds.recordCount(), 3001);
+            QCOMPARE(ds.recNo(), 3001);
+            ds.fieldByName("id")->setAsInteger(9001);
+            ds.fieldByName("n")->setAsInteger(-1);
+            QVERIFY(ds.post());
+            QCOMPARE(ds.fieldByName("mc")->asString(), QString());
+            // A record inserted before the added one joins it after the unread rows.
+            QVERIFY(ds.insert());
+            QCOMPARE(ds.recNo(), 3001);
+            ds.fieldByName("id")->setAsInteger(9000);
+            QVERIFY(ds.post());
+            QVERIFY(ds.fetchedRows() < 1000);
+            QCOMPARE(ds.cellValue(3001, id).toInt(), 9001);
+            QVERIFY(ds.next());
+            QCOMPARE(ds.fieldByName("id")->asInteger(), 9001);
+
+            exec(other, "delete from big where id in (2500, 2501)");
+            ds.fetchAll();
+            QCOMPARE(ds.recordCount(), 3000);
+            QCOMPARE(ds.recNo(), 3000);
+            QCOMPARE(ds.fieldByName("id")->asInteger(), 9001);
+            QCOMPARE(ds.cellValue(2998, id).toInt(), 9000);
+            QVERIFY(ds.deleteRecord());
+            QCOMPARE(ds.recordCount(), 2999);
+            QCOMPARE(ds.fieldByName("id")->asInteger(), 9000);
+        }
+        QSqlQuery check(other);
+        QVERIFY(check.exec("select count(*) from big where id >= 9000") && check.next());
+        QCOMPARE(check.value(0).toInt(), 1);
+        check.finish();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other");
+    }
+
     // Two copies of the program on one library in WAL mode. A set that stays open between user
     // actions holds no statement, so it never keeps an old snapshot: the other copy's writes
     // show in the rows read next, and this copy's own saves go through.

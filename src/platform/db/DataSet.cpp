@@ -309,7 +309,7 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     // The statement as described is the one read when nothing is added to it: its compiled
     // form serves once.
     std::shared_ptr<void> compiled = std::exchange(m_compiled, {});
-    std::vector<Row> rows;
+    std::deque<Row> rows;
     std::vector<qint64> ids;
     qint64 lastRowid = 0;
     size_t count = 0;
@@ -345,6 +345,7 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
         readRows(sql, extra, compiled, [&](Row &&r) { rows.push_back(std::move(r)); });
     }
     m_rows = std::move(rows);
+    m_tail.clear();
     m_pendingIds = std::move(ids);
     m_nextPending = 0;
     m_pageRows = 0;
@@ -382,6 +383,7 @@ void DataSet::open()
         // A filter that no longer fits the statement must not hide the rows for good: the
         // set opens unfiltered and the caller hears why.
         m_rows.clear();
+        m_tail.clear();
         m_pendingIds.clear();
         m_byRowid = false;
         m_fields.clear();
@@ -412,6 +414,7 @@ void DataSet::close()
     if (!runEvent(BeforeClose))
         return;
     m_rows.clear();
+    m_tail.clear();
     m_pendingIds.clear();
     m_nextPending = 0;
     m_byRowid = false;
@@ -426,6 +429,8 @@ void DataSet::close()
     m_allFetched = true;
     m_refreshQuery.reset();
     m_refreshSql.clear();
+    m_writeQuery.reset();
+    m_writeSql.clear();
     m_driver.clear();
     Q_EMIT fieldsChanged();
     notifyAll();
@@ -484,15 +489,47 @@ bool DataSet::ensureRow(int row) const
         return false;
     if (row < int(m_rows.size()))
         return true;
+    if (!m_tail.empty() && row >= tailStart())
+        return row < tailStart() + int(m_tail.size());
     fetchMore(row + 1);
     return row < int(m_rows.size());
+}
+
+size_t DataSet::unreadRows() const
+{
+    if (m_allFetched)
+        return 0;
+    return m_byRowid ? m_unreadRows : m_pendingIds.size() - m_nextPending;
+}
+
+DataSet::Row &DataSet::rowAt(int row) const
+{
+    return row < int(m_rows.size()) ? m_rows[size_t(row)] : m_tail[size_t(row - tailStart())];
+}
+
+void DataSet::insertRowAt(int at, Row &&r)
+{
+    if (!m_allFetched && at >= tailStart())
+        m_tail.insert(m_tail.begin() + (at - tailStart()), std::move(r));
+    else
+        m_rows.insert(m_rows.begin() + at, std::move(r));
+}
+
+void DataSet::eraseRowAt(int at)
+{
+    if (at < int(m_rows.size()))
+        m_rows.erase(m_rows.begin() + at);
+    else
+        m_tail.erase(m_tail.begin() + (at - tailStart()));
 }
 
 void DataSet::fetchMore(int upTo) const
 {
     while (!m_allFetched && int(m_rows.size()) < upTo) {
+        const int tailWas = tailStart();
         if (!sameConnection()) {
             m_allFetched = true;
+            joinTail(tailWas);
             break;
         }
         m_pageRows = m_pageRows == 0 ? FirstPageRows : qMin(m_pageRows * 2, MaxPageRows);
@@ -513,7 +550,26 @@ void DataSet::fetchMore(int upTo) const
             m_unreadRows = 0;
             m_allFetched = true;
         }
+        joinTail(tailWas);
     }
+}
+
+// Rows that others deleted since the open move the added rows up; once every row is read the
+// added ones follow them in m_rows.
+void DataSet::joinTail(int tailWas) const
+{
+    if (m_tail.empty())
+        return;
+    const int shift = tailStart() - tailWas;
+    if (m_cur >= tailWas)
+        m_cur += shift;
+    if (m_insertReturn >= tailWas)
+        m_insertReturn += shift;
+    if (!m_allFetched)
+        return;
+    m_rows.insert(m_rows.end(), std::make_move_iterator(m_tail.begin()),
+                  std::make_move_iterator(m_tail.end()));
+    m_tail.clear();
 }
 
 // Reads up to `take` rows; false when the set has no more.
@@ -573,9 +629,7 @@ int DataSet::recordCount() const
 {
     if (!active())
         return 0;
-    if (m_byRowid)
-        return int(m_rows.size() + m_unreadRows);
-    return int(m_rows.size() + (m_pendingIds.size() - m_nextPending));
+    return int(m_rows.size() + unreadRows() + m_tail.size());
 }
 
 bool DataSet::isEmpty() const
@@ -693,7 +747,7 @@ QVariant DataSet::cellValue(int row, int fieldIndex) const
         return FieldValue::fromStorage(f->m_kind, m_buffer.at(fieldIndex));
     if (!ensureRow(row))
         return {};
-    return FieldValue::fromStorage(f->m_kind, m_rows[row].values.at(fieldIndex));
+    return FieldValue::fromStorage(f->m_kind, rowAt(row).values.at(fieldIndex));
 }
 
 QString DataSet::cellText(int row, int fieldIndex) const
@@ -981,8 +1035,8 @@ bool DataSet::append()
     checkWritable();
     if (!checkBrowseMode())
         return false;
-    fetchAll();
-    return beginInsert(int(m_rows.size()));
+    // Added after the unread rows, which stay unread: adding to a large set costs no reading.
+    return beginInsert(recordCount());
 }
 
 bool DataSet::insert()
@@ -990,7 +1044,6 @@ bool DataSet::insert()
     checkWritable();
     if (!checkBrowseMode())
         return false;
-    fetchAll();
     return beginInsert(m_cur < 0 ? 0 : m_cur);
 }
 
@@ -1002,10 +1055,10 @@ bool DataSet::beginInsert(int at)
     Row r;
     for (int i = 0; i < m_dataColumns; ++i)
         r.values.append(QVariant());
-    m_rows.insert(m_rows.begin() + at, std::move(r));
+    m_buffer = r.values;
+    insertRowAt(at, std::move(r));
     m_insertReturn = returnTo;
     m_cur = at;
-    m_buffer = m_rows[at].values;
     m_changed = QList<bool>(m_dataColumns, false);
     m_modified = false;
     m_state = DataSetState::Insert;
@@ -1039,13 +1092,13 @@ bool DataSet::beginInsert(int at)
 void DataSet::dropInsertedRow()
 {
     const int at = m_cur;
-    m_rows.erase(m_rows.begin() + at);
+    eraseRowAt(at);
     m_buffer.clear();
     m_modified = false;
     m_state = DataSetState::Browse;
     m_cur = m_insertReturn;
-    if (m_cur >= int(m_rows.size()))
-        m_cur = int(m_rows.size()) - 1;
+    if (m_cur >= recordCount())
+        m_cur = recordCount() - 1;
     if (m_disableCount == 0) {
         Q_EMIT rowRemoved(at);
         Q_EMIT stateChanged(m_state);
@@ -1063,7 +1116,7 @@ bool DataSet::edit()
         return insert();
     if (!runEvent(BeforeEdit))
         return false;
-    m_buffer = m_rows[m_cur].values;
+    m_buffer = rowAt(m_cur).values;
     m_changed = QList<bool>(m_dataColumns, false);
     m_modified = false;
     setState(DataSetState::Edit);
@@ -1149,11 +1202,12 @@ bool DataSet::deleteRecord()
         if (m_disableCount == 0)
             Q_EMIT stateChanged(m_state);
     }
-    m_rows.erase(m_rows.begin() + row);
-    if (m_cur >= int(m_rows.size()))
-        m_cur = int(m_rows.size()) - 1;
-    m_eof = m_rows.empty() || m_cur == int(m_rows.size()) - 1 ? m_rows.empty() : false;
-    m_bof = m_rows.empty();
+    eraseRowAt(row);
+    const int count = recordCount();
+    if (m_cur >= count)
+        m_cur = count - 1;
+    m_eof = count == 0;
+    m_bof = count == 0;
     if (m_disableCount == 0) {
         Q_EMIT rowRemoved(row);
         Q_EMIT dataChanged();
@@ -1192,7 +1246,7 @@ const DataSetBackend &DataSet::backend() const
 
 QString DataSet::identityWhere(int row, QVariantList &binds) const
 {
-    const Row &r = m_rows[row];
+    const Row &r = rowAt(row);
     if (m_hasRowid && r.rowid.isValid()) {
         binds << r.rowid;
         return QStringLiteral("rowid = ?");
@@ -1264,7 +1318,7 @@ void DataSet::writeUpdate()
         const Field *f = m_fields[i].get();
         if (!m_changed.value(i) || f->m_origin.isEmpty())
             continue;
-        if (sameValue(FieldValue::fromStorage(f->m_kind, m_rows[m_cur].values.at(i)),
+        if (sameValue(FieldValue::fromStorage(f->m_kind, rowAt(m_cur).values.at(i)),
                       FieldValue::fromStorage(f->m_kind, m_buffer.at(i))))
             continue;
         sets << quoteSqlName(f->m_origin) + QStringLiteral(" = ?");
@@ -1276,22 +1330,25 @@ void DataSet::writeUpdate()
     }
     QVariantList whereBinds;
     const QString where = identityWhere(m_cur, whereBinds);
-    const bool byKey = (m_hasRowid && m_rows[m_cur].rowid.isValid()) || where.count(u'?') == m_pk.size();
+    const bool byKey = (m_hasRowid && rowAt(m_cur).rowid.isValid()) || where.count(u'?') == m_pk.size();
     if (!byKey || m_pk.isEmpty())
         checkOneRow(db(), m_table, where, whereBinds);
-    QSqlQuery q(db());
-    if (!q.prepare(QStringLiteral("update ") + quoteSqlName(m_table) + QStringLiteral(" set ")
-                   + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ") + where))
-        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+    QSqlQuery &q = writeStatement(QStringLiteral("update ") + quoteSqlName(m_table)
+                                      + QStringLiteral(" set ") + sets.join(QStringLiteral(", "))
+                                      + QStringLiteral(" where ") + where,
+                                  QStringLiteral("保存失败"));
+    int at = 0;
     for (const QVariant &b : binds)
-        q.addBindValue(b);
+        q.bindValue(at++, b);
     for (const QVariant &b : whereBinds)
-        q.addBindValue(b);
+        q.bindValue(at++, b);
     if (!q.exec())
         throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
-    if (q.numRowsAffected() == 0)
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
-    Row &r = m_rows[m_cur];
+    Row &r = rowAt(m_cur);
     for (int i : changedCols)
         r.values[i] = toStorage(i, m_buffer.at(i));
     for (int i = 0; i < m_dataColumns; ++i) {
@@ -1322,8 +1379,21 @@ void DataSet::writeInsert()
         sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") values (")
             + marks.join(QStringLiteral(", ")) + u')';
     QSqlRecord stored;
-    const QVariant rowid = backend().insert(*m_conn, sql, binds, &stored);
-    Row &r = m_rows[m_cur];
+    QVariant rowid;
+    if (sameConnection() && backend().keepsPreparedStatements()) {
+        // Where statements are kept, an import adding row after row compiles its insert once.
+        QSqlQuery &q = writeStatement(sql, QStringLiteral("保存失败"));
+        int at = 0;
+        for (const QVariant &b : binds)
+            q.bindValue(at++, b);
+        if (!q.exec())
+            throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+        rowid = q.lastInsertId();
+        q.finish();
+    } else {
+        rowid = backend().insert(*m_conn, sql, binds, &stored);
+    }
+    Row &r = rowAt(m_cur);
     for (int i = 0; i < m_dataColumns; ++i)
         r.values[i] = toStorage(i, m_buffer.at(i));
     for (int i = 0; i < m_dataColumns; ++i) {
@@ -1382,7 +1452,7 @@ void DataSet::readRefreshedRow(QSqlQuery &q, int row)
 {
     if (!q.next())
         return;
-    Row &r = m_rows[row];
+    Row &r = rowAt(row);
     for (int i = 0; i < m_dataColumns; ++i)
         r.values[i] = q.value(i + 1);
 }
@@ -1391,19 +1461,37 @@ void DataSet::writeDelete(int row)
 {
     QVariantList binds;
     const QString where = identityWhere(row, binds);
-    const bool byRowid = m_hasRowid && m_rows[row].rowid.isValid();
+    const bool byRowid = m_hasRowid && rowAt(row).rowid.isValid();
     if (!byRowid)
         checkOneRow(db(), m_table, where, binds);
-    QSqlQuery q(db());
-    if (!q.prepare(QStringLiteral("delete from ") + quoteSqlName(m_table)
-                   + QStringLiteral(" where ") + where))
-        throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
+    QSqlQuery &q = writeStatement(QStringLiteral("delete from ") + quoteSqlName(m_table)
+                                      + QStringLiteral(" where ") + where,
+                                  QStringLiteral("删除失败"));
+    int at = 0;
     for (const QVariant &b : binds)
-        q.addBindValue(b);
+        q.bindValue(at++, b);
     if (!q.exec())
         throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
-    if (q.numRowsAffected() == 0)
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除，无法再删除"));
+}
+
+QSqlQuery &DataSet::writeStatement(const QString &sql, const QString &failure)
+{
+    const bool reuse = sameConnection() && backend().keepsPreparedStatements();
+    if (reuse && m_writeQuery && m_writeSql == sql && m_writeQuery->driver() == m_driver.data())
+        return *m_writeQuery;
+    m_writeQuery.reset();
+    m_writeSql.clear();
+    auto q = std::make_unique<QSqlQuery>(db());
+    if (!q->prepare(sql))
+        throw DataSetError(q->lastError(), failure);
+    m_writeQuery = std::move(q);
+    if (reuse)
+        m_writeSql = sql;
+    return *m_writeQuery;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1413,7 +1501,7 @@ QVariant DataSet::rowKey(int row) const
 {
     if (!ensureRow(row))
         return {};
-    const Row &r = m_rows[row];
+    const Row &r = rowAt(row);
     if (m_hasRowid && r.rowid.isValid())
         return r.rowid;
     QVariantList key;
@@ -1585,7 +1673,7 @@ bool DataSet::Locate(const QString &keyFields, const QVariant &values, LocateOpt
         if (matches(r)) {
             if (!checkBrowseMode())
                 return false;
-            if (r >= int(m_rows.size()) || !matches(r))
+            if (r >= recordCount() || !matches(r))
                 return Locate(keyFields, values, options);
             if (!moveTo(r, r > m_cur))
                 return false;

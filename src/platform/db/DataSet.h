@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -239,6 +240,12 @@ private:
     void checkActive() const;
     void checkWritable() const;
     bool ensureRow(int row) const;   // fetches until the row exists
+    size_t unreadRows() const;
+    int tailStart() const { return int(m_rows.size() + unreadRows()); }
+    Row &rowAt(int row) const;
+    void insertRowAt(int at, Row &&r);
+    void eraseRowAt(int at);
+    void joinTail(int tailWas) const;
     void fetchMore(int upTo) const;
     QString baseSql() const;
     QString effectiveSql(const QString &filterSql, const QString &orderSql) const;
@@ -283,6 +290,11 @@ private:
     // driver stay the same: preparing it for every row was most of the cost of an import.
     std::unique_ptr<QSqlQuery> m_refreshQuery;
     QString m_refreshSql;
+    // The last update or delete of one row, kept the same way: a command over every row of
+    // the set runs one statement, not one compile per row.
+    std::unique_ptr<QSqlQuery> m_writeQuery;
+    QString m_writeSql;
+    QSqlQuery &writeStatement(const QString &sql, const QString &failure);
     std::shared_ptr<void> m_compiled;   // the describe step's statement, until the rows are read
     QString m_sql;
     QString m_table;
@@ -299,7 +311,12 @@ private:
     std::vector<std::pair<QString, std::pair<FieldKind, CalcHandler>>> m_calcDefs;
     QList<QPair<QString, TextHandler>> m_textHandlers;
 
-    mutable std::vector<Row> m_rows;
+    // A deque: growing never copies the rows read so far, and emptying a set from its first
+    // row costs nothing per row.
+    mutable std::deque<Row> m_rows;
+    // Rows added while rows of the set were still unread: they follow the unread ones, so
+    // that adding to a large set reads nothing, and join m_rows once every row is read.
+    mutable std::vector<Row> m_tail;
     mutable std::vector<qint64> m_pendingIds;   // rows of this opening not read yet, in order
     mutable size_t m_nextPending = 0;
     // Paging in row id order: rows after m_afterRowid up to m_lastRowid, counted at open
@@ -310,14 +327,14 @@ private:
     mutable size_t m_unreadRows = 0;
     mutable size_t m_pageRows = 0;              // rows the next page reads at least
     mutable bool m_allFetched = true;
-    int m_cur = -1;
+    mutable int m_cur = -1;   // moved by reading when rows before an added one vanished
     bool m_bof = true;
     bool m_eof = true;
     DataSetState m_state = DataSetState::Inactive;
     bool m_modified = false;
     bool m_inNewRecord = false;
     QVariantList m_buffer;
-    int m_insertReturn = -1;
+    mutable int m_insertReturn = -1;
     quint64 m_generation = 0;
     static quint64 s_generations;
 

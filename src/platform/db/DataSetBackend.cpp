@@ -309,9 +309,10 @@ public:
                         sqlite3_column_bytes(stmt, i))));
                     break;
                 default: {
-                    const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(stmt, i));
-                    values.append(QVariant(QString(reinterpret_cast<const QChar *>(text),
-                                                   sqlite3_column_bytes16(stmt, i) / 2)));
+                    // The stored UTF-8 converted by Qt: asking SQLite for UTF-16 costs it an
+                    // allocation and a slower conversion of every text cell.
+                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+                    values.append(QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i))));
                     break;
                 }
                 }
