@@ -7,13 +7,18 @@
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
 #include "core/Login.h"
+#include "apps/Template.h"
 #include "grid/GridInstall.h"
+#include "grid/calcfield.h"
+#include "grid/dbgrid.h"
+#include "grid/relation.h"
 #include "mainwin/MainInstall.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
 #include "shop/ShopWindows.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
@@ -27,6 +32,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -225,6 +232,8 @@ public:
     // The resource tree brought to the front through 文件 → 树型窗口.
     bool showResourceTree()
     {
+        if (paneInFront() == tree("TreeView1"))
+            return true;
         return pickFileItem(QStringLiteral("树型窗口")) && paneInFront() == tree("TreeView1");
     }
 };
@@ -245,6 +254,7 @@ class TestPlatformRoad : public QObject
 
 private Q_SLOTS:
     void firstApplication();
+    void definitionsOfAGridApplication();
 };
 
 // Login without choosing, the library's tables, a table application and a data form made over
@@ -326,6 +336,80 @@ void TestPlatformRoad::firstApplication()
     QVERIFY(frmDBGrid);
     QCOMPARE(frmDBGrid->moduleTitle(), grid);
     QVERIFY(road.script.failures().isEmpty());
+}
+
+// On a table application: 计算字段 from the grid window's 设置 menu, 主子表 from the grid tool
+// bar, 模板定义 from the 系统 menu.
+void TestPlatformRoad::definitionsOfAGridApplication()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QVERIFY(road.pickTable(QStringLiteral("spxx")));
+    road.closeWindows();
+    QVERIFY(road.showResourceTree());
+    QTreeWidget *resources = road.tree("TreeView1");
+    QVERIFY(road.treeMenu(resources->topLevelItem(0), QStringLiteral("新建应用"),
+                          QStringLiteral("表格应用(&G)...")));
+    auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(grid);
+
+    // A calculated column: the margin of each goods.
+    road.script.on<TfrmCalc>("define the column", [](TfrmCalc *d) {
+        d->Edit3->setText(QStringLiteral("毛利"));
+        d->Edit2->setText(QStringLiteral("sj - jj"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    auto *setMenu = grid->findChild<QMenu *>(QStringLiteral("PopupMenuSet"));
+    QVERIFY(setMenu);
+    QAction *calc = Road::item(setMenu, QStringLiteral("计算字段"));
+    QVERIFY(calc);
+    calc->trigger();
+    QVERIFY2(road.script.finished(), qPrintable(road.script.failures().join(';')));
+    DataGrid *cells = grid->grid();
+    int column = -1;
+    for (int c = 0; c < cells->columnCount(); ++c)
+        if (cells->column(c).title == u"毛利")
+            column = c;
+    QVERIFY(column >= 0);
+    DataSet *ds = grid->currentDataSet();
+    ds->first();
+    const double margin = ds->fieldByName(QStringLiteral("sj"))->asFloat()
+                          - ds->fieldByName(QStringLiteral("jj"))->asFloat();
+    QCOMPARE(cells->cellText(0, column).toDouble(), margin);
+    // The definition is the view's: the window opened again shows it.
+    road.closeWindows();
+    QVERIFY(road.showResourceTree());
+    Road::doubleClick(resources, Road::node(resources, QStringLiteral("创建数据窗口")));
+    grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(grid);
+    bool shown = false;
+    for (int c = 0; c < grid->grid()->columnCount(); ++c)
+        shown = shown || grid->grid()->column(c).title == u"毛利";
+    QVERIFY(shown);
+
+    // 主子表 on the grid tool bar.
+    bool relation = false;
+    road.script.on<TfrmRelation>("the master/detail definition", [&relation](TfrmRelation *d) {
+        relation = true;
+        d->reject();
+    });
+    auto *bar = road.main->findChild<QToolBar *>(QStringLiteral("ActionToolBar2"));
+    QVERIFY(bar->isVisible());
+    auto *button = qobject_cast<QToolButton *>(
+        bar->widgetForAction(road.main->action(QStringLiteral("Relation"))));
+    QVERIFY(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY2(relation, qPrintable(road.script.failures().join(';')));
+
+    // 模板定义 in the administrator's 系统 menu.
+    bool templates = false;
+    road.script.on<TfrmTemplate>("the template definitions", [&templates](TfrmTemplate *d) {
+        templates = true;
+        d->reject();
+    });
+    QVERIFY(road.pickSystemItem(QStringLiteral("模板定义(&M)...")));
+    QVERIFY2(templates, qPrintable(road.script.failures().join(';')));
 }
 
 QTEST_MAIN(TestPlatformRoad)
