@@ -335,6 +335,7 @@ void TestPlatformRoad::firstApplication()
     Road::doubleClick(road.tree("TreeView1"), gridNode);
     QVERIFY(frmDBGrid);
     QCOMPARE(frmDBGrid->moduleTitle(), grid);
+
     QVERIFY(road.script.failures().isEmpty());
 }
 
