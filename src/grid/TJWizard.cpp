@@ -70,6 +70,9 @@ const QString Caption = QStringLiteral("系统提示");
 const QString WidthSection = QStringLiteral("统计列表宽度");
 const QString ChartWarning = QStringLiteral("当前的结果不能做统计图表,请重新选择统计条件!");
 constexpr int MaxChartCategories = 500;
+// From this many slices on a pie is crowded: slices under ThinSlice of the whole show no label.
+constexpr int CrowdedPie = 10;
+constexpr double ThinSlice = 0.03;
 const QStringList Styles = {QStringLiteral("值"),         QStringLiteral("标签"),
                             QStringLiteral("百分比"),     QStringLiteral("值与标签"),
                             QStringLiteral("标签与百分比"), QStringLiteral("总数与百分比"),
@@ -880,8 +883,17 @@ void TfrmTJWizard::applyStyle()
         for (QPieSlice *s : Series2->slices())
             total += s->value();
         // The legend names each slice by its category; the slice's own label shows the style.
-        for (QPieSlice *s : Series2->slices())
+        // Labels stand outside on leader lines; among many slices the thin ones leave their
+        // label to the legend, so that neighbours' labels do not run into each other.
+        const QList<QPieSlice *> slices = Series2->slices();
+        const bool crowded = slices.size() >= CrowdedPie;
+        Series2->setPieSize(crowded ? 0.55 : 0.7);
+        for (QPieSlice *s : slices) {
             s->setLabel(markText(style, s->property("caption").toString(), s->value(), total));
+            s->setLabelPosition(QPieSlice::LabelOutside);
+            s->setLabelArmLengthFactor(0.2);
+            s->setLabelVisible(!crowded || (total > 0 && s->value() / total >= ThinSlice));
+        }
     } else {
         // A bar's label can only show its value: the category is under it on the axis.
         Series1->setLabelsFormat(QStringLiteral("@value"));
@@ -894,8 +906,11 @@ void TfrmTJWizard::applyLegend()
     QChart *chart = currentChart()->chart();
     QAbstractSeries *series = chart == DBChart1->chart() ? static_cast<QAbstractSeries *>(Series1)
                                                          : Series2;
+    // A crowded pie keeps its legend beside it: it names the slices whose label is hidden.
+    const bool crowdedPie = series == Series2 && Series2->count() >= CrowdedPie;
+    chart->legend()->setAlignment(crowdedPie ? Qt::AlignRight : Qt::AlignTop);
     for (QLegendMarker *m : chart->legend()->markers(series))
-        m->setVisible(CheckBox1->isChecked());
+        m->setVisible(CheckBox1->isChecked() || crowdedPie);
 }
 
 void TfrmTJWizard::chartTypeChanged()
