@@ -27,6 +27,11 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
+#include <Q3DBars>
+#include <Q3DCamera>
+#include <Q3DScene>
+#include <QBar3DSeries>
+#include <QBarDataProxy>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
@@ -44,6 +49,7 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QPainter>
+#include <QOpenGLContext>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPrintDialog>
@@ -387,7 +393,6 @@ void TfrmTJWizard::buildWindow()
         options->addWidget(b);
         return b;
     };
-    // Qt Charts draws flat: the box keeps its state and its place.
     CheckBox2 = check(QStringLiteral("CheckBox2"), QStringLiteral("3D"), QString());
     CheckBox1 = check(QStringLiteral("CheckBox1"), QStringLiteral("分类"), QString());
     ISNull = check(QStringLiteral("ISNull"), QStringLiteral("空值"),
@@ -504,6 +509,7 @@ void TfrmTJWizard::buildWindow()
             fitColumns();   // the grid has its width only once its page shows
     });
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] { chartTypeChanged(); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { chartTypeChanged(); });
     connect(combStyle, &QComboBox::currentIndexChanged, this, [this] { applyStyle(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { applyLegend(); });
     connect(ISNull, &QCheckBox::clicked, this, [this] { runCurrent(); });
@@ -812,6 +818,9 @@ void TfrmTJWizard::OpenRangeTable(int n)
 
 void TfrmTJWizard::unbindCharts()
 {
+    m_chartLabels.clear();
+    m_chartValues.clear();
+    fillBars3d();
     Series1->clear();
     Series2->clear();
     QChart *bar = DBChart1->chart();
@@ -841,6 +850,9 @@ void TfrmTJWizard::BindCharts()
         Msg::warning(ChartWarning);
         return;
     }
+    m_chartLabels = labels;
+    m_chartValues = values;
+    fillBars3d();
     auto *set = new QBarSet(m_caption);
     set->setColor(Qt::red);
     set->append(QList<qreal>(values.cbegin(), values.cend()));
@@ -867,7 +879,8 @@ void TfrmTJWizard::BindCharts()
         slices << slice;
     }
     Series2->append(slices);
-    applyStyle();
+    // The chart the type and "3D" ask for comes to the front, with its style.
+    chartTypeChanged();
 }
 
 QChartView *TfrmTJWizard::currentChart() const
@@ -915,8 +928,50 @@ void TfrmTJWizard::applyLegend()
 
 void TfrmTJWizard::chartTypeChanged()
 {
-    m_charts->setCurrentWidget(currentChart());
+    const bool bars3d = RadioGroup1->checkedId() != 1 && CheckBox2->isChecked() && ensureBars3d();
+    m_charts->setCurrentWidget(bars3d ? m_bars3dView : currentChart());
     applyStyle();
+}
+
+bool TfrmTJWizard::ensureBars3d()
+{
+    if (m_bars3d)
+        return true;
+    // Without OpenGL (a remote display, the tests' offscreen screen) the bars stay flat.
+    static const bool openGl = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    if (!openGl)
+        return false;
+    m_bars3d = new Q3DBars;
+    m_bars3d->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    m_bars3d->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
+    m_bars3d->addSeries(new QBar3DSeries);
+    m_bars3dView = QWidget::createWindowContainer(m_bars3d, m_charts);
+    m_bars3dView->setObjectName(QStringLiteral("DBChart3D"));
+    m_charts->addWidget(m_bars3dView);
+    fillBars3d();
+    return true;
+}
+
+void TfrmTJWizard::fillBars3d()
+{
+    if (!m_bars3d)
+        return;
+    QBar3DSeries *series = m_bars3d->seriesList().value(0);
+    if (!series)
+        return;
+    auto *row = new QBarDataRow;
+    row->reserve(m_chartValues.size());
+    for (double v : m_chartValues)
+        row->append(QBarDataItem(float(v)));
+    auto *rows = new QBarDataArray;
+    rows->append(row);
+    series->dataProxy()->resetArray(rows, {m_caption}, m_chartLabels);
+    series->setBaseColor(Qt::red);
+    series->setItemLabelFormat(QStringLiteral("@colLabel: @valueLabel"));
+    m_bars3d->setTitle(m_caption);
 }
 
 // ---- dates -------------------------------------------------------------------------------------

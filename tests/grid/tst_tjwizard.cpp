@@ -36,6 +36,13 @@
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <Q3DBars>
+#include <QBar3DSeries>
+#include <QBarDataProxy>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QWindow>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -206,6 +213,7 @@ private Q_SLOTS:
     void closing();
     void charts();
     void crowdedPie();
+    void bars3d();
     void tooManyCategories();
     void outputs();
     void fromGridWindow();
@@ -553,6 +561,42 @@ void TestTJWizard::crowdedPie()
     for (QLegendMarker *m : pie->chart()->legend()->markers(series))
         QVERIFY(m->isVisible());
     w.grab().save(screenshotPath(QStringLiteral("tjwizard_crowded_pie.png")));
+}
+
+// "3D" ticked draws the bars in three dimensions where OpenGL is there (under X: xvfb-run),
+// and flat otherwise; unticked they are flat.
+void TestTJWizard::bars3d()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    makeShop();
+    TfrmTJWizard w(Title);
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *box = w.findChild<QCheckBox *>(QStringLiteral("CheckBox2"));
+    auto *flat = w.findChild<QChartView *>(QStringLiteral("DBChart1"));
+    auto *stack = qobject_cast<QStackedWidget *>(flat->parentWidget());
+    QVERIFY(stack);
+    // Ticked from the start: the first chart is already three-dimensional.
+    QVERIFY(box->isChecked());
+    auto *view = w.findChild<QWidget *>(QStringLiteral("DBChart3D"));
+    if (!view) {
+        QCOMPARE(stack->currentWidget(), flat);
+        QSKIP("no OpenGL here: the bars stay flat");
+    }
+    QCOMPARE(stack->currentWidget(), view);
+    QBar3DSeries *series = nullptr;
+    for (QWindow *win : QGuiApplication::allWindows())
+        if (auto *g = qobject_cast<Q3DBars *>(win); g && !g->seriesList().isEmpty())
+            series = g->seriesList().first();
+    QVERIFY(series);
+    QCOMPARE(series->dataProxy()->rowCount(), 1);
+    QCOMPARE(series->dataProxy()->columnLabels().size(), w.result()->recordCount());
+    QTest::qWait(200);
+    if (QScreen *screen = w.screen())
+        screen->grabWindow(w.winId()).save(screenshotPath(QStringLiteral("tjwizard_bars3d.png")));
+    box->setChecked(false);
+    QCOMPARE(stack->currentWidget(), flat);
 }
 
 // 501 brands: the table shows them all, the charts stay empty and the shopkeeper is told.
