@@ -6,7 +6,10 @@
 #include "core/AppServices.h"
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
+#include "core/Connectdb.h"
+#include "core/DataModule.h"
 #include "core/Login.h"
+#include "core/ProgramSettings.h"
 #include "apps/Template.h"
 #include "grid/GridInstall.h"
 #include "grid/calcfield.h"
@@ -58,13 +61,18 @@ public:
         if (TestDb::scalar(QStringLiteral("select count(*) from usys_users")).toInt() != 1)
             return QStringLiteral("the library should hold its one user");
         Db::shared().close();
+        install();
+        return start();
+    }
+    // The program's windows, as its main() installs them.
+    static void install()
+    {
         AppServices::clear();
         InstallGridWindow();
         InstallApps();
         InstallShopWindows();
         InstallMainWindow();
         SetLoginQuitHook([] {});
-        return start();
     }
 
     // The program started again on the same folder.
@@ -91,6 +99,7 @@ public:
         Db::shared().close();
         // Nothing of the first run is left in memory: only the library and the settings.
         resetSharedState();
+        install();
         Clock::set(QDateTime(QDate(2007, 1, 6), QTime(9, 0)));
         return start();
     }
@@ -255,6 +264,7 @@ class TestPlatformRoad : public QObject
 private Q_SLOTS:
     void firstApplication();
     void definitionsOfAGridApplication();
+    void tillStartsOnItsServer();
 };
 
 // Login without choosing, the library's tables, a table application and a data form made over
@@ -411,6 +421,40 @@ void TestPlatformRoad::definitionsOfAGridApplication()
     });
     QVERIFY(road.pickSystemItem(QStringLiteral("模板定义(&M)...")));
     QVERIFY2(templates, qPrintable(road.script.failures().join(';')));
+}
+
+// A till whose last connection was the server's starts on the server; opening a library ends
+// that. The server here does not answer, so the start falls back to the connection dialog.
+void TestPlatformRoad::tillStartsOnItsServer()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    ProfileFile ini(road.env.path("ini\\tiq2000.ini"));
+    QVERIFY(!iniReadBool(ini, Ini::StartOnServer, true));
+    iniWriteBool(ini, Ini::StartOnServer, true);
+    iniWrite(ini, Ini::ServerName, QStringLiteral("127.0.0.1:1"));
+    iniWrite(ini, Ini::Timeout, 1);
+
+    road.closeWindows();
+    road.main.reset();
+    Db::shared().close();
+    resetSharedState();
+    Road::install();
+    bool asked = false;
+    road.script.on<TfrmConnectdb>("the server is not there", [&asked](TfrmConnectdb *d) {
+        asked = true;
+        d->reject();
+    });
+    road.main = std::make_unique<TfrmMain>();
+    road.main->show();
+    road.main->FormActivate();
+    QCoreApplication::processEvents();
+    QVERIFY2(asked, qPrintable(road.script.failures().join(';')));
+    QVERIFY(!LoggedIn);
+    // The settings keep the server for the next start.
+    QVERIFY(iniReadBool(ProfileFile(road.env.path("ini\\tiq2000.ini")), Ini::StartOnServer,
+                        false));
 }
 
 QTEST_MAIN(TestPlatformRoad)
