@@ -261,6 +261,10 @@ TfrmMdiChildNew::TfrmMdiChildNew(const QString &mode, QWidget *parent)
     m_binder->setDataSource(m_source);
     buildMenus();
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    // The count of the records the form shows; the record display fills it.
+    auto *count = new QLabel(statusBar());
+    count->setObjectName(QStringLiteral("RecordNumber"));
+    statusBar()->addPermanentWidget(count);
 }
 
 TfrmMdiChildNew::~TfrmMdiChildNew()

@@ -569,6 +569,10 @@ void FormRecordEditor::recordDisplay()
     m_form.statusBar()->showMessage(
         no <= 0 ? QString(QStringLiteral("记录数:") + QString::number(count))
                 : QString(QString::number(no) + u'/' + QString::number(count)));
+    if (CurRecordHints.isEmpty())
+        CurRecordHints = QStringLiteral("记录数");
+    if (auto *number = m_form.findChild<QLabel *>(QStringLiteral("RecordNumber")))
+        number->setText(CurRecordHints + u':' + QString::number(count));
 
     if (QAction *fz = action("btnFz"))
         fz->setEnabled(has);

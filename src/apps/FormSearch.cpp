@@ -1047,6 +1047,18 @@ void FormSearch::MenuItem3Click() { ShowGridPrintSetup(gridPrinter(), &m_form); 
 void InstallFormSearch()
 {
     DataFormHooks::searchTools() = [](TfrmMdiChildNew &form) { new FormSearch(form); };
+    // The button beside a field that offers several values: its tooltip names the field's edit.
+    DataFormHooks::pickerButton() = [](TfrmMdiChildNew &form, QWidget *control) {
+        FormSearch *tools = FormSearch::of(form);
+        if (!tools || !control)
+            return;
+        for (auto *button : form.findChildren<QAbstractButton *>()) {
+            if (button->toolTip() == control->objectName()) {
+                tools->PickMultipleValues(button);
+                return;
+            }
+        }
+    };
     DataFormHooks::ShowClassTree() = [](TfrmMdiChildNew &form) {
         if (FormSearch *tools = FormSearch::of(form))
             tools->ShowClassTree();

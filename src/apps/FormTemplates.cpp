@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QToolBar>
 #include <QPointer>
 
 namespace {
@@ -170,10 +171,37 @@ void ExcelTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
     }
 }
 
+void AddTemplateButtons(TfrmMdiChildNew &form)
+{
+    auto *bar = form.findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    if (!bar || form.findChild<QAction *>(QStringLiteral("btnExcelOut")))
+        return;
+    // The Excel templates are listed under the print drop-down; this button's own menu is
+    // empty, so it tells where templates are defined.
+    QAction *excel = bar->addAction(QStringLiteral("Excel"));
+    excel->setObjectName(QStringLiteral("btnExcelOut"));
+    excel->setToolTip(QStringLiteral("输出数据到Excel模板"));
+    auto *own = new QMenu(&form);
+    own->setObjectName(QStringLiteral("PopupMenuExcel"));
+    QObject::connect(excel, &QAction::triggered, &form, [own, bar, excel] {
+        if (!own->isEmpty()) {
+            if (QWidget *b = bar->widgetForAction(excel))
+                own->popup(b->mapToGlobal(QPoint(0, b->height())));
+            return;
+        }
+        Msg::warning(QStringLiteral("Excel模板没定义。定义方法：\n"
+                                    "选择菜单：系统->模板定义:Excel模板"));
+    });
+    QAction *word = bar->addAction(QStringLiteral("Word"));
+    word->setObjectName(QStringLiteral("btnWordExchange"));
+    word->setToolTip(QStringLiteral("Word模板交换数据"));
+}
+
 void InstallFormTemplates()
 {
     DataFormHooks::templateMenus() = [](TfrmMdiChildNew &form) {
         BuildWordTemplateMenu(form);
         BuildExcelTemplateMenu(form);
+        AddTemplateButtons(form);
     };
 }

@@ -11,6 +11,8 @@ void BuildWordTemplateMenu(TfrmMdiChildNew &form);
 void BuildExcelTemplateMenu(TfrmMdiChildNew &form);
 void WordTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry);
 void ExcelTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry);
+// The tool buttons "输出数据到Excel模板" and "Word模板交换数据" of the form's tool bar.
+void AddTemplateButtons(TfrmMdiChildNew &form);
 
 // Fills the data form's template-menu entry; the apps installer does.
 void InstallFormTemplates();

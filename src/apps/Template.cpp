@@ -566,6 +566,8 @@ void TfrmTemplate::resizeEvent(QResizeEvent *event)
 void TfrmTemplate::Execute()
 {
     TfrmTemplate form(QApplication::activeWindow());
-    form.showMaximized();
+    // Maximised by its state, not by showing it: a window already shown would not become
+    // modal in exec() and the main window would take clicks meanwhile.
+    form.setWindowState(Qt::WindowMaximized);
     form.exec();
 }

@@ -151,6 +151,7 @@ void SaveConnectionSettings(const ConnectionChoice &c)
     iniWrite(ini, Ini::DbUserName, c.userName);
     iniWrite(ini, Ini::DbPassword, scrambled);
     iniWrite(ini, Ini::ServerId, c.driverIndex);
+    iniWriteBool(ini, Ini::StartOnServer, c.driverIndex == PostgreSqlIndex);
 
     const auto registry = Registry::currentUser();
     registry->beginGroup(QStringLiteral("Software/TIQ2000/")

@@ -164,6 +164,9 @@ void TfrmLogin::buildNormal()
         if (!names.isEmpty())
             ComboUser->addItems(names.split(QStringLiteral("\r\n")));
         ComboUser->setCurrentIndex(ComboUser->findText(preset, Qt::MatchExactly));
+        // A fresh library has its one user only: nobody else can be meant.
+        if (ComboUser->currentIndex() < 0 && ComboUser->count() == 1)
+            ComboUser->setCurrentIndex(0);
         UName->setText(ComboUser->currentText());
         Label1->setBuddy(ComboUser);
     } else {

@@ -63,6 +63,8 @@ inline constexpr IniKey DbUserName{"DATABASE", "USERNAME"};       // both "sa"
 inline constexpr IniKey DbPassword{"DATABASE", "PASSWORD"};       // server connection, scrambled
 inline constexpr IniKey ServerId{"DATABASE", "ServerId"};         // connection dialog 0
 inline constexpr IniKey Timeout{"DATABASE", "Timeout"};           // server connection 2 (1..15)
+// The last connection was the server's: the program starts on it (a till restarted).
+inline constexpr IniKey StartOnServer{"DATABASE", "StartOnServer"}; // false
 
 // [download]
 inline constexpr IniKey DownloadAddress{"download", "address"};   // "localhost"

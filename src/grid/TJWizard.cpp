@@ -29,6 +29,11 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
+#include <Q3DBars>
+#include <Q3DCamera>
+#include <Q3DScene>
+#include <QBar3DSeries>
+#include <QBarDataProxy>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
@@ -47,6 +52,7 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QPainter>
+#include <QOpenGLContext>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPrintDialog>
@@ -73,6 +79,9 @@ const QString Caption = QStringLiteral("系统提示");
 const QString WidthSection = QStringLiteral("统计列表宽度");
 const QString ChartWarning = QStringLiteral("当前的结果不能做统计图表,请重新选择统计条件!");
 constexpr int MaxChartCategories = 500;
+// From this many slices on a pie is crowded: slices under ThinSlice of the whole show no label.
+constexpr int CrowdedPie = 10;
+constexpr double ThinSlice = 0.03;
 const QStringList Styles = {QStringLiteral("值"),         QStringLiteral("标签"),
                             QStringLiteral("百分比"),     QStringLiteral("值与标签"),
                             QStringLiteral("标签与百分比"), QStringLiteral("总数与百分比"),
@@ -398,7 +407,6 @@ void TfrmTJWizard::buildWindow()
         options->addWidget(b);
         return b;
     };
-    // Qt Charts draws flat: the box keeps its state and its place.
     CheckBox2 = check(QStringLiteral("CheckBox2"), QStringLiteral("3D"), QString());
     CheckBox1 = check(QStringLiteral("CheckBox1"), QStringLiteral("分类"), QString());
     ISNull = check(QStringLiteral("ISNull"), QStringLiteral("空值"),
@@ -515,6 +523,7 @@ void TfrmTJWizard::buildWindow()
             fitColumns();   // the grid has its width only once its page shows
     });
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] { chartTypeChanged(); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { chartTypeChanged(); });
     connect(combStyle, &QComboBox::currentIndexChanged, this, [this] { applyStyle(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { applyLegend(); });
     connect(ISNull, &QCheckBox::clicked, this, [this] { runCurrent(); });
@@ -834,6 +843,9 @@ void TfrmTJWizard::OpenRangeTable(int n)
 
 void TfrmTJWizard::unbindCharts()
 {
+    m_chartLabels.clear();
+    m_chartValues.clear();
+    fillBars3d();
     Series1->clear();
     Series2->clear();
     QChart *bar = DBChart1->chart();
@@ -863,6 +875,9 @@ void TfrmTJWizard::BindCharts()
         Msg::warning(ChartWarning);
         return;
     }
+    m_chartLabels = labels;
+    m_chartValues = values;
+    fillBars3d();
     auto *set = new QBarSet(m_caption);
     set->setColor(Qt::red);
     set->append(QList<qreal>(values.cbegin(), values.cend()));
@@ -889,7 +904,8 @@ void TfrmTJWizard::BindCharts()
         slices << slice;
     }
     Series2->append(slices);
-    applyStyle();
+    // The chart the type and "3D" ask for comes to the front, with its style.
+    chartTypeChanged();
 }
 
 QChartView *TfrmTJWizard::currentChart() const
@@ -905,8 +921,17 @@ void TfrmTJWizard::applyStyle()
         for (QPieSlice *s : Series2->slices())
             total += s->value();
         // The legend names each slice by its category; the slice's own label shows the style.
-        for (QPieSlice *s : Series2->slices())
+        // Labels stand outside on leader lines; among many slices the thin ones leave their
+        // label to the legend, so that neighbours' labels do not run into each other.
+        const QList<QPieSlice *> slices = Series2->slices();
+        const bool crowded = slices.size() >= CrowdedPie;
+        Series2->setPieSize(crowded ? 0.55 : 0.7);
+        for (QPieSlice *s : slices) {
             s->setLabel(markText(style, s->property("caption").toString(), s->value(), total));
+            s->setLabelPosition(QPieSlice::LabelOutside);
+            s->setLabelArmLengthFactor(0.2);
+            s->setLabelVisible(!crowded || (total > 0 && s->value() / total >= ThinSlice));
+        }
     } else {
         // A bar's label can only show its value: the category is under it on the axis.
         Series1->setLabelsFormat(QStringLiteral("@value"));
@@ -919,14 +944,59 @@ void TfrmTJWizard::applyLegend()
     QChart *chart = currentChart()->chart();
     QAbstractSeries *series = chart == DBChart1->chart() ? static_cast<QAbstractSeries *>(Series1)
                                                          : Series2;
+    // A crowded pie keeps its legend beside it: it names the slices whose label is hidden.
+    const bool crowdedPie = series == Series2 && Series2->count() >= CrowdedPie;
+    chart->legend()->setAlignment(crowdedPie ? Qt::AlignRight : Qt::AlignTop);
     for (QLegendMarker *m : chart->legend()->markers(series))
-        m->setVisible(CheckBox1->isChecked());
+        m->setVisible(CheckBox1->isChecked() || crowdedPie);
 }
 
 void TfrmTJWizard::chartTypeChanged()
 {
-    m_charts->setCurrentWidget(currentChart());
+    const bool bars3d = RadioGroup1->checkedId() != 1 && CheckBox2->isChecked() && ensureBars3d();
+    m_charts->setCurrentWidget(bars3d ? m_bars3dView : currentChart());
     applyStyle();
+}
+
+bool TfrmTJWizard::ensureBars3d()
+{
+    if (m_bars3d)
+        return true;
+    // Without OpenGL (a remote display, the tests' offscreen screen) the bars stay flat.
+    static const bool openGl = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    if (!openGl)
+        return false;
+    m_bars3d = new Q3DBars;
+    m_bars3d->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+    m_bars3d->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
+    m_bars3d->addSeries(new QBar3DSeries);
+    m_bars3dView = QWidget::createWindowContainer(m_bars3d, m_charts);
+    m_bars3dView->setObjectName(QStringLiteral("DBChart3D"));
+    m_charts->addWidget(m_bars3dView);
+    fillBars3d();
+    return true;
+}
+
+void TfrmTJWizard::fillBars3d()
+{
+    if (!m_bars3d)
+        return;
+    QBar3DSeries *series = m_bars3d->seriesList().value(0);
+    if (!series)
+        return;
+    auto *row = new QBarDataRow;
+    row->reserve(m_chartValues.size());
+    for (double v : m_chartValues)
+        row->append(QBarDataItem(float(v)));
+    auto *rows = new QBarDataArray;
+    rows->append(row);
+    series->dataProxy()->resetArray(rows, {m_caption}, m_chartLabels);
+    series->setBaseColor(Qt::red);
+    series->setItemLabelFormat(QStringLiteral("@colLabel: @valueLabel"));
+    m_bars3d->setTitle(m_caption);
 }
 
 // ---- dates -------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@ class QWidget;
 class QFrame;
 
 class QChartView;
+class Q3DBars;
 class QBarSeries;
 class QPieSeries;
 
@@ -104,6 +105,9 @@ private:
     void applyStyle();
     void applyLegend();
     void chartTypeChanged();
+    // The bars drawn in three dimensions while "3D" is ticked, where OpenGL is there.
+    bool ensureBars3d();
+    void fillBars3d();
     void rebuildDateCondition();
     void dateChoiceClicked();
     void rangeRun();
@@ -152,6 +156,10 @@ private:
     QChartView *DBChart2 = nullptr;
     QBarSeries *Series1 = nullptr;
     QPieSeries *Series2 = nullptr;
+    Q3DBars *m_bars3d = nullptr;
+    QWidget *m_bars3dView = nullptr;
+    QStringList m_chartLabels;
+    QList<double> m_chartValues;
     QButtonGroup *RadioGroup1 = nullptr;
     QComboBox *combStyle = nullptr;
     QCheckBox *CheckBox1 = nullptr;

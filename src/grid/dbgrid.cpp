@@ -1,4 +1,5 @@
 #include "grid/dbgrid.h"
+#include "grid/RowHeights.h"
 
 #include "grid/EditRules.h"
 #include "grid/GridSearch.h"
@@ -213,7 +214,8 @@ void TfrmDBGrid::createComponents()
     DBGrid1->setReadOnly(true);
     DBGrid1->setIndicator(true);
     DBGrid1->setSelectionKind(DataGrid::SelectionKind::MultiRow);
-    // Rows keep one height: fitting every row to its text costs seconds on a large table.
+    // Rows fit their text; only the rows in view are measured, so a large table stays fast.
+    FitRowHeightsToText(DBGrid1->view());
     PrintDBGridEh1 = std::make_unique<GridPrinter>(*DBGrid1);
     PrintDBGridEh1->PageFooter.center = QStringLiteral("第 &[page] 页");
 

@@ -388,6 +388,7 @@ private:
     void mnuLocateClick();
     void mnuQueryFieldClick();
     void mnuViewDefClick();
+    void mnuCalcFieldClick();
     void mnuDupCheckClick();
     void setEnterRight(bool right);
     void mnuToolTextClick();

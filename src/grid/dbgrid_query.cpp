@@ -8,6 +8,7 @@
 #include "core/GridState.h"
 #include "core/ProgramSettings.h"
 #include "grid/GridField.h"
+#include "grid/calcfield.h"
 #include "platform/ui/GridPrinter.h"
 #include "grid/GridQueryPanel.h"
 #include "grid/GridRules.h"
@@ -193,6 +194,9 @@ void TfrmDBGrid::createSearchCommands()
     QAction *viewDef = on(makeItem(QStringLiteral("mnuViewDef"), QStringLiteral("视图定义"),
                                    PopupMenuSet),
                           &TfrmDBGrid::mnuViewDefClick);
+    QAction *calc = on(makeItem(QStringLiteral("mnuCalcField"), QStringLiteral("计算字段"),
+                                PopupMenuSet),
+                       &TfrmDBGrid::mnuCalcFieldClick);
     PopupMenuSet->addAction(item(QStringLiteral("mnuQueryField")));
     QAction *dup = on(makeItem(QStringLiteral("mnuDupCheck"), QStringLiteral("数据查重"),
                                PopupMenuSet),
@@ -218,7 +222,7 @@ void TfrmDBGrid::createSearchCommands()
     text->setChecked(true);
     connect(text, &QAction::triggered, this, [this] { mnuToolTextClick(); });
     set->addSeparator();
-    for (QAction *a : {viewDef, item(QStringLiteral("mnuQueryField")), dup, text})
+    for (QAction *a : {viewDef, calc, item(QStringLiteral("mnuQueryField")), dup, text})
         set->addAction(a);
     QAction *setButton = item(QStringLiteral("ToolButton2"));
     connect(setButton, &QAction::triggered, this, [this, setButton] {
@@ -313,6 +317,35 @@ void TfrmDBGrid::mnuViewDefClick()
         return;
     SuppressLayoutRestore = true;
     BuildGridColumns(windowTitle());
+    SuppressLayoutRestore = false;
+}
+
+// A new calculated column of the view: the editor gives its title and expression, the view's
+// definitions keep it, and the columns are built again to show it.
+void TfrmDBGrid::mnuCalcFieldClick()
+{
+    QString name = QStringLiteral("新字段");
+    QString expression;
+    bool round = true;
+    if (!EditCalcField(name, expression, round, this))
+        return;
+    name = name.trimmed();
+    expression = expression.trimmed();
+    if (expression.isEmpty())
+        return;
+    // The title ends at the first colon of the stored text.
+    name.replace(QLatin1Char(':'), QChar(0xFF1A));
+    const QString section = windowTitle();
+    ProfileFile ini = ShopIni();
+    const int n = ini.readInteger(section, QStringLiteral("CalcFieldCount"), 0);
+    const QString stored = name.isEmpty() ? expression : name + QLatin1Char(':') + expression;
+    if (!ini.writeString(section, QStringLiteral("CalcField") + QString::number(n), stored)
+        || !ini.writeInteger(section, QStringLiteral("CalcFieldCount"), n + 1)) {
+        Msg::error(QStringLiteral("计算字段保存失败"));
+        return;
+    }
+    SuppressLayoutRestore = true;
+    BuildGridColumns(section);
     SuppressLayoutRestore = false;
 }
 

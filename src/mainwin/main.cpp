@@ -749,7 +749,9 @@ void TfrmMain::FormCreate()
     // 7.
     ScreenLocked = false;
     SharedAppList.clear();
-    IsSQLServer = false;
+    // A till whose last connection was the server's starts on it again (its settings hold the
+    // server, the user and the scrambled password); opening a library ends that.
+    IsSQLServer = iniReadBool(*ProgramIni2, Ini::StartOnServer, false);
     ResourcePaneWidth = 180;
     setPaneWidth(1);
     WorkspaceOpen = false;

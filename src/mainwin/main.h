@@ -510,6 +510,7 @@ private:
     bool m_windowMenuShown = false;  // MainMenu1 is the window's menu
     QList<QLabel *> m_panels;
     QSet<QString> m_walked;          // codes already walked in this build
+    QHash<QString, QTreeWidgetItem *> m_treeNodes;   // resource-tree node of each code walked
     bool m_activating = false;
     bool m_activationQueued = false;
     bool m_shownOnce = false;

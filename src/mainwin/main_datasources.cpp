@@ -170,7 +170,17 @@ void TfrmMain::createDataSourceCommands()
     QAction *tables = action(QStringLiteral("usys_DataTable"));
     tables->setStatusTip(QStringLiteral("系统包含的数据表"));
     // The action is checkable: its trigger has already toggled the mark.
-    connect(tables, &QAction::triggered, this, [this](bool checked) {
+    connect(tables, &QAction::triggered, this, [this, tables](bool checked) {
+        // The mark is shared with the resource tree: while the tree is in front, 数据表
+        // brings the list forward instead of sending a list away that nobody sees.
+        if (!checked && PaneStack->currentWidget() == TreeView1) {
+            tables->setChecked(true);
+            checked = true;
+        }
+        // In a library the list is made when asked for: its tables are where a first
+        // application starts (a click makes a table the one 表格应用 and 新建窗体 use).
+        if (checked && !NoSystemTables)
+            BuildDataTableTree();
         if (checked)
             PaneStack->setCurrentWidget(TreeView2);
         else if (PaneStack->currentWidget() == TreeView2)
@@ -702,6 +712,9 @@ void TfrmMain::BuildDataTableTree()
     auto *root = new QTreeWidgetItem(TreeView2, {QStringLiteral("系统数据表")});
     root->setIcon(0, ImageList1.value(0));
     for (const QString &name : DataTableNames(ParadoxFolderOpen, ParadoxFolder)) {
+        // A library's own system tables are not the user's data.
+        if (!NoSystemTables && name.startsWith(QLatin1String("usys_"), Qt::CaseInsensitive))
+            continue;
         auto *node = new QTreeWidgetItem(root, {name.trimmed()});
         node->setIcon(0, ImageList1.value(3));
     }
@@ -731,6 +744,8 @@ void TfrmMain::TreeView2Click()
     // 4.
     const QString table = node->text(0);
     CurAppTitle = table;
+    // The table in hand is the one a new table application or data form is made over.
+    CurAppFirstTable = table;
     WorkspaceOpen = true;
     UpdateRecordActions();
     const bool gridColor = ProgramIni2->readBool(table, QStringLiteral("GridColor"), false);

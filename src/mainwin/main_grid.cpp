@@ -161,6 +161,9 @@ void TfrmMain::createGridCommands()
         help->addAction(action(QStringLiteral("About")));
     ActionToolBar2->addAction(action(QStringLiteral("SetGrid")));
     ActionToolBar2->addAction(action(QStringLiteral("Action97")));
+    // The grid's master/detail definition sits with the grid commands; visible to the
+    // administrator only (UpdateAdminActions).
+    ActionToolBar2->addAction(action(QStringLiteral("Relation")));
 
     const auto on = [this](const char *name, auto handler) {
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -399,8 +402,9 @@ void TfrmMain::SystemSetExecute()
 {
     if (!ShowSystemSettings(0))
         return;
+    // Only the main window carries the shop's title: Qt would append a display name to the
+    // title of every dialog ("系统提示 — <shop>").
     setWindowTitle(AppInfo.Title);
-    QGuiApplication::setApplicationDisplayName(AppInfo.Title);
     if (QLabel *panel = statusPanel(4))
         panel->setText(AppInfo.Title);
     applyBackground();

@@ -60,6 +60,7 @@ void TfrmMain::BuildMenus()
     // 1.
     TreeView1->clear();
     m_walked.clear();
+    m_treeNodes.clear();
     // 2. The reduced desktop has no menu and no bar, only the list.
     if (!FullDesktop) {
         CollectUserApps(QStringLiteral("0"));
@@ -165,10 +166,15 @@ void TfrmMain::BuildMenuLevel(const QString &parent)
     int n = 0;
     for (const CatalogNode &row : rows) {
         const NodeKind kind = NodeKindOf(row.flag, row.firstTable);
+        // The resource tree shows the catalogue as the menus do, so that its commands (new
+        // applications, rename, order) have the rows to work on.
+        QTreeWidgetItem *treeParent = m_treeNodes.value(row.parent.trimmed());
         if (kind == NodeKind::Directory) {
             OutlookHeader *h = mxOutlookBarPro->addHeader(row.title, GetIconIndex(row.title, n));
             h->setOpen(mxOutlookBarPro->headerCount() == 1);
             addMenuItem(row.child, row.parent.trimmed(), row.title, 0, true, false);
+            m_treeNodes.insert(row.child.trimmed(),
+                               AddTreeItem(treeParent, row.title, 0, row.id.toInt()));
             ++n;
         } else {
             bool browse = row.shared;
@@ -189,6 +195,13 @@ void TfrmMain::BuildMenuLevel(const QString &parent)
                 default: break;
                 }
                 addMenuItem(row.child, row.parent, row.title, image, false, true);
+                // The tree's pictures: 1 data form, 2 function, 3 table, 8 and on external.
+                const int treeImage = kind == NodeKind::External ? qMax(image, 8)
+                                      : kind == NodeKind::Function    ? 2
+                                      : kind == NodeKind::TableWindow ? 3
+                                                                      : 1;
+                m_treeNodes.insert(row.child.trimmed(),
+                                   AddTreeItem(treeParent, row.title, treeImage, row.id.toInt()));
                 addBarButton(row.title, GetIconIndex(row.title, n),
                              kind == NodeKind::External ? -1 : 0);
                 SharedAppList << row.title;
@@ -459,7 +472,9 @@ void TfrmMain::btnTreeClick()
     }
     try {
         QAction *tree = action(QStringLiteral("usys_DataTable"));
-        tree->setChecked(!tree->isChecked());
+        // The mark is shared with the data-table list and outlives a rebuild of the bar: what
+        // is in front decides, so that one click always brings the tree or takes it away.
+        tree->setChecked(PaneStack->currentWidget() != TreeView1);
         if (tree->isChecked()) {
             PaneStack->setCurrentWidget(TreeView1);
             TreeEdited = false;

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -250,6 +251,9 @@ bool TfrmMain::openGridWindow(const AppRecord &app)
         WorkspaceOpen = true;
         UpdateRecordActions();
         action(QStringLiteral("EditMode"))->setEnabled(CurUserLevel == 0 || CanEditCurrentApp);
+        // The grid commands (records, 主子表, grid lines) come with the window, as they do
+        // for a table of the data-table list.
+        ActionToolBar2->setVisible(true);
         hideWaitPanel();
         return true;
     } catch (...) {

@@ -218,6 +218,7 @@ void TfrmMain::OpenLibrary(const QString &FileName)
         return;
     }
     CurDBFileName = FileName;
+    iniWriteBool(*ProgramIni2, Ini::StartOnServer, false);
     try {
         ReLoginExecute();
     } catch (...) {

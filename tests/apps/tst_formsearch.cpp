@@ -37,6 +37,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
@@ -621,6 +622,38 @@ private Q_SLOTS:
         tools(*form)->PickMultipleValues(&button);
         QVERIFY(ds->isEditing());
         QCOMPARE(nameEdit->text(), QStringLiteral("a,b"));
+    }
+
+    // The button beside a field that takes several values, as the user clicks it; the count
+    // of the records in the status line.
+    void pickerButtonAndRecordNumber()
+    {
+        QVERIFY(TestDb::exec(QStringLiteral("insert into usys_dict (TableName, EField, isDefine, "
+                                            "Range, chooseWindow) values (?, 'name', '1', ?, 1)"),
+                             {Title, QStringLiteral("老客户\r\n批发\r\n月结")}));
+        auto form = openForm("gifts", "browse");
+        form->show();
+        auto *number = form->findChild<QLabel *>(QStringLiteral("RecordNumber"));
+        QVERIFY(number);
+        QCOMPARE(number->text(), QStringLiteral("记录数:4"));
+        QToolButton *picker = nullptr;
+        for (auto *b : form->findChildren<QToolButton *>())
+            if (b->text() == u"…")
+                picker = b;
+        QVERIFY(picker);
+        auto *edit = form->findChild<QLineEdit *>(picker->toolTip());
+        QVERIFY(edit);
+        QCOMPARE(edit->property("fieldName").toString(), QStringLiteral("name"));
+        QStringList offered;
+        DataFormHooks::ShowMultiChoice() = [&](const QStringList &items, const QStringList &) {
+            offered = items;
+            return QStringLiteral("老客户,月结");
+        };
+        QTest::mouseClick(picker, Qt::LeftButton);
+        QCOMPARE(offered, QStringList({"老客户", "批发", "月结"}));
+        QCOMPARE(edit->text(), QStringLiteral("老客户,月结"));
+        QVERIFY(form->dataSource()->dataSet()->isEditing());
+        form->dataSource()->dataSet()->cancel();
     }
 
     void inputMethodsMenu()

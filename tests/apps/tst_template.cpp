@@ -355,6 +355,20 @@ void TestTemplate::dataFormMenus()
                                                     QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY(sheet.contains("1 张三"));
     QVERIFY(sheet.contains("2 李四"));
+
+    // The tool button of its own has no templates and says where they are defined; the Word
+    // exchange button does nothing.
+    QAction *excel = form.findChild<QAction *>(QStringLiteral("btnExcelOut"));
+    QAction *word = form.findChild<QAction *>(QStringLiteral("btnWordExchange"));
+    QVERIFY(excel && word);
+    QCOMPARE(excel->toolTip(), QStringLiteral("输出数据到Excel模板"));
+    QCOMPARE(word->toolTip(), QStringLiteral("Word模板交换数据"));
+    m_env->msgs().expect(QStringLiteral("Excel模板没定义。定义方法：\n"
+                                        "选择菜单：系统->模板定义:Excel模板"));
+    excel->trigger();
+    word->trigger();
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(m_env->msgs().messages().size(), 3);
 }
 
 QTEST_MAIN(TestTemplate)

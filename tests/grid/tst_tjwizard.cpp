@@ -37,6 +37,13 @@
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <Q3DBars>
+#include <QBar3DSeries>
+#include <QBarDataProxy>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QWindow>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -206,6 +213,8 @@ private Q_SLOTS:
     void ownWorkTables();
     void closing();
     void charts();
+    void crowdedPie();
+    void bars3d();
     void tooManyCategories();
     void outputs();
     void fromGridWindow();
@@ -533,6 +542,76 @@ void TestTJWizard::charts()
     w.grab().save(screenshotPath(QStringLiteral("tjwizard_pie.png")));
     w.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
     w.grab().save(screenshotPath(QStringLiteral("tjwizard_table.png")));
+}
+
+// Twelve brands, two of them thin: every label stands outside on its leader line, the thin ones
+// leave theirs to the legend, which stays beside the pie even with 分类 off.
+void TestTJWizard::crowdedPie()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    makeShop();
+    for (int i = 0; i < 10; ++i)
+        for (int n = 0; n < 10; ++n)
+            QVERIFY(AppFixture::addRow(Table, {{QStringLiteral("品牌"), QStringLiteral("P%1").arg(i)},
+                                               {QStringLiteral("金额"), 1}}));
+    TfrmTJWizard w(Title);
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    clickButton(w, QStringLiteral("RadioGroup1_1"));
+    w.findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(false);
+    auto *pie = w.findChild<QChartView *>(QStringLiteral("DBChart2"));
+    auto *series = static_cast<QPieSeries *>(pie->chart()->series().first());
+    QVERIFY(series->count() >= 12);
+    QStringList shown;
+    for (QPieSlice *s : series->slices()) {
+        QCOMPARE(s->labelPosition(), QPieSlice::LabelOutside);
+        if (s->isLabelVisible())
+            shown << s->property("caption").toString();
+    }
+    // A (2 of 105), B (1) and the blank brand (2) are thin; P0 ... P9 have ten each.
+    QVERIFY2(!shown.contains(QStringLiteral("B")), qPrintable(shown.join(u',')));
+    QVERIFY(shown.contains(QStringLiteral("P0")));
+    QCOMPARE(pie->chart()->legend()->alignment(), Qt::AlignRight);
+    for (QLegendMarker *m : pie->chart()->legend()->markers(series))
+        QVERIFY(m->isVisible());
+    w.grab().save(screenshotPath(QStringLiteral("tjwizard_crowded_pie.png")));
+}
+
+// "3D" ticked draws the bars in three dimensions where OpenGL is there (under X: xvfb-run),
+// and flat otherwise; unticked they are flat.
+void TestTJWizard::bars3d()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    makeShop();
+    TfrmTJWizard w(Title);
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *box = w.findChild<QCheckBox *>(QStringLiteral("CheckBox2"));
+    auto *flat = w.findChild<QChartView *>(QStringLiteral("DBChart1"));
+    auto *stack = qobject_cast<QStackedWidget *>(flat->parentWidget());
+    QVERIFY(stack);
+    // Ticked from the start: the first chart is already three-dimensional.
+    QVERIFY(box->isChecked());
+    auto *view = w.findChild<QWidget *>(QStringLiteral("DBChart3D"));
+    if (!view) {
+        QCOMPARE(stack->currentWidget(), flat);
+        QSKIP("no OpenGL here: the bars stay flat");
+    }
+    QCOMPARE(stack->currentWidget(), view);
+    QBar3DSeries *series = nullptr;
+    for (QWindow *win : QGuiApplication::allWindows())
+        if (auto *g = qobject_cast<Q3DBars *>(win); g && !g->seriesList().isEmpty())
+            series = g->seriesList().first();
+    QVERIFY(series);
+    QCOMPARE(series->dataProxy()->rowCount(), 1);
+    QCOMPARE(series->dataProxy()->columnLabels().size(), w.result()->recordCount());
+    QTest::qWait(200);
+    if (QScreen *screen = w.screen())
+        screen->grabWindow(w.winId()).save(screenshotPath(QStringLiteral("tjwizard_bars3d.png")));
+    box->setChecked(false);
+    QCOMPARE(stack->currentWidget(), flat);
 }
 
 // 501 brands: the table shows them all, the charts stay empty and the shopkeeper is told.

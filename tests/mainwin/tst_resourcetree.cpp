@@ -42,18 +42,19 @@ struct TreeSession : Session {
     QTreeWidgetItem *table = nullptr;
     QTreeWidgetItem *subDir = nullptr;
 
-    bool build()
+    // The tree shows the catalogue: most cases start from an empty one.
+    bool build(bool shopGroups = false)
     {
-        if (!makeLibrary())
+        if (!makeLibrary(shopGroups ? shopCatalogue() : QList<CatalogRow>()))
             return false;
         TfrmMain &w = open();
         QTreeWidget *t = peek(w).TreeView1();
         CurAppFirstTable = "spxx";
         w.mkMDIRExecute();
-        dirA = t->topLevelItem(0);
+        dirA = t->topLevelItem(t->topLevelItemCount() - 1);
         w.TreeView1Edited(dirA, "目录A");
         w.mkMDIRExecute();
-        dirB = t->topLevelItem(1);
+        dirB = t->topLevelItem(t->topLevelItemCount() - 1);
         w.TreeView1Edited(dirB, "目录B");
         t->setCurrentItem(dirA);
         w.NewFormExecute();
@@ -217,7 +218,7 @@ void TestResourceTree::deleteNodes()
 void TestResourceTree::rename()
 {
     TreeSession s;
-    QVERIFY(s.build());
+    QVERIFY(s.build(true));   // its directories are titles already taken
     TfrmMain &w = *s.w;
     const int id = TfrmMain::NodeId(s.window);
     QVERIFY(UserFixture::exec("insert into usys_dict (TableName, EField) values (?, ?)",

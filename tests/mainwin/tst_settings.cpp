@@ -150,7 +150,8 @@ private Q_SLOTS:
         QCOMPARE(AppInfo.Title, QStringLiteral("礼品小店"));
         QCOMPARE(w.windowTitle(), QStringLiteral("礼品小店"));
         QCOMPARE(w.statusPanel(4)->text(), QStringLiteral("礼品小店"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("礼品小店"));
+        // Dialog titles stay as they are given: no display name is appended to them.
+        QVERIFY(QGuiApplication::applicationDisplayName() != QStringLiteral("礼品小店"));
         QCOMPARE(ini(Ini::AppTitle), QStringLiteral("礼品小店"));
         QCOMPARE(GetSystemTitle(), level == 0 ? QStringLiteral("礼品小店") : before);
         // A background picture is stored in full, and step S shows it.

@@ -1,0 +1,97 @@
+#include "grid/RowHeights.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+// Measures after the event that changed the rows, once for a burst of changes.
+class RowFitter : public QObject
+{
+public:
+    explicit RowFitter(QTableView *view) : QObject(view), m_view(view)
+    {
+        setObjectName(QStringLiteral("RowFitter"));
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_view)
+                FitShownRowHeights(m_view);
+        });
+        const auto later = [this] { m_timer.start(); };
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, later);
+        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, later);
+        view->viewport()->installEventFilter(this);
+        watchModel();
+    }
+
+    void watchModel()
+    {
+        QAbstractItemModel *model = m_view->model();
+        if (!model || model == m_model)
+            return;
+        m_model = model;
+        const auto later = [this] { m_timer.start(); };
+        connect(model, &QAbstractItemModel::modelReset, this, later);
+        connect(model, &QAbstractItemModel::layoutChanged, this, later);
+        connect(model, &QAbstractItemModel::rowsInserted, this, later);
+        connect(model, &QAbstractItemModel::dataChanged, this, later);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == m_view->viewport()
+            && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
+            watchModel();
+            m_timer.start();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QTableView> m_view;
+    QPointer<QAbstractItemModel> m_model;
+    QTimer m_timer;
+};
+
+} // namespace
+
+int FitShownRowHeights(QTableView *view)
+{
+    if (!view || !view->model() || view->model()->rowCount() == 0)
+        return 0;
+    const int first = qMax(0, view->rowAt(0));
+    int measured = 0;
+    // Rows grow as they are measured and push later ones out of view: the loop stops at the
+    // bottom of the viewport as it stands after each row.
+    for (int row = first; row < view->model()->rowCount(); ++row) {
+        if (view->rowViewportPosition(row) > view->viewport()->height())
+            break;
+        const int needed = qMax(static_cast<QAbstractItemView *>(view)->sizeHintForRow(row),
+                                view->verticalHeader()->defaultSectionSize());
+        if (needed != view->rowHeight(row)) {
+            view->setRowHeight(row, needed);
+            // A view of frozen columns over the same rows keeps in step.
+            for (QTableView *twin : view->findChildren<QTableView *>())
+                if (twin->model() == view->model())
+                    twin->setRowHeight(row, needed);
+        }
+        ++measured;
+    }
+    return measured;
+}
+
+void FitRowHeightsToText(QTableView *view)
+{
+    if (!view
+        || view->findChild<QObject *>(QStringLiteral("RowFitter"), Qt::FindDirectChildrenOnly))
+        return;
+    view->setWordWrap(true);
+    new RowFitter(view);
+}

@@ -1,0 +1,89 @@
+// Rows as high as their text: only the rows in view are measured, so a million rows cost what
+// a screenful does.
+
+#include "grid/RowHeights.h"
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+// A million rows; the second and the last hold three lines.
+class TallRows : public QAbstractTableModel
+{
+public:
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : Rows;
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 2;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (index.column() == 1 && (index.row() == 1 || index.row() == Rows - 1))
+            return QStringLiteral("第一行\n第二行\n第三行");
+        return QStringLiteral("礼品%1").arg(index.row());
+    }
+    static constexpr int Rows = 1000000;
+};
+
+} // namespace
+
+class TestRowHeights : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void onlyTheRowsInViewAreMeasured()
+    {
+        TallRows model;
+        QTableView view;
+        view.setModel(&model);
+        view.resize(400, 300);
+        FitRowHeightsToText(&view);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int one = view.verticalHeader()->defaultSectionSize();
+        // Fitted once the view is shown.
+        QTRY_VERIFY(view.rowHeight(1) > one);
+        QCOMPARE(view.rowHeight(0), one);
+        QCOMPARE(view.rowHeight(TallRows::Rows - 1), one);
+
+        QElapsedTimer clock;
+        clock.start();
+        const int measured = FitShownRowHeights(&view);
+        QVERIFY2(measured > 0 && measured < 40, qPrintable(QString::number(measured)));
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+
+        // Scrolled to the end, the last row fits too.
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QTRY_VERIFY(view.rowHeight(TallRows::Rows - 1) > one);
+    }
+
+    void narrowerColumnWrapsIntoMoreLines()
+    {
+        TallRows model;
+        QTableView view;
+        view.setModel(&model);
+        view.resize(400, 300);
+        FitRowHeightsToText(&view);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.rowHeight(1) > view.verticalHeader()->defaultSectionSize());
+        const int before = view.rowHeight(1);
+        // A column too narrow for a line wraps it: the row grows again.
+        view.setColumnWidth(1, view.fontMetrics().horizontalAdvance(QStringLiteral("第一")));
+        QTRY_VERIFY(view.rowHeight(1) > before);
+    }
+};
+
+QTEST_MAIN(TestRowHeights)
+#include "tst_rowheights.moc"
