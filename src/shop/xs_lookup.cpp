@@ -104,14 +104,18 @@ QString SaleLinesSql()
 
 QString TodaySalesSql()
 {
+    // A member's till sale keeps the member's id in kh, which no customer row carries: every
+    // partner table is joined loosely so that no sale of the day drops out of the list or sum.
+    // A held till bill (kh 0) is no sale yet.
     return QStringLiteral(
         "select lsxsd.id, lsxsd.xsrq, ckxx.ckmc, lsxsd.yfje, lsxsd.sfje,"
         " lsxsd.yfje-lsxsd.sfje as qkje, lsxsd.yhje,"
         " case when lsxsd.zt='pos' then 'POS销售' else '商品销售' end as djlx,"
-        " ygxx.ygmc, khxx.khmc, lsxsd.czy"
-        " from lsxsd, ckxx, ygxx, khxx"
-        " where ckxx.id=lsxsd.ck and ygxx.id=lsxsd.jbr and khxx.id=lsxsd.kh"
-        " and lsxsd.xsrq>=:dayfrom and lsxsd.xsrq<=:dayto order by lsxsd.id");
+        " ygxx.ygmc, coalesce(hygl.hyxm, khxx.khmc) as khmc, lsxsd.czy"
+        " from lsxsd left join ckxx on ckxx.id=lsxsd.ck left join ygxx on ygxx.id=lsxsd.jbr"
+        " left join khxx on khxx.id=lsxsd.kh"
+        " left join hygl on hygl.hykh=lsxsd.hykh and lsxsd.hykh<>''"
+        " where lsxsd.kh<>0 and lsxsd.xsrq>=:dayfrom and lsxsd.xsrq<=:dayto order by lsxsd.id");
 }
 
 QSqlQuery TodaySales(const QDate &day, Db::Connection &c)

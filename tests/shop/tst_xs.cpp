@@ -476,21 +476,29 @@ void TestXs::stockedGoodsAndToday()
     QCOMPARE(codes(SearchStockedGoods(TestShop::MainWarehouse, QStringLiteral("音乐"))), QStringList({"0101001:10"}));
     QCOMPARE(codes(SearchStockedGoods(TestShop::MainWarehouse, QStringLiteral("%"))), QStringList());
 
-    // Today's sales: a counter bill as "POS销售"; yesterday's and a bill whose handler row is
-    // gone are left out.
-    const char *insert = "insert into lsxsd(id, kh, ck, xsrq, jbr, zt, czy, yfje, sfje, yhje)"
-                         " values(?, ?, 1, ?, ?, ?, 'admin', ?, ?, 0)";
-    QVERIFY(TestDb::exec(insert, {"XS070105010001", TestShop::Customer, "2007-01-05", TestShop::Employee, QVariant(), 150, 100}));
-    QVERIFY(TestDb::exec(insert, {"XS070105010002", TestShop::WalkInCustomer, "2007-01-05 18:30:00", TestShop::SecondEmployee, "pos", 35, 35}));
-    QVERIFY(TestDb::exec(insert, {"XS070104010001", TestShop::Customer, "2007-01-04", TestShop::Employee, QVariant(), 10, 10}));
-    QVERIFY(TestDb::exec(insert, {"XS070105010003", TestShop::Customer, "2007-01-05", 77, QVariant(), 10, 10}));
+    // Today's sales: every booked sale of the day, a counter bill as "POS销售", a member's till
+    // sale (kh holds the member's id) under the member's name, a bill whose handler row is gone
+    // with a blank handler; yesterday's and a held till bill (kh 0) are left out.
+    const char *insert = "insert into lsxsd(id, kh, ck, xsrq, jbr, zt, czy, yfje, sfje, yhje, hykh)"
+                         " values(?, ?, 1, ?, ?, ?, 'admin', ?, ?, 0, ?)";
+    QVERIFY(TestDb::exec(insert, {"XS070105010001", TestShop::Customer, "2007-01-05", TestShop::Employee, QVariant(), 150, 100, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010002", TestShop::WalkInCustomer, "2007-01-05 18:30:00", TestShop::SecondEmployee, "pos", 35, 35, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070104010001", TestShop::Customer, "2007-01-04", TestShop::Employee, QVariant(), 10, 10, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010003", TestShop::Customer, "2007-01-05", 77, QVariant(), 10, 10, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010004", TestShop::Member, "2007-01-05 19:00:00", TestShop::Employee, "pos", 66.6, 66.6, TestShop::MemberCard}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010005", 0, "2007-01-05 19:10:00", TestShop::Employee, "pos", QVariant(), QVariant(), QVariant()}));
     QSqlQuery q = TodaySales(Day);
     QStringList rows;
-    while (q.next())
+    Currency due;
+    while (q.next()) {
         rows << q.value(0).toString() + QLatin1Char('/') + q.value(7).toString() + QLatin1Char('/')
                     + q.value(8).toString() + QLatin1Char('/') + q.value(9).toString() + QLatin1Char('/')
                     + Currency::fromVariant(q.value(5)).toString();
-    QCOMPARE(rows, QStringList({"XS070105010001/商品销售/张三/星光商贸/50", "XS070105010002/POS销售/李四/散客/0"}));
+        due += Currency::fromVariant(q.value(3));
+    }
+    QCOMPARE(rows, QStringList({"XS070105010001/商品销售/张三/星光商贸/50", "XS070105010002/POS销售/李四/散客/0",
+                                "XS070105010003/商品销售//星光商贸/0", "XS070105010004/POS销售/张三/王五/0"}));
+    QCOMPARE(due, Currency::fromString(QStringLiteral("261.60")));
 }
 
 // A booked bill read back as the day's list and the reprint read it: what was entered.
