@@ -96,9 +96,10 @@ QString HeldLinesSql()
 
 QString SaleLinesSql()
 {
+    // A till line's zje is before its discount: the amount shown and printed is what was taken.
     return QStringLiteral(
         "select lsxssp.spid, spxx.spmc, spxx.dw, spxx.ggxh, spxx.ys, lsxssp.dj, lsxssp.sl,"
-        " lsxssp.dzl, lsxssp.zje, lsxssp.zhje"
+        " coalesce(lsxssp.dzl,1) as dzl, coalesce(lsxssp.zhje,lsxssp.zje) as zje, lsxssp.zhje"
         " from lsxssp, spxx where lsxssp.xsid=:dh and lsxssp.spid=spxx.id order by lsxssp.id");
 }
 

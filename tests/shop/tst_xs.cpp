@@ -164,19 +164,20 @@ void TestXs::booking()
     QVERIFY(h.value(9).isNull() || h.value(9).toString().isEmpty());
     QCOMPARE(h.value(10).toString(), QStringLiteral("周五送货"));
 
-    // Lines: rate 1, the discounted amount as amount after discount.
+    // Lines: the held rate, the discounted amount as amount after discount.
     struct Expect {
         QString spid;
         int qty;
         int amount;
         int stockBefore;
         int costEach;
+        const char *rate;
     };
-    const Expect expected[] = {{TestShop::MusicBox, 3, 60, 10, 20}, {TestShop::TeddyBear, 2, 90, 5, 30}};
+    const Expect expected[] = {{TestShop::MusicBox, 3, 60, 10, 20, "1"}, {TestShop::TeddyBear, 2, 90, 5, 30, "0.9"}};
     for (const Expect &e : expected) {
         QCOMPARE(count("select count(*) from lsxssp where xsid=? and spid=?", {no, e.spid}), 1);
         QCOMPARE(count("select sl from lsxssp where xsid=? and spid=?", {no, e.spid}), e.qty);
-        QCOMPARE(money("select dzl from lsxssp where xsid=? and spid=?", {no, e.spid}), Currency(1));
+        QCOMPARE(money("select dzl from lsxssp where xsid=? and spid=?", {no, e.spid}), yuan(e.rate));
         QCOMPARE(money("select zhje from lsxssp where xsid=? and spid=?", {no, e.spid}), Currency(e.amount));
         QCOMPARE(money("select zje from lsxssp where xsid=? and spid=?", {no, e.spid}), Currency(e.amount));
         QCOMPARE(count("select sl from kc where spid=? and ck=?", {e.spid, TestShop::MainWarehouse}),
@@ -542,6 +543,8 @@ void TestXs::saveReloadCompare()
         QCOMPARE(lines.value(0).toString(), h.spid);
         QCOMPARE(lines.value(6).toInt(), h.qty);
         QCOMPARE(Currency::fromVariant(lines.value(5)), yuan(h.price));
+        // The rate stays with the line: price, quantity and rate give the amount on a reprint.
+        QCOMPARE(Currency::fromVariant(lines.value(7)), yuan(h.rate));
         QCOMPARE(Currency::fromVariant(lines.value(8)), SalesLineAmount(yuan(h.price), yuan(h.rate), h.qty));
         QCOMPARE(Currency::fromVariant(lines.value(9)), Currency::fromVariant(lines.value(8)));
     }
