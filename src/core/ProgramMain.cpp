@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
 #include "platform/settings/AppPaths.h"
+#include "platform/ui/ChineseDates.h"
 #include "platform/ui/TiqApplication.h"
 
 #include <QApplication>
@@ -23,11 +24,13 @@ void step(const ProgramParts &parts, const char *name)
         parts.onStep(name);
 }
 
-// Qt's own buttons and dialogs speak Chinese like the rest of the system.
+// Qt's own buttons and dialogs speak Chinese like the rest of the system, and no date or
+// weekday falls back to the system's language.
 void installChineseTranslations(QApplication &app)
 {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    const QLocale china(QLocale::Chinese, QLocale::China);
+    const QLocale china = ChineseLocale();
+    QLocale::setDefault(china);
     auto *qt = new QTranslator(&app);
     if (qt->load(china, QStringLiteral("qtbase"), QStringLiteral("_"), dir))
         QCoreApplication::installTranslator(qt);

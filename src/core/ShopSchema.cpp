@@ -392,7 +392,8 @@ QList<Statement> catalogueRows(Db::Connection &c)
         d, QStringLiteral("usys_system"),
         {QStringLiteral("parent"), QStringLiteral("child"), QStringLiteral("AppTitle"),
          QStringLiteral("FirstTable"), QStringLiteral("Flag"), QStringLiteral("Owner"),
-         QStringLiteral("CreatePerson"), QStringLiteral("ShareFlag"), QStringLiteral("dispID")});
+         QStringLiteral("CreatePerson"), QStringLiteral("ShareFlag"), QStringLiteral("dispID"),
+         QStringLiteral("IconIndex")});
     const QString admin = QStringLiteral("admin");
     QList<Statement> out;
     for (const ShopFunctionGroup &g : ShopFunctionGroups()) {
@@ -401,13 +402,14 @@ QList<Statement> catalogueRows(Db::Connection &c)
             dirCode = nextCode();
             out << Statement{insert, {QStringLiteral("0"), dirCode, g.title, QString(""),
                                       QString(""), admin, admin, g.shared ? 1 : 0,
-                                      ++lastDisp}};
+                                      ++lastDisp, QVariant()}};
         }
         for (const QString &f : g.functions) {
             if (functions.contains(f))
                 continue;
             out << Statement{insert, {dirCode, nextCode(), f, QString(""), QStringLiteral("3"),
-                                      admin, admin, g.shared ? 1 : 0, ++lastDisp}};
+                                      admin, admin, g.shared ? 1 : 0, ++lastDisp,
+                                      ShopFunctionIconIndex(f)}};
         }
     }
     return out;
@@ -471,28 +473,47 @@ const QList<ShopFunctionGroup> &ShopFunctionGroups()
     static const QList<ShopFunctionGroup> groups = {
         {QStringLiteral("进货管理"),
          {QStringLiteral("采购进货"), QStringLiteral("采购退货"), QStringLiteral("采购查询"),
-          QStringLiteral("供货商往来帐务")}},
+          QStringLiteral("供货商往来帐务")},
+         true, QStringLiteral("购退查付")},
         {QStringLiteral("销售管理"),
          {QStringLiteral("商品销售"), QStringLiteral("商品退货"), QStringLiteral("销售查询"),
-          QStringLiteral("客户往来帐务")}},
+          QStringLiteral("客户往来帐务")},
+         true, QStringLiteral("售还询收")},
         {QStringLiteral("零售管理"),
          {QStringLiteral("商品零售"), QStringLiteral("零售退货"), QStringLiteral("零售查询"),
-          QStringLiteral("会员管理"), QStringLiteral("商品价格管理")}},
+          QStringLiteral("会员管理"), QStringLiteral("商品价格管理")},
+         true, QStringLiteral("零换单会价")},
         {QStringLiteral("库存管理"),
          {QStringLiteral("当前库存"), QStringLiteral("报损报溢"), QStringLiteral("库存调拨"),
-          QStringLiteral("库存盘点"), QStringLiteral("库存报警")}},
+          QStringLiteral("库存盘点"), QStringLiteral("库存报警")},
+         true, QStringLiteral("存损调盘警")},
         {QStringLiteral("统计分析"),
          {QStringLiteral("营业分析"), QStringLiteral("商品销售统计"),
-          QStringLiteral("商品销售排行"), QStringLiteral("业务员销售统计")}},
+          QStringLiteral("商品销售排行"), QStringLiteral("业务员销售统计")},
+         true, QStringLiteral("析统排绩")},
         {QStringLiteral("基础资料"),
          {QStringLiteral("商品信息"), QStringLiteral("仓库管理"), QStringLiteral("供货商管理"),
-          QStringLiteral("客户管理"), QStringLiteral("员工信息")}},
+          QStringLiteral("客户管理"), QStringLiteral("员工信息")},
+         true, QStringLiteral("品仓供客员")},
         {QStringLiteral("系统维护"),
          {QStringLiteral("系统设置"), QStringLiteral("报表设计"), QStringLiteral("进销存备份"),
           QStringLiteral("备份恢复"), QStringLiteral("进销存初始化")},
-         false},
+         false, QStringLiteral("设报备恢初")},
     };
     return groups;
+}
+
+int ShopFunctionIconIndex(const QString &title)
+{
+    int index = ShopFunctionIconBase;
+    for (const ShopFunctionGroup &g : ShopFunctionGroups()) {
+        for (const QString &f : g.functions) {
+            if (f == title)
+                return index;
+            ++index;
+        }
+    }
+    return -1;
 }
 
 const QList<ProvinceRow> &ProvinceRows()

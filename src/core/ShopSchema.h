@@ -23,8 +23,15 @@ struct ShopFunctionGroup {
     QString title;
     QStringList functions;
     bool shared = true;   // ShareFlag of the rows: every user may open them
+    QString glyphs;       // one character per function: the picture of its navigator button
 };
 const QList<ShopFunctionGroup> &ShopFunctionGroups();
+
+// The navigator's pictures of the shop functions follow the general ones in the bar's list,
+// in the order of ShopFunctionGroups; the delivered rows carry their index (IconIndex).
+inline constexpr int ShopFunctionIconBase = 40;
+// The function's picture in the bar's list; -1 for a title that is no shop function.
+int ShopFunctionIconIndex(const QString &title);
 
 // Region rows of `sfz`: code ("110000") and name.
 struct ProvinceRow {

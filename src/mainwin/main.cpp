@@ -8,6 +8,7 @@
 #include "core/MainStatus.h"
 #include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
+#include "core/ShopSchema.h"
 #include "mainwin/MainLogic.h"
 #include "mainwin/MusicPlayer.h"
 #include "platform/db/DataSet.h"
@@ -119,6 +120,24 @@ QList<QIcon> folderIcons(int count)
     return out;
 }
 
+// The shop functions' pictures (from ShopFunctionIconBase on): one character each, the
+// functions of one group in one colour, so that 采购进货 and 库存盘点 look apart at a glance.
+QList<QIcon> shopFunctionIcons()
+{
+    static const QColor colors[] = {QColor(0x2e, 0x5e, 0xcc), QColor(0x3a, 0x9a, 0x4a),
+                                    QColor(0xc0, 0x6a, 0x1a), QColor(0x8a, 0x3a, 0xb0),
+                                    QColor(0x1a, 0x8a, 0x9a), QColor(0xb0, 0x30, 0x40),
+                                    QColor(0x5a, 0x6a, 0x7a)};
+    QList<QIcon> out;
+    int group = 0;
+    for (const ShopFunctionGroup &g : ShopFunctionGroups()) {
+        for (int i = 0; i < g.functions.size(); ++i)
+            out << glyphIcon(g.glyphs.mid(i, 1), colors[group % int(std::size(colors))]);
+        ++group;
+    }
+    return out;
+}
+
 QString longHint(const QString &hint)
 {
     const qsizetype bar = hint.indexOf(u'|');
@@ -139,6 +158,7 @@ QList<QIcon> MainImageList(int list)
         u"打", u"印", u"乐", u"库", u"件", u"志", u"醒", u"登", u"夹", u"备", u"线", u"设",
         u"帮", u"音", u"新", u"退", u"工", u"锁", u"户", u"令", u"出", u"入", u"货", u"售",
         u"存", u"账", u"会", u"价"};
+    static_assert(std::size(bar) == ShopFunctionIconBase, "the shop's pictures follow the bar's");
     constexpr int HeaderImageCount = 12;
     // The recent-files tree: 0 root, then by kind 1 library, 2 Access, 3 dBase, 4 Paradox,
     // 5 Excel.
@@ -146,7 +166,7 @@ QList<QIcon> MainImageList(int list)
     switch (list) {
     case 1: return iconsOf(menu, int(std::size(menu)));
     case 7: return iconsOf(recent, int(std::size(recent)));
-    case 2: return iconsOf(bar, int(std::size(bar)));
+    case 2: return iconsOf(bar, int(std::size(bar))) + shopFunctionIcons();
     case 4: return folderIcons(HeaderImageCount);
     default: return {};
     }

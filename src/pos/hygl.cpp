@@ -10,6 +10,7 @@
 #include "platform/ui/GridExport.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/ChineseDates.h"
 #include "pos/PosState.h"
 #include "pos/hyksz.h"
 #include "pos/hyxf.h"
@@ -54,7 +55,7 @@ QDateEdit *dateEdit(QWidget *parent, const char *name)
     auto *d = new QDateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    SetChineseDateFormat(d, QStringLiteral("yyyy-MM-dd"));
     d->setDate(Clock::today());
     return d;
 }

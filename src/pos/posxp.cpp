@@ -4,6 +4,7 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/ChineseDates.h"
 #include "pos/PosSalesData.h"
 #include "shop/xs_reprint.h"
 
@@ -40,7 +41,7 @@ Tfrmposxp::Tfrmposxp(QWidget *parent) : QDialog(parent)
 
     DateTimePicker1 = new QDateEdit(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    SetChineseDateFormat(DateTimePicker1, QStringLiteral("yyyy年M月d日"));
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDate(Clock::today());
     SpeedButton1 = new QToolButton(this);

@@ -7,6 +7,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/ChineseDates.h"
 #include "pos/PosSalesData.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
@@ -31,7 +32,7 @@ QDateEdit *picker(QWidget *parent, const char *name)
 {
     auto *d = new QDateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    SetChineseDateFormat(d, QStringLiteral("yyyy年M月d日"));
     d->setCalendarPopup(true);
     d->setDate(Clock::today());
     return d;

@@ -15,6 +15,7 @@
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -48,7 +49,7 @@ QToolButton *toolButton(const QString &text, QHBoxLayout *row)
 QDateEdit *dateBox()
 {
     auto *d = new QDateEdit(Clock::today());
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    SetChineseDateFormat(d, QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
     return d;
 }

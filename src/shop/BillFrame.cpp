@@ -6,6 +6,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 
@@ -40,7 +41,7 @@ BillFrame::BillFrame(const BillFrameLayout &layout, QWidget *parent)
     ComboBox2 = new QComboBox;
     DateTimePicker1 = new QDateTimeEdit;
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    SetChineseDateFormat(DateTimePicker1, QStringLiteral("yyyy-MM-dd"));
     Label_dh = new QLabel;
     Label_dh->setStyleSheet(QStringLiteral("color: red;"));
     ComboBoxjbr = new QComboBox;

@@ -27,8 +27,11 @@ QString SavedBillLinesSql(SavedBillKind kind)
     // lines hold the same value in both).
     const QString amount = kind == SavedBillKind::Sale ? QStringLiteral("coalesce(a.zhje,a.zje)")
                                                       : QStringLiteral("a.zje");
+    // A sales line's rate is printed beside its list price, so that price, quantity and rate
+    // give the amount; a line from before rates were kept counts as undiscounted.
+    const QString rate = sales ? QStringLiteral(", coalesce(a.dzl,1) as dzl") : QString();
     return QStringLiteral("select a.spid, b.spmc, b.dw, b.ggxh%1, a.dj, a.dj as dj1, a.sl,"
-                          " %5 as zje, %5 as zje1 from %2 a join spxx b on b.id=a.spid"
+                          " %5 as zje, %5 as zje1%6 from %2 a join spxx b on b.id=a.spid"
                           " where a.%3=:dh order by %4")
-        .arg(colour, table, column, order, amount);
+        .arg(colour, table, column, order, amount, rate);
 }

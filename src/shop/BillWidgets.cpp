@@ -12,6 +12,7 @@
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFormLayout>
@@ -170,6 +171,8 @@ PartnerDropDown::PartnerDropDown(QWidget *parent) : QFrame(parent)
     m_grid = new DataGrid(this);
     m_grid->setDataSource(m_source);
     SetupShopGrid(*m_grid);
+    // After the grid has fitted its columns to the rows found.
+    connect(m_grid->model(), &QAbstractItemModel::modelReset, this, &PartnerDropDown::fitWidth);
     m_grid->setEnterKeyHook([this] {
         if (!isEmpty())
             Q_EMIT picked();
@@ -205,6 +208,35 @@ void PartnerDropDown::load(const QString &sql, const QVariantMap &params)
     } catch (...) {
         m_set->close();
     }
+}
+
+PartnerDropDown::~PartnerDropDown()
+{
+    // The set, a child, goes first and resets the grid: no fitting on a half-gone frame.
+    disconnect(m_grid->model(), nullptr, this, nullptr);
+}
+
+void PartnerDropDown::showEvent(QShowEvent *event)
+{
+    fitWidth();
+    QFrame::showEvent(event);
+}
+
+void PartnerDropDown::fitWidth()
+{
+    QTableView *view = m_grid->view();
+    int wanted = 2 * frameWidth() + 2 * view->frameWidth() + 12
+                 + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                 + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        if (m_grid->column(c).visible)
+            wanted += m_grid->column(c).width;
+    }
+    // Wider, never narrower than made, and not past the window's edge.
+    if (QWidget *window = parentWidget())
+        wanted = std::min(wanted, window->width() - x());
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 bool PartnerDropDown::isEmpty() const

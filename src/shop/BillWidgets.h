@@ -106,6 +106,7 @@ class PartnerDropDown : public QFrame
     Q_OBJECT
 public:
     explicit PartnerDropDown(QWidget *parent = nullptr);
+    ~PartnerDropDown() override;
 
     DataGrid *grid() const { return m_grid; }
     DataSet *dataSet() const { return m_set; }
@@ -119,7 +120,13 @@ public:
 Q_SIGNALS:
     void picked();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // As wide as its columns (fitted to the rows found), so that no phone or address is cut.
+    void fitWidth();
+
     DataGrid *m_grid = nullptr;
     DataSet *m_set = nullptr;
     DataSource *m_source = nullptr;

@@ -3,7 +3,21 @@
 #include "core/CoreSql.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+// Rows measured: about a screen's worth, so that a long list opens as fast as a short one.
+constexpr int FirstPageRows = 40;
+// A long remark or address is not allowed to push every other column out of sight.
+constexpr int WidestFit = 360;
+
+} // namespace
 
 void SetupShopGrid(DataGrid &grid, bool readOnly, bool striped)
 {
@@ -11,6 +25,11 @@ void SetupShopGrid(DataGrid &grid, bool readOnly, bool striped)
     if (readOnly)
         grid.setSelectionKind(DataGrid::SelectionKind::Row);
     grid.setStriped(striped);
+    // Every new set of rows widens the columns to what they show.
+    // Display formats are often set after the rows arrive: a column is never made narrower
+    // than its window made it for them.
+    QObject::connect(grid.model(), &QAbstractItemModel::modelReset, &grid,
+                     [&grid] { FitShopGridColumns(grid); });
     QObject::connect(&grid, &DataGrid::titleClicked, &grid,
                      [&grid](int column, Qt::KeyboardModifiers) {
                          SortByTitleClick(grid, column);
@@ -48,4 +67,23 @@ void ShowFlagColumns(DataGrid &grid, const QStringList &fields)
             p->drawText(rect, Qt::AlignCenter, QStringLiteral("√"));
         return true;
     });
+}
+
+void FitShopGridColumns(DataGrid &grid)
+{
+    const QFontMetrics cells(grid.contentFont());
+    const QFontMetrics titles(grid.titleFont());
+    const int rows = std::min(grid.model()->rowCount(), FirstPageRows);
+    // The cell's text margins and a grid line each side.
+    const int pad = 10;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        GridColumn &column = grid.column(c);
+        if (!column.visible)
+            continue;
+        // The upper level of a two-level title spans its neighbours: the column's own counts.
+        int wanted = titles.horizontalAdvance(grid.titleLevels(c).constLast()) + pad;
+        for (int r = 0; r < rows; ++r)
+            wanted = std::max(wanted, cells.horizontalAdvance(grid.cellText(r, c)) + pad);
+        column.width = std::max(column.width, std::min(wanted, WidestFit));
+    }
 }

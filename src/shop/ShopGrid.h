@@ -9,9 +9,14 @@
 class DataGrid;
 
 // The look the shop's list and bill grids share: the titles and footers in the grid's fixed
-// colour, every even record striped (when asked), and a title click that sorts by the column
-// with its marker. Read-only grids select whole rows.
+// colour, every even record striped (when asked), a title click that sorts by the column with
+// its marker, and columns as wide as their contents whenever new rows arrive
+// (FitShopGridColumns). Read-only grids select whole rows.
 void SetupShopGrid(DataGrid &grid, bool readOnly = true, bool striped = true);
+
+// Widens each shown column to its title and the widest value of the first page of rows, so
+// that bill numbers, names and phones read whole; a column is never made narrower.
+void FitShopGridColumns(DataGrid &grid);
 
 // Appends the columns (field, title) in order and lets the grid take them.
 void AddShopGridColumns(DataGrid &grid,

@@ -270,6 +270,15 @@ void ShopRecordEditor::addFormRow(QLabel *label, QWidget *control)
         m_form->addWidget(label, m_nextRow, 0);
     m_form->addWidget(control, m_nextRow, 1);
     ++m_nextRow;
+    // Tab runs down the form, then to the buttons: controls a derived editor adds after the
+    // buttons were made would otherwise come last, behind "保存".
+    if (m_lastInForm)
+        setTabOrder(m_lastInForm, control);
+    m_lastInForm = control;
+    if (btnSave) {
+        setTabOrder(control, btnSave);
+        setTabOrder(btnSave, btnExit);
+    }
 }
 
 void ShopRecordEditor::placeOpeningRows(QLabel *label, QWidget *money, QLabel *note,
@@ -278,7 +287,7 @@ void ShopRecordEditor::placeOpeningRows(QLabel *label, QWidget *money, QLabel *n
     if (shown) {
         addFormRow(label, money);
         addFormRow(nullptr, defaultBox);
-        addFormRow(nullptr, note);
+        m_form->addWidget(note, m_nextRow++, 1);
         return;
     }
     addFormRow(nullptr, defaultBox);

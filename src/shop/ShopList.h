@@ -126,6 +126,7 @@ protected:
 
 private:
     QList<QPair<QString, QLineEdit *>> m_boxes;
+    QWidget *m_lastInForm = nullptr;
     QPushButton *btnSave = nullptr;
     QPushButton *btnExit = nullptr;
 };

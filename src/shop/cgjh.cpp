@@ -14,6 +14,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -258,8 +259,7 @@ void TFCgjh::buildUi()
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     ComboBox1 = new QComboBox(page);
     DateTimePicker1 = new QDateEdit(page);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy年M月d日 dddd"));
-    DateTimePicker1->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    SetChineseDateFormat(DateTimePicker1, QStringLiteral("yyyy年M月d日 dddd"));
     DateTimePicker1->setCalendarPopup(true);
     auto *head = new QGridLayout;
     head->addWidget(caption(QStringLiteral("供应厂商(&1)："), Edit1, page), 0, 0);

@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -374,6 +375,11 @@ void TFzjsp::DBGridEh2DblClick()
         line.quantity = 1;
     }
     enterLine();
+    // The next search starts from an empty box; the goods found stay listed for the arrows.
+    {
+        const QSignalBlocker quiet(Edit1);
+        Edit1->clear();
+    }
     Edit1->setFocus();
 }
 
@@ -433,7 +439,11 @@ void TFzjsp::btnExitClick()
 void TFzjsp::btnNewGoodsClick()
 {
     runGoodsEditor(QString());
-    search(Edit1->text().trimmed());
+    // All goods again, the new ones among them.
+    if (Edit1->text().isEmpty())
+        search(QString());
+    else
+        Edit1->clear();
 }
 
 // =============================================================================================

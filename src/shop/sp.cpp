@@ -467,6 +467,10 @@ bool TFsp::btnSaveClick()
             if (inserting)
                 ADOQuery1->fieldByName(QStringLiteral("jy"))->setAsInteger(0);
             ADOQuery1->fieldByName(QStringLiteral("lbid"))->setAsInteger(CurCategory->id);
+            // An empty minimum is no minimum: stored as 0, as the next item takes it over, so
+            // that the list shows and sums every item alike.
+            if (Field *minimum = ADOQuery1->fieldByName(QStringLiteral("zdkc")); minimum->isNull())
+                minimum->setAsInteger(0);
             ADOQuery1->fieldByName(QStringLiteral("jj"))->setAsCurrency(Edit2->value());
             ADOQuery1->fieldByName(QStringLiteral("sj"))->setAsCurrency(Edit3->value());
             ADOQuery1->fieldByName(QStringLiteral("jm"))

@@ -13,6 +13,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -222,7 +223,7 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     SpeedButton1->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
     ComboBox1 = new QComboBox(page);
     DateTimePicker1 = new QDateEdit(page);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    SetChineseDateFormat(DateTimePicker1, QStringLiteral("yyyy年M月d日"));
     DateTimePicker1->setCalendarPopup(true);
 
     ghspanel = new QGroupBox(QStringLiteral("客户帐目"), page);

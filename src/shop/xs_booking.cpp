@@ -50,7 +50,8 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
     const JournalBill journal{QStringLiteral("xs"), b.billNo,        b.date,         b.handlerName,
                               b.operatorName,       b.warehouseName, b.customerName};
     for (const BillLine &l : lines) {
-        // The held amount already carries the line's discount.
+        // The held amount already carries the line's discount; the rate stays with the line,
+        // so that a reprint's price, quantity and rate give that amount.
         RunBookingStatement(
             c,
             QStringLiteral("insert into lsxssp(xsid,spid,dj,sl,zje,czy,dzl,zhje,tid)"
@@ -61,7 +62,7 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
              {":sl", l.quantity},
              {":zje", money(l.amount)},
              {":czy", l.czy},
-             {":dzl", 1},
+             {":dzl", money(l.rate)},
              {":zhje", money(l.amount)},
              {":tid", l.tid}});
         const std::optional<Currency> cost = StockOut(l.spid, b.warehouseId, l.quantity, c);

@@ -96,22 +96,27 @@ QString HeldLinesSql()
 
 QString SaleLinesSql()
 {
+    // A till line's zje is before its discount: the amount shown and printed is what was taken.
     return QStringLiteral(
         "select lsxssp.spid, spxx.spmc, spxx.dw, spxx.ggxh, spxx.ys, lsxssp.dj, lsxssp.sl,"
-        " lsxssp.dzl, lsxssp.zje, lsxssp.zhje"
+        " coalesce(lsxssp.dzl,1) as dzl, coalesce(lsxssp.zhje,lsxssp.zje) as zje, lsxssp.zhje"
         " from lsxssp, spxx where lsxssp.xsid=:dh and lsxssp.spid=spxx.id order by lsxssp.id");
 }
 
 QString TodaySalesSql()
 {
+    // A member's till sale keeps the member's id in kh, which no customer row carries: every
+    // partner table is joined loosely so that no sale of the day drops out of the list or sum.
+    // A held till bill (kh 0) is no sale yet.
     return QStringLiteral(
         "select lsxsd.id, lsxsd.xsrq, ckxx.ckmc, lsxsd.yfje, lsxsd.sfje,"
         " lsxsd.yfje-lsxsd.sfje as qkje, lsxsd.yhje,"
         " case when lsxsd.zt='pos' then 'POS销售' else '商品销售' end as djlx,"
-        " ygxx.ygmc, khxx.khmc, lsxsd.czy"
-        " from lsxsd, ckxx, ygxx, khxx"
-        " where ckxx.id=lsxsd.ck and ygxx.id=lsxsd.jbr and khxx.id=lsxsd.kh"
-        " and lsxsd.xsrq>=:dayfrom and lsxsd.xsrq<=:dayto order by lsxsd.id");
+        " ygxx.ygmc, coalesce(hygl.hyxm, khxx.khmc) as khmc, lsxsd.czy"
+        " from lsxsd left join ckxx on ckxx.id=lsxsd.ck left join ygxx on ygxx.id=lsxsd.jbr"
+        " left join khxx on khxx.id=lsxsd.kh"
+        " left join hygl on hygl.hykh=lsxsd.hykh and lsxsd.hykh<>''"
+        " where lsxsd.kh<>0 and lsxsd.xsrq>=:dayfrom and lsxsd.xsrq<=:dayto order by lsxsd.id");
 }
 
 QSqlQuery TodaySales(const QDate &day, Db::Connection &c)

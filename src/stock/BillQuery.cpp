@@ -9,6 +9,7 @@
 #include "platform/ui/GridExport.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -76,7 +77,7 @@ BillQueryWindow::BillQueryWindow(const QString &caption, const QString &textLabe
     DateTimePicker1 = new QDateEdit;
     DateTimePicker2 = new QDateEdit;
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        SetChineseDateFormat(d, QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
     dhorghs = new QLineEdit;

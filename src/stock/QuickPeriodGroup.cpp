@@ -1,9 +1,11 @@
 #include "stock/QuickPeriodGroup.h"
 
 #include "core/QuickPeriod.h"
+#include "platform/text/Clock.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QRadioButton>
 
@@ -44,9 +46,38 @@ void QuickPeriodGroup::bindPickers(QDateTimeEdit *from, QDateTimeEdit *to,
                                    std::function<void()> query)
 {
     connect(this, &QuickPeriodGroup::clicked, this,
-            [from, to, query = std::move(query)](int index) {
+            [this, from, to, query = std::move(query)](int index) {
+                m_settingDates = true;
                 SetQuickPeriod(index, from, to);
+                m_settingDates = false;
+                setItemIndex(index);
                 if (query)
                     query();
             });
+    const auto follow = [this, from, to] {
+        if (!m_settingDates)
+            followDates(from->date(), to->date());
+    };
+    connect(from, &QDateTimeEdit::dateChanged, this, follow);
+    connect(to, &QDateTimeEdit::dateChanged, this, follow);
+    follow();
+}
+
+void QuickPeriodGroup::followDates(const QDate &from, const QDate &to)
+{
+    const QDate today = Clock::today();
+    const auto matches = [&](int index) {
+        const auto period = QuickPeriod(index, today);
+        return period && period->first == from && period->second == to;
+    };
+    // Two choices can name the same days (on the 1st, "本月" is "今日"): the ticked one stays.
+    if (itemIndex() >= 0 && matches(itemIndex()))
+        return;
+    for (int i = 0; i < QuickPeriodCount; ++i) {
+        if (matches(i)) {
+            setItemIndex(i);
+            return;
+        }
+    }
+    setItemIndex(-1);
 }

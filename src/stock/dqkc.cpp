@@ -8,6 +8,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TiqApplication.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -174,7 +175,7 @@ QWidget *Tfrmdqkc::buildMovementTab()
     DateTimePicker1 = new QDateTimeEdit;
     DateTimePicker2 = new QDateTimeEdit;
     for (QDateTimeEdit *p : {DateTimePicker1, DateTimePicker2}) {
-        p->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+        SetChineseDateFormat(p, QStringLiteral("yyyy年M月d日"));
         p->setCalendarPopup(true);
     }
     Edit5 = new QLineEdit;

@@ -11,6 +11,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillPrint.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
@@ -83,7 +84,7 @@ PaymentVoucherWindow::PaymentVoucherWindow(PaymentSide side, int partnerId, QWid
     editdh->setObjectName(QStringLiteral("editdh"));
     DateTimePicker1 = new QDateEdit(this);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy年M月d日 dddd"));
+    SetChineseDateFormat(DateTimePicker1, QStringLiteral("yyyy年M月d日 dddd"));
     DateTimePicker1->setCalendarPopup(true);
     editqkje = readOnlyBox(this);
     editqkje->setObjectName(QStringLiteral("editqkje"));

@@ -6,6 +6,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -83,7 +84,7 @@ Tfrmspmxb::Tfrmspmxb(const MovementDetailRequest &request, QWidget *parent)
     DateTimePicker1 = new QDateTimeEdit;
     DateTimePicker2 = new QDateTimeEdit;
     for (QDateTimeEdit *p : {DateTimePicker1, DateTimePicker2}) {
-        p->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+        SetChineseDateFormat(p, QStringLiteral("yyyy年M月d日"));
         p->setCalendarPopup(true);
     }
     btnQuery = new QPushButton(QStringLiteral("查询"));

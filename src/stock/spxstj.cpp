@@ -6,6 +6,7 @@
 #include "platform/ui/GridExport.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -40,7 +41,7 @@ GoodsSalesWindow::GoodsSalesWindow(const QString &caption, ColumnList columns, b
     DateTimePicker1 = new QDateEdit;
     DateTimePicker2 = new QDateEdit;
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        SetChineseDateFormat(d, QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
     dhorghs = new QLineEdit;

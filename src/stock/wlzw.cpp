@@ -16,6 +16,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -42,6 +43,14 @@
 namespace {
 
 bool isSupplier(PaymentSide side) { return side == PaymentSide::Supplier; }
+
+// A caption whose "(&A)" is the key to its box, not text to show.
+QLabel *buddyLabel(const QString &text, QWidget *buddy)
+{
+    auto *l = new QLabel(text, buddy->parentWidget());
+    l->setBuddy(buddy);
+    return l;
+}
 
 // The lines of the listed bill or return; none for a payment row.
 QString linesSql(PaymentSide side, const QString &billNo)
@@ -106,18 +115,18 @@ LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent),
     DateTimePicker1 = new QDateEdit(page);
     DateTimePicker2 = new QDateEdit(page);
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+        SetChineseDateFormat(d, QStringLiteral("yyyy年M月d日"));
         d->setCalendarPopup(true);
     }
     Edit1 = new QComboBox(page);
     Edit1->setMinimumWidth(160);
     btnQuery1 = new QPushButton(QStringLiteral("查询(&Q)"), page);
-    query->addWidget(new QLabel(QStringLiteral("查询日期(&A)"), page));
+    query->addWidget(buddyLabel(QStringLiteral("查询日期(&A)"), DateTimePicker1));
     query->addWidget(DateTimePicker1);
-    query->addWidget(new QLabel(QStringLiteral("至(&B)"), page));
+    query->addWidget(buddyLabel(QStringLiteral("至(&B)"), DateTimePicker2));
     query->addWidget(DateTimePicker2);
-    query->addWidget(new QLabel(supplier ? QStringLiteral("供货商名称(&C)")
-                                         : QStringLiteral("客户名称(&C)"), page));
+    query->addWidget(buddyLabel(supplier ? QStringLiteral("供货商名称(&C)")
+                                         : QStringLiteral("客户名称(&C)"), Edit1));
     query->addWidget(Edit1);
     query->addWidget(btnQuery1);
     query->addStretch();
@@ -339,18 +348,18 @@ LedgerWindow::QueryTab &LedgerWindow::addTab(
     t.from = new QDateEdit(page);
     t.to = new QDateEdit(page);
     for (QDateEdit *d : {t.from, t.to}) {
-        d->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+        SetChineseDateFormat(d, QStringLiteral("yyyy年M月d日"));
         d->setCalendarPopup(true);
     }
-    query->addWidget(new QLabel(QStringLiteral("查询日期(&A)"), page));
+    query->addWidget(buddyLabel(QStringLiteral("查询日期(&A)"), t.from));
     query->addWidget(t.from);
-    query->addWidget(new QLabel(QStringLiteral("至(&B)"), page));
+    query->addWidget(buddyLabel(QStringLiteral("至(&B)"), t.to));
     query->addWidget(t.to);
     if (withPartner) {
         t.partner = new QComboBox(page);
         t.partner->setMinimumWidth(160);
-        query->addWidget(new QLabel(supplier ? QStringLiteral("供货商名称(&C)")
-                                             : QStringLiteral("客户名称(&C)"), page));
+        query->addWidget(buddyLabel(supplier ? QStringLiteral("供货商名称(&C)")
+                                             : QStringLiteral("客户名称(&C)"), t.partner));
         query->addWidget(t.partner);
         // Each tab keeps its own partner, all of them when the window opens.
         for (int i = 0; i < Edit1->count(); ++i)

@@ -9,6 +9,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -50,7 +51,7 @@ Tfrmywyxstj::Tfrmywyxstj(QWidget *parent)
     DateTimePicker1 = new QDateEdit;
     DateTimePicker2 = new QDateEdit;
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        SetChineseDateFormat(d, QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
     ComboBoxjbr = new QComboBox;

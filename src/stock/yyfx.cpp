@@ -6,6 +6,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/ChineseDates.h"
 #include "shop/Globalsjxc.h"
 #include "stock/QuickPeriodGroup.h"
 #include "stock/stats_p.h"
@@ -67,7 +68,7 @@ Tfrmyyfx::Tfrmyyfx(QWidget *parent)
     DateTimePicker1 = new QDateEdit;
     DateTimePicker2 = new QDateEdit;
     for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        SetChineseDateFormat(d, QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
     ComboBox1 = new QComboBox;

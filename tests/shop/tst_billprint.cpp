@@ -41,6 +41,8 @@ private Q_SLOTS:
     void longBillFlowsOverPages();
     void receiptIsOneRollPage();
     void centsAddUpExactly();
+    void everyPrintedLineAddsUp_data();
+    void everyPrintedLineAddsUp();
     void purchaseBillPicture();
 };
 
@@ -522,6 +524,52 @@ void TestBillPrint::centsAddUpExactly()
     const QStringList texts = r->pageTexts(0);
     QVERIFY(texts.contains(QStringLiteral("1.00")));
     QVERIFY(texts.contains(QStringLiteral("合计金额(大写):") + MoneyToChinese(Currency(1))));
+}
+
+// A discounted line prints its list price, quantity and rate beside the amount, so that the
+// figures on paper multiply to the amount; bills without rates (purchases) print price times
+// quantity. The transfer bill and the vouchers print no priced lines.
+void TestBillPrint::everyPrintedLineAddsUp_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rated");
+    QTest::newRow("sales bill") << "xsdd.rmf" << true;
+    QTest::newRow("sales return") << "xstd.rmf" << true;
+    QTest::newRow("till receipt") << "posxs.rmf" << true;
+    QTest::newRow("member receipt") << "poshy.rmf" << true;
+    QTest::newRow("purchase") << "cgjh.rmf" << false;
+    QTest::newRow("purchase return") << "cgth.rmf" << false;
+}
+
+void TestBillPrint::everyPrintedLineAddsUp()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, rated);
+    Shop shop;
+    Report::MemoryTable rows = rated
+        ? Report::MemoryTable({"spid", "spmc", "dw", "ggxh", "ys", "dj", "sl", "dzl", "zje"})
+        : Report::MemoryTable({"spid", "spmc", "dw", "ggxh", "ys", "dj", "sl", "zje"});
+    if (rated)
+        rows.addRow({"1001", QStringLiteral("打折熊"), "", "", "", 20.0, 2, 0.9, 36.0});
+    else
+        rows.addRow({"1001", QStringLiteral("进价熊"), "", "", "", 20.0, 2, 40.0});
+    BillPrintJob job;
+    job.templateName = name;
+    job.lines = &rows;
+    job.db = shop.db;
+    const auto r = PrepareBill(job);
+    QVERIFY(r);
+    const QStringList texts = r->pageTexts(0);
+    QVERIFY2(texts.contains(QStringLiteral("20.00")), qPrintable(texts.join('|')));
+    QVERIFY(texts.contains(QStringLiteral("2")));
+    QVERIFY(texts.contains(rated ? QStringLiteral("36.00") : QStringLiteral("40.00")));
+    QCOMPARE(texts.contains(QStringLiteral("0.90")), rated);
+    QCOMPARE(texts.contains(QStringLiteral("折扣")), rated);
+    if (name == QLatin1String("xsdd.rmf")) {
+        QVERIFY(r->pageImage(0, 120).save(screenshotPath("bill-xsdd-discounted.png")));
+        QString error;
+        QVERIFY(r->writePdf(screenshotPath("bill-xsdd-discounted.pdf"), &error));
+    }
 }
 
 void TestBillPrint::purchaseBillPicture()

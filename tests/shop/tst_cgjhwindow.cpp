@@ -150,6 +150,7 @@ private Q_SLOTS:
     void picker();
     void pickerKeysAddTheGoodsUnderTheCursor();
     void pickerAddsWhatTheTypedSearchShows();
+    void pickerSearchStartsEmptyAfterAnAdd();
     void pickerNumbersShowWhole();
     void pickerCancel_data();
     void pickerCancel();
@@ -799,6 +800,30 @@ void TestCgjhWindow::picker()
 
 // A shopkeeper adds goods by keys alone: F2 takes the goods under the cursor, Down moves to the
 // next goods item, from wherever the focus was left by the add before.
+void TestCgjhWindow::pickerSearchStartsEmptyAfterAnAdd()
+{
+    Shop shop;
+    QVERIFY(shop.open());
+    TFzjsp p(onFirstBill());
+    p.show();
+    p.activateWindow();
+    QApplication::setActiveWindow(&p);
+    QVERIFY(QTest::qWaitForWindowActive(&p));
+    ui(p).Edit1()->setText(QStringLiteral("音乐"));
+    QTest::keyClick(ui(p).Edit1(), Qt::Key_Return);
+    QCOMPARE(p.goods()->recordCount(), 1);
+    ModalScript script;
+    script.on<TFjthsp>(QStringLiteral("one"), [](TFjthsp *d) {
+        QTest::mouseClick(ui(*d).btnSave(), Qt::LeftButton);
+    });
+    p.DBGridEh2DblClick();
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    QCOMPARE(p.lines()->recordCount(), 1);
+    // The next code is typed into an empty box; what was found stays for the arrows.
+    QCOMPARE(ui(p).Edit1()->text(), QString());
+    QCOMPARE(p.goods()->recordCount(), 1);
+}
+
 void TestCgjhWindow::pickerKeysAddTheGoodsUnderTheCursor()
 {
     Shop shop;

@@ -12,12 +12,16 @@
 #include "shop/ghsxx.h"
 #include "shop/ghsxxdetail.h"
 #include "shop/kcspinitdetail.h"
+#include "shop/khxx.h"
+#include "shop/khxxdetail.h"
 #include "shop/ygxx.h"
 #include "shop/ygxxdetail.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -114,6 +118,7 @@ private Q_SLOTS:
     void openingStockRefusals_data();
     void openingStockRefusals();
     void keys();
+    void editorsTabDownTheirForm();
     void installedWindows();
     void listsFitAtDefaultSize_data();
     void listsFitAtDefaultSize();
@@ -684,6 +689,104 @@ void TestShopMasters::keys()
     QVERIFY(QTest::qWaitForWindowActive(&list));
     QTest::keyClick(list.grid()->view(), Qt::Key_Escape);
     QVERIFY(!list.isVisible());
+}
+
+namespace {
+
+// The controls Tab should reach, in reading order of the laid-out editor: row by row, left to
+// right, the buttons last.
+QList<QWidget *> readingOrder(QDialog &editor)
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : editor.findChildren<QWidget *>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            controls << w;
+    }
+    std::stable_sort(controls.begin(), controls.end(), [&](QWidget *a, QWidget *b) {
+        const QPoint pa = a->mapTo(&editor, QPoint(0, a->height() / 2));
+        const QPoint pb = b->mapTo(&editor, QPoint(0, b->height() / 2));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return controls;
+}
+
+// Tabs from the first box once round the editor and answers where the focus went.
+QList<QWidget *> tabRound(QDialog &editor, QWidget *first, int steps)
+{
+    first->setFocus();
+    QList<QWidget *> seen{QApplication::focusWidget()};
+    for (int i = 1; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+    }
+    return seen;
+}
+
+QStringList describe(const QList<QWidget *> &widgets)
+{
+    QStringList out;
+    for (QWidget *w : widgets) {
+        QString text = w->objectName();
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            text += QLatin1Char(':') + b->text();
+        out << QStringLiteral("%1@%2").arg(text).arg(w->mapToGlobal(QPoint()).y());
+    }
+    return out;
+}
+
+} // namespace
+
+// Tab follows each editor's form from top to bottom, then the buttons; in particular the
+// opening amount of a new supplier or customer comes right after the remark, so a debt typed
+// after Tab is saved as that amount.
+void TestShopMasters::editorsTabDownTheirForm()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    CurUserName = QStringLiteral("admin");
+    const auto check = [](QDialog &editor, QLineEdit *first) {
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        const QList<QWidget *> expected = readingOrder(editor);
+        QVERIFY(expected.size() >= 7);
+        QCOMPARE(expected.first(), first);
+        QCOMPARE(describe(tabRound(editor, first, int(expected.size()))), describe(expected));
+    };
+    Tfrmck warehouses;
+    warehouses.setEditorRunner([&] {
+        Tfrmckdetail editor(warehouses.dataSource());
+        check(editor, editor.box("ckmc"));
+    });
+    warehouses.btnAddClick();
+    TfrmYgxx employees;
+    employees.setEditorRunner([&] {
+        Tfrmygxxdetail editor(employees.dataSource());
+        check(editor, editor.box("ygmc"));
+    });
+    employees.btnAddClick();
+    Tfrmkhxx customers;
+    customers.setEditorRunner([&] {
+        Tfrmkhxxdetail editor(customers.dataSource());
+        check(editor, editor.box("khmc"));
+    });
+    customers.btnAddClick();
+
+    Tfrmghsxx suppliers;
+    suppliers.setEditorRunner([&] {
+        Tfrmghsxxdetail editor(suppliers.dataSource());
+        check(editor, editor.box("ghsmc"));
+        type(editor.box("ghsmc"), QStringLiteral("键盘礼品厂"));
+        editor.box("bz")->setFocus();
+        QTest::keyClick(editor.box("bz"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), editor.openingAmount());
+        QTest::keyClicks(editor.openingAmount(), QStringLiteral("300"));
+        QTest::keyClick(editor.openingAmount(), Qt::Key_F5);
+        QCOMPARE(editor.result(), int(QDialog::Accepted));
+    });
+    suppliers.btnAddClick();
+    QCOMPARE(money("select lwje from ghsxx where ghsmc=?", {QStringLiteral("键盘礼品厂")}),
+             Currency(-300));
 }
 
 void TestShopMasters::installedWindows()

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void closeRemovesOnlyOwnTempRows();
     void functionKeys();
     void numberBoxesTakeNumbersOnly_data();
+    void emptyMinimumStoredAlike_data() { addKinds(); }
+    void emptyMinimumStoredAlike();
     void numberBoxesTakeNumbersOnly();
     void escClosesOpenListOnly_data();
     void escClosesOpenListOnly();
@@ -179,6 +181,26 @@ void TestSp::newItemLoopWithCopy()
     // The prepared record is never posted unless saved.
     w.btnExitClick();
     QCOMPARE(count("select count(*) from spxx where id='1200018'"), 0);
+}
+
+// An item saved with no minimum stock and the copy made from it store the same value, so the
+// goods list shows and sums both alike.
+void TestSp::emptyMinimumStoredAlike()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    CurUserName = QStringLiteral("admin");
+    category12();
+    CurGoodsId.clear();
+    TFsp w;
+    type(ui(w).DBEdit2(), QStringLiteral("无下限A"));
+    typeCombo(ui(w).DBComboBox2(), QStringLiteral("个"));
+    QCOMPARE(ui(w).DBEdit5()->text(), QString());
+    QVERIFY(w.btnSaveClick());
+    type(ui(w).DBEdit2(), QStringLiteral("无下限B"));
+    QVERIFY(w.btnSaveClick());
+    QCOMPARE(count("select count(*) from spxx where spmc like '无下限%' and zdkc=0"), 2);
 }
 
 void TestSp::validation_data()
@@ -526,7 +548,8 @@ void TestSp::numberBoxesTakeNumbersOnly_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("minimum stock: letters") << "zdkc" << "abc" << "";
+    // Nothing typed is no minimum, stored as 0 like every item without one.
+    QTest::newRow("minimum stock: letters") << "zdkc" << "abc" << "0";
     QTest::newRow("minimum stock: mixed") << "zdkc" << "1a2-3.5" << "1235";
     QTest::newRow("purchase price") << "jj" << "x12.5y" << "12.5";
     QTest::newRow("retail price") << "sj" << "o9.90" << "9.9";

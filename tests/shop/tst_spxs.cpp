@@ -572,7 +572,8 @@ void TestSpxs::todaysSales()
     TfrmSPXS w;
     w.PageControl1Change(1);
     QCOMPARE(ui(w).PageControl1()->currentIndex(), 1);
-    QCOMPARE(w.todaySales()->recordCount(), 2);
+    // Every booked sale of the day, also the one whose handler row is gone.
+    QCOMPARE(w.todaySales()->recordCount(), 3);
     QVERIFY(w.todaySales()->Locate(QStringLiteral("id"), QStringLiteral("XS070105010002")));
     QCOMPARE(w.todaySales()->fieldByName(QStringLiteral("djlx"))->asString(), QStringLiteral("POS销售"));
     QVERIFY(w.todaySales()->Locate(QStringLiteral("id"), QStringLiteral("XS070105010001")));

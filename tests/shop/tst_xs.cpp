@@ -164,19 +164,20 @@ void TestXs::booking()
     QVERIFY(h.value(9).isNull() || h.value(9).toString().isEmpty());
     QCOMPARE(h.value(10).toString(), QStringLiteral("周五送货"));
 
-    // Lines: rate 1, the discounted amount as amount after discount.
+    // Lines: the held rate, the discounted amount as amount after discount.
     struct Expect {
         QString spid;
         int qty;
         int amount;
         int stockBefore;
         int costEach;
+        const char *rate;
     };
-    const Expect expected[] = {{TestShop::MusicBox, 3, 60, 10, 20}, {TestShop::TeddyBear, 2, 90, 5, 30}};
+    const Expect expected[] = {{TestShop::MusicBox, 3, 60, 10, 20, "1"}, {TestShop::TeddyBear, 2, 90, 5, 30, "0.9"}};
     for (const Expect &e : expected) {
         QCOMPARE(count("select count(*) from lsxssp where xsid=? and spid=?", {no, e.spid}), 1);
         QCOMPARE(count("select sl from lsxssp where xsid=? and spid=?", {no, e.spid}), e.qty);
-        QCOMPARE(money("select dzl from lsxssp where xsid=? and spid=?", {no, e.spid}), Currency(1));
+        QCOMPARE(money("select dzl from lsxssp where xsid=? and spid=?", {no, e.spid}), yuan(e.rate));
         QCOMPARE(money("select zhje from lsxssp where xsid=? and spid=?", {no, e.spid}), Currency(e.amount));
         QCOMPARE(money("select zje from lsxssp where xsid=? and spid=?", {no, e.spid}), Currency(e.amount));
         QCOMPARE(count("select sl from kc where spid=? and ck=?", {e.spid, TestShop::MainWarehouse}),
@@ -486,21 +487,29 @@ void TestXs::stockedGoodsAndToday()
     QCOMPARE(codes(SearchStockedGoods(TestShop::MainWarehouse, QStringLiteral("音乐"))), QStringList({"0101001:10"}));
     QCOMPARE(codes(SearchStockedGoods(TestShop::MainWarehouse, QStringLiteral("%"))), QStringList());
 
-    // Today's sales: a counter bill as "POS销售"; yesterday's and a bill whose handler row is
-    // gone are left out.
-    const char *insert = "insert into lsxsd(id, kh, ck, xsrq, jbr, zt, czy, yfje, sfje, yhje)"
-                         " values(?, ?, 1, ?, ?, ?, 'admin', ?, ?, 0)";
-    QVERIFY(TestDb::exec(insert, {"XS070105010001", TestShop::Customer, "2007-01-05", TestShop::Employee, QVariant(), 150, 100}));
-    QVERIFY(TestDb::exec(insert, {"XS070105010002", TestShop::WalkInCustomer, "2007-01-05 18:30:00", TestShop::SecondEmployee, "pos", 35, 35}));
-    QVERIFY(TestDb::exec(insert, {"XS070104010001", TestShop::Customer, "2007-01-04", TestShop::Employee, QVariant(), 10, 10}));
-    QVERIFY(TestDb::exec(insert, {"XS070105010003", TestShop::Customer, "2007-01-05", 77, QVariant(), 10, 10}));
+    // Today's sales: every booked sale of the day, a counter bill as "POS销售", a member's till
+    // sale (kh holds the member's id) under the member's name, a bill whose handler row is gone
+    // with a blank handler; yesterday's and a held till bill (kh 0) are left out.
+    const char *insert = "insert into lsxsd(id, kh, ck, xsrq, jbr, zt, czy, yfje, sfje, yhje, hykh)"
+                         " values(?, ?, 1, ?, ?, ?, 'admin', ?, ?, 0, ?)";
+    QVERIFY(TestDb::exec(insert, {"XS070105010001", TestShop::Customer, "2007-01-05", TestShop::Employee, QVariant(), 150, 100, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010002", TestShop::WalkInCustomer, "2007-01-05 18:30:00", TestShop::SecondEmployee, "pos", 35, 35, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070104010001", TestShop::Customer, "2007-01-04", TestShop::Employee, QVariant(), 10, 10, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010003", TestShop::Customer, "2007-01-05", 77, QVariant(), 10, 10, QVariant()}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010004", TestShop::Member, "2007-01-05 19:00:00", TestShop::Employee, "pos", 66.6, 66.6, TestShop::MemberCard}));
+    QVERIFY(TestDb::exec(insert, {"XS070105010005", 0, "2007-01-05 19:10:00", TestShop::Employee, "pos", QVariant(), QVariant(), QVariant()}));
     QSqlQuery q = TodaySales(Day);
     QStringList rows;
-    while (q.next())
+    Currency due;
+    while (q.next()) {
         rows << q.value(0).toString() + QLatin1Char('/') + q.value(7).toString() + QLatin1Char('/')
                     + q.value(8).toString() + QLatin1Char('/') + q.value(9).toString() + QLatin1Char('/')
                     + Currency::fromVariant(q.value(5)).toString();
-    QCOMPARE(rows, QStringList({"XS070105010001/商品销售/张三/星光商贸/50", "XS070105010002/POS销售/李四/散客/0"}));
+        due += Currency::fromVariant(q.value(3));
+    }
+    QCOMPARE(rows, QStringList({"XS070105010001/商品销售/张三/星光商贸/50", "XS070105010002/POS销售/李四/散客/0",
+                                "XS070105010003/商品销售//星光商贸/0", "XS070105010004/POS销售/张三/王五/0"}));
+    QCOMPARE(due, Currency::fromString(QStringLiteral("261.60")));
 }
 
 // A booked bill read back as the day's list and the reprint read it: what was entered.
@@ -544,6 +553,8 @@ void TestXs::saveReloadCompare()
         QCOMPARE(lines.value(0).toString(), h.spid);
         QCOMPARE(lines.value(6).toInt(), h.qty);
         QCOMPARE(Currency::fromVariant(lines.value(5)), yuan(h.price));
+        // The rate stays with the line: price, quantity and rate give the amount on a reprint.
+        QCOMPARE(Currency::fromVariant(lines.value(7)), yuan(h.rate));
         QCOMPARE(Currency::fromVariant(lines.value(8)), SalesLineAmount(yuan(h.price), yuan(h.rate), h.qty));
         QCOMPARE(Currency::fromVariant(lines.value(9)), Currency::fromVariant(lines.value(8)));
     }

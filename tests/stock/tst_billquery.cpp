@@ -14,6 +14,7 @@
 #include "stock/QuickPeriodGroup.h"
 #include "stock/StockWindows.h"
 #include "BillQueryFixture.h"
+#include "support/GridCheck.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
@@ -69,6 +70,18 @@ void clickTitle(DataGrid *grid, const char *field)
 }
 
 // Typed as a user types, Chinese characters included.
+// The texts a grid shows cut, over all its shown columns (those scrolled out of sight too).
+QStringList cutTexts(DataGrid *grid)
+{
+    QStringList cut;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (grid->column(c).visible)
+            cut << cutCells(grid, grid->column(c).fieldName);
+    }
+    cut.removeIf([](const QString &t) { return t.endsWith(QStringLiteral(" lies beyond the view")); });
+    return cut;
+}
+
 void type(QLineEdit *edit, const QString &text)
 {
     for (const QChar c : text)
@@ -191,6 +204,7 @@ void TestBillQuery::purchaseReprint()
     clickTitle(w.DBGridEh2, "zje1");
     QCOMPARE(listed(w.ADOQuery2, "spmc"), QStringList({"泰迪熊", "音乐盒"}));
     QVERIFY(w.ADOQuery2->setRecNo(2));
+    QCOMPARE(cutTexts(w.DBGridEh1), QStringList());
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("cgcx.png"))));
     w.btndjmx->click();
     QCOMPARE(previews.size(), 1);
@@ -244,6 +258,9 @@ void TestBillQuery::salesQuery()
     // A return's lines from its own table.
     QVERIFY(w.ADOQuery1->setRecNo(3));
     QCOMPARE(listed(w.ADOQuery2, "spmc"), QStringList{"泰迪熊"});
+    // At the window's default size every bill number, name and amount reads whole.
+    QCOMPARE(cutTexts(w.DBGridEh1), QStringList());
+    QCOMPARE(cutTexts(w.DBGridEh2), QStringList());
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("xscx.png"))));
 
     QTest::keyClick(w.dhorghs, Qt::Key_F2);

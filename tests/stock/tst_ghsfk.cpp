@@ -87,6 +87,7 @@ private Q_SLOTS:
     void oneBillAndPrint();
     void customerReceipt();
     void screenshots();
+    void datesInChinese();
 };
 
 void TestGhsfk::savesThroughTheWindow()
@@ -276,6 +277,26 @@ void TestGhsfk::screenshots()
         QVERIFY(w.grab().save(screenshotPath(all ? QStringLiteral("khfk_all_bills.png")
                                                  : QStringLiteral("khfk_one_bill.png"))));
     }
+}
+
+// Both vouchers show their day and weekday in Chinese on a system whose language is English.
+void TestGhsfk::datesInChinese()
+{
+    Shop shop;
+    QVERIFY(shop.open());
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    paySupplier(true, Currency(800));
+    Tfrmghsfk supplier(TestShop::Supplier);
+    CurOwedAmount = Currency(300);
+    Tfrmkhfk customer(TestShop::Customer);
+    for (QWidget *w : {static_cast<QWidget *>(&supplier), static_cast<QWidget *>(&customer)}) {
+        w->show();
+        auto *picker = w->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"));
+        QVERIFY(picker);
+        QCOMPARE(picker->text(), QStringLiteral("2007年1月5日 星期五"));
+    }
+    QLocale::setDefault(before);
 }
 
 QTEST_MAIN(TestGhsfk)

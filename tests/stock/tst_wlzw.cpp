@@ -91,6 +91,13 @@ void TestWlzw::supplierLedger()
     };
     QCOMPARE(w.DateTimePicker1->date(), QDate(2006, 12, 29));
     QCOMPARE(w.Edit1->currentText(), QStringLiteral("全部供货商"));
+    // Seven days are no quick choice: none is ticked.
+    QCOMPARE(w.RadioGroup1->itemIndex(), -1);
+    // A caption's "(&A)" is its key, never shown as text.
+    for (QLabel *l : w.findChildren<QLabel *>()) {
+        if (l->text().contains(QStringLiteral("(&")))
+            QVERIFY2(l->buddy(), qPrintable(l->text()));
+    }
     w.show();
     w.btnQuery1Click();
     QCOMPARE(w.ADOQuery1->recordCount(), 2);
@@ -115,6 +122,7 @@ void TestWlzw::supplierLedger()
     const auto buttons = w.RadioGroup1->findChildren<QRadioButton *>();
     QCOMPARE(buttons.size(), 8);
     buttons.at(6)->click();   // 上月
+    QCOMPARE(w.RadioGroup1->itemIndex(), 6);
     QCOMPARE(w.DateTimePicker1->date(), QDate(2006, 12, 1));
     QCOMPARE(w.DateTimePicker2->date(), QDate(2006, 12, 31));
     QVERIFY(runs >= 1);
@@ -154,6 +162,10 @@ void TestWlzw::customerReceiptRefusedForAll()
     QCOMPARE(opened, QList<int>{TestShop::Customer});
     QVERIFY(all);
     QCOMPARE(CurOwedAmount, Currency());
+    for (QLabel *l : w.findChildren<QLabel *>()) {
+        if (l->text().contains(QStringLiteral("(&")))
+            QVERIFY2(l->buddy(), qPrintable(l->text()));
+    }
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("khwlzw_tab1.png"))));
 }
 
