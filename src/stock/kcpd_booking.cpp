@@ -60,12 +60,12 @@ void bookDifferenceBill(bool loss, const QString &stocktakeNo, int warehouseId,
                               " values(:no,:sl,:spid,:dj,:zje,:czy,:bz)");
     for (const CountedLine *l : lines) {
         const int q = loss ? l->stock - l->counted : l->counted - l->stock;
-        // Rounded to the fen as every booked amount is.
-        const Currency amount =
-            (l->goods.price * q).rounded(Currency::Unit::Fen, Currency::Rounding::HalfAwayFromZero);
+        // In fen as stored, so that the journal carries the bill's own amount.
+        const Currency amount = InFen(l->goods.price * q);
         RunBookingStatement(c, lineSql,
                             {{":no", text(no)}, {":sl", q}, {":spid", text(l->goods.spid)},
-                             {":dj", Db::money(l->goods.price)}, {":zje", Db::money(amount)},
+                             {":dj", BillValues::money(l->goods.price)},
+                             {":zje", BillValues::money(amount)},
                              {":czy", text(a.operatorName)}, {":bz", text(remark)}});
         WriteJournalLine(journal, l->goods, q, amount, Currency(), c);
     }
