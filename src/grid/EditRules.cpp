@@ -552,13 +552,32 @@ void RecordRules::runWrite(const std::function<void()> &write)
         Msg::info(p.hint);
 }
 
+RecordRules::Batch::Batch(RecordRules &rules) : m_rules(rules)
+{
+    ++m_rules.m_batches;
+}
+
+RecordRules::Batch::~Batch()
+{
+    if (--m_rules.m_batches == 0)
+        m_rules.m_serials = {};
+}
+
 void RecordRules::serialDefaults(DataSet &ds)
 {
     QStringList fields;
-    try {
-        GetSerialDefaults(context.app.title, context.app.fieldList, fields);
-    } catch (...) {
-        return;
+    SerialCache &cache = m_serials;
+    if (m_batches > 0 && cache.valid && cache.title == context.app.title
+        && cache.fieldList == context.app.fieldList) {
+        fields = cache.fields;
+    } else {
+        try {
+            GetSerialDefaults(context.app.title, context.app.fieldList, fields);
+        } catch (...) {
+            return;
+        }
+        if (m_batches > 0)
+            cache = {true, context.app.title, context.app.fieldList, fields};
     }
     for (const QString &name : std::as_const(fields)) {
         guarded([&] {

@@ -79,6 +79,20 @@ public:
     // Runs the row's write with the parameter SQL the before-post left, in one transaction.
     void runWrite(const std::function<void()> &write);
 
+    // While a Batch lives (a command over the whole set), the dictionary's serial defaults are
+    // read once, not once per row; its end lets the next post read them afresh.
+    class Batch
+    {
+    public:
+        explicit Batch(RecordRules &rules);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        RecordRules &m_rules;
+    };
+
 private:
     struct Pending {
         QString sql;
@@ -86,6 +100,14 @@ private:
         QString hint;
     };
     Pending m_pending;
+    int m_batches = 0;
+    // The serial defaults read in this batch, for the title and field list they were read for.
+    struct SerialCache {
+        bool valid = false;
+        QString title, fieldList;
+        QStringList fields;
+    };
+    SerialCache m_serials;
 
     void autoNumbers(DataSet &ds);
     void applyDefaults(DataSet &ds, bool dateCodes);

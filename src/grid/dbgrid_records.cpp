@@ -12,6 +12,7 @@
 #include "core/RecordRoutines.h"
 #include "grid/EditRules.h"
 #include "platform/db/Transaction.h"
+#include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/WaitCursor.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+
+#include <optional>
 
 namespace {
 
@@ -101,7 +104,14 @@ void TfrmDBGrid::runBatch(const std::function<void()> &work)
             disabled << a;
         }
     }
-    work();
+    {
+        // The rows of one command share one moment and one reading of the dictionary.
+        Clock::Hold now;
+        std::optional<RecordRules::Batch> rules;
+        if (m_rules)
+            rules.emplace(*m_rules);
+        work();
+    }
     for (QAction *a : std::as_const(disabled))
         a->setEnabled(true);
 }

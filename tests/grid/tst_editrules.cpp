@@ -1,6 +1,7 @@
 #include "core/Globals.h"
 #include "core/GridState.h"
 #include "core/ModuleState.h"
+#include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
 #include "grid/EditRules.h"
 #include "platform/db/Connection.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void moduleFields_data();
     void moduleFields();
     void rightsAndSwitches();
+    void serialDefaultsOncePerBatch();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -493,6 +495,48 @@ void TestEditRules::rightsAndSwitches()
     QCOMPARE(value("bh"), QStringLiteral("B2"));
     QVERIFY(ds.post());
     QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 3);
+}
+
+// Each post reads the application's serial defaults from the dictionary and notes them in the
+// shop's settings. A command over the whole set reads them once: a note taken away while it
+// runs stays away until the next command reads the dictionary again.
+void TestEditRules::serialDefaultsOncePerBatch()
+{
+    makeTable();
+    CreateSystemTables();
+    CurAppTitle = QStringLiteral("登记");
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, ")
+                     + Db::dialect().quoteName(QStringLiteral("IsNull"))
+                     + QStringLiteral(", isUnique, AutoAdd, DefaultValue) "
+                                      "values ('登记', 'bh', '', 0, 0, 0, '序号')")));
+    QVERIFY(exec(QStringLiteral("insert into recs (bh) values ('0001')")));
+    DataSet &ds = open();
+    const auto post = [&] {
+        QVERIFY(ds.edit());
+        set("xm", QStringLiteral("x"));
+        QVERIFY(ds.post());
+    };
+    const auto noted = [] {
+        return ShopIni().readString(QStringLiteral("登记"), QStringLiteral("bh"), QString());
+    };
+    const auto forget = [] { ShopIni().deleteKey(QStringLiteral("登记"), QStringLiteral("bh")); };
+
+    post();
+    QCOMPARE(noted(), QStringLiteral("bh:序号"));
+    forget();
+    post();
+    QCOMPARE(noted(), QStringLiteral("bh:序号"));   // without a batch, every post reads
+    {
+        RecordRules::Batch batch(m_rules);
+        forget();
+        post();
+        QCOMPARE(noted(), QStringLiteral("bh:序号"));
+        forget();
+        post();
+        QCOMPARE(noted(), QString());
+    }
+    post();
+    QCOMPARE(noted(), QStringLiteral("bh:序号"));
 }
 
 QTEST_GUILESS_MAIN(TestEditRules)

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void scriptedAnswers();
     void unansweredMessagesCloseNegatively();
     void fixedClock();
+    void heldClock();
 };
 
 void TestMsgClock::scriptedAnswers()
@@ -51,6 +52,32 @@ void TestMsgClock::fixedClock()
     resetSharedState();
     QVERIFY(!Clock::isFixed());
     QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 5);
+}
+
+// A held clock answers one moment until the outermost hold ends; a fixed clock still wins.
+void TestMsgClock::heldClock()
+{
+    resetSharedState();
+    QDateTime held;
+    {
+        Clock::Hold outer;
+        held = Clock::now();
+        {
+            Clock::Hold inner;
+            QTest::qSleep(20);
+            QCOMPARE(Clock::now(), held);
+        }
+        QTest::qSleep(20);
+        QCOMPARE(Clock::now(), held);   // the inner hold's end does not release it
+
+        const QDateTime moment(QDate(2005, 3, 9), QTime(10, 30, 0));
+        Clock::set(moment);
+        QCOMPARE(Clock::now(), moment);
+        Clock::reset();
+        QCOMPARE(Clock::now(), held);
+    }
+    QTest::qSleep(20);
+    QVERIFY(Clock::now() > held);
 }
 
 QTEST_GUILESS_MAIN(TestMsgClock)

@@ -2,13 +2,17 @@
 
 namespace {
 QDateTime fixedMoment;
+QDateTime heldMoment;
+int holds = 0;
 }
 
 namespace Clock {
 
 QDateTime now()
 {
-    return fixedMoment.isValid() ? fixedMoment : QDateTime::currentDateTime();
+    if (fixedMoment.isValid())
+        return fixedMoment;
+    return heldMoment.isValid() ? heldMoment : QDateTime::currentDateTime();
 }
 
 QDate today()
@@ -29,6 +33,18 @@ void reset()
 bool isFixed()
 {
     return fixedMoment.isValid();
+}
+
+Hold::Hold()
+{
+    if (holds++ == 0)
+        heldMoment = QDateTime::currentDateTime();
+}
+
+Hold::~Hold()
+{
+    if (--holds == 0)
+        heldMoment = QDateTime();
 }
 
 } // namespace Clock

@@ -16,4 +16,16 @@ void set(const QDateTime &moment);
 void reset();
 bool isFixed();
 
+// Reads the clock once and answers that moment until the last Hold ends: a command over a whole
+// set dates every row alike and does not pay for a time-zone lookup per row. A fixed clock
+// still wins.
+class Hold
+{
+public:
+    Hold();
+    ~Hold();
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+};
+
 } // namespace Clock
