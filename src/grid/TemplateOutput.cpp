@@ -387,12 +387,15 @@ Outcome writeWord(const WordRun &run)
                 break;   // its last record
         }
     } catch (const Stop &stop) {
+        progress.finish();
         Msg::warning(stop.message);
         out.stopped = true;
     } catch (const DataSetError &e) {
+        progress.finish();
         Msg::error(e.message());
         out.stopped = true;
     }
+    progress.finish();
     if (cancelled) {
         out.stopped = true;
         showKeptFolder(out.files);
@@ -547,6 +550,7 @@ Outcome writeExcel(const ExcelRun &run)
             ds.next();
             more = ds.recNo() != before;
         }
+        progress.finish();
         if (row > firstRow)
             book.drawBorders(firstRow, 1, row - 1, lastColumn);
         const QString made = outputFile(file, 0, QStringLiteral(".xlsx"));

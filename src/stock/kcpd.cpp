@@ -614,6 +614,7 @@ bool Tfrmkcpd::BitBtn1Click()
         return progress.step(done);
     };
     const StocktakeResult r = ApplyStocktake(a);
+    progress.finish();
     if (r.cancelled) {
         MainStatus::show(QStringLiteral("盘点单应用已取消，库存没有改动"));
         return false;

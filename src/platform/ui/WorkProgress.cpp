@@ -50,6 +50,11 @@ WorkProgress::~WorkProgress()
     delete m_dialog.data();
 }
 
+void WorkProgress::finish()
+{
+    delete m_dialog.data();
+}
+
 void WorkProgress::setTotal(int total)
 {
     if (m_dialog && m_dialog->maximum() != qMax(total, 0))

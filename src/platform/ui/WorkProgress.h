@@ -24,6 +24,9 @@ public:
     // second at most, so that a long loop stays cheap). False once the user has cancelled.
     bool step(int done);
     bool cancelled() const { return m_cancelled; }
+    // Closes the window before the scope ends, so that it cannot come up over the messages
+    // that follow the work.
+    void finish();
     // For work that learns its size only once it has begun.
     void setTotal(int total);
 
