@@ -8,6 +8,7 @@
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -199,6 +200,11 @@ QString BackupFileName(const QString &libraryFile, const QDateTime &moment)
     return info.completeBaseName() + moment.toString(QStringLiteral("yyMMddHHmm")) + ext;
 }
 
+namespace {
+// A few megabytes at a time with the usual page sizes.
+constexpr int CopyPagesPerStep = 1024;
+} // namespace
+
 bool CopyLibraryOnline(const QString &source, const QString &target, QString *error)
 {
     if (source.isEmpty() || !QFileInfo(source).isFile()) {
@@ -231,9 +237,21 @@ bool CopyLibraryOnline(const QString &source, const QString &target, QString *er
         if (!b) {
             ok = fail(QString::fromUtf8(sqlite3_errmsg(dst)));
         } else {
+            // In pieces, so that a large library shows how far the copy has come. Stopping
+            // halfway would leave no copy at all: the window offers no 取消.
+            WorkProgress progress(QStringLiteral("正在复制数据库文件"), 0);
             int rc;
             int waits = 0;
-            while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            for (;;) {
+                rc = sqlite3_backup_step(b, CopyPagesPerStep);
+                if (rc == SQLITE_OK) {
+                    const int pages = sqlite3_backup_pagecount(b);
+                    progress.setTotal(pages);
+                    progress.step(pages - sqlite3_backup_remaining(b));
+                    continue;
+                }
+                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                    break;
                 if (++waits > 100)
                     break;
                 QThread::msleep(50);

@@ -59,8 +59,7 @@ QString writeFile(DataGrid &grid, DataSet &query, int entry, const QString &name
     }
     GridExport::Format format;
     GridExport::formatFromExtension(extension, &format);
-    GridExport::exportGrid(grid, format, path);
-    return path;
+    return GridExport::exportGrid(grid, format, path) ? path : QString();
 }
 
 void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query, bool excelAtOnce)

@@ -17,6 +17,7 @@
 #include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -356,8 +357,15 @@ Outcome writeWord(const WordRun &run)
     MainStatus::show(QStringLiteral("正在生成数据文件"));
 
     bool complete = false;
+    // Stopping leaves the records as they are; the documents made so far stay in the folder.
+    WorkProgress progress(QStringLiteral("正在生成数据文件"), count, WorkProgress::Cancel::Yes);
+    bool cancelled = false;
     try {
         for (int k = 1; k <= count && !ds.isEmpty(); ++k) {
+            if (count > 1 && !progress.step(k - 1)) {
+                cancelled = true;
+                break;
+            }
             DocxTemplate::Document doc(run.templateFile);
             for (const Rule &rule : rules)
                 applyWordRule(doc, ds, rule, run);
@@ -379,11 +387,19 @@ Outcome writeWord(const WordRun &run)
                 break;   // its last record
         }
     } catch (const Stop &stop) {
+        progress.finish();
         Msg::warning(stop.message);
         out.stopped = true;
     } catch (const DataSetError &e) {
+        progress.finish();
         Msg::error(e.message());
         out.stopped = true;
+    }
+    progress.finish();
+    if (cancelled) {
+        out.stopped = true;
+        showKeptFolder(out.files);
+        return out;
     }
     if (out.files.isEmpty())
         return out;
@@ -458,7 +474,15 @@ Outcome writeExcel(const ExcelRun &run)
         waiting = true;
         int row = firstRow;
         int n = 0;
+        // Stopping writes no workbook at all.
+        WorkProgress progress(QStringLiteral("正在输出数据到Excel模板"), ds.recordCount(),
+                              WorkProgress::Cancel::Yes);
         for (bool more = !ds.isEmpty() && ds.first(); more; ++row) {
+            if (!progress.step(n)) {
+                endWait();
+                MainStatus::show(QStringLiteral("已取消输出数据到Excel模板"));
+                return out;
+            }
             ++n;
             for (const Rule &rule : rules) {
                 bool columnOk = false;
@@ -526,6 +550,7 @@ Outcome writeExcel(const ExcelRun &run)
             ds.next();
             more = ds.recNo() != before;
         }
+        progress.finish();
         if (row > firstRow)
             book.drawBorders(firstRow, 1, row - 1, lastColumn);
         const QString made = outputFile(file, 0, QStringLiteral(".xlsx"));

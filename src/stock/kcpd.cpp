@@ -2,6 +2,7 @@
 
 #include "core/AppCatalog.h"
 #include "core/Globals.h"
+#include "core/MainStatus.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/WorkProgress.h"
 #include "shop/BillFrame.h"
 #include "shop/BillShared.h"
 #include "shop/BillWidgets.h"
@@ -605,7 +607,18 @@ bool Tfrmkcpd::BitBtn1Click()
     }
     a.operatorName = CurUserName;
     a.moment = BillDate;
+    // The apply is one transaction: 取消 rolls all of it back.
+    WorkProgress progress(QStringLiteral("正在应用盘点数据"), 0, WorkProgress::Cancel::Yes);
+    a.progress = [&progress](int done, int total) {
+        progress.setTotal(total);
+        return progress.step(done);
+    };
     const StocktakeResult r = ApplyStocktake(a);
+    progress.finish();
+    if (r.cancelled) {
+        MainStatus::show(QStringLiteral("盘点单应用已取消，库存没有改动"));
+        return false;
+    }
     if (!r.ok) {
         Msg::error(r.error);
         return false;

@@ -205,7 +205,12 @@ StocktakeResult ApplyStocktake(const StocktakeApply &a, Db::Connection &c)
         // The counted quantity overwrites the row, whatever moved since the count; the bills
         // book the difference to the stock the row holds now, so the journal follows the stock.
         QMap<int, QList<const CountedLine *>> shortfalls, surpluses;
+        int done = 0;
         for (const CountedLine &l : std::as_const(lines)) {
+            if (a.progress && !a.progress(done++, int(lines.size()))) {
+                r.cancelled = true;
+                return QStringLiteral("盘点单应用已取消");
+            }
             if (l.rowThere) {
                 if (l.stock != l.counted)
                     RunBookingStatement(c, QStringLiteral("update kc set sl=:sl where spid=:spid and ck=:ck"),

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Stock-taking ("PD" numbers): each count is stored at once as a line of (stock-take, goods,
 // warehouse) with the stock seen when it was typed; the header marks the stock-take as saved
 // (state 0, pending); the apply sets each counted stock row to its count and books the
@@ -45,10 +47,14 @@ struct StocktakeApply {
     int handlerId = 0;         // the generated bills' handler
     QString operatorName;
     QDateTime moment;          // the bills' numbers and dates
+    // Told after each counted line is written (done of total); answering false stops the
+    // apply and leaves everything as it was.
+    std::function<bool(int done, int total)> progress;
 };
 
 struct StocktakeResult {
     bool ok = false;
+    bool cancelled = false;    // stopped through the progress; nothing written
     QString error;
     QStringList lossBills;
     QStringList overflowBills;

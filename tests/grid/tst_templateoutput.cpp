@@ -11,7 +11,9 @@
 #include "platform/db/DataSet.h"
 #include "platform/office/PlainDbReader.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/WorkProgress.h"
 #include "support/AppFixture.h"
+#include "support/ProgressWatch.h"
 #include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void excelStops_data();
     void excelStops();
     void excelOverflowNamesRecordAndRule();
+    void manyRecordsShowProgress_data();
+    void manyRecordsShowProgress();
     void libreOfficeOpensWhatTheDesktopCannot();
     void locate();
     void gridWindow();
@@ -528,6 +532,74 @@ void TestTemplateOutput::excelOverflowNamesRecordAndRule()
 
 // The desktop knows no program for .docx, LibreOffice is installed: the document opens in
 // LibreOffice and no "not installed" warning is shown; without it the warning stands.
+void TestTemplateOutput::manyRecordsShowProgress_data()
+{
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("word") << true << false;
+    QTest::newRow("word, cancelled") << true << true;
+    QTest::newRow("excel") << false << false;
+    QTest::newRow("excel, cancelled") << false << true;
+}
+
+// Many records run under a progress bar over all of them; 取消 stops the output with nothing
+// opened or printed and no workbook written, the records and the current one as they were.
+void TestTemplateOutput::manyRecordsShowProgress()
+{
+    QFETCH(bool, word);
+    QFETCH(bool, cancel);
+    const int showAfter = WorkProgress::showAfter();
+    WorkProgress::setShowAfter(0);
+    const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+    for (int i = 0; i < 37; ++i)
+        QVERIFY(exec(QStringLiteral("insert into people (编号, 姓名) values (?, ?)"),
+                     {QString::number(i), QStringLiteral("顾客%1").arg(i)}));
+    m_ds->close();
+    m_ds->open();
+    QCOMPARE(m_ds->recordCount(), 40);
+    const int people = TestDb::scalar(QStringLiteral("select count(*) from people")).toInt();
+    m_ds->setRecNo(5);
+
+    ProgressWatch watch(cancel);
+    Outcome out;
+    if (word) {
+        addWordRules({{"姓名", "姓名"}});
+        TemplateOutput::WordRun run = wordRun(1);
+        run.direct = true;
+        if (!cancel)
+            m_env->msgs().expect(QStringLiteral("打印完成!"));
+        out = TemplateOutput::writeWord(run);
+    } else {
+        const QString file = m_env->path(QStringLiteral("report/名单.xlsx"));
+        QCOMPARE(makeXlsx(file), QString());
+        addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("SHEET1"), {{"姓名", 1}});
+        if (!cancel)
+            m_env->msgs().expect(QStringLiteral("数据到Excel模板文件导出完成，共输出数据40条。"));
+        TemplateOutput::ExcelRun run;
+        run.data = m_ds.get();
+        run.templateId = 1;
+        out = TemplateOutput::writeExcel(run);
+    }
+    QVERIFY(watch.shown());
+    QCOMPARE(watch.maximum(), 40);
+    QVERIFY(!ProgressWatch::anyLeft());
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(m_ds->recNo(), 5);
+    QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from people")).toInt(), people);
+    QCOMPARE(out.stopped, cancel);
+    if (cancel) {
+        QVERIFY(out.files.size() < 40);
+        QCOMPARE(m_printed, 0);
+        QVERIFY(m_env->openedDocuments().isEmpty());
+        if (!word)
+            QVERIFY(QDir(m_env->path(QStringLiteral("文档")))
+                        .entryList({QStringLiteral("*.xlsx")}, QDir::Files)
+                        .isEmpty());
+    } else {
+        QCOMPARE(out.files.size(), word ? 40 : 1);
+    }
+}
+
 void TestTemplateOutput::libreOfficeOpensWhatTheDesktopCannot()
 {
     addWordRules({{"姓名", "姓名"}});

@@ -1,3 +1,4 @@
+#include "support/ProgressWatch.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/MoneyEdit.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -33,6 +35,7 @@
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -364,6 +367,47 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_env->path("库存.XLSX.xlsx")));
         QVERIFY(!GridExportToExcel(f.grid, nullptr,
                                    [](QWidget *, const QString &) { return QString(); }));
+    }
+
+    void manyRowsShowProgress_data()
+    {
+        QTest::addColumn<bool>("shop");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("csv") << false << false;
+        QTest::newRow("csv, cancelled") << false << true;
+        QTest::newRow("shop excel") << true << false;
+        QTest::newRow("shop excel, cancelled") << true << true;
+    }
+    // A long grid is written under a progress bar over its rows; 取消 leaves an earlier file of
+    // the name as it was and tells the caller nothing was written.
+    void manyRowsShowProgress()
+    {
+        QFETCH(bool, shop);
+        QFETCH(bool, cancel);
+        const int showAfter = WorkProgress::showAfter();
+        WorkProgress::setShowAfter(0);
+        const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+        for (int i = 0; i < 297; ++i)
+            exec(m_db, QStringLiteral("insert into spxx (spid, mc, sl) values ('C%1', '杯%1', %1)")
+                           .arg(i));
+        Fixture f(*m_conn);
+        const QString file = m_env->path(shop ? "导出.xlsx" : "导出.csv");
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        ProgressWatch watch(cancel);
+        const bool written =
+            shop ? GridExportToExcel(f.grid, nullptr, [&](QWidget *, const QString &) { return file; })
+                 : GridExport::exportGrid(f.grid, GridExport::Format::Csv, file);
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.maximum(), 300);
+        QVERIFY(!ProgressWatch::anyLeft());
+        QCOMPARE(written, !cancel);
+        QCOMPARE(readAll(file) == "old", cancel);
+        if (!cancel && !shop)
+            QCOMPARE(readAll(file).count('\n'), 301);
     }
 
     void printing()

@@ -12,6 +12,8 @@
 #include "platform/db/Statement.h"
 #include "platform/text/Clock.h"
 #include "shop/Globalsjxc.h"
+#include "platform/ui/WorkProgress.h"
+#include "support/ProgressWatch.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -22,6 +24,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -90,6 +93,7 @@ private Q_SLOTS:
     void initialiseFailureMidwayDeletesNothing();
 
     void restorePutsBackupInPlace();
+    void largeCopyShowsProgress();
     void restoreRefusesWhatIsNotASoundLibrary_data();
     void restoreRefusesWhatIsNotASoundLibrary();
     void restoreDoesNothingWithoutFileOrYes();
@@ -381,6 +385,47 @@ void TestUpkeep::serverHasNoLibraryFile()
     QCOMPARE(RestoreLibrary(env.path("some.tiq")), RestoreResult::Nothing);
     QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(env.msgs().pending().join('|')));
     QVERIFY(!QFileInfo::exists(env.path("backup")));
+}
+
+// A library of some megabytes is copied in pieces (a backup, or a restore's copy) under a
+// progress bar; the window offers no 取消 and pressing at it stops nothing: the copy is whole.
+void TestUpkeep::largeCopyShowsProgress()
+{
+    TestEnv env;
+    const int showAfter = WorkProgress::showAfter();
+    WorkProgress::setShowAfter(0);
+    const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+    const QString library = env.path(QStringLiteral("large.tiq"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("large"));
+        db.setDatabaseName(library);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("pragma page_size=4096")));
+        QVERIFY(q.exec(QStringLiteral("create table t(b blob)")));
+        QVERIFY(q.exec(QStringLiteral("insert into t values (randomblob(9000000))")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("large"));
+
+    ProgressWatch watch(true);
+    const QString copy = env.path(QStringLiteral("copy.tiq"));
+    QString error;
+    QVERIFY2(CopyLibraryOnline(library, copy, &error), qPrintable(error));
+    QVERIFY(watch.shown());
+    QVERIFY(watch.maximum() > 2000);
+    QVERIFY(!ProgressWatch::anyLeft());
+    QCOMPARE(QFileInfo(copy).size(), QFileInfo(library).size());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+        db.setDatabaseName(copy);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("select length(b) from t")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 9000000);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("copy"));
 }
 
 QTEST_MAIN(TestUpkeep)

@@ -9,8 +9,10 @@
 #include "platform/text/Clock.h"
 #include "platform/text/Currency.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/WorkProgress.h"
 #include "shop/Globalsjxc.h"
 #include "shop/tsxx.h"
+#include "support/ProgressWatch.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -178,6 +181,8 @@ private Q_SLOTS:
     void twoWarehouses();
     void failedApplyChangesNothing_data();
     void failedApplyChangesNothing();
+    void cancelledApplyChangesNothing_data() { addKinds(); }
+    void cancelledApplyChangesNothing();
     void applyBesideAnotherWindow_data() { addKinds(); }
     void applyBesideAnotherWindow();
     void deleteIsWhole_data() { addKinds(); }
@@ -376,6 +381,67 @@ void TestKcpd::failedApplyChangesNothing()
     QVERIFY(!r.error.isEmpty());
     QCOMPARE(snapshot(), before);
     QVERIFY(!Db::shared().inTransaction());
+}
+
+// The apply shows its progress; 取消 during it, from the window or midway through the lines,
+// rolls the whole apply back and says nothing went wrong.
+void TestKcpd::cancelledApplyChangesNothing()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    const int showAfter = WorkProgress::showAfter();
+    WorkProgress::setShowAfter(0);
+    const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}, {TestShop::TeddyBear, 1, 9},
+                              {TestShop::MusicBox, 2, 4}}));
+    const QString before = snapshot();
+
+    StocktakeApply a;
+    a.stocktakeNo = Pd;
+    a.handlerId = TestShop::Employee;
+    a.operatorName = QStringLiteral("admin");
+    a.moment = Now;
+    QList<int> told;
+    a.progress = [&told](int done, int total) {
+        told << done << total;
+        return done < 2;   // stops before the last line
+    };
+    StocktakeResult r = ApplyStocktake(a);
+    QVERIFY(r.cancelled);
+    QVERIFY(!r.ok);
+    QCOMPARE(told, (QList<int>{0, 3, 1, 3, 2, 3}));
+    QVERIFY(r.lossBills.isEmpty() && r.overflowBills.isEmpty());
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!Db::shared().inTransaction());
+
+    Tfrmkcpd w;
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    QVERIFY(selectStocktake(w, Pd));
+    {
+        ProgressWatch watch(true);
+        env.msgs().expect(QStringLiteral("确认使用该盘点数据吗?"), Msg::Yes);
+        QVERIFY(!w.BitBtn1Click());
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.label(), QStringLiteral("正在应用盘点数据"));
+    }
+    QVERIFY(env.msgs().pending().isEmpty());
+    QVERIFY(!ProgressWatch::anyLeft());
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!Db::shared().inTransaction());
+
+    // Left alone, the same apply runs through under its progress bar.
+    ProgressWatch watch(false);
+    QVERIFY(selectStocktake(w, Pd));
+    env.msgs().expect(QStringLiteral("确认使用该盘点数据吗?"), Msg::Yes);
+    QVERIFY(w.BitBtn1Click());
+    QVERIFY(watch.shown());
+    QCOMPARE(watch.maximum(), 3);
+    QVERIFY(!ProgressWatch::anyLeft());
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 7);
+    QVERIFY(totalsAgree());
+    QVERIFY(stockFollowsJournal());
+    dropNotices();
 }
 
 // Another copy of the program has a loss bill in progress under the number the apply's loss

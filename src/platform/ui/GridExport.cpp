@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,9 +53,9 @@ QString exactMoneyText(const Field &f, const QVariant &v, const QString &shown)
     }
 }
 
-Table collect(DataGrid &grid, bool allRows)
+// False when the user stopped it through the progress window.
+bool collect(DataGrid &grid, bool allRows, Table &t)
 {
-    Table t;
     DataSet *ds = grid.dataSet();
     QList<int> cols = grid.visibleColumns();
     QList<int> rows;
@@ -86,7 +87,12 @@ Table collect(DataGrid &grid, bool allRows)
         const Field *f = grid.columnField(c);
         t.rightAligned << (f && f->isNumeric());
     }
+    // Nothing is written before every row is read: stopping leaves no file behind.
+    WorkProgress progress(QStringLiteral("正在导出数据"), int(rows.size()), WorkProgress::Cancel::Yes);
+    int done = 0;
     for (int r : rows) {
+        if (!progress.step(done++))
+            return false;
         QList<Cell> line;
         for (int c : cols) {
             Cell cell;
@@ -111,7 +117,7 @@ Table collect(DataGrid &grid, bool allRows)
         }
         t.rows << line;
     }
-    return t;
+    return true;
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -269,9 +275,11 @@ bool formatFromExtension(const QString &extension, Format *format)
     return true;
 }
 
-void exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows)
+bool exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows)
 {
-    const Table t = collect(grid, allRows);
+    Table t;
+    if (!collect(grid, allRows, t))
+        return false;
     switch (format) {
     case Format::Text: writeBytes(path, delimited(t, false)); break;
     case Format::Csv: writeBytes(path, delimited(t, true)); break;
@@ -279,6 +287,7 @@ void exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows
     case Format::Rtf: writeBytes(path, rtf(t)); break;
     case Format::Xlsx: xlsx(t, path); break;
     }
+    return true;
 }
 
 } // namespace GridExport
@@ -296,7 +305,8 @@ bool GridExportToExcel(DataGrid &grid, QWidget *parent, const SaveFileChooser &c
     if (!name.right(5).toUpper().endsWith(QLatin1String(".XLSX")))
         name += QStringLiteral(".xlsx");
     try {
-        GridExport::exportGrid(grid, GridExport::Format::Xlsx, name, true);
+        if (!GridExport::exportGrid(grid, GridExport::Format::Xlsx, name, true))
+            return false;
     } catch (const DataSetError &e) {
         Msg::error(e.message());
         return false;

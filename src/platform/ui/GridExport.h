@@ -20,7 +20,9 @@ enum class Format { Text, Html, Rtf, Csv, Xlsx };
 // "txt", "htm"/"html", "rtf", "csv", "xls"/"xlsx" (no case); false for anything else.
 bool formatFromExtension(const QString &extension, Format *format);
 
-void exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows = false);
+// Writes the file under a progress window with 取消; false when the user stopped it, and then
+// no file is written.
+bool exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows = false);
 
 } // namespace GridExport
 

@@ -1,0 +1,83 @@
+#include "platform/ui/WorkProgress.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <QWidget>
+
+namespace {
+int &showAfterMs()
+{
+    static int ms = 500;
+    return ms;
+}
+// How often a long loop gives the window a chance to paint and take 取消.
+constexpr qint64 UpdateEveryMs = 50;
+} // namespace
+
+int WorkProgress::showAfter()
+{
+    return showAfterMs();
+}
+
+void WorkProgress::setShowAfter(int ms)
+{
+    showAfterMs() = qMax(ms, 0);
+}
+
+WorkProgress::WorkProgress(const QString &label, int total, Cancel cancel)
+    : m_cancellable(cancel == Cancel::Yes)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;   // a command run without windows shows nothing
+    m_dialog = new QProgressDialog(label, QString(), 0, qMax(total, 0), QApplication::activeWindow());
+    m_dialog->setObjectName(QStringLiteral("WorkProgress"));
+    m_dialog->setWindowTitle(QStringLiteral("系统提示"));
+    m_dialog->setWindowModality(Qt::ApplicationModal);
+    m_dialog->setAutoClose(false);
+    m_dialog->setAutoReset(false);
+    if (m_cancellable)
+        m_dialog->setCancelButtonText(QStringLiteral("取消"));
+    else
+        m_dialog->setCancelButton(nullptr);
+    m_dialog->setMinimumDuration(showAfterMs());
+    m_dialog->setValue(0);
+    m_sinceUpdate.start();
+}
+
+WorkProgress::~WorkProgress()
+{
+    delete m_dialog.data();
+}
+
+void WorkProgress::finish()
+{
+    delete m_dialog.data();
+}
+
+void WorkProgress::setTotal(int total)
+{
+    if (m_dialog && m_dialog->maximum() != qMax(total, 0))
+        m_dialog->setMaximum(qMax(total, 0));
+}
+
+bool WorkProgress::step(int done)
+{
+    if (!m_dialog)
+        return !m_cancelled;
+    // The first step always reaches the window, so that it can decide to show.
+    if (m_updated && m_sinceUpdate.elapsed() < UpdateEveryMs && done < m_dialog->maximum())
+        return !m_cancelled;
+    m_updated = true;
+    m_sinceUpdate.restart();
+    const bool wasShown = m_dialog->isVisible();
+    m_dialog->setValue(qMin(done, m_dialog->maximum()));
+    QCoreApplication::processEvents();
+    // A window that has just come up gets a round of its own to paint and take a click.
+    if (!wasShown && m_dialog->isVisible())
+        QCoreApplication::processEvents();
+    // Closing the window without 取消 cannot stop work that must run to its end.
+    if (m_cancellable && m_dialog->wasCanceled())
+        m_cancelled = true;
+    return !m_cancelled;
+}
