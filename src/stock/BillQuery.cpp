@@ -14,6 +14,7 @@
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
 #include "stock/QuickPeriodGroup.h"
+#include "stock/stats_p.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -29,23 +30,10 @@
 
 namespace {
 
-QToolButton *toolButton(const QString &text, QHBoxLayout *row)
-{
-    auto *b = new QToolButton;
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    row->addWidget(b);
-    return b;
-}
-
+// A statistics grid with one footer row for the sums.
 DataGrid *makeGrid(QObject *owner, DataSet **set)
 {
-    *set = new DataSet(Db::shared(), owner);
-    (*set)->setReadOnly(true);
-    auto *grid = new DataGrid;
-    grid->setDataSource(new DataSource(*set, owner));
-    SetupShopGrid(*grid);
+    DataGrid *grid = MakeStatsGrid(owner, set);
     grid->setFooterRowCount(1);
     return grid;
 }
@@ -66,36 +54,16 @@ BillQueryWindow::BillQueryWindow(const QString &caption, const QString &textLabe
 {
     setWindowTitle(caption);
 
-    auto *tools = new QHBoxLayout;
-    btndjmx = toolButton(QStringLiteral("查看单据"), tools);
-    btnExport = toolButton(QStringLiteral(" 导出 "), tools);
-    btnExit = toolButton(QStringLiteral("  关闭  "), tools);
-    btnExit->setToolTip(QStringLiteral("关闭窗口"));
-    tools->addStretch();
-
-    auto *filter = new QHBoxLayout;
-    DateTimePicker1 = new QDateEdit;
-    DateTimePicker2 = new QDateEdit;
-    for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        SetChineseDateFormat(d, QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
-    dhorghs = new QLineEdit;
-    btnQuery = new QPushButton(QStringLiteral("查询(F2)"));
-    btnQuery->setAutoDefault(false);
-    auto *l1 = new QLabel(QStringLiteral("日期(&1)："));
-    l1->setBuddy(DateTimePicker1);
-    auto *l2 = new QLabel(QStringLiteral("至(&2)"));
-    l2->setBuddy(DateTimePicker2);
-    auto *l3 = new QLabel(textLabel);
-    l3->setBuddy(dhorghs);
-    filter->addWidget(l1);
-    filter->addWidget(DateTimePicker1);
-    filter->addWidget(l2);
-    filter->addWidget(DateTimePicker2);
-    filter->addWidget(l3);
-    filter->addWidget(dhorghs, 1);
-    filter->addWidget(btnQuery);
+    const BillListRows rows = MakeBillListRows(textLabel);
+    auto *tools = rows.tools;
+    auto *filter = rows.filter;
+    btndjmx = rows.view;
+    btnExport = rows.exportButton;
+    btnExit = rows.exit;
+    DateTimePicker1 = rows.from;
+    DateTimePicker2 = rows.to;
+    dhorghs = rows.text;
+    btnQuery = rows.query;
 
     auto *choices = new QHBoxLayout;
     RadioGroup1 = new QuickPeriodGroup;

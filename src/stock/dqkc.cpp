@@ -14,6 +14,7 @@
 #include "shop/ShopGrid.h"
 #include "stock/QuickPeriodGroup.h"
 #include "stock/dqkc_queries.h"
+#include "stock/stats_p.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,23 +35,10 @@ namespace {
 const QString AllWarehouses = QStringLiteral("全部仓库");
 const QString AllCategories = QStringLiteral("所有类别");
 
-QToolButton *toolButton(const QString &text, QHBoxLayout *row)
+// A statistics grid with one footer row for the sums.
+DataGrid *makeGrid(QObject *owner, DataSet **set)
 {
-    auto *b = new QToolButton;
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    row->addWidget(b);
-    return b;
-}
-
-DataGrid *makeGrid(QWidget *owner, DataSet **set)
-{
-    *set = new DataSet(Db::shared(), owner);
-    (*set)->setReadOnly(true);
-    auto *grid = new DataGrid;
-    grid->setDataSource(new DataSource(*set, owner));
-    SetupShopGrid(*grid);
+    DataGrid *grid = MakeStatsGrid(owner, set);
     grid->setFooterRowCount(1);
     return grid;
 }
@@ -116,11 +104,11 @@ QWidget *Tfrmdqkc::buildStockTab()
 {
     auto *page = new QWidget;
     auto *tools = new QHBoxLayout;
-    btnAll = toolButton(QStringLiteral("全部"), tools);
-    btnDetail = toolButton(QStringLiteral("库存明细"), tools);
-    btnmodi = toolButton(QStringLiteral("修改均价"), tools);
-    btnExport = toolButton(QStringLiteral(" 导出 "), tools);
-    QToolButton *close = toolButton(QStringLiteral("  关闭  "), tools);
+    btnAll = AddToolButton(QStringLiteral("全部"), tools);
+    btnDetail = AddToolButton(QStringLiteral("库存明细"), tools);
+    btnmodi = AddToolButton(QStringLiteral("修改均价"), tools);
+    btnExport = AddToolButton(QStringLiteral(" 导出 "), tools);
+    QToolButton *close = AddToolButton(QStringLiteral("  关闭  "), tools);
     tools->addStretch();
 
     auto *search = new QHBoxLayout;
@@ -166,9 +154,9 @@ QWidget *Tfrmdqkc::buildMovementTab()
 {
     auto *page = new QWidget;
     auto *tools = new QHBoxLayout;
-    btnView = toolButton(QStringLiteral("查看明细"), tools);
-    ToolButton4 = toolButton(QStringLiteral(" 导出 "), tools);
-    QToolButton *close = toolButton(QStringLiteral("  关闭  "), tools);
+    btnView = AddToolButton(QStringLiteral("查看明细"), tools);
+    ToolButton4 = AddToolButton(QStringLiteral(" 导出 "), tools);
+    QToolButton *close = AddToolButton(QStringLiteral("  关闭  "), tools);
     tools->addStretch();
 
     auto *search = new QHBoxLayout;
@@ -220,10 +208,10 @@ QWidget *Tfrmdqkc::buildDetailTab()
 {
     auto *page = new QWidget;
     auto *tools = new QHBoxLayout;
-    ToolButton6 = toolButton(QStringLiteral("全部"), tools);
-    btnPrint = toolButton(QStringLiteral(" 打印 "), tools);
-    ToolButton1 = toolButton(QStringLiteral("导出"), tools);
-    QToolButton *close = toolButton(QStringLiteral("  关闭  "), tools);
+    ToolButton6 = AddToolButton(QStringLiteral("全部"), tools);
+    btnPrint = AddToolButton(QStringLiteral(" 打印 "), tools);
+    ToolButton1 = AddToolButton(QStringLiteral("导出"), tools);
+    QToolButton *close = AddToolButton(QStringLiteral("  关闭  "), tools);
     tools->addStretch();
 
     auto *search = new QHBoxLayout;

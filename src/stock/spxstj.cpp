@@ -30,35 +30,16 @@ GoodsSalesWindow::GoodsSalesWindow(const QString &caption, ColumnList columns, b
 {
     setWindowTitle(caption);
     setFont(QFont(QStringLiteral("宋体"), font().pointSize()));
-    auto *tools = new QHBoxLayout;
-    btndjmx = AddToolButton(QStringLiteral("查看单据"), tools);
-    btnExport = AddToolButton(QStringLiteral(" 导出 "), tools);
-    btnExit = AddToolButton(QStringLiteral("  关闭  "), tools);
-    btnExit->setToolTip(QStringLiteral("关闭窗口"));
-    tools->addStretch();
-
-    auto *filter = new QHBoxLayout;
-    DateTimePicker1 = new QDateEdit;
-    DateTimePicker2 = new QDateEdit;
-    for (QDateEdit *d : {DateTimePicker1, DateTimePicker2}) {
-        SetChineseDateFormat(d, QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
-    dhorghs = new QLineEdit;
-    btnQuery = new QPushButton(QStringLiteral("查询(F2)"));
-    btnQuery->setAutoDefault(false);
-    auto *l1 = new QLabel(QStringLiteral("日期(&1)："));
-    l1->setBuddy(DateTimePicker1);
-    auto *l2 = new QLabel(QStringLiteral("至(&2)"));
-    l2->setBuddy(DateTimePicker2);
-    auto *l3 = new QLabel(QStringLiteral("商品名称(&3)："));
-    l3->setBuddy(dhorghs);
-    for (QWidget *w : {static_cast<QWidget *>(l1), static_cast<QWidget *>(DateTimePicker1),
-                       static_cast<QWidget *>(l2), static_cast<QWidget *>(DateTimePicker2),
-                       static_cast<QWidget *>(l3)})
-        filter->addWidget(w);
-    filter->addWidget(dhorghs, 1);
-    filter->addWidget(btnQuery);
+    const BillListRows rows = MakeBillListRows(QStringLiteral("商品名称(&3)："));
+    auto *tools = rows.tools;
+    auto *filter = rows.filter;
+    btndjmx = rows.view;
+    btnExport = rows.exportButton;
+    btnExit = rows.exit;
+    DateTimePicker1 = rows.from;
+    DateTimePicker2 = rows.to;
+    dhorghs = rows.text;
+    btnQuery = rows.query;
     RadioGroup1 = new QuickPeriodGroup;
 
     DBGridEh1 = MakeStatsGrid(this, &ADOQuery1, striped);

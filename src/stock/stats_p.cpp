@@ -6,13 +6,18 @@
 #include "platform/text/Currency.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/ChineseDates.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/TiqApplication.h"
 #include "shop/BillWidgets.h"
 #include "shop/ShopGrid.h"
 
+#include <QDateEdit>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QWidget>
@@ -57,6 +62,42 @@ QToolButton *AddToolButton(const QString &text, QHBoxLayout *row)
     b->setAutoRaise(true);
     row->addWidget(b);
     return b;
+}
+
+BillListRows MakeBillListRows(const QString &textLabel)
+{
+    BillListRows r;
+    r.tools = new QHBoxLayout;
+    r.view = AddToolButton(QStringLiteral("查看单据"), r.tools);
+    r.exportButton = AddToolButton(QStringLiteral(" 导出 "), r.tools);
+    r.exit = AddToolButton(QStringLiteral("  关闭  "), r.tools);
+    r.exit->setToolTip(QStringLiteral("关闭窗口"));
+    r.tools->addStretch();
+
+    r.filter = new QHBoxLayout;
+    r.from = new QDateEdit;
+    r.to = new QDateEdit;
+    for (QDateEdit *d : {r.from, r.to}) {
+        SetChineseDateFormat(d, QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+    }
+    r.text = new QLineEdit;
+    r.query = new QPushButton(QStringLiteral("查询(F2)"));
+    r.query->setAutoDefault(false);
+    auto *l1 = new QLabel(QStringLiteral("日期(&1)："));
+    l1->setBuddy(r.from);
+    auto *l2 = new QLabel(QStringLiteral("至(&2)"));
+    l2->setBuddy(r.to);
+    auto *l3 = new QLabel(textLabel);
+    l3->setBuddy(r.text);
+    r.filter->addWidget(l1);
+    r.filter->addWidget(r.from);
+    r.filter->addWidget(l2);
+    r.filter->addWidget(r.to);
+    r.filter->addWidget(l3);
+    r.filter->addWidget(r.text, 1);
+    r.filter->addWidget(r.query);
+    return r;
 }
 
 void FillFootersFromRows(DataGrid &grid, DataSet &set, const QStringList &sums,

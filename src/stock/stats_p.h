@@ -6,7 +6,10 @@
 
 class DataGrid;
 class DataSet;
+class QDateEdit;
 class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
 class QObject;
 class QToolButton;
 class QWidget;
@@ -20,6 +23,21 @@ bool OpenStatsQuery(DataSet *set, const QString &sql, const QVariantMap &params 
 void CloseOnEscape(QWidget *window);
 // A flat text button appended to a tool bar row.
 QToolButton *AddToolButton(const QString &text, QHBoxLayout *row);
+
+// The bill lists' top rows: "查看单据", "导出", "关闭" above a period (日期 … 至 …), a text box
+// labelled `textLabel` (its buddy) and "查询(F2)".
+struct BillListRows {
+    QHBoxLayout *tools = nullptr;
+    QHBoxLayout *filter = nullptr;
+    QToolButton *view = nullptr;
+    QToolButton *exportButton = nullptr;
+    QToolButton *exit = nullptr;
+    QDateEdit *from = nullptr;
+    QDateEdit *to = nullptr;
+    QLineEdit *text = nullptr;
+    QPushButton *query = nullptr;
+};
+BillListRows MakeBillListRows(const QString &textLabel);
 
 // Fills the grid's footers under the named fields from the rows the set holds: the sums and the
 // averages (of the non-empty values), money through the field's display format. The grid's own
