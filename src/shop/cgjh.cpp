@@ -175,7 +175,48 @@ const SupplierBillKind &PurchaseKind()
 
 TFCgjh::TFCgjh(QWidget *parent) : TFCgjh(PurchaseKind(), parent) {}
 
-TFCgjh::TFCgjh(const SupplierBillKind &kind, QWidget *parent) : QDialog(parent), m_kind(kind)
+namespace {
+
+// The purchase window's line grid: goods, unit price and quantity, the amounts summed.
+DataGrid *purchaseLinesGrid(DataSet *lines)
+{
+    auto *grid = new DataGrid;
+    grid->setDataSource(new DataSource(lines, grid));
+    SetupShopGrid(*grid);
+    struct Col {
+        const char *field, *title;
+        int width;
+    };
+    const Col cols[] = {{"spid", "商品编号", 90}, {"spmc", "商品名称", 170}, {"dw", "单位", 50},
+                        {"ggxh", "规格型号", 110}, {"ys", "颜色", 60}, {"dj1", "单价", 95},
+                        {"sl", "数量", 60}, {"zje1", "金额", 110}};
+    for (const Col &c : cols)
+        grid->addColumn(QString::fromUtf8(c.field), QString::fromUtf8(c.title)).width = c.width;
+    grid->columnsChanged();
+    grid->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计："));
+    grid->setFooter(6, 0, FooterCell::Sum);
+    grid->setFooter(7, 0, FooterCell::Sum);
+    return grid;
+}
+
+BillFrameLayout supplierLayout(const SupplierBillKind &kind)
+{
+    BillFrameLayout l;
+    l.objectName = kind.windowName;
+    l.windowTitle = kind.title;
+    l.title = kind.title;
+    l.dateOnly = true;
+    l.saveCaption = QStringLiteral("保存(F5)");
+    l.remarkLength = RemarkLength;
+    l.doubleClickModifies = true;
+    l.linesGrid = [](DataSet *lines, QWidget *) { return purchaseLinesGrid(lines); };
+    return l;
+}
+
+} // namespace
+
+TFCgjh::TFCgjh(const SupplierBillKind &kind, QWidget *parent)
+    : BillFrame(supplierLayout(kind), parent), m_kind(kind)
 {
     askDifference = [this](const QString &amount) -> std::optional<bool> {
         bool debt = true;
@@ -183,8 +224,8 @@ TFCgjh::TFCgjh(const SupplierBillKind &kind, QWidget *parent) : QDialog(parent),
             return std::nullopt;
         return debt;
     };
-    runPicker = m_kind.picker;
-    runLineInput = m_kind.lineInput;
+    m_runPicker = m_kind.picker;
+    m_runLineInput = m_kind.lineInput;
 
     buildUi();
 
@@ -218,9 +259,10 @@ TFCgjh::~TFCgjh() = default;
 
 void TFCgjh::buildUi()
 {
-    setWindowTitle(m_kind.title);
     setFixedSize(842, 587);
 
+    // The controls come without a parent: the page adopts them in the order they are laid out,
+    // which is their tab order.
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     PageControl1 = new QTabWidget(this);
@@ -230,13 +272,13 @@ void TFCgjh::buildUi()
     auto *v = new QVBoxLayout(page);
 
     // Title and number.
-    auto *title = new QLabel(m_kind.title, page);
+    QLabel *title = titleLabel();
     QFont tf = title->font();
     tf.setPointSize(tf.pointSize() + 8);
     tf.setBold(true);
     title->setFont(tf);
     title->setAlignment(Qt::AlignCenter);
-    cgdh = new QLineEdit(page);
+    cgdh = new QLineEdit;
     cgdh->setReadOnly(true);
     cgdh->setFrame(false);
     cgdh->setFocusPolicy(Qt::NoFocus);
@@ -246,21 +288,19 @@ void TFCgjh::buildUi()
     top->addStretch();
     top->addWidget(title);
     top->addStretch();
-    top->addWidget(new QLabel(m_kind.numberCaption, page));
+    top->addWidget(new QLabel(m_kind.numberCaption));
     top->addWidget(cgdh);
     v->addLayout(top);
 
     // Supplier, warehouse, date.
-    Edit1 = new QLineEdit(page);
-    SpeedButton1 = new QToolButton(page);
+    Edit1 = new QLineEdit;
+    SpeedButton1 = new QToolButton;
     SpeedButton1->setText(QStringLiteral("…"));
     SpeedButton1->setToolTip(QStringLiteral("Alt+A选择供应商"));
     SpeedButton1->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    ComboBox1 = new QComboBox(page);
-    DateTimePicker1 = new QDateEdit(page);
-    SetChineseDateFormat(DateTimePicker1, QStringLiteral("yyyy年M月d日 dddd"));
-    DateTimePicker1->setCalendarPopup(true);
+    ComboBox1 = new QComboBox;
+    SetChineseDateFormat(dateBox(), QStringLiteral("yyyy年M月d日 dddd"));
     auto *head = new QGridLayout;
     head->addWidget(caption(QStringLiteral("供应厂商(&1)："), Edit1, page), 0, 0);
     auto *sup = new QHBoxLayout;
@@ -270,13 +310,13 @@ void TFCgjh::buildUi()
     head->addLayout(sup, 0, 1);
     head->addWidget(caption(QStringLiteral("收货仓库(&2)："), ComboBox1, page), 0, 2);
     head->addWidget(ComboBox1, 0, 3);
-    head->addWidget(caption(m_kind.dateCaption, DateTimePicker1, page), 0, 4);
-    head->addWidget(DateTimePicker1, 0, 5);
+    head->addWidget(caption(m_kind.dateCaption, dateBox(), page), 0, 4);
+    head->addWidget(dateBox(), 0, 5);
     head->setColumnStretch(1, 3);
     head->setColumnStretch(3, 2);
     head->setColumnStretch(5, 2);
 
-    ghspanel = new QGroupBox(QStringLiteral("供应商帐目"), page);
+    ghspanel = new QGroupBox(QStringLiteral("供应商帐目"));
     label_yfje = new QLabel(ghspanel);
     Label_sfje = new QLabel(ghspanel);
     Label_xcje = new QLabel(ghspanel);
@@ -290,181 +330,109 @@ void TFCgjh::buildUi()
     v->addWidget(ghspanel);
 
     // Line buttons.
-    btnAdd = button(QStringLiteral("添加商品(F2)"), page, QStringLiteral("添加进货商品"));
-    btnPanel = new QWidget(page);
-    btnModi = button(QStringLiteral("修改商品(F3)"), btnPanel, QStringLiteral("修改商品进货价格及数量"));
-    btnDel = button(QStringLiteral("删除商品(F4)"), btnPanel, QStringLiteral("删除当前商品"));
-    btnPrint = button(QStringLiteral("打印单据(F9)"), btnPanel);
-    auto *bp = new QHBoxLayout(btnPanel);
-    bp->setContentsMargins(0, 0, 0, 0);
-    bp->addWidget(btnModi);
-    bp->addWidget(btnDel);
-    bp->addWidget(btnPrint);
-    auto *lineButtons = new QHBoxLayout;
-    lineButtons->addWidget(btnAdd);
-    lineButtons->addWidget(btnPanel);
-    lineButtons->addStretch();
-    v->addLayout(lineButtons);
+    addButton()->setToolTip(QStringLiteral("添加进货商品"));
+    modifyButton()->setToolTip(QStringLiteral("修改商品进货价格及数量"));
+    deleteButton()->setToolTip(QStringLiteral("删除当前商品"));
+    btnPrint = new QPushButton(QStringLiteral("打印单据(F9)"));
+    addLineButton(btnPrint, "btnPrint", Qt::Key_F9, [this] {
+        if (lineButtonsShown())
+            btnPrintClick();
+    });
+    auto *lineRow = new QHBoxLayout;
+    lineRow->addWidget(addButton());
+    lineRow->addWidget(lineButtons());
+    lineRow->addStretch();
+    v->addLayout(lineRow);
 
     // Lines.
-    ADOQuery2 = new DataSet(Db::shared(), this);
-    ADOQuery2->setReadOnly(true);
-    ADOQuery2->AfterOpen = [](DataSet &ds) {
+    lines()->AfterOpen = [](DataSet &ds) {
         SetMoneyFormat(&ds, QStringLiteral("dj1"));
         SetMoneyFormat(&ds, QStringLiteral("zje1"));
     };
-    DataSource2 = new DataSource(ADOQuery2, this);
-    DBGridEh2 = new DataGrid(page);
-    DBGridEh2->setDataSource(DataSource2);
-    SetupShopGrid(*DBGridEh2);
-    struct Col {
-        const char *field, *title;
-        int width;
-    };
-    const Col cols[] = {{"spid", "商品编号", 90}, {"spmc", "商品名称", 170}, {"dw", "单位", 50},
-                        {"ggxh", "规格型号", 110}, {"ys", "颜色", 60}, {"dj1", "单价", 95},
-                        {"sl", "数量", 60}, {"zje1", "金额", 110}};
-    for (const Col &c : cols)
-        DBGridEh2->addColumn(QString::fromUtf8(c.field), QString::fromUtf8(c.title)).width = c.width;
-    DBGridEh2->columnsChanged();
-    DBGridEh2->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计："));
-    DBGridEh2->setFooter(6, 0, FooterCell::Sum);
-    DBGridEh2->setFooter(7, 0, FooterCell::Sum);
-    v->addWidget(DBGridEh2, 1);
+    v->addWidget(linesGrid(), 1);
 
     // Amounts and the rest of the header.
-    yfje = new MoneyEdit(page);
+    yfje = new MoneyEdit;
     yfje->setReadOnly(true);
     yfje->setValue(Currency());
-    sfje = new MoneyEdit(page);
+    sfje = new MoneyEdit;
     sfje->setValue(Currency());
     m_amounts = std::make_unique<BillAmounts>(yfje, sfje);
-    ComboBoxjbr = new QComboBox(page);
-    ysdh = new QLineEdit(page);
-    bz = new QLineEdit(page);
-    bz->setMaxLength(RemarkLength);
-    CheckBox1 = new QCheckBox(m_kind.settleCaption, page);
+    ysdh = new QLineEdit;
+    CheckBox1 = new QCheckBox(m_kind.settleCaption);
     CheckBox1->setToolTip(m_kind.settleHint);
     auto *foot = new QGridLayout;
     foot->addWidget(caption(m_kind.dueCaption, yfje, page), 0, 0);
     foot->addWidget(yfje, 0, 1);
     foot->addWidget(caption(m_kind.paidCaption, sfje, page), 0, 2);
     foot->addWidget(sfje, 0, 3);
-    foot->addWidget(caption(QStringLiteral("经 办 人(&6)："), ComboBoxjbr, page), 0, 4);
-    foot->addWidget(ComboBoxjbr, 0, 5);
+    foot->addWidget(caption(QStringLiteral("经 办 人(&6)："), handlerBox(), page), 0, 4);
+    foot->addWidget(handlerBox(), 0, 5);
     if (m_kind.sourceNo) {
         foot->addWidget(caption(QStringLiteral("原始单号(&7)："), ysdh, page), 1, 0);
         foot->addWidget(ysdh, 1, 1);
-        foot->addWidget(caption(m_kind.remarkCaption, bz, page), 1, 2);
-        foot->addWidget(bz, 1, 3, 1, 3);
+        foot->addWidget(caption(m_kind.remarkCaption, remarkBox(), page), 1, 2);
+        foot->addWidget(remarkBox(), 1, 3, 1, 3);
     } else {
+        ysdh->setParent(page);
         ysdh->hide();
-        foot->addWidget(caption(m_kind.remarkCaption, bz, page), 1, 0);
-        foot->addWidget(bz, 1, 1, 1, 5);
+        foot->addWidget(caption(m_kind.remarkCaption, remarkBox(), page), 1, 0);
+        foot->addWidget(remarkBox(), 1, 1, 1, 5);
     }
     v->addLayout(foot);
 
-    btnSave = button(QStringLiteral("保存(F5)"), page);
-    btnExit = button(QStringLiteral("退出(F6)"), page);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(CheckBox1);
     bottom->addStretch();
-    bottom->addWidget(btnSave);
-    bottom->addWidget(btnExit);
+    bottom->addWidget(saveButton());
+    bottom->addWidget(exitButton());
     v->addLayout(bottom);
 
     // The supplier drop-down lies over the window, under the supplier box.
     ghsgrid = new PartnerDropDown(this);
     ghsQuery = ghsgrid->dataSet();
     DBGridList = ghsgrid->grid();
-    const Col supplierCols[] = {{"ghsmc", "供货商名称", 160}, {"lxr", "联系人", 70},
-                                {"lxdh", "联系电话", 100}, {"lxdz", "地址", 170}};
-    for (const Col &c : supplierCols)
+    const struct {
+        const char *field, *title;
+        int width;
+    } supplierCols[] = {{"ghsmc", "供货商名称", 160}, {"lxr", "联系人", 70},
+                        {"lxdh", "联系电话", 100}, {"lxdz", "地址", 170}};
+    for (const auto &c : supplierCols)
         DBGridList->addColumn(QString::fromUtf8(c.field), QString::fromUtf8(c.title)).width = c.width;
     DBGridList->columnsChanged();
-    btnOK = ghsgrid->btnOK;
-    btnCancel = ghsgrid->btnCancel;
     // Enter belongs to the window's keys, never to a button of the list.
-    for (QPushButton *b : {btnOK, btnCancel})
+    for (QPushButton *b : {ghsgrid->btnOK, ghsgrid->btnCancel})
         b->setAutoDefault(false);
     ghsgrid->resize(540, 260);
 
-    connect(btnAdd, &QPushButton::clicked, this, &TFCgjh::btnAddClick);
-    connect(btnModi, &QPushButton::clicked, this, &TFCgjh::btnModiClick);
-    connect(btnDel, &QPushButton::clicked, this, &TFCgjh::btnDelClick);
-    connect(btnPrint, &QPushButton::clicked, this, &TFCgjh::btnPrintClick);
-    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnExit, &QPushButton::clicked, this, &QDialog::close);
     connect(CheckBox1, &QCheckBox::clicked, this, &TFCgjh::CheckBox1Click);
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] {
-        if (!m_settingDate)
-            DateTimePicker1Change();
-    });
     connect(SpeedButton1, &QToolButton::clicked, this, &TFCgjh::SpeedButton1Click);
     connect(ghsgrid, &PartnerDropDown::picked, this, &TFCgjh::DBGridListDblClick);
-    connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this] { btnModiClick(); });
     connect(Edit1, &QLineEdit::textEdited, this, &TFCgjh::supplierTyped);
     Edit1->installEventFilter(this);
-    connect(ComboBoxjbr, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
-            CurHandlerId = ComboBoxjbr->itemData(i).toInt();
-    });
-    connect(ADOQuery2, &DataSet::dataSetChanged, this, &TFCgjh::DataSource2DataChange);
+    connect(lines(), &DataSet::dataSetChanged, this, &TFCgjh::DataSource2DataChange);
 
-    KeyPreview::install(this, [this](QKeyEvent *e) { return keyPreview(e); });
-    setObjectName(m_kind.windowName);
     NameControls({{PageControl1, "PageControl1"}, {cgdh, m_kind.numberName}, {Edit1, "Edit1"},
                   {SpeedButton1, "SpeedButton1"}, {ghsgrid, "ghsgrid"}, {ghspanel, "ghspanel"},
                   {label_yfje, "label_yfje"}, {Label_sfje, "Label_sfje"}, {Label_xcje, "Label_xcje"},
-                  {ComboBox1, "ComboBox1"}, {DateTimePicker1, "DateTimePicker1"}, {btnAdd, "btnAdd"},
-                  {btnPanel, "btnPanel"}, {btnModi, "btnModi"}, {btnDel, "btnDel"},
-                  {btnPrint, "btnPrint"}, {DBGridEh2, "DBGridEh2"}, {yfje, "yfje"}, {sfje, "sfje"},
-                  {ComboBoxjbr, "ComboBoxjbr"}, {ysdh, "ysdh"}, {bz, "bz"}, {CheckBox1, "CheckBox1"},
-                  {btnSave, "btnSave"}, {btnExit, "btnExit"}, {ADOQuery2, "ADOQuery2"},
-                  {DBGridList, "DBGridList"}});
+                  {ComboBox1, "ComboBox1"}, {yfje, "yfje"}, {sfje, "sfje"}, {ysdh, "ysdh"},
+                  {CheckBox1, "CheckBox1"}, {lines(), "ADOQuery2"}, {DBGridList, "DBGridList"}});
 }
 
-bool TFCgjh::keyPreview(QKeyEvent *e)
+bool TFCgjh::kindKey(QKeyEvent *e)
 {
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    const bool lineButtons = btnPanel->isVisibleTo(this);
     switch (e->key()) {
     case Qt::Key_Escape:
-        if (ghsgrid->isVisible()) {
-            ghsgrid->hide();
-            return true;
-        }
-        close();
-        return true;
-    case Qt::Key_F6:
-        close();
-        return true;
-    case Qt::Key_F2:
-        btnAddClick();
-        return true;
-    case Qt::Key_F3:
-        if (lineButtons)
-            btnModiClick();
-        return true;
-    case Qt::Key_F4:
-        if (lineButtons)
-            btnDelClick();
-        return true;
-    case Qt::Key_F9:
-        if (lineButtons)
-            btnPrintClick();
-        return true;
-    case Qt::Key_F5:
-        btnSaveClick();
+        if (!ghsgrid->isVisible())
+            return false;
+        ghsgrid->hide();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (focusWidget() == sfje) {
-            focusNextChild();
-            return true;
-        }
-        return false;
+        if (focusWidget() != sfje)
+            return false;
+        focusNextChild();
+        return true;
     default:
         return false;
     }
@@ -480,7 +448,7 @@ bool TFCgjh::eventFilter(QObject *watched, QEvent *event)
                             || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete;
         if ((enter || typing) && supplierLocked())
             return true;
-        if (!m_kind.supplierLocked.isEmpty() && ADOQuery2->active() && !ADOQuery2->isEmpty())
+        if (!m_kind.supplierLocked.isEmpty() && lines()->active() && !lines()->isEmpty())
             return QDialog::eventFilter(watched, event);   // the lines hold the supplier
         if (enter) {
             if (ghsQuery->active() && !ghsQuery->isEmpty()) {
@@ -505,7 +473,7 @@ void TFCgjh::placeSupplierList()
 
 bool TFCgjh::supplierLocked()
 {
-    if (m_kind.supplierLocked.isEmpty() || !ADOQuery2->active() || ADOQuery2->isEmpty())
+    if (m_kind.supplierLocked.isEmpty() || !lines()->active() || lines()->isEmpty())
         return false;
     Msg::info(m_kind.supplierLocked);
     return true;
@@ -592,74 +560,55 @@ void TFCgjh::defaultSupplier()
     });
 }
 
-void TFCgjh::fillHandlers()
-{
-    const QSignalBlocker block(ComboBoxjbr);
-    const QList<int> ids = FillHandlerBox(ComboBoxjbr);
-    // The box's change handler reads the id from the item.
-    for (int i = 0; i < ids.size(); ++i)
-        ComboBoxjbr->setItemData(i, ids.at(i));
-    CurHandlerId = ids.isEmpty() ? 0 : ids.first();
-}
-
 void TFCgjh::NewBill()
 {
     setBillNo(m_kind.newNumber(BillDate));
     *m_kind.linesWritten = false;
-    m_settingDate = true;
-    DateTimePicker1->setDate(Clock::now().date());
-    m_settingDate = false;
+    showDate(Clock::now());
     reloadLines();
 }
 
 BillLineTarget TFCgjh::bill() const
 {
     BillLineTarget t;
-    t.billNo = m_billNo;
+    t.billNo = billNo();
     t.firstLine = !*m_kind.linesWritten;
     t.billDate = BillDate;
     t.warehouseId = CurWarehouseId;
     return t;
 }
 
-void TFCgjh::setBillNo(const QString &billNo)
+void TFCgjh::numberShown(const QString &billNo)
 {
-    m_billNo = billNo;
-    CurBillNo = billNo;
     cgdh->setText(billNo);
 }
 
-void TFCgjh::reloadLines()
+QString TFCgjh::linesSql() const
 {
-    // The closed set in between is no bill without lines: a paid amount typed by hand stays.
-    m_reloading = true;
-    try {
-        ADOQuery2->close();
-        ADOQuery2->setSql(m_kind.linesSql);
-        ADOQuery2->setParam(QStringLiteral("dh"), m_billNo);
-        ADOQuery2->open();
-    } catch (const std::exception &e) {
-        Msg::error(Db::ErrorText(e));
-    }
-    m_reloading = false;
-    for (int c = 0; c < DBGridEh2->columnCount(); ++c)
-        DBGridEh2->setSortMarker(c, SortMarker::None);
+    return m_kind.linesSql;
+}
+
+void TFCgjh::linesShown(bool)
+{
+    for (int c = 0; c < linesGrid()->columnCount(); ++c)
+        linesGrid()->setSortMarker(c, SortMarker::None);
     DataSource2DataChange();
 }
 
 void TFCgjh::DataSource2DataChange()
 {
-    if (m_reloading)
+    // The closed set in between is no bill without lines: a paid amount typed by hand stays.
+    if (reloading())
         return;
-    const bool hasLines = ADOQuery2->active() && !ADOQuery2->isEmpty();
-    btnPanel->setVisible(hasLines);
-    DateTimePicker1->setEnabled(!hasLines);
+    const bool any = hasLines();
+    lineButtons()->setVisible(any);
+    dateBox()->setEnabled(!any);
     if (!m_kind.supplierLocked.isEmpty())
-        Edit1->setReadOnly(hasLines);
-    DBGridEh2->refreshFooters();
-    const Currency due = hasLines ? ColumnTotal(*ADOQuery2, QStringLiteral("zje1")) : Currency();
+        Edit1->setReadOnly(any);
+    linesGrid()->refreshFooters();
+    const Currency due = any ? ColumnTotal(*lines(), QStringLiteral("zje1")) : Currency();
     FTotalText = due.format(MoneyMask);
-    m_amounts->linesChanged(hasLines, due);
+    m_amounts->linesChanged(any, due);
     // Settled later: nothing is paid now, whatever the lines come to.
     if (CheckBox1->isChecked())
         sfje->setValue(Currency());
@@ -678,41 +627,42 @@ void TFCgjh::CheckBox1Click()
 
 void TFCgjh::DateTimePicker1Change()
 {
-    BillDate = QDateTime(DateTimePicker1->date(), Clock::now().time());
+    BillDate = QDateTime(dateBox()->date(), Clock::now().time());
     setBillNo(m_kind.dateNumber(BillDate));
     *m_kind.linesWritten = false;
 }
 
-void TFCgjh::btnAddClick()
+bool TFCgjh::readyToAdd()
 {
     // A return needs the supplier first: its picker lists what the supplier delivered.
     if (!m_kind.supplierLocked.isEmpty() && CurSupplierId == 0) {
         SpeedButton1Click();
-        return;
+        return false;
     }
+    return true;
+}
+
+void TFCgjh::runPicker()
+{
     BillLineTarget target = bill();
-    runPicker(target);
+    m_runPicker(target);
     // The first line may have moved the bill to the next free number.
     setBillNo(target.billNo);
     *m_kind.linesWritten = !target.firstLine;
-    reloadLines();
 }
 
-void TFCgjh::btnModiClick()
+void TFCgjh::runLineInput()
 {
     BillLineTarget line = bill();
-    if (!offerLine(*ADOQuery2, line))
-        return;
-    runLineInput(line);
+    offerLine(*lines(), line);
+    m_runLineInput(line);
     setBillNo(line.billNo);
     *m_kind.linesWritten = !line.firstLine;
-    reloadLines();
 }
 
-void TFCgjh::btnDelClick()
+bool TFCgjh::deleteLine()
 {
-    if (deleteLineAsked(m_kind, *ADOQuery2, m_billNo))
-        reloadLines();
+    return deleteLineAsked(m_kind, *lines(), billNo());
 }
 
 void TFCgjh::storeSettleLater()
@@ -720,7 +670,7 @@ void TFCgjh::storeSettleLater()
     iniWriteBool(*CurIniFile, m_kind.settleKey, CheckBox1->isChecked());
 }
 
-bool TFCgjh::btnSaveClick()
+bool TFCgjh::save()
 {
     FDifference = Currency();
     FDiscount = Currency();
@@ -728,7 +678,7 @@ bool TFCgjh::btnSaveClick()
         Msg::info(QStringLiteral("供货商不存在，请确认!"));
         return false;
     }
-    if (!ADOQuery2->active() || ADOQuery2->isEmpty())
+    if (!lines()->active() || lines()->isEmpty())
         return false;
     if (!Msg::confirm(m_kind.saveQuestion))
         return false;
@@ -741,19 +691,19 @@ bool TFCgjh::btnSaveClick()
     }
 
     PurchaseBill bill;
-    bill.billNo = m_billNo;
-    bill.date = DateTimePicker1->date();
+    bill.billNo = billNo();
+    bill.date = dateBox()->date();
     bill.warehouseId = CurWarehouseId;
     bill.warehouseName = CurWarehouseName;
     bill.supplierId = CurSupplierId;
     bill.supplierName = Edit1->text();
     bill.handlerId = CurHandlerId;
-    bill.handlerName = ComboBoxjbr->currentText();
+    bill.handlerName = handlerBox()->currentText();
     bill.operatorName = CurUserName;
     bill.due = *due;
     bill.paid = *paid;
     bill.sourceNo = ysdh->text();
-    bill.remark = bz->text();
+    bill.remark = remarkBox()->text();
 
     // Asked before the booking begins, so the library is never locked while the user thinks.
     const Currency difference = *due - *paid;
@@ -833,14 +783,14 @@ BillPrintJob TFCgjh::printJob() const
         job.variables.append({QString::fromLatin1(name), value});
     };
     set("ck", ComboBox1->currentText());
-    set("rq", DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")));
-    set("dh", m_billNo);
+    set("rq", dateBox()->date().toString(QStringLiteral("yyyy-MM-dd")));
+    set("dh", billNo());
     set("yfje", capital(yfje));
     set("sfje", capital(sfje));
-    set("jbr", ComboBoxjbr->currentText());
+    set("jbr", handlerBox()->currentText());
     set("czy", CurUserName);
     set("ghsmc", Edit1->text().trimmed());
-    set("bz", bz->text().trimmed());
+    set("bz", remarkBox()->text().trimmed());
     // The contacts of the bill's supplier.
     SupplierContacts contacts;
     quietly([&] { contacts = ReadSupplierContacts(CurSupplierId); });
@@ -855,21 +805,21 @@ BillPrintJob TFCgjh::printJob() const
 void TFCgjh::btnPrintClick()
 {
     BillPrintJob job = printJob();
-    const Report::DataSetRows rows(*ADOQuery2);
+    const Report::DataSetRows rows(*lines());
     job.lines = &rows;
     PrintBill(job, this);
 }
 
 bool TFCgjh::FormClose()
 {
-    if (!ADOQuery2->active() || ADOQuery2->isEmpty())
+    if (!lines()->active() || lines()->isEmpty())
         return true;
     switch (Msg::ask(QStringLiteral("当前单据未保存，是否保存?"), Msg::Yes | Msg::No | Msg::Cancel)) {
     case Msg::Yes:
         // The window stays with its bill unless the save went through.
         return btnSaveClick();
     case Msg::No: {
-        const QString error = DiscardDraftLines(m_billNo, m_kind.draft);
+        const QString error = DiscardDraftLines(billNo(), m_kind.draft);
         if (!error.isEmpty()) {
             Msg::error(error);
             return false;
@@ -881,22 +831,6 @@ bool TFCgjh::FormClose()
     default:
         return false;
     }
-}
-
-void TFCgjh::closeEvent(QCloseEvent *event)
-{
-    if (m_closing || FormClose()) {
-        m_closing = true;
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-void TFCgjh::reject()
-{
-    // Esc closes through the same question as the close box.
-    close();
 }
 
 void ShowPurchaseEntry()

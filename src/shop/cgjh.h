@@ -2,6 +2,7 @@
 
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Currency.h"
+#include "shop/BillFrame.h"
 #include "shop/BillPrint.h"
 #include "shop/BillWidgets.h"
 
@@ -41,7 +42,7 @@ extern bool PurchaseLinesWritten;
 
 // The purchase bill window "采购进货": supplier, warehouse, date, handler and the lines held
 // in jhsp under the bill number; the save books the bill, logs, prints and starts the next one.
-class TFCgjh : public QDialog
+class TFCgjh : public BillFrame
 {
     Q_OBJECT
 public:
@@ -54,11 +55,6 @@ public:
     void DateTimePicker1Change();
     void DBGridListDblClick();
     void SpeedButton1Click();
-    void btnAddClick();
-    void btnModiClick();
-    void btnDelClick();
-    // True when the bill was booked.
-    bool btnSaveClick();
     void btnPrintClick();
     // Answers whether the window may close (asks about unsaved lines).
     bool FormClose();
@@ -73,16 +69,13 @@ public:
     // The picker and the line dialog of the line buttons; tests replace them.
     // Each gets the window's bill (the line dialog with the selected line offered) and leaves
     // in it the number the lines went to.
-    void setPickerRunner(std::function<void(BillLineTarget &)> run) { runPicker = std::move(run); }
+    void setPickerRunner(std::function<void(BillLineTarget &)> run) { m_runPicker = std::move(run); }
     void setLineInputRunner(std::function<void(BillLineTarget &)> run)
     {
-        runLineInput = std::move(run);
+        m_runLineInput = std::move(run);
     }
-    // The number of the bill on screen.
-    QString billNo() const { return m_billNo; }
 
-    // The bill's lines and the supplier list as shown.
-    DataSet *lines() const { return ADOQuery2; }
+    // The supplier list as shown.
     DataSet *suppliers() const { return ghsQuery; }
     // The amount due as last shown, and the difference and discount of the last save.
     QString lastTotalText() const { return FTotalText; }
@@ -93,9 +86,19 @@ protected:
     // A window of another kind of supplier bill.
     TFCgjh(const SupplierBillKind &kind, QWidget *parent);
 
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    void numberShown(const QString &billNo) override;
+    QString linesSql() const override;
+    void linesShown(bool hasLines) override;
+    void dateChanged() override { DateTimePicker1Change(); }
+    bool readyToAdd() override;
+    void runPicker() override;
+    void runLineInput() override;
+    bool deleteLine() override;
+    bool save() override;
+    bool mayLeave() override { return FormClose(); }
+    bool kindKey(QKeyEvent *event) override;
 
 private:
     // Says so and answers true while the bill's lines hold the supplier.
@@ -112,21 +115,16 @@ private:
     // The bill on screen as the picker and the line dialog take it, and the number they leave
     // (the shop state learns it too).
     BillLineTarget bill() const;
-    void setBillNo(const QString &billNo);
-    bool keyPreview(QKeyEvent *event);
     void buildUi();
-    void reloadLines();
     void showAccount(int supplierId);
     void defaultSupplier();
-    void fillHandlers();
     void storeSettleLater();
     void placeSupplierList();
 
     const SupplierBillKind &m_kind;
     DifferenceQuestion askDifference;
-    std::function<void(BillLineTarget &)> runPicker;
-    std::function<void(BillLineTarget &)> runLineInput;
-    QString m_billNo;
+    std::function<void(BillLineTarget &)> m_runPicker;
+    std::function<void(BillLineTarget &)> m_runLineInput;
 
     QString FTotalText;
     Currency FDifference;
@@ -139,36 +137,19 @@ private:
     QToolButton *SpeedButton1 = nullptr;
     PartnerDropDown *ghsgrid = nullptr;
     DataGrid *DBGridList = nullptr;     // the drop-down's grid
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
     QGroupBox *ghspanel = nullptr;
     QLabel *label_yfje = nullptr;
     QLabel *Label_sfje = nullptr;
     QLabel *Label_xcje = nullptr;
     QComboBox *ComboBox1 = nullptr;
-    QDateEdit *DateTimePicker1 = nullptr;
-    QPushButton *btnAdd = nullptr;
-    QWidget *btnPanel = nullptr;
-    QPushButton *btnModi = nullptr;
-    QPushButton *btnDel = nullptr;
     QPushButton *btnPrint = nullptr;
-    DataGrid *DBGridEh2 = nullptr;
     MoneyEdit *yfje = nullptr;
     MoneyEdit *sfje = nullptr;
-    QComboBox *ComboBoxjbr = nullptr;
     QLineEdit *ysdh = nullptr;
-    QLineEdit *bz = nullptr;
     QCheckBox *CheckBox1 = nullptr;
-    QPushButton *btnSave = nullptr;
-    QPushButton *btnExit = nullptr;
-    DataSet *ADOQuery2 = nullptr;   // the lines
     DataSet *ghsQuery = nullptr;    // the supplier list (the drop-down's)
 
-    DataSource *DataSource2 = nullptr;
     std::unique_ptr<BillAmounts> m_amounts;
-    bool m_settingDate = false;
-    bool m_closing = false;
-    bool m_reloading = false;
 };
 
 // The goods picker "增加商品（采购进货）" of one purchase bill (number, first-line flag and

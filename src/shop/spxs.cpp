@@ -103,15 +103,59 @@ const CustomerBillKind &SalesKind()
 
 TfrmSPXS::TfrmSPXS(QWidget *parent) : TfrmSPXS(SalesKind(), parent) {}
 
-TfrmSPXS::TfrmSPXS(const CustomerBillKind &kind, QWidget *parent) : QDialog(parent), m_kind(kind)
+namespace {
+
+// The customer bill's line grid: goods, price, quantity (and the rate of a sale), amounts summed.
+DataGrid *customerLinesGrid(const CustomerBillKind &kind, DataSet *lines)
 {
-    setObjectName(m_kind.windowName);
-    setWindowTitle(m_kind.title);
+    auto *grid = new DataGrid;
+    grid->setDataSource(new DataSource(lines, grid));
+    SetupShopGrid(*grid);
+    grid->setFooterRowCount(1);
+    const struct {
+        const char *field, *title;
+        int width;
+    } columns[] = {{"spid", "编号", 80},    {"spmc", "名称", 170}, {"dw", "单位", 45},
+                   {"ggxh", "规格型号", 90}, {"ys", "颜色", 55},    {"dj1", "单价", 90},
+                   {"sl", "数量", 55},       {"dzl", "折扣率", 55}, {"zje1", "金额", 100}};
+    for (const auto &c : columns) {
+        if (!kind.rateColumn && qstrcmp(c.field, "dzl") == 0)
+            continue;
+        grid->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
+    }
+    grid->columnsChanged();
+    grid->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计："));
+    grid->setFooter(6, 0, FooterCell::Sum);
+    grid->setFooter(kind.rateColumn ? 8 : 7, 0, FooterCell::Sum);
+    return grid;
+}
+
+BillFrameLayout customerLayout(const CustomerBillKind &kind)
+{
+    BillFrameLayout l;
+    l.objectName = kind.windowName;
+    l.windowTitle = kind.title;
+    l.title = kind.title;
+    l.dateOnly = true;
+    l.saveCaption = QStringLiteral("保存(F5)");
+    l.modifyName = "btnmodi";
+    l.remarkLength = RemarkLength;
+    l.doubleClickModifies = true;
+    l.linesGrid = [&kind](DataSet *lines, QWidget *) { return customerLinesGrid(kind, lines); };
+    return l;
+}
+
+} // namespace
+
+TfrmSPXS::TfrmSPXS(const CustomerBillKind &kind, QWidget *parent)
+    : BillFrame(customerLayout(kind), parent), m_kind(kind)
+{
     setFixedSize(861, 630);
 
-    m_lines = new DataSet(Db::shared(), this);
-    m_lines->setReadOnly(true);
-    m_linesSource = new DataSource(m_lines, this);
+    lines()->AfterOpen = [](DataSet &ds) {
+        SetMoneyFormat(&ds, QStringLiteral("dj1"));
+        SetMoneyFormat(&ds, QStringLiteral("zje1"));
+    };
     m_today = new DataSet(Db::shared(), this);
     m_today->setReadOnly(true);
     m_todaySource = new DataSource(m_today, this);
@@ -156,44 +200,14 @@ TfrmSPXS::TfrmSPXS(const CustomerBillKind &kind, QWidget *parent) : QDialog(pare
     layout->addLayout(tabs);
     layout->addWidget(PageControl1, 1);
 
-    // Keys of the window; the new-bill panel's buttons have none and are clicked.
-    new QShortcut(QKeySequence(Qt::Key_F6), this, this, [this] { close(); });
-    new QShortcut(QKeySequence(Qt::Key_F2), this, this, [this] {
-        if (btnAdd->isEnabled())
-            btnAddClick();
-    });
-    new QShortcut(QKeySequence(Qt::Key_F3), this, this, [this] {
-        if (lineButtonsShown())
-            btnmodiClick();
-    });
-    new QShortcut(QKeySequence(Qt::Key_F4), this, this, [this] {
-        if (lineButtonsShown())
-            btnDelClick();
-    });
-    new QShortcut(QKeySequence(Qt::Key_F5), this, this, [this] {
-        if (btnSave->isEnabled())
-            btnSaveClick();
-    });
-    new QShortcut(QKeySequence(Qt::Key_F9), this, this, [this] {
-        if (!lineButtonsShown())
-            return;
-        if (PageControl1->currentIndex() == 0)
-            btnPreviewClick();
-        else
-            btnPrint1Click();
-    });
-
     NameControls({{PageButton1, "PageButton1"}, {PageButton2, "PageButton2"},
                   {PageControl1, "PageControl1"}, {LabelNo, "LabelNo"}, {xsdh, "xsdh"},
                   {Edit1, "Edit1"}, {SpeedButton1, "SpeedButton1"}, {ghsgrid, "ghsgrid"},
                   {ghspanel, "ghspanel"}, {label_yfje, "label_yfje"}, {Label_sfje, "Label_sfje"},
                   {Label_xcje, "Label_xcje"}, {ComboBox1, "ComboBox1"},
-                  {DateTimePicker1, "DateTimePicker1"}, {btnAdd, "btnAdd"}, {btnPanel, "btnPanel"},
-                  {btnmodi, "btnmodi"}, {btnDel, "btnDel"}, {btnPreview, "btnPreview"},
-                  {DBGridEh2, "DBGridEh2"}, {yfje, "yfje"}, {sfje, "sfje"}, {ysdh, "ysdh"},
-                  {ComboBoxjbr, "ComboBoxjbr"}, {bz, "bz"}, {btnSave, "btnSave"},
-                  {btnExit, "btnExit"}, {PanelNew, "PanelNew"}, {btnPrint, "btnPrint"},
-                  {btnNew, "btnNew"}, {DBGridList, "DBGridList"}, {DBGridDetail, "DBGridDetail"},
+                  {btnPreview, "btnPreview"}, {yfje, "yfje"}, {sfje, "sfje"}, {ysdh, "ysdh"},
+                  {PanelNew, "PanelNew"}, {btnPrint, "btnPrint"}, {btnNew, "btnNew"},
+                  {DBGridList, "DBGridList"}, {DBGridDetail, "DBGridDetail"},
                   {btnPrint1, "btnPrint1"}});
     FormCreate();
     m_creating = false;
@@ -203,30 +217,30 @@ TfrmSPXS::~TfrmSPXS() = default;
 
 void TfrmSPXS::buildSalesPage(QWidget *page)
 {
-    LabelNo = new QLabel(m_kind.numberCaption, page);
-    xsdh = new QLineEdit(page);
+    // The controls come without a parent: the page adopts them in the order they are laid out,
+    // which is their tab order.
+    LabelNo = new QLabel(m_kind.numberCaption);
+    xsdh = new QLineEdit;
     xsdh->setReadOnly(true);
     xsdh->setFrame(false);
     xsdh->setFocusPolicy(Qt::NoFocus);
     xsdh->setStyleSheet(QStringLiteral("color: red; background: transparent; font-weight: bold;"));
-    auto *title = new QLabel(m_kind.title, page);
+    QLabel *title = titleLabel();
     QFont tf = title->font();
     tf.setPointSize(tf.pointSize() + 6);
     tf.setBold(true);
     title->setFont(tf);
 
-    Edit1 = new QLineEdit(page);
+    Edit1 = new QLineEdit;
     Edit1->installEventFilter(this);
-    SpeedButton1 = new QToolButton(page);
+    SpeedButton1 = new QToolButton;
     SpeedButton1->setText(QStringLiteral("…"));
     SpeedButton1->setToolTip(QStringLiteral("Alt+A选择客户"));
     SpeedButton1->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
-    ComboBox1 = new QComboBox(page);
-    DateTimePicker1 = new QDateEdit(page);
-    SetChineseDateFormat(DateTimePicker1, QStringLiteral("yyyy年M月d日"));
-    DateTimePicker1->setCalendarPopup(true);
+    ComboBox1 = new QComboBox;
+    SetChineseDateFormat(dateBox(), QStringLiteral("yyyy年M月d日"));
 
-    ghspanel = new QGroupBox(QStringLiteral("客户帐目"), page);
+    ghspanel = new QGroupBox(QStringLiteral("客户帐目"));
     label_yfje = new QLabel(ghspanel);
     Label_sfje = new QLabel(ghspanel);
     Label_xcje = new QLabel(ghspanel);
@@ -236,51 +250,25 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     strip->addWidget(Label_xcje);
     ghspanel->hide();
 
-    btnAdd = new QPushButton(QStringLiteral("添加商品(F2)"), page);
-    btnAdd->setToolTip(QStringLiteral("添加销售商品"));
-    btnPanel = new QWidget(page);
-    btnmodi = new QPushButton(QStringLiteral("修改商品(F3)"), btnPanel);
-    btnmodi->setToolTip(QStringLiteral("修改商品数量"));
-    btnDel = new QPushButton(QStringLiteral("删除商品(F4)"), btnPanel);
-    btnPreview = new QPushButton(m_kind.previewCaption, btnPanel);
-    auto *lineButtons = new QHBoxLayout(btnPanel);
-    lineButtons->setContentsMargins(0, 0, 0, 0);
-    lineButtons->addWidget(btnmodi);
-    lineButtons->addWidget(btnDel);
-    lineButtons->addWidget(btnPreview);
-    btnPanel->hide();
+    addButton()->setToolTip(QStringLiteral("添加销售商品"));
+    modifyButton()->setToolTip(QStringLiteral("修改商品数量"));
+    btnPreview = new QPushButton(m_kind.previewCaption);
+    addLineButton(btnPreview, "btnPreview", Qt::Key_F9, [this] {
+        if (!lineButtonsShown())
+            return;
+        if (PageControl1->currentIndex() == 0)
+            btnPreviewClick();
+        else
+            btnPrint1Click();
+    });
+    lineButtons()->hide();
 
-    DBGridEh2 = new DataGrid(page);
-    DBGridEh2->setDataSource(m_linesSource);
-    SetupShopGrid(*DBGridEh2);
-    DBGridEh2->setFooterRowCount(1);
-    const struct {
-        const char *field, *title;
-        int width;
-    } columns[] = {{"spid", "编号", 80},    {"spmc", "名称", 170}, {"dw", "单位", 45},
-                   {"ggxh", "规格型号", 90}, {"ys", "颜色", 55},    {"dj1", "单价", 90},
-                   {"sl", "数量", 55},       {"dzl", "折扣率", 55}, {"zje1", "金额", 100}};
-    for (const auto &c : columns) {
-        if (!m_kind.rateColumn && qstrcmp(c.field, "dzl") == 0)
-            continue;
-        DBGridEh2->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
-    }
-    DBGridEh2->columnsChanged();
-    DBGridEh2->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计："));
-    DBGridEh2->setFooter(6, 0, FooterCell::Sum);
-    DBGridEh2->setFooter(m_kind.rateColumn ? 8 : 7, 0, FooterCell::Sum);
-
-    yfje = new MoneyEdit(page);
+    yfje = new MoneyEdit;
     yfje->setReadOnly(true);
-    sfje = new MoneyEdit(page);
+    sfje = new MoneyEdit;
     m_amounts = std::make_unique<BillAmounts>(yfje, sfje);
-    ysdh = new QLineEdit(page);
-    ComboBoxjbr = new QComboBox(page);
-    bz = new QLineEdit(page);
-    bz->setMaxLength(RemarkLength);
-    btnSave = new QPushButton(QStringLiteral("保存(F5)"), page);
-    btnExit = new QPushButton(QStringLiteral("退出(F6)"), page);
-    PanelNew = new QWidget(page);
+    ysdh = new QLineEdit;
+    PanelNew = new QWidget;
     btnPrint = new QPushButton(QStringLiteral("打印单据(F9)"), PanelNew);
     btnNew = new QPushButton(QStringLiteral("新单据(F1)"), PanelNew);
     auto *newButtons = new QHBoxLayout(PanelNew);
@@ -288,7 +276,7 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     newButtons->addWidget(btnPrint);
     newButtons->addWidget(btnNew);
     PanelNew->hide();
-    for (QPushButton *b : {btnAdd, btnmodi, btnDel, btnPreview, btnSave, btnExit, btnPrint, btnNew})
+    for (QPushButton *b : {btnPrint, btnNew})
         b->setAutoDefault(false);
 
     auto *head = new QHBoxLayout;
@@ -307,15 +295,15 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     entry->addLayout(customer, 0, 1);
     entry->addWidget(caption(m_kind.warehouseCaption, ComboBox1, page), 0, 2);
     entry->addWidget(ComboBox1, 0, 3);
-    entry->addWidget(caption(m_kind.dateCaption, DateTimePicker1, page), 0, 4);
-    entry->addWidget(DateTimePicker1, 0, 5);
+    entry->addWidget(caption(m_kind.dateCaption, dateBox(), page), 0, 4);
+    entry->addWidget(dateBox(), 0, 5);
     entry->setColumnStretch(1, 2);
     entry->setColumnStretch(3, 1);
     entry->setColumnStretch(5, 1);
 
     auto *goodsRow = new QHBoxLayout;
-    goodsRow->addWidget(btnAdd);
-    goodsRow->addWidget(btnPanel);
+    goodsRow->addWidget(addButton());
+    goodsRow->addWidget(lineButtons());
     goodsRow->addStretch();
 
     auto *foot = new QGridLayout;
@@ -328,25 +316,28 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     foot->addWidget(ysdh, 0, 5);
     ysdhCaption->setVisible(m_kind.sourceNo);
     ysdh->setVisible(m_kind.sourceNo);
-    foot->addWidget(caption(m_kind.handlerCaption, ComboBoxjbr, page), 1, 0);
-    foot->addWidget(ComboBoxjbr, 1, 1);
-    foot->addWidget(caption(m_kind.remarkCaption, bz, page), 1, 2);
-    foot->addWidget(bz, 1, 3, 1, 3);
+    foot->addWidget(caption(m_kind.handlerCaption, handlerBox(), page), 1, 0);
+    foot->addWidget(handlerBox(), 1, 1);
+    foot->addWidget(caption(m_kind.remarkCaption, remarkBox(), page), 1, 2);
+    foot->addWidget(remarkBox(), 1, 3, 1, 3);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(PanelNew);
     buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnExit);
+    buttons->addWidget(saveButton());
+    buttons->addWidget(exitButton());
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(head);
     layout->addLayout(entry);
     layout->addWidget(ghspanel);
     layout->addLayout(goodsRow);
-    layout->addWidget(DBGridEh2, 1);
+    layout->addWidget(linesGrid(), 1);
     layout->addLayout(foot);
     layout->addLayout(buttons);
+    // The new-bill panel's buttons come after save and exit in the tab order.
+    setTabOrder(exitButton(), btnPrint);
+    setTabOrder(btnPrint, btnNew);
 
     // The customer list drops down over the page, under the customer box.
     ghsgrid = new PartnerDropDown(page);
@@ -364,21 +355,6 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     connect(Edit1, &QLineEdit::textEdited, this, &TfrmSPXS::Edit1KeyUp);
     connect(ghsgrid, &PartnerDropDown::picked, this, &TfrmSPXS::DBGridListDblClick);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TfrmSPXS::warehouseChanged);
-    connect(ComboBoxjbr, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0 && i < m_handlerIds.size())
-            CurHandlerId = m_handlerIds.at(i);
-    });
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] {
-        if (!m_creating)
-            DateTimePicker1Change();
-    });
-    connect(btnAdd, &QPushButton::clicked, this, &TfrmSPXS::btnAddClick);
-    connect(btnmodi, &QPushButton::clicked, this, &TfrmSPXS::btnmodiClick);
-    connect(btnDel, &QPushButton::clicked, this, &TfrmSPXS::btnDelClick);
-    connect(btnPreview, &QPushButton::clicked, this, &TfrmSPXS::btnPreviewClick);
-    connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this](int, int) { btnmodiClick(); });
-    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnExit, &QPushButton::clicked, this, [this] { close(); });
     connect(btnPrint, &QPushButton::clicked, this, &TfrmSPXS::btnPrintClick);
     connect(btnNew, &QPushButton::clicked, this, &TfrmSPXS::btnNewClick);
 }
@@ -448,7 +424,6 @@ void TfrmSPXS::FormCreate()
 {
     BillStateCaption = QStringLiteral("[未审核]");
     BillDate = Clock::now();
-    m_lines->setSql(m_kind.linesSql);
 
     // Warehouses, the default one chosen.
     try {
@@ -488,9 +463,8 @@ void TfrmSPXS::FormCreate()
     } catch (...) {
     }
 
-    m_handlerIds = FillHandlerBox(ComboBoxjbr);
-    CurHandlerId = m_handlerIds.isEmpty() ? 0 : m_handlerIds.first();
-    DateTimePicker1->setDate(BillDate.date());
+    fillHandlers();
+    showDate(BillDate);
     yfje->setValue(Currency());
     sfje->setValue(Currency());
 }
@@ -500,17 +474,15 @@ void TfrmSPXS::NewBillNo()
     setBillNo(m_kind.newNumber(BillDate));
 }
 
-void TfrmSPXS::setBillNo(const QString &billNo)
+void TfrmSPXS::numberShown(const QString &billNo)
 {
-    m_billNo = billNo;
-    CurBillNo = billNo;
     xsdh->setText(billNo);
 }
 
 BillLineTarget TfrmSPXS::bill() const
 {
     BillLineTarget t;
-    t.billNo = m_billNo;
+    t.billNo = billNo();
     t.billDate = BillDate;
     t.warehouseId = CurWarehouseId;
     return t;
@@ -518,7 +490,7 @@ BillLineTarget TfrmSPXS::bill() const
 
 bool TfrmSPXS::hasLines() const
 {
-    return m_linesLoaded && m_lines->active() && !m_lines->isEmpty();
+    return m_linesLoaded && BillFrame::hasLines();
 }
 
 bool TfrmSPXS::saved() const
@@ -526,35 +498,18 @@ bool TfrmSPXS::saved() const
     return !PanelNew->isHidden();
 }
 
-bool TfrmSPXS::lineButtonsShown() const
+QString TfrmSPXS::linesSql() const
 {
-    return !btnPanel->isHidden();
-}
-
-void TfrmSPXS::reloadLines()
-{
-    try {
-        m_lines->close();
-        m_lines->setParam(QStringLiteral("dh"), m_billNo);
-        m_lines->open();
-        SetMoneyFormat(m_lines, QStringLiteral("dj1"));
-        SetMoneyFormat(m_lines, QStringLiteral("zje1"));
-    } catch (const DataSetError &e) {
-        Msg::error(e.message());
-    }
-    linesChanged();
+    return m_kind.linesSql;
 }
 
 // The lines decide the line buttons, the date and warehouse boxes and the amounts.
-void TfrmSPXS::linesChanged()
+void TfrmSPXS::linesShown(bool any)
 {
-    const bool any = hasLines();
-    btnPanel->setVisible(any);
-    DateTimePicker1->setEnabled(!any);
     ComboBox1->setEnabled(!any);
     if (!m_kind.customerLocked.isEmpty())
         Edit1->setReadOnly(any);
-    m_amounts->linesChanged(any, ColumnTotal(*m_lines, QStringLiteral("zje1")));
+    m_amounts->linesChanged(any, ColumnTotal(*lines(), QStringLiteral("zje1")));
 }
 
 void TfrmSPXS::warehouseChanged()
@@ -568,21 +523,28 @@ void TfrmSPXS::warehouseChanged()
     }
 }
 
+void TfrmSPXS::dateChanged()
+{
+    if (!m_creating)
+        DateTimePicker1Change();
+}
+
 void TfrmSPXS::DateTimePicker1Change()
 {
-    BillDate = QDateTime(DateTimePicker1->date(), Clock::now().time());
+    BillDate = QDateTime(dateBox()->date(), Clock::now().time());
     NewBillNo();
 }
 
 void TfrmSPXS::SetControlEnable(bool enable)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{sfje, ComboBoxjbr, ysdh, bz, DBGridEh2, Edit1,
-                                                       SpeedButton1, ComboBox1, DateTimePicker1,
-                                                       btnSave, btnAdd, btnmodi, btnDel})
+    for (QWidget *w : std::initializer_list<QWidget *>{sfje, handlerBox(), ysdh, remarkBox(),
+                                                       linesGrid(), Edit1, SpeedButton1, ComboBox1,
+                                                       dateBox(), saveButton(), addButton(),
+                                                       modifyButton(), deleteButton()})
         w->setEnabled(enable);
     PanelNew->setVisible(!enable);
     if (!enable)
-        btnPanel->hide();
+        lineButtons()->hide();
 }
 
 // ---- customer ----------------------------------------------------------------------------------
@@ -691,48 +653,42 @@ void TfrmSPXS::showAccount()
 
 // ---- held lines --------------------------------------------------------------------------------
 
-void TfrmSPXS::btnAddClick()
+void TfrmSPXS::runPicker()
 {
     // The first line may have claimed the next number when another window held this one.
     setBillNo(m_kind.picker(bill()).billNo);
     m_linesLoaded = true;
-    reloadLines();
 }
 
-void TfrmSPXS::btnmodiClick()
+void TfrmSPXS::runLineInput()
 {
-    if (!hasLines())
-        return;
     BillLineTarget line = bill();
-    line.spid = m_lines->fieldByName(QStringLiteral("spid"))->asString();
-    line.goodsName = m_lines->fieldByName(QStringLiteral("spmc"))->asString();
-    line.price = m_lines->fieldByName(QStringLiteral("dj"))->asCurrency();
-    line.quantity = m_lines->fieldByName(QStringLiteral("sl"))->value().toDouble();
+    line.spid = lines()->fieldByName(QStringLiteral("spid"))->asString();
+    line.goodsName = lines()->fieldByName(QStringLiteral("spmc"))->asString();
+    line.price = lines()->fieldByName(QStringLiteral("dj"))->asCurrency();
+    line.quantity = lines()->fieldByName(QStringLiteral("sl"))->value().toDouble();
     if (m_kind.rateColumn) {
         // The picker offers the rate last entered.
-        DefaultDiscountRate = m_lines->fieldByName(QStringLiteral("dzl"))->asCurrency();
+        DefaultDiscountRate = lines()->fieldByName(QStringLiteral("dzl"))->asCurrency();
         line.discountRate = DefaultDiscountRate;
     }
     if (m_kind.lineInput(line))
         setBillNo(line.billNo);
-    reloadLines();
 }
 
-void TfrmSPXS::btnDelClick()
+bool TfrmSPXS::deleteLine()
 {
-    if (!hasLines())
-        return;
     try {
-        m_kind.deleteLine(m_billNo, m_lines->fieldByName(QStringLiteral("spid"))->asString());
+        m_kind.deleteLine(billNo(), lines()->fieldByName(QStringLiteral("spid"))->asString());
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
-    reloadLines();
+    return true;
 }
 
 // ---- save --------------------------------------------------------------------------------------
 
-bool TfrmSPXS::btnSaveClick()
+bool TfrmSPXS::save()
 {
     FDifference = Currency();
     FDiscount = Currency();
@@ -746,19 +702,19 @@ bool TfrmSPXS::btnSaveClick()
         return false;
 
     SalesBill bill;
-    bill.billNo = m_billNo;
-    bill.date = DateTimePicker1->date();
+    bill.billNo = billNo();
+    bill.date = dateBox()->date();
     bill.warehouseId = CurWarehouseId;
     bill.warehouseName = ComboBox1->currentText();
     bill.customerId = CurCustomerId;
     bill.customerName = Edit1->text();
     bill.handlerId = CurHandlerId;
-    bill.handlerName = ComboBoxjbr->currentText();
+    bill.handlerName = handlerBox()->currentText();
     bill.operatorName = CurUserName;
     bill.due = yfje->value();
     bill.paid = sfje->value();
     bill.sourceNo = ysdh->text();
-    bill.remark = bz->text();
+    bill.remark = remarkBox()->text();
     // Asked before the transaction begins, so no lock is held while the shopkeeper decides.
     const Currency difference = bill.due - bill.paid;
     if (m_kind.asksDifference && difference > Currency()) {
@@ -769,7 +725,7 @@ bool TfrmSPXS::btnSaveClick()
     }
     // The grid keeps showing the bill once it is booked, when its held lines are gone.
     try {
-        m_lines->fetchAll();
+        lines()->fetchAll();
     } catch (const DataSetError &e) {
         Msg::error(e.message());
         return false;
@@ -785,7 +741,7 @@ bool TfrmSPXS::btnSaveClick()
     FDifference = r.difference;
     FDiscount = r.discountGranted;
 
-    WriteLog(m_kind.logText(m_billNo, r.lines, bill.paid), m_kind.logApp);
+    WriteLog(m_kind.logText(billNo(), r.lines, bill.paid), m_kind.logApp);
     if (!m_kind.holdsSavedBill) {
         btnPrintClick();
         PromptText = m_kind.notice;
@@ -833,7 +789,7 @@ void TfrmSPXS::btnNewClick()
     SetControlEnable(true);
     reloadLines();
     BillStateCaption = QStringLiteral("[未审核]");
-    btnSave->setEnabled(true);
+    saveButton()->setEnabled(true);
 }
 
 // ---- printing ----------------------------------------------------------------------------------
@@ -842,27 +798,27 @@ void TfrmSPXS::btnPreviewClick()
 {
     SalesPreviewInput in;
     in.warehouse = ComboBox1->currentText();
-    in.date = DateTimePicker1->date();
-    in.billNo = m_billNo;
+    in.date = dateBox()->date();
+    in.billNo = billNo();
     in.dueText = yfje->text();
     in.paidText = sfje->text();
-    in.handler = ComboBoxjbr->currentText();
+    in.handler = handlerBox()->currentText();
     in.operatorName = CurUserName;
     in.customerName = Edit1->text();
     in.customerId = CurCustomerId;
     in.state = BillStateCaption;
     in.remark = BillRemark(FDifference, FDiscount);
     if (!saved()) {
-        in.note = bz->text().trimmed();
-        const Report::DataSetRows rows(*m_lines);
+        in.note = remarkBox()->text().trimmed();
+        const Report::DataSetRows rows(*lines());
         PrintBill(m_kind.printJob(in, m_linesLoaded ? &rows : nullptr), this);
         return;
     }
     // A booked bill prints as it was stored.
     try {
-        in.note = StoredRemark(SalesDraft().header, m_billNo);
+        in.note = StoredRemark(SalesDraft().header, billNo());
         const Report::MemoryTable rows =
-            ReadPrintLines(SaleLinesSql(), {{QStringLiteral(":dh"), m_billNo}});
+            ReadPrintLines(SaleLinesSql(), {{QStringLiteral(":dh"), billNo()}});
         PrintBill(SalesPreviewJob(in, &rows), this);
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
@@ -935,37 +891,23 @@ void TfrmSPXS::loadTodayLines()
 
 // ---- closing -----------------------------------------------------------------------------------
 
-void TfrmSPXS::reject()
+bool TfrmSPXS::mayLeave()
 {
-    close();
-}
-
-void TfrmSPXS::closeEvent(QCloseEvent *event)
-{
-    if (saved() || !hasLines()) {
-        event->accept();
-        return;
-    }
+    if (saved() || !hasLines())
+        return true;
     switch (Msg::ask(QStringLiteral("当前单据未保存，是否保存?"), Msg::Yes | Msg::No | Msg::Cancel)) {
     case Msg::Yes:
         // Only a booked bill may go: its held lines would stay behind under a number that is
         // no longer drawn again.
-        if (btnSaveClick())
-            event->accept();
-        else
-            event->ignore();
-        return;
+        return save();
     case Msg::No:
-        if (const QString error = DiscardDraftLines(m_billNo, m_kind.draft); !error.isEmpty()) {
+        if (const QString error = DiscardDraftLines(billNo(), m_kind.draft); !error.isEmpty()) {
             Msg::error(error);
-            event->ignore();
-            return;
+            return false;
         }
-        event->accept();
-        return;
+        return true;
     default:
-        event->ignore();
-        return;
+        return false;
     }
 }
 

@@ -12,16 +12,25 @@
 #include "stock/bsbysp.h"
 #include "stock/stockbill_p.h"
 
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/ui/ChineseDates.h"
+#include "platform/ui/DataGrid.h"
+
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
-BillFrameLayout lossLayout()
+StockBillLayout lossLayout()
 {
-    BillFrameLayout l;
+    StockBillLayout l;
     l.objectName = QStringLiteral("frmbsby");
     l.windowTitle = QStringLiteral("报损报溢");
     l.title = QStringLiteral("商品报损");
@@ -40,14 +49,59 @@ BillFrameLayout lossLayout()
 
 } // namespace
 
-StockBillWindow::StockBillWindow(const BillFrameLayout &layout, QWidget *parent)
-    : BillFrame(layout, parent)
+StockBillWindow::StockBillWindow(const StockBillLayout &layout, QWidget *parent)
+    : BillFrame(layout, parent), m_numberCaption(layout.numberCaption)
 {
+    // The grid leads the tab order, the header's boxes follow.
+    linesGrid()->setParent(this);
+    titleLabel()->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
+    if (layout.namedTitle)
+        titleLabel()->setObjectName(QStringLiteral("Label_title"));
+    ComboBox1 = new QComboBox;
+    ComboBox2 = new QComboBox;
+    SetChineseDateFormat(dateBox(), QStringLiteral("yyyy-MM-dd"));
+    Label_dh = new QLabel;
+    Label_dh->setStyleSheet(QStringLiteral("color: red;"));
+
+    auto *head = new QGridLayout;
+    AddBillField(head, 0, 0, layout.firstCaption, ComboBox1);
+    AddBillField(head, 0, 2, layout.secondCaption, ComboBox2);
+    AddBillField(head, 0, 4, layout.dateCaption, dateBox());
+    head->addWidget(Label_dh, 0, 6);
+
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(addButton());
+    tools->addWidget(lineButtons());
+    tools->addStretch();
+
+    auto *foot = new QGridLayout;
+    AddBillField(foot, 0, 0, QStringLiteral("经 办 人(&4)："), handlerBox());
+    AddBillField(foot, 0, 2, QStringLiteral("备    注(&5)："), remarkBox());
+    foot->setColumnStretch(3, 1);
+    foot->addWidget(saveButton(), 0, 4);
+    foot->addWidget(exitButton(), 0, 5);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(titleLabel(), 0, Qt::AlignHCenter);
+    outer->addLayout(head);
+    outer->addLayout(tools);
+    outer->addWidget(linesGrid(), 1);
+    outer->addLayout(foot);
+    resize(860, 520);
+    NameControls({{ComboBox1, "ComboBox1"}, {ComboBox2, "ComboBox2"}, {Label_dh, "Label_dh"}});
+    connect(ComboBox1, &QComboBox::activated, this, [this] { firstBoxChanged(); });
+    connect(ComboBox2, &QComboBox::activated, this, [this] { secondBoxChanged(); });
+
     m_runPicker = [](StockLineTarget &bill) { ShowStockGoodsPicker(bill); };
     m_runLineInput = [](StockLineTarget &line) { ShowStockLineInput(line); };
 }
 
 StockBillWindow::~StockBillWindow() = default;
+
+void StockBillWindow::numberShown(const QString &billNo)
+{
+    Label_dh->setText(m_numberCaption + billNo);
+}
 
 void StockBillWindow::newDraft(const QString &billNo)
 {
@@ -95,21 +149,58 @@ void StockBillWindow::runPicker()
     takeBack(t);
 }
 
-void StockBillWindow::runLineInput(const QString &spid, const QString &name, double quantity)
+void StockBillWindow::runLineInput()
 {
     beforeDialogs();
     StockLineTarget line = bill();
-    line.spid = spid;
-    line.goodsName = name;
-    line.quantity = quantity;
+    line.spid = lines()->fieldByName(QStringLiteral("spid"))->asString();
+    line.goodsName = lines()->fieldByName(QStringLiteral("spmc"))->asString();
+    line.quantity = lines()->fieldByName(QStringLiteral("sl"))->value().toDouble();
     m_runLineInput(line);
     takeBack(line);
 }
 
-void StockBillWindow::deleteLine(const QString &spid)
+bool StockBillWindow::deleteLine()
 {
+    const QString spid = lines()->fieldByName(QStringLiteral("spid"))->asString();
     if (const QString error = DeleteStockBillLine(kind(), billNo(), spid); !error.isEmpty())
         Msg::error(error);
+    return true;
+}
+
+bool StockBillWindow::save()
+{
+    if (handlerBox()->currentIndex() < 0) {
+        handlerBox()->setFocus();
+        Msg::show(QStringLiteral("请选择经办人"), Msg::DefaultCaption, Msg::Icon::Information, Msg::Ok);
+        return false;
+    }
+    if (!hasLines()) {
+        dropBill();
+        QDialog::reject();
+        return false;
+    }
+    if (!Msg::confirm(QStringLiteral("单据保存后不能再修改，是否确定保存?")))
+        return false;
+    return book();
+}
+
+bool StockBillWindow::mayLeave()
+{
+    if (hasLines()) {
+        switch (Msg::ask(QStringLiteral("当前单据未保存，是否保存?"),
+                         Msg::Yes | Msg::No | Msg::Cancel)) {
+        case Msg::Yes:
+            save();
+            return false;
+        case Msg::No:
+            break;
+        default:
+            return false;
+        }
+    }
+    dropBill();
+    return true;
 }
 
 void StockBillWindow::dropBill()

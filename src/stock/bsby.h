@@ -6,6 +6,16 @@
 #include <functional>
 
 struct StockLineTarget;
+class QComboBox;
+class QLabel;
+
+// How a stock bill dresses the frame: its header's two boxes and its date, the caption before
+// the number.
+struct StockBillLayout : BillFrameLayout {
+    bool namedTitle = false;       // the caption is the control "Label_title"
+    QString firstCaption, secondCaption, dateCaption;
+    QString numberCaption;         // before the bill's number: "单    号："
+};
 
 // Runs the goods picker or the quantity dialog on the window's bill, which comes back with the
 // number its lines went to; tests replace them.
@@ -26,7 +36,15 @@ public:
     void setLineInputRunner(StockDialogRunner run) { m_runLineInput = std::move(run); }
 
 protected:
-    StockBillWindow(const BillFrameLayout &layout, QWidget *parent);
+    StockBillWindow(const StockBillLayout &layout, QWidget *parent);
+
+    QComboBox *firstBox() const { return ComboBox1; }
+    QComboBox *secondBox() const { return ComboBox2; }
+    // The header's boxes changed by the user.
+    virtual void firstBoxChanged() {}
+    virtual void secondBoxChanged() {}
+    // Books the bill once the common checks passed and the user said yes; true when booked.
+    virtual bool book() = 0;
 
     virtual StockBillKind kind() const = 0;
     // The shop state the picker and the dialog still share with the bill windows.
@@ -36,16 +54,25 @@ protected:
     // A fresh bill under the number drawn: nothing claimed yet.
     void newDraft(const QString &billNo);
 
+    void numberShown(const QString &billNo) override;
     QString linesNumber() const override;
     void linesShown(bool hasLines) final;
     void runPicker() override;
-    void runLineInput(const QString &spid, const QString &name, double quantity) override;
-    void deleteLine(const QString &spid) override;
-    void dropBill() override;
+    void runLineInput() override;
+    bool deleteLine() override;
+    bool save() override;
+    bool mayLeave() override;
 
 private:
     StockLineTarget bill() const;
     void takeBack(const StockLineTarget &bill);
+    // Leaving without a save: the bill's draft goes.
+    void dropBill();
+
+    QString m_numberCaption;
+    QComboBox *ComboBox1 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+    QLabel *Label_dh = nullptr;
 
     StockDialogRunner m_runPicker;
     StockDialogRunner m_runLineInput;

@@ -20,9 +20,9 @@
 
 namespace {
 
-BillFrameLayout transferLayout()
+StockBillLayout transferLayout()
 {
-    BillFrameLayout l;
+    StockBillLayout l;
     l.objectName = QStringLiteral("frmckdb");
     l.windowTitle = QStringLiteral("库存调拨");
     l.title = QStringLiteral("库存调拨");
