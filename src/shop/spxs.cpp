@@ -365,19 +365,16 @@ void TfrmSPXS::buildTodayPage(QWidget *page)
     DBGridList->setDataSource(m_todaySource);
     SetupShopGrid(*DBGridList);
     DBGridList->setFooterRowCount(1);
-    const struct {
-        const char *field, *title;
-        int width;
-    } sales[] = {{"id", "单号", 110},       {"xsrq", "单据日期", 85}, {"khmc", "名称", 110},
-                 {"ckmc", "仓库名称", 80},  {"yfje", "金额", 80},     {"sfje", "实付金额", 80},
-                 {"qkje", "欠款金额", 80},  {"yhje", "优惠金额", 80}, {"djlx", "单据类型", 70},
-                 {"ygmc", "经办人", 60}};
-    for (const auto &c : sales)
-        DBGridList->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
+    // Ten columns share the page's width: each as wide as its title and the day's values (the
+    // shop grid's fitting), so that 单据类型 and 经办人 stay in view.
+    AddShopGridColumns(*DBGridList, {{"id", "单号"}, {"xsrq", "单据日期"}, {"khmc", "名称"},
+                                     {"ckmc", "仓库名称"}, {"yfje", "金额"}, {"sfje", "实付金额"},
+                                     {"qkje", "欠款金额"}, {"yhje", "优惠金额"},
+                                     {"djlx", "单据类型"}, {"ygmc", "经办人"}});
+    for (int c = 0; c < DBGridList->columnCount(); ++c)
+        DBGridList->column(c).width = 0;
+    FitShopGridColumns(*DBGridList);
     DBGridList->columnsChanged();
-    FitColumnToText(*DBGridList, QStringLiteral("id"), WideBillNo);
-    for (const char *amount : {"yfje", "sfje", "qkje", "yhje"})
-        FitColumnToText(*DBGridList, QString::fromLatin1(amount), WidePrice);
     for (int c = 4; c <= 7; ++c)
         DBGridList->setFooter(c, 0, FooterCell::Sum);
 
@@ -867,8 +864,14 @@ void TfrmSPXS::PageControl1Change(int page)
         OpenDataSet(m_today, TodaySalesSql(),
                 {{QStringLiteral("dayfrom"), today},
                  {QStringLiteral("dayto"), QString(today + QStringLiteral(" 23:59:59"))}});
-        for (const char *f : {"yfje", "sfje", "qkje", "yhje"})
-            SetMoneyFormat(m_today, QString::fromLatin1(f));
+        const QStringList amounts = {QStringLiteral("yfje"), QStringLiteral("sfje"),
+                                     QStringLiteral("qkje"), QStringLiteral("yhje")};
+        for (const QString &field : amounts)
+            SetMoneyFormat(m_today, field);
+        // The day's sums in the footers may be wider than any one bill.
+        for (const QString &field : amounts)
+            FitColumnToText(*DBGridList, field,
+                            DBGridList->footerText(DBGridList->findColumn(field), 0));
     } catch (const DataSetError &e) {
         Msg::error(e.message());
     }

@@ -580,6 +580,10 @@ void TestSpxs::todaysSales()
     QCOMPARE(w.todayLines()->recordCount(), 2);
     QVERIFY(activate(w));
     w.grab().save(screenshotPath(QStringLiteral("xs_today.png")));
+    // At the window's size the day's list shows every column, bill type and handler too.
+    for (const char *field : {"id", "xsrq", "yhje", "djlx", "ygmc"})
+        QVERIFY2(cutCells(ui(w).DBGridList(), field).isEmpty(),
+                 qPrintable(cutCells(ui(w).DBGridList(), field).join(" / ")));
 
     // F9 here only while the first page's line buttons are up; the print itself is the button's.
     QTest::keyClick(&w, Qt::Key_F9);
@@ -738,7 +742,9 @@ void TestSpxs::numbersShowWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.PageControl1Change(1);
     w.grab().save(screenshotPath(QStringLiteral("xs_today_numbers.png")));
-    for (const char *field : {"id", "yfje", "sfje", "qkje", "yhje"})
+    // Every column of the day's list is in view, the last ones too.
+    for (const char *field : {"id", "xsrq", "khmc", "ckmc", "yfje", "sfje", "qkje", "yhje", "djlx",
+                              "ygmc"})
         QVERIFY2(cutCells(ui(w).DBGridList(), field).isEmpty(),
                  qPrintable(cutCells(ui(w).DBGridList(), field).join(" / ")));
 }
