@@ -19,6 +19,22 @@
 // particulars and a fix to the cost or stock rule is made once. Window-free; everything runs
 // on the connection given, inside the caller's transaction where it writes.
 
+// ---- the header of a bill with a partner ---------------------------------------------------------
+
+// What a supplier's or a customer's bill window hands to the save, but for the partner's id and
+// name (the kind's own: supplierId in SupplierBill, customerId in CustomerBill).
+struct PartnerBillHeader {
+    QString billNo;
+    QDate date;
+    int warehouseId = 0;
+    QString warehouseName;     // as shown, into the journals
+    int handlerId = 0;
+    QString handlerName;       // as shown in the handler box
+    QString operatorName;      // CurUserName
+    Currency due;              // the lines' total as the window showed it
+    Currency paid;             // cash now (a return: paid back); the rest is on the account
+};
+
 // ---- the result ------------------------------------------------------------------------------
 
 // What a save reports: booked, or refused with nothing written.

@@ -16,18 +16,9 @@
 
 // The header of a supplier's bill as its window hands it to the save: all a purchase return
 // books, and the first part of a purchase.
-struct SupplierBill {
-    QString billNo;
-    QDate date;
-    int warehouseId = 0;
-    QString warehouseName;     // as shown, into the journals
+struct SupplierBill : PartnerBillHeader {
     int supplierId = 0;
     QString supplierName;      // as shown in the supplier box
-    int handlerId = 0;
-    QString handlerName;       // as shown in the handler box
-    QString operatorName;      // CurUserName
-    Currency due;              // the lines' total as the window showed it
-    Currency paid;             // a return: received back in cash; the rest stays on account
 };
 
 // What the bill window hands to the save.

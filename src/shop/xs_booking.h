@@ -19,18 +19,9 @@
 
 // The header of a customer's bill as its window hands it to the save: all a sales return
 // books, and the first part of a sale.
-struct CustomerBill {
-    QString billNo;
-    QDate date;
-    int warehouseId = 0;
-    QString warehouseName;     // as shown, into the journal
+struct CustomerBill : PartnerBillHeader {
     int customerId = 0;
     QString customerName;      // as shown in the customer box
-    int handlerId = 0;
-    QString handlerName;       // as shown in the handler box
-    QString operatorName;      // CurUserName
-    Currency due;              // the lines' total as the window showed it
-    Currency paid;             // a return: refunded in cash; the rest lowers the customer's debt
 };
 
 // What the bill window hands to the save.
