@@ -159,6 +159,8 @@ class TFzjsp : public QDialog
     Q_OBJECT
 public:
     explicit TFzjsp(const BillLineTarget &bill, QWidget *parent = nullptr);
+    // The picker of another kind of supplier bill.
+    TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget *parent = nullptr);
 
     // The bill as the picker leaves it: the number its lines went to, whether one was written.
     const BillLineTarget &bill() const { return m_bill; }
@@ -191,8 +193,6 @@ public:
     DataSet *lines() const { return m_lines; }
 
 protected:
-    TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget *parent);
-
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -241,6 +241,8 @@ class TFjthsp : public QDialog
     Q_OBJECT
 public:
     explicit TFjthsp(const BillLineTarget &line, QWidget *parent = nullptr);
+    // The line dialog of another kind of supplier bill.
+    TFjthsp(const SupplierBillKind &kind, const BillLineTarget &line, QWidget *parent = nullptr);
 
     // The target as the dialog leaves it: after a write, the number the line went to and no
     // longer the first line.
@@ -255,8 +257,6 @@ public:
     QImage picture() const;
 
 protected:
-    TFjthsp(const SupplierBillKind &kind, const BillLineTarget &line, QWidget *parent);
-
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -288,5 +288,8 @@ void ShowPurchaseEntry();
 // to. The line dialog answers whether a line was written.
 void ShowPurchasePicker(BillLineTarget &bill);
 bool ShowPurchaseLineInput(BillLineTarget &line);
+// The same for any kind of supplier bill.
+void ShowSupplierPicker(const SupplierBillKind &kind, BillLineTarget &bill);
+bool ShowSupplierLineInput(const SupplierBillKind &kind, BillLineTarget &line);
 // False when the user left without confirming; else isDebt tells the choice.
 bool AskPurchaseDifference(const QString &amountText, bool &isDebt);

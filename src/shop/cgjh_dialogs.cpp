@@ -44,13 +44,7 @@ TFzjsp::TFzjsp(const BillLineTarget &bill, QWidget *parent) : TFzjsp(PurchaseKin
 TFzjsp::TFzjsp(const SupplierBillKind &kind, const BillLineTarget &bill, QWidget *parent)
     : QDialog(parent), m_kind(kind), m_bill(bill)
 {
-    runLineInput = [this](BillLineTarget &line) {
-        TFjthsp d(line);
-        if (d.exec() != QDialog::Accepted)
-            return false;
-        line = d.bill();
-        return true;
-    };
+    runLineInput = [this](BillLineTarget &line) { return ShowSupplierLineInput(m_kind, line); };
     runGoodsEditor = [](const QString &spid) { ShowGoodsEditor(spid); };
     setWindowTitle(m_kind.pickerTitle);
     setObjectName(m_kind.pickerName);
@@ -604,20 +598,30 @@ Tfrmcecl::Tfrmcecl(const QString &amountText, QWidget *parent)
 // =============================================================================================
 // Show routines
 
-void ShowPurchasePicker(BillLineTarget &bill)
+void ShowSupplierPicker(const SupplierBillKind &kind, BillLineTarget &bill)
 {
-    TFzjsp w(bill);
+    TFzjsp w(kind, bill);
     w.exec();
     bill = w.bill();
 }
 
-bool ShowPurchaseLineInput(BillLineTarget &line)
+bool ShowSupplierLineInput(const SupplierBillKind &kind, BillLineTarget &line)
 {
-    TFjthsp w(line);
+    TFjthsp w(kind, line);
     if (w.exec() != QDialog::Accepted)
         return false;
     line = w.bill();
     return true;
+}
+
+void ShowPurchasePicker(BillLineTarget &bill)
+{
+    ShowSupplierPicker(PurchaseKind(), bill);
+}
+
+bool ShowPurchaseLineInput(BillLineTarget &line)
+{
+    return ShowSupplierLineInput(PurchaseKind(), line);
 }
 
 bool AskPurchaseDifference(const QString &amountText, bool &isDebt)

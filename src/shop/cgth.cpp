@@ -98,21 +98,9 @@ const SupplierBillKind &returnKind()
 
 Tfrmcgth::Tfrmcgth(QWidget *parent) : TFCgjh(returnKind(), parent) {}
 
-Tfrmcgth1::Tfrmcgth1(const BillLineTarget &bill, QWidget *parent)
-    : TFzjsp(returnKind(), bill, parent)
+const SupplierBillKind &PurchaseReturnKind()
 {
-    setLineInputRunner([](BillLineTarget &line) {
-        Tfrmcgth2 d(line);
-        if (d.exec() != QDialog::Accepted)
-            return false;
-        line = d.bill();
-        return true;
-    });
-}
-
-Tfrmcgth2::Tfrmcgth2(const BillLineTarget &line, QWidget *parent)
-    : TFjthsp(returnKind(), line, parent)
-{
+    return returnKind();
 }
 
 void ShowPurchaseReturn()
@@ -123,16 +111,10 @@ void ShowPurchaseReturn()
 
 void ShowPurchaseReturnGoods(BillLineTarget &bill)
 {
-    Tfrmcgth1 w(bill);
-    w.exec();
-    bill = w.bill();
+    ShowSupplierPicker(returnKind(), bill);
 }
 
 bool ShowPurchaseReturnLine(BillLineTarget &line)
 {
-    Tfrmcgth2 w(line);
-    if (w.exec() != QDialog::Accepted)
-        return false;
-    line = w.bill();
-    return true;
+    return ShowSupplierLineInput(returnKind(), line);
 }

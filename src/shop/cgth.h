@@ -16,22 +16,10 @@ public:
     explicit Tfrmcgth(QWidget *parent = nullptr);
 };
 
-// The goods picker "增加商品（采购退货）": the goods the bill's supplier (CurSupplierId) has
-// delivered, beside the return's lines.
-class Tfrmcgth1 : public TFzjsp
-{
-    Q_OBJECT
-public:
-    explicit Tfrmcgth1(const BillLineTarget &bill, QWidget *parent = nullptr);
-};
-
-// The line dialog "输入商品数量（采购退货）": return price and quantity of one goods item.
-class Tfrmcgth2 : public TFjthsp
-{
-    Q_OBJECT
-public:
-    explicit Tfrmcgth2(const BillLineTarget &line, QWidget *parent = nullptr);
-};
+// The return's kind of the supplier's bill. Its picker "增加商品（采购退货）" (the goods the bill's
+// supplier CurSupplierId has delivered, beside the return's lines) and its line dialog
+// "输入商品数量（采购退货）" (return price and quantity) are the purchase ones over it.
+const SupplierBillKind &PurchaseReturnKind();
 
 void ShowPurchaseReturn();
 // The picker (goods of CurSupplierId) and the line dialog on the bill the window hands them;

@@ -482,7 +482,7 @@ void TestCgthWindow::picker()
     QVERIFY(TestDb::exec("delete from kc where spid=? and ck=1", {TestShop::TeddyBear}));
     QVERIFY(TestDb::exec("update spxx set jj=12 where id=?", {TestShop::TeddyBear}));
     CurSupplierId = TestShop::Supplier;
-    Tfrmcgth1 p(onFirstBill());
+    TFzjsp p(PurchaseReturnKind(), onFirstBill());
     QCOMPARE(p.windowTitle(), QStringLiteral("增加商品（采购退货）"));
     QVERIFY(ui(p).btnNewGoods()->isHidden());
     const auto listed = [&] {
@@ -508,7 +508,7 @@ void TestCgthWindow::picker()
     QStringList offers;
     ModalScript script;
     for (int q : {5, 2})
-        script.on<Tfrmcgth2>(QStringLiteral("quantity %1").arg(q), [&offers, q](Tfrmcgth2 *d) {
+        script.on<TFjthsp>(QStringLiteral("quantity %1").arg(q), [&offers, q](TFjthsp *d) {
             offers << ui(*d).Editdj()->text() + QLatin1Char('/') + ui(*d).Editsl()->text()
                           + QLatin1Char('/') + ui(*d).dqkc()->text();
             ui(*d).Editsl()->setText(QString::number(q));
@@ -537,7 +537,7 @@ void TestCgthWindow::pickerCancelDeletesEveryLine()
     QVERIFY(WritePurchaseReturnLine(FirstNo, true, TestShop::MusicBox, 1, Currency(1), Now).ok);
     BillLineTarget bill = onFirstBill();
     bill.firstLine = false;
-    Tfrmcgth1 p(bill);
+    TFzjsp p(PurchaseReturnKind(), bill);
     p.setLineInputRunner([](BillLineTarget &line) {
         return WritePurchaseReturnLine(line.billNo, false, line.spid, 2, Currency(3), Now).ok;
     });
@@ -554,7 +554,7 @@ void TestCgthWindow::lineDialog()
     Shop shop;
     OPEN_SHOP(shop);
     const BillLineTarget line = musicBoxLine();
-    Tfrmcgth2 d(line);
+    TFjthsp d(PurchaseReturnKind(), line);
     QCOMPARE(d.windowTitle(), QStringLiteral("输入商品数量（采购退货）"));
     QCOMPARE(ui(d).totalje()->text(), QStringLiteral("30元"));
     d.show();
@@ -595,14 +595,14 @@ void TestCgthWindow::screenshots()
     QVERIFY(enter(w, {{TestShop::MusicBox, 3, 10}, {TestShop::TeddyBear, 1, 30}}));
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("cgth_window.png"))));
     {
-        Tfrmcgth1 p(onFirstBill());
+        TFzjsp p(PurchaseReturnKind(), onFirstBill());
         p.show();
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("cgth_picker_goods.png"))));
         ui(p).PageControl1()->setCurrentWidget(ui(p).TabCategory());
         QVERIFY(p.grab().save(screenshotPath(QStringLiteral("cgth_picker_categories.png"))));
     }
     const BillLineTarget line = musicBoxLine();
-    Tfrmcgth2 d(line);
+    TFjthsp d(PurchaseReturnKind(), line);
     d.show();
     QVERIFY(d.grab().save(screenshotPath(QStringLiteral("cgth_line.png"))));
 }
