@@ -7,6 +7,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/ChineseDates.h"
+#include "shop/BillShared.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 
@@ -30,6 +31,21 @@ void AddBillField(QGridLayout *layout, int row, int column, const QString &capti
     label->setBuddy(field);
     layout->addWidget(label, row, column);
     layout->addWidget(field, row, column + 1);
+}
+
+BillFrameLayout PartnerBillLayout(const QString &objectName, const QString &title,
+                                  const std::function<DataGrid *(DataSet *lines)> &linesGrid)
+{
+    BillFrameLayout l;
+    l.objectName = objectName;
+    l.windowTitle = title;
+    l.title = title;
+    l.dateOnly = true;
+    l.saveCaption = QStringLiteral("保存(F5)");
+    l.remarkLength = RemarkLength;
+    l.doubleClickModifies = true;
+    l.linesGrid = [linesGrid](DataSet *lines, QWidget *) { return linesGrid(lines); };
+    return l;
 }
 
 BillFrame::BillFrame(const BillFrameLayout &layout, QWidget *parent) : QDialog(parent)

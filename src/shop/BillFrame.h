@@ -36,6 +36,11 @@ struct BillFrameLayout {
     std::function<DataGrid *(DataSet *lines, QWidget *parent)> linesGrid;
 };
 
+// The frame as the windows of a bill with a supplier or a customer dress it: a date without
+// time, "保存(F5)", the remark's common length, a double click that modifies the line.
+BillFrameLayout PartnerBillLayout(const QString &objectName, const QString &title,
+                                  const std::function<DataGrid *(DataSet *lines)> &linesGrid);
+
 // The frame every bill window shares: the title, the date, the line grid with "添加商品(F2)"
 // and, while the bill has lines, "修改商品(F3)" and "删除商品(F4)" (with the kind's own line
 // buttons beside them), the handler box and the remark, the save button and "退出(F6)" (Esc

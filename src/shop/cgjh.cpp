@@ -199,24 +199,11 @@ DataGrid *purchaseLinesGrid(DataSet *lines)
     return grid;
 }
 
-BillFrameLayout supplierLayout(const SupplierBillKind &kind)
-{
-    BillFrameLayout l;
-    l.objectName = kind.windowName;
-    l.windowTitle = kind.title;
-    l.title = kind.title;
-    l.dateOnly = true;
-    l.saveCaption = QStringLiteral("保存(F5)");
-    l.remarkLength = RemarkLength;
-    l.doubleClickModifies = true;
-    l.linesGrid = [](DataSet *lines, QWidget *) { return purchaseLinesGrid(lines); };
-    return l;
-}
-
 } // namespace
 
 TFCgjh::TFCgjh(const SupplierBillKind &kind, QWidget *parent)
-    : BillFrame(supplierLayout(kind), parent), m_kind(kind)
+    : BillFrame(PartnerBillLayout(kind.windowName, kind.title, purchaseLinesGrid), parent),
+      m_kind(kind)
 {
     askDifference = [this](const QString &amount) -> std::optional<bool> {
         bool debt = true;

@@ -132,16 +132,10 @@ DataGrid *customerLinesGrid(const CustomerBillKind &kind, DataSet *lines)
 
 BillFrameLayout customerLayout(const CustomerBillKind &kind)
 {
-    BillFrameLayout l;
-    l.objectName = kind.windowName;
-    l.windowTitle = kind.title;
-    l.title = kind.title;
-    l.dateOnly = true;
-    l.saveCaption = QStringLiteral("保存(F5)");
+    BillFrameLayout l = PartnerBillLayout(kind.windowName, kind.title, [&kind](DataSet *lines) {
+        return customerLinesGrid(kind, lines);
+    });
     l.modifyName = "btnmodi";
-    l.remarkLength = RemarkLength;
-    l.doubleClickModifies = true;
-    l.linesGrid = [&kind](DataSet *lines, QWidget *) { return customerLinesGrid(kind, lines); };
     return l;
 }
 
