@@ -11,7 +11,6 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
-#include "platform/ui/KeyPreview.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/ChineseDates.h"
@@ -22,7 +21,6 @@
 #include "shop/cgjh_p.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -33,7 +31,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
