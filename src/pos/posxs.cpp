@@ -131,12 +131,12 @@ Tfrmposxs::Tfrmposxs(QWidget *parent) : QDialog(parent)
     for (int i = 0; i < 3; ++i) {
         statusPanels[i] = new QLabel(QString::fromUtf8(texts[i]), StatusBar1);
         statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        // The customer panel grows to show a member's name and class.
+        // The customer panel takes the rest of the line for a member's name and class.
         if (i == 2)
             statusPanels[i]->setMinimumWidth(widths[i]);
         else
             statusPanels[i]->setFixedWidth(widths[i]);
-        StatusBar1->addWidget(statusPanels[i]);
+        StatusBar1->addWidget(statusPanels[i], i == 2 ? 1 : 0);
     }
     layout->addWidget(StatusBar1);
 
