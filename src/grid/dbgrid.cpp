@@ -164,6 +164,7 @@ void TfrmDBGrid::FormCreate()
         }
     }
     StatusPanels[7]->setText(CurAppReportTitle);
+    StatusPanels[7]->setToolTip(CurAppReportTitle);   // for a title wider than the window
     setWindowTitle(GridModuleTitle);
     ADOQuery->setDatabase(Db::shared());
     ADOQuery->setFiltered(true);
@@ -758,9 +759,17 @@ void TfrmDBGrid::createStatusBar()
         {u"", 200}, {u"Num", 50}, {u"Caps", 50}, {u"", 50}};
     for (const auto &[text, width] : panels) {
         auto *l = new QLabel(QString::fromUtf16(text), StatusBar);
-        l->setFixedWidth(width);
-        StatusBar->addWidget(l);
         StatusPanels.append(l);
+        if (StatusPanels.size() < int(std::size(panels))) {
+            l->setFixedWidth(width);
+            StatusBar->addWidget(l);
+            continue;
+        }
+        // The report title is the last panel: it takes the rest of the line, as the last panel
+        // of a status bar does, so that a title longer than its 50 pixels is read whole.
+        l->setObjectName(QStringLiteral("ReportTitlePanel"));
+        l->setMinimumWidth(width);
+        StatusBar->addWidget(l, 1);
     }
     // Shown over the first panels while a list is emptied.
     ProgressBar1 = new QProgressBar(StatusBar);

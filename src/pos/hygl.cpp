@@ -11,6 +11,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/ChineseDates.h"
+#include "pos/PosMoney.h"
 #include "pos/PosState.h"
 #include "pos/hyksz.h"
 #include "pos/hyxf.h"
@@ -576,7 +577,7 @@ void Tfrmhygl::DataSource1DataChange()
     edtName->setText(value("hyxm").toString());
     m_classId = value("klx").toInt();
     ComboBoxklb->setCurrentIndex(ComboBoxklb->findData(m_classId));
-    edtBalance->setText(Currency::fromVariant(value("knje")).toString());
+    edtBalance->setText(PosAmountText(Currency::fromVariant(value("knje"))));
     edtPoints->setText(Currency::fromVariant(value("jf")).toString());
     edtStatus->setText(value("zt").toString());
     if (storedDate(value("jrrq")).isValid())
@@ -646,7 +647,7 @@ void Tfrmhygl::btnAddClick()
     m_mode = Mode::Adding;
     clearEditor();
     edtStatus->setText(InUse);
-    edtBalance->setText(QStringLiteral("0"));
+    edtBalance->setText(PosAmountText(Currency()));
     edtPoints->setText(QStringLiteral("0"));
     dtpEnd->setDate(Clock::today().addDays(365));
     setEditorEnabled(true);

@@ -5,6 +5,7 @@
 #include "platform/db/Statement.h"
 #include "shop/BillBooking.h"
 #include "platform/db/Transaction.h"
+#include "pos/PosMoney.h"
 #include "shop/Globalsjxc.h"
 
 #include <QSqlQuery>
@@ -170,7 +171,7 @@ QString MemberDeleteQuestion(const QString &cardNo, Currency balance, Currency p
 {
     if (balance > Currency(0))
         return QStringLiteral("会员卡：") + cardNo + QStringLiteral(" 卡内金额:")
-               + balance.toString() + QStringLiteral("元,确定要删除吗?");
+               + PosYuanText(balance) + QStringLiteral(",确定要删除吗?");
     if (points > Currency(0))
         return QStringLiteral("会员卡：") + cardNo + QStringLiteral(" 卡内积分:")
                + points.toString() + QStringLiteral("分，确定要删除吗?");

@@ -4,6 +4,7 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
+#include "pos/PosMoney.h"
 #include "pos/PosState.h"
 #include "pos/hygl_data.h"
 #include "shop/Globalsjxc.h"
@@ -29,7 +30,7 @@ Tfrmhyxf::Tfrmhyxf(QWidget *parent)
     };
     QString balance, name;
     try {
-        balance = GetMemberBalance(m_cardNo).toString();
+        balance = PosAmountText(GetMemberBalance(m_cardNo));
         name = GetMemberName(m_cardNo);
     } catch (const std::exception &) {
     }

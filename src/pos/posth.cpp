@@ -12,6 +12,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Msg.h"
+#include "pos/PosMoney.h"
 #include "pos/PosState.h"
 #include "shop/BillPrint.h"
 #include "shop/BillShared.h"
@@ -232,8 +233,10 @@ void Tfrmposth::refreshLines(int keepRow)
         }
         m_ds->open();
         m_ds->fetchAll();
+        // Prices and amounts read as on the sale's own till.
         for (const char *f : {"dj", "zje"})
-            m_ds->fieldByName(QString::fromLatin1(f))->setDisplayFormat(QStringLiteral("0.00"));
+            m_ds->fieldByName(QString::fromLatin1(f))
+                ->setDisplayFormat(QStringLiteral("￥##,##,##,###0.00"));
         if (!m_lines.isEmpty())
             setCurrentLine(qBound(0, keepRow, int(m_lines.size()) - 1));
     } catch (const std::exception &e) {
@@ -243,7 +246,7 @@ void Tfrmposth::refreshLines(int keepRow)
     for (const PosReturnLine &l : m_lines)
         total += l.amount();
     DBGridEh1->setFooterText(DBGridEh1->findColumn(QStringLiteral("zje")), 0,
-                             m_lines.isEmpty() ? QString() : total.toString());
+                             m_lines.isEmpty() ? QString() : PosAmountText(total));
     DBGridEh1->refreshFooters();
     const bool any = !m_lines.isEmpty();
     for (QPushButton *b : {btnth, btndel, btnsl})
@@ -390,7 +393,7 @@ void Tfrmposth::btnthClick()
     Currency due;
     for (const PosReturnLine &l : m_lines)
         due += l.amount();
-    PayDueText = due.toString();
+    PayDueText = PosAmountText(due);
     bool print = false;
     if (!ExecutePosRefund(&print))
         return;
@@ -487,7 +490,8 @@ Tfrmposthje::Tfrmposthje(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmposthje"));
     setWindowTitle(QStringLiteral("顾客退款"));
     auto *grid = new QGridLayout(this);
-    edtDue = new QLineEdit(PayDueText, this);
+    edtDue = new QLineEdit(PosAmountText(ReadAmountText(PayDueText).value_or(Currency())),
+                           this);
     edtDue->setObjectName(QStringLiteral("edtDue"));
     edtDue->setReadOnly(true);
     edtDue->setFocusPolicy(Qt::NoFocus);

@@ -14,6 +14,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
+#include "pos/PosMoney.h"
 #include "pos/PosState.h"
 #include "pos/gdlist.h"
 #include "pos/hykh.h"
@@ -104,6 +105,11 @@ Tfrmposxs::Tfrmposxs(QWidget *parent) : QDialog(parent)
     m_lines = new DataSet(this);
     m_lines->setReadOnly(true);
     AddPosLineFields(*m_lines);
+    // Prices and amounts read as the totals below them do.
+    m_lines->AfterOpen = [](DataSet &ds) {
+        for (const char *f : {"dj", "zqdj", "zje"})
+            SetMoneyFormat(&ds, QString::fromLatin1(f));
+    };
     m_linesSource = new DataSource(m_lines, this);
     m_goods = new DataSet(this);
     m_goods->setReadOnly(true);
@@ -125,12 +131,12 @@ Tfrmposxs::Tfrmposxs(QWidget *parent) : QDialog(parent)
     for (int i = 0; i < 3; ++i) {
         statusPanels[i] = new QLabel(QString::fromUtf8(texts[i]), StatusBar1);
         statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        // The customer panel grows to show a member's name and class.
+        // The customer panel takes the rest of the line for a member's name and class.
         if (i == 2)
             statusPanels[i]->setMinimumWidth(widths[i]);
         else
             statusPanels[i]->setFixedWidth(widths[i]);
-        StatusBar1->addWidget(statusPanels[i]);
+        StatusBar1->addWidget(statusPanels[i], i == 2 ? 1 : 0);
     }
     layout->addWidget(StatusBar1);
 
@@ -369,7 +375,7 @@ void Tfrmposxs::buildEntry()
     Edit1->setFont(big);
     hjsl = new QLabel(QStringLiteral("0"), this);
     hjsl->setObjectName(QStringLiteral("hjsl"));
-    hjje = new QLabel(QStringLiteral("0"), this);
+    hjje = new QLabel(PosAmountText(Currency()), this);
     hjje->setObjectName(QStringLiteral("hjje"));
     QFont huge = big;
     huge.setPointSize(big.pointSize() + 10);
@@ -519,9 +525,9 @@ void Tfrmposxs::linesChanged()
     const bool any = hasLines();
     hjsl->setText(ColumnTotal(*m_lines, QStringLiteral("sl")).toString());
     const Currency total = ColumnTotal(*m_lines, QStringLiteral("zje"));
-    hjje->setText(total.toString());
+    hjje->setText(PosAmountText(total));
     DBGridEh1->setFooterText(DBGridEh1->findColumn(QStringLiteral("zje")), 0,
-                             any ? total.toString() : QString());
+                             any ? PosAmountText(total) : QString());
     statusPanels[1]->setText(any ? QStringLiteral(" 系统状态：销售")
                                  : QStringLiteral(" 系统状态：待销售"));
     ComboBox1->setEnabled(!any);
@@ -645,7 +651,7 @@ bool Tfrmposxs::FormKeyUp(QKeyEvent *key)
         if (had) {
             DeleteLines(m_billNo, QString());
             hjsl->setText(QStringLiteral("0"));
-            hjje->setText(QStringLiteral("0"));
+            hjje->setText(PosAmountText(Currency()));
         }
         break;
     default:
@@ -875,7 +881,7 @@ void Tfrmposxs::startNewBill()
     NewBillNo();
     LoadBillLines();
     hjsl->setText(QStringLiteral("0"));
-    hjje->setText(QStringLiteral("0"));
+    hjje->setText(PosAmountText(Currency()));
     ComboBox1->setEnabled(true);
     showMember(nullptr);
     CardAmount = Currency();
@@ -915,10 +921,10 @@ void Tfrmposxs::PrintReceipt(const QString &memberName, Currency memberPoints)
                      {QStringLiteral("rq"), Clock::today().toString(QStringLiteral("yyyy-MM-dd"))},
                      {QStringLiteral("czy"), CurUserName},
                      {QStringLiteral("khmc"), member ? memberName : QStringLiteral("普通客户")},
-                     {QStringLiteral("yfje"), pay.AmountDue.toString()},
+                     {QStringLiteral("yfje"), PosPlainAmount(pay.AmountDue)},
                      {QStringLiteral("fkfs"), pay.KindText},
-                     {QStringLiteral("fk"), pay.AmountPaid.toString()},
-                     {QStringLiteral("zl"), pay.Change.toString()}};
+                     {QStringLiteral("fk"), PosPlainAmount(pay.AmountPaid)},
+                     {QStringLiteral("zl"), PosPlainAmount(pay.Change)}};
     if (member && LastMemberReceipt) {
         job.variables << qMakePair(QStringLiteral("hybh"), LastMemberReceipt->CardNo)
                       << qMakePair(QStringLiteral("hybcjf"),
@@ -978,14 +984,17 @@ void Tfrmposxs::showMember(const MemberOnBill *m)
     CurMemberId = m ? m->id : 0;
     CurMemberCardNo = m ? m->cardNo : QString();
     MemberDiscountRate = m ? m->rate : Currency(1);
-    const QString values[6] = {m ? m->cardNo : QString(),          m ? m->name : QString(),
-                               m ? m->klx : QString(),             m ? m->points.toString() : QString(),
-                               m ? m->rate.toString() : QString(), m ? m->balance.toString() : QString()};
+    const QString values[6] = {m ? m->cardNo : QString(),
+                               m ? m->name : QString(),
+                               m ? m->className : QString(),
+                               m ? m->points.toString() : QString(),
+                               m ? m->rate.toString() : QString(),
+                               m ? PosAmountText(m->balance) : QString()};
     for (int i = 0; i < 6; ++i)
         memberLabels[i]->setText(values[i]);
     memberPanel->setVisible(m != nullptr);
     statusPanels[2]->setText(m ? QStringLiteral("客户：") + m->name
-                                     + QStringLiteral("  客户类别") + m->klx
+                                     + QStringLiteral("  客户类别") + m->className
                                : QStringLiteral("客户：普通客户"));
 }
 
@@ -1047,7 +1056,7 @@ void Tfrmposxs::holdBill()
     NewBillNo();
     LoadBillLines();
     hjsl->setText(QStringLiteral("0"));
-    hjje->setText(QStringLiteral("0"));
+    hjje->setText(PosAmountText(Currency()));
     showMember(nullptr);
     Msg::info(QStringLiteral("挂单成功!"));
     ComboBox1->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include "core/AppCatalog.h"
 #include "platform/db/Statement.h"
+#include "pos/PosMoney.h"
 #include "shop/BillBooking.h"
 #include "shop/Globalsjxc.h"
 
@@ -56,8 +57,8 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
         total += DiscountedUnitPrice(l.price, l.rate) * l.quantity;
     }
     if (total != s.due)
-        return QStringLiteral("销售单的商品已被修改（金额%1元，应收%2元），本单未保存，请核对后重新结账!")
-            .arg(total.toString(), s.due.toString());
+        return QStringLiteral("销售单的商品已被修改（金额%1，应收%2），本单未保存，请核对后重新结账!")
+            .arg(PosYuanText(total), PosYuanText(s.due));
     // The card's balance as it stands inside the lock: another till may have paid from the
     // same card since the payment dialog read it.
     if (s.payment.card > Currency()) {
@@ -65,8 +66,8 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
             Db::scalar(c, QStringLiteral("select knje from hygl where hykh=:hykh"),
                        {{":hykh", text(s.cardNo)}}));
         if (balance < s.payment.card)
-            return QStringLiteral("储值卡内余额不足（余额%1元），本单未保存")
-                .arg(balance.toString());
+            return QStringLiteral("储值卡内余额不足（余额%1），本单未保存")
+                .arg(PosYuanText(balance));
     }
     r.lines = int(lines.size());
     r.customerId = saleCustomer(s, c);

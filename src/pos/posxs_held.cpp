@@ -65,8 +65,9 @@ MemberCardAnswer CheckHeldMemberCard(const QString &cardNo, const QDate &today,
 bool LoadMemberOnBill(int memberId, MemberOnBill *out, Db::Connection &c)
 {
     QSqlQuery q = run(c, QStringLiteral("select hygl.hykh, hygl.hyxm, hygl.klx, hygl.jf,"
-                                        " hygl.knje, hykxx.dzl from hygl left join hykxx"
-                                        " on hykxx.id=hygl.klx where hygl.id=:hykhid"),
+                                        " hygl.knje, hykxx.dzl, hykxx.hylb from hygl"
+                                        " left join hykxx on hykxx.id=hygl.klx"
+                                        " where hygl.id=:hykhid"),
                       {{":hykhid", memberId}});
     if (!q.next())
         return false;
@@ -74,6 +75,9 @@ bool LoadMemberOnBill(int memberId, MemberOnBill *out, Db::Connection &c)
     out->cardNo = q.value(0).toString();
     out->name = q.value(1).toString();
     out->klx = q.value(2).toString();
+    // A shopkeeper knows his card classes by name; the bare id is all that is left of a class
+    // deleted since.
+    out->className = q.value(6).isNull() ? out->klx : q.value(6).toString();
     out->points = Currency::fromVariant(q.value(3));
     out->balance = Currency::fromVariant(q.value(4));
     // A member whose class is gone pays full price rather than keeping another's rate.

@@ -37,6 +37,7 @@ struct MemberOnBill {
     QString cardNo;
     QString name;
     QString klx;
+    QString className;   // hykxx.hylb of klx
     Currency points;
     Currency rate = Currency(1);
     Currency balance;

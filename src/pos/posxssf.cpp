@@ -2,6 +2,7 @@
 
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
+#include "pos/PosMoney.h"
 #include "pos/PosState.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
@@ -71,12 +72,12 @@ Tfrmposxssf::Tfrmposxssf(QWidget *parent) : QDialog(parent)
     m_pages->addWidget(result);
 
     // ---- payment page
-    auto *dueLabel = big(PayDueText, pay, 20, true);
+    auto *dueLabel = big(PosAmountText(m_due), pay, 20, true);
     dueLabel->setObjectName(QStringLiteral("lblDue"));
     singlePanel = new QWidget(pay);
     edtPaid = amountBox(singlePanel, "edtPaid");
-    edtPaid->setText(PayDueText);
-    lblChange = big(QStringLiteral("0.00"), singlePanel, 16);
+    edtPaid->setText(PosPlainAmount(m_due));
+    lblChange = big(PosAmountText(Currency()), singlePanel, 16);
     lblChange->setObjectName(QStringLiteral("lblChange"));
     auto *sg = new QGridLayout(singlePanel);
     sg->addWidget(new QLabel(QStringLiteral("实收金额："), singlePanel), 0, 0);
@@ -165,7 +166,7 @@ Tfrmposxssf::Tfrmposxssf(QWidget *parent) : QDialog(parent)
     pl->addLayout(buttons);
 
     // ---- result page
-    resDue = big(PayDueText, result, 28, true);
+    resDue = big(PosAmountText(m_due), result, 28, true);
     resDue->setObjectName(QStringLiteral("resDue"));
     resPaid = big(QString(), result, 28);
     resPaid->setObjectName(QStringLiteral("resPaid"));
@@ -206,7 +207,7 @@ void Tfrmposxssf::paidEdited()
 {
     // While the box holds no number there is no change to show.
     const std::optional<Currency> paid = ReadAmountText(edtPaid->text());
-    lblChange->setText(paid ? (*paid - m_due).toString() : QString());
+    lblChange->setText(paid ? PosAmountText(*paid - m_due) : QString());
 }
 
 Currency Tfrmposxssf::part(const QLineEdit *box) const
@@ -217,12 +218,12 @@ Currency Tfrmposxssf::part(const QLineEdit *box) const
 void Tfrmposxssf::partEdited(QLineEdit *box)
 {
     if (box == edtCard && part(edtCard) > CardAmount) {
-        Msg::info(QStringLiteral("储值卡内余额：") + CardAmount.toString());
-        edtCard->setText(CardAmount.toString());
+        Msg::info(QStringLiteral("储值卡内余额：") + PosAmountText(CardAmount));
+        edtCard->setText(PosPlainAmount(CardAmount));
     }
     const Currency sum = part(edtCash) + part(edtCard) + part(edtCredit) + part(edtVoucher);
     if (m_due - sum < Currency())
-        box->setText((m_due - (sum - part(box))).toString());
+        box->setText(PosPlainAmount(m_due - (sum - part(box))));
 }
 
 void Tfrmposxssf::btnOKClick()
@@ -254,30 +255,30 @@ void Tfrmposxssf::btnOKClick()
     if (PayKind != PayCombined) {
         const Currency change = paid.value_or(Currency()) - m_due;
         if (!paid || change < Currency()) {
-            Msg::info(QStringLiteral("实收金额小于应收金额,相差：") + lblChange->text()
-                      + QStringLiteral("元"));
+            // The shortfall itself: a "相差" is never negative, and an empty box owes all.
+            Msg::info(QStringLiteral("实收金额小于应收金额,相差：")
+                      + PosYuanText(m_due - paid.value_or(Currency())));
             return;
         }
         if (PayKind == PayCard)
             CardAmount = *paid;
-        showResult(edtPaid->text(), lblChange->text());
+        showResult(*paid, change);
         return;
     }
     const Currency rest = m_due - (PayAmounts.cash + PayAmounts.card + PayAmounts.credit
                                    + PayAmounts.voucher);
     if (rest > Currency()) {
-        Msg::info(QStringLiteral("实收金额小于应收金额,相差：") + rest.toString()
-                  + QStringLiteral("元"));
+        Msg::info(QStringLiteral("实收金额小于应收金额,相差：") + PosYuanText(rest));
         return;
     }
     CardAmount = PayAmounts.card;
-    showResult(edtPaid->text(), lblChange->text());
+    showResult(m_due - rest, -rest);
 }
 
-void Tfrmposxssf::showResult(const QString &paid, const QString &change)
+void Tfrmposxssf::showResult(Currency paid, Currency change)
 {
-    resPaid->setText(paid);
-    resChange->setText(change);
+    resPaid->setText(PosAmountText(paid));
+    resChange->setText(PosAmountText(change));
     btnOK->setDefault(false);
     m_pages->setCurrentIndex(1);
     setFocus();

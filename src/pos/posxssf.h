@@ -37,7 +37,7 @@ private:
     void paidEdited();
     void partEdited(QLineEdit *box);
     Currency part(const QLineEdit *box) const;
-    void showResult(const QString &paid, const QString &change);
+    void showResult(Currency paid, Currency change);
 
     Currency m_due;
     QStackedWidget *m_pages = nullptr;

@@ -10,10 +10,12 @@
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/ProgramSettings.h"
+#include "apps/CreateFormNew.h"
 #include "apps/Template.h"
 #include "grid/GridInstall.h"
 #include "grid/calcfield.h"
 #include "grid/dbgrid.h"
+#include "grid/mutichoose.h"
 #include "grid/relation.h"
 #include "mainwin/MainInstall.h"
 #include "mainwin/main.h"
@@ -22,6 +24,7 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/OutlookBar.h"
 #include "shop/ShopWindows.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
@@ -30,7 +33,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -264,6 +269,7 @@ class TestPlatformRoad : public QObject
 private Q_SLOTS:
     void firstApplication();
     void definitionsOfAGridApplication();
+    void pickerOfADataForm();
     void tillStartsOnItsServer();
 };
 
@@ -421,6 +427,102 @@ void TestPlatformRoad::definitionsOfAGridApplication()
     });
     QVERIFY(road.pickSystemItem(QStringLiteral("模板定义(&M)...")));
     QVERIFY2(templates, qPrintable(road.script.failures().join(';')));
+}
+
+// A data form made over the customers, opened as a user opens it: its button in the navigator,
+// the grid window, its 窗体 on the tool bar. The "…" beside a field that takes several values offers
+// the field's list; the values ticked there are what the record keeps, and the status line
+// counts the records.
+void TestPlatformRoad::pickerOfADataForm()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QVERIFY(road.pickTable(QStringLiteral("khxx")));
+    road.closeWindows();
+    QVERIFY(road.showResourceTree());
+    QTreeWidget *resources = road.tree("TreeView1");
+    QVERIFY(road.treeMenu(resources->topLevelItem(0), QStringLiteral("新建应用"),
+                          QStringLiteral("新建窗体(&N)...")));
+    const QString form = TestDb::scalar(QStringLiteral("select AppTitle from usys_system "
+                                                       "where Flag='0' and FirstTable='khxx'"))
+                             .toString();
+    QVERIFY(!form.isEmpty());
+    // The customer's contact takes several of three values, as the dictionary editor marks it.
+    QVERIFY(TestDb::exec(QStringLiteral("insert into usys_dict (TableName, EField, isDefine, "
+                                        "Range, chooseWindow) values (?, 'lxr', '1', ?, 1)"),
+                         {form, QStringLiteral("老客户\r\n批发\r\n月结")}));
+    const int customers = TestDb::scalar(QStringLiteral("select count(*) from khxx")).toInt();
+    QVERIFY(customers > 0);
+
+    // 刷新 puts the form into the navigator; 文件 → 树型窗口 brings the navigator back.
+    QVERIFY(road.treeMenu(resources->topLevelItem(0), QString(), QStringLiteral("刷新")));
+    if (road.paneInFront() == resources)
+        QVERIFY(road.pickFileItem(QStringLiteral("树型窗口")));
+    auto *bar = road.main->findChild<OutlookBar *>();
+    QVERIFY(bar);
+    QCOMPARE(road.paneInFront(), static_cast<QWidget *>(bar));
+    OutlookButton *button = nullptr;
+    for (OutlookHeader *h : bar->headers()) {
+        for (OutlookButton *b : h->buttons()) {
+            if (b->caption() != form)
+                continue;
+            if (!h->isOpen())
+                QTest::mouseClick(h->title(), Qt::LeftButton);
+            button = b;
+        }
+    }
+    QVERIFY2(button, qPrintable(form));
+    QVERIFY(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(frmDBGrid);
+    QCOMPARE(frmDBGrid->moduleTitle(), form);
+    QWidget *grid = frmDBGrid->window();
+
+    QString recordNumber;
+    QStringList offered, checkedBefore;
+    QString picked;
+    road.script.on<TfrmMdiChildNew>("the record in the data form", [&](TfrmMdiChildNew *f) {
+        if (auto *number = f->findChild<QLabel *>(QStringLiteral("RecordNumber")))
+            recordNumber = number->text();
+        QToolButton *picker = nullptr;
+        for (auto *b : f->findChildren<QToolButton *>())
+            if (b->text() == u"…" && b->isVisible())
+                picker = b;
+        if (!picker) {
+            f->close();
+            return;
+        }
+        QTest::mouseClick(picker, Qt::LeftButton);
+        if (auto *edit = f->findChild<QLineEdit *>(picker->toolTip()))
+            picked = edit->text();
+        f->close();
+    });
+    road.script.on<TfrmMutiChoose>("tick two values", [&](TfrmMutiChoose *d) {
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("CheckListBox1"));
+        for (int i = 0; i < list->count(); ++i) {
+            offered << list->item(i)->text();
+            if (list->item(i)->checkState() == Qt::Checked)
+                checkedBefore << list->item(i)->text();
+            if (i != 1)
+                list->item(i)->setCheckState(Qt::Checked);
+        }
+        QTest::mouseClick(d->findChild<QWidget *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    });
+    road.env.msgs().expect(QStringLiteral("正在编辑当前的数据记录，要保存退出吗?"), Msg::Yes);
+    QVERIFY(clickButton(grid, QStringLiteral("窗体")));
+    QVERIFY2(road.script.finished(), qPrintable(road.script.failures().join(';')));
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(';')));
+    QCOMPARE(recordNumber, QStringLiteral("记录数:%1").arg(customers));
+    QCOMPARE(offered, (QStringList{"老客户", "批发", "月结"}));
+    QVERIFY(checkedBefore.isEmpty());
+    QCOMPARE(picked, QStringLiteral("老客户,月结"));
+    // Saved on leaving the form.
+    QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from khxx where lxr=?"),
+                            {QStringLiteral("老客户,月结")})
+                 .toInt(),
+             1);
+    QVERIFY2(road.env.msgs().pending().isEmpty(), qPrintable(road.env.msgs().pending().join(';')));
 }
 
 // A till whose last connection was the server's starts on the server; opening a library ends

@@ -140,6 +140,7 @@ private Q_SLOTS:
     void detailFilter();
     void extensions();
     void screenshot();
+    void reportTitlePanel();
 
 private:
     void makeShop();
@@ -796,6 +797,32 @@ void TestDbGrid::screenshot()
     QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_window.png"))));
     QCOMPARE(w->grid()->footerText(0, 0), QStringLiteral("合计"));
     QCOMPARE(w->grid()->column(0).title, QStringLiteral("编号"));
+}
+
+// The report title in the last panel of the status line reads whole at the program's default
+// window size, beside the seven panels of fixed width before it.
+void TestDbGrid::reportTitlePanel()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    login(0);
+    CurAppReportTitle = QStringLiteral("二〇二六年礼品销售统计表");
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    w->showNormal();
+    w->resize(1018, 780);   // the main window's own first size
+    QApplication::processEvents();
+    auto *title = w->findChild<QLabel *>(QStringLiteral("ReportTitlePanel"));
+    QVERIFY(title);
+    QCOMPARE(w->statusText(7), CurAppReportTitle);
+    QVERIFY(title->isVisible());
+    QVERIFY2(title->width() >= title->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(title->width()).arg(
+                 title->sizeHint().width())));
+    QVERIFY(title->geometry().right() <= w->statusBar()->contentsRect().right());
+    QCOMPARE(title->toolTip(), CurAppReportTitle);
+    // The panels before it keep their widths.
+    QCOMPARE(w->statusBar()->findChildren<QLabel *>().first()->width(), 300);
+    QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_report_title.png"))));
 }
 
 QTEST_MAIN(TestDbGrid)

@@ -370,7 +370,7 @@ void TestMembers::topUp()
     });
     w.btnjyClick();
     Modal::setSink(nullptr);
-    QCOMPARE(shown, (QStringList{"会员卡充值", "100", "王五", "admin", "100"}));
+    QCOMPARE(shown, (QStringList{"会员卡充值", "￥100.00", "王五", "admin", "100"}));
     QCOMPARE(TestDb::scalar("select je from hyxf").toDouble(), 100.0);
     QCOMPARE(TestDb::scalar("select yhje from hyxf").toDouble(), bonus);
     QCOMPARE(TestDb::scalar("select czy from hyxf").toString(), QStringLiteral("admin"));
@@ -440,7 +440,7 @@ void TestMembers::topUpSurvivesReopen()
 void TestMembers::deleteQuestions()
 {
     QCOMPARE(MemberDeleteQuestion(QStringLiteral("8001"), Currency(20), Currency(5)),
-             QStringLiteral("会员卡：8001 卡内金额:20元,确定要删除吗?"));
+             QStringLiteral("会员卡：8001 卡内金额:20.00元,确定要删除吗?"));
     QCOMPARE(MemberDeleteQuestion(QStringLiteral("8001"), Currency(0), Currency(5)),
              QStringLiteral("会员卡：8001 卡内积分:5分，确定要删除吗?"));
     QCOMPARE(MemberDeleteQuestion(QStringLiteral("8001"), Currency(0), Currency(0)),
@@ -457,10 +457,10 @@ void TestMembers::deleteMember()
                          " ('LS1', 1, 1, '2024-12-01', 'pos', ?)", {TestShop::MemberCard}));
     Tfrmhygl w;
     QVERIFY(w.locateMember(TestShop::MemberCard));
-    env.msgs().expect(QStringLiteral("会员卡：8000001 卡内金额:110元,确定要删除吗?"), Msg::No);
+    env.msgs().expect(QStringLiteral("会员卡：8000001 卡内金额:110.00元,确定要删除吗?"), Msg::No);
     trigger(w, "ToolButton5");
     QCOMPARE(TestDb::scalar("select count(*) from hygl").toInt(), 1);
-    env.msgs().expect(QStringLiteral("卡内金额:110元"), Msg::Yes);
+    env.msgs().expect(QStringLiteral("卡内金额:110.00元"), Msg::Yes);
     trigger(w, "ToolButton5");
     QCOMPARE(TestDb::scalar("select count(*) from hygl").toInt(), 0);
     QCOMPARE(TestDb::scalar("select count(*) from hyxf").toInt(), 0);

@@ -249,7 +249,7 @@ void TestPosConcurrency::oneCardAtTwoTills()
          QStringLiteral("select xsid, spid, sl from lsxssp order by id")});
     const PosSaleBooking second = BookPosSale(cardSale(other, yuan("70")), b);
     QVERIFY(!second.ok);
-    QCOMPARE(second.error, QStringLiteral("储值卡内余额不足（余额30元），本单未保存"));
+    QCOMPARE(second.error, QStringLiteral("储值卡内余额不足（余额30.00元），本单未保存"));
     QCOMPARE(TestDb::snapshot(
                  {QStringLiteral("select id, kh from lsxsd order by id"),
                   QStringLiteral("select hykh, knje, xfje, jf from hygl"),

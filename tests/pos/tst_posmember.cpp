@@ -189,14 +189,14 @@ void TestPosMember::memberRatesAndCancel()
     QCOMPARE(line(TestShop::MusicBox), (QList<double>{35, 0.9, 35, 31.5}));
     QCOMPARE(line(TestShop::TeddyBear), (QList<double>{58, 0.8, 58, 46.4}));
     QCOMPARE(line(TestShop::Necklace), (QList<double>{88, 1, 88, 88}));
-    QCOMPARE(child<QLabel>(t.w, "hjje")->text(), QStringLiteral("165.9"));
+    QCOMPARE(child<QLabel>(t.w, "hjje")->text(), QStringLiteral("￥165.90"));
     QVERIFY(t.panelShown());
     QStringList labels;
     for (int i = 1; i <= 6; ++i)
         labels << t.memberLabel(i);
-    QCOMPARE(labels, (QStringList{Card, "王五", QString::number(TestShop::GoldCardClass), "0",
-                                  "0.9", "100"}));
-    QCOMPARE(t.customer(), QStringLiteral("客户：王五  客户类别%1").arg(TestShop::GoldCardClass));
+    // The class by its name, as the shopkeeper named it, never its row number.
+    QCOMPARE(labels, (QStringList{Card, "王五", "金卡", "0", "0.9", "￥100.00"}));
+    QCOMPARE(t.customer(), QStringLiteral("客户：王五  客户类别金卡"));
     t.w.grab().save(screenshotPath("posxs_member.png"));
 
     // A line added now takes the member's rate.
@@ -322,6 +322,7 @@ void TestPosMember::memberOfDeletedClass()
     t.member({Card, QString()});
     QCOMPARE(CurMemberId, TestShop::Member);
     QCOMPARE(MemberDiscountRate, Currency(1));
+    // With its class gone the id is all there is to show.
     QCOMPARE(t.memberLabel(3), QString::number(TestShop::GoldCardClass));
     QCOMPARE(t.memberLabel(5), QStringLiteral("1"));
     QCOMPARE(line(TestShop::MusicBox)[1], 1.0);

@@ -243,7 +243,7 @@ void TestPosReturnWindow::quantitiesAndDeletion()
     t.load(Sale);
     // 2 × 10 and 1 × 10 of the music box, 2 × 8 of the bear.
     QCOMPARE(t.quantities(), (QList<int>{2, 1, 2}));
-    QCOMPARE(t.footer(), QStringLiteral("46"));
+    QCOMPARE(t.footer(), QStringLiteral("￥46.00"));
     QCOMPARE(t.w.lines().at(2).amount(), Currency(16));
 
     struct Case {
@@ -269,7 +269,7 @@ void TestPosReturnWindow::quantitiesAndDeletion()
     }
     t.quantity(2, QStringLiteral("1"));
     QCOMPARE(t.w.lines().at(2).amount(), Currency(8));
-    QCOMPARE(t.footer(), QStringLiteral("28"));
+    QCOMPARE(t.footer(), QStringLiteral("￥28.00"));
 
     // "删除" takes every line of the goods.
     t.w.setCurrentLine(1);
@@ -312,7 +312,7 @@ void TestPosReturnWindow::refundDialog()
     PayDueText = QStringLiteral("100");
     PayKind = 0;
     Tfrmposthje d;
-    QCOMPARE(child<QLineEdit>(d, "edtDue")->text(), QStringLiteral("100"));
+    QCOMPARE(child<QLineEdit>(d, "edtDue")->text(), QStringLiteral("￥100.00"));
     const QStringList offered = card.isEmpty() ? QStringList{"现金", "信用卡", "代金券"}
                                                : QStringList{"现金", "储值卡", "信用卡", "代金券"};
     QCOMPARE(kinds(d), offered);
@@ -431,7 +431,7 @@ void TestPosReturnWindow::twoWindows()
     }
     // The other window closed: these lines are still there, in the grid too.
     QCOMPARE(a->w.lines().size(), 3);
-    QCOMPARE(a->footer(), QStringLiteral("46"));
+    QCOMPARE(a->footer(), QStringLiteral("￥46.00"));
     QCOMPARE(child<DataGrid>(a->w, "DBGridEh1")->cellText(2, 0), TestShop::TeddyBear);
 }
 
@@ -443,7 +443,7 @@ void TestPosReturnWindow::screenshots()
     t.w.setCurrentLine(0);
     child<QPushButton>(t.w, "btnsl")->click();
     QVERIFY(t.panel()->isVisible());
-    QCOMPARE(t.footer(), QStringLiteral("17"));
+    QCOMPARE(t.footer(), QStringLiteral("￥17.00"));
     t.w.grab().save(screenshotPath("posth_loaded.png"));
     PayDueText = QStringLiteral("17");
     for (const char *card : {"", "8000001"}) {

@@ -127,6 +127,8 @@ private Q_SLOTS:
     void anyKeyOnTheChangePageBooks();
     void keypadCheckoutLeavesNoSlash();
     void lineCursorByKeys();
+    void moneyTextsOfASale_data();
+    void moneyTextsOfASale();
 };
 
 void TestPosWindow::opensFromTheDispatcherEntry()
@@ -172,7 +174,7 @@ void TestPosWindow::scanningAndDeleting()
     QCOMPARE(count("select sl from lsxssp where spid='6901234567892'"), 2);
     QCOMPARE(count("select sl from tempkc where spid='6901234567892'"), 2);
     QCOMPARE(t.quantity(), QStringLiteral("3"));
-    QCOMPARE(t.total(), QStringLiteral("151"));
+    QCOMPARE(t.total(), QStringLiteral("￥151.00"));
     QCOMPARE(child<QLabel>(t.w, "StatusPanel2")->text(), QStringLiteral(" 系统状态：销售"));
     QVERIFY(!t.warehouse()->isEnabled());
 
@@ -184,7 +186,7 @@ void TestPosWindow::scanningAndDeleting()
     t.key(Qt::Key_Delete);
     QCOMPARE(t.lines(), 1);
     QCOMPARE(count("select count(*) from lsxssp where spid=?", {TestShop::MusicBox}), 0);
-    QCOMPARE(t.total(), QStringLiteral("116"));
+    QCOMPARE(t.total(), QStringLiteral("￥116.00"));
     // End empties the bill and its held header without a question.
     QVERIFY(TestDb::exec("insert into lsxsd(id, kh, ck, zt) values (?, 0, 1, 'pos')", {CurBillNo}));
     t.key(Qt::Key_End);
@@ -192,7 +194,7 @@ void TestPosWindow::scanningAndDeleting()
     QCOMPARE(count("select count(*) from lsxssp"), 0);
     QCOMPARE(count("select count(*) from tempkc"), 0);
     QCOMPARE(count("select count(*) from lsxsd"), 0);
-    QCOMPARE(t.total(), QStringLiteral("0"));
+    QCOMPARE(t.total(), QStringLiteral("￥0.00"));
     QCOMPARE(t.quantity(), QStringLiteral("0"));
     QVERIFY(t.warehouse()->isEnabled());
     t.key(Qt::Key_F2);
@@ -285,14 +287,14 @@ void TestPosWindow::panelsByKeys()
     QTest::keyClicks(t.focus(), QStringLiteral("0.855"));
     QCOMPARE(t.panelBox("PanelDiscount")->text(), QStringLiteral("0.85"));
     t.key(Qt::Key_Return);
-    QCOMPARE(t.total(), QStringLiteral("89.4"));
+    QCOMPARE(t.total(), QStringLiteral("￥89.40"));
     // F5 shows the discounted price; a price sets the rate.
     t.key(Qt::Key_F5);
     QCOMPARE(t.panelBox("PanelPrice")->text(), QStringLiteral("29.8"));
     t.panelBox("PanelPrice")->setText(QStringLiteral("28"));
     t.key(Qt::Key_Return);
     QCOMPARE(TestDb::scalar("select dzl from lsxssp").toDouble(), 0.8);
-    QCOMPARE(t.total(), QStringLiteral("84"));
+    QCOMPARE(t.total(), QStringLiteral("￥84.00"));
     // F9 asks for the checkout; the F4 whose press went elsewhere opens nothing.
     t.key(Qt::Key_F9);
     QCOMPARE(t.w.checkoutRequests(), 1);
@@ -509,7 +511,7 @@ void TestPosWindow::checkout()
         return d.result();
     };
     t.key(Qt::Key_F9);
-    QCOMPARE(change, QStringLiteral("30"));
+    QCOMPARE(change, QStringLiteral("￥30.00"));
     QCOMPARE(count("select count(*) from lsxsd where id=?", {billNo}), 1);
     QCOMPARE(count("select sl from kc where ck=1 and spid=?", {TestShop::MusicBox}), 8);
     QCOMPARE(LastPosPayment->AmountPaid, Currency(100));
@@ -521,7 +523,7 @@ void TestPosWindow::checkout()
     // The next bill.
     QVERIFY(CurBillNo != billNo);
     QCOMPARE(child<QLineEdit>(t.w, "xsdh")->text(), CurBillNo);
-    QCOMPARE(t.total(), QStringLiteral("0"));
+    QCOMPARE(t.total(), QStringLiteral("￥0.00"));
     QVERIFY(t.warehouse()->isEnabled());
     QCOMPARE(t.focus(), t.code());
     t.scan(TestShop::MusicBox);
@@ -681,7 +683,7 @@ void TestPosWindow::anyKeyOnTheChangePageBooks()
     QCOMPARE(count("select count(*) from lsxsd where id=? and kh<>0", {billNo}), 1);
     QCOMPARE(count("select count(*) from xjyh where did=?", {billNo}), 1);
     QVERIFY(CurBillNo != billNo);
-    QCOMPARE(t.total(), QStringLiteral("0"));
+    QCOMPARE(t.total(), QStringLiteral("￥0.00"));
 }
 
 // The numeric pad's "/" checks out from the code box and leaves nothing there: the next scan
@@ -765,6 +767,92 @@ void TestPosWindow::lineCursorByKeys()
     t.key(Qt::Key_Delete);
     QCOMPARE(count("select count(*) from lsxssp where spid=?", {TestShop::MusicBox}), 0);
     QCOMPARE(t.lines(), 2);
+}
+
+void TestPosWindow::moneyTextsOfASale_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("due");        // the till's total, its footer, the due labels
+    QTest::addColumn<QString>("received");   // the result page
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("receipt");
+    QTest::newRow("12.5") << "12.5" << "20" << "￥12.50" << "￥20.00" << "￥7.50"
+                          << QStringList{"应付:12.50", "实收:20.00", "找零:7.50"};
+    QTest::newRow("nothing due") << "0" << "0" << "￥0.00" << "￥0.00" << "￥0.00"
+                                 << QStringList{"应付:0.00", "实收:0.00", "找零:0.00"};
+    QTest::newRow("large") << "1234567.5" << "1234600" << "￥1,234,567.50" << "￥1,234,600.00"
+                           << "￥32.50"
+                           << QStringList{"应付:1234567.50", "实收:1234600.00", "找零:32.50"};
+}
+
+// One sale, from the line to the receipt: every amount on screen reads "￥" with two decimals,
+// every amount in a sentence two decimals and "元", and the receipt prints two decimals.
+void TestPosWindow::moneyTextsOfASale()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, paid);
+    QFETCH(QString, due);
+    QFETCH(QString, received);
+    QFETCH(QString, change);
+    QFETCH(QStringList, receipt);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(Now);
+    CurUserName = QStringLiteral("admin");
+    QVERIFY(TestDb::exec("update spxx set sj=? where id=?",
+                         {price.toDouble(), TestShop::MusicBox}));
+    QDir().mkpath(env.path(QStringLiteral("report")));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                            + QStringLiteral("/resources/report/posxs.rmf"),
+                        env.path(QStringLiteral("report/posxs.rmf"))));
+    QString printed;
+    Report::setPreviewSink([&](const Report::PreparedReport &r) {
+        for (int p = 0; p < r.pageCount(); ++p)
+            printed += r.pageTexts(p).join(QLatin1Char(' '));
+    });
+    Till t;
+    t.scan(TestShop::MusicBox);
+    QCOMPARE(t.total(), due);
+    DataGrid *lines = child<DataGrid>(t.w, "DBGridEh1");
+    QCOMPARE(lines->footerText(lines->findColumn(QStringLiteral("zje")), 0), due);
+    QStringList dialog;
+    t.payment = [&](QDialog &d) {
+        dialog << d.findChild<QLabel *>("lblDue")->text() << d.findChild<QLabel *>("resDue")->text()
+               << d.findChild<QLabel *>("lblChange")->text();
+        auto *box = d.findChild<QLineEdit *>("edtPaid");
+        dialog << box->text();   // the box the cashier types over holds a plain number
+        // Short by a fen first: the change goes below zero, the word names the shortfall.
+        if (price != QLatin1String("0")) {
+            const QString shortBy = (Currency::fromString(price) - Currency::fromString("0.01"))
+                                        .format(QStringLiteral("0.00"));
+            box->setText(shortBy);
+            Q_EMIT box->textEdited(shortBy);
+            dialog << d.findChild<QLabel *>("lblChange")->text();
+            env.msgs().expect(QStringLiteral("实收金额小于应收金额,相差：0.01元"));
+            d.findChild<QPushButton *>("btnOK")->click();
+        }
+        box->setText(paid);
+        Q_EMIT box->textEdited(paid);
+        d.findChild<QPushButton *>("btnOK")->click();
+        dialog << d.findChild<QLabel *>("resPaid")->text()
+               << d.findChild<QLabel *>("resChange")->text();
+        d.findChild<QPushButton *>("btnDone")->click();
+        return d.result();
+    };
+    t.key(Qt::Key_F9);
+    QStringList expected{due, due, QStringLiteral("￥0.00"),
+                         Currency::fromString(price).format(QStringLiteral("0.00"))};
+    if (price != QLatin1String("0"))
+        expected << QStringLiteral("￥-0.01");
+    expected << received << change;
+    QCOMPARE(dialog, expected);
+    QCOMPARE(TestDb::scalar("select yfje from lsxsd where zt='pos'").toDouble(),
+             price.toDouble());
+    for (const QString &text : receipt)
+        QVERIFY2(printed.contains(text), qPrintable(text + QStringLiteral(" in ") + printed));
+    QCOMPARE(t.total(), QStringLiteral("￥0.00"));
+    Report::setPreviewSink(nullptr);
 }
 
 QTEST_MAIN(TestPosWindow)

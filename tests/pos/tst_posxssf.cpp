@@ -63,20 +63,21 @@ void TestPosPayment::cashWithChange()
     // A box holding no number shows no change and pays nothing.
     type(d, "edtPaid", QString());
     QCOMPARE(child<QLabel>(d, "lblChange")->text(), QString());
-    env.msgs().expect(QStringLiteral("实收金额小于应收金额,相差：元"));
+    env.msgs().expect(QStringLiteral("实收金额小于应收金额,相差：34.40元"));
     d.btnOKClick();
     QVERIFY(!d.onResultPage());
     type(d, "edtPaid", QStringLiteral("30"));
-    env.msgs().expect(QStringLiteral("实收金额小于应收金额,相差：-4.4元"));
+    QCOMPARE(child<QLabel>(d, "lblChange")->text(), QStringLiteral("￥-4.40"));
+    env.msgs().expect(QStringLiteral("实收金额小于应收金额,相差：4.40元"));
     d.btnOKClick();
     QVERIFY(!d.onResultPage());
 
     type(d, "edtPaid", QStringLiteral("5a0"));   // letters never get in
     QCOMPARE(child<QLineEdit>(d, "edtPaid")->text(), QStringLiteral("50"));
-    QCOMPARE(child<QLabel>(d, "lblChange")->text(), QStringLiteral("15.6"));
+    QCOMPARE(child<QLabel>(d, "lblChange")->text(), QStringLiteral("￥15.60"));
     d.btnOKClick();
     QVERIFY(d.onResultPage());
-    QCOMPARE(child<QLabel>(d, "resChange")->text(), QStringLiteral("15.6"));
+    QCOMPARE(child<QLabel>(d, "resChange")->text(), QStringLiteral("￥15.60"));
     QCOMPARE(PayKind, int(PayCash));
     QCOMPARE(PayAmounts.cash, yuan("34.4"));
     QCOMPARE(LastPosPayment->KindText, QStringLiteral("现金"));
@@ -103,10 +104,10 @@ void TestPosPayment::combined()
 
     // The parts never add up to more than the due.
     type(d, "edtCash", QStringLiteral("40"));
-    QCOMPARE(child<QLineEdit>(d, "edtCash")->text(), QStringLiteral("34.4"));
+    QCOMPARE(child<QLineEdit>(d, "edtCash")->text(), QStringLiteral("34.40"));
     type(d, "edtCash", QStringLiteral("4.4"));
     type(d, "edtCard", QStringLiteral("20"));
-    env.msgs().expect(QStringLiteral("实收金额小于应收金额,相差：10元"));
+    env.msgs().expect(QStringLiteral("实收金额小于应收金额,相差：10.00元"));
     d.btnOKClick();
     QVERIFY(!d.onResultPage());
     type(d, "edtCard", QStringLiteral("30"));
@@ -135,9 +136,10 @@ void TestPosPayment::cardChoices_data()
     QTest::addColumn<QString>("balance");
     QTest::addColumn<bool>("card");
     QTest::addColumn<bool>("cardPart");
-    QTest::newRow("balance the due") << "34.4" << true << true;
-    QTest::newRow("a fen short") << "34.39" << false << true;
-    QTest::newRow("empty card") << "0" << false << false;
+    QTest::addColumn<QString>("shown");   // the balance as the box and the message give it
+    QTest::newRow("balance the due") << "34.4" << true << true << "34.40";
+    QTest::newRow("a fen short") << "34.39" << false << true << "34.39";
+    QTest::newRow("empty card") << "0" << false << false << "0.00";
 }
 
 void TestPosPayment::cardChoices()
@@ -145,6 +147,7 @@ void TestPosPayment::cardChoices()
     QFETCH(QString, balance);
     QFETCH(bool, card);
     QFETCH(bool, cardPart);
+    QFETCH(QString, shown);
     TestEnv env;
     TIQ_OPEN_SHOP(env, "sqlite");
     QVERIFY(TestDb::exec("update hygl set knje=?", {balance.toDouble()}));
@@ -157,9 +160,9 @@ void TestPosPayment::cardChoices()
         return;
     // More than the card holds: the balance, with a word.
     child<QRadioButton>(d, "rbKind5")->click();
-    env.msgs().expect(QStringLiteral("储值卡内余额：") + balance);
+    env.msgs().expect(QStringLiteral("储值卡内余额：￥") + shown);
     type(d, "edtCard", QStringLiteral("35"));
-    QCOMPARE(child<QLineEdit>(d, "edtCard")->text(), balance);
+    QCOMPARE(child<QLineEdit>(d, "edtCard")->text(), shown);
 }
 
 void TestPosPayment::leaving()
