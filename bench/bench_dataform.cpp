@@ -3,7 +3,8 @@
 // the application's row ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
 // The table view and the ten detail tables are also set beside a bare Qt table view over one
 // screen of the same rows read by plain SQLite, shown and painted alike ("bare_ms",
-// "ratio_bare" = our time / bare time): the part of the time that is widget work either way.
+// "ratio_bare" = our time / bare time; "ours_ms" our CPU time): the part of the time that is
+// widget work either way.
 // Run from the build folder: bench/bench_dataform
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
@@ -271,6 +272,7 @@ void compareWithBare(benchmark::State &state, const std::function<std::unique_pt
         bareNs += benchCpuNs() - start;
     }
     const double oursMs = state.counters["ratio"] * state.counters["sqlite_ms"];
+    state.counters["ours_ms"] = oursMs;
     state.counters["bare_ms"] = double(bareNs) / double(n) / 1e6;
     state.counters["ratio_bare"] = oursMs / state.counters["bare_ms"];
 }
