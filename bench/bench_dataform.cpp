@@ -1,6 +1,10 @@
 // The data form over a generated 100-field application with a stored layout: opening the card
 // to its first record, and saving its layout, each beside plain SQLite reading (and writing)
 // the application's row ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
+// The table view and the ten detail tables are also set beside a bare Qt table view over one
+// screen of the same rows read by plain SQLite, shown and painted alike ("bare_ms",
+// "ratio_bare" = our time / bare time; "ours_ms" our CPU time): the part of the time that is
+// widget work either way.
 // Run from the build folder: bench/bench_dataform
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
@@ -14,8 +18,12 @@
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QHeaderView>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "BenchCompare.h"
@@ -188,26 +196,120 @@ std::unique_ptr<TfrmMdiChildNew> openApp(const QString &title, const QString &ta
     return form;
 }
 
+// Rows a screen holds in the benches' 1000 x 700 windows, with room to spare.
+constexpr int ScreenRows = 40;
+
+// The least a table view needs: a screen of rows read once by plain SQLite, as text.
+class ScreenModel : public QAbstractTableModel
+{
+public:
+    ScreenModel(sqlite3 *db, const char *sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        const int columns = sqlite3_column_count(st);
+        for (int c = 0; c < columns; ++c)
+            m_titles << QString::fromUtf8(sqlite3_column_name(st, c));
+        while (m_rows.size() < ScreenRows && sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < columns; ++c)
+                row << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+            m_rows << row;
+        }
+        sqlite3_finalize(st);
+    }
+    int rowCount(const QModelIndex & = {}) const override { return int(m_rows.size()); }
+    int columnCount(const QModelIndex & = {}) const override { return int(m_titles.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(m_rows.at(index.row()).at(index.column()))
+                                       : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return o == Qt::Horizontal ? QVariant(m_titles.at(section)) : QVariant(section + 1);
+    }
+
+private:
+    QStringList m_titles;
+    QList<QStringList> m_rows;
+};
+
+// A bare view over one screen of the statement's rows, with its model.
+QTableView *bareView(sqlite3 *db, const char *sql, QWidget *parent)
+{
+    auto *view = new QTableView(parent);
+    view->setModel(new ScreenModel(db, sql));
+    view->model()->setParent(view);
+    return view;
+}
+
+// Ours timed without closing its window; then the bare view as often, on the same clock.
+void compareWithBare(benchmark::State &state, const std::function<std::unique_ptr<QWidget>()> &ours,
+                     const std::function<void()> &plain,
+                     const std::function<std::unique_ptr<QWidget>()> &bare)
+{
+    compareStep(
+        state,
+        [&] {
+            const qint64 start = benchCpuNs();
+            std::unique_ptr<QWidget> window = ours();
+            const qint64 spent = benchCpuNs() - start;
+            state.PauseTiming();
+            window.reset();
+            state.ResumeTiming();
+            return spent;
+        },
+        plain);
+    const int64_t n = qMax<int64_t>(1, state.iterations());
+    qint64 bareNs = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const qint64 start = benchCpuNs();
+        std::unique_ptr<QWidget> window = bare();
+        bareNs += benchCpuNs() - start;
+    }
+    const double oursMs = state.counters["ratio"] * state.counters["sqlite_ms"];
+    state.counters["ours_ms"] = oursMs;
+    state.counters["bare_ms"] = double(bareNs) / double(n) / 1e6;
+    state.counters["ratio_bare"] = oursMs / state.counters["bare_ms"];
+}
+
+// Shows the window and paints the view's visible part, as the first page reaches the screen.
+void paintFirstPage(QWidget &window, QAbstractItemView *view)
+{
+    window.show();
+    const QImage page = view->viewport()->grab().toImage();
+    benchmark::DoNotOptimize(page.width());
+}
+
 // The table view over a million sale lines, to its first painted page.
 void BM_TableViewSaleLines(benchmark::State &state)
 {
     LineShop &s = lineShop();
     InstallFormDetails();
-    compare(
+    compareWithBare(
         state,
         [&] {
             auto form = openApp(QStringLiteral("销售明细"), QStringLiteral("lsxssp"));
             FormDetails *d = FormDetails::of(*form);
             d->btnCardClick();
             d->SetupDetailGrids(QStringLiteral("销售明细"), d->gridView());
-            form->show();
-            const QImage page = d->gridView()->view()->viewport()->grab().toImage();
-            benchmark::DoNotOptimize(page.width());
-            state.PauseTiming();
-            form.reset();
-            state.ResumeTiming();
+            paintFirstPage(*form, d->gridView()->view());
+            return std::unique_ptr<QWidget>(std::move(form));
         },
-        [&] { plainSqliteRows(s.plain, "select * from lsxssp", 40); });
+        [&] { plainSqliteRows(s.plain, "select * from lsxssp", ScreenRows); },
+        [&] {
+            auto window = std::make_unique<QWidget>();
+            window->resize(1000, 700);
+            auto *box = new QVBoxLayout(window.get());
+            QTableView *view = bareView(s.plain, "select * from lsxssp", window.get());
+            box->addWidget(view);
+            paintFirstPage(*window, view);
+            return window;
+        });
     DataFormHooks::reset();
 }
 BENCHMARK(BM_TableViewSaleLines)->Unit(benchmark::kMillisecond);
@@ -217,22 +319,38 @@ void BM_TenDetailTables(benchmark::State &state)
 {
     LineShop &s = lineShop();
     InstallFormDetails();
-    compare(
+    compareWithBare(
         state,
         [&] {
             auto form = openApp(QStringLiteral("十表"), QStringLiteral("masters"));
             benchmark::DoNotOptimize(FormDetails::of(*form)->MasterDetailCount());
-            state.PauseTiming();
-            form.reset();
-            state.ResumeTiming();
+            form->show();
+            return std::unique_ptr<QWidget>(std::move(form));
         },
         [&] {
             plainSqliteRows(s.plain, "select * from usys_mastdetail order by DetailId");
             for (int t = 1; t <= 10; ++t) {
                 const QByteArray sql =
                     QStringLiteral("select * from detail%1 where bh='M1'").arg(t).toUtf8();
-                plainSqliteRows(s.plain, sql.constData(), 40);
+                plainSqliteRows(s.plain, sql.constData(), ScreenRows);
             }
+        },
+        [&] {
+            // Ten pages, each a bare view over a screen of its table's rows.
+            auto window = std::make_unique<QWidget>();
+            window->resize(1000, 700);
+            auto *box = new QVBoxLayout(window.get());
+            auto *pages = new QTabWidget(window.get());
+            box->addWidget(pages);
+            plainSqliteRows(s.plain, "select * from usys_mastdetail order by DetailId");
+            for (int t = 1; t <= 10; ++t) {
+                const QByteArray sql =
+                    QStringLiteral("select * from detail%1 where bh='M1'").arg(t).toUtf8();
+                pages->addTab(bareView(s.plain, sql.constData(), nullptr),
+                              QStringLiteral("表%1").arg(t));
+            }
+            window->show();
+            return window;
         });
     DataFormHooks::reset();
 }

@@ -112,6 +112,27 @@ QString calcTitle(const QString &stored, int number, int *width)
     return stored.left(colon);
 }
 
+// Holds a grid's column and row-set changes until the scope ends, then makes them as one.
+class ColumnBatch
+{
+public:
+    explicit ColumnBatch(DataGrid *grid) : m_grid(grid)
+    {
+        if (m_grid)
+            m_grid->beginColumnChanges();
+    }
+    ~ColumnBatch()
+    {
+        if (m_grid)
+            m_grid->endColumnChanges();
+    }
+    ColumnBatch(const ColumnBatch &) = delete;
+    ColumnBatch &operator=(const ColumnBatch &) = delete;
+
+private:
+    DataGrid *m_grid;
+};
+
 } // namespace
 
 FormDetails::FormDetails(TfrmMdiChildNew &form) : QObject(&form), m_form(form)
@@ -163,9 +184,9 @@ void FormDetails::buildViews()
     gridBox->setContentsMargins(0, 0, 0, 0);
     DBGridEh1 = m_form.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     if (!DBGridEh1) {
+        // Bound by bindGridView() once its fonts and columns are known.
         DBGridEh1 = new DataGrid(GridPanel);
         DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-        DBGridEh1->setDataSource(m_form.dataSource());
     }
     DBGridEh1->setParent(GridPanel);
     DBGridEh1->setReadOnly(false);
@@ -481,14 +502,13 @@ void FormDetails::LoadMasterDetail()
         e.grid->setContentFont(font);
         e.grid->setTitleFont(font);
         e.grid->setToolTip(r.filter);
-        e.grid->setDataSource(e.source);
         e.grid->setProperty("Tag", n);
         box->addWidget(e.grid);
         // With the on-form grids the second detail is shown on the card only.
         if (onForm && n == 2)
             e.grid->hide();
-        if (onForm && n <= 2)
-            (n == 1 ? DBGridEhDetail1 : DBGridEhDetail2)->setDataSource(e.source);
+        DataGrid *onFormGridOfEntry =
+            onForm && n <= 2 ? (n == 1 ? DBGridEhDetail1 : DBGridEhDetail2) : nullptr;
         connect(e.source, &DataSource::dataSetChanged, this, [this] { ChildTableDataChange(); });
         connect(e.source, &DataSource::scrolled, this, [this] { ChildTableDataChange(); });
         DataSet *data = e.data;
@@ -544,6 +564,12 @@ void FormDetails::LoadMasterDetail()
         } catch (const DbError &) {
             Msg::warning(QStringLiteral("打开数据表") + r.table + QStringLiteral("错误!"));
         }
+        // Bound to the opened rows with their columns in one change: each change of a bound
+        // grid walks every row of the set in its row header.
+        const ColumnBatch batch(e.grid), onFormBatch(onFormGridOfEntry);
+        e.grid->setDataSource(e.source);
+        if (onFormGridOfEntry)
+            onFormGridOfEntry->setDataSource(e.source);
         if (search) {
             FormSearch::DetailEntry handed;
             handed.table = data;
@@ -566,8 +592,8 @@ void FormDetails::LoadMasterDetail()
             if (from && to)
                 to->setAsString(from->asString());
         };
-        if (onForm && n <= 2)
-            SetupGridColumns(r.table, n == 1 ? DBGridEhDetail1 : DBGridEhDetail2);
+        if (onFormGridOfEntry)
+            SetupGridColumns(r.table, onFormGridOfEntry);
         SetupGridColumns(r.table, e.grid);
     }
     m_form.setDetailEntries(displayed);
@@ -607,6 +633,17 @@ QStringList FormDetails::linkFieldsOf(DataGrid *grid) const
     QStringList out{e.DField1, e.DField2};
     out.removeAll(QString());
     return out;
+}
+
+void FormDetails::bindGridView()
+{
+    // Each change of a bound grid's row height or columns walks every row of the set in the
+    // row header (a million for the sale lines): the fonts came first, binding and columns
+    // make one change.
+    const ColumnBatch batch(DBGridEh1);
+    if (!DBGridEh1->dataSource())
+        DBGridEh1->setDataSource(m_form.dataSource());
+    SetupGridColumns(CurAppTitle, DBGridEh1);
 }
 
 void FormDetails::addCalcColumns(DataGrid *grid)
@@ -1441,7 +1478,7 @@ void InstallFormDetails()
     DataFormHooks::detailPages() = [](TfrmMdiChildNew &form) {
         auto *details = new FormDetails(form);
         details->LoadMasterDetail();
-        details->SetupGridColumns(CurAppTitle, details->gridView());
+        details->bindGridView();
     };
     DataFormHooks::exportData() = [](TfrmMdiChildNew &form) {
         if (FormDetails *d = FormDetails::of(form))

@@ -47,6 +47,9 @@ public:
     // ---- detail tables and columns ----
     void LoadMasterDetail();
     void SetupGridColumns(const QString &title, DataGrid *grid);
+    // The grid view bound to the form's records with its columns (after LoadMasterDetail: its
+    // columns hide detail 1's link fields).
+    void bindGridView();
     void SetupDetailGrids(const QString &title, DataGrid *grid);
     void PageControl2Change(int index);
     void SetGridClick();

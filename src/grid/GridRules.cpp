@@ -11,6 +11,7 @@
 #include "platform/ui/VclColor.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -535,15 +536,24 @@ namespace {
 
 QString availableFamily(const QString &family)
 {
+    // Asking the font database about a family it lacks costs a fallback search each time, and
+    // every grid opened asks again for the same stored names: the answer is kept per name.
+    static QHash<QString, QString> answers;
+    if (const auto known = answers.constFind(family); known != answers.constEnd())
+        return *known;
+    QString found;
     if (QFontDatabase::hasFamily(family))
-        return family;
+        found = family;
     for (const QString &cjk : {QStringLiteral("WenQuanYi Micro Hei"),
                                QStringLiteral("Noto Sans CJK SC"),
                                QStringLiteral("Noto Sans SC")}) {
-        if (QFontDatabase::hasFamily(cjk))
-            return cjk;
+        if (found.isEmpty() && QFontDatabase::hasFamily(cjk))
+            found = cjk;
     }
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (found.isEmpty())
+        found = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    answers.insert(family, found);
+    return found;
 }
 
 void readFont(const ProfileFile &ini, const QString &section, const QString &prefix,

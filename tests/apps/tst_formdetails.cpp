@@ -41,6 +41,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -263,6 +265,36 @@ private Q_SLOTS:
         QVERIFY(!columnFields(d->onFormGrid(2)).contains(QStringLiteral("khbh")));
         QVERIFY(!columnFields(d->gridView()).contains(QStringLiteral("khbh")));
         QVERIFY(columnFields(d->gridView()).contains(QStringLiteral("khmc")));
+    }
+
+    // The grids are bound after their fonts are set: each still shows its rows, at the height
+    // its font asks for.
+    void gridsShowTheirRowsAtTheirFontsHeight()
+    {
+        QVERIFY(addDefinition(m_app, 1, QStringLiteral("contacts"), QStringLiteral("联系人"),
+                              QStringLiteral("khbh"), QStringLiteral("khbh")));
+        QVERIFY(addDefinition(m_app, 2, QStringLiteral("payments"), QStringLiteral("付款"),
+                              QStringLiteral("khbh"), QStringLiteral("kh")));
+        ShopIni().writeInteger(Title + QStringLiteral("Grid"), QStringLiteral("FontSize"), 20);
+        auto form = openForm("customers");
+        FormDetails *d = details(*form);
+        DataGrid *view = d->gridView();
+        QCOMPARE(view->dataSet(), form->dataSource()->dataSet());
+        QCOMPARE(view->contentFont().pointSize(), 20);
+        QCOMPARE(view->view()->model()->rowCount(), 2);
+        QCOMPARE(view->view()->verticalHeader()->sectionSize(1),
+                 QFontMetrics(view->contentFont()).height() + 6);
+        QVERIFY(view->columnCount() > 0);
+        // Each page's grid on its own entry's rows: the first customer's two contacts, one
+        // payment.
+        const QList<int> rows{2, 1};
+        for (int i = 0; i < 2; ++i) {
+            const FormDetails::Entry &e = d->entries().at(i);
+            QCOMPARE(e.grid->dataSet(), e.data);
+            QCOMPARE(e.grid->view()->model()->rowCount(), rows.at(i));
+            QCOMPARE(e.grid->contentFont().pointSize(), 11);
+            QVERIFY(e.grid->columnCount() > 0);
+        }
     }
 
     void missingTableKeepsItsPage()
