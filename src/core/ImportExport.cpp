@@ -19,6 +19,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -283,8 +284,14 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields, const QString &
     if (ds && ds->active()) {
         DataSource source(ds);
         ImportExportWalk walk(*ds);
+        // The document is written only after the last row: stopping leaves no file behind.
+        WorkProgress progress(QStringLiteral("正在导出数据"), ds->recordCount(),
+                              WorkProgress::Cancel::Yes);
+        int done = 0;
         ds->first();
         while (!ds->eof()) {
+            if (!progress.step(done++))
+                return false;
             QStringList line;
             for (int c : columns) {
                 const Field *f = grid.columnField(c);

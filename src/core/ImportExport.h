@@ -99,7 +99,8 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
 // (with no name, in the "temp" folder) and opens it: titles, then one row per record; columns
 // whose field is in skipFields stay empty, blob, graphic and typed-binary fields show "图象".
 // When the document cannot be written or nothing opens it: "不能启动Microsoft Word,程序将退出!"
-// and false.
+// and false. The rows are read under a progress window with 取消; stopped, nothing is written
+// and the answer is false without a message.
 bool ExportToWord(DataGrid &grid, const QStringList &skipFields,
                   const QString &fileName = QString());
 
