@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class DataGrid;
@@ -61,9 +62,11 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet);
 // a quoted value may hold separators, doubled quotes and line breaks, and blanks are part of
 // the value. Records map to fields and are saved as ImportTextFile does; a TextImportError
 // names the line the failing record begins on. With a gate, records of another department are
-// left out and counted there.
-int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate = nullptr);
-int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate = nullptr);
+// left out and counted there. `progress` hears (records done, all records) before each record.
+int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate = nullptr,
+                  const std::function<void(int record, int records)> &progress = {});
+int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate = nullptr,
+                  const std::function<void(int record, int records)> &progress = {});
 // The records of CSV text; startLines, when given, receives the line each record begins on.
 // A line break after the last record is optional.
 QList<QStringList> ParseCsv(const QString &text, QList<int> *startLines = nullptr);

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void brokenFiles_data();
     void brokenFiles();
     void commaSeparatedText();
+    void commaSeparatedTextUnderTheBar();
     void csvRoundTrip();
     void exportSelectedRows_data();
     void exportSelectedRows();
@@ -405,6 +406,32 @@ void TestGridImportExport::commaSeparatedText()
     click(w, "mnudata");
     QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
     QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,C1,C2"));
+}
+
+// A long comma-separated file moves the window's own bar over its records, as the other
+// imports do; the bar is gone when the import ends.
+void TestGridImportExport::commaSeparatedTextUnderTheBar()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    w->resize(900, 500);
+    const QString file = m_env->path(QStringLiteral("many.csv"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("code,name\r\n");
+    for (int i = 0; i < 300; ++i)
+        f.write(QStringLiteral("M%1,礼%1\r\n").arg(i).toUtf8());
+    f.close();
+    auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    QVERIFY(bar);
+    bar->setRange(0, 1);
+    answerOpen(file);
+    click(w, "mnudata");
+    QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(bar->maximum(), 300);
+    QCOMPARE(bar->value(), 299);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 304);
 }
 
 // What the grid writes as CSV reads back as the same records: separators, quotes and line
