@@ -235,8 +235,14 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
         ++row;
         // With a skip list every value is text, as the callers that pass one want it.
         const bool allText = skipFields.has_value();
+        // The workbook appears only at its commit: stopping leaves no file behind.
+        WorkProgress progress(QStringLiteral("正在导出数据"), ds->recordCount(),
+                              WorkProgress::Cancel::Yes);
+        int done = 0;
         ds->first();
         while (!ds->eof()) {
+            if (!progress.step(done++))
+                return QString();
             for (int c = 0; c < fields.size(); ++c) {
                 const Field *f = fields.at(c);
                 if (isPictureKind(f->kind()))
@@ -259,6 +265,7 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
             if (!ds->next())
                 break;
         }
+        progress.finish();
         book.commit();
     }
     if (!OfficeFiles::openDocument(path))

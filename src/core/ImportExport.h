@@ -88,6 +88,8 @@ void CutAtChar(QString &line, QChar c, QString &text);
 // give number cells; with one (even empty) every value is a text cell. Saved under fileName
 // (".xlsx" added when missing) or, with no name, in the "temp" folder beside the program.
 // Answers the file written; failures (writing, or no program to open it) throw DataSetError.
+// The rows go out under a progress window with 取消: stopped, no file is written (an older one
+// of the name stays as it was), nothing opens and the answer is empty.
 QString ExportToExcel(DataSource &source, const QString &fileName,
                       const std::optional<QStringList> &skipFields = std::nullopt);
 // Where a file made for the user to keep goes (a filled template, the statistics' workbook):

@@ -1157,6 +1157,8 @@ void TfrmTJWizard::ExportExcel()
             KeptFileName(QStringLiteral("统计数据")
                              + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss")),
                          QStringLiteral(".xlsx")));
+        if (file.isEmpty())
+            return;   // stopped through the progress window: nothing written
         MainStatus::show(QStringLiteral("统计数据已保存在：") + QDir::toNativeSeparators(file));
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));

@@ -668,6 +668,18 @@ void TestTJWizard::progress()
     click(w, QStringLiteral("生日"));
     QVERIFY2(rows(w.result()).contains(QStringLiteral("18-35岁|303")),
              qPrintable(rows(w.result()).join('\n')));
+
+    // The workbook of the result: stopped, nothing is written or opened; left alone, it is.
+    for (const bool cancel : {true, false}) {
+        ProgressWatch watch(cancel);
+        m_env->msgs().expect(QStringLiteral("是否确定要保存统计数据到Excel表格中?"), Msg::Yes);
+        clickButton(w, QStringLiteral("btnExcel"));
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.label(), QStringLiteral("正在导出数据"));
+        QCOMPARE(m_env->openedDocuments().size(), cancel ? 0 : 1);
+    }
+    QVERIFY(!ProgressWatch::anyLeft());
+    QVERIFY(m_env->msgs().pending().isEmpty());
 }
 
 void TestTJWizard::outputs()
