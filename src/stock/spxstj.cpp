@@ -101,10 +101,11 @@ void GoodsSalesWindow::setMoneyColumns(std::initializer_list<const char *> field
 void GoodsSalesWindow::btnQueryClick()
 {
     QVariantMap params;
-    // Both statistics read the sales lines of every bill; the window follows the rows once
-    // the statement is done.
+    // Both statistics read the period's sales lines in one statement; the window follows the
+    // rows once it is done.
     WorkProgress progress(StatsProgressLabel(), 0);
-    progress.expectRows(StatsTableRows({"tempxsph"}));
+    progress.expectRows(
+        StatsPeriodRows({{"tempxsph", "kdrq"}}, DateTimePicker1->date(), DateTimePicker2->date()));
     OpenStatsQuery(ADOQuery1, statement(&params), params);
     FillFootersFromRows(*DBGridEh1, *ADOQuery1, m_sums, m_averages, &progress);
     progress.finish();

@@ -14,6 +14,7 @@
 #include "shop/BillWidgets.h"
 #include "shop/ShopGrid.h"
 
+#include <QDate>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,13 +157,18 @@ void FillFootersFromRows(DataGrid &grid, DataSet &set, const QStringList &sums,
     }
 }
 
-qint64 StatsTableRows(std::initializer_list<const char *> tables)
+qint64 StatsPeriodRows(std::initializer_list<DatedTable> tables, const QDate &from,
+                       const QDate &to)
 {
     qint64 rows = 0;
-    for (const char *t : tables) {
+    const Db::Binds period{{QStringLiteral(":f"), Db::day(from)},
+                           {QStringLiteral(":t"), QString(Db::day(to) + QStringLiteral(" 23:59:59"))}};
+    for (const DatedTable &t : tables) {
         try {
-            rows += Db::scalar(Db::shared(), QStringLiteral("select count(*) from ")
-                                                 + QLatin1String(t))
+            rows += Db::scalar(Db::shared(),
+                               QStringLiteral("select count(*) from %1 where %2>=:f and %2<=:t")
+                                   .arg(QLatin1String(t.table), QLatin1String(t.dateColumn)),
+                               period)
                         .toLongLong();
         } catch (const std::exception &) {
             // Not counted: the statement itself reports what is wrong.

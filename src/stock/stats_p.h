@@ -8,6 +8,7 @@
 
 class DataGrid;
 class DataSet;
+class QDate;
 class QDateEdit;
 class QHBoxLayout;
 class QLineEdit;
@@ -49,8 +50,14 @@ BillListRows MakeBillListRows(const QString &textLabel);
 void FillFootersFromRows(DataGrid &grid, DataSet &set, const QStringList &sums,
                          const QStringList &averages, WorkProgress *progress = nullptr);
 
-// The rows of the tables together (0 where one cannot be counted): what a statistics statement
-// over them will read, for its progress window.
-qint64 StatsTableRows(std::initializer_list<const char *> tables);
+// The rows of the tables dated in the period (table and its date column; 0 where one cannot
+// be counted): what a statistics statement over the period reads, for its progress window.
+// Counted on the date columns' indexes, at a small part of the statement's own cost.
+struct DatedTable {
+    const char *table;
+    const char *dateColumn;
+};
+qint64 StatsPeriodRows(std::initializer_list<DatedTable> tables, const QDate &from,
+                       const QDate &to);
 // The statistics windows' progress label.
 QString StatsProgressLabel();

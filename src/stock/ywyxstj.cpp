@@ -152,7 +152,8 @@ void Tfrmywyxstj::btnQueryClick()
                                             CurHandlerId, &params);
     {
         WorkProgress progress(StatsProgressLabel(), 0);
-        progress.expectRows(StatsTableRows({"lsxsd", "xsthd", "khfk"}));
+        progress.expectRows(StatsPeriodRows({{"lsxsd", "xsrq"}, {"xsthd", "xsrq"}, {"khfk", "fkrq"}},
+                                            DateTimePicker1->date(), DateTimePicker2->date()));
         OpenStatsQuery(ADOQuery1, sql, params);
     }
     loadLines();

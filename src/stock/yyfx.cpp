@@ -238,7 +238,9 @@ void Tfrmyyfx::btnQuery1Click()
     // Thirteen statements over the period's bills: the window follows them, and shows busy
     // from the start when the bills are many.
     WorkProgress progress(StatsProgressLabel(), 0);
-    progress.expectRows(StatsTableRows({"jhsp", "thsp", "lsxssp", "xsthsp", "bssp", "bysp"}));
+    progress.expectRows(StatsPeriodRows({{"jhd", "jhrq"}, {"thd", "thrq"}, {"lsxsd", "xsrq"},
+                                         {"xsthd", "xsrq"}, {"bsd", "bsrq"}, {"byd", "byrq"}},
+                                        from, to));
     try {
         RunBusinessAnalysis(from, to, m_warehouseId, &m_figures, Db::shared(),
                             [&progress](int done, int total) {
