@@ -23,6 +23,7 @@
 #include "platform/ui/Msg.h"
 #include "platform/ui/TiqApplication.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -325,7 +326,7 @@ bool UpdateFieldType(const QVariant &id, const QString &typeName, int size)
     return tx.commit();
 }
 
-void RefreshDictionary(const QString &title)
+bool RefreshDictionary(const QString &title)
 {
     const DictApp app = readDictApp(title);
     const QList<TableColumn> columns = columnsOfTable(app.table);
@@ -345,9 +346,15 @@ void RefreshDictionary(const QString &title)
         while (q.next())
             rows.append({q.value(0), q.value(1).toString()});
     }
+    // Everything is in the one transaction: 取消 rolls it back and the rows stay as they were.
+    WorkProgress progress(QStringLiteral("正在刷新数据字典"), int(rows.size() + columns.size()),
+                          WorkProgress::Cancel::Yes);
+    int done = 0;
     // Rows by their lower-cased field name; the rows are written by id.
     QMultiHash<QString, QVariant> kept;
     for (const DictRow &r : rows) {
+        if (!progress.step(done++))
+            return false;
         const QString name = r.field.trimmed().toLower();
         if (columnNames.contains(name)) {
             kept.insert(name, r.id);
@@ -358,6 +365,8 @@ void RefreshDictionary(const QString &title)
     }
     QList<TableColumn> added;
     for (const TableColumn &c : columns) {
+        if (!progress.step(done++))
+            return false;
         if (!columnWanted(c.name, app.fieldList))
             continue;
         const QList<QVariant> ids = kept.values(c.name.toLower());
@@ -366,8 +375,12 @@ void RefreshDictionary(const QString &title)
         for (const QVariant &id : ids)
             UpdateFieldType(id, FieldTypeName(c.kind), c.size);
     }
+    if (!progress.step(done))
+        return false;
     appendRows(title, added, true);
+    progress.finish();
     commit(tx);
+    return true;
 }
 
 void DeleteDictionarySet(const QString &setTitle)

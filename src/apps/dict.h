@@ -49,8 +49,9 @@ int ImportTableFields(const QString &title);
 // Brings the application's rows up to date with its table: rows of columns that are gone are
 // deleted, rows of new columns appended (size 4 for a column without one), the others get the
 // column's type and size and keep everything else. One transaction; a row whose type update
-// fails is passed over. Raises DbError.
-void RefreshDictionary(const QString &title);
+// fails is passed over. Raises DbError. It runs under a progress window with 取消: stopped,
+// the transaction is rolled back, the rows stay as they were and the answer is false.
+bool RefreshDictionary(const QString &title);
 
 // Writes the type name and (when not 0) the size into the dictionary row of the id. False,
 // with nothing changed, when the update fails.

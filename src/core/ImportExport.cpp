@@ -19,6 +19,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -234,8 +235,14 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
         ++row;
         // With a skip list every value is text, as the callers that pass one want it.
         const bool allText = skipFields.has_value();
+        // The workbook appears only at its commit: stopping leaves no file behind.
+        WorkProgress progress(QStringLiteral("正在导出数据"), ds->recordCount(),
+                              WorkProgress::Cancel::Yes);
+        int done = 0;
         ds->first();
         while (!ds->eof()) {
+            if (!progress.step(done++))
+                return QString();
             for (int c = 0; c < fields.size(); ++c) {
                 const Field *f = fields.at(c);
                 if (isPictureKind(f->kind()))
@@ -258,6 +265,7 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
             if (!ds->next())
                 break;
         }
+        progress.finish();
         book.commit();
     }
     if (!OfficeFiles::openDocument(path))
@@ -283,8 +291,14 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields, const QString &
     if (ds && ds->active()) {
         DataSource source(ds);
         ImportExportWalk walk(*ds);
+        // The document is written only after the last row: stopping leaves no file behind.
+        WorkProgress progress(QStringLiteral("正在导出数据"), ds->recordCount(),
+                              WorkProgress::Cancel::Yes);
+        int done = 0;
         ds->first();
         while (!ds->eof()) {
+            if (!progress.step(done++))
+                return false;
             QStringList line;
             for (int c : columns) {
                 const Field *f = grid.columnField(c);

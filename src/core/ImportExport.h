@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class DataGrid;
@@ -61,9 +62,11 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet);
 // a quoted value may hold separators, doubled quotes and line breaks, and blanks are part of
 // the value. Records map to fields and are saved as ImportTextFile does; a TextImportError
 // names the line the failing record begins on. With a gate, records of another department are
-// left out and counted there.
-int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate = nullptr);
-int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate = nullptr);
+// left out and counted there. `progress` hears (records done, all records) before each record.
+int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate = nullptr,
+                  const std::function<void(int record, int records)> &progress = {});
+int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate = nullptr,
+                  const std::function<void(int record, int records)> &progress = {});
 // The records of CSV text; startLines, when given, receives the line each record begins on.
 // A line break after the last record is optional.
 QList<QStringList> ParseCsv(const QString &text, QList<int> *startLines = nullptr);
@@ -85,6 +88,8 @@ void CutAtChar(QString &line, QChar c, QString &text);
 // give number cells; with one (even empty) every value is a text cell. Saved under fileName
 // (".xlsx" added when missing) or, with no name, in the "temp" folder beside the program.
 // Answers the file written; failures (writing, or no program to open it) throw DataSetError.
+// The rows go out under a progress window with 取消: stopped, no file is written (an older one
+// of the name stays as it was), nothing opens and the answer is empty.
 QString ExportToExcel(DataSource &source, const QString &fileName,
                       const std::optional<QStringList> &skipFields = std::nullopt);
 // Where a file made for the user to keep goes (a filled template, the statistics' workbook):
@@ -99,7 +104,8 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
 // (with no name, in the "temp" folder) and opens it: titles, then one row per record; columns
 // whose field is in skipFields stay empty, blob, graphic and typed-binary fields show "图象".
 // When the document cannot be written or nothing opens it: "不能启动Microsoft Word,程序将退出!"
-// and false.
+// and false. The rows are read under a progress window with 取消; stopped, nothing is written
+// and the answer is false without a message.
 bool ExportToWord(DataGrid &grid, const QStringList &skipFields,
                   const QString &fileName = QString());
 

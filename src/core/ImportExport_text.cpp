@@ -22,6 +22,8 @@
 
 namespace {
 
+using ImportProgress = std::function<void(int record, int records)>;
+
 // What the reader drops around a value (Delphi's Trim: every character up to the blank).
 bool isTrimmed(QChar c)
 {
@@ -212,11 +214,13 @@ QString postFailure(int line, int imported, const QString &why)
 
 // Each record through the set, as a typed one: the set's events and bound controls take part.
 int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &map,
-                         DepartmentGate *gate)
+                         DepartmentGate *gate, const ImportProgress &progress)
 {
     ImportFrame::ImportTransaction tx(ds);
     int imported = 0;
     for (int i = 1; i < file.records.size(); ++i) {
+        if (progress)
+            progress(i - 1, int(file.records.size()) - 1);
         tx.beginRecord();
         QString why;
         bool saved = false;
@@ -370,7 +374,7 @@ private:
 // The records written with prepared inserts, the set read again afterwards. The outcome is the
 // set's own: the same values, refusals and messages.
 int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map,
-                   DepartmentGate *gate)
+                   DepartmentGate *gate, const ImportProgress &progress)
 {
     // A post reads an open cursor to its end before writing: SQLite leaves it undefined
     // whether a running statement sees rows written meanwhile.
@@ -391,6 +395,8 @@ int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map,
     {
         RecordWriter writer(ds);
         for (int i = 1; i < file.records.size(); ++i) {
+            if (progress)
+                progress(i - 1, int(file.records.size()) - 1);
             tx.beginRecord();
             QVariantList values = empty;
             fillRecord(file.records.at(i), file.memoHash, map,
@@ -520,7 +526,8 @@ bool ExportTextFile(DataSet &dataSet, const QString &fileName)
 namespace {
 
 // The records of the file, the header first.
-int importRecords(const FileRecords &file, DataSet &dataSet, DepartmentGate *gate = nullptr)
+int importRecords(const FileRecords &file, DataSet &dataSet, DepartmentGate *gate = nullptr,
+                  const ImportProgress &progress = {})
 {
     ImportExportWalk walk(dataSet, ImportExportWalk::KeepPosition::No);
     const ColumnMap map = mapHeader(file.records.value(0), dataSet);
@@ -529,8 +536,8 @@ int importRecords(const FileRecords &file, DataSet &dataSet, DepartmentGate *gat
         return 0;
     }
     if (canWriteDirectly(dataSet))
-        return importDirectly(file, dataSet, map, gate);
-    return importThroughDataSet(file, dataSet, map, gate);
+        return importDirectly(file, dataSet, map, gate, progress);
+    return importThroughDataSet(file, dataSet, map, gate, progress);
 }
 
 } // namespace
@@ -618,14 +625,16 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet)
     return importRecords(file, dataSet);
 }
 
-int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate)
+int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate,
+                  const std::function<void(int record, int records)> &progress)
 {
     FileRecords file;
     file.records = ParseCsv(decode(in.readAll()), &file.lines);
-    return importRecords(file, dataSet, gate);
+    return importRecords(file, dataSet, gate, progress);
 }
 
-int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate)
+int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate,
+                  const std::function<void(int record, int records)> &progress)
 {
     QFile file(fileName);
     if (!file.exists())
@@ -633,7 +642,7 @@ int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gat
     if (!file.open(QIODevice::ReadOnly))
         throw DataSetError(
             QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(fileName)));
-    return ImportCsvFile(file, dataSet, gate);
+    return ImportCsvFile(file, dataSet, gate, progress);
 }
 
 int ImportTextFile(const QString &fileName, DataSet &dataSet)

@@ -7,6 +7,7 @@
 #include "platform/db/Statement.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -52,13 +53,30 @@ void createSystemLibraryTable(Db::Connection &c, const QString &table)
         SystemTablesSql::exec(c, sql);
 }
 
-void copyTable(Db::Connection &from, Db::Connection &to, const QString &table)
+// The rows of the tables in the file or library copied from, for the progress window.
+int rowsToCopy(Db::Connection &from, const QStringList &tables)
+{
+    int rows = 0;
+    for (const QString &table : tables) {
+        QSqlQuery q(from.db());
+        if (q.exec(QStringLiteral("select count(*) from ") + from.dialect().quoteName(table))
+            && q.next())
+            rows += q.value(0).toInt();
+    }
+    return rows;
+}
+
+// Copies the table under the progress window (its rows counted on in *done); false when the
+// user stopped it.
+bool copyTable(Db::Connection &from, Db::Connection &to, const QString &table,
+               WorkProgress &progress, int *done)
 {
     QSqlQuery source(from.db());
     source.setForwardOnly(true);
     if (!source.exec(QStringLiteral("select * from ") + from.dialect().quoteName(table)))
         throw SchemaError(DbErrorMessage(source.lastError()));
-    CopyRows(source, to, table, true);
+    CopyRows(source, to, table, true, [&] { return progress.step(++*done); });
+    return !progress.cancelled();
 }
 
 // After ids were written explicitly PostgreSQL's identity would hand them out again.
@@ -93,7 +111,8 @@ SystemFileChooser &SystemFileChooser::dialogs()
     return chooser;
 }
 
-int CopyRows(QSqlQuery &source, Db::Connection &target, const QString &targetTable, bool withIds)
+int CopyRows(QSqlQuery &source, Db::Connection &target, const QString &targetTable, bool withIds,
+             const std::function<bool()> &rowDone)
 {
     const SqlDialect &d = target.dialect();
     const QStringList targetColumns = SystemTablesSql::columnsOf(target, targetTable);
@@ -135,6 +154,8 @@ int CopyRows(QSqlQuery &source, Db::Connection &target, const QString &targetTab
         if (!insert.exec())
             throw SchemaError(DbErrorMessage(insert.lastError()));
         ++rows;
+        if (rowDone && !rowDone())
+            return rows;
     }
     if (source.lastError().isValid())
         throw SchemaError(DbErrorMessage(source.lastError()));
@@ -169,6 +190,7 @@ bool ExportSystemLibrary(bool withCatalogue, bool withDictionary)
         Msg::error(QStringLiteral("导出系统库文件创建失败!"));
         return false;
     }
+    bool stopped = false;
     try {
         Db::Connection &file = Db::second();
         QString error;
@@ -179,20 +201,36 @@ bool ExportSystemLibrary(bool withCatalogue, bool withDictionary)
         SystemTablesSql::exec(file, QStringLiteral("pragma journal_mode = delete"));
         Db::Connection &library = Db::shared();
         SystemTablesSql::Tx tx(file);
+        QStringList tables;
+        if (withCatalogue)
+            tables << CatalogueTable;
+        if (withDictionary)
+            tables << DictionaryTable;
+        // Stopped, the half-written file goes as after a failure.
+        WorkProgress progress(QStringLiteral("正在导出系统文件"), rowsToCopy(library, tables),
+                              WorkProgress::Cancel::Yes);
+        int done = 0;
         if (withCatalogue) {
             CreateExportSystemTable(file);
-            copyTable(library, file, CatalogueTable);
+            stopped = !copyTable(library, file, CatalogueTable, progress, &done);
         }
-        if (withDictionary) {
+        if (withDictionary && !stopped) {
             CreateExportDictTable(file);
-            copyTable(library, file, DictionaryTable);
+            stopped = !copyTable(library, file, DictionaryTable, progress, &done);
         }
-        tx.commit();
+        progress.finish();
+        if (!stopped)
+            tx.commit();
     } catch (const SchemaError &) {
         // A half-written file would only be refused as "already there" next time.
         Db::second().close();
         QFile::remove(path);
         throw;
+    }
+    if (stopped) {
+        Db::second().close();
+        QFile::remove(path);
+        return false;
     }
     Msg::info(QStringLiteral("系统库文件\"") + QFileInfo(path).fileName()
               + QStringLiteral("\"导出完成!"));
@@ -231,11 +269,17 @@ bool UpdateSystemFile(bool withCatalogue, bool withDictionary, SystemFileChooser
         }
         Db::Connection &library = Db::shared();
         SystemTablesSql::Tx tx(library);
+        // All in the one transaction: 取消 rolls it back and the library stays as it was.
+        WorkProgress progress(QStringLiteral("正在导入系统文件"), rowsToCopy(file, tables),
+                              WorkProgress::Cancel::Yes);
+        int done = 0;
         for (const QString &table : tables) {
             createSystemLibraryTable(library, table);
-            copyTable(file, library, table);
+            if (!copyTable(file, library, table, progress, &done))
+                return false;
             moveIdentityPastIds(library, table);
         }
+        progress.finish();
         tx.commit();
     } catch (const SchemaError &) {
         Msg::error(failed);

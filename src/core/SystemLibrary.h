@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QSqlQuery;
 
 // The system-library file (".tqb"): the catalogue (usys_system) and the dictionary (usys_dict)
@@ -27,9 +29,10 @@ public:
 
 // Appends every row of an executed query to the target table, column by column of the same
 // name (compared without regard to case); columns only one side has are left out. The id
-// column is copied only when asked. Returns the number of rows; raises SchemaError.
+// column is copied only when asked. Returns the number of rows; raises SchemaError. After each
+// row `rowDone` is asked whether to go on: false stops the copy there.
 int CopyRows(QSqlQuery &source, Db::Connection &target, const QString &targetTable,
-             bool withIds = false);
+             bool withIds = false, const std::function<bool()> &rowDone = {});
 
 // Drops and creates usys_system / usys_dict with the system-library columns on that connection.
 void CreateExportSystemTable(Db::Connection &connection);
@@ -37,11 +40,13 @@ void CreateExportDictTable(Db::Connection &connection);
 
 // Writes the ".tqb" file beside the open library (CurDBFileName with its first ".tiq"
 // removed). Messages for an existing or uncreatable file; a failed copy removes the file again
-// and raises SchemaError.
+// and raises SchemaError. The copy runs under a progress window whose 取消 removes the file
+// again without a message (false).
 bool ExportSystemLibrary(bool withCatalogue, bool withDictionary);
 
 // Replaces the catalogue and/or the dictionary of the open library from a chosen ".tqb" file,
 // in one transaction: a cancelled choice, a file that is not a system library or lacks a table
-// asked for, or a failed copy leaves the library as it was ("系统文件更新失败!").
+// asked for, or a failed copy leaves the library as it was ("系统文件更新失败!"). The copy runs
+// under a progress window whose 取消 rolls it back without a message.
 bool UpdateSystemFile(bool withCatalogue, bool withDictionary,
                       SystemFileChooser &chooser = SystemFileChooser::dialogs());

@@ -7,6 +7,7 @@
 #include "platform/office/XmlRowset.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QDir>
 
@@ -54,8 +55,13 @@ QString writeFile(DataGrid &grid, DataSet &query, int entry, const QString &name
     if (entry == WordEntry)
         return ExportToWord(grid, QStringList(), path) ? path : QString();
     if (entry == XmlEntry) {
-        SaveRowsetXml(query, path);
-        return path;
+        // The file is kept only once its last row is out: 取消 leaves no file behind.
+        WorkProgress progress(QStringLiteral("正在导出数据"), 0, WorkProgress::Cancel::Yes);
+        const bool written = SaveRowsetXml(query, path, [&progress](int done, int total) {
+            progress.setTotal(total);
+            return progress.step(done);
+        });
+        return written ? path : QString();
     }
     GridExport::Format format;
     GridExport::formatFromExtension(extension, &format);

@@ -26,6 +26,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -229,6 +230,23 @@ QString DatePeriod(const QString &field, const QDate &from, const QDate &to)
            + QStringLiteral("<=") + d.dateTimeLiteral(QDateTime(to, QTime(23, 59, 59)));
 }
 
+namespace {
+
+const QString StatsProgressLabel = QStringLiteral("正在统计数据");
+
+// The rows of the table (0 when it cannot be counted): what a statistics over it reads.
+qint64 TableRows(const QString &table)
+{
+    try {
+        return Db::scalar(Db::shared(), QStringLiteral("select count(*) from ") + q(table))
+            .toLongLong();
+    } catch (const std::exception &) {
+        return 0;   // the statistics' own statement reports what is wrong
+    }
+}
+
+} // namespace
+
 void BuildRangeTable(int n, const QString &table, const QString &dateField,
                      const QStringList &rangeLines, const QString &condition)
 {
@@ -241,10 +259,17 @@ void BuildRangeTable(int n, const QString &table, const QString &dateField,
         // Already there from an earlier opening on this connection: emptied below.
     }
     Db::run(c, QStringLiteral("delete from ") + work);
+    // Every record's date is read here: the bar follows them (the table's rows at most).
+    WorkProgress progress(StatsProgressLabel, 0);
+    const qint64 all = TableRows(table);
+    progress.setTotal(int(qMin<qint64>(all, 1 << 30)));
+    progress.expectRows(all);
     std::map<int, int> ages;
     QSqlQuery rows = Db::run(c, QStringLiteral("select ") + q(dateField) + QStringLiteral(" from ")
                                     + q(table) + CoreSql::WhereOf({condition}));
+    int read = 0;
     while (rows.next()) {
+        progress.step(read++);
         const QDate d = dateOf(rows.value(0));
         if (d.isValid())
             ++ages[YearsSince(d)];
@@ -767,10 +792,14 @@ void TfrmTJWizard::RunGroupStatistics()
         query.sumBy = G;
     }
     query.conditions = {BaseCondition, DateCondition};
+    // The grouping is one statement over the whole table: a busy bar, up before it starts.
+    WorkProgress progress(StatWizard::StatsProgressLabel, 0);
+    progress.expectRows(StatWizard::TableRows(StatTable));
     Db::run(Db::shared(), StatWizard::GroupStatement(query));
     AddBlankCounts();
     m_result->setSql(QStringLiteral("select * from ") + q(QStringLiteral("TJTmp")));
     m_result->open();
+    progress.finish();
     try {
         ApplyDisplayFormats(m_resultSource, StatTitle);
     } catch (const std::exception &) {
@@ -1128,6 +1157,8 @@ void TfrmTJWizard::ExportExcel()
             KeptFileName(QStringLiteral("统计数据")
                              + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss")),
                          QStringLiteral(".xlsx")));
+        if (file.isEmpty())
+            return;   // stopped through the progress window: nothing written
         MainStatus::show(QStringLiteral("统计数据已保存在：") + QDir::toNativeSeparators(file));
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));

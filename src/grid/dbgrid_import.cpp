@@ -84,14 +84,38 @@ void TfrmDBGrid::ImportData(int mode)
         gate.department = CurUserGroup;
     }
 
+    // The bar over the first status panel; pending events run at most every 100 ms.
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    const auto progress = [&](int row, int rows) {
+        if (row == 0) {
+            const QLabel *firstPanel = StatusPanels.value(0);
+            ProgressBar1->setGeometry(0, 0, firstPanel ? firstPanel->width() : 300,
+                                      StatusBar->height());
+            ProgressBar1->setRange(0, std::max(rows, 0));
+            ProgressBar1->setValue(0);
+            ProgressBar1->show();
+            ProgressBar1->raise();
+        }
+        if (rows > 0)
+            ProgressBar1->setValue(row);
+        if (sincePaint.elapsed() >= 100) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePaint.restart();
+        }
+    };
+    auto hideBar = qScopeGuard([this] { ProgressBar1->hide(); });
+
     if (ext == QLatin1String("CSV")) {
         try {
-            const int stored = ImportCsvFile(file, *ds, &gate);
+            const int stored = ImportCsvFile(file, *ds, &gate, progress);
+            ProgressBar1->hide();
             if (gate.refused > 0)
                 Msg::info(QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
                               .arg(stored)
                               .arg(gate.refused));
         } catch (const DataSetError &e) {
+            ProgressBar1->hide();
             Msg::error(e.message());
         }
         return;
@@ -164,25 +188,7 @@ void TfrmDBGrid::ImportData(int mode)
         options.captionNames = FindFieldNames;
     }
 
-    // The bar over the first status panel; pending events run at most every 100 ms.
-    const QLabel *firstPanel = StatusPanels.value(0);
-    ProgressBar1->setGeometry(0, 0, firstPanel ? firstPanel->width() : 300, StatusBar->height());
-    ProgressBar1->setValue(0);
-    QElapsedTimer sincePaint;
-    sincePaint.start();
-    options.progress = [&](int row, int rows) {
-        if (row == 0) {
-            ProgressBar1->setRange(0, std::max(rows, 0));
-            ProgressBar1->show();
-            ProgressBar1->raise();
-        }
-        if (rows > 0)
-            ProgressBar1->setValue(row);
-        if (sincePaint.elapsed() >= 100) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sincePaint.restart();
-        }
-    };
+    options.progress = progress;
 
     GridImport::Result result;
     // The editing, import and export items wait while it runs (runBatch), and so does closing.

@@ -11,6 +11,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/ChineseDates.h"
+#include "platform/ui/WorkProgress.h"
 #include "pos/PosMoney.h"
 #include "pos/PosState.h"
 #include "pos/hyksz.h"
@@ -99,6 +100,25 @@ void openList(DataSet *set, const QString &sql, const QVariantMap &params = {})
     } catch (const std::exception &e) {
         Msg::error(QString::fromStdString(e.what()));
     }
+}
+
+// The rows of a count (0 when it cannot be read: the list's own statement reports why).
+qint64 counted(const QString &sql, const Db::Binds &binds = {})
+{
+    try {
+        return Db::scalar(Db::shared(), sql, binds).toLongLong();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+// Opens a history over all years, which one statement reads whole: the busy window is up
+// before it when the rows it reads are many.
+void openHistory(DataSet *set, const QString &sql, const QVariantMap &params, qint64 rows)
+{
+    WorkProgress progress(QStringLiteral("正在读取记录"), 0);
+    progress.expectRows(rows);
+    openList(set, sql, params);
 }
 
 } // namespace
@@ -620,8 +640,12 @@ void Tfrmhygl::clearEditor()
 void Tfrmhygl::openHistories(const QString &cardNo)
 {
     openList(m_topUps, TopUpHistorySql(false), {{QStringLiteral("hosthykh"), cardNo}});
-    openList(m_consumption, ConsumptionHistorySql(false),
-             {{QStringLiteral("hostkykh"), cardNo}, {QStringLiteral("hostkykh1"), cardNo}});
+    // The member's bills stand for the lines read; counted by the card's index.
+    const Db::Binds card{{QStringLiteral(":c"), cardNo}};
+    openHistory(m_consumption, ConsumptionHistorySql(false),
+                {{QStringLiteral("hostkykh"), cardNo}, {QStringLiteral("hostkykh1"), cardNo}},
+                counted(QStringLiteral("select count(*) from lsxsd where hykh=:c"), card)
+                    + counted(QStringLiteral("select count(*) from xsthd where hykh=:c"), card));
     for (const char *f : {"je", "yhje"})
         SetMoneyFormat(m_topUps, QString::fromLatin1(f));
     for (const char *f : {"dj", "zje"})
@@ -793,14 +817,17 @@ void Tfrmhygl::N4Click()
 
 void Tfrmhygl::BitBtn2Click()
 {
-    openList(m_topUps, TopUpHistorySql(true));
+    openHistory(m_topUps, TopUpHistorySql(true), {},
+                counted(QStringLiteral("select count(*) from hyxf")));
     for (const char *f : {"je", "yhje"})
         SetMoneyFormat(m_topUps, QString::fromLatin1(f));
 }
 
 void Tfrmhygl::BitBtn3Click()
 {
-    openList(m_consumption, ConsumptionHistorySql(true));
+    openHistory(m_consumption, ConsumptionHistorySql(true), {},
+                counted(QStringLiteral("select count(*) from lsxssp"))
+                    + counted(QStringLiteral("select count(*) from xsthsp")));
     for (const char *f : {"dj", "zje"})
         SetMoneyFormat(m_consumption, QString::fromLatin1(f));
 }

@@ -29,8 +29,12 @@ qint64 wholeNumber(const QVariant &v) { return v.isNull() ? 0 : v.toLongLong(); 
 class Analysis
 {
 public:
-    Analysis(Db::Connection &c, const QDate &from, const QDate &to, int warehouseId)
-        : m_c(c)
+    // The statements of one analysis, for its progress.
+    static constexpr int Statements = 13;
+
+    Analysis(Db::Connection &c, const QDate &from, const QDate &to, int warehouseId,
+             const std::function<void(int, int)> &progress)
+        : m_c(c), m_progress(progress)
     {
         m_binds = {{QStringLiteral(":f"), Db::day(from)}, {QStringLiteral(":t"), endOfDay(to)}};
         if (warehouseId != 0)
@@ -53,6 +57,7 @@ public:
     {
         QSqlQuery q = Db::run(m_c, sql, m_binds);
         q.next();
+        ran();
         return q;
     }
 
@@ -98,11 +103,20 @@ public:
                                     {m_binds.last()})
                           : Db::run(m_c, QStringLiteral("select sum(sl), sum(sl*cbj) from kc"));
         q.next();
+        ran();
         return q;
     }
 
 private:
+    void ran() const
+    {
+        if (m_progress)
+            m_progress(++m_done, Statements);
+    }
+
     Db::Connection &m_c;
+    const std::function<void(int, int)> &m_progress;
+    mutable int m_done = 0;
     Db::Binds m_binds;
     bool m_warehouse = false;
 };
@@ -112,9 +126,10 @@ Currency absolute(Currency value) { return value.raw() < 0 ? -value : value; }
 } // namespace
 
 void RunBusinessAnalysis(const QDate &from, const QDate &to, int warehouseId,
-                         BusinessFigures *f, Db::Connection &c)
+                         BusinessFigures *f, Db::Connection &c,
+                         const std::function<void(int done, int total)> &progress)
 {
-    const Analysis a(c, from, to, warehouseId);
+    const Analysis a(c, from, to, warehouseId, progress);
     // Each side's money is kept until its partner figures: the sheet shows them after the
     // overflows, and a failure before them leaves the old partner figures standing.
     Currency purchasePaid, purchaseReturnPaid, salesPaid, salesReturnPaid;

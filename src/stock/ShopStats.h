@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 #include <optional>
 
 // The figures and lists of the shop's statistics windows: the business analysis, the sales by
@@ -46,8 +48,10 @@ struct BusinessFigures {
 
 // Runs the analysis figure by figure into *figures. A database error raises DbError: the
 // figures read before it hold their new values, the ones after it keep what they had.
+// `progress` hears (statements run, all statements) after each of its statements.
 void RunBusinessAnalysis(const QDate &from, const QDate &to, int warehouseId,
-                         BusinessFigures *figures, Db::Connection &c = Db::shared());
+                         BusinessFigures *figures, Db::Connection &c = Db::shared(),
+                         const std::function<void(int done, int total)> &progress = {});
 
 // "1,234.50元": the sheet's money format.
 QString SheetAmount(Currency amount);

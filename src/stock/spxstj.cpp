@@ -6,6 +6,7 @@
 #include "platform/ui/GridExport.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/WorkProgress.h"
 #include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
@@ -100,8 +101,14 @@ void GoodsSalesWindow::setMoneyColumns(std::initializer_list<const char *> field
 void GoodsSalesWindow::btnQueryClick()
 {
     QVariantMap params;
+    // Both statistics read the period's sales lines in one statement; the window follows the
+    // rows once it is done.
+    WorkProgress progress(StatsProgressLabel(), 0);
+    progress.expectRows(
+        StatsPeriodRows({{"tempxsph", "kdrq"}}, DateTimePicker1->date(), DateTimePicker2->date()));
     OpenStatsQuery(ADOQuery1, statement(&params), params);
-    FillFootersFromRows(*DBGridEh1, *ADOQuery1, m_sums, m_averages);
+    FillFootersFromRows(*DBGridEh1, *ADOQuery1, m_sums, m_averages, &progress);
+    progress.finish();
     DBGridEh1->refreshFooters();
 }
 

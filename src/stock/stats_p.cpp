@@ -10,9 +10,11 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/WorkProgress.h"
 #include "shop/BillWidgets.h"
 #include "shop/ShopGrid.h"
 
+#include <QDate>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,34 +103,81 @@ BillListRows MakeBillListRows(const QString &textLabel)
 }
 
 void FillFootersFromRows(DataGrid &grid, DataSet &set, const QStringList &sums,
-                         const QStringList &averages)
+                         const QStringList &averages, WorkProgress *progress)
 {
     if (set.active())
         set.fetchAll();
-    auto fill = [&](const QString &name, bool average) {
-        const int column = grid.findColumn(name);
-        if (column < 0)
+    struct Footer {
+        int column = -1;
+        bool average = false;
+        const Field *field = nullptr;
+        Currency total;
+        qint64 count = 0;
+    };
+    QList<Footer> footers;
+    auto add = [&](const QString &name, bool average) {
+        Footer f;
+        f.column = grid.findColumn(name);
+        if (f.column < 0)
             return;
-        QString text;
-        const Field *f = set.active() ? set.findField(name) : nullptr;
-        if (f) {
-            const int index = f->index();
-            Currency total;
-            qint64 count = 0;
-            for (int r = 0; r < set.recordCount(); ++r) {
-                const QVariant v = set.cellValue(r, index);
-                if (v.isNull())
-                    continue;
-                total += Currency::fromVariant(v);
-                ++count;
-            }
-            const Currency shown = average ? (count ? total / count : Currency()) : total;
-            text = f->DisplayFormat().isEmpty() ? shown.toString() : shown.format(f->DisplayFormat());
-        }
-        grid.setFooter(column, 0, FooterCell::Static, text);
+        f.average = average;
+        f.field = set.active() ? set.findField(name) : nullptr;
+        footers << f;
     };
     for (const QString &s : sums)
-        fill(s, false);
+        add(s, false);
     for (const QString &a : averages)
-        fill(a, true);
+        add(a, true);
+    // One pass over the rows for every footer, so that the progress follows the rows.
+    const int rows = set.active() ? set.recordCount() : 0;
+    if (progress)
+        progress->setTotal(rows);
+    for (int r = 0; r < rows; ++r) {
+        if (progress)
+            progress->step(r);
+        for (Footer &f : footers) {
+            if (!f.field)
+                continue;
+            const QVariant v = set.cellValue(r, f.field->index());
+            if (v.isNull())
+                continue;
+            f.total += Currency::fromVariant(v);
+            ++f.count;
+        }
+    }
+    for (const Footer &f : footers) {
+        QString text;
+        if (f.field) {
+            const Currency shown =
+                f.average ? (f.count ? f.total / f.count : Currency()) : f.total;
+            text = f.field->DisplayFormat().isEmpty() ? shown.toString()
+                                                      : shown.format(f.field->DisplayFormat());
+        }
+        grid.setFooter(f.column, 0, FooterCell::Static, text);
+    }
+}
+
+qint64 StatsPeriodRows(std::initializer_list<DatedTable> tables, const QDate &from,
+                       const QDate &to)
+{
+    qint64 rows = 0;
+    const Db::Binds period{{QStringLiteral(":f"), Db::day(from)},
+                           {QStringLiteral(":t"), QString(Db::day(to) + QStringLiteral(" 23:59:59"))}};
+    for (const DatedTable &t : tables) {
+        try {
+            rows += Db::scalar(Db::shared(),
+                               QStringLiteral("select count(*) from %1 where %2>=:f and %2<=:t")
+                                   .arg(QLatin1String(t.table), QLatin1String(t.dateColumn)),
+                               period)
+                        .toLongLong();
+        } catch (const std::exception &) {
+            // Not counted: the statement itself reports what is wrong.
+        }
+    }
+    return rows;
+}
+
+QString StatsProgressLabel()
+{
+    return QStringLiteral("正在统计数据");
 }

@@ -4,8 +4,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <initializer_list>
+
 class DataGrid;
 class DataSet;
+class QDate;
 class QDateEdit;
 class QHBoxLayout;
 class QLineEdit;
@@ -13,6 +16,7 @@ class QPushButton;
 class QObject;
 class QToolButton;
 class QWidget;
+class WorkProgress;
 
 // What the statistics windows share: a read-only shop grid over its own data set, and a query
 // opened into it with a failure reported as the application reports errors (the set stays
@@ -41,6 +45,19 @@ BillListRows MakeBillListRows(const QString &textLabel);
 
 // Fills the grid's footers under the named fields from the rows the set holds: the sums and the
 // averages (of the non-empty values), money through the field's display format. The grid's own
-// sum footers would run the whole statement again for every footer.
+// sum footers would run the whole statement again for every footer. A progress window given
+// follows the rows.
 void FillFootersFromRows(DataGrid &grid, DataSet &set, const QStringList &sums,
-                         const QStringList &averages);
+                         const QStringList &averages, WorkProgress *progress = nullptr);
+
+// The rows of the tables dated in the period (table and its date column; 0 where one cannot
+// be counted): what a statistics statement over the period reads, for its progress window.
+// Counted on the date columns' indexes, at a small part of the statement's own cost.
+struct DatedTable {
+    const char *table;
+    const char *dateColumn;
+};
+qint64 StatsPeriodRows(std::initializer_list<DatedTable> tables, const QDate &from,
+                       const QDate &to);
+// The statistics windows' progress label.
+QString StatsProgressLabel();

@@ -9,6 +9,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/WorkProgress.h"
 #include "platform/ui/ChineseDates.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
@@ -149,7 +150,12 @@ void Tfrmywyxstj::btnQueryClick()
     QVariantMap params;
     const QString sql = SalespersonSalesSql(DateTimePicker1->date(), DateTimePicker2->date(),
                                             CurHandlerId, &params);
-    OpenStatsQuery(ADOQuery1, sql, params);
+    {
+        WorkProgress progress(StatsProgressLabel(), 0);
+        progress.expectRows(StatsPeriodRows({{"lsxsd", "xsrq"}, {"xsthd", "xsrq"}, {"khfk", "fkrq"}},
+                                            DateTimePicker1->date(), DateTimePicker2->date()));
+        OpenStatsQuery(ADOQuery1, sql, params);
+    }
     loadLines();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TiqApplication.h"
+#include "platform/ui/WorkProgress.h"
 #include "platform/ui/ChineseDates.h"
 #include "shop/Globalsjxc.h"
 #include "stock/QuickPeriodGroup.h"
@@ -234,14 +235,26 @@ void Tfrmyyfx::btnQuery1Click()
     const QDate to = DateTimePicker2->date();
     m_values.value(QStringLiteral("from"))->setText(Db::day(from));
     m_values.value(QStringLiteral("to"))->setText(Db::day(to));
+    // Thirteen statements over the period's bills: the window follows them, and shows busy
+    // from the start when the bills are many.
+    WorkProgress progress(StatsProgressLabel(), 0);
+    progress.expectRows(StatsPeriodRows({{"jhd", "jhrq"}, {"thd", "thrq"}, {"lsxsd", "xsrq"},
+                                         {"xsthd", "xsrq"}, {"bsd", "bsrq"}, {"byd", "byrq"}},
+                                        from, to));
     try {
-        RunBusinessAnalysis(from, to, m_warehouseId, &m_figures);
+        RunBusinessAnalysis(from, to, m_warehouseId, &m_figures, Db::shared(),
+                            [&progress](int done, int total) {
+                                progress.setTotal(total);
+                                progress.step(done);
+                            });
     } catch (const std::exception &e) {
+        progress.finish();
         // The figures read before the failure show; the ones after it keep their values.
         showFigures();
         TiqApplication::reportError(Db::ErrorText(e));
         return;
     }
+    progress.finish();
     showFigures();
     m_values.value(QStringLiteral("runAt"))
         ->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

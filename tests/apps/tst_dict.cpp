@@ -2,6 +2,7 @@
 // checks of defaults and ranges, and the window's tree, buttons and commands.
 #include "support/AppFixture.h"
 #include "support/ModalScript.h"
+#include "support/ProgressWatch.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -14,6 +15,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataNavigator.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -118,6 +121,8 @@ private Q_SLOTS:
     void importAndRefresh_data() { kinds(); }
     void importAndRefresh();
     void failedImportLeavesNothing();
+    void refreshUnderProgress_data();
+    void refreshUnderProgress();
     void defaultChecks_data();
     void defaultChecks();
     void treeAndButtons();
@@ -284,6 +289,64 @@ void TestDict::importAndRefresh()
     Db::shared().close();
     QVERIFY(Db::shared().open(target));
     QCOMPARE(dictRows(Gifts), rows);
+}
+
+void TestDict::refreshUnderProgress_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("library") << "sqlite" << false;
+    QTest::newRow("library, 取消") << "sqlite" << true;
+    QTest::newRow("server") << "postgres" << false;
+    QTest::newRow("server, 取消") << "postgres" << true;
+}
+
+// 刷新 on a wide table shows its progress over the old rows and the table's columns; 取消
+// leaves every row as it was (the column gone is still listed, none of the new ones is).
+void TestDict::refreshUnderProgress()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, cancel);
+    OPEN_DICT(kind);
+    QCOMPARE(ImportTableFields(Gifts), 8);
+    QVERIFY(exec("update usys_dict set Cfield='名称' where EField='name'"));
+    QStringList wide;
+    for (int i = 1; i <= 150; ++i)
+        wide << QStringLiteral("c%1 integer").arg(i);
+    QVERIFY(exec("drop table gifts"));
+    QVERIFY(exec(QStringLiteral("create table gifts (code %1, name %2, %3)")
+                     .arg(Db::dialect().textType(20), Db::dialect().textType(60),
+                          wide.join(QStringLiteral(", ")))));
+    const QStringList before = dictRows(Gifts);
+    const int showAfter = WorkProgress::showAfter();
+    WorkProgress::setShowAfter(0);
+    const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+
+    TfrmDict w;
+    w.show();
+    w.TreeView1Click(findNode(w.TreeView1, Gifts));
+    QVERIFY(w.btnRefresh->isEnabled());
+    {
+        ProgressWatch watch(cancel);
+        w.btnRefresh->click();
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.maximum(), 8 + 152);
+        QCOMPARE(watch.label(), QStringLiteral("正在刷新数据字典"));
+    }
+    QVERIFY(!ProgressWatch::anyLeft());
+    QVERIFY2(m_env->msgs().messages().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
+    QVERIFY(!Db::shared().inTransaction());
+    const QStringList fields = fieldsOf(Gifts);
+    if (cancel) {
+        QCOMPARE(dictRows(Gifts), before);
+        QVERIFY(fields.contains("note"));
+        QVERIFY(!fields.contains("c1"));
+    } else {
+        QCOMPARE(fields.size(), 152);
+        QVERIFY(fields.contains("c150") && !fields.contains("note"));
+        QVERIFY(dictRows(Gifts).join('\n').contains(QStringLiteral("|名称|")));
+    }
+    QCOMPARE(w.Query1->recordCount(), fields.size());
 }
 
 void TestDict::failedImportLeavesNothing()

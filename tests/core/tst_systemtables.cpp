@@ -3,12 +3,15 @@
 #include "core/SystemLibrary.h"
 #include "core/SystemTables.h"
 #include "platform/text/Passwords.h"
+#include "platform/ui/WorkProgress.h"
+#include "support/ProgressWatch.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -141,6 +144,8 @@ private Q_SLOTS:
     void badImport();
     void importFailingPartWay_data() { addEngines(); }
     void importFailingPartWay();
+    void copiesUnderProgress_data();
+    void copiesUnderProgress();
     void importOlderFile();
     void keysAndRequiredColumns_data() { addEngines(); }
     void keysAndRequiredColumns();
@@ -690,6 +695,83 @@ void TestSystemTables::importFailingPartWay()
     QCOMPARE(column(db, QStringLiteral("select EField from usys_dict")), QStringList{"sl"});
 }
 
+void TestSystemTables::copiesUnderProgress_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("cancel");
+    for (const char *engine : {"sqlite", "postgres"}) {
+        QTest::addRow("%s", engine) << engine << false;
+        QTest::addRow("%s, 取消", engine) << engine << true;
+    }
+}
+
+// Export and import of a large dictionary run under a progress window over its rows; 取消
+// leaves no file behind, and on the import rolls everything back, without a message.
+void TestSystemTables::copiesUnderProgress()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, cancel);
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, engine);
+    QSqlDatabase db = Db::sharedDb();
+    CreateSystemTables();
+    UpgradeSystemTable();
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('商品')")));
+    QVERIFY(run(db, QStringLiteral("insert into usys_dict (EField, TableName)"
+                                   " with recursive n(i) as (select 1 union all select i + 1"
+                                   " from n where i < 299) select 'f' || i, '商品' from n")));
+    const int showAfter = WorkProgress::showAfter();
+    WorkProgress::setShowAfter(0);
+    const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+    const QString library = engine == QLatin1String("postgres")
+                                ? env.path(QStringLiteral("server.tiq"))
+                                : TestDb::libraryPath(env);
+
+    // The export: left alone it writes the file, stopped it leaves none.
+    CurDBFileName = QString(library).replace(QStringLiteral(".tiq"), QStringLiteral("-a.tiq"));
+    const QString stoppedFile = env.path(QStringLiteral("stopped.tqb"));
+    if (cancel) {
+        CurDBFileName = env.path(QStringLiteral("stopped.tiq"));
+        ProgressWatch watch(true);
+        QVERIFY(!ExportSystemLibrary(true, true));
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.label(), QStringLiteral("正在导出系统文件"));
+        QVERIFY(!QFileInfo::exists(stoppedFile));
+        CurDBFileName = QString(library).replace(QStringLiteral(".tiq"), QStringLiteral("-a.tiq"));
+    }
+    {
+        ProgressWatch watch(false);
+        env.msgs().expect(QStringLiteral("导出完成!"));
+        QVERIFY(ExportSystemLibrary(true, true));
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.maximum(), 1 + 299);
+    }
+    const QString tqb = QString(CurDBFileName).replace(QStringLiteral(".tiq"), QStringLiteral(".tqb"));
+    QVERIFY(QFileInfo::exists(tqb));
+
+    // The import over a library changed since.
+    QVERIFY(run(db, QStringLiteral("insert into usys_system (AppTitle) values ('仓库')")));
+    QVERIFY(run(db, QStringLiteral("delete from usys_dict where EField <> 'f1'")));
+    FixedChooser chooser(tqb);
+    {
+        ProgressWatch watch(cancel);
+        if (!cancel)
+            env.msgs().expect(QStringLiteral("系统文件更新成功!"));
+        QCOMPARE(UpdateSystemFile(true, true, chooser), !cancel);
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.label(), QStringLiteral("正在导入系统文件"));
+    }
+    QVERIFY(!ProgressWatch::anyLeft());
+    QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(env.msgs().texts().join('\n')));
+    // The export's, and the import's when it ran through.
+    QCOMPARE(env.msgs().messages().size(), cancel ? 1 : 2);
+    QVERIFY(!Db::shared().inTransaction());
+    QCOMPARE(column(db, QStringLiteral("select AppTitle from usys_system order by AppTitle")),
+             cancel ? (QStringList{"仓库", "商品"}) : QStringList{"商品"});
+    QCOMPARE(column(db, QStringLiteral("select count(*) from usys_dict")),
+             QStringList{cancel ? "1" : "299"});
+}
+
 void TestSystemTables::importOlderFile()
 {
     // A file written without the footer, title and class-tree columns still loads; the
@@ -750,5 +832,5 @@ void TestSystemTables::keysAndRequiredColumns()
     QCOMPARE(t.column(QStringLiteral("CKMC"))->width, 40);
 }
 
-QTEST_GUILESS_MAIN(TestSystemTables)
+QTEST_MAIN(TestSystemTables)
 #include "tst_systemtables.moc"

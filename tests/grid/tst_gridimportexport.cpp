@@ -11,8 +11,10 @@
 #include "platform/office/PlainDbReader.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/WorkProgress.h"
 #include "support/ModalScript.h"
 #include "support/PlainDbFixtures.h"
+#include "support/ProgressWatch.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -97,12 +100,15 @@ private Q_SLOTS:
     void brokenFiles_data();
     void brokenFiles();
     void commaSeparatedText();
+    void commaSeparatedTextUnderTheBar();
     void csvRoundTrip();
     void exportSelectedRows_data();
     void exportSelectedRows();
     void exportNames_data();
     void exportNames();
     void exportWordAndXml();
+    void exportWordAndXmlUnderProgress_data();
+    void exportWordAndXmlUnderProgress();
     void exportEmptySet();
 
 private:
@@ -402,6 +408,32 @@ void TestGridImportExport::commaSeparatedText()
     QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,C1,C2"));
 }
 
+// A long comma-separated file moves the window's own bar over its records, as the other
+// imports do; the bar is gone when the import ends.
+void TestGridImportExport::commaSeparatedTextUnderTheBar()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    w->resize(900, 500);
+    const QString file = m_env->path(QStringLiteral("many.csv"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("code,name\r\n");
+    for (int i = 0; i < 300; ++i)
+        f.write(QStringLiteral("M%1,礼%1\r\n").arg(i).toUtf8());
+    f.close();
+    auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    QVERIFY(bar);
+    bar->setRange(0, 1);
+    answerOpen(file);
+    click(w, "mnudata");
+    QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(bar->maximum(), 300);
+    QCOMPARE(bar->value(), 299);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 304);
+}
+
 // What the grid writes as CSV reads back as the same records: separators, quotes and line
 // breaks inside a value, blanks at its edges, a character GBK lacks and an empty value.
 void TestGridImportExport::csvRoundTrip()
@@ -548,6 +580,67 @@ void TestGridImportExport::exportWordAndXml()
     const QByteArray xml = readFile(m_env->path(QStringLiteral("doc.xml")));
     for (const char *code : {"G1", "G2", "G3", "G4"})
         QVERIFY2(xml.contains(code), xml.constData());
+}
+
+void TestGridImportExport::exportWordAndXmlUnderProgress_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("Word") << 5 << false;
+    QTest::newRow("Word, 取消") << 5 << true;
+    QTest::newRow("XML") << 6 << false;
+    QTest::newRow("XML, 取消") << 6 << true;
+}
+
+// A long export shows its progress over every row of the window; 取消 writes nothing and leaves
+// an earlier file of that name as it was, without a message.
+void TestGridImportExport::exportWordAndXmlUnderProgress()
+{
+    QFETCH(int, entry);
+    QFETCH(bool, cancel);
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n"
+                        " where i < 296) insert into gifts (code, name, qty)"
+                        " select 'P' || i, '礼品' || i, i from n"));
+    query(w)->requery();
+    const int showAfter = WorkProgress::showAfter();
+    WorkProgress::setShowAfter(0);
+    const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+    const QString path =
+        m_env->path(QStringLiteral("long.") + GridFileExport::extensionOf(entry));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    SetSaveEntryHook([&](const QString &, const QString &, int *chosen) {
+        *chosen = entry;
+        return m_env->path(QStringLiteral("long"));
+    });
+    if (entry == 6 && !cancel)
+        msgs().expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
+    {
+        ProgressWatch watch(cancel);
+        click(w, "mnuExport");
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.maximum(), 300);
+        QCOMPARE(watch.label(), QStringLiteral("正在导出数据"));
+    }
+    QVERIFY(!ProgressWatch::anyLeft());
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    if (cancel) {
+        QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+        QCOMPARE(readFile(path), QByteArray("old"));
+        QVERIFY(m_env->openedDocuments().isEmpty());
+        return;
+    }
+    const QByteArray written = readFile(path);
+    if (entry == 6) {
+        QVERIFY2(written.contains("<xml") && written.contains("P296"), written.left(80).constData());
+    } else {
+        QVERIFY(written.startsWith("PK"));
+        QCOMPARE(m_env->openedDocuments(), QStringList{path});
+    }
 }
 
 void TestGridImportExport::exportEmptySet()

@@ -19,9 +19,11 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/GridPrinter.h"
+#include "platform/ui/WorkProgress.h"
 #include "grid/dbgrid.h"
 #include "support/AppFixture.h"
 #include "support/ModalScript.h"
+#include "support/ProgressWatch.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -47,6 +49,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QPlainTextEdit>
@@ -216,6 +219,8 @@ private Q_SLOTS:
     void crowdedPie();
     void bars3d();
     void tooManyCategories();
+    void progress_data() { counts_data(); }
+    void progress();
     void outputs();
     void fromGridWindow();
     void managerFromGridWindow();
@@ -629,6 +634,52 @@ void TestTJWizard::tooManyCategories()
     auto *pie = w.findChild<QChartView *>(QStringLiteral("DBChart2"));
     auto *series = static_cast<QPieSeries *>(pie->chart()->series().first());
     QCOMPARE(series->count(), 0);
+}
+
+// Statistics over many records: the age ranges follow the records read, and the window is up
+// before the grouping statement, since nothing could bring it up while that runs.
+void TestTJWizard::progress()
+{
+    QFETCH(QString, kind);
+    TIQ_OPEN_FRESH(*m_env, kind);
+    makeShop();
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(AppFixture::addRow(Table, {{QStringLiteral("品牌"), QStringLiteral("B")},
+                                           {QStringLiteral("金额"), 1},
+                                           {QStringLiteral("生日"), QStringLiteral("2000-01-01")}}));
+    const int showAfter = WorkProgress::showAfter();
+    WorkProgress::setShowAfter(0);
+    const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+    TfrmTJWizard w(Title);
+    bool upBeforeResult = false;
+    w.result()->BeforeOpen = [&](DataSet &) { upBeforeResult = ProgressWatch::anyLeft(); };
+    {
+        ProgressWatch watch(false);
+        w.show();
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.maximum(), 305);
+        QCOMPARE(watch.label(), QStringLiteral("正在统计数据"));
+    }
+    QVERIFY(upBeforeResult);
+    QVERIFY(!ProgressWatch::anyLeft());
+    QCOMPARE(rows(w.result()),
+             QStringList({QStringLiteral("A|2"), QStringLiteral("B|301"), QStringLiteral("C|0"),
+                          QStringLiteral("未填|2")}));
+    click(w, QStringLiteral("生日"));
+    QVERIFY2(rows(w.result()).contains(QStringLiteral("18-35岁|303")),
+             qPrintable(rows(w.result()).join('\n')));
+
+    // The workbook of the result: stopped, nothing is written or opened; left alone, it is.
+    for (const bool cancel : {true, false}) {
+        ProgressWatch watch(cancel);
+        m_env->msgs().expect(QStringLiteral("是否确定要保存统计数据到Excel表格中?"), Msg::Yes);
+        clickButton(w, QStringLiteral("btnExcel"));
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.label(), QStringLiteral("正在导出数据"));
+        QCOMPARE(m_env->openedDocuments().size(), cancel ? 0 : 1);
+    }
+    QVERIFY(!ProgressWatch::anyLeft());
+    QVERIFY(m_env->msgs().pending().isEmpty());
 }
 
 void TestTJWizard::outputs()

@@ -369,6 +369,34 @@ private Q_SLOTS:
                                    [](QWidget *, const QString &) { return QString(); }));
     }
 
+    void busyBeforeOneStatement_data()
+    {
+        QTest::addColumn<int>("showAfter");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a few rows") << 500 << qint64(1000) << false;
+        QTest::newRow("no rows, shown at once") << 0 << qint64(0) << false;
+        QTest::newRow("a million rows") << 500 << qint64(1000000) << true;
+        QTest::newRow("shown at once") << 0 << qint64(1) << true;
+    }
+    // Before one statement nothing could bring the window up later: it shows at once, and only
+    // when the rows promise to outlast the half second.
+    void busyBeforeOneStatement()
+    {
+        QFETCH(int, showAfter);
+        QFETCH(qint64, rows);
+        QFETCH(bool, shown);
+        const int was = WorkProgress::showAfter();
+        WorkProgress::setShowAfter(showAfter);
+        const auto restore = qScopeGuard([was] { WorkProgress::setShowAfter(was); });
+        {
+            WorkProgress progress(QStringLiteral("正在统计数据"), 0);
+            progress.expectRows(rows);
+            QCOMPARE(ProgressWatch::anyLeft(), shown);
+        }
+        QVERIFY(!ProgressWatch::anyLeft());
+    }
+
     void manyRowsShowProgress_data()
     {
         QTest::addColumn<bool>("shop");

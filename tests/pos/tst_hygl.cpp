@@ -8,10 +8,12 @@
 #include "platform/db/DataSet.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/WorkProgress.h"
 #include "pos/PosState.h"
 #include "pos/PosWindows.h"
 #include "pos/hygl_data.h"
 #include "shop/Globalsjxc.h"
+#include "support/ProgressWatch.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -122,6 +125,8 @@ private Q_SLOTS:
     void deleteMember();
     void treeFilters();
     void consumptionHistory();
+    void historiesUnderProgress_data();
+    void historiesUnderProgress();
     void memberOfVanishedClass();
     void statusMenu();
     void birthdays_data();
@@ -530,6 +535,61 @@ void TestMembers::consumptionHistory()
     QCOMPARE(ids, (QStringList{"LS1", "TH1", "TH1"}));
     child<QPushButton>(w, "BitBtn3")->click();
     QCOMPARE(w.consumption()->recordCount(), 3);
+}
+
+void TestMembers::historiesUnderProgress_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << "sqlite";
+    QTest::newRow("server") << "postgres";
+}
+
+// The histories over all years are read by one statement each: the progress window is up
+// before it starts (nothing could bring it up while it runs) and gone when the list shows.
+void TestMembers::historiesUnderProgress()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Clock::set(Now);
+    const QString card = TestShop::MemberCard;
+    QVERIFY(TestDb::exec("insert into lsxsd (id, kh, ck, xsrq, zt, hykh) values"
+                         " ('LS1', 1, 1, '2019-12-01', 'pos', ?),"
+                         " ('LS2', 1, 1, '2024-12-02', 'pos', ?)", {card, card}));
+    QVERIFY(TestDb::exec("insert into lsxssp (xsid, spid, dj, sl, zje, dzl, zhje) values"
+                         " ('LS1', ?, 35, 2, 70, 1, 70), ('LS2', ?, 35, 1, 35, 1, 35)",
+                         {TestShop::MusicBox, TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("insert into hyxf (hykh, je, yhje, rq, czy) values"
+                         " (?, 100, 0, '2019-01-01', 'admin')", {card}));
+    addMember(QStringLiteral("8009999"), QStringLiteral("乙"), 1);
+    const int showAfter = WorkProgress::showAfter();
+    WorkProgress::setShowAfter(0);
+    const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+    Tfrmhygl w;
+    QStringList up;   // the lists whose statement began under the window
+    w.consumption()->BeforeOpen = [&](DataSet &) {
+        if (ProgressWatch::anyLeft())
+            up << QStringLiteral("consumption");
+    };
+    w.topUps()->BeforeOpen = [&](DataSet &) {
+        if (ProgressWatch::anyLeft())
+            up << QStringLiteral("top-ups");
+    };
+    // From another member to the one with the bills.
+    QVERIFY(w.locateMember(QStringLiteral("8009999")));
+    up.clear();
+    QVERIFY(w.locateMember(card));
+    QCOMPARE(up, QStringList{"consumption"});
+    QCOMPARE(w.consumption()->recordCount(), 2);
+    QVERIFY(!ProgressWatch::anyLeft());
+    up.clear();
+    child<QPushButton>(w, "BitBtn3")->click();
+    child<QPushButton>(w, "BitBtn2")->click();
+    QCOMPARE(up, (QStringList{"consumption", "top-ups"}));
+    QVERIFY(!ProgressWatch::anyLeft());
+    QCOMPARE(w.consumption()->recordCount(), 2);
+    QCOMPARE(w.topUps()->recordCount(), 1);
+    QVERIFY(env.msgs().messages().isEmpty());
 }
 
 void TestMembers::memberOfVanishedClass()

@@ -14,12 +14,14 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridPrinter.h"
+#include "platform/ui/WorkProgress.h"
 #include "shop/Globalsjxc.h"
 #include "shop/tsxx.h"
 #include "stock/QuickPeriodGroup.h"
 #include "stock/StockWindows.h"
 #include "BillQueryFixture.h"
 #include "StatsFixture.h"
+#include "support/ProgressWatch.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -121,6 +124,8 @@ private Q_SLOTS:
     void salespersonPreview();
     void analysis();
     void analysisFailure();
+    void progress_data();
+    void progress();
     void registered();
 };
 
@@ -382,6 +387,78 @@ void TestStatsWindows::analysisFailure()
     QCOMPARE(w.sheetText("overflowAmount"), QStringLiteral("20.00元"));
     QCOMPARE(w.sheetText("stockQty"), QStringLiteral("18"));
     QVERIFY(w.isVisible());
+}
+
+void TestStatsWindows::progress_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("window");
+    for (const char *kind : {"sqlite", "postgres"})
+        for (const char *window : {"spxstj", "spxsph", "ywyxstj", "yyfx"})
+            QTest::addRow("%s %s", kind, window) << kind << window;
+}
+
+// Statistics over many rows: the progress window is up before the statement runs (it cannot
+// show while the statement holds the program), follows the rows or statements after it and
+// is gone when the figures show.
+void TestStatsWindows::progress()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, window);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Clock::set(QDateTime(Today, QTime(10, 0)));
+    QVERIFY(analysisBills());
+    QVERIFY(exec("insert into tempxsph(bz,djh,kdrq,spid,spmc,dw,dj,sl,zje,lr,jbr,ck)"
+                 " with recursive n(i) as (select 1 union all select i + 1 from n where i < 300)"
+                 " select 'xs', 'XS' || (20070105000 + i), '2007-01-05', '0201001', '泰迪熊',"
+                 " '只', 58, 1, 58, 28, '张三', '主仓库' from n"));
+    const int showAfter = WorkProgress::showAfter();
+    WorkProgress::setShowAfter(0);
+    const auto restore = qScopeGuard([showAfter] { WorkProgress::setShowAfter(showAfter); });
+    // Whether a progress window was up when the statement began.
+    bool upBeforeStatement = false;
+    const auto note = [&](DataSet &) { upBeforeStatement = ProgressWatch::anyLeft(); };
+
+    std::unique_ptr<QDialog> w;
+    std::function<void()> query;
+    int maximum = 0;
+    if (window == QLatin1String("spxstj") || window == QLatin1String("spxsph")) {
+        auto *goods = window == QLatin1String("spxstj")
+                          ? static_cast<GoodsSalesWindow *>(new Tfrmspxstj)
+                          : static_cast<GoodsSalesWindow *>(new Tfrmspxsph);
+        w.reset(goods);
+        goods->ADOQuery1->BeforeOpen = note;
+        query = [goods] { goods->btnQuery->click(); };
+        maximum = window == QLatin1String("spxstj") ? 300 : 1;   // the rows listed
+    } else if (window == QLatin1String("ywyxstj")) {
+        auto *sales = new Tfrmywyxstj;
+        w.reset(sales);
+        sales->ADOQuery1->BeforeOpen = note;
+        query = [sales] { sales->btnQuery->click(); };
+    } else {
+        auto *analysis = new Tfrmyyfx;
+        w.reset(analysis);
+        upBeforeStatement = true;   // no data set: the statements are counted instead
+        query = [analysis] { analysis->btnQuery1->click(); };
+        maximum = 13;
+    }
+    w->show();
+    {
+        ProgressWatch watch(false);
+        query();
+        QVERIFY(upBeforeStatement);
+        QVERIFY(watch.shown());
+        QCOMPARE(watch.maximum(), maximum);
+        QCOMPARE(watch.label(), QStringLiteral("正在统计数据"));
+    }
+    QVERIFY(!ProgressWatch::anyLeft());
+    QVERIFY2(env.msgs().messages().isEmpty(), qPrintable(env.msgs().texts().join('\n')));
+    if (window == QLatin1String("spxstj")) {
+        auto *goods = static_cast<Tfrmspxstj *>(w.get());
+        QCOMPARE(goods->ADOQuery1->recordCount(), 300);
+        QCOMPARE(footer(goods->DBGridEh1, "sl"), QStringLiteral("300"));
+    }
 }
 
 void TestStatsWindows::registered()

@@ -40,7 +40,8 @@ QString xmlText(const QString &text, int *dropped)
 
 } // namespace
 
-void SaveRowsetXml(DataSet &dataSet, const QString &path)
+bool SaveRowsetXml(DataSet &dataSet, const QString &path,
+                   const std::function<bool(int done, int total)> &progress)
 {
     if (!dataSet.active())
         throw DataSetError(QStringLiteral("数据集没有打开"));
@@ -112,7 +113,12 @@ void SaveRowsetXml(DataSet &dataSet, const QString &path)
     w.writeEndElement();   // ElementType
     w.writeEndElement();   // Schema
     w.writeStartElement(rs, QStringLiteral("data"));
-    for (int r = 0; r < dataSet.fetchedRows(); ++r) {
+    const int rows = dataSet.fetchedRows();
+    for (int r = 0; r < rows; ++r) {
+        if (progress && !progress(r, rows)) {
+            file.cancelWriting();
+            return false;
+        }
         w.writeStartElement(QStringLiteral("#RowsetSchema"), QStringLiteral("row"));
         for (const Field *f : fields) {
             const QVariant v = dataSet.cellValue(r, f->index());
@@ -157,4 +163,5 @@ void SaveRowsetXml(DataSet &dataSet, const QString &path)
     }
     if (!file.commit())
         throw DataSetError(QStringLiteral("无法写入文件：%1（%2）").arg(path, file.errorString()));
+    return true;
 }

@@ -13,6 +13,9 @@ int &showAfterMs()
 }
 // How often a long loop gives the window a chance to paint and take 取消.
 constexpr qint64 UpdateEveryMs = 50;
+// What a statement costs per row it reads, as a rough guess for joins and sums over an indexed
+// table on either database kind: a quarter of a million rows take about half a second.
+constexpr double MsPerRow = 0.002;
 } // namespace
 
 int WorkProgress::showAfter()
@@ -59,6 +62,16 @@ void WorkProgress::setTotal(int total)
 {
     if (m_dialog && m_dialog->maximum() != qMax(total, 0))
         m_dialog->setMaximum(qMax(total, 0));
+}
+
+void WorkProgress::expectRows(qint64 rows)
+{
+    if (!m_dialog || m_dialog->isVisible() || rows <= 0 || rows * MsPerRow < showAfterMs())
+        return;
+    m_dialog->show();
+    // Painted before the statement holds the program.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 bool WorkProgress::step(int done)

@@ -29,6 +29,10 @@ public:
     void finish();
     // For work that learns its size only once it has begun.
     void setTotal(int total);
+    // Before one statement that cannot tell how far it has come: no step can bring the window
+    // up while it runs, so the window shows at once (a busy bar while the total is 0) when the
+    // rows the statement reads promise to take longer than showAfter().
+    void expectRows(qint64 rows);
 
     // How long work runs before its window shows; tests set 0 to see it at once.
     static int showAfter();
