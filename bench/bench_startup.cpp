@@ -42,14 +42,25 @@ double paintedWindowMs()
     return ms;
 }
 
+// The first window of the process: what a user waits for. Run it alone
+// (--benchmark_filter=First) to profile the start.
+void BM_FirstPaintedMainWindow(benchmark::State &state)
+{
+    home();
+    for (auto _ : state)
+        paintedWindowMs();
+    state.counters["first_ms"] = firstMs;
+    state.counters["process_ms"] = processMs;
+}
+BENCHMARK(BM_FirstPaintedMainWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Later windows: the window's own part, without what the process makes once.
 void BM_PaintedMainWindow(benchmark::State &state)
 {
     home();
     double total = 0;
     for (auto _ : state)
         total += paintedWindowMs();
-    state.counters["first_ms"] = firstMs;
-    state.counters["process_ms"] = processMs;
     state.counters["cpu_ms"] = total / double(state.iterations());
 }
 BENCHMARK(BM_PaintedMainWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
