@@ -24,7 +24,9 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -38,6 +40,8 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -60,7 +64,83 @@ namespace {
 
 constexpr int PanelWidths[7] = {20, 360, 120, 120, 248, 65, 50};
 
-QIcon glyphIcon(const QString &glyph, const QColor &color)
+// A picture drawn the first time something shows it. The lists hold well over a hundred
+// pictures and a start shows a dozen of them; drawing every letter up front was a fifth of
+// the main window's construction. Copies of the icon share the one drawing.
+class DrawnIconEngine : public QIconEngine
+{
+public:
+    explicit DrawnIconEngine(std::function<QPixmap()> draw)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->draw = std::move(draw);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * dpr, mode, state));
+    }
+    // As an icon made from the drawn picture answers: scaled down to fit, never up, and
+    // greyed by the style for the other modes.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QSize fit = actualSize(size, mode, state);
+        const quint64 key = (quint64(fit.width()) << 32) | (quint64(fit.height()) << 8)
+                            | quint64(mode);
+        const auto known = m_state->scaled.constFind(key);
+        if (known != m_state->scaled.constEnd())
+            return *known;
+        if (m_state->picture.isNull()) {
+            m_state->picture = m_state->draw();
+            m_state->draw = nullptr;
+        }
+        QPixmap pm = m_state->picture;
+        if (pm.size() != fit && !fit.isEmpty())
+            pm = pm.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+            if (!generated.isNull())
+                pm = generated;
+        }
+        m_state->scaled.insert(key, pm);
+        return pm;
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        QSize s(Size, Size);
+        if (s.width() > size.width() || s.height() > size.height())
+            s.scale(size, Qt::KeepAspectRatio);
+        return s;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(Size, Size)}; }
+    bool isNull() override { return false; }
+    QIconEngine *clone() const override { return new DrawnIconEngine(m_state); }
+
+    static constexpr int Size = 32;
+
+private:
+    struct State {
+        std::function<QPixmap()> draw;
+        QPixmap picture;
+        QHash<quint64, QPixmap> scaled;
+    };
+    explicit DrawnIconEngine(std::shared_ptr<State> state)
+        : m_state(std::move(state))
+    {
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+QIcon drawnIcon(std::function<QPixmap()> draw)
+{
+    return QIcon(new DrawnIconEngine(std::move(draw)));
+}
+
+QPixmap glyphPixmap(const QString &glyph, const QColor &color)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -75,7 +155,13 @@ QIcon glyphIcon(const QString &glyph, const QColor &color)
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
-    return QIcon(pm);
+    p.end();
+    return pm;
+}
+
+QIcon glyphIcon(const QString &glyph, const QColor &color)
+{
+    return drawnIcon([glyph, color] { return glyphPixmap(glyph, color); });
 }
 
 QList<QIcon> iconsOf(const char16_t *const glyphs[], int count)
@@ -91,7 +177,7 @@ QList<QIcon> iconsOf(const char16_t *const glyphs[], int count)
 
 // A group of the navigation bar: a folder, told apart by its colour. A letter on it would be
 // some other group's, since any group may take any picture of the list.
-QIcon folderIcon(const QColor &color)
+QPixmap folderPixmap(const QColor &color)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -104,7 +190,13 @@ QIcon folderIcon(const QColor &color)
     p.drawRoundedRect(QRectF(2.5, 9.5, 27, 19), 3, 3);
     p.setPen(QPen(color.lighter(130), 1.5));
     p.drawLine(QPointF(5, 13), QPointF(27, 13));
-    return QIcon(pm);
+    p.end();
+    return pm;
+}
+
+QIcon folderIcon(const QColor &color)
+{
+    return drawnIcon([color] { return folderPixmap(color); });
 }
 
 QList<QIcon> folderIcons(int count)
@@ -712,6 +804,12 @@ void TfrmMain::FormCreate()
     // 3.
     CurUserName = iniRead(ini, Ini::LoginUserName, QStringLiteral("系统管理员"));
 
+    // Step 10's skin comes first: a style sheet set once the window's controls exist makes
+    // Qt restyle every one of them, which was the larger part of building the window.
+    SkinID = SkinIndex(iniRead(ini, Ini::SkinID, 1));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        app->setStyleSheet(SkinStyleSheet(SkinID));
+
     createActions();
     createMenus();
     createGridCommands();
@@ -787,10 +885,7 @@ void TfrmMain::FormCreate()
     // 9.
     ActionToolBar1->setVisible(false);
 
-    // 10. Skin.
-    SkinID = SkinIndex(iniRead(ini, Ini::SkinID, 1));
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        app->setStyleSheet(SkinStyleSheet(SkinID));
+    // 10. Skin: applied before the first control is made (see step 3).
 
     // 11. Web panel or background.
     WebPanel->setVisible(FullDesktop && iniReadBool(ini, Ini::WebOpen, true));

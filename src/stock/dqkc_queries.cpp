@@ -61,12 +61,14 @@ StockStatement MovementSummaryStatement(const QDate &from, const QDate &to, cons
     const QString sl2 = sumOf.arg(QStringLiteral("xs"));
     const QString sl3 = QStringLiteral("abs(%1)").arg(sumOf.arg(QStringLiteral("ct")));
     const QString sl4 = QStringLiteral("abs(%1)").arg(sumOf.arg(QStringLiteral("xt")));
-    s.sql = QStringLiteral("select x.id, x.spmc, %1 as sl1, %2 as sl2, %3 as sl3, %4 as sl4, "
-                           "%1-%3 as sum1, %2-%4 as sum2 "
-                           "from spxx x, tempxsph t where x.id=t.spid "
-                           "and t.kdrq>=:d1 and t.kdrq<=:d2")
+    // The journal is summed per goods code first and the goods row looked up once per code:
+    // joining first looked up the goods row for every journal row of the period.
+    s.sql = QStringLiteral("select x.id, x.spmc, t.sl1, t.sl2, t.sl3, t.sl4, "
+                           "t.sl1-t.sl3 as sum1, t.sl2-t.sl4 as sum2 "
+                           "from spxx x, (select t.spid, %1 as sl1, %2 as sl2, %3 as sl3, "
+                           "%4 as sl4 from tempxsph t where t.kdrq>=:d1 and t.kdrq<=:d2")
                 .arg(sl1, sl2, sl3, sl4)
-            + cond + QStringLiteral(" group by x.id, x.spmc");
+            + cond + QStringLiteral(" group by t.spid) t where x.id=t.spid order by x.id");
     return s;
 }
 

@@ -203,6 +203,7 @@ private Q_SLOTS:
     void dataWindowItem();
     void desktopShortcut();
     void icons();
+    void picturesAsIcons();
     void panes();
     void treeButtonRebuildsAfterEdit();
     void systemGroup();
@@ -946,6 +947,38 @@ void TestMainWindow::icons()
             }
         }
         QVERIFY2(white == 0, qPrintable(QString::number(i)));
+    }
+}
+
+// The lists' pictures are drawn when first shown; they answer as icons made from a 32-pixel
+// picture do: scaled down to the asked size and never up, greyed when disabled, the same
+// picture from every copy of the icon.
+void TestMainWindow::picturesAsIcons()
+{
+    const auto opaque = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y).alpha() > 128;
+        return n;
+    };
+    for (const int list : {1, 2, 4, 7}) {
+        const QList<QIcon> icons = MainImageList(list);
+        QVERIFY(!icons.isEmpty());
+        for (int i = 0; i < icons.size(); i += 7) {
+            const QIcon copy = icons.at(i);
+            QVERIFY(!copy.isNull());
+            QCOMPARE(copy.actualSize(QSize(16, 16)), QSize(16, 16));
+            QCOMPARE(copy.actualSize(QSize(64, 64)), QSize(32, 32));
+            const QImage big = copy.pixmap(64, 64).toImage();
+            QCOMPARE(big.size(), QSize(32, 32));
+            QVERIFY2(opaque(big) > 200, qPrintable(QStringLiteral("%1/%2").arg(list).arg(i)));
+            QCOMPARE(icons.at(i).pixmap(32, 32).toImage(), big);
+            const QImage small = icons.at(i).pixmap(16, 16).toImage();
+            QCOMPARE(small.size(), QSize(16, 16));
+            QVERIFY(opaque(small) > 50);
+            QVERIFY(copy.pixmap(QSize(16, 16), QIcon::Disabled).toImage() != small);
+        }
     }
 }
 

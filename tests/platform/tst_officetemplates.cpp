@@ -1,5 +1,6 @@
 #include "platform/db/DataSet.h"
 #include "platform/office/DocxTemplate.h"
+#include "platform/office/OfficeXml.h"
 #include "platform/office/PlainDbReader.h"
 #include "platform/office/XlsxTemplate.h"
 #include "platform/office/ZipFile.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <xlsxwriter.h>
 
@@ -271,6 +273,90 @@ private Q_SLOTS:
         QCOMPARE(sheet.count("<c "), 9);
         QVERIFY(sheet.contains("r=\"B2\""));
         QVERIFY(!sheet.contains("s=\"0\""));
+    }
+
+    // Filled rows around the template's own rows (a total at row 5, a note at row 8): every
+    // row in order once, the template rows' cells kept, texts back exactly as written (markup
+    // characters, edge blanks, a line break), numbers as numbers, empty bordered cells, and
+    // the cells moved by an inserted column.
+    void filledRowsAmongTemplateRows()
+    {
+        const QString file = out(QStringLiteral("rows.xlsx"));
+        lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
+        QVERIFY(wb);
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+        lxw_format *bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        worksheet_write_string(ws, 0, 0, "姓名", bold);
+        worksheet_write_formula_num(ws, 4, 2, "=SUM(C2:C4)", nullptr, 0);
+        worksheet_write_string(ws, 7, 0, "备注", nullptr);
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+
+        const QStringList texts = {QStringLiteral("a&b <c> \"q\" 'x'"), QStringLiteral("  两端 "),
+                                   QStringLiteral("一\r\n二"), QStringLiteral("]]>")};
+        XlsxTemplate::Workbook book(file);
+        QVERIFY(book.selectSheet(QStringLiteral("sheet1")));
+        for (int r = 2; r <= 7; ++r) {
+            book.setText(r, 1, texts.value(r - 2, QStringLiteral("行%1").arg(r)));
+            if (r != 5)
+                book.setNumber(r, 3, QString::number(r * 1.5));
+            book.setText(r, 2, QString());   // empty: a bordered cell without value
+        }
+        book.setText(6, 1, QStringLiteral("改写"));   // written again: replaced
+        book.drawBorders(1, 1, 7, 3);
+        book.insertColumns(2, 1);
+        const QString filled = out(QStringLiteral("rows-filled.xlsx"));
+        book.save(filled);
+
+        struct Cell { QString type, style, text, formula; };
+        QList<int> rowOrder;
+        QMap<QString, Cell> cells;
+        QXmlStreamReader x(part(filled, QStringLiteral("xl/worksheets/sheet1.xml")));
+        QString ref;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
+                continue;
+            const auto a = x.attributes();
+            if (x.name() == u"row") {
+                rowOrder << a.value(QLatin1String("r")).toInt();
+            } else if (x.name() == u"c") {
+                ref = a.value(QLatin1String("r")).toString();
+                QVERIFY2(!cells.contains(ref), qPrintable(ref));
+                cells[ref] = {a.value(QLatin1String("t")).toString(), a.value(QLatin1String("s")).toString(), {}, {}};
+            } else if (x.name() == u"t" || x.name() == u"v") {
+                cells[ref].text = x.readElementText();
+            } else if (x.name() == u"f") {
+                cells[ref].formula = x.readElementText();
+            }
+        }
+        QCOMPARE(rowOrder, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(cells.value(QStringLiteral("A2")).text, texts.at(0));
+        QCOMPARE(cells.value(QStringLiteral("A2")).type, QStringLiteral("inlineStr"));
+        QCOMPARE(cells.value(QStringLiteral("A3")).text, texts.at(1));
+        // A line break is kept as the export writes it in any cell.
+        QCOMPARE(cells.value(QStringLiteral("A4")).text, OfficeXml::safeText(texts.at(2)));
+        QVERIFY(cells.value(QStringLiteral("A4")).text.contains(u'\n'));
+        QCOMPARE(cells.value(QStringLiteral("A5")).text, texts.at(3));
+        QCOMPARE(cells.value(QStringLiteral("A6")).text, QStringLiteral("改写"));
+        QCOMPARE(cells.value(QStringLiteral("D3")).text, QStringLiteral("4.5"));
+        QVERIFY(cells.value(QStringLiteral("D3")).type.isEmpty());
+        QCOMPARE(cells.value(QStringLiteral("D5")).formula, QStringLiteral("SUM(C2:C4)"));
+        QVERIFY(cells.contains(QStringLiteral("C7")));   // the empty cell, moved right
+        QVERIFY(!cells.contains(QStringLiteral("B7")));  // the inserted column is empty
+        // The note stays the template's shared string.
+        QCOMPARE(cells.value(QStringLiteral("A8")).type, QStringLiteral("s"));
+        // Every cell of the bordered range has a bordered style; the heading keeps its bold
+        // in its own (other) bordered style; the note below the range is not bordered.
+        const QString plain = cells.value(QStringLiteral("A2")).style;
+        QVERIFY(!plain.isEmpty() && plain != u"0");
+        for (const QString &r : {QStringLiteral("A1"), QStringLiteral("C2"), QStringLiteral("D4"),
+                                 QStringLiteral("A7"), QStringLiteral("C7"), QStringLiteral("D7")})
+            QVERIFY2(!cells.value(r).style.isEmpty() && cells.value(r).style != u"0",
+                     qPrintable(r));
+        QVERIFY(cells.value(QStringLiteral("A1")).style != plain);
+        QVERIFY(cells.value(QStringLiteral("A8")).style.isEmpty()
+                || cells.value(QStringLiteral("A8")).style == u"0");
     }
 
     // The fuzz targets' starting inputs, through their harness: each fills or is refused with

@@ -1,37 +1,82 @@
 #include "platform/net/Net.h"
 
 #include <QFile>
+#include <QLibrary>
 #include <QUrl>
 
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
 namespace Net {
 
 namespace {
 
-void globalInit()
+// libcurl and the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH ...) are loaded the
+// first time the program goes on the network, not with the program: only the update notice
+// and the template download use them, and loading them cost every start.
+struct CurlApi {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL *(*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL *, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL *) = nullptr;
+    void (*easyCleanup)(CURL *) = nullptr;
+    const char *(*easyStrerror)(CURLcode) = nullptr;
+    QString error;
+};
+
+const CurlApi &curl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const CurlApi api = [] {
+        CurlApi a;
+        QLibrary lib(QStringLiteral("curl"), 4);
+        lib.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (!lib.load()) {
+            a.error = lib.errorString();
+            return a;
+        }
+        a.globalInit = reinterpret_cast<decltype(a.globalInit)>(lib.resolve("curl_global_init"));
+        a.easyInit = reinterpret_cast<decltype(a.easyInit)>(lib.resolve("curl_easy_init"));
+        a.easySetopt = reinterpret_cast<decltype(a.easySetopt)>(lib.resolve("curl_easy_setopt"));
+        a.easyPerform = reinterpret_cast<decltype(a.easyPerform)>(lib.resolve("curl_easy_perform"));
+        a.easyCleanup = reinterpret_cast<decltype(a.easyCleanup)>(lib.resolve("curl_easy_cleanup"));
+        a.easyStrerror =
+            reinterpret_cast<decltype(a.easyStrerror)>(lib.resolve("curl_easy_strerror"));
+        if (!a.globalInit || !a.easyInit || !a.easySetopt || !a.easyPerform || !a.easyCleanup
+            || !a.easyStrerror) {
+            a = CurlApi();
+            a.error = QStringLiteral("libcurl 不完整");
+            return a;
+        }
+        a.globalInit(CURL_GLOBAL_DEFAULT);   // once, before any handle
+        return a;
+    }();
+    return api;
+}
+
+template <typename T>
+void setopt(CURL *c, CURLoption option, T value)
+{
+    curl().easySetopt(c, option, value);
 }
 
 struct CurlDeleter {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+    void operator()(CURL *c) const { curl().easyCleanup(c); }
 };
 using Curl = std::unique_ptr<CURL, CurlDeleter>;
 
 Curl makeHandle()
 {
-    globalInit();
-    Curl c(curl_easy_init());
+    const CurlApi &api = curl();
+    if (!api.easyInit)
+        throw NetError(QStringLiteral("网络组件不能初始化：") + api.error,
+                       NetError::Stage::Connect);
+    Curl c(api.easyInit());
     if (!c)
         throw NetError(QStringLiteral("网络组件不能初始化"), NetError::Stage::Connect);
-    curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, ConnectTimeout);
-    curl_easy_setopt(c.get(), CURLOPT_TIMEOUT, TotalTimeout);
+    setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
+    setopt(c.get(), CURLOPT_CONNECTTIMEOUT, ConnectTimeout);
+    setopt(c.get(), CURLOPT_TIMEOUT, TotalTimeout);
     return c;
 }
 
@@ -57,12 +102,12 @@ bool isConnectFailure(CURLcode code)
 
 void perform(CURL *c, const char *errorBuffer)
 {
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = curl().easyPerform(c);
     if (code == CURLE_OK)
         return;
     QString text = QString::fromUtf8(errorBuffer);
     if (text.isEmpty())
-        text = QString::fromUtf8(curl_easy_strerror(code));
+        text = QString::fromUtf8(curl().easyStrerror(code));
     throw NetError(text, isConnectFailure(code) ? NetError::Stage::Connect
                                                 : NetError::Stage::Transfer);
 }
@@ -90,10 +135,10 @@ void setLogin(CURL *c, const FtpServer &server, QByteArray &user, QByteArray &pa
 {
     user = server.user.toUtf8();
     password = server.password.toUtf8();
-    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
-    curl_easy_setopt(c, CURLOPT_FTPPORT, nullptr);   // passive mode
+    setopt(c, CURLOPT_USERNAME, user.constData());
+    setopt(c, CURLOPT_PASSWORD, password.constData());
+    setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
+    setopt(c, CURLOPT_FTPPORT, nullptr);   // passive mode
 }
 
 } // namespace
@@ -131,12 +176,12 @@ QByteArray httpGet(const QString &url)
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
     CappedBody body;
-    curl_easy_setopt(c.get(), CURLOPT_URL, address.constData());
-    curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c.get(), CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, appendCapped);
-    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &body);
+    setopt(c.get(), CURLOPT_URL, address.constData());
+    setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    setopt(c.get(), CURLOPT_FAILONERROR, 1L);
+    setopt(c.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    setopt(c.get(), CURLOPT_WRITEFUNCTION, appendCapped);
+    setopt(c.get(), CURLOPT_WRITEDATA, &body);
     try {
         perform(c.get(), errorBuffer);
     } catch (const NetError &) {
@@ -153,12 +198,12 @@ QStringList ftpList(const FtpServer &server)
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray address = ftpUrl(server, QString());
     QByteArray user, password, listing;
-    curl_easy_setopt(c.get(), CURLOPT_URL, address.constData());
-    curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    setopt(c.get(), CURLOPT_URL, address.constData());
+    setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
     setLogin(c.get(), server, user, password);
-    curl_easy_setopt(c.get(), CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, appendToBuffer);
-    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &listing);
+    setopt(c.get(), CURLOPT_DIRLISTONLY, 1L);
+    setopt(c.get(), CURLOPT_WRITEFUNCTION, appendToBuffer);
+    setopt(c.get(), CURLOPT_WRITEDATA, &listing);
     perform(c.get(), errorBuffer);
     QStringList names;
     for (const QByteArray &line : listing.split('\n')) {
@@ -178,11 +223,11 @@ void ftpRetrieve(const FtpServer &server, const QString &remoteName, const QStri
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray address = ftpUrl(server, remoteName);
     QByteArray user, password;
-    curl_easy_setopt(c.get(), CURLOPT_URL, address.constData());
-    curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    setopt(c.get(), CURLOPT_URL, address.constData());
+    setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
     setLogin(c.get(), server, user, password);
-    curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, writeToFile);
-    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &out);
+    setopt(c.get(), CURLOPT_WRITEFUNCTION, writeToFile);
+    setopt(c.get(), CURLOPT_WRITEDATA, &out);
     perform(c.get(), errorBuffer);
     if (!out.flush())
         throw NetError(QStringLiteral("不能写入文件：") + localFile, NetError::Stage::Transfer);

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QUuid>
+
+#include <map>
 
 namespace {
 
@@ -25,6 +28,15 @@ struct Workbook::Impl {
     OfficeXmlPart sheet;
     QDomElement sheetData;
     QMap<int, QDomElement> rows;
+    // Rows the template does not have are kept out of the DOM: a fill writes thousands of them,
+    // and a DOM node per cell cost more than all the rest of the fill. They are written out as
+    // text when the sheet is saved, in row order among the template's own rows.
+    struct FreshCell {
+        enum Kind { Empty, Number, Text } kind = Empty;
+        int style = -1;   // none written
+        QString value;
+    };
+    std::map<int, std::map<int, FreshCell>> fresh;
     bool stylesRead = false;
     OfficeXmlPart styles;
     bool hasStyles = false;
@@ -140,6 +152,117 @@ struct Workbook::Impl {
         return e;
     }
 
+    // Cell text has been through safeText: no carriage return or control character is left.
+    static void escaped(QString &out, QStringView text)
+    {
+        for (const QChar ch : text) {
+            switch (ch.unicode()) {
+            case u'&': out += QLatin1String("&amp;"); break;
+            case u'<': out += QLatin1String("&lt;"); break;
+            case u'>': out += QLatin1String("&gt;"); break;
+            default: out += ch;
+            }
+        }
+    }
+
+    // The rows of `fresh` from `first` up to (not including) `end`, as sheet XML.
+    QByteArray freshRows(std::map<int, std::map<int, FreshCell>>::const_iterator first,
+                         std::map<int, std::map<int, FreshCell>>::const_iterator end) const
+    {
+        const QString rowTag = sheet.tag(QStringLiteral("row"));
+        const QString cellTag = sheet.tag(QStringLiteral("c"));
+        const QString valueTag = sheet.tag(QStringLiteral("v"));
+        const QString inlineTag = sheet.tag(QStringLiteral("is"));
+        const QString textTag = sheet.tag(QStringLiteral("t"));
+        QHash<int, QString> names;   // column -> its letters
+        const auto open = [](QString &out, const QString &tag) {
+            out += QLatin1Char('<');
+            out += tag;
+        };
+        const auto close = [](QString &out, const QString &tag) {
+            out += QLatin1String("</");
+            out += tag;
+            out += QLatin1Char('>');
+        };
+        QString out;
+        for (auto it = first; it != end; ++it) {
+            const QString number = QString::number(it->first);
+            open(out, rowTag);
+            out += QLatin1String(" r=\"") + number + QLatin1String("\">");
+            for (const auto &[column, cell] : it->second) {
+                QString &name = names[column];
+                if (name.isEmpty())
+                    name = XlsxWorkbook::columnName(column - 1);
+                open(out, cellTag);
+                out += QLatin1String(" r=\"") + name + number + QLatin1Char('"');
+                if (cell.style >= 0)
+                    out += QLatin1String(" s=\"") + QString::number(cell.style) + QLatin1Char('"');
+                switch (cell.kind) {
+                case FreshCell::Empty:
+                    out += QLatin1String("/>");
+                    continue;
+                case FreshCell::Number:
+                    out += QLatin1Char('>');
+                    open(out, valueTag);
+                    out += QLatin1Char('>');
+                    escaped(out, cell.value);
+                    close(out, valueTag);
+                    break;
+                case FreshCell::Text:
+                    out += QLatin1String(" t=\"inlineStr\">");
+                    open(out, inlineTag);
+                    out += QLatin1Char('>');
+                    open(out, textTag);
+                    out += QLatin1String(" xml:space=\"preserve\">");
+                    escaped(out, cell.value);
+                    close(out, textTag);
+                    close(out, inlineTag);
+                    break;
+                }
+                close(out, cellTag);
+            }
+            close(out, rowTag);
+        }
+        return out.toUtf8();
+    }
+
+    // The sheet with its template rows from the DOM and the fresh rows put in their places:
+    // a comment marks each run of fresh rows before the next template row, and is replaced
+    // by the run's text once the DOM is written.
+    QByteArray sheetBytes()
+    {
+        if (fresh.empty())
+            return sheet.bytes();
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QList<QDomNode> marks;
+        QList<QByteArray> texts;
+        for (auto it = fresh.cbegin(); it != fresh.cend();) {
+            const auto next = rows.upperBound(it->first);
+            auto end = it;
+            while (end != fresh.cend() && (next == rows.end() || end->first < next.key()))
+                ++end;
+            const QString label = token + QLatin1Char('-') + QString::number(marks.size());
+            QDomNode mark = sheet.doc().createComment(label);
+            if (next == rows.end())
+                sheetData.appendChild(mark);
+            else
+                sheetData.insertBefore(mark, *next);
+            marks << mark;
+            texts << freshRows(it, end);
+            it = end;
+        }
+        QByteArray bytes = sheet.bytes();
+        for (int i = 0; i < marks.size(); ++i) {
+            sheetData.removeChild(marks.at(i));
+            const QByteArray label =
+                "<!--" + (token + QLatin1Char('-') + QString::number(i)).toUtf8() + "-->";
+            const qsizetype at = bytes.indexOf(label);
+            if (at >= 0)
+                bytes.replace(at, label.size(), texts.at(i));
+        }
+        return bytes;
+    }
+
     void readStyles()
     {
         if (stylesRead)
@@ -236,6 +359,7 @@ bool Workbook::selectSheet(const QString &name)
         if (d->sheetData.isNull())
             d->damaged(QStringLiteral("工作表“%1”已损坏").arg(s.name));
         d->rows.clear();
+        d->fresh.clear();
         const QString tag = d->sheet.tag(QStringLiteral("row"));
         int last = 0;
         for (QDomElement r = d->sheetData.firstChildElement(tag); !r.isNull();
@@ -254,6 +378,12 @@ bool Workbook::selectSheet(const QString &name)
 
 void Workbook::setNumber(int row, int column, const QString &number)
 {
+    if (!d->rows.contains(row)) {
+        Impl::FreshCell &cell = d->fresh[row][column];
+        cell.kind = Impl::FreshCell::Number;
+        cell.value = number;
+        return;
+    }
     QDomElement c = d->emptied(row, column);
     QDomElement v = d->sheet.create(QStringLiteral("v"));
     v.appendChild(d->sheet.doc().createTextNode(number));
@@ -262,6 +392,12 @@ void Workbook::setNumber(int row, int column, const QString &number)
 
 void Workbook::setText(int row, int column, const QString &text)
 {
+    if (!d->rows.contains(row)) {
+        Impl::FreshCell &cell = d->fresh[row][column];
+        cell.kind = text.isEmpty() ? Impl::FreshCell::Empty : Impl::FreshCell::Text;
+        cell.value = text.isEmpty() ? QString() : OfficeXml::safeText(text);
+        return;
+    }
     QDomElement c = d->emptied(row, column);
     if (text.isEmpty())
         return;
@@ -280,6 +416,14 @@ void Workbook::drawBorders(int firstRow, int firstColumn, int lastRow, int lastC
     if (!d->hasStyles)
         return;   // a workbook without cell styles shows its cells plain
     for (int r = firstRow; r <= lastRow; ++r) {
+        if (!d->rows.contains(r)) {
+            std::map<int, Impl::FreshCell> &line = d->fresh[r];
+            for (int c = firstColumn; c <= lastColumn; ++c) {
+                Impl::FreshCell &cell = line[c];
+                cell.style = d->withBorder(qMax(cell.style, 0));
+            }
+            continue;
+        }
         for (int c = firstColumn; c <= lastColumn; ++c) {
             QDomElement e = d->cell(r, c);
             const int style = e.attribute(QStringLiteral("s"), QStringLiteral("0")).toInt();
@@ -292,7 +436,7 @@ void Workbook::save(const QString &path)
 {
     if (!d->sheetPart.isEmpty()) {
         d->dropCachedResults();
-        d->package.setPart(d->sheetPart, d->sheet.bytes());
+        d->package.setPart(d->sheetPart, d->sheetBytes());
         d->calculateOnLoad();
     }
     if (d->hasStyles)
@@ -331,6 +475,12 @@ void Workbook::insertColumns(int before, int count)
         // A row's "spans" hint would no longer cover its cells.
         QDomElement row = line;
         row.removeAttribute(QStringLiteral("spans"));
+    }
+    for (auto &[r, line] : d->fresh) {
+        std::map<int, Impl::FreshCell> moved;
+        for (auto &[c, cell] : line)
+            moved.emplace(c >= before ? c + count : c, std::move(cell));
+        line = std::move(moved);
     }
     const QDomElement root = d->sheet.root();
     QDomElement merges = d->sheet.child(root, QStringLiteral("mergeCells"));
