@@ -255,8 +255,10 @@ TfrmReplace::Step TfrmReplace::replaceCurrent(Prompt &prompt)
             return Step::Skipped;
         value = *replaced;
     }
+    // A character takes at most two bytes: only a value that may be too long is measured
+    // (measuring converts it, a cost on every record of a whole-set replace).
     if ((f->kind() == FieldKind::String || f->kind() == FieldKind::FixedChar) && f->Size() > 0
-        && Gbk::byteLength(value) > f->Size()) {
+        && value.size() * 2 > f->Size() && Gbk::byteLength(value) > f->Size()) {
         Msg::Record question{Msg::DefaultCaption, QStringLiteral("替换的值超出字段的长度，继续吗？"),
                              Msg::Icon::Warning, Msg::Yes | Msg::No};
         if (prompt.ask(question) != Msg::Yes)

@@ -1419,14 +1419,31 @@ void DataSet::writeUpdate()
 
 void DataSet::writeInsert()
 {
+    // Where statements are kept, a column without a default gets a null bound instead of
+    // being left out (the same row is stored): rows with and without a value there then share
+    // one compiled insert instead of compiling one whenever the columns given change.
+    const bool kept = sameConnection() && backend().keepsPreparedStatements();
+    if (kept && (!m_tableWrites || m_tableWritesOf != m_generation)) {
+        m_tableWrites = std::make_shared<const DataSetTableWrites>(
+            backend().tableWrites(*m_conn, m_table));
+        m_tableWritesOf = m_generation;
+    }
+    const DataSetTableWrites *writes = kept && m_tableWrites->known ? m_tableWrites.get() : nullptr;
     QStringList cols;
     QStringList marks;
     QVariantList binds;
     QList<int> boundCols;
+    cols.reserve(m_dataColumns);
+    marks.reserve(m_dataColumns);
+    binds.reserve(m_dataColumns);
+    boundCols.reserve(m_dataColumns);
     for (int i = 0; i < m_dataColumns; ++i) {
         const Field *f = m_fields[i].get();
         const QVariant v = m_buffer.at(i);
-        if (f->m_origin.isEmpty() || !v.isValid() || v.isNull())
+        if (f->m_origin.isEmpty())
+            continue;
+        if ((!v.isValid() || v.isNull())
+            && (!writes || writes->defaulted.contains(f->m_origin.toLower())))
             continue;
         cols << quoteSqlName(f->m_origin);
         marks << QStringLiteral("?");
