@@ -68,6 +68,7 @@ private Q_SLOTS:
     void locateDialog();
     void replacePartial();
     void replaceChecks();
+    void replaceAllStopsAtRefusal_data();
     void replaceAllStopsAtRefusal();
     void expressions_data();
     void expressions();
@@ -246,8 +247,20 @@ void TestFindReplace::replaceChecks()
 
 // 全部替换 on a unique column: the third record's post is refused; the whole command is undone
 // (no record replaced, the set as stored, the refused record current) and says so.
+void TestFindReplace::replaceAllStopsAtRefusal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
 void TestFindReplace::replaceAllStopsAtRefusal()
 {
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres")) {
+        m_env = std::make_unique<TestEnv>();
+        TIQ_OPEN_FRESH(*m_env, kind);
+    }
     makeWords({{"W1", "a1", "", ""}, {"W2", "a2", "", ""}, {"W3", "a3", "", ""},
                {"W4", "a4", "", ""}, {"W5", "b3", "", ""}});
     QVERIFY(exec(QStringLiteral("create unique index words_name on words (name)")));
@@ -268,12 +281,11 @@ void TestFindReplace::replaceAllStopsAtRefusal()
     QVERIFY(!m_ds->isEditing());
     QVERIFY(!m_ds->ControlsDisabled());
     QCOMPARE(code(*m_ds), QStringLiteral("W3"));
-    const QStringList asBefore({"a1", "a2", "a3", "a4", "b3"});
-    QCOMPARE(TestDb::scalar(QStringLiteral("select group_concat(name, ',') from "
-                                           "(select name from words order by code)"))
-                 .toString(),
-             asBefore.join(u','));
-    QCOMPARE(column(*m_ds, QStringLiteral("name")), asBefore);
+    QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from words where name like 'a%'"))
+                 .toInt(),
+             4);
+    QCOMPARE(column(*m_ds, QStringLiteral("name")),
+             QStringList({"a1", "a2", "a3", "a4", "b3"}));
     // Without the obstacle every match is replaced, each counted once.
     exec(QStringLiteral("delete from words where code = 'W5'"));
     m_ds->requery();
