@@ -1407,8 +1407,8 @@ void DataSet::writeUpdate()
     if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
     Row &r = rowAt(m_cur);
-    for (int i : changedCols)
-        r.values[i] = toStorage(i, m_buffer.at(i));
+    for (qsizetype k = 0; k < changedCols.size(); ++k)
+        r.values[changedCols.at(k)] = binds.at(k);
     for (int i = 0; i < m_dataColumns; ++i) {
         if (m_fields[i]->m_origin.isEmpty())
             r.values[i] = m_buffer.at(i);
@@ -1472,9 +1472,10 @@ void DataSet::writeInsert()
         rowid = backend().insert(*m_conn, sql, binds, &stored);
     }
     Row &r = rowAt(m_cur);
-    for (int i = 0; i < m_dataColumns; ++i)
-        r.values[i] = toStorage(i, m_buffer.at(i));
-    for (int i = 0; i < m_dataColumns; ++i) {
+    // The values bound are the ones stored: each converted once.
+    for (int i = 0, k = 0; i < m_dataColumns; ++i) {
+        const bool bound = k < boundCols.size() && boundCols.at(k) == i;
+        r.values[i] = bound ? binds.at(k++) : toStorage(i, m_buffer.at(i));
         if (!r.values[i].isValid() || r.values[i].isNull())
             r.values[i] = QVariant();
     }

@@ -265,6 +265,8 @@ public:
                 keyType = type;
             }
             w.storage.insert(name, affinity(type));
+            // Also as declared: the set's columns name it so, without a lower-case copy.
+            w.storage.insert(q.value(1).toString(), affinity(type));
         }
         if (w.storage.isEmpty())
             return w;
@@ -282,7 +284,9 @@ public:
     {
         if (!bound.isValid() || bound.isNull())
             return true;
-        const auto it = writes.storage.constFind(column.toLower());
+        auto it = writes.storage.constFind(column);
+        if (it == writes.storage.cend())
+            it = writes.storage.constFind(column.toLower());
         if (it == writes.storage.cend())
             return false;
         const QString &how = *it;
@@ -298,8 +302,18 @@ public:
             if (how == QLatin1String("text") || how == QLatin1String("blob"))
                 return true;
             // A number column turns text that reads as a number into that number.
+            const QString text = bound.toString();
+            qsizetype lead = 0;
+            while (lead < text.size() && text.at(lead).isSpace())
+                ++lead;
+            if (lead == text.size())
+                return true;
+            const QChar c = text.at(lead);
+            if (!c.isDigit() && c != u'+' && c != u'-' && c != u'.' && c.toLower() != u'i'
+                && c.toLower() != u'n')
+                return true;   // no number starts so (infinity and nan aside)
             bool number = false;
-            bound.toString().trimmed().toDouble(&number);
+            text.trimmed().toDouble(&number);
             return !number;
         }
         default:
