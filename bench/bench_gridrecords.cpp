@@ -54,6 +54,9 @@ struct Shop {
         q.exec(QStringLiteral("create index gifts_cls on gifts (类别, code)"));
         fill(Rows);
         q.exec(QStringLiteral("create table plain_gifts as select * from gifts where 0"));
+        // The same indexes: plain SQLite keeps them up to date as ours does.
+        q.exec(QStringLiteral("create index plain_gifts_code on plain_gifts (code)"));
+        q.exec(QStringLiteral("create index plain_gifts_cls on plain_gifts (类别, code)"));
         CurAppTitle = QStringLiteral("礼品");
         LoggedIn = true;
         CurUserLevel = 0;
@@ -166,6 +169,8 @@ void BM_DeleteAll10k(benchmark::State &state)
                 .exec(QStringLiteral("insert into gifts (code, name, 类别) select 'D' || id, "
                                      "name, 'Z' from gifts limit 10000"));
             TfrmDBGrid *w = openWindow(QStringLiteral("类别='Z'"));
+            // The window as the user sees it before the command: painted once already.
+            QCoreApplication::processEvents();
             s.env->msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
             state.ResumeTiming();
             return timed(state, w, [&] { w->item(QStringLiteral("DeleteAll"))->trigger(); });

@@ -8,8 +8,8 @@
 // bench/bench_importexport
 //
 // The grid window's import loop (GridImport) reads 100,000 rows from an .xlsx and from a .dbf
-// into the same table through the data set, beside plain SQLite inserting them; the grid's
-// exports write the 100,000 rows of a grid to .xlsx and .csv, beside the plain writers above.
+// into the same table through the data set, beside plain SQLite inserting them ("ratio", in
+// CPU time; "x_sqlite" in wall time as the other figures); the grid's exports write the 100,000 rows of a grid to .xlsx and .csv, beside the plain writers above.
 #include "core/GridImport.h"
 #include "core/ImportExport.h"
 #include "platform/office/DbfReader.h"
@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include "BenchCompare.h"
 
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
@@ -46,6 +48,7 @@ struct Fixture {
     QString textFile;
     double sqliteReadSeconds = 0;
     double sqliteInsertSeconds = 0;
+    double sqliteInsertCpuSeconds = 0;   // the same inserts in CPU time
     double plainTextSeconds = 0;
     double plainXlsxSeconds = 0;
 };
@@ -58,10 +61,12 @@ void run(sqlite3 *db, const QByteArray &sql)
 }
 
 // Inserts the rows with one prepared statement in one transaction: plain SQLite's best.
-double insertRows(sqlite3 *db, const char *table)
+// `cpuSeconds`, when given, gets the CPU time of the work.
+double insertRows(sqlite3 *db, const char *table, double *cpuSeconds = nullptr)
 {
     QElapsedTimer t;
     t.start();
+    const qint64 cpuStart = benchCpuNs();
     run(db, "begin");
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = QByteArray("insert into ") + table + " values (?,?,?,?,?,?,?)";
@@ -82,6 +87,8 @@ double insertRows(sqlite3 *db, const char *table)
     }
     sqlite3_finalize(st);
     run(db, "commit");
+    if (cpuSeconds)
+        *cpuSeconds = (benchCpuNs() - cpuStart) / 1e9;
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -216,7 +223,7 @@ Fixture &fixture()
         fx->plainTextSeconds = writePlainText(db, fx->dir.filePath(QStringLiteral("plain.txt")));
         fx->plainXlsxSeconds = writePlainXlsx(db, fx->dir.filePath(QStringLiteral("plain.xlsx")));
         run(db, "delete from plain");
-        fx->sqliteInsertSeconds = insertRows(db, "plain");
+        fx->sqliteInsertSeconds = insertRows(db, "plain", &fx->sqliteInsertCpuSeconds);
         sqlite3_close(db);
         if (!Db::shared().open(Db::Target::library(fx->library)))
             qFatal("cannot open the bench library");
@@ -364,11 +371,13 @@ void gridImport(benchmark::State &state, const QString &suffix)
     Fixture &f = fixture();
     const QString path = sourceFile(suffix);
     double seconds = 0;
+    double cpuSeconds = 0;
     int stored = 0;
     for (auto _ : state) {
         QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from copy"));
         QElapsedTimer t;
         t.start();
+        const qint64 cpuStart = benchCpuNs();
         std::unique_ptr<PlainDb::Reader> reader =
             suffix == QLatin1String("dbf")
                 ? std::make_unique<PlainDb::DbfReader>(path, PlainDb::PathScope::File)
@@ -385,12 +394,17 @@ void gridImport(benchmark::State &state, const QString &suffix)
         const GridImport::Result r = GridImport::importRows(*source, ds, {});
         stored = r.stored;
         seconds = t.nsecsElapsed() / 1e9;
+        cpuSeconds = (benchCpuNs() - cpuStart) / 1e9;
         if (!r.error.isEmpty())
             state.SkipWithError(qPrintable(r.error));
     }
     if (stored != Rows)
         state.SkipWithError("not every row imported");
     ratio(state, seconds, f.sqliteInsertSeconds);
+    // On a shared machine wall time moves with the others' load: CPU time on both sides.
+    state.counters["cpu_ms"] = cpuSeconds * 1000;
+    state.counters["sqlite_cpu_ms"] = f.sqliteInsertCpuSeconds * 1000;
+    state.counters["ratio"] = cpuSeconds / f.sqliteInsertCpuSeconds;
 }
 
 void BM_GridImportXlsx100k(benchmark::State &state) { gridImport(state, QStringLiteral("xlsx")); }

@@ -133,6 +133,13 @@ bool hasValue(const QVariant &v)
         return false;
     if (v.typeId() == QMetaType::QByteArray)
         return !v.toByteArray().isEmpty();
+    // Numbers and dates need not be written out to tell (a large import asks for every value).
+    if (isNumberValue(v))
+        return true;
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().isValid();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().isValid();
     return !textOf(v).trimmed().isEmpty();
 }
 

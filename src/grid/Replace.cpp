@@ -255,8 +255,10 @@ TfrmReplace::Step TfrmReplace::replaceCurrent(Prompt &prompt)
             return Step::Skipped;
         value = *replaced;
     }
+    // A character takes at most two bytes: only a value that may be too long is measured
+    // (measuring converts it, a cost on every record of a whole-set replace).
     if ((f->kind() == FieldKind::String || f->kind() == FieldKind::FixedChar) && f->Size() > 0
-        && Gbk::byteLength(value) > f->Size()) {
+        && value.size() * 2 > f->Size() && Gbk::byteLength(value) > f->Size()) {
         Msg::Record question{Msg::DefaultCaption, QStringLiteral("替换的值超出字段的长度，继续吗？"),
                              Msg::Icon::Warning, Msg::Yes | Msg::No};
         if (prompt.ask(question) != Msg::Yes)
@@ -267,7 +269,7 @@ TfrmReplace::Step TfrmReplace::replaceCurrent(Prompt &prompt)
             return Step::Stop;
     } catch (const DbError &) {
         Msg::warning(ReadOnlyText);
-        return Step::Stop;
+        return Step::Refused;
     }
     try {
         if (value.isEmpty())
@@ -277,7 +279,7 @@ TfrmReplace::Step TfrmReplace::replaceCurrent(Prompt &prompt)
     } catch (const DbError &e) {
         Msg::warning(e.message());
         m_ds->cancel();
-        return Step::Stop;
+        return Step::Refused;
     }
     return Step::Changed;
 }
@@ -296,35 +298,33 @@ int TfrmReplace::btnReplaceAllClick()
     DataSet &ds = *m_ds;
     int n = 0;
     bool counted = true;
+    bool refused = false;
     QString refusal;
     {
         ControlsOff off(ds);
-        // One transaction for the walk (speed), each record in a savepoint of its own: a
-        // refused record is undone alone, the records before it are committed when it stops.
-        Transaction walk(Db::shared());
+        // One transaction for the whole set: a refused record undoes every record before it.
+        Transaction walk(ds.connection() ? *ds.connection() : Db::shared());
         ds.first();
         while (!ds.eof() && !ds.isEmpty()) {
             if (!m_fieldMode->isChecked() && !FindMatch())
                 break;
             const Step step = replaceCurrent(Prompt::messageBoxes());
-            if (step == Step::Stop) {
+            if (step == Step::Stop || step == Step::Refused) {
                 counted = false;
+                refused = step == Step::Refused;
                 break;
             }
             if (step == Step::Changed) {
                 bool posted = false;
-                {
-                    Transaction record(Db::shared());
-                    try {
-                        posted = ds.post() && record.commit();
-                    } catch (const DbError &e) {
-                        refusal = e.message();
-                    }
+                try {
+                    posted = ds.post();
+                } catch (const DbError &e) {
+                    refusal = e.message();
                 }
-                // A refused post stops the walk on this record with its change cancelled.
                 if (!posted) {
                     if (ds.isEditing())
                         ds.cancel();
+                    refused = true;
                     break;
                 }
                 ++n;
@@ -332,8 +332,17 @@ int TfrmReplace::btnReplaceAllClick()
             if (!ds.next() || ds.eof())
                 break;
         }
-        if (walk.isActive())
+        if (refused) {
+            walk.rollback();
+            n = 0;
+            // The rows read again as stored, the refused record still current.
+            try {
+                ds.requery();
+            } catch (const DbError &) {
+            }
+        } else if (walk.isActive()) {
             walk.commit();
+        }
     }
     if (!refusal.isEmpty())
         Msg::warning(refusal);

@@ -49,13 +49,15 @@ public:
     void NextClick();
     // 替换: false when nothing changed.
     bool btnReplaceClick();
-    // 全部替换: the number of stored records (-1 when the question was answered No).
+    // 全部替换: the number of stored records (-1 when the question was answered No). A
+    // refused record undoes the whole command: 0, the set as it was.
     int btnReplaceAllClick();
     void btnCancelClick();
     void chkFieldClick();
 
 private:
-    enum class Step { Changed, Skipped, Stop };
+    // Refused: the record could not take its value (the walk undoes every record).
+    enum class Step { Changed, Skipped, Stop, Refused };
     // The current record's new value written into the field (not posted).
     Step replaceCurrent(Prompt &prompt);
     void fieldChosen();

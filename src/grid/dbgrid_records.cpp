@@ -282,33 +282,28 @@ void TfrmDBGrid::DeleteAllClick()
     runBatch([&] {
         FlagOn deleting(BatchDeleting);
         ControlsOff off(*ds);
-        Transaction save;
         try {
             if (ds->isReadOnly())
                 throw DataSetError(EmptyRefused);
-            ds->first();
-            ds->fetchAll();
+            // One statement deletes the set under the window's filter: all rows or none.
+            const int rows = ds->recordCount();
             const QLabel *firstPanel = StatusPanels.value(0);
             ProgressBar1->setGeometry(0, 0, firstPanel ? firstPanel->width() : 300,
                                       StatusBar->height());
-            ProgressBar1->setRange(0, ds->fetchedRows());
+            ProgressBar1->setRange(0, rows);
             ProgressBar1->setValue(0);
             ProgressBar1->show();
             ProgressBar1->raise();
-            while (!ds->isEmpty()) {
-                ds->deleteRecord();
-                ProgressBar1->setValue(ProgressBar1->value() + 1);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ds->deleteAll();
+            ProgressBar1->setValue(rows);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         } catch (const DataSetError &) {
             ProgressBar1->hide();
-            save.commit();
             Msg::error(EmptyRefused);
             return;
         }
         ProgressBar1->hide();
-        if (!save.commit())
-            Msg::error(save.error());
     });
 }
 

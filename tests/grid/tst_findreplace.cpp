@@ -68,6 +68,7 @@ private Q_SLOTS:
     void locateDialog();
     void replacePartial();
     void replaceChecks();
+    void replaceAllStopsAtRefusal_data();
     void replaceAllStopsAtRefusal();
     void expressions_data();
     void expressions();
@@ -244,10 +245,22 @@ void TestFindReplace::replaceChecks()
              QStringLiteral("短"));
 }
 
-// 全部替换 on a unique column: the third record's post is refused; the walk stops there with
-// its change cancelled, two records stored and counted.
+// 全部替换 on a unique column: the third record's post is refused; the whole command is undone
+// (no record replaced, the set as stored, the refused record current) and says so.
+void TestFindReplace::replaceAllStopsAtRefusal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
 void TestFindReplace::replaceAllStopsAtRefusal()
 {
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres")) {
+        m_env = std::make_unique<TestEnv>();
+        TIQ_OPEN_FRESH(*m_env, kind);
+    }
     makeWords({{"W1", "a1", "", ""}, {"W2", "a2", "", ""}, {"W3", "a3", "", ""},
                {"W4", "a4", "", ""}, {"W5", "b3", "", ""}});
     QVERIFY(exec(QStringLiteral("create unique index words_name on words (name)")));
@@ -260,22 +273,26 @@ void TestFindReplace::replaceAllStopsAtRefusal()
     QCOMPARE(d.btnReplaceAllClick(), -1);
     m_env->msgs().setStrict(false);
     m_env->msgs().expect(QStringLiteral("确定要替换当前集合的数据记录吗？"), Msg::Yes);
-    QCOMPARE(d.btnReplaceAllClick(), 2);
-    QVERIFY(m_env->msgs().texts().contains(QStringLiteral("有2条数据被替换！")));
+    const qsizetype before = m_env->msgs().texts().size();
+    QCOMPARE(d.btnReplaceAllClick(), 0);
+    const QStringList said = m_env->msgs().texts();
+    QCOMPARE(said.size(), before + 3);   // the question, the refusal, the count
+    QCOMPARE(said.last(), QStringLiteral("有0条数据被替换！"));
     QVERIFY(!m_ds->isEditing());
     QVERIFY(!m_ds->ControlsDisabled());
     QCOMPARE(code(*m_ds), QStringLiteral("W3"));
-    QCOMPARE(TestDb::scalar(QStringLiteral("select group_concat(name, ',') from "
-                                           "(select name from words order by code)"))
-                 .toString(),
-             QStringLiteral("b1,b2,a3,a4,b3"));
-    // Without the obstacle the rest follows: every match counted once.
+    QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from words where name like 'a%'"))
+                 .toInt(),
+             4);
+    QCOMPARE(column(*m_ds, QStringLiteral("name")),
+             QStringList({"a1", "a2", "a3", "a4", "b3"}));
+    // Without the obstacle every match is replaced, each counted once.
     exec(QStringLiteral("delete from words where code = 'W5'"));
     m_ds->requery();
     m_env->msgs().clear();
     m_env->msgs().expect(QStringLiteral("确定要替换当前集合的数据记录吗？"), Msg::Yes);
-    QCOMPARE(d.btnReplaceAllClick(), 2);
-    QVERIFY(m_env->msgs().texts().contains(QStringLiteral("有2条数据被替换！")));
+    QCOMPARE(d.btnReplaceAllClick(), 4);
+    QVERIFY(m_env->msgs().texts().contains(QStringLiteral("有4条数据被替换！")));
     QCOMPARE(column(*m_ds, QStringLiteral("name")), QStringList({"b1", "b2", "b3", "b4"}));
 }
 

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void deletes();
+    void emptyList_data();
     void emptyList();
     void copies();
     void formButton();
@@ -90,7 +91,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TestEnv> m_env;
     MsgRecorder &msgs() { return m_env->msgs(); }
-    TfrmDBGrid *open(int extraRows = 0);
+    TfrmDBGrid *open(int extraRows = 0, const QString &kind = QStringLiteral("sqlite"),
+                     const QString &condition = QString());
 };
 
 void TestGridRecords::init()
@@ -112,9 +114,9 @@ void TestGridRecords::cleanup()
     m_env.reset();
 }
 
-TfrmDBGrid *TestGridRecords::open(int extraRows)
+TfrmDBGrid *TestGridRecords::open(int extraRows, const QString &kind, const QString &condition)
 {
-    const QString error = TestDb::openFresh(*m_env, QStringLiteral("sqlite"));
+    const QString error = TestDb::openFresh(*m_env, kind);
     if (!error.isEmpty()) {
         QTest::qFail(qPrintable(error), __FILE__, __LINE__);
         return nullptr;
@@ -135,7 +137,7 @@ TfrmDBGrid *TestGridRecords::open(int extraRows)
     LoggedIn = true;
     CurUserName = QStringLiteral("张三");
     CurUserLevel = 0;
-    OpenTableWindow(Table, Title, QString());
+    OpenTableWindow(Table, Title, condition);
     TfrmDBGrid *w = grid();
     if (w) {
         w->BuildGridColumns(w->windowTitle());
@@ -169,19 +171,33 @@ void TestGridRecords::deletes()
     QCOMPARE(msgs().messages().size(), 3);
 }
 
-// "清空记录": asked first; the bar shows while it runs; a read-only set keeps its rows.
+// "清空记录": asked first; the bar shows while it runs and is full before it goes; only the
+// rows under the window's condition go; a read-only set keeps its rows.
+void TestGridRecords::emptyList_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
 void TestGridRecords::emptyList()
 {
-    TfrmDBGrid *w = open(996);
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(996, kind, QStringLiteral("code like 'X%'"));
     QVERIFY(w);
     auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
     QVERIFY(bar);
     int shown = 0;
+    bool filled = false;
     bool shot = false;
     connect(bar, &QProgressBar::valueChanged, w, [&](int value) {
-        if (bar->isVisible())
-            ++shown;
-        if (value == 500 && !shot) {
+        if (!bar->isVisible())
+            return;
+        ++shown;
+        if (value == bar->maximum() && !shot) {
+            filled = true;
             shot = w->grab().save(screenshotPath(QStringLiteral("grid_empty_list.png")));
         }
     });
@@ -191,9 +207,12 @@ void TestGridRecords::emptyList()
 
     msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
     click(w, "DeleteAll");
-    QCOMPARE(rows(), 0);
-    QCOMPARE(bar->maximum(), 1000);
-    QCOMPARE(shown, 1000);
+    QCOMPARE(rows(), 4);
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4"));
+    QCOMPARE(query(w)->recordCount(), 0);
+    QCOMPARE(bar->maximum(), 996);
+    QVERIFY(shown >= 1);
+    QVERIFY(filled);
     QVERIFY(shot);
     QVERIFY(!bar->isVisible());
     QVERIFY(!BatchDeleting);
@@ -203,6 +222,18 @@ void TestGridRecords::emptyList()
     msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
     click(w, "DeleteAll");
     QVERIFY(msgs().pending().isEmpty());
+
+    // A read-only set refuses and keeps its rows.
+    exec(QStringLiteral("insert into gifts (code) values ('X1')"));
+    query(w)->requery();
+    query(w)->setReadOnly(true);
+    msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
+    msgs().expect(QStringLiteral("当前数据表为只读或浏览状态，不能清空当前记录集合!"));
+    click(w, "DeleteAll");
+    QVERIFY(msgs().pending().isEmpty());
+    QCOMPARE(rows(), 5);
+    QCOMPARE(query(w)->recordCount(), 1);
+    query(w)->setReadOnly(false);
 }
 
 // Copies of one record stay open; copies of selected rows are stored but the last; a

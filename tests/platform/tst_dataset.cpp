@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetBackend.h"
 #include "platform/db/JetFunctions.h"
 #include "platform/office/XmlRowset.h"
 #include "platform/text/Currency.h"
@@ -218,6 +219,91 @@ private Q_SLOTS:
         QVERIFY(q.exec("select count(*) from tg"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 4);
+    }
+
+    // A written row is read back only where the table may keep other values than those
+    // bound; whichever way, the set shows what is stored.
+    void writtenRowsShowWhatIsStored()
+    {
+        exec(m_db, "create table ws (id integer primary key, a varchar(10), n postal)");
+        exec(m_db, "create table wt (id integer primary key, a varchar(10), stamp varchar(10))");
+        exec(m_db, "create trigger wt_u after update of a on wt begin "
+                   "update wt set stamp = 'T' || new.a where id = new.id; end");
+        exec(m_db, "insert into wt (a) values ('old')");
+        const auto stored = [this](const QString &sql) {
+            QSqlQuery q(m_db);
+            return q.exec(sql) && q.next() ? q.value(0).toString() : QString("<none>");
+        };
+
+        DataSet ds(*m_conn);
+        ds.setSql("select * from ws");
+        ds.open();
+        // The key left out is the row id the insert gave.
+        QVERIFY(ds.append());
+        ds.fieldByName("a")->setAsString("x");
+        QVERIFY(ds.post());
+        QCOMPARE(ds.fieldByName("id")->asString(), stored("select max(id) from ws"));
+        QVERIFY(!ds.fieldByName("id")->isNull());
+        // Text that reads as a number in a number column is kept as the number.
+        QVERIFY(ds.edit());
+        ds.fieldByName("n")->setAsString("007");
+        QVERIFY(ds.post());
+        QCOMPARE(ds.fieldByName("n")->asString(), QString("7"));
+        QVERIFY(ds.edit());
+        ds.fieldByName("n")->setAsString("abc");
+        QVERIFY(ds.post());
+        QCOMPARE(ds.fieldByName("n")->asString(), stored("select n from ws"));
+
+        // An expression of the statement follows the values it is made of.
+        DataSet expr(*m_conn);
+        expr.setSql("select id, a, upper(a) as big from ws");
+        expr.open();
+        QVERIFY(expr.edit());
+        expr.fieldByName("a")->setAsString("q");
+        QVERIFY(expr.post());
+        QCOMPARE(expr.fieldByName("big")->asString(), QString("Q"));
+
+        // A trigger's change shows after an update.
+        DataSet trig(*m_conn);
+        trig.setSql("select * from wt");
+        trig.open();
+        QVERIFY(trig.edit());
+        trig.fieldByName("a")->setAsString("new");
+        QVERIFY(trig.post());
+        QCOMPARE(trig.fieldByName("stamp")->asString(), QString("Tnew"));
+    }
+
+    // Which bound values a library column keeps as they are (its column affinity).
+    void libraryColumnsKeepWhatIsBound_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("bound");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("text in text") << "t" << QVariant("007") << true;
+        QTest::newRow("number in text") << "t" << QVariant(3.5) << false;
+        QTest::newRow("numeric text in integer") << "i" << QVariant(" 12 ") << false;
+        QTest::newRow("other text in integer") << "i" << QVariant("12a") << true;
+        QTest::newRow("date text in date") << "d" << QVariant("2026-01-05") << true;
+        QTest::newRow("number in decimal") << "n" << QVariant(1.25) << true;
+        QTest::newRow("exponent text in real") << "r" << QVariant("1e3") << false;
+        QTest::newRow("text in untyped") << "x" << QVariant("12") << true;
+        QTest::newRow("null") << "i" << QVariant() << true;
+        QTest::newRow("unknown column") << "nope" << QVariant(1) << false;
+    }
+    void libraryColumnsKeepWhatIsBound()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, bound);
+        QFETCH(bool, kept);
+        exec(m_db, "create table if not exists aff (t varchar(10), i integer, d date, "
+                   "n decimal(10,2), r real, x, k int default 0)");
+        const DataSetBackend &b = DataSetBackend::forKind(Db::Kind::Library);
+        const DataSetTableWrites w = b.tableWrites(*m_conn, "AFF");
+        QVERIFY(w.known);
+        QVERIFY(!w.changesRows);
+        QCOMPARE(w.defaulted, QStringList{"k"});
+        QVERIFY(w.rowidColumn.isEmpty());
+        QCOMPARE(b.storedAsBound(w, column, bound), kept);
     }
 
     void insertContract()

@@ -154,6 +154,72 @@ private Q_SLOTS:
         }
     }
 
+    // Emptying a set deletes what its statement and filter select, parameters bound, and
+    // nothing else; a table without a key goes row by row; a refused row leaves every row.
+    void deleteAllUnderTheFilter_data() { kinds(); }
+    void deleteAllUnderTheFilter()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        makeGoods();
+        DataSet ds(Db::shared());
+        ds.setSql("select * from spxx where sl is not null order by id");
+        ds.open();
+        ds.setFilter("mc like 'a*' and spid <> 'A2'");
+        ds.setFiltered(true);
+        QCOMPARE(ds.recordCount(), 2);
+        QCOMPARE(ds.deleteAll(), 2);
+        QCOMPARE(ds.recordCount(), 0);
+        QVERIFY(ds.eof());
+        QCOMPARE(count("1=1"), 2);
+        QCOMPARE(count("spid in ('A2', 'B1')"), 2);
+
+        ds.close();
+        ds.setFiltered(false);
+        ds.setSql("select * from spxx where spid = :code");
+        ds.setParam("code", "B1");
+        ds.open();
+        QCOMPARE(ds.deleteAll(), 1);
+        QCOMPARE(count("1=1"), 1);
+
+        run("create table nokey (a varchar(10), b integer)");
+        run("insert into nokey values ('x', 1), ('y', 2), ('z', 3)");
+        DataSet bare(Db::shared());
+        bare.setSql("select b from nokey where b >= 2");
+        bare.open();
+        QCOMPARE(bare.deleteAll(), 2);
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY(q.exec("select a from nokey"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("x"));
+        QVERIFY(!q.next());
+    }
+
+    void deleteAllRefusedKeepsEveryRow_data() { kinds(); }
+    void deleteAllRefusedKeepsEveryRow()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        makeGoods();
+        if (kind == "sqlite") {
+            run("create trigger keep_b2 before delete on spxx when old.spid = 'B2' "
+                "begin select raise(abort, '不能删除'); end");
+        } else {
+            run("create function keep_b2() returns trigger language plpgsql as $$ begin "
+                "if old.spid = 'B2' then raise exception '不能删除'; end if; return old; end $$");
+            run("create trigger keep_b2 before delete on spxx for each row "
+                "execute function keep_b2()");
+        }
+        DataSet ds(Db::shared());
+        ds.setSql("select * from spxx order by id");
+        ds.open();
+        QVERIFY(ds.setRecNo(3));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.deleteAll());
+        QCOMPARE(count("1=1"), 4);
+        QCOMPARE(ds.recordCount(), 4);
+        QCOMPARE(ds.recNo(), 3);
+    }
+
     void joinsAreReadOnly_data() { kinds(); }
     void joinsAreReadOnly()
     {

@@ -1218,6 +1218,64 @@ bool DataSet::deleteRecord()
     return true;
 }
 
+int DataSet::deleteAll()
+{
+    checkWritable();
+    if (!checkBrowseMode())
+        return 0;
+    // The rows are named by what identifies a row of the table, chosen from the set's own
+    // statement under its filter: whatever the statement selects is what goes.
+    QString key;
+    QString pick;
+    if (m_hasRowid) {
+        key = QStringLiteral("rowid");
+        pick = RowidColumn;
+    } else {
+        QStringList keys;
+        QStringList picks;
+        for (const QString &k : std::as_const(m_pk)) {
+            for (int i = 0; i < m_dataColumns; ++i) {
+                if (m_fields[i]->m_origin.compare(k, Qt::CaseInsensitive) == 0) {
+                    keys << quoteSqlName(m_fields[i]->m_origin);
+                    picks << quoteSqlName(m_fields[i]->m_name);
+                    break;
+                }
+            }
+        }
+        if (keys.isEmpty() || keys.size() != m_pk.size()) {
+            // No key to name the rows by: one delete per row, as the rows identify themselves.
+            fetchAll();
+            int n = 0;
+            for (int row = int(m_rows.size()) - 1; row >= 0; --row, ++n)
+                writeDelete(row);
+            reread(m_filterSql, m_filterParams, m_orderSql, QVariant());
+            if (m_disableCount == 0)
+                Q_EMIT dataChanged();
+            return n;
+        }
+        key = keys.size() == 1 ? keys.first() : u'(' + keys.join(QStringLiteral(", ")) + u')';
+        pick = picks.join(QStringLiteral(", "));
+    }
+    QString sql = QStringLiteral("delete from ") + quoteSqlName(m_table) + QStringLiteral(" where ")
+        + key + QStringLiteral(" in (select ") + pick + QStringLiteral(" from (") + baseSql()
+        + QStringLiteral(") as tiq_q");
+    if (!m_filterSql.isEmpty())
+        sql += QStringLiteral(" where ") + m_filterSql;
+    sql += u')';
+    QSqlQuery q(db());
+    if (!q.prepare(sql))
+        throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
+    bindAll(q, m_filterParams);
+    if (!q.exec())
+        throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
+    const int n = q.numRowsAffected();
+    q.finish();
+    reread(m_filterSql, m_filterParams, m_orderSql, QVariant());
+    if (m_disableCount == 0)
+        Q_EMIT dataChanged();
+    return n;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -1349,28 +1407,48 @@ void DataSet::writeUpdate()
     if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
     Row &r = rowAt(m_cur);
-    for (int i : changedCols)
-        r.values[i] = toStorage(i, m_buffer.at(i));
+    for (qsizetype k = 0; k < changedCols.size(); ++k)
+        r.values[changedCols.at(k)] = binds.at(k);
     for (int i = 0; i < m_dataColumns; ++i) {
         if (m_fields[i]->m_origin.isEmpty())
             r.values[i] = m_buffer.at(i);
     }
-    refreshRow(m_cur, r.rowid);
+    if (rereadAfterWrite(changedCols, binds, false))
+        refreshRow(m_cur, r.rowid);
 }
 
 void DataSet::writeInsert()
 {
+    // Where statements are kept, a column without a default gets a null bound instead of
+    // being left out (the same row is stored): rows with and without a value there then share
+    // one compiled insert instead of compiling one whenever the columns given change.
+    const bool kept = sameConnection() && backend().keepsPreparedStatements();
+    if (kept && (!m_tableWrites || m_tableWritesOf != m_generation)) {
+        m_tableWrites = std::make_shared<const DataSetTableWrites>(
+            backend().tableWrites(*m_conn, m_table));
+        m_tableWritesOf = m_generation;
+    }
+    const DataSetTableWrites *writes = kept && m_tableWrites->known ? m_tableWrites.get() : nullptr;
     QStringList cols;
     QStringList marks;
     QVariantList binds;
+    QList<int> boundCols;
+    cols.reserve(m_dataColumns);
+    marks.reserve(m_dataColumns);
+    binds.reserve(m_dataColumns);
+    boundCols.reserve(m_dataColumns);
     for (int i = 0; i < m_dataColumns; ++i) {
         const Field *f = m_fields[i].get();
         const QVariant v = m_buffer.at(i);
-        if (f->m_origin.isEmpty() || !v.isValid() || v.isNull())
+        if (f->m_origin.isEmpty())
+            continue;
+        if ((!v.isValid() || v.isNull())
+            && (!writes || writes->defaulted.contains(f->m_origin.toLower())))
             continue;
         cols << quoteSqlName(f->m_origin);
         marks << QStringLiteral("?");
         binds << toStorage(i, v);
+        boundCols << i;
     }
     QString sql = QStringLiteral("insert into ") + quoteSqlName(m_table);
     if (cols.isEmpty())
@@ -1394,9 +1472,10 @@ void DataSet::writeInsert()
         rowid = backend().insert(*m_conn, sql, binds, &stored);
     }
     Row &r = rowAt(m_cur);
-    for (int i = 0; i < m_dataColumns; ++i)
-        r.values[i] = toStorage(i, m_buffer.at(i));
-    for (int i = 0; i < m_dataColumns; ++i) {
+    // The values bound are the ones stored: each converted once.
+    for (int i = 0, k = 0; i < m_dataColumns; ++i) {
+        const bool bound = k < boundCols.size() && boundCols.at(k) == i;
+        r.values[i] = bound ? binds.at(k++) : toStorage(i, m_buffer.at(i));
         if (!r.values[i].isValid() || r.values[i].isNull())
             r.values[i] = QVariant();
     }
@@ -1409,8 +1488,48 @@ void DataSet::writeInsert()
     }
     if (rowid.isValid()) {
         r.rowid = rowid;
-        refreshRow(m_cur, r.rowid);
+        if (rereadAfterWrite(boundCols, binds, true)) {
+            refreshRow(m_cur, r.rowid);
+        } else if (m_tableWrites && !m_tableWrites->rowidColumn.isEmpty()) {
+            // The key left out is the row id the insert gave the row.
+            for (int i = 0; i < m_dataColumns; ++i) {
+                if (r.values[i].isNull()
+                    && m_fields[i]->m_origin.toLower() == m_tableWrites->rowidColumn)
+                    r.values[i] = rowid;
+            }
+        }
     }
+}
+
+// A written row is read back only where the table may have stored other values than those
+// bound (triggers, defaults an insert left to fill, computed columns, a value of another type
+// than its column keeps) or the set shows expressions over the row: reading every row back
+// was a third of a command over a whole set.
+bool DataSet::rereadAfterWrite(const QList<int> &written, const QVariantList &bound,
+                               bool inserting)
+{
+    if (!m_hasRowid)
+        return false;   // such rows cannot be read back by themselves anyway
+    if (!m_tableWrites || m_tableWritesOf != m_generation) {
+        m_tableWrites = std::make_shared<const DataSetTableWrites>(
+            backend().tableWrites(*m_conn, m_table));
+        m_tableWritesOf = m_generation;
+    }
+    const DataSetTableWrites &w = *m_tableWrites;
+    if (!w.known || w.changesRows)
+        return true;
+    for (int i = 0; i < m_dataColumns; ++i) {
+        const QString &origin = m_fields[i]->m_origin;
+        if (origin.isEmpty())
+            return true;
+        if (inserting && !written.contains(i) && w.defaulted.contains(origin.toLower()))
+            return true;
+    }
+    for (qsizetype k = 0; k < written.size() && k < bound.size(); ++k) {
+        if (!backend().storedAsBound(w, m_fields[written.at(k)]->m_origin, bound.at(k)))
+            return true;
+    }
+    return false;
 }
 
 void DataSet::refreshRow(int row, const QVariant &rowid)

@@ -22,6 +22,7 @@ class QSqlQuery;
 class QSqlRecord;
 class Currency;
 class DataSetBackend;
+struct DataSetTableWrites;
 namespace Db {
 class Connection;
 }
@@ -157,6 +158,11 @@ public:
     bool post();
     bool cancel();
     bool deleteRecord();
+    // Deletes every row of the set as filtered, with one statement under the set's statement
+    // and filter, and reads the set again; no row's delete events run. A pending edit is
+    // posted or cancelled first, as a move would. Answers the rows deleted. Throws
+    // DataSetError (nothing deleted).
+    int deleteAll();
     // Throws DataSetAbort: for event handlers that refuse.
     [[noreturn]] static void abort();
 
@@ -280,6 +286,7 @@ private:
     QString identityWhere(int row, QVariantList &binds) const;
     bool sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant *result) const;
     void refreshRow(int row, const QVariant &rowid);
+    bool rereadAfterWrite(const QList<int> &written, const QVariantList &bound, bool inserting);
     void reread(const QString &filterSql, const QVariantMap &filterParams,
                 const QString &orderSql, const QVariant &keepKey);
 
@@ -295,6 +302,9 @@ private:
     std::unique_ptr<QSqlQuery> m_writeQuery;
     QString m_writeSql;
     QSqlQuery &writeStatement(const QString &sql, const QString &failure);
+    // How the base table treats written values, as read for the opening m_tableWritesOf.
+    std::shared_ptr<const DataSetTableWrites> m_tableWrites;
+    quint64 m_tableWritesOf = 0;
     std::shared_ptr<void> m_compiled;   // the describe step's statement, until the rows are read
     QString m_sql;
     QString m_table;

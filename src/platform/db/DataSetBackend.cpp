@@ -133,6 +133,23 @@ bool describeStatement(sqlite3 *h, const QString &sql, QList<SqliteColumn> *cols
     return true;
 }
 
+// How SQLite keeps values in a column of a declared type (its column affinity rules).
+QString affinity(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return QStringLiteral("integer");
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB"))
+        || t.contains(QLatin1String("TEXT")))
+        return QStringLiteral("text");
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
+        return QStringLiteral("blob");
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA"))
+        || t.contains(QLatin1String("DOUB")))
+        return QStringLiteral("real");
+    return QStringLiteral("numeric");
+}
+
 class SqliteBackend : public DataSetBackend
 {
 public:
@@ -219,6 +236,90 @@ public:
 
     bool readsForwardOnly() const override { return true; }
     bool keepsPreparedStatements() const override { return true; }
+
+    DataSetTableWrites tableWrites(const Db::Connection &conn, const QString &table) const override
+    {
+        DataSetTableWrites w;
+        QSqlQuery q(conn.db());
+        q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' "
+                                 "and tbl_name = ? collate nocase"));
+        q.addBindValue(table);
+        if (!q.exec() || !q.next())
+            return w;
+        const bool triggers = q.value(0).toInt() > 0;
+        // table_xinfo: cid, name, type, notnull, dflt_value, pk, hidden (2, 3: generated).
+        if (!q.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoteSqlName(table))))
+            return w;
+        bool generated = false;
+        QStringList keys;
+        QString keyType;
+        while (q.next()) {
+            const QString name = q.value(1).toString().toLower();
+            const QString type = q.value(2).toString();
+            if (!q.value(4).isNull())
+                w.defaulted << name;
+            if (q.value(6).toInt() >= 2)
+                generated = true;
+            if (q.value(5).toInt() > 0) {
+                keys << name;
+                keyType = type;
+            }
+            w.storage.insert(name, affinity(type));
+            // Also as declared: the set's columns name it so, without a lower-case copy.
+            w.storage.insert(q.value(1).toString(), affinity(type));
+        }
+        if (w.storage.isEmpty())
+            return w;
+        // A single key column declared exactly INTEGER is the row id itself.
+        if (keys.size() == 1 && keyType.trimmed().compare(QLatin1String("integer"),
+                                                          Qt::CaseInsensitive) == 0)
+            w.rowidColumn = keys.first();
+        w.changesRows = triggers || generated;
+        w.known = true;
+        return w;
+    }
+
+    bool storedAsBound(const DataSetTableWrites &writes, const QString &column,
+                       const QVariant &bound) const override
+    {
+        if (!bound.isValid() || bound.isNull())
+            return true;
+        auto it = writes.storage.constFind(column);
+        if (it == writes.storage.cend())
+            it = writes.storage.constFind(column.toLower());
+        if (it == writes.storage.cend())
+            return false;
+        const QString &how = *it;
+        switch (bound.metaType().id()) {
+        case QMetaType::QByteArray:
+            return true;
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+        case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+        case QMetaType::Double: case QMetaType::Float:
+            // A text column keeps a number as text, written the library's way.
+            return how != QLatin1String("text");
+        case QMetaType::QString: {
+            if (how == QLatin1String("text") || how == QLatin1String("blob"))
+                return true;
+            // A number column turns text that reads as a number into that number.
+            const QString text = bound.toString();
+            qsizetype lead = 0;
+            while (lead < text.size() && text.at(lead).isSpace())
+                ++lead;
+            if (lead == text.size())
+                return true;
+            const QChar c = text.at(lead);
+            if (!c.isDigit() && c != u'+' && c != u'-' && c != u'.' && c.toLower() != u'i'
+                && c.toLower() != u'n')
+                return true;   // no number starts so (infinity and nan aside)
+            bool number = false;
+            text.trimmed().toDouble(&number);
+            return !number;
+        }
+        default:
+            return false;
+        }
+    }
 
     // Read through SQLite itself: a hundred thousand ids cost a few milliseconds there.
     std::vector<qint64> readRowIds(const Db::Connection &conn, const QString &sql,
@@ -622,6 +723,17 @@ QVariant DataSetBackend::insert(const Db::Connection &conn, const QString &sql,
     runInsert(q, sql, binds);
     *stored = QSqlRecord();
     return {};
+}
+
+DataSetTableWrites DataSetBackend::tableWrites(const Db::Connection &, const QString &) const
+{
+    return {};
+}
+
+bool DataSetBackend::storedAsBound(const DataSetTableWrites &, const QString &,
+                                   const QVariant &) const
+{
+    return false;
 }
 
 QString DataSetBackend::exactMoneySum(const QString &column) const

@@ -6,6 +6,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/SqlDialect.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -48,6 +49,18 @@ struct DataSetShape {
     // The statement as compiled while describing, where the kind compiles it apart from
     // running it: reading the rows takes it over instead of compiling the text again.
     std::shared_ptr<void> compiled;
+};
+
+// What a table does to the values a write binds, read once per opening by a set that writes:
+// the set reads a written row back only where the table may store other values than it was
+// given.
+struct DataSetTableWrites {
+    bool known = false;        // the kind told; else every written row is read back
+    bool changesRows = true;   // triggers or computed columns may change any written row
+    QStringList defaulted;     // columns (lower case) an insert fills by itself when left out
+    QString rowidColumn;       // the column (lower case) that holds its row's row id, if any
+    // Lower-case column -> the kind's own word for how the column keeps a value.
+    QHash<QString, QString> storage;
 };
 
 class DataSetBackend
@@ -93,6 +106,13 @@ public:
     // result is the new row id where rows carry one. Throws DataSetError.
     virtual QVariant insert(const Db::Connection &conn, const QString &sql,
                             const QVariantList &binds, QSqlRecord *stored) const;
+
+    // How `table` treats written values; the default tells nothing (every row read back).
+    virtual DataSetTableWrites tableWrites(const Db::Connection &conn, const QString &table) const;
+    // Whether `bound`, written to `column` of a table as `writes` describes it, is stored as
+    // it was bound (same type, same value).
+    virtual bool storedAsBound(const DataSetTableWrites &writes, const QString &column,
+                               const QVariant &bound) const;
 
     // The sum of a money column in ten-thousandths, exactly, as an SQL expression.
     virtual QString exactMoneySum(const QString &quotedColumn) const;
