@@ -788,6 +788,30 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase("other");
     }
 
+    // A sort keeps the current record, reading the rows from the nearer end up to it only.
+    void sortKeepsTheRecordWithoutReadingTheSet()
+    {
+        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
+                   " insert into big select i, i % 7, 'r' || i from k");
+        DataSet ds(*m_conn);
+        ds.setSql("select * from big");
+        ds.open();
+        ds.setSort("id");
+        ds.setSort("id desc");
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 1);
+        QCOMPARE(ds.recNo(), 3000);
+        QVERIFY(ds.fetchedRows() < 1000);
+        ds.setSort("id");
+        QCOMPARE(ds.recNo(), 1);
+        QVERIFY(ds.setRecNo(2000));
+        ds.setSort("n, id");   // 2,144 rows of n 0 to 4, then id 2000 the 286th of n 5
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 2000);
+        QCOMPARE(ds.recNo(), 2144 + 286);
+        QVERIFY(ds.prior());
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 1993);
+    }
+
     // Two copies of the program on one library in WAL mode. A set that stays open between user
     // actions holds no statement, so it never keeps an old snapshot: the other copy's writes
     // show in the rows read next, and this copy's own saves go through.
@@ -878,7 +902,7 @@ private Q_SLOTS:
     }
 
     // A set without an order reads its rows in table order a page at a time. Its count is
-    // known at open and stays true while another copy of the program writes: rows added
+    // taken when first asked and stays true while another copy of the program writes: rows added
     // after the open wait for a requery, rows deleted before their page are left out, and a
     // filter or a parameter of the statement holds on every page.
     void unorderedSetsPageInTableOrder_data()

@@ -448,7 +448,16 @@ void DataSet::reread(const QString &filterSql, const QVariantMap &filterParams,
         // the search stops instead of reading every row of a large filtered set.
         const bool ordered = m_byRowid && m_hasRowid;
         const qint64 keyId = keepKey.toLongLong();
-        for (int r = 0; ensureRow(r); ++r) {
+        // Rows read by the ids of a sort: the key's place is among the ids, and only the rows
+        // from the nearer end up to it are read (a sort turned round keeps the current record
+        // without reading the whole set).
+        if (!m_byRowid && m_hasRowid) {
+            const auto it = std::find(m_pendingIds.begin(), m_pendingIds.end(), keyId);
+            const int at = int(it - m_pendingIds.begin());
+            if (it != m_pendingIds.end() && rowKey(at) == keepKey)
+                m_cur = at;
+        }
+        for (int r = 0; m_cur < 0 && ensureRow(r); ++r) {
             const QVariant k = rowKey(r);
             if (k == keepKey) {
                 m_cur = r;
