@@ -73,7 +73,8 @@ public:
     }
     void rowChanged(int row)
     {
-        finishCount();
+        if (m_counting)
+            m_grid->finishCount();   // the row may lie past the rows shown so far
         if (row < 0 || m_grid->columnCount() == 0)
             return;
         Q_EMIT dataChanged(index(row, 0), index(row, m_grid->columnCount() - 1));
