@@ -592,8 +592,10 @@ void TestDbGrid::hintAndStatus()
 void TestDbGrid::largeTable_data()
 {
     QTest::addColumn<bool>("countedLater");
-    QTest::newRow("library") << true;
-    QTest::newRow("server") << false;   // a server's rows are all read at the open
+    QTest::addColumn<bool>("changeFirst");   // a record saved before the count came
+    QTest::newRow("library") << true << false;
+    QTest::newRow("library, a record saved first") << true << true;
+    QTest::newRow("server") << false << false;   // a server's rows are all read at the open
 }
 
 // A large table shows its first page before its rows are counted; the count, the status line
@@ -602,6 +604,7 @@ void TestDbGrid::largeTable_data()
 void TestDbGrid::largeTable()
 {
     QFETCH(bool, countedLater);
+    QFETCH(bool, changeFirst);
     OPEN_SHOP(kindOfRow());
     QVERIFY(exec(QStringLiteral(
         "with recursive k(i) as (select 5 union all select i + 1 from k where i < 3004) "
@@ -611,6 +614,7 @@ void TestDbGrid::largeTable()
     TfrmDBGrid *w = open();
     QVERIFY(w);
     w->resize(1000, 700);
+    w->show();   // a hidden view scrolls to its current row only when shown
     DataSet *ds = query(w);
     QAbstractItemModel *model = w->grid()->model();
     auto *label = child<QLabel>(w, "RecordNumber");
@@ -620,7 +624,14 @@ void TestDbGrid::largeTable()
         QCOMPARE(label->text(), QStringLiteral("记录数:1/"));
     }
     QSignalSpy counted(w->grid(), &DataGrid::rowsCounted);
+    if (changeFirst) {
+        QVERIFY(ds->edit());
+        ds->fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("八音盒"));
+        QVERIFY(ds->post());
+        QCOMPARE(model->rowCount(), 3004);
+    }
     QTRY_COMPARE(model->rowCount(), 3004);
+    QCoreApplication::processEvents();   // the shown window's layout, as the user's would be
     QCOMPARE(counted.size(), countedLater ? 1 : 0);
     QCOMPARE(label->text(), QStringLiteral("记录数:1/3004"));
     QCOMPARE(w->statusText(2), QStringLiteral("1/3004"));
