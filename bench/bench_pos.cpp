@@ -79,7 +79,8 @@ void BM_GoodsList(benchmark::State &state)
         },
         [&] {
             plainSqliteRows(s.plain,
-                            "select a.*, b.sl as kcsl, case when a.tjsp<>0 and"
+                            "select a.id, a.spmc, a.ggxh, a.ys, a.dw, a.sj, a.sccs,"
+                            " b.sl as kcsl, case when a.tjsp<>0 and"
                             " substr(a.jzrq,1,10)>='2026-06-10' then '是' else '' end as itjsp"
                             " from spxx a, kc b where a.jy=0 and b.ck=1 and a.id=b.spid"
                             " and b.sl>0 order by a.id");

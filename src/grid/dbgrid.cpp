@@ -234,6 +234,7 @@ void TfrmDBGrid::createComponents()
     });
     DBGrid1->setEnterKeyHook([this] { return DBGrid1KeyDown(); });
     connect(DBGrid1, &DataGrid::titleClicked, this, &TfrmDBGrid::DBGrid1TitleBtnClick);
+    connect(DBGrid1, &DataGrid::rowsCounted, this, &TfrmDBGrid::showRecordPosition);
     connect(DBGrid1, &DataGrid::cellDoubleClicked, this,
             [this](int row, int column) { DBGrid1DblClick(row, column); });
     connect(DBGrid1->view(), &QAbstractItemView::clicked, this,

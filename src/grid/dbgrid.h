@@ -116,6 +116,7 @@ public:
 
     // ---- running window -----------------------------------------------------------------------
     void DataSource1DataChange();
+    void showRecordPosition();
     // The cell handlers serve the main grid (grid nullptr) and the detail grids alike.
     void DBGrid1GetCellParams(int row, int column, QColor &background, QColor &foreground,
                               QFont &font, DataGrid *grid = nullptr);

@@ -109,16 +109,10 @@ void TfrmDBGrid::DataSource1DataChange()
     }
     DBGrid1->setToolTip(GridRules::LimitHintLines(hint));
 
-    const int count = active ? ds->recordCount() : 0;
-    const int recNo = active && !ds->isEditing() ? ds->recNo() : -1;
-    const QString position = GridRules::RecordPositionText(recNo, count);
-    StatusPanels[2]->setText(position);
+    showRecordPosition();
     StatusPanels[4]->setText(GridRules::StatusModeText(
         ds->state(), DBGrid1->isReadOnly(), item(QStringLiteral("EditMode"))->isEnabled(),
         item(QStringLiteral("mnucarr"))->isChecked()));
-    if (CurRecordHints.isEmpty())
-        CurRecordHints = QStringLiteral("记录数");
-    RecordNumber->setText(CurRecordHints + QLatin1Char(':') + position);
 
     refreshDetails();
 
@@ -129,6 +123,26 @@ void TfrmDBGrid::DataSource1DataChange()
     for (const auto &[name, on] : tools.enabled)
         setItemEnabled(name, on);
     setItemVisible(QStringLiteral("mnuAge"), tools.ageVisible);
+}
+
+// The record's place and the count; a large table's count comes after its first page
+// (DataGrid::rowsCounted), the place alone is shown until then.
+void TfrmDBGrid::showRecordPosition()
+{
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || m_closing)
+        return;
+    const bool active = ds->active();
+    const int recNo = active && !ds->isEditing() ? ds->recNo() : -1;
+    QString position;
+    if (!active || ds->countKnown())
+        position = GridRules::RecordPositionText(recNo, active ? ds->recordCount() : 0);
+    else if (recNo > 0)
+        position = QString::number(recNo) + QLatin1Char('/');
+    StatusPanels[2]->setText(position);
+    if (CurRecordHints.isEmpty())
+        CurRecordHints = QStringLiteral("记录数");
+    RecordNumber->setText(CurRecordHints + QLatin1Char(':') + position);
 }
 
 void TfrmDBGrid::refreshDetails()

@@ -99,8 +99,10 @@ PosLineResult changeLine(Db::Connection &c, const QString &billNo, const QString
 
 QString PosGoodsSql(int warehouseId, const QString &typed, QVariantMap *params)
 {
-    // The one stock row of the goods in the warehouse, as the sales picker reads it.
-    QString sql = QStringLiteral("select a.*, b.sl as kcsl, case when ")
+    // The one stock row of the goods in the warehouse, as the sales picker reads it: the
+    // columns the list shows, not every column of the goods (a whole table is read at once).
+    QString sql = QStringLiteral("select a.id, a.spmc, a.ggxh, a.ys, a.dw, a.sj, a.sccs,"
+                                 " b.sl as kcsl, case when ")
                   + OnOffer(QStringLiteral("a"))
                   + QStringLiteral(" then '是' else '' end as itjsp from spxx a, kc b"
                                    " where a.jy=0 and b.ck=:hostckid and a.id=b.spid"

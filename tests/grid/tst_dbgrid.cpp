@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void closeWhileEditing();
     void layoutRoundTrip();
     void hintAndStatus();
+    void largeTable_data();
+    void largeTable();
     void titleSort();
     void enterKey();
     void documentDoubleClick();
@@ -585,6 +588,69 @@ void TestDbGrid::hintAndStatus()
     for (const char *n : {"btnDel", "btnModi", "btnPrint"})
         QVERIFY2(!w->item(QLatin1String(n))->isEnabled(), n);
     QCOMPARE(w->statusText(2), QStringLiteral("0"));
+}
+
+void TestDbGrid::largeTable_data()
+{
+    QTest::addColumn<bool>("countedLater");
+    QTest::addColumn<bool>("changeFirst");   // a record saved before the count came
+    QTest::newRow("library") << true << false;
+    QTest::newRow("library, a record saved first") << true << true;
+    QTest::newRow("server") << false << false;   // a server's rows are all read at the open
+}
+
+// A large table shows its first page before its rows are counted; the count, the status line
+// and the scroll range follow. The first 添加 puts the new record in view, current, without
+// reading the rows above the last page.
+void TestDbGrid::largeTable()
+{
+    QFETCH(bool, countedLater);
+    QFETCH(bool, changeFirst);
+    OPEN_SHOP(kindOfRow());
+    QVERIFY(exec(QStringLiteral(
+        "with recursive k(i) as (select 5 union all select i + 1 from k where i < 3004) "
+        "insert into gifts (code, name, dept, price, a, b) "
+        "select 'G' || i, 'n' || i, '销售部', 1, 0, 0 from k")));
+    login(0);
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    w->resize(1000, 700);
+    w->show();   // a hidden view scrolls to its current row only when shown
+    DataSet *ds = query(w);
+    QAbstractItemModel *model = w->grid()->model();
+    auto *label = child<QLabel>(w, "RecordNumber");
+    if (countedLater) {
+        QVERIFY(model->rowCount() < 1000);
+        QCOMPARE(model->rowCount(), ds->fetchedRows());
+        QCOMPARE(label->text(), QStringLiteral("记录数:1/"));
+    }
+    QSignalSpy counted(w->grid(), &DataGrid::rowsCounted);
+    if (changeFirst) {
+        QVERIFY(ds->edit());
+        ds->fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("八音盒"));
+        QVERIFY(ds->post());
+        QCOMPARE(model->rowCount(), 3004);
+    }
+    QTRY_COMPARE(model->rowCount(), 3004);
+    QCoreApplication::processEvents();   // the shown window's layout, as the user's would be
+    QCOMPARE(counted.size(), countedLater ? 1 : 0);
+    QCOMPARE(label->text(), QStringLiteral("记录数:1/3004"));
+    QCOMPARE(w->statusText(2), QStringLiteral("1/3004"));
+
+    w->item(QStringLiteral("btnAdd"))->trigger();
+    w->grid()->view()->viewport()->grab();
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    QCOMPARE(model->rowCount(), 3005);
+    const QModelIndex current = w->grid()->view()->currentIndex();
+    QCOMPARE(current.row(), 3004);
+    QVERIFY(w->grid()->view()->viewport()->rect().contains(
+        w->grid()->view()->visualRect(current)));
+    QCOMPARE(w->grid()->cellText(3003, w->grid()->findColumn(QStringLiteral("code"))),
+             QStringLiteral("G3004"));
+    if (countedLater)
+        QVERIFY(ds->fetchedRows() < 1000);
+    ds->cancel();
+    QCOMPARE(model->rowCount(), 3004);
 }
 
 void TestDbGrid::titleSort()

@@ -794,6 +794,110 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase("other");
     }
 
+    // A large set counts its rows when first asked, and a row near its end is read back from
+    // the end: the rows between stay unread, keep their places and come in when read to the
+    // end, while another program deletes rows meanwhile.
+    void readingBackFromTheEnd_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("table order") << "select * from big" << ""
+                                     << "select id from big order by id";
+        QTest::newRow("filtered") << "select * from big" << "[n] <> 3"
+                                  << "select id from big where n <> 3 order by id";
+        QTest::newRow("sorted") << "select * from big order by n desc, id" << ""
+                                << "select id from big order by n desc, id";
+    }
+    void readingBackFromTheEnd()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, filter);
+        QFETCH(QString, check);
+        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
+                   " insert into big select i, i % 7, 'r' || i from k");
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(m_env->path("t.db"));
+        QVERIFY(other.open());
+        const auto ids = [&] {
+            std::vector<int> out;
+            QSqlQuery q(other);
+            q.exec(check);
+            while (q.next())
+                out.push_back(q.value(0).toInt());
+            return out;
+        };
+        {
+            DataSet ds(*m_conn);
+            ds.setSql(sql);
+            if (!filter.isEmpty()) {
+                ds.setFilter(filter);
+                ds.setFiltered(true);
+            }
+            ds.open();
+            const int id = ds.fieldIndex("id");
+            // Counted when asked: a row deleted after the open is not counted.
+            QCOMPARE(ds.countKnown(), sql.contains("order"));
+            if (!ds.countKnown())
+                exec(other, "delete from big where id = 2000");
+            std::vector<int> want = ids();
+            const int n = int(want.size());
+            QCOMPARE(ds.recordCount(), n);
+            QVERIFY(ds.countKnown());
+
+            QVERIFY(ds.setRecNo(n));
+            QCOMPARE(ds.fieldByName("id")->asInteger(), want.back());
+            for (int r = n - 1; r >= n - 300; --r)
+                QCOMPARE(ds.cellValue(r, id).toInt(), want[size_t(r)]);
+            for (int i = 0; i < 400; ++i)
+                QVERIFY(ds.prior());
+            QCOMPARE(ds.recNo(), n - 400);
+            QCOMPARE(ds.fieldByName("id")->asInteger(), want[size_t(n - 401)]);
+            QVERIFY(ds.fetchedRows() < 1000);
+            QVERIFY(!ds.allFetched());
+
+            // Rows deleted meanwhile: an unread one is left out, one read stays as read.
+            const int unread = want[size_t(n / 2)];
+            const int read = want[size_t(n - 2)];
+            exec(other, QStringLiteral("delete from big where id in (%1, %2)").arg(unread).arg(read));
+            want.erase(want.begin() + n / 2);
+            ds.fetchAll();
+            QCOMPARE(ds.recordCount(), n - 1);
+            QCOMPARE(ds.recNo(), n - 401);
+            QCOMPARE(ds.fieldByName("id")->asInteger(), want[size_t(n - 402)]);
+            for (int r = 0; r < n - 1; ++r)
+                QCOMPARE(ds.cellValue(r, id).toInt(), want[size_t(r)]);
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other");
+    }
+
+    // A sort keeps the current record, reading the rows from the nearer end up to it only.
+    void sortKeepsTheRecordWithoutReadingTheSet()
+    {
+        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
+                   " insert into big select i, i % 7, 'r' || i from k");
+        DataSet ds(*m_conn);
+        ds.setSql("select * from big");
+        ds.open();
+        ds.setSort("id");
+        ds.setSort("id desc");
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 1);
+        QCOMPARE(ds.recNo(), 3000);
+        QVERIFY(ds.fetchedRows() < 1000);
+        ds.setSort("id");
+        QCOMPARE(ds.recNo(), 1);
+        QVERIFY(ds.setRecNo(2000));
+        ds.setSort("n, id");   // 2,144 rows of n 0 to 4, then id 2000 the 286th of n 5
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 2000);
+        QCOMPARE(ds.recNo(), 2144 + 286);
+        QVERIFY(ds.prior());
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 1993);
+    }
+
     // Two copies of the program on one library in WAL mode. A set that stays open between user
     // actions holds no statement, so it never keeps an old snapshot: the other copy's writes
     // show in the rows read next, and this copy's own saves go through.
@@ -884,7 +988,7 @@ private Q_SLOTS:
     }
 
     // A set without an order reads its rows in table order a page at a time. Its count is
-    // known at open and stays true while another copy of the program writes: rows added
+    // taken when first asked and stays true while another copy of the program writes: rows added
     // after the open wait for a requery, rows deleted before their page are left out, and a
     // filter or a parameter of the statement holds on every page.
     void unorderedSetsPageInTableOrder_data()

@@ -312,7 +312,6 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     std::deque<Row> rows;
     std::vector<qint64> ids;
     qint64 lastRowid = 0;
-    size_t count = 0;
     const bool byRowid = pagesByRowid(orderSql);
     if (byRowid) {
         const QString where = filterSql.isEmpty()
@@ -323,11 +322,6 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
                                 extra);
             if (q->next())
                 lastRowid = q->value(0).toLongLong();
-        }
-        if (lastRowid > 0) {
-            auto q = execSelect(QStringLiteral("select count(*)") + from + where, extra);
-            if (q->next())
-                count = size_t(q->value(0).toLongLong());
         }
     } else if (m_hasRowid) {
         // Only the ids: the sort then carries no other column.
@@ -352,8 +346,9 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     m_byRowid = byRowid;
     m_afterRowid = 0;
     m_lastRowid = lastRowid;
-    m_unreadRows = count;
-    m_allFetched = byRowid ? count == 0 : m_pendingIds.empty();
+    m_unreadRows = 0;
+    m_countPending = byRowid && lastRowid > 0;
+    m_allFetched = byRowid ? lastRowid == 0 : m_pendingIds.empty();
     if (!m_rows.empty())
         noteFirstRow(m_rows.front());
 }
@@ -453,7 +448,16 @@ void DataSet::reread(const QString &filterSql, const QVariantMap &filterParams,
         // the search stops instead of reading every row of a large filtered set.
         const bool ordered = m_byRowid && m_hasRowid;
         const qint64 keyId = keepKey.toLongLong();
-        for (int r = 0; ensureRow(r); ++r) {
+        // Rows read by the ids of a sort: the key's place is among the ids, and only the rows
+        // from the nearer end up to it are read (a sort turned round keeps the current record
+        // without reading the whole set).
+        if (!m_byRowid && m_hasRowid) {
+            const auto it = std::find(m_pendingIds.begin(), m_pendingIds.end(), keyId);
+            const int at = int(it - m_pendingIds.begin());
+            if (it != m_pendingIds.end() && rowKey(at) == keepKey)
+                m_cur = at;
+        }
+        for (int r = 0; m_cur < 0 && ensureRow(r); ++r) {
             const QVariant k = rowKey(r);
             if (k == keepKey) {
                 m_cur = r;
@@ -489,8 +493,16 @@ bool DataSet::ensureRow(int row) const
         return false;
     if (row < int(m_rows.size()))
         return true;
-    if (!m_tail.empty() && row >= tailStart())
-        return row < tailStart() + int(m_tail.size());
+    // Rows added after unread ones need the count, so a set not counted yet has none.
+    if (!m_allFetched && countKnown()) {
+        const int end = tailStart();
+        if (row >= end)
+            return row < end + int(m_tail.size());
+        // A row nearer the end than the rows read so far (the grid's last page, the rows
+        // above a record added to a large set) is read back from the end.
+        if (end - row < row - int(m_rows.size()) && readFromEnd(size_t(end - row)))
+            return ensureRow(row);
+    }
     fetchMore(row + 1);
     return row < int(m_rows.size());
 }
@@ -499,7 +511,42 @@ size_t DataSet::unreadRows() const
 {
     if (m_allFetched)
         return 0;
-    return m_byRowid ? m_unreadRows : m_pendingIds.size() - m_nextPending;
+    if (!m_byRowid)
+        return m_pendingIds.size() - m_nextPending;
+    if (m_countPending)
+        countUnread();
+    return m_unreadRows;
+}
+
+bool DataSet::countKnown() const
+{
+    return !active() || m_allFetched || !m_byRowid || !m_countPending;
+}
+
+// The rows still unread of a set read in row id order.
+void DataSet::countUnread() const
+{
+    m_countPending = false;
+    m_unreadRows = 0;
+    if (!sameConnection())
+        return;
+    QVariantMap binds = m_filterParams;
+    binds.insert(QStringLiteral("tiq_after"), m_afterRowid);
+    binds.insert(QStringLiteral("tiq_last"), m_lastRowid);
+    QString sql = QStringLiteral("select count(*) from (") + baseSql()
+        + QStringLiteral(") as tiq_q where ");
+    if (!m_filterSql.isEmpty())
+        sql += u'(' + m_filterSql + QStringLiteral(") and ");
+    sql += RowidColumn + QStringLiteral(" > :tiq_after and ") + RowidColumn
+        + QStringLiteral(" <= :tiq_last");
+    try {
+        auto q = execSelect(sql, binds);
+        if (q->next())
+            m_unreadRows = size_t(q->value(0).toLongLong());
+    } catch (const DataSetError &e) {
+        // Asked while a grid paints: the rows read so far are the set until a requery.
+        qWarning("DataSet: %s", qPrintable(e.message()));
+    }
 }
 
 DataSet::Row &DataSet::rowAt(int row) const
@@ -526,7 +573,8 @@ void DataSet::eraseRowAt(int at)
 void DataSet::fetchMore(int upTo) const
 {
     while (!m_allFetched && int(m_rows.size()) < upTo) {
-        const int tailWas = tailStart();
+        // Without added rows the count is not needed (nor run).
+        const int tailWas = m_tail.empty() ? 0 : tailStart();
         if (!sameConnection()) {
             m_allFetched = true;
             joinTail(tailWas);
@@ -572,52 +620,129 @@ void DataSet::joinTail(int tailWas) const
     m_tail.clear();
 }
 
+// A page of a set read in row id order, ordered as `order` says.
+QString DataSet::pageSql(const QString &order, size_t take) const
+{
+    QString sql = QStringLiteral("select * from (") + baseSql()
+        + QStringLiteral(") as tiq_r where ");
+    if (!m_filterSql.isEmpty())
+        sql += u'(' + m_filterSql + QStringLiteral(") and ");
+    return sql + RowidColumn + QStringLiteral(" > :tiq_after and ") + RowidColumn
+        + QStringLiteral(" <= :tiq_last order by ") + RowidColumn + order
+        + QStringLiteral(" limit ") + QString::number(take);
+}
+
+// The rows of the pending ids [from, from + n), in their order; rows another program deleted
+// meanwhile are left out.
+std::vector<DataSet::Row> DataSet::rowsOfIds(size_t from, size_t n) const
+{
+    QStringList list;
+    list.reserve(int(n));
+    for (size_t i = 0; i < n; ++i)
+        list << QString::number(m_pendingIds[from + i]);
+    QHash<qint64, Row> found;
+    found.reserve(int(n));
+    // The ids are numbers read from the library, never typed text.
+    readRows(QStringLiteral("select * from (") + baseSql() + QStringLiteral(") as tiq_r where ")
+                 + RowidColumn + QStringLiteral(" in (") + list.join(u',') + u')',
+             {}, {}, [&](Row &&r) { found.insert(r.rowid.toLongLong(), std::move(r)); });
+    std::vector<Row> rows;
+    rows.reserve(size_t(found.size()));
+    for (size_t i = 0; i < n; ++i) {
+        auto it = found.find(m_pendingIds[from + i]);
+        if (it != found.end())
+            rows.push_back(std::move(it.value()));
+    }
+    return rows;
+}
+
 // Reads up to `take` rows; false when the set has no more.
 bool DataSet::fetchPage(size_t take) const
 {
     const bool firstRows = m_rows.empty();
-    const QString from = QStringLiteral("select * from (") + baseSql()
-        + QStringLiteral(") as tiq_r where ");
     if (m_byRowid) {
         QVariantMap binds = m_filterParams;
         binds.insert(QStringLiteral("tiq_after"), m_afterRowid);
         binds.insert(QStringLiteral("tiq_last"), m_lastRowid);
         size_t got = 0;
-        readRows(from + (m_filterSql.isEmpty() ? QString() : u'(' + m_filterSql
-                                                     + QStringLiteral(") and "))
-                     + RowidColumn + QStringLiteral(" > :tiq_after and ") + RowidColumn
-                     + QStringLiteral(" <= :tiq_last order by ") + RowidColumn
-                     + QStringLiteral(" limit ") + QString::number(take),
-                 binds, {}, [&](Row &&r) {
-                     m_rows.push_back(std::move(r));
-                     m_afterRowid = m_rows.back().rowid.toLongLong();
-                     ++got;
-                 });
+        readRows(pageSql(QString(), take), binds, {}, [&](Row &&r) {
+            m_rows.push_back(std::move(r));
+            m_afterRowid = m_rows.back().rowid.toLongLong();
+            ++got;
+        });
         // Rows another program deleted meanwhile make the count smaller at the end.
-        m_unreadRows -= qMin(m_unreadRows, got);
+        if (!m_countPending)
+            m_unreadRows -= qMin(m_unreadRows, got);
         if (firstRows && !m_rows.empty())
             noteFirstRow(m_rows.front());
         return got == take && m_afterRowid < m_lastRowid;
     }
     const size_t n = qMin(take, m_pendingIds.size() - m_nextPending);
-    QStringList list;
-    list.reserve(int(n));
-    for (size_t i = 0; i < n; ++i)
-        list << QString::number(m_pendingIds[m_nextPending + i]);
-    QHash<qint64, Row> found;
-    // The ids are numbers read from the library, never typed text.
-    readRows(from + RowidColumn + QStringLiteral(" in (") + list.join(u',') + u')', {}, {},
-             [&](Row &&r) { found.insert(r.rowid.toLongLong(), std::move(r)); });
-    // Rows another program deleted meanwhile are left out; the others keep their order.
-    for (size_t i = 0; i < n; ++i) {
-        auto it = found.find(m_pendingIds[m_nextPending + i]);
-        if (it != found.end())
-            m_rows.push_back(std::move(it.value()));
-    }
+    std::vector<Row> rows = rowsOfIds(m_nextPending, n);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
     if (firstRows && !m_rows.empty())
         noteFirstRow(m_rows.front());
     m_nextPending += n;
     return m_nextPending < m_pendingIds.size();
+}
+
+// Reads the last `take` unread rows (at least a page) in front of the added ones; false when
+// nothing could be read. The count is known here.
+bool DataSet::readFromEnd(size_t take) const
+{
+    if (!sameConnection())
+        return false;
+    const size_t unread = unreadRows();
+    take = qMin(unread, qMax(take, FirstPageRows));
+    if (take == 0)
+        return false;
+    const int tailWas = tailStart();
+    std::vector<Row> rows;
+    bool rest = true;   // unread rows remain in front of the ones read
+    try {
+        if (m_byRowid) {
+            QVariantMap binds = m_filterParams;
+            binds.insert(QStringLiteral("tiq_after"), m_afterRowid);
+            binds.insert(QStringLiteral("tiq_last"), m_lastRowid);
+            readRows(pageSql(QStringLiteral(" desc"), take), binds, {},
+                     [&](Row &&r) { rows.push_back(std::move(r)); });
+            std::reverse(rows.begin(), rows.end());
+            if (!rows.empty())
+                m_lastRowid = rows.front().rowid.toLongLong() - 1;
+            m_unreadRows -= qMin(m_unreadRows, take);
+            rest = rows.size() == take && m_lastRowid > m_afterRowid && m_unreadRows > 0;
+        } else {
+            const size_t from = m_pendingIds.size() - take;
+            rows = rowsOfIds(from, take);
+            m_pendingIds.resize(from);
+            rest = m_nextPending < m_pendingIds.size();
+        }
+    } catch (const DataSetError &e) {
+        qWarning("DataSet: %s", qPrintable(e.message()));
+        return false;
+    }
+    const int got = int(rows.size());
+    m_tail.insert(m_tail.begin(), std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
+    if (!rest) {
+        m_pendingIds.clear();
+        m_nextPending = 0;
+        m_unreadRows = 0;
+        m_allFetched = true;
+    }
+    // Rows others deleted move the rows that followed the unread ones up.
+    const int shift = (m_allFetched ? int(m_rows.size()) : tailStart()) + got - tailWas;
+    if (m_cur >= tailWas)
+        m_cur += shift;
+    if (m_insertReturn >= tailWas)
+        m_insertReturn += shift;
+    if (m_allFetched) {
+        m_rows.insert(m_rows.end(), std::make_move_iterator(m_tail.begin()),
+                      std::make_move_iterator(m_tail.end()));
+        m_tail.clear();
+    }
+    return got > 0;
 }
 
 void DataSet::fetchAll()
@@ -967,6 +1092,7 @@ bool DataSet::prior()
     if (!checkBrowseMode())
         return false;
     if (m_cur > 0) {
+        ensureRow(m_cur - 1);   // above a record added after unread rows
         if (!moveTo(m_cur - 1, false))
             return false;
         m_bof = m_eof = false;
@@ -1001,6 +1127,7 @@ int DataSet::moveBy(int distance)
             m_bof = false;
         }
         m_eof = false;
+        ensureRow(target);
     }
     const int from = m_cur;
     if (!moveTo(target, distance > 0))

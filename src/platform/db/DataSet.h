@@ -66,9 +66,10 @@ enum class FooterKind { Sum, Average, Count };
 // No statement stays open between calls, since an open one would hold the library's read
 // snapshot (stale rows for this program, refused saves for every other). A library table's
 // rows are read page by page as they are asked for, each page a statement of its own: in row
-// id order when the set has no order (its rows counted and its last row id taken at open, so
-// rows added later by others wait for a requery), else by the row ids read at open in the
-// set's order. Other sets read all their rows when they open. The footers come from the rows
+// id order when the set has no order (its last row id taken at open, so rows added later by
+// others wait for a requery; its rows counted when first asked), else by the row ids read at
+// open in the set's order. A row asked for nearer the end than the rows read so far is read
+// back from the end, the rows between staying unread. Other sets read all their rows when they open. The footers come from the rows
 // held once every row is read, else from the database. What differs between database kinds is
 // asked of the connection's dialect and of the set's back end for that kind.
 class DataSet : public QObject
@@ -212,6 +213,9 @@ public:
     int currentRow() const { return m_cur; }
     int fetchedRows() const { return int(m_rows.size()); }
     bool allFetched() const { return m_allFetched; }
+    // Whether recordCount() is known without a statement: a table read in row id order is
+    // counted when first asked, so that a grid can show its first page before the count.
+    bool countKnown() const;
     void fetchAll();
 
     // Footers over every row as filtered: sum and average of the non-null values (money
@@ -260,6 +264,10 @@ private:
     void describe();
     void startRows(const QString &filterSql, const QVariantMap &extra, const QString &orderSql);
     bool fetchPage(size_t take) const;
+    void countUnread() const;
+    bool readFromEnd(size_t take) const;
+    std::vector<Row> rowsOfIds(size_t from, size_t n) const;
+    QString pageSql(const QString &order, size_t take) const;
     bool pagesByRowid(const QString &orderSql) const;
     const DataSetBackend &backend() const;
     Row rowOf(const QSqlQuery &q) const;
@@ -333,8 +341,10 @@ private:
     // as m_unreadRows more.
     mutable bool m_byRowid = false;
     mutable qint64 m_afterRowid = 0;
-    qint64 m_lastRowid = 0;
+    // Lowered as rows are read back from the end.
+    mutable qint64 m_lastRowid = 0;
     mutable size_t m_unreadRows = 0;
+    mutable bool m_countPending = false;        // m_unreadRows not counted yet
     mutable size_t m_pageRows = 0;              // rows the next page reads at least
     mutable bool m_allFetched = true;
     mutable int m_cur = -1;   // moved by reading when rows before an added one vanished

@@ -27,23 +27,54 @@ class GridModel : public QAbstractTableModel
 public:
     explicit GridModel(DataGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
 
+    // A set not counted yet shows the rows read so far; the grid counts it once the first page
+    // is painted and the other rows join then.
     void reset()
     {
         beginResetModel();
+        DataSet *ds = m_grid->dataSet();
+        m_counting = ds && ds->active() && !ds->countKnown();
+        m_shown = m_counting ? ds->fetchedRows() : 0;
         endResetModel();
+        if (m_counting)
+            m_grid->queueCount();
+    }
+    bool counting() const { return m_counting; }
+    void finishCount()
+    {
+        if (!m_counting)
+            return;
+        DataSet *ds = m_grid->dataSet();
+        const int total = ds && ds->active() ? ds->recordCount() : 0;
+        if (total < m_shown) {
+            reset();
+            return;
+        }
+        if (total > m_shown)
+            beginInsertRows({}, m_shown, total - 1);
+        m_counting = false;
+        if (total > m_shown)
+            endInsertRows();
     }
     void rowInserted(int row)
     {
+        // Rows added or removed before the count came: the set is counted by now.
+        if (m_counting)
+            return reset();
         beginInsertRows({}, row, row);
         endInsertRows();
     }
     void rowRemoved(int row)
     {
+        if (m_counting)
+            return reset();
         beginRemoveRows({}, row, row);
         endRemoveRows();
     }
     void rowChanged(int row)
     {
+        if (m_counting)
+            m_grid->finishCount();   // the row may lie past the rows shown so far
         if (row < 0 || m_grid->columnCount() == 0)
             return;
         Q_EMIT dataChanged(index(row, 0), index(row, m_grid->columnCount() - 1));
@@ -54,6 +85,8 @@ public:
     {
         if (parent.isValid())
             return 0;
+        if (m_counting)
+            return m_shown;
         DataSet *ds = m_grid->dataSet();
         return ds && ds->active() ? ds->recordCount() : 0;
     }
@@ -183,6 +216,8 @@ public:
     }
 
     bool m_dragRows = false;
+    bool m_counting = false;   // the set's count not taken yet: m_shown rows
+    int m_shown = 0;
 
 private:
     DataGrid *m_grid;
@@ -578,6 +613,27 @@ DataSet *DataGrid::dataSet() const
     return m_source ? m_source->dataSet() : nullptr;
 }
 
+void DataGrid::queueCount()
+{
+    if (m_countQueued)
+        return;
+    m_countQueued = true;
+    QMetaObject::invokeMethod(this, &DataGrid::finishCount, Qt::QueuedConnection);
+}
+
+void DataGrid::finishCount()
+{
+    m_countQueued = false;
+    if (!m_model->counting())
+        return;
+    m_model->finishCount();
+    if (m_model->counting())
+        return;   // reset over a set still not counted: queued again
+    m_footersValid = false;
+    m_footer->update();
+    Q_EMIT rowsCounted();
+}
+
 void DataGrid::setDataSource(DataSource *source)
 {
     if (m_source)
@@ -823,7 +879,9 @@ QString DataGrid::computeFooter(int column, int row) const
         case FooterCell::Average:
             return f && ds ? ds->aggregateText(f->index(), FooterKind::Average) : QString();
         case FooterCell::Count:
-            return ds && ds->active() ? QString::number(ds->recordCount()) : QString();
+            // Shown once the count taken after the first page comes in.
+            return ds && ds->active() && !m_model->counting() ? QString::number(ds->recordCount())
+                                                               : QString();
         case FooterCell::None:
             return fc.text;
         }

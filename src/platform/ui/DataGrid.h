@@ -165,6 +165,9 @@ public:
 
     QTableView *view() const { return m_view; }
     QAbstractItemModel *model() const;
+    // A large table's rows are counted after its first page is shown (a queued call); this
+    // takes the count at once where it is still due.
+    void finishCount();
     // The text a cell shows (display format applied); rows 0-based, grid columns.
     QString cellText(int row, int column) const;
     // Titles of the visible columns as one line ("a|b" kept), for exports and printing.
@@ -176,6 +179,7 @@ Q_SIGNALS:
     void titleClicked(int column, Qt::KeyboardModifiers modifiers);
     void cellDoubleClicked(int row, int column);
     void selectionChanged();
+    void rowsCounted();   // the count taken after the first page came in
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -196,6 +200,7 @@ private:
     void reapplySelection();
     void fitVisibleRows();
     void applyColumnSizes();
+    void queueCount();
     QString computeFooter(int column, int row) const;
 
     DataSource *m_source = nullptr;
@@ -211,6 +216,7 @@ private:
     int m_footerRows = 0;
     QList<QStringList> m_footerCache;   // per column, per row
     bool m_footersValid = false;
+    bool m_countQueued = false;
     bool m_redFooters = false;
     SelectionKind m_selectionKind = SelectionKind::Row;
     QList<Bookmark> m_selected;
