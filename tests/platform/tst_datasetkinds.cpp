@@ -154,6 +154,60 @@ private Q_SLOTS:
         }
     }
 
+    // Posts in a row each store what they were given, wherever the changed columns, the way
+    // the row is found (a null in a key-less row) or the set's table change between them.
+    void updatesInARow_data() { kinds(); }
+    void updatesInARow()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        makeGoods();
+        run("create table nk (id integer, spid varchar(10), sl integer)");
+        run("insert into nk values (1, 'N1', null), (2, 'N2', 5), (3, 'N3', null)");
+        const auto change = [](DataSet &ds, const QString &field, const QVariant &v) {
+            QVERIFY(ds.edit());
+            ds.fieldByName(field)->setValue(v);
+        };
+        DataSet ds(Db::shared());
+        ds.setSql("select * from spxx order by spid");
+        ds.open();
+        ds.first();
+        change(ds, "mc", "m1");
+        QVERIFY(ds.post());
+        ds.next();
+        change(ds, "mc", "m2");
+        QVERIFY(ds.post());
+        ds.next();
+        change(ds, "sl", 9);
+        QVERIFY(ds.post());
+        ds.next();
+        change(ds, "mc", "m4");
+        change(ds, "sl", 8);
+        QVERIFY(ds.post());
+        change(ds, "spid", "B3");
+        QVERIFY(ds.post());
+        QCOMPARE(count("spid = 'A1' and mc = 'm1' and sl = 3"), 1);
+        QCOMPARE(count("spid = 'A2' and mc = 'm2' and sl = 4"), 1);
+        QCOMPARE(count("spid = 'B1' and mc is null and sl = 9"), 1);
+        QCOMPARE(count("spid = 'B3' and mc = 'm4' and sl = 8"), 1);
+
+        // The same set over another table with the same column in the same place.
+        ds.setSql("select * from nk order by id");
+        ds.open();
+        for (const char *spid : {"X1", "X2", "X3"}) {
+            change(ds, "spid", QString::fromLatin1(spid));
+            QVERIFY(ds.post());
+            ds.next();
+        }
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY(q.exec("select spid, coalesce(sl, -1) from nk order by id"));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + '/' + q.value(1).toString();
+        QCOMPARE(rows, QStringList({"X1/-1", "X2/5", "X3/-1"}));
+        QCOMPARE(count("spid like 'X%'"), 0);
+    }
+
     // Emptying a set deletes what its statement and filter select, parameters bound, and
     // nothing else; a table without a key goes row by row; a refused row leaves every row.
     void deleteAllUnderTheFilter_data() { kinds(); }

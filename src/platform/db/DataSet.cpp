@@ -166,6 +166,7 @@ void DataSet::describe()
 {
     m_fields.clear();
     m_table.clear();
+    m_updateSql.clear();
     m_pk.clear();
     m_hasRowid = false;
     m_derivedReadOnly = true;
@@ -426,6 +427,9 @@ void DataSet::close()
     m_refreshSql.clear();
     m_writeQuery.reset();
     m_writeSql.clear();
+    m_updateSql.clear();
+    m_updateCols.clear();
+    m_updateWhere.clear();
     m_driver.clear();
     Q_EMIT fieldsChanged();
     notifyAll();
@@ -1496,7 +1500,6 @@ static void checkOneRow(QSqlDatabase db, const QString &table, const QString &wh
 
 void DataSet::writeUpdate()
 {
-    QStringList sets;
     QVariantList binds;
     QList<int> changedCols;
     for (int i = 0; i < m_dataColumns; ++i) {
@@ -1506,11 +1509,10 @@ void DataSet::writeUpdate()
         if (sameValue(FieldValue::fromStorage(f->m_kind, rowAt(m_cur).values.at(i)),
                       FieldValue::fromStorage(f->m_kind, m_buffer.at(i))))
             continue;
-        sets << quoteSqlName(f->m_origin) + QStringLiteral(" = ?");
         binds << toStorage(i, m_buffer.at(i));
         changedCols << i;
     }
-    if (sets.isEmpty()) {
+    if (changedCols.isEmpty()) {
         return;
     }
     QVariantList whereBinds;
@@ -1518,10 +1520,18 @@ void DataSet::writeUpdate()
     const bool byKey = (m_hasRowid && rowAt(m_cur).rowid.isValid()) || where.count(u'?') == m_pk.size();
     if (!byKey || m_pk.isEmpty())
         checkOneRow(db(), m_table, where, whereBinds);
-    QSqlQuery &q = writeStatement(QStringLiteral("update ") + quoteSqlName(m_table)
-                                      + QStringLiteral(" set ") + sets.join(QStringLiteral(", "))
-                                      + QStringLiteral(" where ") + where,
-                                  QStringLiteral("保存失败"));
+    // A command over the whole set changes the same columns in every row: the update's text
+    // is built once for them, not once a row.
+    if (m_updateSql.isEmpty() || m_updateCols != changedCols || m_updateWhere != where) {
+        QStringList sets;
+        for (int i : changedCols)
+            sets << quoteSqlName(m_fields[i]->m_origin) + QStringLiteral(" = ?");
+        m_updateSql = QStringLiteral("update ") + quoteSqlName(m_table) + QStringLiteral(" set ")
+            + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ") + where;
+        m_updateCols = changedCols;
+        m_updateWhere = where;
+    }
+    QSqlQuery &q = writeStatement(m_updateSql, QStringLiteral("保存失败"));
     int at = 0;
     for (const QVariant &b : binds)
         q.bindValue(at++, b);

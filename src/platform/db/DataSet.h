@@ -310,6 +310,10 @@ private:
     std::unique_ptr<QSqlQuery> m_writeQuery;
     QString m_writeSql;
     QSqlQuery &writeStatement(const QString &sql, const QString &failure);
+    // The text of the last update, for its changed columns and identity.
+    QString m_updateSql;
+    QList<int> m_updateCols;
+    QString m_updateWhere;
     // How the base table treats written values, as read for the opening m_tableWritesOf.
     std::shared_ptr<const DataSetTableWrites> m_tableWrites;
     quint64 m_tableWritesOf = 0;
