@@ -57,8 +57,19 @@ QString ComputeFieldExpression(const DataSet &ds, const QString &text)
 {
     if (!ds.active())
         return {};
-    QStringList terms, ops;
-    SplitExpression(text, terms, ops);
+    // A whole-set replace evaluates the same text on every record: it is split once.
+    thread_local QString splitText;
+    thread_local QStringList splitTerms, splitOps;
+    thread_local bool split = false;
+    if (!split || splitText != text) {
+        splitTerms.clear();
+        splitOps.clear();
+        SplitExpression(text, splitTerms, splitOps);
+        splitText = text;
+        split = true;
+    }
+    QStringList terms = splitTerms;
+    const QStringList ops = splitOps;
     for (QString &t : terms) {
         if (const Field *f = ds.findField(t); f && !t.isEmpty())
             t = f->asString();
