@@ -710,6 +710,15 @@ private Q_SLOTS:
         exec(m_db, "insert into m values (900000000000000, 0), (-900000000000000, 0)");
         ds.requery();
         QCOMPARE(ds.aggregateText(0, FooterKind::Sum), QString("￥0.00"));
+
+        // A computed column over no rows has no type: its money format still shows the sum.
+        DataSet empty(*m_conn);
+        empty.setSql("select je, je - f as d from m where 0");
+        empty.open();
+        for (int i : {0, 1})
+            empty.field(i)->setDisplayFormat("￥##,##,##,###0.00");
+        QCOMPARE(empty.aggregateText(0, FooterKind::Sum), QString("￥0.00"));
+        QCOMPARE(empty.aggregateText(1, FooterKind::Sum), QString("￥0.00"));
     }
 
     void lazyFetch()
