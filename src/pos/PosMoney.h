@@ -9,7 +9,6 @@
 
 // An amount shown on its own on screen (totals, due, change, a card's balance): "￥1,234.50".
 QString PosAmountText(Currency amount);
-// An amount inside a sentence that ends in "元": "1,234.50元".
-QString PosYuanText(Currency amount);
+// An amount inside a sentence that ends in "元" is Currency::toYuanText: "1,234.50元".
 // An amount a cashier types over or a receipt prints beside its lines: "1234.50".
 QString PosPlainAmount(Currency amount);

@@ -171,7 +171,7 @@ QString MemberDeleteQuestion(const QString &cardNo, Currency balance, Currency p
 {
     if (balance > Currency(0))
         return QStringLiteral("会员卡：") + cardNo + QStringLiteral(" 卡内金额:")
-               + PosYuanText(balance) + QStringLiteral(",确定要删除吗?");
+               + balance.toYuanText() + QStringLiteral(",确定要删除吗?");
     if (points > Currency(0))
         return QStringLiteral("会员卡：") + cardNo + QStringLiteral(" 卡内积分:")
                + points.toString() + QStringLiteral("分，确定要删除吗?");

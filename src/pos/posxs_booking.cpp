@@ -58,7 +58,7 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
     }
     if (total != s.due)
         return QStringLiteral("销售单的商品已被修改（金额%1，应收%2），本单未保存，请核对后重新结账!")
-            .arg(PosYuanText(total), PosYuanText(s.due));
+            .arg(total.toYuanText(), s.due.toYuanText());
     // The card's balance as it stands inside the lock: another till may have paid from the
     // same card since the payment dialog read it.
     if (s.payment.card > Currency()) {
@@ -67,7 +67,7 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
                        {{":hykh", text(s.cardNo)}}));
         if (balance < s.payment.card)
             return QStringLiteral("储值卡内余额不足（余额%1），本单未保存")
-                .arg(PosYuanText(balance));
+                .arg(balance.toYuanText());
     }
     r.lines = int(lines.size());
     r.customerId = saleCustomer(s, c);

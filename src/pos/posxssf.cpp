@@ -257,7 +257,7 @@ void Tfrmposxssf::btnOKClick()
         if (!paid || change < Currency()) {
             // The shortfall itself: a "相差" is never negative, and an empty box owes all.
             Msg::info(QStringLiteral("实收金额小于应收金额,相差：")
-                      + PosYuanText(m_due - paid.value_or(Currency())));
+                      + (m_due - paid.value_or(Currency())).toYuanText());
             return;
         }
         if (PayKind == PayCard)
@@ -268,7 +268,7 @@ void Tfrmposxssf::btnOKClick()
     const Currency rest = m_due - (PayAmounts.cash + PayAmounts.card + PayAmounts.credit
                                    + PayAmounts.voucher);
     if (rest > Currency()) {
-        Msg::info(QStringLiteral("实收金额小于应收金额,相差：") + PosYuanText(rest));
+        Msg::info(QStringLiteral("实收金额小于应收金额,相差：") + rest.toYuanText());
         return;
     }
     CardAmount = PayAmounts.card;

@@ -170,11 +170,6 @@ void RunBusinessAnalysis(const QDate &from, const QDate &to, int warehouseId,
     f->stockValue = Currency::fromVariant(s.value(1));
 }
 
-QString SheetAmount(Currency amount)
-{
-    return amount.toMoneyText().remove(QStringLiteral("￥")) + QStringLiteral("元");
-}
-
 // ---- sales by salesperson ---------------------------------------------------------------------
 
 namespace {

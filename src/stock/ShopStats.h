@@ -53,8 +53,6 @@ void RunBusinessAnalysis(const QDate &from, const QDate &to, int warehouseId,
                          BusinessFigures *figures, Db::Connection &c = Db::shared(),
                          const std::function<void(int done, int total)> &progress = {});
 
-// "1,234.50元": the sheet's money format.
-QString SheetAmount(Currency amount);
 
 // ---- sales by salesperson ---------------------------------------------------------------------
 

@@ -17,7 +17,7 @@ namespace {
 QString sheet(const BusinessFigures &f)
 {
     auto n = [](qint64 v) { return QString::number(v); };
-    auto m = SheetAmount;
+    auto m = [](Currency v) { return v.toYuanText(); };
     return QStringList{
         n(f.purchaseBills) + "/" + n(f.purchaseQty) + "/" + m(f.purchaseAmount),
         n(f.purchaseReturnBills) + "/" + n(f.purchaseReturnQty) + "/" + m(f.purchaseReturnAmount),

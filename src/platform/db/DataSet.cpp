@@ -2113,11 +2113,8 @@ QString DataSet::aggregateText(int fieldIndex, FooterKind kind) const
     }
     // A computed column of a set without rows has no type of its own: the number format set
     // on it still says how its sum shows ("￥0.00" beside the other money footers, not "0").
-    const bool numberKind = k == FieldKind::Currency || k == FieldKind::Float
-        || k == FieldKind::BCD || k == FieldKind::SmallInt || k == FieldKind::Integer
-        || k == FieldKind::Word || k == FieldKind::LargeInt || k == FieldKind::AutoInc;
     const int type = v.metaType().id();
-    if (!numberKind && !f->m_format.isEmpty()
+    if (!isNumericKind(k) && !f->m_format.isEmpty()
         && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double))
         return FormatNumberMask(f->m_format, v.toDouble());
     return FieldValue::displayText(k, v, f->m_format);

@@ -598,6 +598,11 @@ QString Currency::toString() const
     return shortestText(decimalOf(*this));
 }
 
+QString Currency::toYuanText() const
+{
+    return toMoneyText().remove(u'\uFFE5') + QStringLiteral("元");
+}
+
 QString Currency::toMoneyText() const
 {
     QByteArray intPart;

@@ -60,6 +60,8 @@ public:
     // The money text "￥%.2n": currency sign, grouping commas, two decimals ("￥1,234,567.50";
     // a negative amount "￥-5.00").
     QString toMoneyText() const;
+    // The same amount inside a sentence that ends in "元": "1,234.50元".
+    QString toYuanText() const;
     // The amount through a display mask ("￥##,##,##,###0.00", "###,###,###.00$", "#.000");
     // see FormatNumberMask.
     QString format(const QString &mask) const;
