@@ -105,6 +105,7 @@ private Q_SLOTS:
     void damagedCompoundFiles_data();
     void damagedCompoundFiles();
     void dbaseFolder();
+    void dbaseBlankAndPaddedValues();
     void foxProCurrencyAndDateTime();
     void dbaseMemos_data();
     void dbaseMemos();
@@ -199,6 +200,62 @@ void TestPlainDbReaders::dbaseFolder()
         QCOMPARE(row.at(4).toBool(), r == 0);
         QVERIFY(row.at(5).isNull());
     }
+}
+
+// Fields as other programs pad and blank them: spaces on either side are not part of a
+// value; blanks, "*****", "00000000" and "?" are empty cells; a date met again reads the same.
+void TestPlainDbReaders::dbaseBlankAndPaddedValues()
+{
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("padded"));
+    QDir().mkpath(folder);
+    DBFHandle h = DBFCreateEx(QFile::encodeName(folder + QStringLiteral("/t.dbf")).constData(),
+                              "LDID/122");
+    QVERIFY(h);
+    DBFAddField(h, "MC", FTString, 8, 0);
+    DBFAddField(h, "JS", FTInteger, 6, 0);
+    DBFAddField(h, "SL", FTDouble, 8, 2);
+    DBFAddNativeFieldType(h, "RQ", 'D', 8, 0);
+    DBFAddNativeFieldType(h, "ZT", 'L', 1, 0);
+    const QList<QList<const char *>> raw = {
+        {"  ab  ", "  12", " 3.50", "20180305", "T"},
+        {"", "", "*****", "00000000", "?"},
+        {"c", "-7 ", "", "", "n"},
+        {"  ", "0", "0.00", "20180305", "y"},
+        {"d e", "*", "-1.25", "20191231", " "},
+    };
+    for (int r = 0; r < raw.size(); ++r) {
+        for (int f = 0; f < raw.at(r).size(); ++f) {
+            QByteArray value(raw.at(r).at(f));
+            QVERIFY(DBFWriteAttributeDirectly(h, r, f, value.data()));
+        }
+    }
+    DBFClose(h);
+
+    const QDateTime march5(QDate(2018, 3, 5), QTime(0, 0));
+    const QList<Row> expected = {
+        {QStringLiteral("ab"), qint64(12), 3.5, march5, true},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {QStringLiteral("c"), qint64(-7), QVariant(), QVariant(), false},
+        {QVariant(), qint64(0), 0.0, march5, true},
+        {QStringLiteral("d e"), QVariant(), -1.25, QDateTime(QDate(2019, 12, 31), QTime(0, 0)),
+         QVariant()},
+    };
+    const QList<ReadTable> tables = readAll(SourceKind::Dbase, folder);
+    QCOMPARE(tables.size(), 1);
+    const QList<Row> &rows = tables.first().rows;
+    QCOMPARE(rows.size(), expected.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < expected.at(r).size(); ++c) {
+            const QVariant got = rows.at(r).at(c);
+            const QVariant want = expected.at(r).at(c);
+            const QByteArray where = QByteArray::number(r) + "/" + QByteArray::number(c);
+            QVERIFY2(got.isNull() == want.isNull(), where.constData());
+            QVERIFY2(got.isNull() || got.metaType() == want.metaType(), where.constData());
+            QVERIFY2(got == want, where.constData());
+        }
+    }
+    QCOMPARE(rows.at(3).at(3).toDateTime().timeSpec(), Qt::LocalTime);
 }
 
 // The same data reads the same from either workbook format: a time of day as time text, a

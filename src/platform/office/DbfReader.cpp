@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <shapefil.h>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace PlainDb {
 
@@ -353,18 +355,37 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
     }
     QByteArray memoBytes;
     const int records = DBFGetRecordCount(h.get());
+    const int fields = int(t.columns.size());
+    std::vector<char> natives(static_cast<size_t>(fields));
+    for (int c = 0; c < fields; ++c)
+        natives[size_t(c)] = DBFGetNativeFieldType(h.get(), c);
+    // Most tables repeat a few dates: a date read before is not made again, as a local
+    // date-time costs a time-zone look-up.
+    QHash<qint64, QVariant> dates;
     Row row;
+    row.reserve(fields);
     for (int r = 0; r < records; ++r) {
-        if (DBFIsRecordDeleted(h.get(), r))
+        // The record is read once and its fields split from it, as shapelib would hand them.
+        const char *tuple = DBFReadTuple(h.get(), r);
+        if (tuple && *tuple == '*')
             continue;
         row.clear();
-        for (int c = 0; c < t.columns.size(); ++c) {
+        if (!tuple) {
+            // A record that cannot be read gives an empty row, as its fields would.
+            for (int c = 0; c < fields; ++c)
+                row.append(QVariant());
+            if (!sink(row))
+                return false;
+            continue;
+        }
+        for (int c = 0; c < fields; ++c) {
             const ColumnKind kind = t.columns.at(c).kind;
-            const char native = DBFGetNativeFieldType(h.get(), c);
+            const char native = natives[size_t(c)];
+            const char *bytes = tuple + h->panFieldOffset[c];
+            const int width = h->panFieldSize[c];
             if (kind == ColumnKind::Memo || kind == ColumnKind::Blob) {
                 quint32 block = 0;
-                const bool ok = memoBlock(DBFReadTuple(h.get(), r) + h->panFieldOffset[c],
-                                          h->panFieldSize[c], &block)
+                const bool ok = memoBlock(bytes, width, &block)
                                 && (block == 0 || memo.read(block, &memoBytes));
                 if (!ok)
                     t.columns[c].incomplete = true;
@@ -381,19 +402,27 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
                 continue;
             }
             if ((native == 'Y' || native == 'T') && kind != ColumnKind::Unreadable) {
-                row.append(binaryValue(native, DBFReadTuple(h.get(), r)
-                                                   + h->panFieldOffset[c]));
+                row.append(binaryValue(native, bytes));
                 continue;
             }
-            if (kind == ColumnKind::Unreadable || DBFIsAttributeNULL(h.get(), r, c)) {
+            if (kind == ColumnKind::Unreadable) {
                 row.append(QVariant());
                 continue;
             }
-            const char *raw = DBFReadStringAttribute(h.get(), r, c);
-            const QByteArray value = raw ? QByteArray(raw) : QByteArray();
+            // shapelib's string value: the field up to a NUL, spaces trimmed on both sides.
+            // Its empty values ("", "*...", "?", "00000000") read as empty below anyway.
+            int from = 0;
+            int to = 0;
+            while (to < width && bytes[to] != '\0')
+                ++to;
+            while (from < to && bytes[from] == ' ')
+                ++from;
+            while (to > from && bytes[to - 1] == ' ')
+                --to;
+            const QByteArray value = QByteArray::fromRawData(bytes + from, to - from);
             switch (kind) {
             case ColumnKind::Text: {
-                QString s = text.decode(value);
+                QString s = text.decode(bytes + from, to - from);
                 while (s.endsWith(u' '))
                     s.chop(1);
                 row.append(s.isEmpty() ? QVariant() : QVariant(s));
@@ -403,7 +432,14 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
             case ColumnKind::Float: row.append(numberOf(value, false)); break;
             case ColumnKind::DateTime: {
                 const QDate d = dbfDate(value.trimmed());
-                row.append(d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
+                if (!d.isValid()) {
+                    row.append(QVariant());
+                    break;
+                }
+                auto it = dates.constFind(d.toJulianDay());
+                if (it == dates.constEnd())
+                    it = dates.insert(d.toJulianDay(), QDateTime(d, QTime(0, 0)));
+                row.append(*it);
                 break;
             }
             case ColumnKind::Bit: {
