@@ -8,8 +8,12 @@
 // bench/bench_importexport
 //
 // The grid window's import loop (GridImport) reads 100,000 rows from an .xlsx and from a .dbf
-// into the same table through the data set, beside plain SQLite inserting them ("ratio", in
-// CPU time; "x_sqlite" in wall time as the other figures); the grid's exports write the 100,000 rows of a grid to .xlsx and .csv, beside the plain writers above.
+// into the same table through the data set, beside a plain program doing the same work: the
+// same file read with plain C libraries (the .dbf with shapelib and iconv, the .xlsx with
+// libzip and expat, as small C readers of workbooks do) and its rows inserted with plain
+// SQLite ("ratio", in CPU time; "plain_read_cpu_ms" its reading alone). "read_cpu_ms" is our
+// reader alone; "ratio_insert_only" the earlier figure, beside plain SQLite inserting rows it
+// already holds; "x_sqlite" that one in wall time as the other figures; the grid's exports write the 100,000 rows of a grid to .xlsx and .csv, beside the plain writers above.
 #include "core/GridImport.h"
 #include "core/ImportExport.h"
 #include "platform/office/DbfReader.h"
@@ -30,9 +34,16 @@
 #include "BenchCompare.h"
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
+#include <iconv.h>
 #include <shapefil.h>
+#include <zip.h>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -365,6 +376,187 @@ QString sourceFile(const QString &suffix)
     return path;
 }
 
+
+// The plain program's side of an import: one prepared insert in one transaction, fed a row
+// of values at a time. CPU time of everything from the file's opening to the commit.
+struct PlainImport {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    qint64 cpuStart = 0;
+    qint64 readNs = 0;   // CPU time spent outside SQLite
+
+    explicit PlainImport(sqlite3 *d) : db(d)
+    {
+        run(db, "delete from plain");
+        cpuStart = benchCpuNs();
+        run(db, "begin");
+        sqlite3_prepare_v2(db, "insert into plain values (?,?,?,?,?,?,?)", -1, &st, nullptr);
+    }
+    void text(int column, const char *utf8, int size)
+    {
+        if (size <= 0)
+            sqlite3_bind_null(st, column + 1);
+        else
+            sqlite3_bind_text(st, column + 1, utf8, size, SQLITE_TRANSIENT);
+    }
+    void insert()
+    {
+        const qint64 t = benchCpuNs();
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("insert: %s", sqlite3_errmsg(db));
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        readNs -= benchCpuNs() - t;
+    }
+    // CPU seconds of the whole import; `readSeconds` gets the part outside SQLite.
+    double finish(double *readSeconds)
+    {
+        sqlite3_finalize(st);
+        run(db, "commit");
+        const qint64 all = benchCpuNs() - cpuStart;
+        *readSeconds = (all + readNs) / 1e9;
+        return all / 1e9;
+    }
+};
+
+// The .dbf through shapelib as a plain program reads one: a string per field, GBK through
+// iconv (ASCII as it is), numbers and dates from their text.
+double plainDbfImport(sqlite3 *db, const QString &path, double *readSeconds)
+{
+    PlainImport out(db);
+    DBFHandle h = DBFOpen(QFile::encodeName(path).constData(), "rb");
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    char utf8[512];
+    const int records = DBFGetRecordCount(h);
+    for (int r = 0; r < records; ++r) {
+        if (DBFIsRecordDeleted(h, r))
+            continue;
+        for (int c = 0; c < 3; ++c) {
+            char *in = const_cast<char *>(DBFReadStringAttribute(h, r, c));
+            size_t inLeft = strlen(in);
+            // ASCII needs no conversion, as our reader also knows.
+            if (std::all_of(in, in + inLeft, [](char ch) { return uchar(ch) < 0x80; })) {
+                out.text(c, in, int(inLeft));
+                continue;
+            }
+            char *o = utf8;
+            size_t outLeft = sizeof utf8;
+            iconv(cd, &in, &inLeft, &o, &outLeft);
+            out.text(c, utf8, int(o - utf8));
+        }
+        sqlite3_bind_int(out.st, 4, DBFReadIntegerAttribute(h, r, 3));
+        sqlite3_bind_double(out.st, 5, DBFReadDoubleAttribute(h, r, 4));
+        sqlite3_bind_double(out.st, 6, DBFReadDoubleAttribute(h, r, 5));
+        const char *d = DBFReadStringAttribute(h, r, 6);
+        if (strlen(d) == 8) {
+            const char date[] = {d[0], d[1], d[2], d[3], '-', d[4], d[5], '-', d[6], d[7]};
+            out.text(6, date, 10);
+        }
+        out.insert();
+    }
+    iconv_close(cd);
+    DBFClose(h);
+    return out.finish(readSeconds);
+}
+
+// The .xlsx as small C readers of workbooks read one: the parts unpacked by libzip and
+// parsed by expat as they come, the shared strings first, then the sheet's cells a row at a
+// time.
+struct PlainSheet {
+    PlainImport *out = nullptr;
+    std::vector<std::string> shared;
+    std::string chars;
+    bool collecting = false;
+    bool sharedCell = false;
+    int column = 0;
+    int row = 0;
+    std::string cells[7];
+
+    static int columnOf(const char *ref)
+    {
+        int c = 0;
+        for (; *ref >= 'A' && *ref <= 'Z'; ++ref)
+            c = c * 26 + (*ref - 'A' + 1);
+        return c - 1;
+    }
+    static void XMLCALL start(void *data, const XML_Char *name, const XML_Char **attrs)
+    {
+        auto *p = static_cast<PlainSheet *>(data);
+        if (!strcmp(name, "si")) {
+            p->shared.emplace_back();
+        } else if (!strcmp(name, "t") || !strcmp(name, "v")) {
+            p->collecting = true;
+            p->chars.clear();
+        } else if (!strcmp(name, "c")) {
+            p->sharedCell = false;
+            for (int i = 0; attrs[i]; i += 2) {
+                if (!strcmp(attrs[i], "r"))
+                    p->column = columnOf(attrs[i + 1]);
+                else if (!strcmp(attrs[i], "t"))
+                    p->sharedCell = !strcmp(attrs[i + 1], "s");
+            }
+        }
+    }
+    static void XMLCALL end(void *data, const XML_Char *name)
+    {
+        auto *p = static_cast<PlainSheet *>(data);
+        if (!strcmp(name, "t") && !p->shared.empty()) {
+            p->shared.back() += p->chars;
+            p->collecting = false;
+        } else if (!strcmp(name, "v")) {
+            p->collecting = false;
+            if (p->column >= 0 && p->column < 7)
+                p->cells[p->column] = p->sharedCell ? p->shared.at(size_t(atoi(p->chars.c_str())))
+                                                    : p->chars;
+        } else if (!strcmp(name, "row")) {
+            if (p->row++ > 0) {
+                for (int c : {0, 1, 2, 6})
+                    p->out->text(c, p->cells[c].data(), int(p->cells[c].size()));
+                sqlite3_bind_int(p->out->st, 4, atoi(p->cells[3].c_str()));
+                sqlite3_bind_double(p->out->st, 5, atof(p->cells[4].c_str()));
+                sqlite3_bind_double(p->out->st, 6, atof(p->cells[5].c_str()));
+                p->out->insert();
+            }
+            for (std::string &cell : p->cells)
+                cell.clear();
+        }
+    }
+    static void XMLCALL text(void *data, const XML_Char *s, int len)
+    {
+        auto *p = static_cast<PlainSheet *>(data);
+        if (p->collecting)
+            p->chars.append(s, size_t(len));
+    }
+    void parse(zip_t *zip, const char *part)
+    {
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, start, end);
+        XML_SetCharacterDataHandler(parser, text);
+        zip_file_t *f = zip_fopen(zip, part, 0);
+        char buffer[65536];
+        zip_int64_t n = 0;
+        while (f && (n = zip_fread(f, buffer, sizeof buffer)) > 0)
+            XML_Parse(parser, buffer, int(n), 0);
+        XML_Parse(parser, buffer, 0, 1);
+        if (f)
+            zip_fclose(f);
+        XML_ParserFree(parser);
+    }
+};
+
+double plainXlsxImport(sqlite3 *db, const QString &path, double *readSeconds)
+{
+    PlainImport out(db);
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+    PlainSheet sheet;
+    sheet.out = &out;
+    sheet.parse(zip, "xl/sharedStrings.xml");
+    sheet.parse(zip, "xl/worksheets/sheet1.xml");
+    zip_close(zip);
+    return out.finish(readSeconds);
+}
+
 // The import loop over a reader into a fresh copy of the goods table, by position.
 void gridImport(benchmark::State &state, const QString &suffix)
 {
@@ -400,11 +592,45 @@ void gridImport(benchmark::State &state, const QString &suffix)
     }
     if (stored != Rows)
         state.SkipWithError("not every row imported");
+
+    // Our reader alone, every row handed to a sink that keeps nothing.
+    const qint64 readStart = benchCpuNs();
+    {
+        std::unique_ptr<PlainDb::Reader> reader =
+            suffix == QLatin1String("dbf")
+                ? std::make_unique<PlainDb::DbfReader>(path, PlainDb::PathScope::File)
+                : PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
+        QString error;
+        int rows = 0;
+        if (reader->open(&error))
+            reader->readRows(0, [&rows](const PlainDb::Row &) { return ++rows > 0; }, &error);
+        benchmark::DoNotOptimize(rows);
+    }
+    const double readCpuSeconds = (benchCpuNs() - readStart) / 1e9;
+
+    // The plain program doing the same work, on a connection of its own.
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(f.library).constData(), &db);
+    double plainReadSeconds = 0;
+    const double plainCpuSeconds = suffix == QLatin1String("dbf")
+                                       ? plainDbfImport(db, path, &plainReadSeconds)
+                                       : plainXlsxImport(db, path, &plainReadSeconds);
+    sqlite3_stmt *count = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from plain", -1, &count, nullptr);
+    if (sqlite3_step(count) != SQLITE_ROW || sqlite3_column_int(count, 0) != Rows)
+        state.SkipWithError("the plain import did not store every row");
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+
     ratio(state, seconds, f.sqliteInsertSeconds);
     // On a shared machine wall time moves with the others' load: CPU time on both sides.
     state.counters["cpu_ms"] = cpuSeconds * 1000;
+    state.counters["read_cpu_ms"] = readCpuSeconds * 1000;
+    state.counters["plain_cpu_ms"] = plainCpuSeconds * 1000;
+    state.counters["plain_read_cpu_ms"] = plainReadSeconds * 1000;
+    state.counters["ratio"] = cpuSeconds / plainCpuSeconds;
     state.counters["sqlite_cpu_ms"] = f.sqliteInsertCpuSeconds * 1000;
-    state.counters["ratio"] = cpuSeconds / f.sqliteInsertCpuSeconds;
+    state.counters["ratio_insert_only"] = cpuSeconds / f.sqliteInsertCpuSeconds;
 }
 
 void BM_GridImportXlsx100k(benchmark::State &state) { gridImport(state, QStringLiteral("xlsx")); }
