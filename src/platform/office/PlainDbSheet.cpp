@@ -54,10 +54,10 @@ bool isBlank(const QVariantList &row)
 
 } // namespace
 
-SheetTable::SheetTable(const Sheet &sheet)
+SheetTable::SheetTable(Sheet sheet)
 {
     m_table.name = sheet.name + QLatin1Char('$');
-    QList<QVariantList> cells = sheet.cells;
+    QList<QVariantList> &cells = sheet.cells;
     while (!cells.isEmpty() && isBlank(cells.last()))
         cells.removeLast();
     int width = 0;
@@ -72,11 +72,16 @@ SheetTable::SheetTable(const Sheet &sheet)
         int kind = -1;   // -1 none yet, else a QMetaType id; -2 mixed
         int longest = 0;
         for (int r = 1; r < cells.size(); ++r) {
-            const QVariant v = cells.at(r).value(c);
-            if (v.isNull())
+            const QVariantList &row = cells.at(r);
+            if (c >= row.size() || row.at(c).isNull())
                 continue;
-            longest = std::max(longest, int(asText(v).size()));
+            const QVariant &v = row.at(c);
             const int id = v.metaType().id();
+            // Only a text can be longer than a text column holds: a number, flag or date
+            // shown as text never is.
+            if (id == QMetaType::QString)
+                longest = std::max(longest, int(static_cast<const QString *>(v.constData())
+                                                    ->size()));
             if (kind == -1)
                 kind = id;
             else if (kind != id)
@@ -93,20 +98,21 @@ SheetTable::SheetTable(const Sheet &sheet)
         }
         m_table.columns.append(col);
     }
+    // The rows below the header, each as wide as the table; a value in a text column as text.
     for (int r = 1; r < cells.size(); ++r) {
-        QVariantList row;
-        row.reserve(width);
-        const QVariantList &src = cells.at(r);
+        QVariantList &row = cells[r];
+        row.resize(width);
         for (int c = 0; c < width; ++c) {
-            const QVariant v = src.value(c);
+            QVariant &v = row[c];
             const ColumnKind k = m_table.columns.at(c).kind;
-            if (v.isNull() || (k != ColumnKind::Text && k != ColumnKind::Memo))
-                row.append(v);
-            else
-                row.append(asText(v));
+            if (!v.isNull() && (k == ColumnKind::Text || k == ColumnKind::Memo)
+                && v.metaType().id() != QMetaType::QString)
+                v = asText(v);
         }
-        m_rows.append(row);
     }
+    if (!cells.isEmpty())
+        cells.removeFirst();
+    m_rows = std::move(cells);
 }
 
 void SheetTable::rows(const RowSink &sink) const

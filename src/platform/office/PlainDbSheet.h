@@ -32,7 +32,8 @@ QString sheetTooLarge(const QString &sheet);
 class SheetTable
 {
 public:
-    explicit SheetTable(const Sheet &sheet);
+    // Takes the sheet's cells over: its rows become the table's without a copy.
+    explicit SheetTable(Sheet sheet);
     const Table &table() const { return m_table; }
     void rows(const RowSink &sink) const;
 

@@ -149,7 +149,7 @@ bool XlsReader::open(QString *error)
         }
         if (!reason.isEmpty())
             break;
-        m_sheets.emplace_back(sheet);
+        m_sheets.emplace_back(std::move(sheet));
         Table table = m_sheets.back().table();
         for (int c : std::as_const(unreadColumns)) {
             if (c < table.columns.size())

@@ -268,7 +268,7 @@ bool XlsxReader::open(QString *error)
             return fail(QStringLiteral("工作表“%1”无法读取：%2").arg(sheet.name, r.unpacking));
         if (!r.xml.isEmpty())
             return fail(QStringLiteral("工作表“%1”已损坏：%2").arg(sheet.name, r.xml));
-        m_sheets.emplace_back(sheet);
+        m_sheets.emplace_back(std::move(sheet));
         m_tables.append(m_sheets.back().table());
     }
     return true;
