@@ -102,6 +102,7 @@ private Q_SLOTS:
     void xlsAndXlsxReadAlike();
     void xlsPackedNumbers();
     void errorResultsLoadEmpty();
+    void xlsxNumbersReadExactly();
     void damagedCompoundFiles_data();
     void damagedCompoundFiles();
     void dbaseFolder();
@@ -508,6 +509,42 @@ void TestPlainDbReaders::errorResultsLoadEmpty()
         QCOMPARE(tables.first().table.columns.first().kind, ColumnKind::Float);
         QCOMPARE(tables.first().rows, QList<Row>({Row{6.0}, Row{QVariant()}, Row{7.0}}));
     }
+}
+
+// Number cells as writers store them read to the very double the general parser gives,
+// the last bit included; a text that is no number stays text.
+void TestPlainDbReaders::xlsxNumbersReadExactly()
+{
+    const QStringList numbers = {
+        QStringLiteral("42"), QStringLiteral("-7"), QStringLiteral("0"), QStringLiteral("-0"),
+        QStringLiteral("12.35"), QStringLiteral("0.1"), QStringLiteral("-1234.5"),
+        QStringLiteral(".5"), QStringLiteral("007.250"), QStringLiteral("3.000000000000001"),
+        QStringLiteral("123456789012345"), QStringLiteral("1234567890123456789"),
+        QStringLiteral("0.30000000000000004"), QStringLiteral("9007199254740993"),
+        QStringLiteral("1.7976931348623157E+308"), QStringLiteral("4.94E-324"),
+        QStringLiteral("1e3"), QStringLiteral("1."), QStringLiteral("+5"),
+        QStringLiteral("12.3456789012345678")};
+    QByteArray xml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                     "数量</t></is></c></row>";
+    for (int i = 0; i < numbers.size(); ++i)
+        xml += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c></row>")
+                   .arg(i + 2).arg(numbers.at(i)).toUtf8();
+    xml += "<row r=\"99\"><c r=\"B99\"><v>12x</v></c></row></sheetData></worksheet>";
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("numbers.xlsx"));
+    QCOMPARE(PlainDbFixtures::makeXlsxWithSheet(file, xml), QString());
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.size(), 1);
+    const QList<Row> &rows = tables.first().rows;
+    QCOMPARE(tables.first().table.columns.at(0).kind, ColumnKind::Float);
+    for (int i = 0; i < numbers.size(); ++i) {
+        const double want = numbers.at(i).toDouble();
+        const QVariant got = rows.at(i).at(0);
+        QCOMPARE(got.metaType().id(), int(QMetaType::Double));
+        const double d = got.toDouble();
+        QVERIFY2(std::memcmp(&d, &want, sizeof d) == 0, qPrintable(numbers.at(i)));
+    }
+    QCOMPARE(rows.last().at(1), QVariant(QStringLiteral("12x")));
 }
 
 // The compound-file reader bounds every chain by the file: a damaged or crafted file fails

@@ -92,6 +92,45 @@ PartResult readPart(const ZipFile::Archive &zip, const QString &name,
     return result;
 }
 
+// A number cell's value. Most are short decimals ("42", "12.35"), which are read exactly by
+// hand: a whole number below 2^53 over a power of ten up to 10^22 is one correctly rounded
+// division, the value the general parser gives; anything else goes through that parser.
+double numberOf(const QString &raw, bool *ok)
+{
+    const QChar *p = raw.constData();
+    const QChar *const end = p + raw.size();
+    const bool negative = p != end && *p == u'-';
+    if (negative)
+        ++p;
+    qint64 mantissa = 0;
+    int digits = 0;
+    int decimals = -1;   // -1: no point yet
+    for (; p != end; ++p) {
+        const char16_t c = p->unicode();
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            if (++digits > 15)
+                break;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == u'.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (p != end || digits == 0 || decimals == 0) {
+        return raw.toDouble(ok);
+    }
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double d = double(mantissa);
+    if (decimals > 0)
+        d /= powers[decimals];
+    *ok = true;
+    return negative ? -d : d;
+}
+
 // The cells of one worksheet into `sheet`; why it cannot be read, empty when all went in.
 QString readSheet(QXmlStreamReader &x, Sheet &sheet, const QStringList &shared,
                   const QList<bool> &dateStyle, bool date1904)
@@ -118,7 +157,7 @@ QString readSheet(QXmlStreamReader &x, Sheet &sheet, const QStringList &shared,
             if (col >= MaxColumns)
                 return outOfRange;
             nextCol = col + 1;
-            const QString type = a.value(QLatin1String("t")).toString();
+            const QStringView type = a.value(QLatin1String("t"));
             const int style = a.value(QLatin1String("s")).toInt();
             QString raw;
             QString inlineText;
@@ -154,7 +193,7 @@ QString readSheet(QXmlStreamReader &x, Sheet &sheet, const QStringList &shared,
                 v = QDateTime::fromString(raw, Qt::ISODate);
             } else if (!raw.isEmpty()) {
                 bool ok = false;
-                const double d = raw.toDouble(&ok);
+                const double d = numberOf(raw, &ok);
                 if (ok && style >= 0 && style < dateStyle.size() && dateStyle.at(style)) {
                     v = serialValue(d, date1904);
                 } else if (ok) {
