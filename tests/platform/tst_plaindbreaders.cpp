@@ -103,6 +103,7 @@ private Q_SLOTS:
     void xlsPackedNumbers();
     void errorResultsLoadEmpty();
     void xlsxNumbersReadExactly();
+    void xlsxPrefixesRichTextAndEntities();
     void damagedCompoundFiles_data();
     void damagedCompoundFiles();
     void dbaseFolder();
@@ -545,6 +546,72 @@ void TestPlainDbReaders::xlsxNumbersReadExactly()
         QVERIFY2(std::memcmp(&d, &want, sizeof d) == 0, qPrintable(numbers.at(i)));
     }
     QCOMPARE(rows.last().at(1), QVariant(QStringLiteral("12x")));
+}
+
+// Workbooks from other writers: prefixed element names, rows and cells without positions,
+// rich text with phonetic runs, entities, CDATA and escapes in shared and inline strings; a
+// value that holds an element is a damaged sheet.
+void TestPlainDbReaders::xlsxPrefixesRichTextAndEntities()
+{
+    const QByteArray workbook =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"商品\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"http://schemas."
+        "openxmlformats.org/officeDocument/2006/relationships/worksheet\"/></Relationships>";
+    const QByteArray shared =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>名称</t></si>"
+        "<si><r><t>红</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> 茶 </t></r>"
+        "<rPh sb=\"0\" eb=\"1\"><t>こう</t></rPh></si>"
+        "<si><t>A&amp;B_x000D_&lt;</t></si>"
+        "<si><t><![CDATA[x<y]]></t></si>"
+        "<si><t/></si></sst>";
+    const QByteArray sheet =
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<x:sheetData>"
+        "<x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+        "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>说明</x:t></x:is></x:c></x:row>"
+        "<x:row><x:c t=\"s\"><x:v>1</x:v></x:c><x:c t=\"inlineStr\"><x:is><x:r><x:t>甲</x:t>"
+        "</x:r><x:rPh><x:t>不读</x:t></x:rPh><x:r><x:t>乙</x:t></x:r></x:is></x:c></x:row>"
+        "<x:row r=\"4\"><x:c r=\"A4\" t=\"s\"><x:v>2</x:v></x:c>"
+        "<x:c r=\"B4\" t=\"str\"><x:v>&#x41;&#66;</x:v></x:c></x:row>"
+        "<x:row r=\"5\"><x:c r=\"A5\" t=\"s\"><x:v>3</x:v></x:c>"
+        "<x:c r=\"b5\" t=\"s\"><x:v>4</x:v></x:c></x:row>"
+        "<x:row r=\"6\"><x:c r=\"A6\" t=\"s\"><x:v>99</x:v></x:c>"
+        "<x:c r=\"B6\" t=\"inlineStr\"><x:v>raw</x:v></x:c></x:row>"
+        "</x:sheetData></x:worksheet>";
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("writers.xlsx"));
+    ZipFile::write(file, {{QStringLiteral("xl/workbook.xml"), workbook},
+                          {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                          {QStringLiteral("xl/sharedStrings.xml"), shared},
+                          {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+    const QList<ReadTable> tables = readAll(SourceKind::Excel, file);
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(columnNames(tables.first().table),
+             QStringList({QStringLiteral("名称"), QStringLiteral("说明")}));
+    const QList<Row> expected = {
+        {QStringLiteral("红 茶 "), QStringLiteral("甲乙")},
+        {QVariant(), QVariant()},
+        {QStringLiteral("A&B\r<"), QStringLiteral("AB")},
+        {QStringLiteral("x<y"), QVariant()},
+        {QVariant(), QStringLiteral("raw")},
+    };
+    QCOMPARE(tables.first().rows, expected);
+
+    const QString damaged = env.path(QStringLiteral("damaged.xlsx"));
+    QCOMPARE(PlainDbFixtures::makeXlsxWithSheet(
+                 damaged, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1<b/></v></c>"
+                          "</row></sheetData></worksheet>"),
+             QString());
+    const auto reader = makeReader(SourceKind::Excel, damaged);
+    QString error;
+    QVERIFY(!reader->open(&error));
+    QVERIFY2(error.contains(QStringLiteral("工作表“商品”已损坏：")), qPrintable(error));
 }
 
 // The compound-file reader bounds every chain by the file: a damaged or crafted file fails
