@@ -593,9 +593,11 @@ void gridImport(benchmark::State &state, const QString &suffix)
     if (stored != Rows)
         state.SkipWithError("not every row imported");
 
-    // Our reader alone, every row handed to a sink that keeps nothing.
-    const qint64 readStart = benchCpuNs();
-    {
+    // Our reader alone, every row handed to a sink that keeps nothing; the least of three
+    // runs, as the machine's load moves single runs.
+    double readCpuSeconds = 0;
+    for (int run = 0; run < 3; ++run) {
+        const qint64 readStart = benchCpuNs();
         std::unique_ptr<PlainDb::Reader> reader =
             suffix == QLatin1String("dbf")
                 ? std::make_unique<PlainDb::DbfReader>(path, PlainDb::PathScope::File)
@@ -605,8 +607,9 @@ void gridImport(benchmark::State &state, const QString &suffix)
         if (reader->open(&error))
             reader->readRows(0, [&rows](const PlainDb::Row &) { return ++rows > 0; }, &error);
         benchmark::DoNotOptimize(rows);
+        const double seconds = (benchCpuNs() - readStart) / 1e9;
+        readCpuSeconds = run == 0 ? seconds : std::min(readCpuSeconds, seconds);
     }
-    const double readCpuSeconds = (benchCpuNs() - readStart) / 1e9;
 
     // The plain program doing the same work, on a connection of its own.
     sqlite3 *db = nullptr;
