@@ -15,11 +15,15 @@ bool Sheet::set(int row, int column, const QVariant &value)
     if (rows * columns > MaxCells)
         return false;
     width = int(columns);
-    while (cells.size() <= row)
-        cells.append(QVariantList());
+    if (cells.size() <= row)
+        cells.resize(row + 1);
     QVariantList &r = cells[row];
-    while (r.size() <= column)
-        r.append(QVariant());
+    if (r.size() <= column) {
+        // Rows are mostly as wide as the ones before them: one allocation a row.
+        if (r.isEmpty())
+            r.reserve(width);
+        r.resize(column + 1);
+    }
     r[column] = value;
     return true;
 }
