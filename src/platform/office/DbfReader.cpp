@@ -4,6 +4,7 @@
 #include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -229,6 +230,21 @@ bool isMemoField(char native, int width)
     return QByteArray("MGPW").contains(native) && (width == 4 || width == 10);
 }
 
+// A field's value as shapelib hands it as a string: its bytes up to a NUL, spaces trimmed on
+// both sides. Split from the record read once, rather than asked of shapelib field by field.
+QByteArrayView fieldText(const char *bytes, int width)
+{
+    int from = 0;
+    int to = 0;
+    while (to < width && bytes[to] != '\0')
+        ++to;
+    while (from < to && bytes[from] == ' ')
+        ++from;
+    while (to > from && bytes[to - 1] == ' ')
+        --to;
+    return QByteArrayView(bytes + from, to - from);
+}
+
 // The code page of an open table: its mark (the header's language driver, a .cpg file);
 // without one, UTF-8 when its text is valid UTF-8 and not plain ASCII, as the text import
 // decides (other programs write UTF-8 tables without a mark), else GBK.
@@ -244,15 +260,18 @@ QByteArray tableCodePage(DBFHandle h)
         DBFGetFieldInfo(h, i, name, nullptr, nullptr);
         text += name;
     }
+    QList<int> textFields;
+    for (int i = 0; i < fields; ++i) {
+        if (DBFGetNativeFieldType(h, i) == 'C')
+            textFields.append(i);
+    }
     const int records = DBFGetRecordCount(h);
-    for (int r = 0; r < records; ++r) {
-        for (int i = 0; i < fields; ++i) {
-            if (DBFGetNativeFieldType(h, i) != 'C')
-                continue;
-            const char *raw = DBFReadStringAttribute(h, r, i);
-            if (raw)
-                text += raw;
-        }
+    for (int r = 0; !textFields.isEmpty() && r < records; ++r) {
+        const char *tuple = DBFReadTuple(h, r);
+        if (!tuple)
+            continue;
+        for (int i : std::as_const(textFields))
+            text += fieldText(tuple + h->panFieldOffset[i], h->panFieldSize[i]);
     }
     const bool ascii = std::all_of(text.cbegin(), text.cend(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -271,6 +290,7 @@ bool DbfReader::open(QString *error)
 {
     m_files.clear();
     m_memoFiles.clear();
+    m_codePages.clear();
     m_tables.clear();
     QStringList files;
     if (!tableFiles(m_folder, m_scope, QStringLiteral("dbf"), QStringLiteral("dBase 数据表"),
@@ -286,7 +306,8 @@ bool DbfReader::open(QString *error)
             m_tables.clear();
             return false;
         }
-        const TextDecoder names(tableCodePage(h.get()));
+        const QByteArray codePage = tableCodePage(h.get());
+        const TextDecoder names(codePage);
         // Memo fields are read where the table's memo file is there and opens.
         const char version = tableVersion(file);
         const QString memo = memoFileOf(file, QByteArray("\x30\x31\x32\xF5\xFB").contains(version));
@@ -328,6 +349,7 @@ bool DbfReader::open(QString *error)
         }
         m_files.append(file);
         m_memoFiles.append(memos ? memo : QString());
+        m_codePages.append(codePage);
         m_tables.append(t);
     }
     return true;
@@ -345,7 +367,7 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
         *error = fileError(file, QStringLiteral("文件无法读取"));
         return false;
     }
-    const TextDecoder text(tableCodePage(h.get()));
+    const TextDecoder text(m_codePages.at(table));
     Table &t = m_tables[table];
     MemoFile memo;
     const QString memoName = m_memoFiles.at(table);
@@ -409,20 +431,12 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
                 row.append(QVariant());
                 continue;
             }
-            // shapelib's string value: the field up to a NUL, spaces trimmed on both sides.
-            // Its empty values ("", "*...", "?", "00000000") read as empty below anyway.
-            int from = 0;
-            int to = 0;
-            while (to < width && bytes[to] != '\0')
-                ++to;
-            while (from < to && bytes[from] == ' ')
-                ++from;
-            while (to > from && bytes[to - 1] == ' ')
-                --to;
-            const QByteArray value = QByteArray::fromRawData(bytes + from, to - from);
+            // shapelib's empty values ("", "*...", "?", "00000000") read as empty below anyway.
+            const QByteArrayView field = fieldText(bytes, width);
+            const QByteArray value = QByteArray::fromRawData(field.data(), field.size());
             switch (kind) {
             case ColumnKind::Text: {
-                QString s = text.decode(bytes + from, to - from);
+                QString s = text.decode(field.data(), int(field.size()));
                 while (s.endsWith(u' '))
                     s.chop(1);
                 row.append(s.isEmpty() ? QVariant() : QVariant(s));

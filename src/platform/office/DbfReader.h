@@ -23,6 +23,9 @@ private:
     PathScope m_scope;
     QStringList m_files;
     QStringList m_memoFiles;   // one per table; empty when its memo fields are not read
+    // One per table: its code page, learned on opening (without a mark that reads the
+    // whole table once, which reading its rows need not do again).
+    QList<QByteArray> m_codePages;
     QList<Table> m_tables;
 };
 
