@@ -7,8 +7,9 @@
 
 namespace PlainDb {
 
-// An Excel workbook (.xlsx): the zip parts read with libzip, the XML with QXmlStreamReader
-// (shared strings, cell kinds, date formats); every worksheet is a table "<sheet>$".
+// An Excel workbook (.xlsx): the zip parts read with libzip; the parts that hold the cells
+// (shared strings, sheets) parsed with expat as they are unpacked, the small ones (styles'
+// date formats) with QXmlStreamReader; every worksheet is a table "<sheet>$".
 class XlsxReader : public Reader
 {
 public:
