@@ -12,6 +12,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 #include <sqlite3.h>
 
@@ -470,6 +471,42 @@ public:
         return QStringLiteral("sum(cast(round(%1 * 10000) as integer))").arg(column);
     }
 
+    bool runWrite(QSqlQuery &q, const QVariantList &binds, const QString &failure, int *changed,
+                  QVariant *rowid) const override
+    {
+        const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+            return false;
+        auto *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+        // A statement Qt has let go of (its connection closed), or values that do not fit
+        // it: Qt says what is wrong.
+        if (!stmt || sqlite3_bind_parameter_count(stmt) != binds.size())
+            return false;
+        sqlite3 *h = sqlite3_db_handle(stmt);
+        sqlite3_reset(stmt);
+        int rc = SQLITE_OK;
+        for (qsizetype i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
+            rc = bindAsQt(stmt, int(i + 1), binds.at(i));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+            const int reset = sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            // The code as Qt's driver reports it: the general error's own reason from reset.
+            const QString code = QString::number(rc == SQLITE_ERROR ? reset : rc);
+            throw DataSetError(DbErrorMessage(text, code, failure), ClassifyDbFailure(text, code));
+        }
+        *changed = sqlite3_changes(h);
+        const qint64 id = sqlite3_last_insert_rowid(h);
+        *rowid = id ? QVariant(id) : QVariant();
+        // Finished at once: a stepped statement would hold the library's lock, and texts are
+        // bound in place from `binds`.
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return true;
+    }
+
     QVariant toStorage(FieldKind, const QVariant &v) const override
     {
         switch (v.metaType().id()) {
@@ -489,6 +526,61 @@ public:
     }
 
 private:
+    // A value bound the way Qt's driver binds it, so that a row written either way is stored
+    // alike: null strings, bytes and dates are null, numbers of other types go as text. Texts
+    // and bytes are bound in place: the caller keeps them until the statement is reset.
+    static int bindAsQt(sqlite3_stmt *stmt, int i, const QVariant &v)
+    {
+        if (v.isNull())
+            return sqlite3_bind_null(stmt, i);
+        switch (v.metaType().id()) {
+        case QMetaType::QString: {
+            const auto *t = static_cast<const QString *>(v.constData());
+            if (t->isNull())
+                return sqlite3_bind_null(stmt, i);
+            return sqlite3_bind_text16(stmt, i, t->utf16(), int(t->size() * sizeof(QChar)),
+                                       SQLITE_STATIC);
+        }
+        case QMetaType::QByteArray: {
+            const auto *b = static_cast<const QByteArray *>(v.constData());
+            if (b->isNull())
+                return sqlite3_bind_null(stmt, i);
+            return sqlite3_bind_blob(stmt, i, b->constData(), int(b->size()), SQLITE_STATIC);
+        }
+        case QMetaType::Bool: case QMetaType::Int:
+            return sqlite3_bind_int(stmt, i, v.toInt());
+        case QMetaType::UInt: case QMetaType::LongLong:
+            return sqlite3_bind_int64(stmt, i, v.toLongLong());
+        case QMetaType::Double:
+            return sqlite3_bind_double(stmt, i, v.toDouble());
+        case QMetaType::QDate:
+            if (v.toDate().isNull())
+                return sqlite3_bind_null(stmt, i);
+            break;
+        case QMetaType::QTime: {
+            const QTime t = v.toTime();
+            if (t.isNull())
+                return sqlite3_bind_null(stmt, i);
+            return bindText(stmt, i, t.toString(QStringLiteral("hh:mm:ss.zzz")));
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime t = v.toDateTime();
+            if (t.isNull())
+                return sqlite3_bind_null(stmt, i);
+            return bindText(stmt, i, t.toString(Qt::ISODateWithMs));
+        }
+        default:
+            break;
+        }
+        return bindText(stmt, i, v.toString());
+    }
+
+    static int bindText(sqlite3_stmt *stmt, int i, const QString &t)
+    {
+        return sqlite3_bind_text16(stmt, i, t.utf16(), int(t.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+
     static int bind(sqlite3_stmt *stmt, int i, const QVariant &v)
     {
         if (v.isNull())
@@ -723,6 +815,12 @@ QVariant DataSetBackend::insert(const Db::Connection &conn, const QString &sql,
     runInsert(q, sql, binds);
     *stored = QSqlRecord();
     return {};
+}
+
+bool DataSetBackend::runWrite(QSqlQuery &, const QVariantList &, const QString &, int *,
+                              QVariant *) const
+{
+    return false;
 }
 
 DataSetTableWrites DataSetBackend::tableWrites(const Db::Connection &, const QString &) const
