@@ -306,6 +306,58 @@ private Q_SLOTS:
         QCOMPARE(b.storedAsBound(w, column, bound), kept);
     }
 
+    // A value written through a library set is stored as Qt's own binding stores it: the
+    // same type and the same value, for an update and for an insert.
+    void writesStoreWhatQtBinds_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("ascii") << QVariant(QString("abc 123"));
+        QTest::newRow("chinese") << QVariant(QString("礼品，茶"));
+        QTest::newRow("surrogates") << QVariant(QString::fromUtf8("杯\xF0\x9F\x8D\xB5x"));
+        QTest::newRow("long text") << QVariant(QString(300, QChar(u'茶')) + "end");
+        QTest::newRow("number text") << QVariant(QString("007"));
+        QTest::newRow("int") << QVariant(42);
+        QTest::newRow("large int") << QVariant(qlonglong(1) << 40);
+        QTest::newRow("real") << QVariant(2.5);
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\x00\xff", 3));
+        QTest::newRow("null bytes") << QVariant(QByteArray());
+    }
+    void writesStoreWhatQtBinds()
+    {
+        QFETCH(QVariant, value);
+        exec(m_db, "create table wb (id integer primary key, x)");
+        exec(m_db, "insert into wb (id, x) values (1, 'start'), (2, 'start')");
+        QSqlQuery q(m_db);
+        QVERIFY(q.prepare("update wb set x = ? where id = 2"));
+        q.addBindValue(value);
+        QVERIFY(q.exec());
+        QVERIFY(q.prepare("insert into wb (id, x) values (4, ?)"));
+        q.addBindValue(value);
+        QVERIFY(q.exec());
+
+        DataSet ds(*m_conn);
+        ds.setSql("select * from wb order by id");
+        ds.open();
+        QVERIFY(ds.edit());
+        ds.fieldByName("x")->setValue(value);
+        QVERIFY(ds.post());
+        QVERIFY(ds.append());
+        ds.fieldByName("id")->setValue(3);
+        ds.fieldByName("x")->setValue(value);
+        QVERIFY(ds.post());
+
+        QStringList stored;
+        QVERIFY(q.exec("select typeof(x) || ':' || quote(x) from wb order by id"));
+        while (q.next())
+            stored << q.value(0).toString();
+        QCOMPARE(stored.size(), 4);
+        QCOMPARE(stored.at(0), stored.at(1));   // update: ours, Qt's
+        QCOMPARE(stored.at(2), stored.at(3));   // insert: ours, Qt's
+        QVERIFY(stored.at(0) != QLatin1String("text:'start'"));
+    }
+
     void insertContract()
     {
         DataSet ds(*m_conn);

@@ -1248,7 +1248,7 @@ bool DataSet::edit()
     if (!runEvent(BeforeEdit))
         return false;
     m_buffer = rowAt(m_cur).values;
-    m_changed = QList<bool>(m_dataColumns, false);
+    m_changed.fill(false, m_dataColumns);   // the last record's list, not a new one a record
     m_modified = false;
     setState(DataSetState::Edit);
     runEvent(AfterEdit);

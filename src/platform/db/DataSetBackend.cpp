@@ -483,7 +483,8 @@ public:
         if (!stmt || sqlite3_bind_parameter_count(stmt) != binds.size())
             return false;
         sqlite3 *h = sqlite3_db_handle(stmt);
-        sqlite3_reset(stmt);
+        if (sqlite3_stmt_busy(stmt))
+            sqlite3_reset(stmt);
         int rc = SQLITE_OK;
         for (qsizetype i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
             rc = bindAsQt(stmt, int(i + 1), binds.at(i));
@@ -500,10 +501,9 @@ public:
         *changed = sqlite3_changes(h);
         const qint64 id = sqlite3_last_insert_rowid(h);
         *rowid = id ? QVariant(id) : QVariant();
-        // Finished at once: a stepped statement would hold the library's lock, and texts are
-        // bound in place from `binds`.
+        // Finished at once: a stepped statement would hold the library's lock. The texts bound
+        // in place are not read again: every run binds every parameter before it steps.
         sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
         return true;
     }
 
@@ -538,6 +538,12 @@ private:
             const auto *t = static_cast<const QString *>(v.constData());
             if (t->isNull())
                 return sqlite3_bind_null(stmt, i);
+            // A short text without surrogates goes in as the UTF-8 the library would make of
+            // it: its own conversion allocates afresh on every run, a copy into the
+            // statement's buffer does not.
+            char utf8[256];
+            if (int n = shortUtf8(*t, utf8, sizeof utf8); n >= 0)
+                return sqlite3_bind_text(stmt, i, utf8, n, SQLITE_TRANSIENT);
             return sqlite3_bind_text16(stmt, i, t->utf16(), int(t->size() * sizeof(QChar)),
                                        SQLITE_STATIC);
         }
@@ -573,6 +579,35 @@ private:
             break;
         }
         return bindText(stmt, i, v.toString());
+    }
+
+    // `t` as UTF-8 into `out`, its length; -1 when it does not fit or holds a surrogate (where
+    // a conversion could differ from the library's own).
+    static int shortUtf8(const QString &t, char *out, int room)
+    {
+        int n = 0;
+        for (const QChar qc : t) {
+            const char16_t c = qc.unicode();
+            if (c < 0x80) {
+                if (n + 1 > room)
+                    return -1;
+                out[n++] = char(c);
+            } else if (c < 0x800) {
+                if (n + 2 > room)
+                    return -1;
+                out[n++] = char(0xC0 | (c >> 6));
+                out[n++] = char(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                return -1;
+            } else {
+                if (n + 3 > room)
+                    return -1;
+                out[n++] = char(0xE0 | (c >> 12));
+                out[n++] = char(0x80 | ((c >> 6) & 0x3F));
+                out[n++] = char(0x80 | (c & 0x3F));
+            }
+        }
+        return n;
     }
 
     static int bindText(sqlite3_stmt *stmt, int i, const QString &t)
