@@ -115,8 +115,10 @@ QSqlDatabase DataSet::db() const
 
 bool DataSet::sameConnection() const
 {
-    // The connection was closed or went to another database since the set opened.
-    return m_driver && db().driver() == m_driver.data();
+    // The connection was closed or went to another database since the set opened: either
+    // closes the driver the set opened on (another database gets a driver of its own). Asked
+    // on every edit and write, so without looking the connection up by name each time.
+    return m_driver && m_driver->isOpen();
 }
 
 void DataSet::setSql(const QString &sql)
