@@ -358,6 +358,64 @@ private Q_SLOTS:
         QVERIFY(stored.at(0) != QLatin1String("text:'start'"));
     }
 
+    // A write the library refuses (a unique key, a check, a trigger's raise) says what the
+    // same write through Qt's binding would have said, on an update and on an insert.
+    void writeRefusalsSayWhatQtSays()
+    {
+        exec(m_db, "create table wr (id integer primary key, u varchar(5) unique, "
+                   "c integer check (c < 10))");
+        exec(m_db, "create trigger wr_no before update of c on wr when new.c = 7 "
+                   "begin select raise(abort, '不能是七'); end");
+        exec(m_db, "insert into wr (id, u, c) values (1, 'a', 1), (2, 'b', 2)");
+        const auto qtSays = [this](const char *sql) {
+            QSqlQuery q(m_db);
+            q.prepare(sql);
+            q.addBindValue(QVariant());
+            return q.exec() ? QString() : DbErrorMessage(q.lastError(), "保存失败");
+        };
+        const struct {
+            const char *field;
+            QVariant value;
+            const char *sameByQt;
+        } cases[] = {
+            {"u", "b", "update wr set u = 'b' where id = 1 and ? is null"},
+            {"c", 12, "update wr set c = 12 where id = 1 and ? is null"},
+            {"c", 7, "update wr set c = 7 where id = 1 and ? is null"},
+        };
+        DataSet ds(*m_conn);
+        ds.setSql("select * from wr order by id");
+        ds.open();
+        for (const auto &c : cases) {
+            const QString expected = qtSays(c.sameByQt);
+            QVERIFY2(!expected.isEmpty(), c.sameByQt);
+            QVERIFY(ds.edit());
+            ds.fieldByName(c.field)->setValue(c.value);
+            QString said;
+            try {
+                ds.post();
+            } catch (const DataSetError &e) {
+                said = e.message();
+            }
+            QCOMPARE(said, expected);
+            ds.cancel();
+        }
+        const QString expected = qtSays("insert into wr (id, u) select 3, 'a' where ? is null");
+        QVERIFY(ds.append());
+        ds.fieldByName("id")->setValue(3);
+        ds.fieldByName("u")->setValue("a");
+        QString said;
+        try {
+            ds.post();
+        } catch (const DataSetError &e) {
+            said = e.message();
+        }
+        QCOMPARE(said, expected);
+        ds.cancel();
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select group_concat(u || c) from wr") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("a1,b2"));
+    }
+
     void insertContract()
     {
         DataSet ds(*m_conn);
