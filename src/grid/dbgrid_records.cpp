@@ -314,25 +314,45 @@ void TfrmDBGrid::mnuAgeClick()
     DataSet *ds = DataSource1->dataSet();
     if (!ds || !ds->active())
         return;
+    QString refusal;
     runBatch([&] {
         FlagOn batch(GridBatchRunning);
         ControlsOff off(*ds);
-        Transaction save;
+        // One transaction for the whole set: a refused record undoes every record before it.
+        Transaction save(ds->connection() ? *ds->connection() : Db::shared());
+        bool refused = false;
         try {
             ds->first();
             while (!ds->eof()) {
                 ds->edit();
                 FillAgeFields(DataSource1);
-                if (!ds->post())
+                if (!ds->post()) {
+                    refused = true;
                     break;
+                }
                 ds->next();
             }
+        } catch (const DbError &e) {
+            refusal = e.message();
+            refused = true;
         } catch (...) {
+            refused = true;
         }
         if (ds->isEditing())
             ds->cancel();
-        save.commit();
+        if (refused) {
+            save.rollback();
+            // The rows read again as stored, the refused record still current.
+            try {
+                ds->requery();
+            } catch (const DbError &) {
+            }
+        } else if (save.isActive()) {
+            save.commit();
+        }
     });
+    if (!refusal.isEmpty())
+        Msg::warning(refusal);
 }
 
 void TfrmDBGrid::btnSaveClick()

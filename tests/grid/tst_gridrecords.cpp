@@ -15,6 +15,7 @@
 #include "support/UserFixture.h"
 
 #include <QAction>
+#include <QMap>
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QTest>
@@ -87,12 +88,14 @@ private Q_SLOTS:
     void formButton();
     void saveAddAndCarry();
     void rulesOnBothSets();
+    void ageFill_data();
+    void ageFill();
 
 private:
     std::unique_ptr<TestEnv> m_env;
     MsgRecorder &msgs() { return m_env->msgs(); }
     TfrmDBGrid *open(int extraRows = 0, const QString &kind = QStringLiteral("sqlite"),
-                     const QString &condition = QString());
+                     const QString &condition = QString(), const QString &columns = QString());
 };
 
 void TestGridRecords::init()
@@ -114,7 +117,8 @@ void TestGridRecords::cleanup()
     m_env.reset();
 }
 
-TfrmDBGrid *TestGridRecords::open(int extraRows, const QString &kind, const QString &condition)
+TfrmDBGrid *TestGridRecords::open(int extraRows, const QString &kind, const QString &condition,
+                                  const QString &columns)
 {
     const QString error = TestDb::openFresh(*m_env, kind);
     if (!error.isEmpty()) {
@@ -124,7 +128,7 @@ TfrmDBGrid *TestGridRecords::open(int extraRows, const QString &kind, const QStr
     CreateSystemTables();
     const SqlDialect &d = Db::dialect();
     exec(QStringLiteral("create table gifts (id ") + d.identityColumn() + QStringLiteral(", code ")
-         + d.textType(10) + QStringLiteral(", name ") + d.textType(20) + u')');
+         + d.textType(10) + QStringLiteral(", name ") + d.textType(20) + columns + u')');
     for (const char *code : {"G1", "G2", "G3", "G4"})
         exec(QStringLiteral("insert into gifts (code, name) values (?, '礼')"), {code});
     for (int i = 0; i < extraRows; ++i)
@@ -375,6 +379,69 @@ void TestGridRecords::rulesOnBothSets()
     }
     QCOMPARE(rows(), 4);
     QVERIFY(msgs().pending().isEmpty());
+}
+
+
+void TestGridRecords::ageFill_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// "年龄自动计算" fills every record's age from its birth date in one go. A record the database
+// refuses (here an age over the column's check) stops it with the refusal's message, and
+// every record keeps its age as it was, in the database and in the window.
+void TestGridRecords::ageFill()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(0, kind, QString(),
+                         QStringLiteral(", 出生年月 varchar(10), 年龄 integer check (年龄 < 70)"));
+    QVERIFY(w);
+    const auto ages = [] {
+        QStringList out;
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("select 年龄 from gifts order by id"));
+        while (q.next())
+            out << (q.value(0).isNull() ? QStringLiteral("-") : q.value(0).toString());
+        return out.join(u',');
+    };
+    // By code: a server gives a table's rows back in no fixed order.
+    const auto shown = [w] {
+        QMap<QString, QString> byCode;
+        DataSet *ds = query(w);
+        for (int row = 0; row < ds->recordCount(); ++row) {
+            const QVariant v = ds->cellValue(row, ds->fieldIndex(QStringLiteral("年龄")));
+            byCode.insert(ds->cellValue(row, ds->fieldIndex(QStringLiteral("code"))).toString(),
+                          v.isNull() ? QStringLiteral("-") : v.toString());
+        }
+        return QStringList(byCode.values()).join(u',');
+    };
+    exec(QStringLiteral("update gifts set 出生年月 = '1990-01-01' where code = 'G1'"));
+    exec(QStringLiteral("update gifts set 出生年月 = '1950-06-01' where code = 'G2'"));
+    exec(QStringLiteral("update gifts set 出生年月 = '2000-12-31', 年龄 = 5 where code = 'G3'"));
+    query(w)->requery();
+    const bool enabled = w->item(QStringLiteral("mnuAge"))->isEnabled();
+
+    msgs().expect(QStringLiteral("保存失败"));
+    click(w, "mnuAge");
+    QVERIFY(msgs().pending().isEmpty());
+    QCOMPARE(msgs().messages().size(), 1);
+    QCOMPARE(ages(), QStringLiteral("-,-,5,-"));
+    QCOMPARE(shown(), QStringLiteral("-,-,5,-"));
+    QVERIFY(!query(w)->isEditing());
+    QCOMPARE(query(w)->fieldByName(QStringLiteral("code"))->asString(), QStringLiteral("G2"));
+    QCOMPARE(w->item(QStringLiteral("mnuAge"))->isEnabled(), enabled);
+
+    // Without the obstacle every record with a birth date gets its age; one without keeps none.
+    exec(QStringLiteral("update gifts set 出生年月 = '1960-06-01' where code = 'G2'"));
+    query(w)->requery();
+    click(w, "mnuAge");
+    QCOMPARE(msgs().messages().size(), 1);
+    QCOMPARE(ages(), QStringLiteral("36,65,25,-"));
+    QCOMPARE(shown(), QStringLiteral("36,65,25,-"));
 }
 
 QTEST_MAIN(TestGridRecords)

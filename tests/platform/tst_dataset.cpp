@@ -306,6 +306,116 @@ private Q_SLOTS:
         QCOMPARE(b.storedAsBound(w, column, bound), kept);
     }
 
+    // A value written through a library set is stored as Qt's own binding stores it: the
+    // same type and the same value, for an update and for an insert.
+    void writesStoreWhatQtBinds_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("ascii") << QVariant(QString("abc 123"));
+        QTest::newRow("chinese") << QVariant(QString("礼品，茶"));
+        QTest::newRow("surrogates") << QVariant(QString::fromUtf8("杯\xF0\x9F\x8D\xB5x"));
+        QTest::newRow("long text") << QVariant(QString(300, QChar(u'茶')) + "end");
+        QTest::newRow("number text") << QVariant(QString("007"));
+        QTest::newRow("int") << QVariant(42);
+        QTest::newRow("large int") << QVariant(qlonglong(1) << 40);
+        QTest::newRow("real") << QVariant(2.5);
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\x00\xff", 3));
+        QTest::newRow("null bytes") << QVariant(QByteArray());
+    }
+    void writesStoreWhatQtBinds()
+    {
+        QFETCH(QVariant, value);
+        exec(m_db, "create table wb (id integer primary key, x)");
+        exec(m_db, "insert into wb (id, x) values (1, 'start'), (2, 'start')");
+        QSqlQuery q(m_db);
+        QVERIFY(q.prepare("update wb set x = ? where id = 2"));
+        q.addBindValue(value);
+        QVERIFY(q.exec());
+        QVERIFY(q.prepare("insert into wb (id, x) values (4, ?)"));
+        q.addBindValue(value);
+        QVERIFY(q.exec());
+
+        DataSet ds(*m_conn);
+        ds.setSql("select * from wb order by id");
+        ds.open();
+        QVERIFY(ds.edit());
+        ds.fieldByName("x")->setValue(value);
+        QVERIFY(ds.post());
+        QVERIFY(ds.append());
+        ds.fieldByName("id")->setValue(3);
+        ds.fieldByName("x")->setValue(value);
+        QVERIFY(ds.post());
+
+        QStringList stored;
+        QVERIFY(q.exec("select typeof(x) || ':' || quote(x) from wb order by id"));
+        while (q.next())
+            stored << q.value(0).toString();
+        QCOMPARE(stored.size(), 4);
+        QCOMPARE(stored.at(0), stored.at(1));   // update: ours, Qt's
+        QCOMPARE(stored.at(2), stored.at(3));   // insert: ours, Qt's
+        QVERIFY(stored.at(0) != QLatin1String("text:'start'"));
+    }
+
+    // A write the library refuses (a unique key, a check, a trigger's raise) says what the
+    // same write through Qt's binding would have said, on an update and on an insert.
+    void writeRefusalsSayWhatQtSays()
+    {
+        exec(m_db, "create table wr (id integer primary key, u varchar(5) unique, "
+                   "c integer check (c < 10))");
+        exec(m_db, "create trigger wr_no before update of c on wr when new.c = 7 "
+                   "begin select raise(abort, '不能是七'); end");
+        exec(m_db, "insert into wr (id, u, c) values (1, 'a', 1), (2, 'b', 2)");
+        const auto qtSays = [this](const char *sql) {
+            QSqlQuery q(m_db);
+            q.prepare(sql);
+            q.addBindValue(QVariant());
+            return q.exec() ? QString() : DbErrorMessage(q.lastError(), "保存失败");
+        };
+        const struct {
+            const char *field;
+            QVariant value;
+            const char *sameByQt;
+        } cases[] = {
+            {"u", "b", "update wr set u = 'b' where id = 1 and ? is null"},
+            {"c", 12, "update wr set c = 12 where id = 1 and ? is null"},
+            {"c", 7, "update wr set c = 7 where id = 1 and ? is null"},
+        };
+        DataSet ds(*m_conn);
+        ds.setSql("select * from wr order by id");
+        ds.open();
+        for (const auto &c : cases) {
+            const QString expected = qtSays(c.sameByQt);
+            QVERIFY2(!expected.isEmpty(), c.sameByQt);
+            QVERIFY(ds.edit());
+            ds.fieldByName(c.field)->setValue(c.value);
+            QString said;
+            try {
+                ds.post();
+            } catch (const DataSetError &e) {
+                said = e.message();
+            }
+            QCOMPARE(said, expected);
+            ds.cancel();
+        }
+        const QString expected = qtSays("insert into wr (id, u) select 3, 'a' where ? is null");
+        QVERIFY(ds.append());
+        ds.fieldByName("id")->setValue(3);
+        ds.fieldByName("u")->setValue("a");
+        QString said;
+        try {
+            ds.post();
+        } catch (const DataSetError &e) {
+            said = e.message();
+        }
+        QCOMPARE(said, expected);
+        ds.cancel();
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select group_concat(u || c) from wr") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("a1,b2"));
+    }
+
     void insertContract()
     {
         DataSet ds(*m_conn);

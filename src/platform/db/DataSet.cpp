@@ -115,8 +115,10 @@ QSqlDatabase DataSet::db() const
 
 bool DataSet::sameConnection() const
 {
-    // The connection was closed or went to another database since the set opened.
-    return m_driver && db().driver() == m_driver.data();
+    // The connection was closed or went to another database since the set opened: either
+    // closes the driver the set opened on (another database gets a driver of its own). Asked
+    // on every edit and write, so without looking the connection up by name each time.
+    return m_driver && m_driver->isOpen();
 }
 
 void DataSet::setSql(const QString &sql)
@@ -1248,7 +1250,7 @@ bool DataSet::edit()
     if (!runEvent(BeforeEdit))
         return false;
     m_buffer = rowAt(m_cur).values;
-    m_changed = QList<bool>(m_dataColumns, false);
+    m_changed.fill(false, m_dataColumns);   // the last record's list, not a new one a record
     m_modified = false;
     setState(DataSetState::Edit);
     runEvent(AfterEdit);
@@ -1498,10 +1500,33 @@ static void checkOneRow(QSqlDatabase db, const QString &table, const QString &wh
                                .arg(n));
 }
 
+// A kept write statement run with `binds` in order: stepped by the back end where it
+// can, else through Qt. Returns the rows it changed; *rowid gets an inserted row's id.
+static int runWriteStatement(const DataSetBackend &backend, QSqlQuery &q,
+                             const QVariantList &binds, const QString &failure, QVariant *rowid)
+{
+    int changed = 0;
+    QVariant id;
+    if (!backend.runWrite(q, binds, failure, &changed, &id)) {
+        int at = 0;
+        for (const QVariant &b : binds)
+            q.bindValue(at++, b);
+        if (!q.exec())
+            throw DataSetError(q.lastError(), failure);
+        changed = q.numRowsAffected();
+        id = q.lastInsertId();
+        q.finish();
+    }
+    if (rowid)
+        *rowid = id;
+    return changed;
+}
+
 void DataSet::writeUpdate()
 {
     QVariantList binds;
     QList<int> changedCols;
+    binds.reserve(m_dataColumns + qMax<qsizetype>(1, m_pk.size()));
     for (int i = 0; i < m_dataColumns; ++i) {
         const Field *f = m_fields[i].get();
         if (!m_changed.value(i) || f->m_origin.isEmpty())
@@ -1515,11 +1540,11 @@ void DataSet::writeUpdate()
     if (changedCols.isEmpty()) {
         return;
     }
-    QVariantList whereBinds;
-    const QString where = identityWhere(m_cur, whereBinds);
+    // The identity's values follow the new ones: the statement takes them in that order.
+    const QString where = identityWhere(m_cur, binds);
     const bool byKey = (m_hasRowid && rowAt(m_cur).rowid.isValid()) || where.count(u'?') == m_pk.size();
     if (!byKey || m_pk.isEmpty())
-        checkOneRow(db(), m_table, where, whereBinds);
+        checkOneRow(db(), m_table, where, binds.mid(changedCols.size()));
     // A command over the whole set changes the same columns in every row: the update's text
     // is built once for them, not once a row.
     if (m_updateSql.isEmpty() || m_updateCols != changedCols || m_updateWhere != where) {
@@ -1531,16 +1556,9 @@ void DataSet::writeUpdate()
         m_updateCols = changedCols;
         m_updateWhere = where;
     }
-    QSqlQuery &q = writeStatement(m_updateSql, QStringLiteral("保存失败"));
-    int at = 0;
-    for (const QVariant &b : binds)
-        q.bindValue(at++, b);
-    for (const QVariant &b : whereBinds)
-        q.bindValue(at++, b);
-    if (!q.exec())
-        throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
-    const int affected = q.numRowsAffected();
-    q.finish();
+    const int affected = runWriteStatement(
+        backend(), writeStatement(m_updateSql, QStringLiteral("保存失败")), binds,
+        QStringLiteral("保存失败"), nullptr);
     if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
     Row &r = rowAt(m_cur);
@@ -1597,14 +1615,8 @@ void DataSet::writeInsert()
     QVariant rowid;
     if (sameConnection() && backend().keepsPreparedStatements()) {
         // Where statements are kept, an import adding row after row compiles its insert once.
-        QSqlQuery &q = writeStatement(sql, QStringLiteral("保存失败"));
-        int at = 0;
-        for (const QVariant &b : binds)
-            q.bindValue(at++, b);
-        if (!q.exec())
-            throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
-        rowid = q.lastInsertId();
-        q.finish();
+        runWriteStatement(backend(), writeStatement(sql, QStringLiteral("保存失败")), binds,
+                          QStringLiteral("保存失败"), &rowid);
     } else {
         rowid = backend().insert(*m_conn, sql, binds, &stored);
     }
@@ -1723,13 +1735,7 @@ void DataSet::writeDelete(int row)
     QSqlQuery &q = writeStatement(QStringLiteral("delete from ") + quoteSqlName(m_table)
                                       + QStringLiteral(" where ") + where,
                                   QStringLiteral("删除失败"));
-    int at = 0;
-    for (const QVariant &b : binds)
-        q.bindValue(at++, b);
-    if (!q.exec())
-        throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
-    const int affected = q.numRowsAffected();
-    q.finish();
+    const int affected = runWriteStatement(backend(), q, binds, QStringLiteral("删除失败"), nullptr);
     if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除，无法再删除"));
 }

@@ -12,6 +12,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 #include <sqlite3.h>
 
@@ -470,6 +471,42 @@ public:
         return QStringLiteral("sum(cast(round(%1 * 10000) as integer))").arg(column);
     }
 
+    bool runWrite(QSqlQuery &q, const QVariantList &binds, const QString &failure, int *changed,
+                  QVariant *rowid) const override
+    {
+        const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+            return false;
+        auto *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+        // A statement Qt has let go of (its connection closed), or values that do not fit
+        // it: Qt says what is wrong.
+        if (!stmt || sqlite3_bind_parameter_count(stmt) != binds.size())
+            return false;
+        sqlite3 *h = sqlite3_db_handle(stmt);
+        if (sqlite3_stmt_busy(stmt))
+            sqlite3_reset(stmt);
+        int rc = SQLITE_OK;
+        for (qsizetype i = 0; i < binds.size() && rc == SQLITE_OK; ++i)
+            rc = bindAsQt(stmt, int(i + 1), binds.at(i));
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+            const int reset = sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            // The code as Qt's driver reports it: the general error's own reason from reset.
+            const QString code = QString::number(rc == SQLITE_ERROR ? reset : rc);
+            throw DataSetError(DbErrorMessage(text, code, failure), ClassifyDbFailure(text, code));
+        }
+        *changed = sqlite3_changes(h);
+        const qint64 id = sqlite3_last_insert_rowid(h);
+        *rowid = id ? QVariant(id) : QVariant();
+        // Finished at once: a stepped statement would hold the library's lock. The texts bound
+        // in place are not read again: every run binds every parameter before it steps.
+        sqlite3_reset(stmt);
+        return true;
+    }
+
     QVariant toStorage(FieldKind, const QVariant &v) const override
     {
         switch (v.metaType().id()) {
@@ -489,6 +526,96 @@ public:
     }
 
 private:
+    // A value bound the way Qt's driver binds it, so that a row written either way is stored
+    // alike: null strings, bytes and dates are null, numbers of other types go as text. Texts
+    // and bytes are bound in place: the caller keeps them until the statement is reset.
+    static int bindAsQt(sqlite3_stmt *stmt, int i, const QVariant &v)
+    {
+        if (v.isNull())
+            return sqlite3_bind_null(stmt, i);
+        switch (v.metaType().id()) {
+        case QMetaType::QString: {
+            const auto *t = static_cast<const QString *>(v.constData());
+            if (t->isNull())
+                return sqlite3_bind_null(stmt, i);
+            // A short text without surrogates goes in as the UTF-8 the library would make of
+            // it: its own conversion allocates afresh on every run, a copy into the
+            // statement's buffer does not.
+            char utf8[256];
+            if (int n = shortUtf8(*t, utf8, sizeof utf8); n >= 0)
+                return sqlite3_bind_text(stmt, i, utf8, n, SQLITE_TRANSIENT);
+            return sqlite3_bind_text16(stmt, i, t->utf16(), int(t->size() * sizeof(QChar)),
+                                       SQLITE_STATIC);
+        }
+        case QMetaType::QByteArray: {
+            const auto *b = static_cast<const QByteArray *>(v.constData());
+            if (b->isNull())
+                return sqlite3_bind_null(stmt, i);
+            return sqlite3_bind_blob(stmt, i, b->constData(), int(b->size()), SQLITE_STATIC);
+        }
+        case QMetaType::Bool: case QMetaType::Int:
+            return sqlite3_bind_int(stmt, i, v.toInt());
+        case QMetaType::UInt: case QMetaType::LongLong:
+            return sqlite3_bind_int64(stmt, i, v.toLongLong());
+        case QMetaType::Double:
+            return sqlite3_bind_double(stmt, i, v.toDouble());
+        case QMetaType::QDate:
+            if (v.toDate().isNull())
+                return sqlite3_bind_null(stmt, i);
+            break;
+        case QMetaType::QTime: {
+            const QTime t = v.toTime();
+            if (t.isNull())
+                return sqlite3_bind_null(stmt, i);
+            return bindText(stmt, i, t.toString(QStringLiteral("hh:mm:ss.zzz")));
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime t = v.toDateTime();
+            if (t.isNull())
+                return sqlite3_bind_null(stmt, i);
+            return bindText(stmt, i, t.toString(Qt::ISODateWithMs));
+        }
+        default:
+            break;
+        }
+        return bindText(stmt, i, v.toString());
+    }
+
+    // `t` as UTF-8 into `out`, its length; -1 when it does not fit or holds a surrogate (where
+    // a conversion could differ from the library's own).
+    static int shortUtf8(const QString &t, char *out, int room)
+    {
+        int n = 0;
+        for (const QChar qc : t) {
+            const char16_t c = qc.unicode();
+            if (c < 0x80) {
+                if (n + 1 > room)
+                    return -1;
+                out[n++] = char(c);
+            } else if (c < 0x800) {
+                if (n + 2 > room)
+                    return -1;
+                out[n++] = char(0xC0 | (c >> 6));
+                out[n++] = char(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                return -1;
+            } else {
+                if (n + 3 > room)
+                    return -1;
+                out[n++] = char(0xE0 | (c >> 12));
+                out[n++] = char(0x80 | ((c >> 6) & 0x3F));
+                out[n++] = char(0x80 | (c & 0x3F));
+            }
+        }
+        return n;
+    }
+
+    static int bindText(sqlite3_stmt *stmt, int i, const QString &t)
+    {
+        return sqlite3_bind_text16(stmt, i, t.utf16(), int(t.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+
     static int bind(sqlite3_stmt *stmt, int i, const QVariant &v)
     {
         if (v.isNull())
@@ -723,6 +850,12 @@ QVariant DataSetBackend::insert(const Db::Connection &conn, const QString &sql,
     runInsert(q, sql, binds);
     *stored = QSqlRecord();
     return {};
+}
+
+bool DataSetBackend::runWrite(QSqlQuery &, const QVariantList &, const QString &, int *,
+                              QVariant *) const
+{
+    return false;
 }
 
 DataSetTableWrites DataSetBackend::tableWrites(const Db::Connection &, const QString &) const

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class QSqlQuery;
 class QSqlRecord;
 
 namespace Db {
@@ -106,6 +107,14 @@ public:
     // result is the new row id where rows carry one. Throws DataSetError.
     virtual QVariant insert(const Db::Connection &conn, const QString &sql,
                             const QVariantList &binds, QSqlRecord *stored) const;
+
+    // Runs `q`, a write statement prepared through Qt, with `binds` in order, stepping it
+    // itself where the kind can: Qt's binding formats a placeholder name for every value,
+    // which a command writing every row of a set pays per row. False where it does not (the
+    // caller runs `q` through Qt); else *changed gets the rows the statement changed and
+    // *rowid the id of a row it inserted. Throws DataSetError with `failure`.
+    virtual bool runWrite(QSqlQuery &q, const QVariantList &binds, const QString &failure,
+                          int *changed, QVariant *rowid) const;
 
     // How `table` treats written values; the default tells nothing (every row read back).
     virtual DataSetTableWrites tableWrites(const Db::Connection &conn, const QString &table) const;
