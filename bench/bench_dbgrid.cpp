@@ -116,7 +116,7 @@ void BM_OpenToFirstPage(benchmark::State &state)
             return ns;
         },
         [&] {
-            s.plainRows("select count(*) from gifts");
+            // The window counts its rows after the first paint, so plain reads the page alone.
             s.plainRows("select *, price*qty from gifts", Screen);
         });
 }
