@@ -298,10 +298,11 @@ DataSet::Row DataSet::newRow(QVariant *from, int count) const
     if (n == 0)
         return r;
     if (m_freeCells < n) {
-        // Blocks double from a few rows, so that a small set stays small; a wide row still
-        // gets a block of its own.
+        // Blocks double from a few rows, so that a small set stays small, up to what the
+        // allocator still takes from its heap: larger ones are mapped and unmapped by the
+        // system each time, their pages faulted in anew. A wide row gets a block of its own.
         m_blockRows = qBound<size_t>(16, m_blockRows * 2, 1024);
-        const size_t rows = qMax<size_t>(1, qMin(m_blockRows, size_t(65536) / n));
+        const size_t rows = qMax<size_t>(1, qMin(m_blockRows, size_t(3840) / n));
         m_cellBlocks.emplace_back(rows * n);
         m_freeCells = rows * n;
     }
