@@ -741,9 +741,10 @@ private Q_SLOTS:
         QCOMPARE(ds.recordCount(), 100000);
     }
 
-    // Rows are stored many to a block: every row keeps its own values through edits, deletes
-    // and additions across blocks, a requery that fails leaves the rows read before readable,
-    // and a value taken from the set outlives the set's rows.
+    // Rows are stored many to a block and a text repeated down a column is read once: every
+    // row keeps its own values through edits, deletes and additions across blocks, a requery
+    // that fails leaves the rows read before readable, and a value taken from the set outlives
+    // the set's rows.
     void rowsKeepTheirOwnValues_data()
     {
         QTest::addColumn<QString>("sql");
@@ -753,17 +754,23 @@ private Q_SLOTS:
     void rowsKeepTheirOwnValues()
     {
         QFETCH(QString, sql);
-        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
+        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10), "
+                   "dw varchar(4))");
         exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 2500)"
-                   " insert into big select i, i % 7, 'r' || i from k");
-        QHash<int, QString> expected;
-        for (int i = 1; i <= 2500; ++i)
+                   " insert into big select i, i % 7, 'r' || i, substr('个盒只', i % 3 + 1, 1)"
+                   " from k");
+        const QStringList units{"个", "盒", "只"};
+        QHash<int, QString> expected, expectedUnit;
+        for (int i = 1; i <= 2500; ++i) {
             expected.insert(i, QStringLiteral("r%1").arg(i));
+            expectedUnit.insert(i, units.at(i % 3));
+        }
         DataSet ds(*m_conn);
         ds.setSql(sql);
         ds.open();
         const int id = ds.fieldIndex("id");
         const int mc = ds.fieldIndex("mc");
+        const int dw = ds.fieldIndex("dw");
         auto check = [&] {
             QCOMPARE(ds.recordCount(), expected.size());
             QSet<int> seen;
@@ -772,6 +779,7 @@ private Q_SLOTS:
                 QVERIFY2(expected.contains(key) && !seen.contains(key), qPrintable(QString::number(key)));
                 seen.insert(key);
                 QCOMPARE(ds.cellValue(r, mc).toString(), expected.value(key));
+                QCOMPARE(ds.cellValue(r, dw).toString(), expectedUnit.value(key, "件"));
             }
         };
         ds.fetchAll();
@@ -783,8 +791,10 @@ private Q_SLOTS:
         const int edited = ds.fieldByName("id")->asInteger();
         QVERIFY(ds.edit());
         ds.fieldByName("mc")->setAsString("edited");
+        ds.fieldByName("dw")->setAsString("箱");
         QVERIFY(ds.post());
         expected[edited] = "edited";
+        expectedUnit[edited] = "箱";
         for (int row : {2000, 10}) {
             QVERIFY(ds.moveBy(row - ds.currentRow()));
             expected.remove(ds.fieldByName("id")->asInteger());
@@ -793,6 +803,7 @@ private Q_SLOTS:
         QVERIFY(ds.append());
         ds.fieldByName("id")->setAsInteger(9001);
         ds.fieldByName("mc")->setAsString("new");
+        ds.fieldByName("dw")->setAsString("件");
         QVERIFY(ds.post());
         expected.insert(9001, "new");
         check();
