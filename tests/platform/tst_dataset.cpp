@@ -8,6 +8,8 @@
 #include "platform/text/Currency.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -847,6 +849,83 @@ private Q_SLOTS:
         QVERIFY(ds.last());
         QCOMPARE(ds.fieldByName("id")->asInteger(), 100000);
         QCOMPARE(ds.recordCount(), 100000);
+    }
+
+    // Rows are stored many to a block and a text repeated down a column is read once: every
+    // row keeps its own values through edits, deletes and additions across blocks, a requery
+    // that fails leaves the rows read before readable, and a value taken from the set outlives
+    // the set's rows.
+    void rowsKeepTheirOwnValues_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("table order") << "select * from big";
+        QTest::newRow("sorted") << "select * from big order by n desc, id";
+    }
+    void rowsKeepTheirOwnValues()
+    {
+        QFETCH(QString, sql);
+        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10), "
+                   "dw varchar(4))");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 2500)"
+                   " insert into big select i, i % 7, 'r' || i, substr('个盒只', i % 3 + 1, 1)"
+                   " from k");
+        const QStringList units{"个", "盒", "只"};
+        QHash<int, QString> expected, expectedUnit;
+        for (int i = 1; i <= 2500; ++i) {
+            expected.insert(i, QStringLiteral("r%1").arg(i));
+            expectedUnit.insert(i, units.at(i % 3));
+        }
+        DataSet ds(*m_conn);
+        ds.setSql(sql);
+        ds.open();
+        const int id = ds.fieldIndex("id");
+        const int mc = ds.fieldIndex("mc");
+        const int dw = ds.fieldIndex("dw");
+        auto check = [&] {
+            QCOMPARE(ds.recordCount(), expected.size());
+            QSet<int> seen;
+            for (int r = 0; r < ds.recordCount(); ++r) {
+                const int key = ds.cellValue(r, id).toInt();
+                QVERIFY2(expected.contains(key) && !seen.contains(key), qPrintable(QString::number(key)));
+                seen.insert(key);
+                QCOMPARE(ds.cellValue(r, mc).toString(), expected.value(key));
+                QCOMPARE(ds.cellValue(r, dw).toString(), expectedUnit.value(key, "件"));
+            }
+        };
+        ds.fetchAll();
+        check();
+        const QVariant held = ds.cellValue(1200, mc);
+        const QString heldText = expected.value(ds.cellValue(1200, id).toInt());
+
+        QVERIFY(ds.moveBy(1300));
+        const int edited = ds.fieldByName("id")->asInteger();
+        QVERIFY(ds.edit());
+        ds.fieldByName("mc")->setAsString("edited");
+        ds.fieldByName("dw")->setAsString("箱");
+        QVERIFY(ds.post());
+        expected[edited] = "edited";
+        expectedUnit[edited] = "箱";
+        for (int row : {2000, 10}) {
+            QVERIFY(ds.moveBy(row - ds.currentRow()));
+            expected.remove(ds.fieldByName("id")->asInteger());
+            QVERIFY(ds.deleteRecord());
+        }
+        QVERIFY(ds.append());
+        ds.fieldByName("id")->setAsInteger(9001);
+        ds.fieldByName("mc")->setAsString("new");
+        ds.fieldByName("dw")->setAsString("件");
+        QVERIFY(ds.post());
+        expected.insert(9001, "new");
+        check();
+
+        exec(m_db, "alter table big rename to gone");
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.requery());
+        check();
+        exec(m_db, "alter table gone rename to big");
+        ds.requery();
+        check();
+        ds.close();
+        QCOMPARE(held.toString(), heldText);
     }
 
     // Adding to a large set reads none of the rows not yet shown: the new record comes after

@@ -13,6 +13,8 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 
 
@@ -255,13 +257,78 @@ std::unique_ptr<QSqlQuery> DataSet::execSelect(const QString &sql, const QVarian
 DataSet::Row DataSet::rowOf(const QSqlQuery &q) const
 {
     const int offset = m_hasRowid ? 1 : 0;
-    Row r;
-    r.values.reserve(m_dataColumns);
+    Row r = newRow();
     for (int i = 0; i < m_dataColumns; ++i)
-        r.values.append(q.value(i + offset));
+        r.values[i] = q.value(i + offset);
     if (m_hasRowid)
         r.rowid = q.value(0);
     return r;
+}
+
+DataSet::CellBlock::CellBlock(size_t cells)
+    : cells(static_cast<QVariant *>(::operator new(cells * sizeof(QVariant)))), size(cells)
+{
+}
+
+DataSet::CellBlock::CellBlock(CellBlock &&other) noexcept
+    : cells(std::exchange(other.cells, nullptr)), size(std::exchange(other.size, 0)),
+      used(std::exchange(other.used, 0))
+{
+}
+
+DataSet::CellBlock &DataSet::CellBlock::operator=(CellBlock &&other) noexcept
+{
+    CellBlock gone(std::move(*this));
+    cells = std::exchange(other.cells, nullptr);
+    size = std::exchange(other.size, 0);
+    used = std::exchange(other.used, 0);
+    return *this;
+}
+
+DataSet::CellBlock::~CellBlock()
+{
+    if (!cells)
+        return;
+    std::destroy_n(cells, used);
+    ::operator delete(cells);
+}
+
+DataSet::Row DataSet::newRow(QVariant *from, int count) const
+{
+    Row r;
+    const size_t n = size_t(m_dataColumns);
+    if (n == 0)
+        return r;
+    if (m_freeCells < n) {
+        // Blocks double from a few rows, so that a small set stays small, up to what the
+        // allocator still takes from its heap: larger ones are mapped and unmapped by the
+        // system each time, their pages faulted in anew. A wide row gets a block of its own.
+        m_blockRows = qBound<size_t>(16, m_blockRows * 2, 1024);
+        const size_t rows = qMax<size_t>(1, qMin(m_blockRows, size_t(3840) / n));
+        m_cellBlocks.emplace_back(rows * n);
+        m_freeCells = rows * n;
+    }
+    // Constructed in place: the values come straight from the reading, not over nulls.
+    CellBlock &b = m_cellBlocks.back();
+    QVariant *cells = b.cells + b.used;
+    const size_t moved = qMin(n, size_t(qMax(count, 0)));
+    for (size_t i = 0; i < moved; ++i)
+        new (cells + i) QVariant(std::move(from[i]));
+    for (size_t i = moved; i < n; ++i)
+        new (cells + i) QVariant();
+    b.used += n;
+    m_freeCells -= n;
+    r.values.m_cells = cells;
+    r.values.m_size = int(n);
+    return r;
+}
+
+// A row leaving the set gives back what its values hold; its cells stay in their block until
+// the set is read again.
+void DataSet::releaseCells(Row &r) const
+{
+    for (int i = 0; i < r.values.size(); ++i)
+        r.values[i] = QVariant();
 }
 
 // Every row of `sql` handed to `take`: stepped by the back end where it reads rows itself,
@@ -272,14 +339,11 @@ void DataSet::readRows(const QString &sql, const QVariantMap &extra,
 {
     const bool done = m_backend->readRows(
         *m_conn, sql, extra, m_params, compiled, [&](QVariantList &values) {
-            Row r;
-            if (m_hasRowid && !values.isEmpty())
-                r.rowid = values.takeFirst();
-            if (values.size() > m_dataColumns)
-                values.resize(m_dataColumns);
-            while (values.size() < m_dataColumns)
-                values.append(QVariant());
-            r.values = std::move(values);
+            // Moved out cell by cell: the back end's list keeps its storage for the next row.
+            const int offset = m_hasRowid && !values.isEmpty() ? 1 : 0;
+            Row r = newRow(values.data() + offset, int(values.size()) - offset);
+            if (offset)
+                r.rowid = std::move(values[0]);
             take(std::move(r));
         });
     if (done)
@@ -312,6 +376,10 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     // The statement as described is the one read when nothing is added to it: its compiled
     // form serves once.
     std::shared_ptr<void> compiled = std::exchange(m_compiled, {});
+    // The rows read now take blocks of their own; the blocks before go with the rows before.
+    const size_t oldBlocks = m_cellBlocks.size();
+    m_freeCells = 0;
+    m_blockRows = 0;
     std::deque<Row> rows;
     std::vector<qint64> ids;
     qint64 lastRowid = 0;
@@ -343,6 +411,7 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     }
     m_rows = std::move(rows);
     m_tail.clear();
+    m_cellBlocks.erase(m_cellBlocks.begin(), m_cellBlocks.begin() + oldBlocks);
     m_pendingIds = std::move(ids);
     m_nextPending = 0;
     m_pageRows = 0;
@@ -382,6 +451,8 @@ void DataSet::open()
         // set opens unfiltered and the caller hears why.
         m_rows.clear();
         m_tail.clear();
+        m_cellBlocks.clear();
+        m_freeCells = 0;
         m_pendingIds.clear();
         m_byRowid = false;
         m_fields.clear();
@@ -413,6 +484,8 @@ void DataSet::close()
         return;
     m_rows.clear();
     m_tail.clear();
+    m_cellBlocks.clear();
+    m_freeCells = 0;
     m_pendingIds.clear();
     m_nextPending = 0;
     m_byRowid = false;
@@ -570,6 +643,7 @@ void DataSet::insertRowAt(int at, Row &&r)
 
 void DataSet::eraseRowAt(int at)
 {
+    releaseCells(rowAt(at));
     if (at < int(m_rows.size()))
         m_rows.erase(m_rows.begin() + at);
     else
@@ -1185,10 +1259,8 @@ bool DataSet::beginInsert(int at)
     if (!runEvent(BeforeInsert))
         return false;
     const int returnTo = m_cur;
-    Row r;
-    for (int i = 0; i < m_dataColumns; ++i)
-        r.values.append(QVariant());
-    m_buffer = r.values;
+    Row r = newRow();
+    m_buffer = r.values.toList();
     insertRowAt(at, std::move(r));
     m_insertReturn = returnTo;
     m_cur = at;
@@ -1249,7 +1321,7 @@ bool DataSet::edit()
         return insert();
     if (!runEvent(BeforeEdit))
         return false;
-    m_buffer = rowAt(m_cur).values;
+    m_buffer = rowAt(m_cur).values.toList();
     m_changed.fill(false, m_dataColumns);   // the last record's list, not a new one a record
     m_modified = false;
     setState(DataSetState::Edit);

@@ -242,8 +242,26 @@ Q_SIGNALS:
     void fieldsChanged();               // the fields were rebuilt (open, close)
 
 private:
+    // A row's stored values, one per data column: cells of a block the set owns. Rows come a
+    // page at a time, and one allocation per row was most of the cost of reading a large set.
+    // The cells live until the set is read again or closed; values leave the set as copies.
+    class RowValues
+    {
+    public:
+        int size() const { return m_size; }
+        const QVariant &at(int i) const { return m_cells[i]; }
+        QVariant &operator[](int i) { return m_cells[i]; }
+        const QVariant *begin() const { return m_cells; }
+        const QVariant *end() const { return m_cells + m_size; }
+        QVariantList toList() const { return QVariantList(begin(), end()); }
+
+    private:
+        friend class DataSet;
+        QVariant *m_cells = nullptr;
+        int m_size = 0;
+    };
     struct Row {
-        QVariantList values;   // stored values, one per data column
+        RowValues values;
         QVariant rowid;
     };
 
@@ -271,6 +289,10 @@ private:
     bool pagesByRowid(const QString &orderSql) const;
     const DataSetBackend &backend() const;
     Row rowOf(const QSqlQuery &q) const;
+    // A row in cells of the current block, its first `count` values moved from `from`, the
+    // others null.
+    Row newRow(QVariant *from = nullptr, int count = 0) const;
+    void releaseCells(Row &r) const;
     void readRows(const QString &sql, const QVariantMap &extra,
                   const std::shared_ptr<void> &compiled,
                   const std::function<void(Row &&)> &take) const;
@@ -336,6 +358,20 @@ private:
     // A deque: growing never copies the rows read so far, and emptying a set from its first
     // row costs nothing per row.
     mutable std::deque<Row> m_rows;
+    // The cells of the rows, in blocks that grow with the set; m_freeCells of the last block
+    // are not taken yet.
+    struct CellBlock {
+        explicit CellBlock(size_t cells);
+        CellBlock(CellBlock &&other) noexcept;
+        CellBlock &operator=(CellBlock &&other) noexcept;
+        ~CellBlock();
+        QVariant *cells = nullptr;   // the first `used` constructed, the rest raw storage
+        size_t size = 0;
+        size_t used = 0;
+    };
+    mutable std::vector<CellBlock> m_cellBlocks;
+    mutable size_t m_freeCells = 0;
+    mutable size_t m_blockRows = 0;
     // Rows added while rows of the set were still unread: they follow the unread ones, so
     // that adding to a large set reads nothing, and join m_rows once every row is read.
     mutable std::vector<Row> m_tail;

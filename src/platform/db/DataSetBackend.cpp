@@ -17,6 +17,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -391,6 +393,7 @@ public:
             fail(rc);
         const int n = sqlite3_column_count(stmt);
         QVariantList values;
+        RecentTexts recent(n);
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             values.clear();
             values.reserve(n);
@@ -414,7 +417,7 @@ public:
                     // The stored UTF-8 converted by Qt: asking SQLite for UTF-16 costs it an
                     // allocation and a slower conversion of every text cell.
                     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                    values.append(QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i))));
+                    values.append(QVariant(recent.text(i, text, sqlite3_column_bytes(stmt, i))));
                     break;
                 }
                 }
@@ -427,6 +430,44 @@ public:
     }
 
 private:
+    // Short texts a column repeats (units, makers, days, names) shared between the rows that
+    // hold them instead of one string each: most of the cost of reading a large set was
+    // allocating its strings. A shared string is copied as soon as one of them is changed.
+    class RecentTexts
+    {
+    public:
+        explicit RecentTexts(int columns) : m_columns(size_t(qMax(columns, 0))) {}
+        QString text(int column, const char *bytes, int size)
+        {
+            if (size <= 0 || size > MaxBytes)
+                return QString::fromUtf8(bytes, size);
+            if (m_slots.empty())
+                m_slots.resize(m_columns * Slots);
+            // FNV-1a over the bytes picks the column's slot.
+            quint32 h = 2166136261u;
+            for (int i = 0; i < size; ++i)
+                h = (h ^ quint8(bytes[i])) * 16777619u;
+            Slot &s = m_slots[size_t(column) * Slots + (h & (Slots - 1))];
+            if (s.size != size || memcmp(s.bytes, bytes, size_t(size)) != 0) {
+                s.text = QString::fromUtf8(bytes, size);
+                memcpy(s.bytes, bytes, size_t(size));
+                s.size = size;
+            }
+            return s.text;
+        }
+
+    private:
+        static constexpr int MaxBytes = 32;
+        static constexpr size_t Slots = 64;
+        struct Slot {
+            char bytes[MaxBytes];
+            int size = 0;
+            QString text;
+        };
+        size_t m_columns;
+        std::vector<Slot> m_slots;   // taken at the first short text
+    };
+
     // The statement's ":name" parameters from `extra`, else `params` (names without case);
     // a parameter named in neither is null.
     static int bindParameters(sqlite3_stmt *stmt, const QVariantMap &extra,
