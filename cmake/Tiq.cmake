@@ -1,3 +1,65 @@
+# Most of a library unit's compile time is parsing the same Qt headers: a cold build compiles
+# each library's units in batches, one compiler run per batch. CMake's own UNITY_BUILD names
+# the units by absolute path, so a batch would never hit the compiler cache from another clone
+# folder; these batch files name them relative to src/, which is on every library's include path.
+option(TIQ_UNITY_BUILD "Compile the libraries' units in batches" ON)
+set(TIQ_UNITY_BATCH_SIZE 8 CACHE STRING "Library units compiled in one batch")
+# Units compiled on their own, relative to src/: each holds a file-local name that another unit
+# of its folder also uses, or includes X11's headers, whose macros (None, Status...) break Qt's
+# headers in the units after it. A batch that fails with "redefinition of {anonymous}::..." or
+# "call of overloaded ... is ambiguous" names the unit to add here (or build with
+# -DTIQ_UNITY_BUILD=OFF to see the units one by one).
+set(TIQ_UNITY_ALONE
+    core/DictRules.cpp core/GridWindowApi.cpp core/SystemTables.cpp
+    grid/LockKeys.cpp grid/TJWizard.cpp
+    mainwin/main_desktop.cpp mainwin/main_tools.cpp mainwin/main_tree.cpp
+    shop/Globalsjxc_lookup.cpp stock/ShopStats.cpp
+)
+
+function(tiq_unity_batches name srcs_var)
+    if(NOT TIQ_UNITY_BUILD)
+        return()
+    endif()
+    set(units "")
+    foreach(f ${${srcs_var}})
+        if(f MATCHES "\\.cpp$")
+            file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${f})
+            if(NOT rel IN_LIST TIQ_UNITY_ALONE)
+                list(APPEND units ${f})
+            endif()
+        endif()
+    endforeach()
+    list(LENGTH units n)
+    if(n LESS 2)
+        return()
+    endif()
+    list(SORT units)
+    set(batches "")
+    set(content "")
+    set(count 0)
+    set(index 0)
+    foreach(f ${units})
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${f})
+        string(APPEND content "#include \"${rel}\"\n")
+        math(EXPR count "${count} + 1")
+        if(count EQUAL TIQ_UNITY_BATCH_SIZE)
+            set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp)
+            file(CONFIGURE OUTPUT ${out} CONTENT "${content}" @ONLY)
+            list(APPEND batches ${out})
+            set(content "")
+            set(count 0)
+            math(EXPR index "${index} + 1")
+        endif()
+    endforeach()
+    if(count GREATER 0)
+        set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp)
+        file(CONFIGURE OUTPUT ${out} CONTENT "${content}" @ONLY)
+        list(APPEND batches ${out})
+    endif()
+    set_source_files_properties(${units} PROPERTIES HEADER_FILE_ONLY ON)
+    set(${srcs_var} ${${srcs_var}} ${batches} PARENT_SCOPE)
+endfunction()
+
 # One static library per source folder; sources are picked up by globbing so that a new unit
 # needs no edit here (CONFIGURE_DEPENDS re-globs on every build).
 function(tiq_library name folder)
@@ -13,6 +75,7 @@ function(tiq_library name folder)
         endif()
     endforeach()
     if(has_unit)
+        tiq_unity_batches(${name} srcs)
         add_library(${name} STATIC ${srcs})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
