@@ -51,6 +51,16 @@ struct PartResult {
     QString xml;         // the XML error, when the part is not well formed
 };
 
+// The part unpacking as it is read, or none (with `result` saying why) when the part is not
+// there or cannot be unpacked.
+std::unique_ptr<ZipFile::EntryStream> openPart(const ZipFile::Archive &zip, const QString &name,
+                                               PartResult &result)
+{
+    if (!zip.contains(name))
+        return {};
+    return zip.stream(name, &result.unpacking);
+}
+
 // Reads one part of the workbook while it is unpacked, so that no part is ever whole in
 // memory; `read` returns why it stopped early, empty when it read to the end. A part that is
 // not there reads as empty.
@@ -58,9 +68,7 @@ PartResult readPart(const ZipFile::Archive &zip, const QString &name,
                     const std::function<QString(QXmlStreamReader &)> &read)
 {
     PartResult result;
-    if (!zip.contains(name))
-        return result;
-    const std::unique_ptr<ZipFile::EntryStream> stream = zip.stream(name, &result.unpacking);
+    const std::unique_ptr<ZipFile::EntryStream> stream = openPart(zip, name, result);
     if (!stream)
         return result;
     QXmlStreamReader x(stream.get());
@@ -245,9 +253,7 @@ template <class Handler>
 PartResult parsePart(const ZipFile::Archive &zip, const QString &name, Handler &handler)
 {
     PartResult result;
-    if (!zip.contains(name))
-        return result;
-    const std::unique_ptr<ZipFile::EntryStream> stream = zip.stream(name, &result.unpacking);
+    const std::unique_ptr<ZipFile::EntryStream> stream = openPart(zip, name, result);
     if (!stream)
         return result;
     const auto parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>,
