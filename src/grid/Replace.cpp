@@ -309,51 +309,41 @@ int TfrmReplace::btnReplaceAllClick()
     DataSet &ds = *m_ds;
     int n = 0;
     bool counted = true;
-    bool refused = false;
     QString refusal;
     {
         ControlsOff off(ds);
         // One transaction for the whole set: a refused record undoes every record before it.
-        Transaction walk(ds.connection() ? *ds.connection() : Db::shared());
-        ds.first();
-        while (!ds.eof() && !ds.isEmpty()) {
-            if (!m_fieldMode->isChecked() && !FindMatch())
-                break;
-            const Step step = replaceCurrent(Prompt::messageBoxes());
-            if (step == Step::Stop || step == Step::Refused) {
-                counted = false;
-                refused = step == Step::Refused;
-                break;
-            }
-            if (step == Step::Changed) {
-                bool posted = false;
-                try {
-                    posted = ds.post();
-                } catch (const DbError &e) {
-                    refusal = e.message();
-                }
-                if (!posted) {
-                    if (ds.isEditing())
-                        ds.cancel();
-                    refused = true;
+        const bool kept = RunOverSet(ds, [&] {
+            ds.first();
+            while (!ds.eof() && !ds.isEmpty()) {
+                if (!m_fieldMode->isChecked() && !FindMatch())
                     break;
+                const Step step = replaceCurrent(Prompt::messageBoxes());
+                if (step == Step::Stop || step == Step::Refused) {
+                    counted = false;
+                    return step != Step::Refused;
                 }
-                ++n;
+                if (step == Step::Changed) {
+                    bool posted = false;
+                    try {
+                        posted = ds.post();
+                    } catch (const DbError &e) {
+                        refusal = e.message();
+                    }
+                    if (!posted) {
+                        if (ds.isEditing())
+                            ds.cancel();
+                        return false;
+                    }
+                    ++n;
+                }
+                if (!ds.next() || ds.eof())
+                    break;
             }
-            if (!ds.next() || ds.eof())
-                break;
-        }
-        if (refused) {
-            walk.rollback();
+            return true;
+        }, &refusal);
+        if (!kept)
             n = 0;
-            // The rows read again as stored, the refused record still current.
-            try {
-                ds.requery();
-            } catch (const DbError &) {
-            }
-        } else if (walk.isActive()) {
-            walk.commit();
-        }
     }
     if (!refusal.isEmpty())
         Msg::warning(refusal);

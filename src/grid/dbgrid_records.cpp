@@ -319,37 +319,27 @@ void TfrmDBGrid::mnuAgeClick()
         FlagOn batch(GridBatchRunning);
         ControlsOff off(*ds);
         // One transaction for the whole set: a refused record undoes every record before it.
-        Transaction save(ds->connection() ? *ds->connection() : Db::shared());
-        bool refused = false;
-        try {
-            ds->first();
-            while (!ds->eof()) {
-                ds->edit();
-                FillAgeFields(DataSource1);
-                if (!ds->post()) {
-                    refused = true;
-                    break;
-                }
-                ds->next();
-            }
-        } catch (const DbError &e) {
-            refusal = e.message();
-            refused = true;
-        } catch (...) {
-            refused = true;
-        }
-        if (ds->isEditing())
-            ds->cancel();
-        if (refused) {
-            save.rollback();
-            // The rows read again as stored, the refused record still current.
+        RunOverSet(*ds, [&] {
+            bool posted = true;
             try {
-                ds->requery();
-            } catch (const DbError &) {
+                ds->first();
+                while (!ds->eof() && posted) {
+                    ds->edit();
+                    FillAgeFields(DataSource1);
+                    posted = ds->post();
+                    if (posted)
+                        ds->next();
+                }
+            } catch (const DbError &e) {
+                refusal = e.message();
+                posted = false;
+            } catch (...) {
+                posted = false;
             }
-        } else if (save.isActive()) {
-            save.commit();
-        }
+            if (ds->isEditing())
+                ds->cancel();
+            return posted;
+        }, &refusal);
     });
     if (!refusal.isEmpty())
         Msg::warning(refusal);

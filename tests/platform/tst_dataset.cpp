@@ -28,6 +28,14 @@ void exec(QSqlDatabase &db, const QString &sql)
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
+// 3,000 rows, more than a set reads at once: ids 1..3000, n = id % 7, mc = "r" + id.
+void makeBig(QSqlDatabase &db)
+{
+    exec(db, "create table big (id integer primary key, n integer, mc varchar(10))");
+    exec(db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
+             " insert into big select i, i % 7, 'r' || i from k");
+}
+
 QStringList column(DataSet &ds, const QString &name)
 {
     QStringList out;
@@ -940,9 +948,7 @@ private Q_SLOTS:
     void addingToALargeSetReadsNothing()
     {
         QFETCH(QString, sql);
-        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
-        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
-                   " insert into big select i, i % 7, 'r' || i from k");
+        makeBig(m_db);
         QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
         other.setDatabaseName(m_env->path("t.db"));
         QVERIFY(other.open());
@@ -1012,9 +1018,7 @@ private Q_SLOTS:
         QFETCH(QString, sql);
         QFETCH(QString, filter);
         QFETCH(QString, check);
-        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
-        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
-                   " insert into big select i, i % 7, 'r' || i from k");
+        makeBig(m_db);
         QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
         other.setDatabaseName(m_env->path("t.db"));
         QVERIFY(other.open());
@@ -1075,9 +1079,7 @@ private Q_SLOTS:
     // A sort keeps the current record, reading the rows from the nearer end up to it only.
     void sortKeepsTheRecordWithoutReadingTheSet()
     {
-        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
-        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
-                   " insert into big select i, i % 7, 'r' || i from k");
+        makeBig(m_db);
         DataSet ds(*m_conn);
         ds.setSql("select * from big");
         ds.open();
@@ -1162,9 +1164,7 @@ private Q_SLOTS:
     // Sorted and filtered sets page in their own order; the sort carries no other column.
     void pagesKeepTheOrder()
     {
-        exec(m_db, "create table big (id integer primary key, n integer, mc varchar(10))");
-        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000)"
-                   " insert into big select i, i % 7, 'r' || i from k");
+        makeBig(m_db);
         DataSet ds(*m_conn);
         ds.setSql("select * from big where id > :low order by n, id desc");
         ds.setParam("low", 10);

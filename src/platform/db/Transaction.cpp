@@ -1,5 +1,6 @@
 #include "platform/db/Transaction.h"
 
+#include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 
@@ -75,4 +76,25 @@ QString RunInTransaction(Db::Connection &connection, const std::function<QString
     if (!t.commit())
         return t.error();
     return QString();
+}
+
+bool RunOverSet(DataSet &ds, const std::function<bool()> &walk, QString *error)
+{
+    Transaction t(ds.connection() ? *ds.connection() : Db::shared());
+    if (!t.isActive()) {
+        *error = t.error();
+        return false;
+    }
+    if (walk() && t.commit())
+        return true;
+    if (t.isActive())
+        t.rollback();
+    else if (!t.error().isEmpty())
+        *error = t.error();
+    // The rows read again as stored, the refused record still current.
+    try {
+        ds.requery();
+    } catch (const DbError &) {
+    }
+    return false;
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class DataSet;
+
 // One save as one transaction: everything or nothing.
 //
 //     Transaction t;                       // BEGIN IMMEDIATE on libraries
@@ -46,3 +48,9 @@ private:
 // success. A refusal the work returns, a DbError or any other exception rolls everything back
 // and comes back as the message, so a failure is never reported as success.
 QString RunInTransaction(Db::Connection &connection, const std::function<QString()> &work);
+
+// Runs a command over the records of `ds` as one transaction on the set's connection. `walk`
+// answers false when a record was refused: then the records before it are undone as well and
+// the set is read again as stored, its current record kept. False also when the transaction
+// cannot begin or commit, with the reason in *error (left as it is otherwise).
+bool RunOverSet(DataSet &ds, const std::function<bool()> &walk, QString *error);
