@@ -14,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/Statement.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -225,26 +226,43 @@ void BM_AddCopies1000(benchmark::State &state)
 }
 BENCHMARK(BM_AddCopies1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// "年龄自动计算" over 10,000 rows.
+// "年龄自动计算" over 10,000 rows. The ages are cleared before each run of either side, off
+// both clocks, so that every run writes every row: a second run over ages already stored
+// would write nothing.
 void BM_AgeFill10k(benchmark::State &state)
 {
     Shop &s = shop();
-    compareStep(
-        state,
-        [&] {
-            state.PauseTiming();
-            TfrmDBGrid *w = openWindow(QStringLiteral("id<=10000"));
-            state.ResumeTiming();
-            return timed(state, w, [&] { w->item(QStringLiteral("mnuAge"))->trigger(); });
-        },
-        [&] {
-            s.plainExec("begin");
-            s.plainExec("update gifts set 年龄 = 2026 - cast(substr(出生年月, 1, 4) as integer) "
-                        "where id <= 10000");
-            s.plainExec("commit");
-        });
+    const auto clearAges = [] {
+        QSqlQuery(Db::sharedDb())
+            .exec(QStringLiteral("update gifts set 年龄 = null where id <= 10000"));
+    };
+    qint64 oursNs = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearAges();
+        TfrmDBGrid *w = openWindow(QStringLiteral("id<=10000"));
+        state.ResumeTiming();
+        oursNs += timed(state, w, [&] { w->item(QStringLiteral("mnuAge"))->trigger(); });
+        ++n;
+    }
+    if (Db::scalar(Db::shared(), QStringLiteral("select count(*) from gifts where id <= 10000 "
+                                                "and 年龄 is null")).toInt() != 0)
+        state.SkipWithError("ages not filled");
+    qint64 plainNs = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        clearAges();
+        const qint64 start = benchCpuNs();
+        s.plainExec("begin");
+        s.plainExec("update gifts set 年龄 = 2026 - cast(substr(出生年月, 1, 4) as integer) "
+                    "where id <= 10000");
+        s.plainExec("commit");
+        plainNs += benchCpuNs() - start;
+    }
+    state.counters["sqlite_ms"] = double(plainNs) / double(qMax<int64_t>(1, n)) / 1e6;
+    state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, plainNs));
 }
-BENCHMARK(BM_AgeFill10k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AgeFill10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The first "添加" on the window over every row: the new record ready to type into, beside
 // plain SQLite reading the first screen (what the window shows before and after).
