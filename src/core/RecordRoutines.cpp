@@ -235,12 +235,18 @@ void FillAgeFields(DataSource *source)
     if (!source || !source->dataSet())
         return;
     DataSet &ds = *source->dataSet();
+    // Run for every record of a set by the whole-set command: each field is looked up once.
     const auto fill = [&ds](const QString &first, const QString &second, const QString &target) {
+        Field *to = ds.findField(target);
+        if (!to)
+            return;
         try {
-            const QString from = ds.findField(first) ? first : second;
-            const QDate d = dateOf(ds, from);
+            Field *from = ds.findField(first);
+            if (!from)
+                from = ds.findField(second);
+            const QDate d = from && !from->isNull() ? from->asDate() : QDate();
             if (d.isValid())
-                trySet(ds, target, YearsSince(d));
+                to->setValue(YearsSince(d));
         } catch (const std::exception &) {
         }
     };

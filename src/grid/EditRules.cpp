@@ -224,8 +224,12 @@ void RecordRules::attach(DataSet &dataSet, std::function<void()> refresh)
 {
     const auto with = [this, refresh](void (RecordRules::*step)(DataSet &)) {
         return [this, refresh, step](DataSet &ds) {
-            if (refresh)
+            // A command over the whole set runs three events a row, and the window's lists
+            // do not change between its rows.
+            if (refresh && !(m_batches > 0 && m_refreshedInBatch)) {
                 refresh();
+                m_refreshedInBatch = m_batches > 0;
+            }
             (this->*step)(ds);
         };
     };
@@ -554,13 +558,16 @@ void RecordRules::runWrite(const std::function<void()> &write)
 
 RecordRules::Batch::Batch(RecordRules &rules) : m_rules(rules)
 {
-    ++m_rules.m_batches;
+    if (m_rules.m_batches++ == 0)
+        m_rules.m_refreshedInBatch = false;
 }
 
 RecordRules::Batch::~Batch()
 {
-    if (--m_rules.m_batches == 0)
+    if (--m_rules.m_batches == 0) {
         m_rules.m_serials = {};
+        m_rules.m_refreshedInBatch = false;
+    }
 }
 
 void RecordRules::serialDefaults(DataSet &ds)

@@ -80,7 +80,8 @@ public:
     void runWrite(const std::function<void()> &write);
 
     // While a Batch lives (a command over the whole set), the dictionary's serial defaults are
-    // read once, not once per row; its end lets the next post read them afresh.
+    // read once, not once per row, and the window's lists and context are taken once, at the
+    // first event; its end lets the next post read them afresh.
     class Batch
     {
     public:
@@ -101,6 +102,7 @@ private:
     };
     Pending m_pending;
     int m_batches = 0;
+    bool m_refreshedInBatch = false;
     // The serial defaults read in this batch, for the title and field list they were read for.
     struct SerialCache {
         bool valid = false;

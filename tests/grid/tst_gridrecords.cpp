@@ -90,6 +90,7 @@ private Q_SLOTS:
     void rulesOnBothSets();
     void ageFill_data();
     void ageFill();
+    void ageFillKeepsRecordRules();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -442,6 +443,47 @@ void TestGridRecords::ageFill()
     QCOMPARE(msgs().messages().size(), 1);
     QCOMPARE(ages(), QStringLiteral("36,65,25,-"));
     QCOMPARE(shown(), QStringLiteral("36,65,25,-"));
+}
+
+// The window's record rules run for every record of "年龄自动计算": a record they refuse stops
+// it with their message and undoes the records before it; rules changed between two runs
+// hold for the second.
+void TestGridRecords::ageFillKeepsRecordRules()
+{
+    TfrmDBGrid *w = open(0, QStringLiteral("sqlite"), QString(),
+                         QStringLiteral(", 出生年月 varchar(10), 年龄 integer"));
+    QVERIFY(w);
+    exec(QStringLiteral("update gifts set 出生年月 = '1990-01-01' where code = 'G1'"));
+    exec(QStringLiteral("update gifts set 出生年月 = '1960-06-01' where code = 'G2'"));
+    exec(QStringLiteral("update gifts set 出生年月 = '2000-12-31', name = null where code = 'G3'"));
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, ")
+                     + Db::dialect().quoteName(QStringLiteral("IsNull"))
+                     + QStringLiteral(") values (?, 'name', '名称', 1)"),
+                 {Title}));
+    w->LoadFieldRules();
+    query(w)->requery();
+    const auto ages = [] {
+        QStringList out;
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("select 年龄 from gifts order by id"));
+        while (q.next())
+            out << (q.value(0).isNull() ? QStringLiteral("-") : q.value(0).toString());
+        return out.join(u',');
+    };
+
+    msgs().expect(QStringLiteral("name(名称)字段不能为空,请检查!"));
+    click(w, "mnuAge");
+    QVERIFY(msgs().pending().isEmpty());
+    QCOMPARE(ages(), QStringLiteral("-,-,-,-"));
+    QCOMPARE(query(w)->fieldByName(QStringLiteral("code"))->asString(), QStringLiteral("G3"));
+    QVERIFY(!query(w)->isEditing());
+
+    exec(QStringLiteral("delete from usys_dict"));
+    w->LoadFieldRules();
+    const qsizetype shownBefore = msgs().messages().size();
+    click(w, "mnuAge");
+    QCOMPARE(msgs().messages().size(), shownBefore);
+    QCOMPARE(ages(), QStringLiteral("36,65,25,-"));
 }
 
 QTEST_MAIN(TestGridRecords)
