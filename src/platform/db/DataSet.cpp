@@ -1322,7 +1322,12 @@ bool DataSet::edit()
         return insert();
     if (!runEvent(BeforeEdit))
         return false;
-    m_buffer = rowAt(m_cur).values.toList();
+    // Copied into the last record's storage: a command over every row edits row after row.
+    const RowValues &values = rowAt(m_cur).values;
+    m_buffer.clear();
+    m_buffer.reserve(values.size());
+    for (const QVariant &v : values)
+        m_buffer.append(v);
     m_changed.fill(false, m_dataColumns);   // the last record's list, not a new one a record
     m_modified = false;
     setState(DataSetState::Edit);
