@@ -855,9 +855,11 @@ Field *DataSet::field(int index) const
 Field *DataSet::findField(const QString &name) const
 {
     const QString n = name.trimmed();
-    // Names equal but for case have the same length: most names are passed over by it.
+    // Names equal but for case have the same length: most names are passed over by it, and
+    // a name written as the field's is found without folding the case of every character.
     for (const auto &f : m_fields) {
-        if (f->m_name.size() == n.size() && f->m_name.compare(n, Qt::CaseInsensitive) == 0)
+        if (f->m_name.size() == n.size()
+            && (f->m_name == n || f->m_name.compare(n, Qt::CaseInsensitive) == 0))
             return f.get();
     }
     return nullptr;
