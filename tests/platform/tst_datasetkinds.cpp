@@ -154,6 +154,45 @@ private Q_SLOTS:
         }
     }
 
+    // A row of a table without a key that another connection deleted after the set read it:
+    // the post says so, the record stays in edit and nothing is written; the next row posts.
+    void keylessRowGoneElsewhere_data() { kinds(); }
+    void keylessRowGoneElsewhere()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        run("create table nk (spid varchar(10), sl integer)");
+        run("insert into nk values ('N1', 1), ('N2', 2)");
+        Db::Connection &other = Db::second();
+        QString error;
+        QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+        DataSet ds(Db::shared());
+        ds.setSql("select * from nk order by spid");
+        ds.open();
+        QVERIFY(ds.edit());
+        ds.fieldByName("sl")->setAsInteger(5);
+        QSqlQuery gone(other.db());
+        QVERIFY(gone.exec("delete from nk where spid = 'N1'"));
+        try {
+            ds.post();
+            QFAIL("a row deleted elsewhere must not be reported as saved");
+        } catch (const DataSetError &e) {
+            QCOMPARE(e.message(), QStringLiteral("记录已被删除或修改，未保存"));
+        }
+        QCOMPARE(ds.state(), DataSetState::Edit);
+        QVERIFY(ds.cancel());
+        QVERIFY(ds.next());
+        QVERIFY(ds.edit());
+        ds.fieldByName("sl")->setAsInteger(6);
+        QVERIFY(ds.post());
+        QSqlQuery rows(other.db());
+        QVERIFY(rows.exec("select spid, sl from nk"));
+        QStringList stored;
+        while (rows.next())
+            stored << rows.value(0).toString() + '/' + rows.value(1).toString();
+        QCOMPARE(stored, QStringList{"N2/6"});
+    }
+
     // Posts in a row each store what they were given, wherever the changed columns, the way
     // the row is found (a null in a key-less row) or the set's table change between them.
     void updatesInARow_data() { kinds(); }

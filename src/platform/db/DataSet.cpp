@@ -1622,8 +1622,12 @@ void DataSet::writeUpdate()
     }
     // The identity's values follow the new ones: the statement takes them in that order.
     const QString where = identityWhere(m_cur, binds);
-    const bool byKey = (m_hasRowid && rowAt(m_cur).rowid.isValid()) || where.count(u'?') == m_pk.size();
-    if (!byKey || m_pk.isEmpty())
+    // A row id names one row at most, as a key does: the update's own count of rows says
+    // whether it was still there. Other identities are counted first, so that an update never
+    // reaches several rows.
+    const bool byRowid = m_hasRowid && rowAt(m_cur).rowid.isValid();
+    const bool byKey = !m_pk.isEmpty() && where.count(u'?') == m_pk.size();
+    if (!byRowid && !byKey)
         checkOneRow(db(), m_table, where, binds.mid(changedCols.size()));
     // A command over the whole set changes the same columns in every row: the update's text
     // is built once for them, not once a row.
