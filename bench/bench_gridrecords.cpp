@@ -54,6 +54,11 @@ struct Shop {
         q.exec(QStringLiteral("create index gifts_code on gifts (code)"));
         q.exec(QStringLiteral("create index gifts_cls on gifts (类别, code)"));
         fill(Rows);
+        // The same 10,000 rows in a table without a key: its rows are found by row id.
+        q.exec(QStringLiteral("create table gifts_nk (id integer, code varchar(10), "
+                              "name varchar(20), 类别 varchar(10), 出生年月 varchar(10), "
+                              "年龄 integer)"));
+        q.exec(QStringLiteral("insert into gifts_nk select * from gifts where id <= 10000"));
         q.exec(QStringLiteral("create table plain_gifts as select * from gifts where 0"));
         // The same indexes: plain SQLite keeps them up to date as ours does.
         q.exec(QStringLiteral("create index plain_gifts_code on plain_gifts (code)"));
@@ -93,9 +98,10 @@ Shop &shop()
     return s;
 }
 
-TfrmDBGrid *openWindow(const QString &condition = QString())
+TfrmDBGrid *openWindow(const QString &condition = QString(),
+                       const QString &table = QStringLiteral("gifts"))
 {
-    OpenTableWindow(QStringLiteral("gifts"), QStringLiteral("礼品"), condition);
+    OpenTableWindow(table, QStringLiteral("礼品"), condition);
     auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
     w->BuildGridColumns(w->windowTitle());
     return w;
@@ -226,43 +232,46 @@ void BM_AddCopies1000(benchmark::State &state)
 }
 BENCHMARK(BM_AddCopies1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// "年龄自动计算" over 10,000 rows. The ages are cleared before each run of either side, off
-// both clocks, so that every run writes every row: a second run over ages already stored
-// would write nothing.
+// "年龄自动计算" over 10,000 rows of the table with a key (range 0) or without one (range 1).
+// The ages are cleared before each run of either side, off both clocks, so that every run
+// writes every row: a second run over ages already stored would write nothing.
 void BM_AgeFill10k(benchmark::State &state)
 {
     Shop &s = shop();
-    const auto clearAges = [] {
+    const bool keyless = state.range(0) == 1;
+    const QString table = keyless ? QStringLiteral("gifts_nk") : QStringLiteral("gifts");
+    const QByteArray update = "update " + table.toUtf8()
+        + " set 年龄 = 2026 - cast(substr(出生年月, 1, 4) as integer) where id <= 10000";
+    const auto clearAges = [&] {
         QSqlQuery(Db::sharedDb())
-            .exec(QStringLiteral("update gifts set 年龄 = null where id <= 10000"));
+            .exec(QStringLiteral("update %1 set 年龄 = null where id <= 10000").arg(table));
     };
     qint64 oursNs = 0;
     int64_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         clearAges();
-        TfrmDBGrid *w = openWindow(QStringLiteral("id<=10000"));
+        TfrmDBGrid *w = openWindow(QStringLiteral("id<=10000"), table);
         state.ResumeTiming();
         oursNs += timed(state, w, [&] { w->item(QStringLiteral("mnuAge"))->trigger(); });
         ++n;
     }
-    if (Db::scalar(Db::shared(), QStringLiteral("select count(*) from gifts where id <= 10000 "
-                                                "and 年龄 is null")).toInt() != 0)
+    if (Db::scalar(Db::shared(), QStringLiteral("select count(*) from %1 where id <= 10000 "
+                                                "and 年龄 is null").arg(table)).toInt() != 0)
         state.SkipWithError("ages not filled");
     qint64 plainNs = 0;
     for (int64_t i = 0; i < n; ++i) {
         clearAges();
         const qint64 start = benchCpuNs();
         s.plainExec("begin");
-        s.plainExec("update gifts set 年龄 = 2026 - cast(substr(出生年月, 1, 4) as integer) "
-                    "where id <= 10000");
+        s.plainExec(update.constData());
         s.plainExec("commit");
         plainNs += benchCpuNs() - start;
     }
     state.counters["sqlite_ms"] = double(plainNs) / double(qMax<int64_t>(1, n)) / 1e6;
     state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, plainNs));
 }
-BENCHMARK(BM_AgeFill10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AgeFill10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The first "添加" on the window over every row: the new record ready to type into, beside
 // plain SQLite reading the first screen (what the window shows before and after).
