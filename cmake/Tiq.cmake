@@ -60,8 +60,9 @@ function(tiq_unity_batches name srcs_var)
     set(${srcs_var} ${${srcs_var}} ${batches} PARENT_SCOPE)
 endfunction()
 
-# One static library per source folder; sources are picked up by globbing so that a new unit
-# needs no edit here (CONFIGURE_DEPENDS re-globs on every build).
+# One library per source folder; sources are picked up by globbing so that a new unit
+# needs no edit here (CONFIGURE_DEPENDS re-globs on every build). TIQ_LIBRARY_KIND: see the
+# top-level CMakeLists.txt.
 function(tiq_library name folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
@@ -76,7 +77,7 @@ function(tiq_library name folder)
     endforeach()
     if(has_unit)
         tiq_unity_batches(${name} srcs)
-        add_library(${name} STATIC ${srcs})
+        add_library(${name} ${TIQ_LIBRARY_KIND} ${srcs})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     else()
