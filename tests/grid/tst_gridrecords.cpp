@@ -47,6 +47,17 @@ QString codes()
     return out.join(u',');
 }
 
+// The stored ages in table order, "-" for none.
+QString ages()
+{
+    QStringList out;
+    QSqlQuery q(Db::sharedDb());
+    q.exec(QStringLiteral("select 年龄 from gifts order by id"));
+    while (q.next())
+        out << (q.value(0).isNull() ? QStringLiteral("-") : q.value(0).toString());
+    return out.join(u',');
+}
+
 // Records the points the record commands reach.
 class Recorder : public GridExtension
 {
@@ -401,14 +412,6 @@ void TestGridRecords::ageFill()
     TfrmDBGrid *w = open(0, kind, QString(),
                          QStringLiteral(", 出生年月 varchar(10), 年龄 integer check (年龄 < 70)"));
     QVERIFY(w);
-    const auto ages = [] {
-        QStringList out;
-        QSqlQuery q(Db::sharedDb());
-        q.exec(QStringLiteral("select 年龄 from gifts order by id"));
-        while (q.next())
-            out << (q.value(0).isNull() ? QStringLiteral("-") : q.value(0).toString());
-        return out.join(u',');
-    };
     // By code: a server gives a table's rows back in no fixed order.
     const auto shown = [w] {
         QMap<QString, QString> byCode;
@@ -462,14 +465,6 @@ void TestGridRecords::ageFillKeepsRecordRules()
                  {Title}));
     w->LoadFieldRules();
     query(w)->requery();
-    const auto ages = [] {
-        QStringList out;
-        QSqlQuery q(Db::sharedDb());
-        q.exec(QStringLiteral("select 年龄 from gifts order by id"));
-        while (q.next())
-            out << (q.value(0).isNull() ? QStringLiteral("-") : q.value(0).toString());
-        return out.join(u',');
-    };
 
     msgs().expect(QStringLiteral("name(名称)字段不能为空,请检查!"));
     click(w, "mnuAge");
