@@ -202,12 +202,41 @@ bool keepAsTemplate(const QString &name)
     return true;
 }
 
+namespace {
+
+// A fresh database for a test is a copy of one the connection has already set up (citext and
+// the Jet functions): creating citext is much of what a fresh database costs the server. The
+// set-up itself stays under test on this one and on every bare database a test asks for
+// (createPostgresDatabase).
+QString baseTemplate(QString *error)
+{
+    static QString name;
+    if (!name.isEmpty() || !keepsAdminConnection())
+        return name;
+    const QString database = createPostgresDatabase(error);
+    if (database.isEmpty())
+        return QString();
+    Db::Connection builder(QStringLiteral("TestDb-template"));
+    if (!builder.open(postgresTarget(database), error))
+        return QString();
+    *error = builder.setupWarning();
+    builder.close();
+    if (error->isEmpty() && keepAsTemplate(database))
+        name = database;
+    return name;
+}
+
+} // namespace
+
 QString openFreshPostgres(Db::Connection &connection, const QString &templateName)
 {
     if (!hasPostgres())
         return QStringLiteral("SKIP:") + noPostgresReason();
     QString error;
-    const QString name = createPostgresDatabase(&error, templateName);
+    const QString base = templateName.isEmpty() ? baseTemplate(&error) : templateName;
+    if (!error.isEmpty())
+        return error;
+    const QString name = createPostgresDatabase(&error, base);
     if (name.isEmpty())
         return error;
     if (!connection.open(postgresTarget(name), &error))

@@ -38,8 +38,9 @@ QString createPostgresDatabase(QString *error, const QString &templateName = QSt
 bool keepAsTemplate(const QString &name);
 bool canKeepTemplates();
 
-// Creates a fresh database (a copy of the template if one is named) and opens it on the
-// connection. Returns an error text.
+// Creates a fresh database (a copy of the template if one is named, else of one the
+// connection's set-up has already run on) and opens it on the connection. Returns an error
+// text.
 QString openFreshPostgres(Db::Connection &connection = Db::shared(),
                           const QString &templateName = QString());
 
