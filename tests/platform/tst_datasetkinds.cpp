@@ -193,6 +193,40 @@ private Q_SLOTS:
         QCOMPARE(stored, QStringList{"N2/6"});
     }
 
+    // Writes in the caller's transaction on a session that has drawn no number from a sequence
+    // yet (a program just started): the server has no last inserted id to give there, and
+    // asking for one would spoil the whole transaction.
+    void writesInAFreshSession_data() { kinds(); }
+    void writesInAFreshSession()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        run("create table nk (id integer primary key, spid varchar(10), sl integer)");
+        run("insert into nk values (1, 'N1', 1), (2, 'N2', 2)");
+        const Db::Target target = Db::shared().target();
+        QString error;
+        QVERIFY2(Db::shared().open(target, &error), qPrintable(error));
+        DataSet ds(Db::shared());
+        ds.setSql("select * from nk order by id");
+        ds.open();
+        {
+            Transaction tx;
+            QVERIFY(tx.isActive());
+            QVERIFY(ds.edit());
+            ds.fieldByName("sl")->setAsInteger(5);
+            QVERIFY(ds.post());
+            QVERIFY(ds.last());
+            QVERIFY(ds.deleteRecord());
+            QVERIFY2(tx.commit(), qPrintable(tx.error()));
+        }
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY(q.exec("select id, sl from nk"));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + '/' + q.value(1).toString();
+        QCOMPARE(rows, QStringList({"1/5"}));
+    }
+
     // Posts in a row each store what they were given, wherever the changed columns, the way
     // the row is found (a null in a key-less row) or the set's table change between them.
     void updatesInARow_data() { kinds(); }

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUuid>
 
 namespace TestDb {
@@ -57,6 +58,16 @@ QStringList &createdDatabases()
     return names;
 }
 
+// Templates live as long as the test process: a long-lived developer cluster must not collect
+// them, so they go when the application ends.
+QStringList &templateDatabases()
+{
+    static QStringList names;
+    return names;
+}
+
+const QString AdminName = QStringLiteral("TestDb-admin");
+
 // A test is done with its fresh database once nothing is connected to it any more (the shared
 // connection moves on to the next one). Dropping those keeps the cluster small while a whole
 // suite runs in parallel; the last one goes with the cluster.
@@ -79,48 +90,153 @@ void dropIdleDatabases(QSqlQuery &q)
     }
 }
 
-} // namespace
-
-QString createPostgresDatabase(QString *error)
+// Only the application's own thread keeps the server connection and the templates between
+// calls: Qt's connections belong to the thread that made them, and the templates are dropped
+// when the application ends.
+bool keepsAdminConnection()
 {
-    const QString name = QStringLiteral("t_")
-        + QUuid::createUuid().toString(QUuid::Id128).left(16);
-    const QString admin = QStringLiteral("TestDb-admin");
-    bool ok = false;
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void closeAdminConnection()
+{
     {
+        QSqlDatabase db = QSqlDatabase::database(AdminName, false);
+        if (db.isOpen()) {
+            QSqlQuery q(db);
+            for (const QString &name : std::as_const(templateDatabases()))
+                q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+            dropIdleDatabases(q);
+        }
+        templateDatabases().clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(AdminName);
+}
+
+// The connection that creates and drops the test databases: one per test process, since a
+// suite creates hundreds of databases.
+QSqlDatabase adminConnection(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(AdminName, false);
+    if (db.isOpen())
+        return db;
+    if (!db.isValid()) {
         const Db::Target t = postgresTarget();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AdminName);
         db.setHostName(t.host);
         db.setPort(t.port);
         db.setDatabaseName(t.database);
         db.setUserName(t.user);
         db.setPassword(t.password);
-        if (!db.open()) {
-            *error = db.lastError().text();
-        } else {
-            QSqlQuery q(db);
-            dropIdleDatabases(q);
-            // FILE_COPY: the default copy writes the whole template through the WAL, and a few
-            // hundred fresh databases in one test run then take gigabytes of disk.
-            ok = q.exec(QStringLiteral("CREATE DATABASE ") + name
-                        + QStringLiteral(" STRATEGY = FILE_COPY"));
-            if (!ok)
-                *error = q.lastError().text();
-            else
-                createdDatabases().append(name);
-        }
-        db.close();
+        qAddPostRoutine(closeAdminConnection);
     }
-    QSqlDatabase::removeDatabase(admin);
-    return ok ? name : QString();
+    if (!db.open())
+        *error = db.lastError().text();
+    return db;
 }
 
-QString openFreshPostgres(Db::Connection &connection)
+QString createDatabase(QSqlDatabase db, const QString &name, const QString &templateName,
+                       QString *error)
+{
+    QSqlQuery q(db);
+    dropIdleDatabases(q);
+    // FILE_COPY: the default copy writes the whole template through the WAL, and a few
+    // hundred fresh databases in one test run then take gigabytes of disk.
+    QString sql = QStringLiteral("CREATE DATABASE ") + name;
+    if (!templateName.isEmpty())
+        sql += QStringLiteral(" TEMPLATE ") + templateName;
+    if (!q.exec(sql + QStringLiteral(" STRATEGY = FILE_COPY"))) {
+        *error = q.lastError().text();
+        return QString();
+    }
+    createdDatabases().append(name);
+    return name;
+}
+
+QString newName(const QString &prefix)
+{
+    return prefix + QUuid::createUuid().toString(QUuid::Id128).left(16);
+}
+
+} // namespace
+
+QString createPostgresDatabase(QString *error, const QString &templateName)
+{
+    const QString name = newName(QStringLiteral("t_"));
+    if (keepsAdminConnection()) {
+        QSqlDatabase db = adminConnection(error);
+        return db.isOpen() ? createDatabase(db, name, templateName, error) : QString();
+    }
+    QString created;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
+                                                    QStringLiteral("TestDb-thread"));
+        const Db::Target t = postgresTarget();
+        db.setHostName(t.host);
+        db.setPort(t.port);
+        db.setDatabaseName(t.database);
+        db.setUserName(t.user);
+        db.setPassword(t.password);
+        if (!db.open())
+            *error = db.lastError().text();
+        else
+            created = createDatabase(db, name, templateName, error);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("TestDb-thread"));
+    return created;
+}
+
+bool canKeepTemplates()
+{
+    return keepsAdminConnection();
+}
+
+bool keepAsTemplate(const QString &name)
+{
+    if (!keepsAdminConnection() || !createdDatabases().removeOne(name))
+        return false;
+    templateDatabases().append(name);
+    return true;
+}
+
+namespace {
+
+// A fresh database for a test is a copy of one the connection has already set up (citext and
+// the Jet functions): creating citext is much of what a fresh database costs the server. The
+// set-up itself stays under test on this one and on every bare database a test asks for
+// (createPostgresDatabase).
+QString baseTemplate(QString *error)
+{
+    static QString name;
+    if (!name.isEmpty() || !keepsAdminConnection())
+        return name;
+    const QString database = createPostgresDatabase(error);
+    if (database.isEmpty())
+        return QString();
+    Db::Connection builder(QStringLiteral("TestDb-template"));
+    if (!builder.open(postgresTarget(database), error))
+        return QString();
+    *error = builder.setupWarning();
+    builder.close();
+    if (error->isEmpty() && keepAsTemplate(database))
+        name = database;
+    return name;
+}
+
+} // namespace
+
+QString openFreshPostgres(Db::Connection &connection, const QString &templateName)
 {
     if (!hasPostgres())
         return QStringLiteral("SKIP:") + noPostgresReason();
     QString error;
-    const QString name = createPostgresDatabase(&error);
+    const QString base = templateName.isEmpty() ? baseTemplate(&error) : templateName;
+    if (!error.isEmpty())
+        return error;
+    const QString name = createPostgresDatabase(&error, base);
     if (name.isEmpty())
         return error;
     if (!connection.open(postgresTarget(name), &error))

@@ -28,12 +28,21 @@ QString noPostgresReason();
 // A target on the test server for the given database (the environment's one when empty).
 Db::Target postgresTarget(const QString &database = QString());
 
-// Creates a new, empty database on the test server and returns its name, or an empty name
-// with *error set.
-QString createPostgresDatabase(QString *error);
+// Creates a new database on the test server and returns its name, or an empty name with
+// *error set. Empty, or a byte copy of the template (a database nobody is connected to).
+QString createPostgresDatabase(QString *error, const QString &templateName = QString());
 
-// Creates a fresh database and opens it on the connection. Returns an error text.
-QString openFreshPostgres(Db::Connection &connection = Db::shared());
+// Keeps a database made by createPostgresDatabase until the test program ends, as a template
+// for later ones, instead of dropping it once it is idle. False where it cannot be kept (no
+// application, or not on its thread): then it is no template.
+bool keepAsTemplate(const QString &name);
+bool canKeepTemplates();
+
+// Creates a fresh database (a copy of the template if one is named, else of one the
+// connection's set-up has already run on) and opens it on the connection. Returns an error
+// text.
+QString openFreshPostgres(Db::Connection &connection = Db::shared(),
+                          const QString &templateName = QString());
 
 // Opens a fresh database of the kind: "sqlite" or "postgres". Returns an error text; the
 // text starts with "SKIP:" when the kind is not available here.

@@ -612,8 +612,39 @@ QString openLibrary(const TestEnv &env, Db::Connection &c, const Size &size)
     return error.isEmpty() ? fill(c, size) : error;
 }
 
+namespace {
+
+// The small shop is filled once per test program into a template on the server; every open
+// after that is a byte copy of it (seed rows and sequences as the fill left them), opened as
+// any database is. An empty name without an error: no template can be kept here.
+QString shopTemplate(QString *error)
+{
+    static QString name;
+    if (!name.isEmpty() || !TestDb::canKeepTemplates())
+        return name;
+    Db::Connection builder(QStringLiteral("TestShop-template"));
+    *error = TestDb::openFreshPostgres(builder);
+    if (error->isEmpty())
+        *error = fill(builder);
+    const QString database = builder.target().database;
+    builder.close();
+    if (error->isEmpty() && TestDb::keepAsTemplate(database))
+        name = database;
+    return name;
+}
+
+} // namespace
+
 QString openPostgres(Db::Connection &c, const Size &size)
 {
+    if (size.goods == 0 && TestDb::hasPostgres()) {
+        QString error;
+        const QString name = shopTemplate(&error);
+        if (!error.isEmpty())
+            return error;
+        if (!name.isEmpty())
+            return TestDb::openFreshPostgres(c, name);
+    }
     const QString error = TestDb::openFreshPostgres(c);
     return error.isEmpty() ? fill(c, size) : error;
 }

@@ -1594,7 +1594,10 @@ static int runWriteStatement(const DataSetBackend &backend, QSqlQuery &q,
         if (!q.exec())
             throw DataSetError(q.lastError(), failure);
         changed = q.numRowsAffected();
-        id = q.lastInsertId();
+        // Only an insert asks: on the server that is another statement, which fails in a
+        // session that has drawn no sequence number yet and so spoils the caller's transaction.
+        if (rowid)
+            id = q.lastInsertId();
         q.finish();
     }
     if (rowid)
