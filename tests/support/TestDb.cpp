@@ -115,6 +115,19 @@ void closeAdminConnection()
     QSqlDatabase::removeDatabase(AdminName);
 }
 
+// A Qt connection to the environment's database on the test server, not yet open.
+QSqlDatabase addServerConnection(const QString &connectionName)
+{
+    const Db::Target t = postgresTarget();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(t.host);
+    db.setPort(t.port);
+    db.setDatabaseName(t.database);
+    db.setUserName(t.user);
+    db.setPassword(t.password);
+    return db;
+}
+
 // The connection that creates and drops the test databases: one per test process, since a
 // suite creates hundreds of databases.
 QSqlDatabase adminConnection(QString *error)
@@ -123,13 +136,7 @@ QSqlDatabase adminConnection(QString *error)
     if (db.isOpen())
         return db;
     if (!db.isValid()) {
-        const Db::Target t = postgresTarget();
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AdminName);
-        db.setHostName(t.host);
-        db.setPort(t.port);
-        db.setDatabaseName(t.database);
-        db.setUserName(t.user);
-        db.setPassword(t.password);
+        db = addServerConnection(AdminName);
         qAddPostRoutine(closeAdminConnection);
     }
     if (!db.open())
@@ -171,14 +178,7 @@ QString createPostgresDatabase(QString *error, const QString &templateName)
     }
     QString created;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
-                                                    QStringLiteral("TestDb-thread"));
-        const Db::Target t = postgresTarget();
-        db.setHostName(t.host);
-        db.setPort(t.port);
-        db.setDatabaseName(t.database);
-        db.setUserName(t.user);
-        db.setPassword(t.password);
+        QSqlDatabase db = addServerConnection(QStringLiteral("TestDb-thread"));
         if (!db.open())
             *error = db.lastError().text();
         else
