@@ -172,6 +172,9 @@ void TestReminders::periods()
         {"29 February in a leap year's week", QDate(2028, 2, 29), P::ThisWeek, true,
          {"1996-02-29"}},
     };
+    // Skipped here, not in open(): a skip inside a helper only leaves the helper.
+    if (kindOfRow() == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
     open(kindOfRow());
     for (const Row &r : rows) {
         Clock::set(QDateTime(r.today, QTime(8, 0)));
