@@ -562,6 +562,11 @@ void gridImport(benchmark::State &state, const QString &suffix)
 {
     Fixture &f = fixture();
     const QString path = sourceFile(suffix);
+    const auto makeReader = [&]() -> std::unique_ptr<PlainDb::Reader> {
+        if (suffix == QLatin1String("dbf"))
+            return std::make_unique<PlainDb::DbfReader>(path, PlainDb::PathScope::File);
+        return PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
+    };
     double seconds = 0;
     double cpuSeconds = 0;
     int stored = 0;
@@ -570,10 +575,7 @@ void gridImport(benchmark::State &state, const QString &suffix)
         QElapsedTimer t;
         t.start();
         const qint64 cpuStart = benchCpuNs();
-        std::unique_ptr<PlainDb::Reader> reader =
-            suffix == QLatin1String("dbf")
-                ? std::make_unique<PlainDb::DbfReader>(path, PlainDb::PathScope::File)
-                : PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
+        std::unique_ptr<PlainDb::Reader> reader = makeReader();
         QString error;
         if (!reader->open(&error)) {
             state.SkipWithError(qPrintable(error));
@@ -598,10 +600,7 @@ void gridImport(benchmark::State &state, const QString &suffix)
     double readCpuSeconds = 0;
     for (int run = 0; run < 3; ++run) {
         const qint64 readStart = benchCpuNs();
-        std::unique_ptr<PlainDb::Reader> reader =
-            suffix == QLatin1String("dbf")
-                ? std::make_unique<PlainDb::DbfReader>(path, PlainDb::PathScope::File)
-                : PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
+        std::unique_ptr<PlainDb::Reader> reader = makeReader();
         QString error;
         int rows = 0;
         if (reader->open(&error))

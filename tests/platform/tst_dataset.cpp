@@ -395,31 +395,28 @@ private Q_SLOTS:
         DataSet ds(*m_conn);
         ds.setSql("select * from wr order by id");
         ds.open();
+        // What the post said: its refusal's message, empty when it stored the record.
+        const auto postSays = [&ds] {
+            try {
+                ds.post();
+            } catch (const DataSetError &e) {
+                return e.message();
+            }
+            return QString();
+        };
         for (const auto &c : cases) {
             const QString expected = qtSays(c.sameByQt);
             QVERIFY2(!expected.isEmpty(), c.sameByQt);
             QVERIFY(ds.edit());
             ds.fieldByName(c.field)->setValue(c.value);
-            QString said;
-            try {
-                ds.post();
-            } catch (const DataSetError &e) {
-                said = e.message();
-            }
-            QCOMPARE(said, expected);
+            QCOMPARE(postSays(), expected);
             ds.cancel();
         }
         const QString expected = qtSays("insert into wr (id, u) select 3, 'a' where ? is null");
         QVERIFY(ds.append());
         ds.fieldByName("id")->setValue(3);
         ds.fieldByName("u")->setValue("a");
-        QString said;
-        try {
-            ds.post();
-        } catch (const DataSetError &e) {
-            said = e.message();
-        }
-        QCOMPARE(said, expected);
+        QCOMPARE(postSays(), expected);
         ds.cancel();
         QSqlQuery q(m_db);
         QVERIFY(q.exec("select group_concat(u || c) from wr") && q.next());
