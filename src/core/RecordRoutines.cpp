@@ -230,28 +230,63 @@ void FillFromIdNumber(DataSource *source)
     }
 }
 
+namespace {
+
+// Each age and the date it counts from: the first date field the set has.
+struct AgeFrom {
+    const char16_t *target;
+    const char16_t *first;
+    const char16_t *second;
+};
+constexpr AgeFrom AgeFields[] = {{u"年龄", u"出生年月", u"出生日期"},
+                                 {u"工龄", u"工作时间", u"参加工作时间"}};
+
+Field *ageSource(const DataSet &ds, const AgeFrom &age)
+{
+    Field *from = ds.findField(QString::fromUtf16(age.first));
+    return from ? from : ds.findField(QString::fromUtf16(age.second));
+}
+
+} // namespace
+
 void FillAgeFields(DataSource *source)
 {
     if (!source || !source->dataSet())
         return;
     DataSet &ds = *source->dataSet();
     // Run for every record of a set by the whole-set command: each field is looked up once.
-    const auto fill = [&ds](const QString &first, const QString &second, const QString &target) {
-        Field *to = ds.findField(target);
+    for (const AgeFrom &age : AgeFields) {
+        Field *to = ds.findField(QString::fromUtf16(age.target));
         if (!to)
-            return;
+            continue;
         try {
-            Field *from = ds.findField(first);
-            if (!from)
-                from = ds.findField(second);
+            Field *from = ageSource(ds, age);
             const QDate d = from && !from->isNull() ? from->asDate() : QDate();
             if (d.isValid())
                 to->setValue(YearsSince(d));
         } catch (const std::exception &) {
         }
-    };
-    fill(QStringLiteral("出生年月"), QStringLiteral("出生日期"), QStringLiteral("年龄"));
-    fill(QStringLiteral("工作时间"), QStringLiteral("参加工作时间"), QStringLiteral("工龄"));
+    }
+}
+
+bool FillAgeFieldsOfSet(DataSet &ds)
+{
+    QStringList from;
+    QStringList to;
+    for (const AgeFrom &age : AgeFields) {
+        Field *target = ds.findField(QString::fromUtf16(age.target));
+        Field *date = target ? ageSource(ds, age) : nullptr;
+        if (!date)
+            continue;
+        from << date->fieldName();
+        to << target->fieldName();
+    }
+    return ds.rewriteRows(from, to, [](const QVariantList &dates, QVariantList &ages) {
+        for (const QVariant &v : dates) {
+            const QDate d = v.isNull() ? QDate() : Field::dateOf(v);
+            ages << (d.isValid() ? QVariant(YearsSince(d)) : QVariant());
+        }
+    });
 }
 
 qint64 SumContractCharges(const QString &contract)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class DataSet;
 class DataSource;
 
 // Routines the grid window and the data form run for tables whose names and columns the
@@ -32,6 +33,10 @@ bool CheckIdNumber(const QString &typed, QString &report);
 void FillFromIdNumber(DataSource *source);
 // 年龄 and 工龄 of the current record in completed years; each half skipped on any error.
 void FillAgeFields(DataSource *source);
+// The same ages for every record of the set, written straight to its stored rows (see
+// DataSet::rewriteRows), for a caller that knows no rule watches its records being posted.
+// False, having done nothing, when the set cannot be written that way. Throws DataSetError.
+bool FillAgeFieldsOfSet(DataSet &ds);
 
 // ---- registers -----------------------------------------------------------------------------------
 

@@ -556,6 +556,34 @@ void RecordRules::runWrite(const std::function<void()> &write)
         Msg::info(p.hint);
 }
 
+// Follows afterEdit and beforePost for an edited record in the grid during a batch (which
+// takes the person-field routines out): keep the two in step.
+bool RecordRules::editsRunNoRule() const
+{
+    if (context.host != Host::Grid)
+        return false;
+    if (context.noSystemTables)
+        return true;
+    if ((context.userLevel != 0 && !context.rights.updateRight) || lists.defaults.size() >= 2)
+        return false;
+    if (SkipEditRules || SpecialViewMode)
+        return true;
+    if (!context.deptField.isEmpty() || !lists.required.isEmpty() || !lists.unique.isEmpty()
+        || !context.app.ddlSql.isEmpty())
+        return false;
+    for (const ModuleRule &r : moduleRules()) {
+        if (r.grid && r.title == context.app.title)
+            return false;
+    }
+    QStringList serial;
+    try {
+        GetSerialDefaults(context.app.title, context.app.fieldList, serial);
+    } catch (...) {
+        return false;
+    }
+    return serial.isEmpty();
+}
+
 RecordRules::Batch::Batch(RecordRules &rules) : m_rules(rules)
 {
     if (m_rules.m_batches++ == 0)

@@ -78,6 +78,11 @@ public:
     void beforeDelete(DataSet &ds);
     // Runs the row's write with the parameter SQL the before-post left, in one transaction.
     void runWrite(const std::function<void()> &write);
+    // Whether an edit and post of a record in the grid, while a command over the whole set
+    // runs, does nothing but write the record: no default, right, department, required, unique
+    // or module rule, no statement of the application, no serial value. Such a command may then
+    // write the set's rows without walking them. Asks the lists and context as they are now.
+    bool editsRunNoRule() const;
 
     // While a Batch lives (a command over the whole set), the dictionary's serial defaults are
     // read once, not once per row, and the window's lists and context are taken once, at the

@@ -320,6 +320,23 @@ void TfrmDBGrid::mnuAgeClick()
         ControlsOff off(*ds);
         // One transaction for the whole set: a refused record undoes every record before it.
         RunOverSet(*ds, [&] {
+            // Where posting a record runs nothing but its write, the ages go straight to the
+            // stored rows; anything that goes wrong there is undone and the records are
+            // walked after all, so a refusal reads and stands as it always has.
+            syncRules();
+            if (m_rules->editsRunNoRule()) {
+                Transaction straight(ds->connection() ? *ds->connection() : Db::shared());
+                try {
+                    if (straight.isActive() && FillAgeFieldsOfSet(*ds) && straight.commit()) {
+                        // On the last record, as after the walk; read from the end.
+                        ds->setRecNo(ds->recordCount());
+                        return true;
+                    }
+                } catch (const DbError &) {
+                }
+                if (straight.isActive())
+                    straight.rollback();
+            }
             bool posted = true;
             try {
                 ds->first();

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void ageFill_data();
     void ageFill();
     void ageFillKeepsRecordRules();
+    void ageFillWithAnotherTill_data() { ageFill_data(); }
+    void ageFillWithAnotherTill();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -479,6 +481,54 @@ void TestGridRecords::ageFillKeepsRecordRules()
     click(w, "mnuAge");
     QCOMPARE(msgs().messages().size(), shownBefore);
     QCOMPARE(ages(), QStringLiteral("36,65,25,-"));
+
+    // A default fills an empty field of every record the command edits.
+    exec(QStringLiteral("update gifts set 年龄 = null"));
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, DefaultValue) ")
+                     + QStringLiteral("values (?, 'name', '名称', '无名')"),
+                 {Title}));
+    w->LoadFieldRules();
+    query(w)->requery();
+    click(w, "mnuAge");
+    QCOMPARE(msgs().messages().size(), shownBefore);
+    QCOMPARE(ages(), QStringLiteral("36,65,25,-"));
+    QCOMPARE(scalar(QStringLiteral("select name from gifts where code = 'G3'")).toString(),
+             QStringLiteral("无名"));
+}
+
+// Another till changes a birth date, deletes a record and adds one after the window read its
+// records: "年龄自动计算" fills the records as they are stored when it runs, and the window
+// shows them so.
+void TestGridRecords::ageFillWithAnotherTill()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(0, kind, QString(), QStringLiteral(", 出生年月 varchar(10), 年龄 integer"));
+    QVERIFY(w);
+    exec(QStringLiteral("update gifts set 出生年月 = '1990-01-01' where code = 'G1'"));
+    exec(QStringLiteral("update gifts set 出生年月 = '1960-06-01' where code = 'G2'"));
+    query(w)->requery();
+    QCOMPARE(query(w)->recordCount(), 4);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    for (const char *sql : {"update gifts set 出生年月 = '1980-01-01' where code = 'G1'",
+                            "delete from gifts where code = 'G4'",
+                            "insert into gifts (code, 出生年月) values ('G5', '2001-01-01')"})
+        QVERIFY(QSqlQuery(other.db()).exec(QString::fromUtf8(sql)));
+    const qsizetype shownBefore = msgs().messages().size();
+    click(w, "mnuAge");
+    QCOMPARE(msgs().messages().size(), shownBefore);
+    QCOMPARE(ages(), QStringLiteral("46,65,-,25"));
+    DataSet *ds = query(w);
+    QCOMPARE(ds->recordCount(), 4);
+    QStringList shown;
+    for (int row = 0; row < ds->recordCount(); ++row)
+        shown << ds->cellText(row, ds->fieldIndex(QStringLiteral("code"))) + u':'
+                     + ds->cellText(row, ds->fieldIndex(QStringLiteral("年龄")));
+    shown.sort();
+    QCOMPARE(shown, QStringList({"G1:46", "G2:65", "G3:", "G5:25"}));
 }
 
 QTEST_MAIN(TestGridRecords)

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <optional>
+
 // The record set on the shared connection of both kinds: a library and the PostgreSQL server.
 class TstDataSetKinds : public QObject
 {
@@ -33,6 +35,13 @@ private:
     {
         QSqlQuery q(Db::sharedDb());
         if (!q.exec("select count(*) from spxx where " + where) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
+    static int rowsWhere(const QString &table, const QString &where)
+    {
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec("select count(*) from " + table + " where " + where) || !q.next())
             return -1;
         return q.value(0).toInt();
     }
@@ -345,6 +354,131 @@ private Q_SLOTS:
         QCOMPARE(count("1=1"), 4);
         QCOMPARE(ds.recordCount(), 4);
         QCOMPARE(ds.recNo(), 3);
+    }
+
+    // A command that sets columns of every row from other columns of the row: it writes the
+    // rows under the set's statement and filter and no other, leaves a column whose value it
+    // does not give, shows the rows as stored afterwards with the current record kept, and
+    // refuses where it cannot name rows or something watches them.
+    void rewriteRows_data() { kinds(); }
+    void rewriteRows()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        const SqlDialect &d = Db::dialect();
+        run(QString("create table rw (id %1, born %2, since %2, age integer, years integer)")
+                .arg(d.identityColumn(), d.textType(10)));
+        // More rows than one statement writes; every third row has no start date, so rows
+        // change one column or two.
+        {
+            Transaction fill;
+            QSqlQuery q(Db::sharedDb());
+            QVERIFY(q.prepare("insert into rw (born, since) values (?, ?)"));
+            for (int i = 1; i <= 450; ++i) {
+                q.addBindValue(QString("19%1-05-01").arg(50 + i % 40));
+                q.addBindValue(i % 3 ? QVariant(QString("19%1-09-01").arg(70 + i % 20))
+                                     : QVariant(QMetaType::fromType<QString>()));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+            QVERIFY(fill.commit());
+        }
+        const auto yearsTo2000 = [](const QVariantList &dates, QVariantList &out) {
+            for (const QVariant &v : dates)
+                out << (v.isNull() ? QVariant() : QVariant(2000 - v.toString().left(4).toInt()));
+        };
+        DataSet ds(Db::shared());
+        ds.setSql("select * from rw where id <= 440 order by id");
+        ds.open();
+        ds.setFilter("id > 2");
+        ds.setFiltered(true);
+        QVERIFY(ds.setRecNo(5));
+        QVERIFY(ds.rewriteRows({"born", "since"}, {"age", "years"}, yearsTo2000));
+        QCOMPARE(ds.recNo(), 5);
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 7);
+        QCOMPARE(ds.fieldByName("age")->asInteger(), 2000 - (1950 + 7 % 40));
+        QCOMPARE(ds.fieldByName("years")->asInteger(), 2000 - (1970 + 7 % 20));
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY(q.exec("select id, age, years from rw order by id"));
+        int wrong = 0;
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            const bool under = id > 2 && id <= 440;
+            const QVariant age = under ? QVariant(2000 - (1950 + id % 40)) : QVariant();
+            const QVariant years = under && id % 3 ? QVariant(2000 - (1970 + id % 20)) : QVariant();
+            if (q.value(1).isNull() != age.isNull() || q.value(2).isNull() != years.isNull()
+                || (!age.isNull() && q.value(1).toInt() != age.toInt())
+                || (!years.isNull() && q.value(2).toInt() != years.toInt()))
+                ++wrong;
+        }
+        QCOMPARE(wrong, 0);
+
+        // A value that is no number for the column: nothing is written.
+        const auto text = [](const QVariantList &, QVariantList &out) { out << "x"; };
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.rewriteRows({"born"}, {"age"}, text));
+        QCOMPARE(rowsWhere("rw", "age is null"), 12);
+
+        // Nothing done where a row is being edited, a row event watches, or a field is missing
+        // or calculated.
+        QVERIFY(ds.edit());
+        QVERIFY(!ds.rewriteRows({"born"}, {"age"}, yearsTo2000));
+        QVERIFY(ds.cancel());
+        ds.AfterScroll = [](DataSet &) {};
+        QVERIFY(!ds.rewriteRows({"born"}, {"age"}, yearsTo2000));
+        ds.AfterScroll = nullptr;
+        QVERIFY(!ds.rewriteRows({"born"}, {"nothing"}, yearsTo2000));
+        ds.close();
+        ds.addCalcField("twice", FieldKind::Integer, [](const RowView &) { return QVariant(2); });
+        ds.open();
+        QVERIFY(!ds.rewriteRows({"born"}, {"twice"}, yearsTo2000));
+
+        // A table without a key: a library names its rows by row id, a server cannot.
+        run("create table nk (born varchar(10), age integer)");
+        run("insert into nk values ('1990-01-01', null)");
+        DataSet bare(Db::shared());
+        bare.setSql("select * from nk");
+        bare.open();
+        QCOMPARE(bare.rewriteRows({"born"}, {"age"}, yearsTo2000), kind == "sqlite");
+        QCOMPARE(rowsWhere("nk", "age = 10"), kind == "sqlite" ? 1 : 0);
+    }
+
+    // Another till deletes a row between the reading and the writing: the write says so, and
+    // the caller's transaction undoes the rows written before. A library's transaction would
+    // keep the other till waiting until it ends, so there the test has none, and the one
+    // statement that met the missing row has stored the others.
+    void rewriteRowsRowGoneElsewhere_data() { kinds(); }
+    void rewriteRowsRowGoneElsewhere()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        const SqlDialect &d = Db::dialect();
+        run(QString("create table rw (id %1, born %2, age integer)")
+                .arg(d.identityColumn(), d.textType(10)));
+        for (int i = 1; i <= 10; ++i)
+            run(QString("insert into rw (born) values ('19%1-01-01')").arg(60 + i));
+        Db::Connection &other = Db::second();
+        QString error;
+        QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+        DataSet ds(Db::shared());
+        ds.setSql("select * from rw order by id");
+        ds.open();
+        std::optional<Transaction> tx;
+        if (kind != "sqlite")
+            tx.emplace();
+        bool deleted = false;
+        try {
+            ds.rewriteRows({"born"}, {"age"}, [&](const QVariantList &dates, QVariantList &out) {
+                if (!deleted)
+                    deleted = QSqlQuery(other.db()).exec("delete from rw where id = 9");
+                out << 2000 - dates.at(0).toString().left(4).toInt();
+            });
+            QFAIL("a row deleted elsewhere must not be reported as written");
+        } catch (const DataSetError &e) {
+            QCOMPARE(e.message(), QStringLiteral("记录已被删除或修改，未保存"));
+        }
+        QVERIFY(deleted);
+        tx.reset();
+        QCOMPARE(rowsWhere("rw", "age is not null"), kind == "sqlite" ? 9 : 0);
+        QCOMPARE(rowsWhere("rw", "1 = 1"), 9);
     }
 
     void joinsAreReadOnly_data() { kinds(); }

@@ -985,6 +985,25 @@ QVariant DataSet::currentValue(int fieldIndex) const
     return cellValue(m_cur, fieldIndex);
 }
 
+// A value given to a field as the field takes it: text for a field of another kind is read
+// as that kind (empty text as null). Throws DataSetError for text that is no such value.
+QVariant DataSet::takenValue(const Field &f, const QVariant &value) const
+{
+    if (value.metaType().id() != QMetaType::QString || f.m_kind == FieldKind::String
+        || f.m_kind == FieldKind::WideString || f.m_kind == FieldKind::FixedChar
+        || f.m_kind == FieldKind::Memo || f.m_kind == FieldKind::FmtMemo
+        || f.m_kind == FieldKind::Unknown)
+        return value;
+    const QString text = value.toString();
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    bool ok = true;
+    QVariant v = FieldValue::fromText(f.m_kind, text, &ok);
+    if (!ok)
+        throw DataSetError(f.invalidValueText(text));
+    return v;
+}
+
 void DataSet::setCurrentValue(int fieldIndex, const QVariant &value)
 {
     Field *f = field(fieldIndex);
@@ -994,21 +1013,7 @@ void DataSet::setCurrentValue(int fieldIndex, const QVariant &value)
         throw DataSetError(QStringLiteral("计算字段“%1”不能修改").arg(f->m_name));
     if (!isEditing())
         throw DataSetError(QStringLiteral("数据集不在编辑或添加状态"));
-    QVariant v = value;
-    if (v.metaType().id() == QMetaType::QString && f->m_kind != FieldKind::String
-        && f->m_kind != FieldKind::WideString && f->m_kind != FieldKind::FixedChar
-        && f->m_kind != FieldKind::Memo && f->m_kind != FieldKind::FmtMemo
-        && f->m_kind != FieldKind::Unknown) {
-        if (v.toString().trimmed().isEmpty()) {
-            v = QVariant();
-        } else {
-            bool ok = true;
-            v = FieldValue::fromText(f->m_kind, v.toString(), &ok);
-            if (!ok)
-                throw DataSetError(f->invalidValueText(value.toString()));
-        }
-    }
-    m_buffer[fieldIndex] = v;
+    m_buffer[fieldIndex] = takenValue(*f, value);
     if (!m_inNewRecord) {
         m_changed[fieldIndex] = true;
         m_modified = true;
@@ -1657,6 +1662,179 @@ void DataSet::writeUpdate()
     }
     if (rereadAfterWrite(changedCols, binds, false))
         refreshRow(m_cur, r.rowid);
+}
+
+bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
+                          const RowRewrite &compute)
+{
+    checkActive();
+    if (isEditing() || !m_hooks.isEmpty() || BeforeScroll || AfterScroll || AfterPost
+        || !sameConnection() || isReadOnly())
+        return false;
+    // Each field a column of the set's statement; the written ones columns of the base table.
+    QList<int> in;
+    QList<int> out;
+    for (const QString &name : from) {
+        const Field *f = findField(name);
+        if (!f || f->m_calc || f->m_index >= m_dataColumns)
+            return false;
+        in << f->m_index;
+    }
+    for (const QString &name : to) {
+        const Field *f = findField(name);
+        if (!f || f->m_calc || f->m_index >= m_dataColumns || f->m_origin.isEmpty())
+            return false;
+        out << f->m_index;
+    }
+    if (out.isEmpty() || out.size() > 16)
+        return false;
+    // A row is named as a post names it: by its row id, else by the table's whole key.
+    QStringList picks;
+    QStringList terms;
+    if (m_hasRowid) {
+        picks << RowidColumn;
+        terms << QStringLiteral("rowid = ?");
+    } else {
+        for (const QString &k : std::as_const(m_pk)) {
+            int found = -1;
+            for (int i = 0; i < m_dataColumns && found < 0; ++i) {
+                if (m_fields[i]->m_origin.compare(k, Qt::CaseInsensitive) == 0)
+                    found = i;
+            }
+            if (found < 0)
+                return false;
+            picks << quoteSqlName(m_fields[found]->m_name);
+            terms << quoteSqlName(m_fields[found]->m_origin) + QStringLiteral(" = ?");
+        }
+        if (picks.isEmpty())
+            return false;
+    }
+    const qsizetype ids = picks.size();
+    const qsizetype perRow = ids + out.size();
+    for (int i : std::as_const(in))
+        picks << quoteSqlName(m_fields[i]->m_name);
+    for (int i : std::as_const(out))
+        picks << quoteSqlName(m_fields[i]->m_name);
+    QString sql = QStringLiteral("select ") + picks.join(QStringLiteral(", "))
+        + QStringLiteral(" from (") + baseSql() + QStringLiteral(") as tiq_q");
+    if (!m_filterSql.isEmpty())
+        sql += QStringLiteral(" where ") + m_filterSql;
+
+    // Every row read before the first write: a server's result is lost to another statement,
+    // and a row written while its table is stepped could be met again.
+    struct Change {
+        QVariantList binds;   // the new values, then the row's identity
+        quint32 columns = 0;  // which of `out` change
+    };
+    std::vector<Change> changes;
+    QVariantList values;
+    QVariantList results;
+    const auto take = [&](QVariantList &row) {
+        values.clear();
+        for (qsizetype k = 0; k < in.size(); ++k)
+            values << FieldValue::fromStorage(m_fields[in.at(k)]->m_kind, row.value(ids + k));
+        results.clear();
+        compute(values, results);
+        Change c;
+        c.binds.reserve(perRow);
+        for (qsizetype k = 0; k < out.size() && k < results.size(); ++k) {
+            if (!results.at(k).isValid())
+                continue;
+            const Field *f = m_fields[out.at(k)].get();
+            const QVariant v = takenValue(*f, results.at(k));
+            const QVariant &stored = row.at(ids + in.size() + k);
+            if (sameValue(FieldValue::fromStorage(f->m_kind, stored),
+                          FieldValue::fromStorage(f->m_kind, v)))
+                continue;
+            c.binds << toStorage(out.at(k), v);
+            c.columns |= 1u << k;
+        }
+        if (!c.columns)
+            return;
+        for (qsizetype k = 0; k < ids; ++k)
+            c.binds << row.at(k);
+        changes.push_back(std::move(c));
+    };
+    if (!m_backend || !m_backend->readRows(*m_conn, sql, m_filterParams, m_params, {}, take)) {
+        auto q = execSelect(sql, m_filterParams);
+        QVariantList row;
+        while (q->next()) {
+            row.clear();
+            for (qsizetype c = 0; c < picks.size(); ++c)
+                row << q->value(int(c));
+            take(row);
+        }
+    }
+
+    // The rows that change the same columns are written together: a few hundred rows a
+    // statement where the kind takes values as a list, else one row each. A statement that
+    // changes fewer rows than it names met a row that is gone.
+    const QString table = quoteSqlName(m_table);
+    const int most = qMax(1, qMin(backend().rowsPerUpdate(), int(30000 / perRow)));
+    std::map<std::pair<quint32, int>, std::unique_ptr<QSqlQuery>> updates;
+    const auto statement = [&](quint32 columns, int rows) -> QSqlQuery & {
+        std::unique_ptr<QSqlQuery> &q = updates[{columns, rows}];
+        if (q)
+            return *q;
+        QStringList sets;
+        QString sql;
+        if (rows == 1) {
+            for (qsizetype k = 0; k < out.size(); ++k) {
+                if (columns & (1u << k))
+                    sets << quoteSqlName(m_fields[out.at(k)]->m_origin) + QStringLiteral(" = ?");
+            }
+            sql = QStringLiteral("update ") + table + QStringLiteral(" set ")
+                + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ")
+                + terms.join(QStringLiteral(" and "));
+        } else {
+            // The list's columns: the new values, then the row's identity.
+            int column = 0;
+            for (qsizetype k = 0; k < out.size(); ++k) {
+                if (columns & (1u << k))
+                    sets << quoteSqlName(m_fields[out.at(k)]->m_origin)
+                            + QStringLiteral(" = tiq_v.column") + QString::number(++column);
+            }
+            QStringList match;
+            for (const QString &term : std::as_const(terms))
+                match << table + u'.' + QString(term).replace(
+                    QStringLiteral(" = ?"),
+                    QStringLiteral(" = tiq_v.column") + QString::number(++column));
+            const QString row = u'(' + QString(QStringLiteral("?, ")).repeated(column - 1)
+                + QStringLiteral("?)");
+            QStringList list;
+            list.reserve(rows);
+            for (int r = 0; r < rows; ++r)
+                list << row;
+            sql = QStringLiteral("update ") + table + QStringLiteral(" set ")
+                + sets.join(QStringLiteral(", ")) + QStringLiteral(" from (values ")
+                + list.join(QStringLiteral(", ")) + QStringLiteral(") as tiq_v where ")
+                + match.join(QStringLiteral(" and "));
+        }
+        q = std::make_unique<QSqlQuery>(db());
+        if (!q->prepare(sql))
+            throw DataSetError(q->lastError(), QStringLiteral("保存失败"));
+        return *q;
+    };
+    std::map<quint32, std::vector<const Change *>> byColumns;
+    for (const Change &c : changes)
+        byColumns[c.columns].push_back(&c);
+    QVariantList binds;
+    for (const auto &[columns, rows] : byColumns) {
+        for (size_t at = 0; at < rows.size(); at += size_t(most)) {
+            const int n = int(qMin(rows.size() - at, size_t(most)));
+            binds.clear();
+            for (int r = 0; r < n; ++r)
+                binds += rows[at + size_t(r)]->binds;
+            if (runWriteStatement(backend(), statement(columns, n), binds,
+                                  QStringLiteral("保存失败"), nullptr) != n)
+                throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
+        }
+    }
+    updates.clear();
+    requery();
+    if (m_disableCount == 0)
+        Q_EMIT dataChanged();
+    return true;
 }
 
 void DataSet::writeInsert()

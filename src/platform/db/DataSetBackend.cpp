@@ -239,6 +239,9 @@ public:
 
     bool readsForwardOnly() const override { return true; }
     bool keepsPreparedStatements() const override { return true; }
+    // A column's affinity applies to a value set from a list as to one bound to it; a few
+    // hundred rows a statement, well within the bound values one statement takes.
+    int rowsPerUpdate() const override { return 200; }
 
     DataSetTableWrites tableWrites(const Db::Connection &conn, const QString &table) const override
     {

@@ -87,6 +87,11 @@ public:
     // same (a library compiles it once; a server's driver may lose it between statements).
     virtual bool keepsPreparedStatements() const { return false; }
 
+    // How many rows one update may write from a list of values: the kinds that run
+    // `update t set c = v.column2 from (values (?, ?), ...) as v where t.id = v.column1`
+    // with the bound values stored as the column takes them answer more than one.
+    virtual int rowsPerUpdate() const { return 1; }
+
     // The first column (the row ids) of `sql`, in its order, the statement finished before
     // this returns. Only kinds whose shape can carry row ids answer.
     virtual std::vector<qint64> readRowIds(const Db::Connection &conn, const QString &sql,

@@ -220,7 +220,11 @@ void Field::setAsCurrency(const Currency &v)
 
 QDate Field::asDate() const
 {
-    const QVariant v = value();
+    return dateOf(value());
+}
+
+QDate Field::dateOf(const QVariant &v)
+{
     if (v.metaType().id() == QMetaType::QDateTime)
         return v.toDateTime().date();
     return v.toDate();

@@ -118,6 +118,8 @@ public:
     Currency asCurrency() const;
     void setAsCurrency(const Currency &v);
     QDate asDate() const;
+    // The date a value of a field gives (a date and time gives its day; null none).
+    static QDate dateOf(const QVariant &value);
     void setAsDate(const QDate &d) { setValue(d); }
     QDateTime asDateTime() const;
     void setAsDateTime(const QDateTime &d) { setValue(d); }
