@@ -166,16 +166,17 @@ public:
     int deleteAll();
     // Throws DataSetAbort: for event handlers that refuse.
     [[noreturn]] static void abort();
+
     // For a command that sets columns of every row from other columns of the same row while
     // nothing watches the rows go by: reads the rows of the set as filtered as they are stored
     // now, hands `compute` the values of the `from` fields as those fields give them, and
     // writes what it answers for the `to` fields (an invalid value leaves one as it is) where
-    // that differs from what is stored, one kept update a row; then reads the set again, its
-    // current record kept. Answers false, having done nothing, when the set cannot be written
-    // this way: a field missing or not stored, no row id or key to name a row by, an edit
-    // pending, a row event the set runs when it moves or after a post, a bound control.
-    // Throws DataSetError when a write fails or a row is gone; the caller's transaction then
-    // undoes what was written (the set's rows are left as they were read).
+    // that differs from what is stored, many rows a statement where the kind allows it; then
+    // reads the set again, its current record kept. Answers false, having done nothing, when
+    // the set cannot be written this way: a field missing or not stored, no row id or key to
+    // name a row by, an edit pending, a row event the set runs when it moves or after a post,
+    // a bound control. Throws DataSetError when a write fails or a row is gone; the caller's
+    // transaction then undoes what was written (the set's rows are left as they were read).
     using RowRewrite = std::function<void(const QVariantList &from, QVariantList &to)>;
     bool rewriteRows(const QStringList &from, const QStringList &to, const RowRewrite &compute);
 
