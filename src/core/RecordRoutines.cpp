@@ -150,10 +150,14 @@ bool trySet(DataSet &ds, const QString &name, const QVariant &value)
     }
 }
 
+QDate dateOf(const Field *f)
+{
+    return f && !f->isNull() ? f->asDate() : QDate();
+}
+
 QDate dateOf(DataSet &ds, const QString &name)
 {
-    Field *f = ds.findField(name);
-    return f && !f->isNull() ? f->asDate() : QDate();
+    return dateOf(ds.findField(name));
 }
 
 qint64 wholeNumber(const QVariant &v)
@@ -260,8 +264,7 @@ void FillAgeFields(DataSource *source)
         if (!to)
             continue;
         try {
-            Field *from = ageSource(ds, age);
-            const QDate d = from && !from->isNull() ? from->asDate() : QDate();
+            const QDate d = dateOf(ageSource(ds, age));
             if (d.isValid())
                 to->setValue(YearsSince(d));
         } catch (const std::exception &) {
@@ -283,7 +286,7 @@ bool FillAgeFieldsOfSet(DataSet &ds)
     }
     return ds.rewriteRows(from, to, [](const QVariantList &dates, QVariantList &ages) {
         for (const QVariant &v : dates) {
-            const QDate d = v.isNull() ? QDate() : Field::dateOf(v);
+            const QDate d = Field::dateOf(v);
             ages << (d.isValid() ? QVariant(YearsSince(d)) : QVariant());
         }
     });

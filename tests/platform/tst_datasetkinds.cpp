@@ -31,13 +31,6 @@ private:
         if (!q.exec(sql))
             QFAIL(qPrintable(sql + ": " + q.lastError().text()));
     }
-    static int count(const QString &where)
-    {
-        QSqlQuery q(Db::sharedDb());
-        if (!q.exec("select count(*) from spxx where " + where) || !q.next())
-            return -1;
-        return q.value(0).toInt();
-    }
     static int rowsWhere(const QString &table, const QString &where)
     {
         QSqlQuery q(Db::sharedDb());
@@ -45,6 +38,7 @@ private:
             return -1;
         return q.value(0).toInt();
     }
+    static int count(const QString &where) { return rowsWhere("spxx", where); }
     void makeGoods()
     {
         const SqlDialect &d = Db::dialect();

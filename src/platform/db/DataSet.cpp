@@ -1451,16 +1451,11 @@ int DataSet::deleteAll()
     } else {
         QStringList keys;
         QStringList picks;
-        for (const QString &k : std::as_const(m_pk)) {
-            for (int i = 0; i < m_dataColumns; ++i) {
-                if (m_fields[i]->m_origin.compare(k, Qt::CaseInsensitive) == 0) {
-                    keys << quoteSqlName(m_fields[i]->m_origin);
-                    picks << quoteSqlName(m_fields[i]->m_name);
-                    break;
-                }
-            }
+        for (int i : keyFields()) {
+            keys << quoteSqlName(m_fields[i]->m_origin);
+            picks << quoteSqlName(m_fields[i]->m_name);
         }
-        if (keys.isEmpty() || keys.size() != m_pk.size()) {
+        if (keys.isEmpty()) {
             // No key to name the rows by: one delete per row, as the rows identify themselves.
             fetchAll();
             int n = 0;
@@ -1520,6 +1515,24 @@ const DataSetBackend &DataSet::backend() const
     return DataSetBackend::forKind(m_conn ? m_conn->kind() : Db::Kind::None);
 }
 
+// The data columns that hold the table's whole key, in the key's order; none when the table
+// has no key or the set leaves a part of it out.
+QList<int> DataSet::keyFields() const
+{
+    QList<int> fields;
+    for (const QString &k : m_pk) {
+        int found = -1;
+        for (int i = 0; i < m_dataColumns && found < 0; ++i) {
+            if (m_fields[i]->m_origin.compare(k, Qt::CaseInsensitive) == 0)
+                found = i;
+        }
+        if (found < 0)
+            return {};
+        fields << found;
+    }
+    return fields;
+}
+
 QString DataSet::identityWhere(int row, QVariantList &binds) const
 {
     const Row &r = rowAt(row);
@@ -1528,24 +1541,8 @@ QString DataSet::identityWhere(int row, QVariantList &binds) const
         return QStringLiteral("rowid = ?");
     }
     QStringList terms;
-    bool pkComplete = !m_pk.isEmpty();
-    QList<int> pkFields;
-    for (const QString &k : m_pk) {
-        int found = -1;
-        for (int i = 0; i < m_dataColumns; ++i) {
-            if (m_fields[i]->m_origin.compare(k, Qt::CaseInsensitive) == 0) {
-                found = i;
-                break;
-            }
-        }
-        if (found < 0)
-            pkComplete = false;
-        pkFields << found;
-    }
-    QList<int> use;
-    if (pkComplete) {
-        use = pkFields;
-    } else {
+    QList<int> use = keyFields();
+    if (use.isEmpty()) {
         for (int i = 0; i < m_dataColumns; ++i) {
             const Field *f = m_fields[i].get();
             if (!f->m_origin.isEmpty() && !f->isBlob() && f->m_kind != FieldKind::Float)
@@ -1686,25 +1683,18 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
             return false;
         out << f->m_index;
     }
-    if (out.isEmpty() || out.size() > 16)
+    if (out.isEmpty() || out.size() > 32)   // which ones change is a mask of 32 bits
         return false;
     // A row is named as a post names it: by its row id, else by the table's whole key.
     QStringList picks;
-    QStringList terms;
+    QStringList idColumns;
     if (m_hasRowid) {
         picks << RowidColumn;
-        terms << QStringLiteral("rowid = ?");
+        idColumns << QStringLiteral("rowid");
     } else {
-        for (const QString &k : std::as_const(m_pk)) {
-            int found = -1;
-            for (int i = 0; i < m_dataColumns && found < 0; ++i) {
-                if (m_fields[i]->m_origin.compare(k, Qt::CaseInsensitive) == 0)
-                    found = i;
-            }
-            if (found < 0)
-                return false;
-            picks << quoteSqlName(m_fields[found]->m_name);
-            terms << quoteSqlName(m_fields[found]->m_origin) + QStringLiteral(" = ?");
+        for (int i : keyFields()) {
+            picks << quoteSqlName(m_fields[i]->m_name);
+            idColumns << quoteSqlName(m_fields[i]->m_origin);
         }
         if (picks.isEmpty())
             return false;
@@ -1776,40 +1766,35 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
         std::unique_ptr<QSqlQuery> &q = updates[{columns, rows}];
         if (q)
             return *q;
+        // One row binds its values in place; a list's columns are the new values, then the
+        // row's identity.
+        int column = 0;
+        const auto value = [&] {
+            return rows == 1 ? QStringLiteral("?")
+                             : QStringLiteral("tiq_v.column") + QString::number(++column);
+        };
         QStringList sets;
-        QString sql;
-        if (rows == 1) {
-            for (qsizetype k = 0; k < out.size(); ++k) {
-                if (columns & (1u << k))
-                    sets << quoteSqlName(m_fields[out.at(k)]->m_origin) + QStringLiteral(" = ?");
-            }
-            sql = QStringLiteral("update ") + table + QStringLiteral(" set ")
-                + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ")
-                + terms.join(QStringLiteral(" and "));
-        } else {
-            // The list's columns: the new values, then the row's identity.
-            int column = 0;
-            for (qsizetype k = 0; k < out.size(); ++k) {
-                if (columns & (1u << k))
-                    sets << quoteSqlName(m_fields[out.at(k)]->m_origin)
-                            + QStringLiteral(" = tiq_v.column") + QString::number(++column);
-            }
-            QStringList match;
-            for (const QString &term : std::as_const(terms))
-                match << table + u'.' + QString(term).replace(
-                    QStringLiteral(" = ?"),
-                    QStringLiteral(" = tiq_v.column") + QString::number(++column));
+        for (qsizetype k = 0; k < out.size(); ++k) {
+            if (columns & (1u << k))
+                sets << quoteSqlName(m_fields[out.at(k)]->m_origin) + QStringLiteral(" = ")
+                        + value();
+        }
+        QStringList match;
+        for (const QString &id : std::as_const(idColumns))
+            match << (rows == 1 ? id : table + u'.' + id) + QStringLiteral(" = ") + value();
+        QString sql = QStringLiteral("update ") + table + QStringLiteral(" set ")
+            + sets.join(QStringLiteral(", "));
+        if (rows > 1) {
             const QString row = u'(' + QString(QStringLiteral("?, ")).repeated(column - 1)
                 + QStringLiteral("?)");
             QStringList list;
             list.reserve(rows);
             for (int r = 0; r < rows; ++r)
                 list << row;
-            sql = QStringLiteral("update ") + table + QStringLiteral(" set ")
-                + sets.join(QStringLiteral(", ")) + QStringLiteral(" from (values ")
-                + list.join(QStringLiteral(", ")) + QStringLiteral(") as tiq_v where ")
-                + match.join(QStringLiteral(" and "));
+            sql += QStringLiteral(" from (values ") + list.join(QStringLiteral(", "))
+                + QStringLiteral(") as tiq_v");
         }
+        sql += QStringLiteral(" where ") + match.join(QStringLiteral(" and "));
         q = std::make_unique<QSqlQuery>(db());
         if (!q->prepare(sql))
             throw DataSetError(q->lastError(), QStringLiteral("保存失败"));
@@ -1830,7 +1815,6 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
                 throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
         }
     }
-    updates.clear();
     requery();
     if (m_disableCount == 0)
         Q_EMIT dataChanged();

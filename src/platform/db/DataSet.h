@@ -307,6 +307,7 @@ private:
     Row newRow(QVariant *from = nullptr, int count = 0) const;
     void releaseCells(Row &r) const;
     QVariant takenValue(const Field &f, const QVariant &value) const;
+    QList<int> keyFields() const;
     void readRows(const QString &sql, const QVariantMap &extra,
                   const std::shared_ptr<void> &compiled,
                   const std::function<void(Row &&)> &take) const;
