@@ -13,7 +13,9 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTableView>
 
@@ -121,6 +123,52 @@ void BM_OpenToFirstPage(benchmark::State &state)
         });
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond);
+
+// Resident memory of the process in MB.
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+// "最后一条" on a window just opened, to the painted page around the last record, beside plain
+// SQLite reading the rows counted and the last page. "rss_mb" is what the command added to the
+// process's resident memory.
+void BM_LastRecord(benchmark::State &state)
+{
+    Shop &s = shop();
+    double rss = 0;
+    compareStep(
+        state,
+        [&] {
+            state.PauseTiming();
+            TfrmDBGrid *w = openWindow();
+            w->resize(1000, 700);
+            benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
+            const double before = residentMb();
+            state.ResumeTiming();
+            const qint64 start = benchCpuNs();
+            w->findChild<QAction *>(QStringLiteral("N84"))->trigger();
+            benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
+            const qint64 ns = benchCpuNs() - start;
+            state.PauseTiming();
+            rss = qMax(rss, residentMb() - before);
+            if (w->currentDataSet()->recNo() != w->currentDataSet()->recordCount())
+                state.SkipWithError("not on the last record");
+            closeWindow(w);
+            state.ResumeTiming();
+            return ns;
+        },
+        [&] {
+            s.plainRows("select count(*) from gifts");
+            s.plainRows("select *, price*qty from gifts order by id desc", Screen);
+        });
+    state.counters["rss_mb"] = rss;
+}
+BENCHMARK(BM_LastRecord)->Unit(benchmark::kMillisecond);
 
 // The calculated column's text over every row, as an export or a print reads it, beside plain
 // SQLite computing the expression in SQL. Without `fetched` the record set reads its rows on

@@ -854,6 +854,24 @@ private Q_SLOTS:
         QVERIFY(ds.last());
         QCOMPARE(ds.fieldByName("id")->asInteger(), 100000);
         QCOMPARE(ds.recordCount(), 100000);
+        QVERIFY(ds.eof());
+        // The last record is read from the end: the rows between stay unread until shown.
+        QVERIFY(ds.fetchedRows() < 1000);
+        QVERIFY(!ds.allFetched());
+        QVERIFY(ds.prior());
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 99999);
+        QVERIFY(ds.next());
+        QVERIFY(ds.next());
+        QVERIFY(ds.eof());
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 100000);
+        QVERIFY(ds.setRecNo(50000));
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 50000);
+        QVERIFY(ds.last());
+        QCOMPARE(ds.recNo(), 100000);
+        ds.fetchAll();
+        QCOMPARE(ds.recordCount(), 100000);
+        QCOMPARE(ds.recNo(), 100000);
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 100000);
     }
 
     // Rows are stored many to a block and a text repeated down a column is read once: every

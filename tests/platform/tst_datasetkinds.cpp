@@ -124,6 +124,51 @@ private Q_SLOTS:
         QCOMPARE(count("1=1"), 4);
     }
 
+    // The last record of a large set is read from the end, in the table's order and sorted:
+    // the rows between stay unread, and come in at their places when read.
+    void lastReadsFromTheEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sql");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s table", kind) << QString(kind) << "select * from big";
+            QTest::addRow("%s sorted", kind) << QString(kind)
+                                             << "select * from big order by n desc, id";
+        }
+    }
+    void lastReadsFromTheEnd()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sql);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        run("create table big (id integer primary key, n integer)");
+        run(kind == "sqlite"
+                ? "with recursive k(i) as (select 1 union all select i + 1 from k where i < 20000)"
+                  " insert into big select i, i % 7 from k"
+                : "insert into big select i, i % 7 from generate_series(1, 20000) as i");
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY(q.exec(sql + " limit 1 offset 19999") && q.next());
+        const int lastId = q.value(0).toInt();
+        q.finish();
+        DataSet ds(Db::shared());
+        ds.setSql(sql);
+        ds.open();
+        // A server's set is read whole at its open; a library's reads pages as they are shown.
+        const int readAtOpen = ds.fetchedRows();
+        QVERIFY(ds.last());
+        QVERIFY(ds.eof());
+        QCOMPARE(ds.recNo(), 20000);
+        QCOMPARE(ds.fieldByName("id")->asInteger(), lastId);
+        QVERIFY(ds.fetchedRows() - readAtOpen < 5000);
+        QVERIFY(ds.prior());
+        QCOMPARE(ds.recNo(), 19999);
+        ds.fetchAll();
+        QCOMPARE(ds.recordCount(), 20000);
+        QCOMPARE(ds.recNo(), 19999);
+        QVERIFY(ds.last());
+        QCOMPARE(ds.fieldByName("id")->asInteger(), lastId);
+    }
+
     // Two equal rows in a table without a key: a library tells them apart by rowid; on the
     // server the identity is all the values, which matches both, so nothing is written.
     void equalRowsWithoutAKey_data() { kinds(); }

@@ -1147,12 +1147,17 @@ bool DataSet::last()
     checkActive();
     if (!checkBrowseMode())
         return false;
-    fetchAll();
-    if (m_rows.empty()) {
+    // Where the set can be counted its last rows are read from the end: the rows between stay
+    // unread until shown, so the last record of a large set costs a page, not the set.
+    int last = recordCount() - 1;
+    if (last >= 0 && !ensureRow(last))
+        fetchAll();
+    last = recordCount() - 1;   // rows others deleted meanwhile shorten the set
+    if (last < 0 || !ensureRow(last)) {
         m_bof = m_eof = true;
         return true;
     }
-    if (!moveTo(int(m_rows.size()) - 1, true))
+    if (!moveTo(last, true))
         return false;
     m_eof = true;
     m_bof = false;
