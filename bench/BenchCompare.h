@@ -87,15 +87,31 @@ inline void compare(benchmark::State &state, const std::function<void()> &ours,
         plain);
 }
 
-// Steps a statement through at most `limit` rows, reading every column as text.
+// Steps a statement through at most `limit` rows, reading every column in its stored type, as
+// the record set reads its values.
 inline int plainSqliteRows(sqlite3 *db, const char *sql, int limit = INT_MAX)
 {
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     int n = 0;
     while (n < limit && sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_BLOB:
+                benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            }
+        }
         ++n;
     }
     sqlite3_finalize(st);

@@ -10,10 +10,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace TestShop {
@@ -188,11 +190,21 @@ public:
     QString run()
     {
         // A million lines with their indexes: keep the pages in memory instead of re-reading
-        // them from the journal.
+        // them from the journal, and give the connection back with the cache the program
+        // opens it with, so that benches compare it with plain SQLite's default cache.
+        std::optional<QVariant> cacheWas;
         if (m_c.kind() == Db::Kind::Library) {
             QSqlQuery pragma(m_c.db());
+            if (pragma.exec(QStringLiteral("PRAGMA cache_size")) && pragma.next())
+                cacheWas = pragma.value(0);
             pragma.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         }
+        const auto restoreCache = qScopeGuard([&] {
+            if (cacheWas) {
+                QSqlQuery pragma(m_c.db());
+                pragma.exec(QStringLiteral("PRAGMA cache_size = ") + cacheWas->toString());
+            }
+        });
         for (auto step : {&Generated::sales, &Generated::purchases,
                           &Generated::purchaseReturns, &Generated::salesReturns,
                           &Generated::payments, &Generated::receipts, &Generated::members,
