@@ -319,7 +319,10 @@ void TfrmMdiChildNew::buildMenus()
     });
     connect(button("btnCancel", QStringLiteral("取消")), &QAction::triggered, this,
             [this] { cancelEdit(); });
-    button("btnPrint", QStringLiteral("打印"));
+    // 打印 has no action of its own: a click opens its menu at once.
+    if (auto *print = qobject_cast<QToolButton *>(
+            main->widgetForAction(button("btnPrint", QStringLiteral("打印")))))
+        print->setPopupMode(QToolButton::InstantPopup);
     connect(button("btnClose", QStringLiteral("关闭")), &QAction::triggered, this,
             &QWidget::close);
 

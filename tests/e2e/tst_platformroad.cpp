@@ -43,6 +43,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -527,7 +528,8 @@ void TestPlatformRoad::pickerOfADataForm()
 }
 
 // A data form over a table with an attachment, made and opened as a user does: the
-// attachment's edit has its own place, and the field after it is not laid over it.
+// attachment's edit has its own place, and the field after it is not laid over it; a click on
+// 打印 opens the print menu.
 void TestPlatformRoad::attachmentOfADataForm()
 {
     Road road;
@@ -568,6 +570,7 @@ void TestPlatformRoad::attachmentOfADataForm()
 
     QString reached;
     QStringList overlapping;
+    bool printMenuShown = false;
     road.script.on<TfrmMdiChildNew>("the attachment in the data form", [&](TfrmMdiChildNew *f) {
         f->show();
         QCoreApplication::processEvents();
@@ -584,12 +587,28 @@ void TestPlatformRoad::attachmentOfADataForm()
             reached = under ? under->property("fieldName").toString() : QString();
             f->grab().save(screenshotPath(QStringLiteral("dataform_attachment.png")));
         }
+        // One click on 打印 opens its menu.
+        auto *tools = f->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+        auto *print = tools ? qobject_cast<QToolButton *>(tools->widgetForAction(
+                                  f->findChild<QAction *>(QStringLiteral("btnPrint"))))
+                            : nullptr;
+        if (print) {
+            QTimer::singleShot(200, f, [&] {
+                auto *menu = f->findChild<QMenu *>(QStringLiteral("PopupMenuPrint"));
+                printMenuShown = menu && menu->isVisible();
+                if (menu)
+                    menu->close();
+            });
+            QTest::mouseClick(print, Qt::LeftButton);
+            QTest::qWait(300);
+        }
         f->close();
     });
     QVERIFY(clickButton(grid, QStringLiteral("窗体")));
     QVERIFY2(road.script.finished(), qPrintable(road.script.failures().join(';')));
     QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(';')));
     QCOMPARE(reached, QStringLiteral("附件"));
+    QVERIFY(printMenuShown);
     QVERIFY2(overlapping.isEmpty(), qPrintable(overlapping.join(u',')));
 }
 
