@@ -110,10 +110,13 @@ void TfrmDBGrid::ImportData(int mode)
         try {
             const int stored = ImportCsvFile(file, *ds, &gate, progress);
             ProgressBar1->hide();
+            // The count ends a CSV import as it ends the others.
             if (gate.refused > 0)
                 Msg::info(QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
                               .arg(stored)
                               .arg(gate.refused));
+            else
+                Msg::info(QStringLiteral("共导入%1条数据").arg(stored));
         } catch (const DataSetError &e) {
             ProgressBar1->hide();
             Msg::error(e.message());

@@ -391,8 +391,8 @@ void TestGridImportExport::brokenFiles()
     QVERIFY(!w->importing());
 }
 
-// The comma-separated text file goes through the text import: its own matching, no question,
-// no count.
+// The comma-separated text file goes through the text import: its own matching, no question;
+// the count ends it as it ends the other imports.
 void TestGridImportExport::commaSeparatedText()
 {
     TfrmDBGrid *w = open();
@@ -403,8 +403,9 @@ void TestGridImportExport::commaSeparatedText()
     f.write("code,name\r\nC1,x\r\nC2,y\r\n");
     f.close();
     answerOpen(file);
+    msgs().expect(QStringLiteral("共导入2条数据"));
     click(w, "mnudata");
-    QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QVERIFY(msgs().pending().isEmpty());
     QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,C1,C2"));
 }
 
@@ -426,8 +427,9 @@ void TestGridImportExport::commaSeparatedTextUnderTheBar()
     QVERIFY(bar);
     bar->setRange(0, 1);
     answerOpen(file);
+    msgs().expect(QStringLiteral("共导入300条数据"));
     click(w, "mnudata");
-    QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QVERIFY(msgs().pending().isEmpty());
     QCOMPARE(bar->maximum(), 300);
     QCOMPARE(bar->value(), 299);
     QVERIFY(!bar->isVisible());
@@ -442,7 +444,10 @@ void TestGridImportExport::csvRoundTrip()
     QVERIFY(w);
     const QStringList names = {QStringLiteral("甲,乙"), QStringLiteral("说\"好\"的"),
                                QStringLiteral("第一行\n第二行"), QStringLiteral(" 前后空格 "),
-                               QStringLiteral("𠀀字"), QString()};
+                               QStringLiteral("𠀀字"), QString(),
+                               // a spreadsheet's formulas: guarded in the file, exact back
+                               QStringLiteral("=SUM(1,2)"), QStringLiteral("'+1"),
+                               QStringLiteral("@x")};
     exec(QStringLiteral("delete from gifts"));
     for (int i = 0; i < names.size(); ++i)
         exec(QStringLiteral("insert into gifts (code, name, qty) values (?, ?, ?)"),
@@ -469,10 +474,15 @@ void TestGridImportExport::csvRoundTrip()
     exec(QStringLiteral("delete from gifts"));
     query(w)->requery();
     answerOpen(path);
+    msgs().expect(QStringLiteral("共导入%1条数据").arg(names.size()));
     click(w, "mnudata");
-    QVERIFY2(msgs().pending().isEmpty() && msgs().messages().size() == 1,
-             qPrintable(msgs().texts().join('\n')));
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
     QCOMPARE(rows(), before);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.contains("'=SUM(1,2)") && written.contains("''+1")
+            && written.contains("'@x"));
 }
 
 void TestGridImportExport::exportSelectedRows_data()
