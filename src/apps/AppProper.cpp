@@ -420,7 +420,8 @@ void TfrmAppProperty::LoadFieldRights(const QString &hint)
         row->setObjectName(QStringLiteral("fldEdit%1").arg(m_fieldRows.size()));
         row->chkRead->setChecked(f.read);
         row->chkWrite->setChecked(f.write);
-        m_fieldLayout->insertWidget(0, row);
+        // In the table's order, below the rows before it (the stretch stays last).
+        m_fieldLayout->insertWidget(m_fieldLayout->count() - 1, row);
         m_fieldRows.append(row);
     }
     FieldPanel->setGeometry(rect());

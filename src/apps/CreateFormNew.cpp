@@ -319,7 +319,10 @@ void TfrmMdiChildNew::buildMenus()
     });
     connect(button("btnCancel", QStringLiteral("取消")), &QAction::triggered, this,
             [this] { cancelEdit(); });
-    button("btnPrint", QStringLiteral("打印"));
+    // 打印 has no action of its own: a click opens its menu at once.
+    if (auto *print = qobject_cast<QToolButton *>(
+            main->widgetForAction(button("btnPrint", QStringLiteral("打印")))))
+        print->setPopupMode(QToolButton::InstantPopup);
     connect(button("btnClose", QStringLiteral("关闭")), &QAction::triggered, this,
             &QWidget::close);
 
@@ -751,16 +754,52 @@ QLabel *TfrmMdiChildNew::CreateFieldLabel(int number, const QString &text, bool 
     return label;
 }
 
-void TfrmMdiChildNew::advance(int fieldIndex, QWidget *control, bool isBlobLike,
-                              bool attachment)
+namespace {
+
+// Layouts saved before an attachment's edit took a row of its own hold the next field at the
+// edit's place, over it. Such a layout opens with a row made for the edit: everything from
+// the edit's top down (but the edit and its label) moves down by the edit's row.
+void separateAttachments(QWidget *surface, const QList<QPair<QWidget *, QWidget *>> &attachments,
+                         int gap)
+{
+    QList<QPair<QWidget *, QWidget *>> here;
+    for (const auto &a : attachments) {
+        if (a.first->parentWidget() == surface)
+            here << a;
+    }
+    std::sort(here.begin(), here.end(),
+              [](const auto &a, const auto &b) { return a.first->y() < b.first->y(); });
+    for (const auto &[edit, label] : std::as_const(here)) {
+        bool covered = false;
+        for (QObject *o : surface->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (w && w != edit && w->property(OrdinalProperty).isValid()
+                && w->geometry().intersects(edit->geometry()))
+                covered = true;
+        }
+        if (!covered)
+            continue;
+        const int top = edit->y();
+        const int row = edit->height() + std::max(gap - 8, 2);
+        for (QObject *o : surface->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (w && w != edit && w != label && w->y() >= top)
+                w->move(w->x(), w->y() + row);
+        }
+    }
+}
+
+} // namespace
+
+void TfrmMdiChildNew::advance(int fieldIndex, QWidget *control, bool isBlobLike)
 {
     DataSet *ds = m_query;
+    // A blob-like field takes a row of its own; an attachment's edit too, or the next field
+    // would be placed over it.
     if (isBlobLike) {
-        if (!attachment) {
-            m_T += m_R;
-            m_X = 0;
-            m_R = 0;
-        }
+        m_T += m_R;
+        m_X = 0;
+        m_R = 0;
         return;
     }
     if (CurAppFormStyle == 1 && control && control->x() + control->width() + 10 < m_B) {
@@ -832,6 +871,7 @@ void TfrmMdiChildNew::BuildFormControls()
     int k = -1;
     int counters[int(Kind::Shape) + 1] = {};
     int lastWidth = 0;
+    QList<QPair<QWidget *, QWidget *>> attachments;   // an attachment's edit and its label
     for (int i = 0; i < ds->fieldCount(); ++i) {
         const Field *f = ds->field(i);
         const QString name = f->fieldName();
@@ -857,7 +897,6 @@ void TfrmMdiChildNew::BuildFormControls()
         QString hintSuffix;
         bool readOnly = noUpdate || !m_fieldAccess.canWrite(name);
         QWidget *control = nullptr;
-        bool attachment = false;
         const bool hasKzm = names.contains(name + QStringLiteral("kzm"), Qt::CaseInsensitive);
 
         if (scalarKind(fk) && f->Size() < 200) {
@@ -1065,7 +1104,7 @@ void TfrmMdiChildNew::BuildFormControls()
                 edit->setReadOnly(true);
                 if (CurAppQueryMode)
                     setBackColor(edit, Cream);
-                attachment = true;
+                m_R = m_F + m_G;
                 control = edit;
             } else {
                 auto *image = new QLabel(page);
@@ -1091,7 +1130,7 @@ void TfrmMdiChildNew::BuildFormControls()
         }
 
         if (!control) {
-            advance(i, nullptr, blobLike(fk), false);
+            advance(i, nullptr, blobLike(fk));
             continue;
         }
         control->setProperty(OrdinalProperty, k);
@@ -1111,7 +1150,7 @@ void TfrmMdiChildNew::BuildFormControls()
             || kind == int(Kind::Memo)) {
             lastWidth = control->width();
         }
-        advance(i, control, blobLike(fk), attachment);
+        advance(i, control, blobLike(fk));
 
         QString text = kind == int(Kind::Image) ? name : caption;
         if (CurAppShortCut) {
@@ -1121,6 +1160,8 @@ void TfrmMdiChildNew::BuildFormControls()
         if (colon)
             text += u':';
         QLabel *label = CreateFieldLabel(i, text, false, control);
+        if (kind == int(Kind::Attach))
+            attachments.append({control, label});
         if (!m_fieldAccess.canRead(name)) {
             control->hide();
             label->hide();
@@ -1170,6 +1211,7 @@ void TfrmMdiChildNew::BuildFormControls()
         for (int j = 0; j < shapes; ++j)
             LoadShapeLine(++m_shapes);
         TSizerPanel *surface = m_surfaces.at(p - 1);
+        separateAttachments(surface->content(), attachments, m_G);
         const int colour = layoutInt(m_section, QStringLiteral("BackgroundColor") + intText(p),
                                                 formBG.toInt());
         QPalette pal = surface->content()->palette();

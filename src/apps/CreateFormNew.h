@@ -205,7 +205,7 @@ private:
     void buildMenus();
     void loadWorkingCopy();
     void clearPages();
-    void advance(int fieldIndex, QWidget *control, bool blobLike, bool attachment);
+    void advance(int fieldIndex, QWidget *control, bool blobLike);
     QWidget *surfaceOfPage(int page) const;
     void sizeContents();
     void indexLayout();

@@ -5,7 +5,6 @@
 #include "core/CoreSql.h"
 #include "platform/ui/Msg.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,20 +16,6 @@
 
 using CoreSql::quotedName;
 using Db::run;
-
-namespace {
-
-// The main window is a sibling subsystem: it is reached by its object name only.
-QString mainCaption()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("frmMain"))
-            return w->windowTitle();
-    }
-    return QString();
-}
-
-} // namespace
 
 QStringList ValueListTitles()
 {
@@ -55,7 +40,8 @@ TfrmCode2::TfrmCode2(QWidget *parent) : QDialog(parent)
     icon->setObjectName(QStringLiteral("Image1"));
     icon->setPixmap(windowIcon().pixmap(32, 32));
     top->addWidget(icon);
-    Panel1 = new QLabel(mainCaption() + QStringLiteral("信息维护"), this);
+    // The header names the window (the program's name is in the main window's title bar).
+    Panel1 = new QLabel(windowTitle(), this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     QFont big = Panel1->font();
     big.setPointSize(big.pointSize() + 4);

@@ -78,7 +78,6 @@ void TFrame1::setPrivileged(bool privileged)
     if (!privileged)
         return;
     setRights(TAppRights::all(true));
-    // Red in every state, so that the disabled row stays readable.
     QPalette p = palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(g, QPalette::WindowText, QColor(255, 0, 0));
@@ -86,5 +85,12 @@ void TFrame1::setPrivileged(bool privileged)
         p.setColor(g, QPalette::Text, QColor(255, 0, 0));
     }
     setPalette(p);
-    setEnabled(false);
+    // Such a user has every right whatever is ticked: the boxes stay ticked and take no click,
+    // but are drawn as the other rows' (a greyed row reads as one the dialog forgot to enable).
+    for (QCheckBox *b : {chkbrowse, Chkadd, chkupdate, chkdel, chkprint, chkexport}) {
+        b->setAttribute(Qt::WA_TransparentForMouseEvents);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    // His field rights do not apply to him either.
+    btnField->setEnabled(false);
 }

@@ -18,7 +18,7 @@ public:
 
     TAppRights rights() const;
     void setRights(const TAppRights &rights);
-    // A system user or the owner: red, all ticked, disabled; such rows are never stored.
+    // A system user or the owner: red, all ticked, unchangeable; such rows are never stored.
     void setPrivileged(bool privileged);
     bool privileged() const { return m_privileged; }
     QString user() const;

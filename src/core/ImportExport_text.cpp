@@ -7,6 +7,7 @@
 #include "platform/db/DataSetFilter.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/text/CellText.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Msg.h"
 
@@ -91,7 +92,7 @@ void writeRecords(DataSet &ds, QIODevice &out)
     for (int i = 0; i < ds.fieldCount(); ++i) {
         if (i)
             text += u',';
-        appendValue(text, ds.field(i)->DisplayLabel());
+        appendValue(text, CsvTextForFile(ds.field(i)->DisplayLabel()));
     }
     text += QLatin1String("\r\n");
     int pending = 0;
@@ -101,8 +102,9 @@ void writeRecords(DataSet &ds, QIODevice &out)
             if (i)
                 text += u',';
             const Field *f = ds.field(i);
+            // A spreadsheet opening the file would run a text that looks like a formula.
             if (!isBinaryForText(f->kind()))
-                appendValue(text, f->asString());
+                appendValue(text, f->isNumeric() ? f->asString() : CsvTextForFile(f->asString()));
         }
         text += QLatin1String("\r\n");
         if (++pending == 512) {
@@ -525,6 +527,15 @@ bool ExportTextFile(DataSet &dataSet, const QString &fileName)
 
 namespace {
 
+// The apostrophe an export put before a text that looks like a formula goes again.
+void unguardFormulas(FileRecords &file)
+{
+    for (QStringList &record : file.records) {
+        for (QString &value : record)
+            value = CsvTextFromFile(value);
+    }
+}
+
 // The records of the file, the header first.
 int importRecords(const FileRecords &file, DataSet &dataSet, DepartmentGate *gate = nullptr,
                   const ImportProgress &progress = {})
@@ -622,6 +633,7 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet)
         file.lines << i + 1;
         l.clear();
     }
+    unguardFormulas(file);
     return importRecords(file, dataSet);
 }
 
@@ -630,6 +642,7 @@ int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate,
 {
     FileRecords file;
     file.records = ParseCsv(decode(in.readAll()), &file.lines);
+    unguardFormulas(file);
     return importRecords(file, dataSet, gate, progress);
 }
 

@@ -204,6 +204,65 @@ int gridMarker(const QString &field, bool exact)
     return n >= 1 && n <= 8 ? n : 0;
 }
 
+// Document forms tick a box instead of taking the value: for these bookmarks a "√" goes into
+// the bookmark named like the value. What happens with other values, and when the value's
+// bookmark is missing, differs from form to form.
+struct MarkRule {
+    QStringList bookmarks;
+    QStringList values;
+    enum Other { Nothing, ValueHere, TickAndValueApart } other;
+    bool valueHereWhenMissing;
+};
+
+const QList<MarkRule> &markRules()
+{
+    static const QList<MarkRule> rules = {
+        {{QStringLiteral("稿件性质")},
+         {QStringLiteral("海洋系统或全局系统工作会议"), QStringLiteral("业务部门工作会议"),
+          QStringLiteral("局领导日常工作"), QStringLiteral("其他敏感性内容")},
+         MarkRule::Nothing, false},
+        {{QStringLiteral("拟刊发媒体")},
+         {QStringLiteral("海洋报"), QStringLiteral("局政府网站"), QStringLiteral("各大中央媒体"),
+          QStringLiteral("其他")},
+         MarkRule::Nothing, false},
+        {{QStringLiteral("公开类别"), QStringLiteral("公开方式")},
+         {QStringLiteral("主动公开"), QStringLiteral("不公开"), QStringLiteral("依申请公开")},
+         MarkRule::Nothing, true},
+        {{QStringLiteral("部门")},
+         {QStringLiteral("党组"), QStringLiteral("局"), QStringLiteral("部门办公室")},
+         MarkRule::ValueHere, true},
+        {{QStringLiteral("类别")},
+         {QStringLiteral("文"), QStringLiteral("函"), QStringLiteral("便函")},
+         MarkRule::Nothing, false},
+        {{QStringLiteral("发文类别")},
+         {QStringLiteral("文"), QStringLiteral("函"), QStringLiteral("电")},
+         MarkRule::TickAndValueApart, false},
+    };
+    return rules;
+}
+
+// True when the bookmark is one of the marked ones (then it has been dealt with).
+bool writeMark(DocxTemplate::Document &doc, const QString &bookmark, const QString &value,
+               const QString &text)
+{
+    const QString tick = QStringLiteral("√");
+    for (const MarkRule &rule : markRules()) {
+        if (!rule.bookmarks.contains(bookmark))
+            continue;
+        if (rule.values.contains(value)) {
+            if (!doc.writeAtBookmark(value, tick) && rule.valueHereWhenMissing)
+                doc.writeAtBookmark(bookmark, text);
+        } else if (rule.other == MarkRule::ValueHere) {
+            doc.writeAtBookmark(bookmark, text);
+        } else if (rule.other == MarkRule::TickAndValueApart) {
+            doc.writeAtBookmark(bookmark + u'1', tick);
+            doc.writeAtBookmark(bookmark + u'2', text);
+        }
+        return true;
+    }
+    return false;
+}
+
 void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
                    const WordRun &run)
 {
@@ -257,6 +316,8 @@ void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
             doc.insertPicture(bookmark, picture);
         return;
     }
+    if (!run.formFields && writeMark(doc, bookmark, value, text))
+        return;
     // In form-field mode a plain bookmark is filled too: the template may mix both.
     if (!run.formFields || !doc.setFormResult(bookmark, text))
         doc.writeAtBookmark(bookmark, text);
@@ -529,7 +590,10 @@ Outcome writeExcel(const ExcelRun &run)
                         serial = true;
                     } else if (const Field *f = shownField(ds, part)) {
                         single = f;
-                        v = run.plainMemo && isMemo(f) ? memoText(f) : f->asString();
+                        // A picture's or file's bytes are no text for a cell.
+                        v = isPicture(f)               ? QString()
+                            : run.plainMemo && isMemo(f) ? memoText(f)
+                                                         : f->asString();
                         if (!v.isEmpty() && isDateKind(f)) {
                             const QDate d = dateOf(f, v);
                             if (d.isValid())

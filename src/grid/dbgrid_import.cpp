@@ -110,10 +110,13 @@ void TfrmDBGrid::ImportData(int mode)
         try {
             const int stored = ImportCsvFile(file, *ds, &gate, progress);
             ProgressBar1->hide();
+            // The count ends a CSV import as it ends the others.
             if (gate.refused > 0)
                 Msg::info(QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
                               .arg(stored)
                               .arg(gate.refused));
+            else
+                Msg::info(QStringLiteral("共导入%1条数据").arg(stored));
         } catch (const DataSetError &e) {
             ProgressBar1->hide();
             Msg::error(e.message());
@@ -122,6 +125,7 @@ void TfrmDBGrid::ImportData(int mode)
     }
 
     std::unique_ptr<PlainDb::Reader> reader;
+    int sheet = -1;   // the reader's table imported
     std::unique_ptr<DataSet> table;
     std::unique_ptr<GridImport::Source> source;
     // The library or Access file stays on AccessConnection only for this import.
@@ -161,12 +165,12 @@ void TfrmDBGrid::ImportData(int mode)
             Msg::error(error);
             return;
         }
-        const int t = GridImport::excelTable(*reader, CurAppTitle);
-        if (t < 0) {
+        sheet = GridImport::excelTable(*reader, CurAppTitle);
+        if (sheet < 0) {
             Msg::warning(QStringLiteral("没发现表！"));
             return;
         }
-        source = GridImport::readerSource(*reader, t);
+        source = GridImport::readerSource(*reader, sheet);
     }
 
     GridImport::Options options;
@@ -206,12 +210,19 @@ void TfrmDBGrid::ImportData(int mode)
     }
     if (!result.error.isEmpty())
         Msg::error(result.error);
-    if (result.refused > 0)
-        Msg::info(QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
-                      .arg(result.stored)
-                      .arg(result.refused));
-    else
-        Msg::info(QStringLiteral("共导入%1条数据").arg(result.stored));
+    QString done = result.refused > 0
+                       ? QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
+                             .arg(result.stored)
+                             .arg(result.refused)
+                       : QStringLiteral("共导入%1条数据").arg(result.stored);
+    // Empty cells the sheet holds as formulas are values lost to the user: he is told.
+    const int uncalculated =
+        reader && sheet >= 0 ? reader->tables().value(sheet).formulasWithoutResult : 0;
+    if (uncalculated > 0)
+        done += QStringLiteral("\n其中%1个公式单元格没有保存的计算结果，已按空值导入。请在 Excel "
+                               "中打开并保存该文件后再导入。")
+                    .arg(uncalculated);
+    Msg::info(done);
 }
 
 void TfrmDBGrid::DataExportClick()

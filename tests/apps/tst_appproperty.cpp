@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QLayout>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -205,8 +206,12 @@ void TestAppProperty::ownerRow()
     TFrame1 *own = rowOf(d, "dept");
     QVERIFY(own);
     QVERIFY(own->privileged());
-    QVERIFY(!own->isEnabled());
-    QCOMPARE(own->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(255, 0, 0));
+    // Drawn red like an enabled row (not greyed); a click changes none of its ticks.
+    QVERIFY(own->isEnabled() && own->chkdel->isEnabled());
+    QCOMPARE(own->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(ticks(own), QList<bool>(6, true));
+    d.show();
+    QTest::mouseClick(own->chkdel, Qt::LeftButton);
     QCOMPARE(ticks(own), QList<bool>(6, true));
     QCOMPARE(own->lblRole->text(), QStringLiteral("G/O"));
     QVERIFY(own->lblRole->isHidden());
@@ -346,6 +351,10 @@ void TestAppProperty::fieldRightsOfAUserWithout()
     }
     QCOMPARE(shown, fields);
     QCOMPARE(d.fieldRows().first()->objectName(), QStringLiteral("fldEdit0"));
+    // Shown top down in that order.
+    QLayout *column = d.fieldRows().first()->parentWidget()->layout();
+    for (int i = 1; i < d.fieldRows().size(); ++i)
+        QVERIFY(column->indexOf(d.fieldRows().at(i - 1)) < column->indexOf(d.fieldRows().at(i)));
 
     d.fieldRows().last()->chkWrite->setChecked(false);
     QVERIFY(d.btnOkClick());

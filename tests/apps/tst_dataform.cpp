@@ -174,6 +174,67 @@ private Q_SLOTS:
         QVERIFY(control<QPlainTextEdit>(form.get(), "DBMemo0"));
     }
 
+    // An attachment's edit takes a row of its own in every layout the form makes, and a layout
+    // saved with the next field over it opens with the two apart, the edit's label in place.
+    void attachmentKeepsItsOwnRow_data()
+    {
+        QTest::addColumn<int>("columns");   // 0: the form's own layout; else 生成窗体's
+        QTest::addColumn<bool>("oldLayout");
+        QTest::newRow("one column") << 0 << false;
+        for (int c = 2; c <= 5; ++c)
+            QTest::addRow("%d columns", c) << c << false;
+        QTest::newRow("saved over it") << 0 << true;
+    }
+    void attachmentKeepsItsOwnRow()
+    {
+        QFETCH(int, columns);
+        QFETCH(bool, oldLayout);
+        QVERIFY(AppFixture::makeApp(Title, "t",
+                                    {{"名称", "text:20"}, {"附件", "blob"},
+                                     {"附件kzm", "text:10"}, {"部门", "text:20"},
+                                     {"备注", "text:20"}}));
+        if (oldLayout) {
+            // As the old rule placed them: 部门 (ordinal 2) at the edit's (ordinal 1) place.
+            QString text = "[t-" + CurAppID + "]\n";
+            for (int k : {1, 2})
+                text += QStringLiteral("DBEdit%1_Left=160\nDBEdit%1_Top=551\nDBEdit%1_Width=180\n"
+                                       "DBEdit%1_Height=24\n").arg(k);
+            text += "DBEdit3_Left=160\nDBEdit3_Top=590\nDBEdit3_Width=180\nDBEdit3_Height=24\n";
+            storeLayout(CurAppID.toInt(), text);
+        }
+        auto form = openForm("t");
+        QVERIFY(form);
+        form->show();
+        if (columns)
+            form->AutoRowClick(columns);
+        auto *attachment = control<QLineEdit>(form.get(), "Edit0");
+        QVERIFY(attachment);
+        const QList<QWidget *> fields = {control(form.get(), "DBEdit0"),
+                                         control(form.get(), "DBEdit1"),
+                                         control(form.get(), "DBEdit2")};
+        for (QWidget *w : fields) {
+            QVERIFY(w);
+            QVERIFY2(!w->geometry().intersects(attachment->geometry()),
+                     qPrintable(w->objectName()));
+        }
+        // The edit is the one the mouse reaches at its middle.
+        QCOMPARE(attachment->parentWidget()->childAt(attachment->geometry().center()),
+                 attachment);
+        QVERIFY(fields.at(1)->y() > attachment->y());
+        QVERIFY(fields.at(2)->y() > fields.at(1)->y()
+                || (columns && fields.at(2)->x() > fields.at(1)->x()));
+        // Each label beside its own control.
+        for (const char *n : {"DynaLabel1", "DynaLabel3"}) {
+            auto *label = control<QLabel>(form.get(), n);
+            QWidget *own = QByteArray(n) == "DynaLabel1" ? static_cast<QWidget *>(attachment)
+                                                         : fields.at(1);
+            QVERIFY(label);
+            QVERIFY2(qAbs(label->y() - own->y()) < own->height(), n);
+        }
+        if (oldLayout)
+            QCOMPARE(attachment->y(), 551);
+    }
+
     void radioGroupAndShortcutLabels()
     {
         QList<Column> cols = shortTextColumns(10);

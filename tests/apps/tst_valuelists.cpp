@@ -275,6 +275,7 @@ void TestValueLists::editorTree()
              QStringLiteral("在数据字典中，已经定义了下拉选项，可用本模块进行维护！"));
     QCOMPARE(w.TreeView1->toolTip(), QStringLiteral("单击选择,右键设置属性"));
     QCOMPARE(w.BitBtn1->toolTip(), QStringLiteral("修改内容保存"));
+    QCOMPARE(w.Panel1->text(), QStringLiteral("基本信息维护"));   // the window, not the program
     QVERIFY(!w.BitBtn1->isEnabled());
     QCOMPARE(w.shownTitle(), w.TreeView1->topLevelItem(0)->text(0));
     memo(w.PageControl1, 0)->insertPlainText(QStringLiteral("x"));

@@ -311,8 +311,12 @@ void TestImportExport::textRoundTrip_data()
     QTest::newRow("comma") << "北京,海淀" << "" << "\"北京,海淀\",," << "北京,海淀" << "";
     QTest::newRow("quotes") << "12\"寸\"" << "\"引\"" << "\"12\"\"寸\"\"\",\"\"\"引\"\"\","
                             << "12\"寸\"" << "\"引\"";
-    QTest::newRow("edge blanks") << " 左右 " << "\t缩进" << "\" 左右 \",\"\t缩进\","
+    // A leading tab is one of the starts a spreadsheet takes for a formula: the apostrophe
+    // goes before it (and away again on the way back).
+    QTest::newRow("edge blanks") << " 左右 " << "\t缩进" << "\" 左右 \",'\t缩进,"
                                  << " 左右 " << "\t缩进";
+    QTest::newRow("formula-like texts") << "=SUM(1,2)" << "'+1" << "\"'=SUM(1,2)\",''+1,"
+                                        << "=SUM(1,2)" << "'+1";
     QTest::newRow("outside GBK") << "𠀀😀€" << "鿿" << "𠀀😀€,鿿," << "𠀀😀€" << "鿿";
     QTest::newRow("line break in a text value")
         << "甲\n乙" << "丙\n丁" << "甲#乙,丙#丁," << "甲#乙" << "丙\r\n丁";

@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
@@ -50,6 +52,11 @@ const QList<Awkward> &awkward()
         {"R10", "a\x01" "b", "", ""},
         {"R11", "", "", ""},
         {"R12", " 前后空格 ", "99999999.99", "1900-03-01"},
+        // Texts a spreadsheet would take for formulas, and apostrophes of their own.
+        {"R13a", "'=SUM(1,2)", "", ""},
+        {"R13b", "-减+", "-12.5", ""},
+        {"R13c", "@a", "", ""},
+        {"R13d", "'普通", "", ""},
     };
     return rows;
 }
@@ -181,8 +188,32 @@ void TestRoundTrip::roundTrips_data()
         QTest::addRow("%s, text file", kind) << kind << "text";
         QTest::addRow("%s, spreadsheet export", kind) << kind << "excel";
         QTest::addRow("%s, grid to spreadsheet", kind) << kind << "grid";
+        QTest::addRow("%s, grid to CSV", kind) << kind << "csv";
     }
 }
+
+namespace {
+
+// What an independent reader (Python's csv and openpyxl) makes of a file: the script's output,
+// or why there is none ("SKIP:" when Python or openpyxl is missing).
+QString python(const QString &script, const QString &file)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo::exists(python))
+        return QStringLiteral("SKIP:no /usr/bin/python3");
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), script, file});
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("python did not finish");
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (err.contains(QLatin1String("No module named")))
+        return QStringLiteral("SKIP:") + err.trimmed();
+    if (p.exitCode() != 0)
+        return QStringLiteral("python failed: ") + err;
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
 
 void TestRoundTrip::roundTrips()
 {
@@ -209,6 +240,25 @@ void TestRoundTrip::roundTrips()
     } else if (road == u"excel") {
         DataSource source(ds.get());
         after = readWorkbook(ExportToExcel(source, m_env->path(QStringLiteral("goods.xlsx"))));
+    } else if (road == u"csv") {
+        DataSource source(ds.get());
+        DataGrid grid;
+        grid.setDataSource(&source);
+        const QString path = m_env->path(QStringLiteral("grid.csv"));
+        GridExport::exportGrid(grid, GridExport::Format::Csv, path);
+        // A spreadsheet sees the formula-like texts as text, the numbers as numbers.
+        const QString seen = python(QStringLiteral(
+            "import csv,sys\n"
+            "rows={r[0]:r for r in csv.reader(open(sys.argv[1],encoding='gb18030',newline=''))}\n"
+            "print(rows['R05'][1]+'|'+rows['R13a'][1]+'|'+rows['R13b'][1]+'|'"
+            "+rows['R13b'][3].lstrip('\\uffe5')+'|'+rows['R13d'][1])"), path);
+        if (!seen.startsWith(QLatin1String("SKIP:")))
+            QCOMPARE(seen, QStringLiteral("'=SUM(1,2)|''=SUM(1,2)|'-减+|-12.50|'普通"));
+        grid.setDataSource(nullptr);
+        QVERIFY(TestDb::exec("delete from goods"));
+        ds->requery();
+        QCOMPARE(ImportCsvFile(path, *ds), int(before.size()));
+        after = stored();
     } else {
         DataSource source(ds.get());
         DataGrid grid;
@@ -216,6 +266,16 @@ void TestRoundTrip::roundTrips()
         const QString path = m_env->path(QStringLiteral("grid.xlsx"));
         GridExport::exportGrid(grid, GridExport::Format::Xlsx, path);
         after = readWorkbook(path);
+        // Money a number shown with two places, a date a date cell: a spreadsheet sorts and
+        // sums them.
+        const QString seen = python(QStringLiteral(
+            "import openpyxl,sys\n"
+            "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+            "r={row[0].value:row for row in ws.iter_rows(min_row=2)}['R01']\n"
+            "print(repr(r[3].value), r[3].number_format, r[4].value.date(), r[4].is_date,"
+            " r[4].number_format)"), path);
+        if (!seen.startsWith(QLatin1String("SKIP:")))
+            QCOMPARE(seen, QStringLiteral("1234.5 #,##0.00 2006-03-05 True yyyy-mm-dd"));
     }
     // What each road changes by design: the text file writes a line break as "#", which
     // only a memo reads back as a line break; a spreadsheet cell breaks lines with LF and
@@ -239,7 +299,10 @@ void TestRoundTrip::roundTrips()
                                                   after.value(i).join(u'|'));
     }
     QVERIFY2(differences[0].isEmpty(), qPrintable(differences[0].join(u'\n')));
-    if (kind == u"postgres")
+    if (road == u"csv")
+        QEXPECT_FAIL("", "the CSV holds the amounts as the grid shows them, to the fen",
+                     Continue);
+    else if (kind == u"postgres")
         QEXPECT_FAIL("", "a server's decimals reach the exports as doubles (a spreadsheet's "
                          "numbers are no more), exact to about 900 billion yuan only", Continue);
     QVERIFY2(differences[1].isEmpty(), qPrintable(differences[1].join(u'\n')));

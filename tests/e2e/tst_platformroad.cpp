@@ -43,6 +43,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -270,6 +271,7 @@ private Q_SLOTS:
     void firstApplication();
     void definitionsOfAGridApplication();
     void pickerOfADataForm();
+    void attachmentOfADataForm();
     void tillStartsOnItsServer();
 };
 
@@ -523,6 +525,91 @@ void TestPlatformRoad::pickerOfADataForm()
                  .toInt(),
              1);
     QVERIFY2(road.env.msgs().pending().isEmpty(), qPrintable(road.env.msgs().pending().join(';')));
+}
+
+// A data form over a table with an attachment, made and opened as a user does: the
+// attachment's edit has its own place, and the field after it is not laid over it; a click on
+// 打印 opens the print menu.
+void TestPlatformRoad::attachmentOfADataForm()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QVERIFY(TestDb::exec(QStringLiteral("create table zlgl (编号 varchar(20), 附件 blob, "
+                                        "附件kzm varchar(10), 部门 varchar(20), 备注 varchar(40))")));
+    QVERIFY(TestDb::exec(QStringLiteral("insert into zlgl (编号, 部门) values ('G001', '局')")));
+    QVERIFY(road.pickTable(QStringLiteral("zlgl")));
+    road.closeWindows();
+    QVERIFY(road.showResourceTree());
+    QTreeWidget *resources = road.tree("TreeView1");
+    QVERIFY(road.treeMenu(resources->topLevelItem(0), QStringLiteral("新建应用"),
+                          QStringLiteral("新建窗体(&N)...")));
+    const QString form = TestDb::scalar(QStringLiteral("select AppTitle from usys_system "
+                                                       "where Flag='0' and FirstTable='zlgl'"))
+                             .toString();
+    QVERIFY(!form.isEmpty());
+    QVERIFY(road.treeMenu(resources->topLevelItem(0), QString(), QStringLiteral("刷新")));
+    if (road.paneInFront() == resources)
+        QVERIFY(road.pickFileItem(QStringLiteral("树型窗口")));
+    auto *bar = road.main->findChild<OutlookBar *>();
+    QVERIFY(bar);
+    OutlookButton *button = nullptr;
+    for (OutlookHeader *h : bar->headers()) {
+        for (OutlookButton *b : h->buttons()) {
+            if (b->caption() != form)
+                continue;
+            if (!h->isOpen())
+                QTest::mouseClick(h->title(), Qt::LeftButton);
+            button = b;
+        }
+    }
+    QVERIFY2(button, qPrintable(form));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(frmDBGrid);
+    QWidget *grid = frmDBGrid->window();
+
+    QString reached;
+    QStringList overlapping;
+    bool printMenuShown = false;
+    road.script.on<TfrmMdiChildNew>("the attachment in the data form", [&](TfrmMdiChildNew *f) {
+        f->show();
+        QCoreApplication::processEvents();
+        auto *attachment = f->findChild<QLineEdit *>(QStringLiteral("Edit0"));
+        if (attachment) {
+            for (auto *w : attachment->parentWidget()->findChildren<QWidget *>(
+                     QString(), Qt::FindDirectChildrenOnly)) {
+                if (w != attachment && w->property("fieldName").isValid()
+                    && w->geometry().intersects(attachment->geometry()))
+                    overlapping << w->property("fieldName").toString();
+            }
+            QWidget *under = attachment->parentWidget()->childAt(
+                attachment->geometry().center());
+            reached = under ? under->property("fieldName").toString() : QString();
+            f->grab().save(screenshotPath(QStringLiteral("dataform_attachment.png")));
+        }
+        // One click on 打印 opens its menu.
+        auto *tools = f->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+        auto *print = tools ? qobject_cast<QToolButton *>(tools->widgetForAction(
+                                  f->findChild<QAction *>(QStringLiteral("btnPrint"))))
+                            : nullptr;
+        if (print) {
+            QTimer::singleShot(200, f, [&] {
+                auto *menu = f->findChild<QMenu *>(QStringLiteral("PopupMenuPrint"));
+                printMenuShown = menu && menu->isVisible();
+                if (menu)
+                    menu->close();
+            });
+            QTest::mouseClick(print, Qt::LeftButton);
+            QTest::qWait(300);
+        }
+        f->close();
+    });
+    QVERIFY(clickButton(grid, QStringLiteral("窗体")));
+    QVERIFY2(road.script.finished(), qPrintable(road.script.failures().join(';')));
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(';')));
+    QCOMPARE(reached, QStringLiteral("附件"));
+    QVERIFY(printMenuShown);
+    QVERIFY2(overlapping.isEmpty(), qPrintable(overlapping.join(u',')));
 }
 
 // A till whose last connection was the server's starts on the server; opening a library ends

@@ -9,6 +9,7 @@
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
 #include "platform/office/PlainDbReader.h"
+#include "platform/office/ZipFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/WorkProgress.h"
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void workbookByCaptionWithProgress();
+    void formulasWithoutResultAreCounted();
     void libraryTableThroughThePicker();
     void pickerClosedImportsNothing();
     void insertFromTheMainWindowsInterface();
@@ -216,6 +218,48 @@ void TestGridImportExport::workbookByCaptionWithProgress()
     QVERIFY(!w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->isVisible());
     QVERIFY(w->item(QStringLiteral("mnudata"))->isEnabled());
     QCOMPARE(w->item(QStringLiteral("mnudata"))->statusTip(), QStringLiteral("Excel数据导入"));
+}
+
+// A workbook saved by a program that does not calculate holds formulas without results: they
+// import empty, and the count says how many.
+void TestGridImportExport::formulasWithoutResultAreCounted()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString file = m_env->path(QStringLiteral("公式.xlsx"));
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const auto text = [](const char *ref, const char *value) -> QByteArray {
+        return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + value
+               + "</t></is></c>";
+    };
+    ZipFile::write(
+        file,
+        {{QStringLiteral("[Content_Types].xml"),
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+         {QStringLiteral("xl/workbook.xml"),
+          "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rels
+              + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                "</workbook>"},
+         {QStringLiteral("xl/_rels/workbook.xml.rels"),
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" "
+          "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {QStringLiteral("xl/worksheets/sheet1.xml"),
+          "<worksheet xmlns=\"" + main + "\"><sheetData>"
+          "<row r=\"1\">" + text("A1", "code") + text("B1", "name") + text("C1", "qty")
+              + "</row><row r=\"2\">" + text("A2", "F1") + text("B2", "杯子")
+              + "<c r=\"C2\"><f>1+1</f></c></row><row r=\"3\">" + text("A3", "F2")
+              + "<c r=\"B3\" t=\"str\"><f>\"相\"&amp;\"框\"</f></c>"
+                "<c r=\"C3\"><f>2*3</f><v>6</v></c></row></sheetData></worksheet>"}});
+    answerOpen(file);
+    msgs().expect(QStringLiteral("导入的表和当前表数据结构不同，要继续使用导入功能吗？"),
+                  Msg::Yes);
+    msgs().expect(QStringLiteral("共导入2条数据\n其中2个公式单元格没有保存的计算结果，已按空值导入。"
+                                 "请在 Excel 中打开并保存该文件后再导入。"));
+    click(w, "mnudata");
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(scalar(QStringLiteral("select qty from gifts where code = 'F2'")).toInt(), 6);
 }
 
 // A library whose table has a Chinese name: listed, previewed, chosen and imported by
@@ -391,8 +435,8 @@ void TestGridImportExport::brokenFiles()
     QVERIFY(!w->importing());
 }
 
-// The comma-separated text file goes through the text import: its own matching, no question,
-// no count.
+// The comma-separated text file goes through the text import: its own matching, no question;
+// the count ends it as it ends the other imports.
 void TestGridImportExport::commaSeparatedText()
 {
     TfrmDBGrid *w = open();
@@ -403,8 +447,9 @@ void TestGridImportExport::commaSeparatedText()
     f.write("code,name\r\nC1,x\r\nC2,y\r\n");
     f.close();
     answerOpen(file);
+    msgs().expect(QStringLiteral("共导入2条数据"));
     click(w, "mnudata");
-    QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QVERIFY(msgs().pending().isEmpty());
     QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,C1,C2"));
 }
 
@@ -426,8 +471,9 @@ void TestGridImportExport::commaSeparatedTextUnderTheBar()
     QVERIFY(bar);
     bar->setRange(0, 1);
     answerOpen(file);
+    msgs().expect(QStringLiteral("共导入300条数据"));
     click(w, "mnudata");
-    QVERIFY2(msgs().messages().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QVERIFY(msgs().pending().isEmpty());
     QCOMPARE(bar->maximum(), 300);
     QCOMPARE(bar->value(), 299);
     QVERIFY(!bar->isVisible());
@@ -442,7 +488,10 @@ void TestGridImportExport::csvRoundTrip()
     QVERIFY(w);
     const QStringList names = {QStringLiteral("甲,乙"), QStringLiteral("说\"好\"的"),
                                QStringLiteral("第一行\n第二行"), QStringLiteral(" 前后空格 "),
-                               QStringLiteral("𠀀字"), QString()};
+                               QStringLiteral("𠀀字"), QString(),
+                               // a spreadsheet's formulas: guarded in the file, exact back
+                               QStringLiteral("=SUM(1,2)"), QStringLiteral("'+1"),
+                               QStringLiteral("@x")};
     exec(QStringLiteral("delete from gifts"));
     for (int i = 0; i < names.size(); ++i)
         exec(QStringLiteral("insert into gifts (code, name, qty) values (?, ?, ?)"),
@@ -469,10 +518,15 @@ void TestGridImportExport::csvRoundTrip()
     exec(QStringLiteral("delete from gifts"));
     query(w)->requery();
     answerOpen(path);
+    msgs().expect(QStringLiteral("共导入%1条数据").arg(names.size()));
     click(w, "mnudata");
-    QVERIFY2(msgs().pending().isEmpty() && msgs().messages().size() == 1,
-             qPrintable(msgs().texts().join('\n')));
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
     QCOMPARE(rows(), before);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.contains("'=SUM(1,2)") && written.contains("''+1")
+            && written.contains("'@x"));
 }
 
 void TestGridImportExport::exportSelectedRows_data()

@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/office/PlainDbReader.h"
+#include "platform/office/ZipFile.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/WorkProgress.h"
 #include "support/AppFixture.h"
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void wordRulesOnOddValues();
     void unreadableFieldsStayEmpty();
     void formFieldPrinting();
+    void documentFormMarks_data();
+    void documentFormMarks();
     void ranges_data();
     void ranges();
     void wordStops_data();
@@ -268,7 +271,7 @@ void TestTemplateOutput::wordRules()
     const QStringList p = docxParagraphs(out.files.at(0));
     QCOMPARE(p.value(0), QStringLiteral("姓名: 张三 "));
     QCOMPARE(p.value(1), QStringLiteral("生日二〇〇六年三月五日"));
-    QCOMPARE(p.value(2), QStringLiteral("CD "));
+    QCOMPARE(p.value(2), QStringLiteral("CD"));   // the bookmarked blank replaced
     QVERIFY(p.contains(QStringLiteral("2026年03月05日")));
     QVERIFY(part(out.files.at(0), QStringLiteral("word/document.xml")).contains("<w:drawing>"));
     const QList<QStringList> rows = docxTables(out.files.at(0));
@@ -299,7 +302,7 @@ void TestTemplateOutput::wordRulesOnOddValues()
     QCOMPARE(out.files.size(), 1);
     QStringList p = docxParagraphs(out.files.at(0));
     QCOMPARE(p.value(1), QStringLiteral("生日"));
-    QCOMPARE(p.value(2), QStringLiteral("文字符 "));   // the template's own blank after
+    QCOMPARE(p.value(2), QStringLiteral("文字符"));   // the bookmarked blank replaced
     QCOMPARE(p.value(0), QStringLiteral("姓名:  "));   // an empty memo: the blank alone
     m_ds->setRecNo(1);
     out = TemplateOutput::writeWord(wordRun());
@@ -321,6 +324,64 @@ void TestTemplateOutput::formFieldPrinting()
     QCOMPARE(p.value(0), QStringLiteral("姓名: 男 "));
     QCOMPARE(p.value(3), QString());   // the picture field's blanks are gone
     QVERIFY(part(out.files.at(0), QStringLiteral("word/settings.xml")).contains("printFormsData"));
+}
+
+void TestTemplateOutput::documentFormMarks_data()
+{
+    QTest::addColumn<QString>("bookmark");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("filled");   // bookmark=text of every bookmark filled
+    QTest::newRow("部门 ticks its value") << "部门" << "党组" << QStringList{"党组=√"};
+    QTest::newRow("部门 keeps another value") << "部门" << "财务科"
+                                            << QStringList{"部门=财务科 "};
+    QTest::newRow("公开方式 without its value's bookmark")
+        << "公开方式" << "依申请公开" << QStringList{"公开方式=依申请公开 "};
+    QTest::newRow("公开类别 other value") << "公开类别" << "其他" << QStringList{};
+    QTest::newRow("公开类别") << "公开类别" << "不公开" << QStringList{"不公开=√"};
+    QTest::newRow("发文类别") << "发文类别" << "电" << QStringList{"电=√"};
+    QTest::newRow("发文类别 other value")
+        << "发文类别" << "通知" << QStringList{"发文类别1=√", "发文类别2=通知 "};
+    QTest::newRow("类别") << "类别" << "函" << QStringList{"函=√"};
+    QTest::newRow("类别 other value") << "类别" << "电" << QStringList{};
+    QTest::newRow("稿件性质") << "稿件性质" << "业务部门工作会议"
+                          << QStringList{"业务部门工作会议=√"};
+    QTest::newRow("拟刊发媒体") << "拟刊发媒体" << "其他" << QStringList{"其他=√"};
+    QTest::newRow("拟刊发媒体 other value") << "拟刊发媒体" << "晚报" << QStringList{};
+    QTest::newRow("a plain bookmark takes the value") << "文" << "x" << QStringList{"文=x "};
+}
+
+// The document-form bookmarks tick the bookmark named like the value instead of taking it.
+void TestTemplateOutput::documentFormMarks()
+{
+    QFETCH(QString, bookmark);
+    QFETCH(QString, value);
+    QFETCH(QStringList, filled);
+    const QStringList names = {"部门", "党组", "局", "部门办公室", "公开类别", "公开方式",
+                               "主动公开", "不公开", "发文类别", "发文类别1", "发文类别2",
+                               "文", "函", "电", "便函", "类别", "稿件性质",
+                               "业务部门工作会议", "拟刊发媒体", "其他"};
+    QByteArray body;
+    for (int i = 0; i < names.size(); ++i)
+        body += "<w:p><w:r><w:t>" + names.at(i).toUtf8() + "=</w:t></w:r><w:bookmarkStart w:id=\""
+                + QByteArray::number(i) + "\" w:name=\"" + names.at(i).toUtf8()
+                + "\"/><w:bookmarkEnd w:id=\"" + QByteArray::number(i) + "\"/></w:p>";
+    ZipFile::write(m_docx, {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                            {QStringLiteral("word/document.xml"),
+                             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                             "wordprocessingml/2006/main\"><w:body>" + body
+                                 + "</w:body></w:document>"}});
+    QVERIFY(exec(QStringLiteral("update people set 姓名=? where id=1"), {value}));
+    m_ds->close();
+    m_ds->open();
+    addWordRules({{"姓名", bookmark}});
+    const Outcome out = TemplateOutput::writeWord(wordRun());
+    QCOMPARE(out.files.size(), 1);
+    QStringList changed;
+    const QStringList p = docxParagraphs(out.files.at(0));
+    for (const QString &line : p)
+        if (!line.endsWith(u'='))
+            changed << line;
+    QCOMPARE(changed, filled);
 }
 
 void TestTemplateOutput::ranges_data()
@@ -425,7 +486,7 @@ void TestTemplateOutput::excelRows()
     QCOMPARE(makeXlsx(file), QString());
     addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("SHEET1"),
              {{"序号", 1}, {"姓名,性别", 2}, {"数量*单价", 3}, {"生日", 4}, {"数量", 5},
-              {"编号", QVariant()}, {"没有, 序号", 6}});
+              {"编号", QVariant()}, {"照片", 7}, {"没有, 序号", 6}});
     m_ds->setRecNo(2);
     m_env->msgs().expect(QStringLiteral("数据到Excel模板文件导出完成，共输出数据3条。"));
     int waits = 0;
@@ -453,7 +514,11 @@ void TestTemplateOutput::excelRows()
     QCOMPARE(rows.at(2).value(5).toString(), QStringLiteral("3"));
     const QByteArray sheet = part(out.files.at(0), QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY(sheet.contains("r=\"F4\""));
-    QVERIFY(!sheet.contains("r=\"F5\"") && !sheet.contains("r=\"G2\""));
+    QVERIFY(!sheet.contains("r=\"F5\""));
+    // A picture's bytes are no cell text; the sheet's stated extent covers what was written.
+    QVERIFY(rows.at(0).value(6).isNull());
+    QVERIFY(!sheet.contains("PNG"));
+    QVERIFY2(sheet.contains("<dimension ref=\"A1:G4\"/>"), sheet.left(600).constData());
     QVERIFY(part(out.files.at(0), QStringLiteral("xl/styles.xml")).contains("thin"));
     // The template itself is untouched.
     QCOMPARE(sheetRows(file).size(), 0);

@@ -8,6 +8,7 @@
 #include "support/TemplateFixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -40,7 +41,7 @@ private Q_SLOTS:
         QCOMPARE(makeXlsx(m_xlsx), QString());
     }
 
-    // Text goes after the bookmark's start in the style of its run; names match without case;
+    // Text replaces the bookmark's content in the style of its run; names match without case;
     // what the fill does not touch stays as it was, blanks-only runs included.
     void textAtBookmarks()
     {
@@ -54,7 +55,7 @@ private Q_SLOTS:
 
         const QStringList p = docxParagraphs(file);
         QCOMPARE(p.value(0), QStringLiteral("姓名: 张三 "));
-        QCOMPARE(p.value(2), QStringLiteral("CD "));   // the template's own blank kept after
+        QCOMPARE(p.value(2), QStringLiteral("CD"));   // the bookmarked blank is replaced
         QVERIFY(p.contains(QStringLiteral("2006年03月05日")));
         const QByteArray xml = part(file, QStringLiteral("word/document.xml"));
         QVERIFY(xml.contains("<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">CD</w:t>"));
@@ -63,6 +64,100 @@ private Q_SLOTS:
         QCOMPARE(part(file, QStringLiteral("customXml/item1.xml")),
                  part(m_docx, QStringLiteral("customXml/item1.xml")));
         QCOMPARE(ZipFile::entryNames(file), ZipFile::entryNames(m_docx));
+    }
+
+    // The value replaces what the bookmark holds, however the word processor spread it over
+    // runs and paragraphs, and stays inside the bookmark for the next fill; an empty bookmark
+    // takes the value at its place.
+    void valueReplacesTheBookmarksContent_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("paragraphs");
+        const QByteArray start = "<w:bookmarkStart w:id=\"1\" w:name=\"编号\"/>";
+        const QByteArray end = "<w:bookmarkEnd w:id=\"1\"/>";
+        QTest::newRow("placeholder in one run")
+            << "<w:p><w:r><w:t xml:space=\"preserve\">编号：</w:t></w:r>" + start
+                   + "<w:r><w:t>[编号]</w:t></w:r>" + end + "<w:r><w:t>号</w:t></w:r></w:p>"
+            << QStringList{"编号：G001号"};
+        QTest::newRow("placeholder over three runs")
+            << "<w:p>" + start + "<w:r><w:t>[</w:t></w:r><w:r><w:t>编</w:t></w:r>"
+                   "<w:r><w:t>号]</w:t></w:r>" + end + "</w:p>"
+            << QStringList{"G001"};
+        QTest::newRow("collapsed")
+            << "<w:p><w:r><w:t>前</w:t></w:r>" + start + end + "<w:r><w:t>后</w:t></w:r></w:p>"
+            << QStringList{"前G001后"};
+        QTest::newRow("over paragraphs")
+            << "<w:p><w:r><w:t>甲</w:t></w:r>" + start + "<w:r><w:t>旧一</w:t></w:r></w:p>"
+                   "<w:p><w:r><w:t>旧二</w:t></w:r></w:p>"
+                   "<w:p><w:r><w:t>旧三</w:t></w:r>" + end + "<w:r><w:t>乙</w:t></w:r></w:p>"
+            << QStringList{"甲G001", "乙"};
+        QTest::newRow("start between paragraphs")
+            << start + "<w:p><w:r><w:t>[编号]</w:t></w:r>" + end + "</w:p>"
+            << QStringList{"G001"};
+    }
+    void valueReplacesTheBookmarksContent()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, paragraphs);
+        const QString file = out(QStringLiteral("占位.docx"));
+        ZipFile::write(file,
+                       {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                        {QStringLiteral("word/document.xml"),
+                         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                         "wordprocessingml/2006/main\"><w:body>" + body
+                             + "<w:sectPr/></w:body></w:document>"}});
+        const QString filled = out(QStringLiteral("占位-填.docx"));
+        {
+            DocxTemplate::Document doc(file);
+            QVERIFY(doc.writeAtBookmark(QStringLiteral("编号"), QStringLiteral("G001")));
+            doc.save(filled);
+        }
+        QCOMPARE(docxParagraphs(filled), paragraphs);
+        // The value stands between the bookmark's start and its end.
+        const QString xml = QString::fromUtf8(part(filled, QStringLiteral("word/document.xml")));
+        const qsizetype at = xml.indexOf(QStringLiteral("G001"));
+        QVERIFY(xml.indexOf(QStringLiteral("bookmarkStart")) < at);
+        QVERIFY(xml.indexOf(QStringLiteral("bookmarkEnd")) > at);
+        // Filled again from the filled file, the bookmark takes the new value alone.
+        DocxTemplate::Document again(filled);
+        QVERIFY(again.writeAtBookmark(QStringLiteral("编号"), QStringLiteral("G002")));
+        const QString twice = out(QStringLiteral("占位-再填.docx"));
+        again.save(twice);
+        QStringList expected = paragraphs;
+        expected.replaceInStrings(QStringLiteral("G001"), QStringLiteral("G002"));
+        QCOMPARE(docxParagraphs(twice), expected);
+    }
+
+    // A template with many parts no fill needs: only the parts filled are unpacked, the rest go
+    // over as they are stored, so the fill takes as long as for a plain template.
+    void manyUntouchedPartsCopiedAsStored()
+    {
+        QList<QPair<QString, QByteArray>> entries;
+        for (const QString &name : ZipFile::entryNames(m_docx)) {
+            QByteArray bytes;
+            QVERIFY(ZipFile::readEntry(m_docx, name, &bytes));
+            entries.append({name, bytes});
+        }
+        for (int i = 0; i < 60000; ++i)
+            entries.append({QStringLiteral("customXml/extra%1.xml").arg(i),
+                            QByteArray("<a>") + QByteArray::number(i) + "</a>"});
+        const QString file = out(QStringLiteral("多部件.docx"));
+        ZipFile::write(file, entries);
+        QElapsedTimer timer;
+        timer.start();
+        const QString filled = out(QStringLiteral("多部件-填.docx"));
+        {
+            DocxTemplate::Document doc(file);
+            QVERIFY(doc.writeAtBookmark(QStringLiteral("姓名"), QStringLiteral("张三")));
+            doc.save(filled);
+        }
+        QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(docxParagraphs(filled).value(0), QStringLiteral("姓名: 张三"));
+        const QStringList names = ZipFile::entryNames(filled);
+        QCOMPARE(names.size(), entries.size());
+        QCOMPARE(names.last(), QStringLiteral("customXml/extra59999.xml"));
+        QCOMPARE(part(filled, QStringLiteral("customXml/extra59999.xml")),
+                 QByteArray("<a>59999</a>"));
     }
 
     // A bookmark in the page header is filled like one in the body; the body's own is found

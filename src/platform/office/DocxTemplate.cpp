@@ -164,6 +164,100 @@ struct Document::Impl {
         return false;
     }
 
+    QDomElement bookmarkEnd(const QDomElement &start) const
+    {
+        const QString id = attr(start, QStringLiteral("id"));
+        for (const QDomElement &e : all(QStringLiteral("bookmarkEnd"))) {
+            if (attr(e, QStringLiteral("id")) == id)
+                return e;
+        }
+        return QDomElement();
+    }
+
+    // The bookmark's content goes and the value stands between its start and its end, so
+    // that the bookmark still holds it (a placeholder such as "[编号]" is replaced). The
+    // value takes the style of the text it replaces; an empty bookmark takes it at its start.
+    bool replaceContent(const QDomElement &start, const QString &text)
+    {
+        QDomElement style = clearContent(start);
+        if (style.isNull())
+            style = runStyleAt(start);
+        return placeRun(start, textRun(text, style));
+    }
+
+    // Removes what the bookmark holds; answers the style of the first text removed.
+    QDomElement clearContent(const QDomElement &start)
+    {
+        const QDomElement end = bookmarkEnd(start);
+        const QString run = xml.tag(QStringLiteral("r"));
+        const QString paragraph = xml.tag(QStringLiteral("p"));
+        QDomElement style;
+        if (!end.isNull()) {
+            QList<QDomElement> runs;
+            QList<QDomElement> paragraphs;
+            bool reached = false;
+            for (QDomElement e = nextAfter(start, false); !e.isNull();) {
+                if (e == end) {
+                    reached = true;
+                    break;
+                }
+                if (e.tagName() == run) {
+                    runs << e;
+                    e = nextAfter(e, true);
+                    continue;
+                }
+                if (e.tagName() == paragraph && !isAncestor(e, end))
+                    paragraphs << e;
+                e = nextAfter(e, false);
+            }
+            if (reached) {
+                for (const QDomElement &r : std::as_const(runs)) {
+                    const QDomElement props = xml.child(r, QStringLiteral("rPr"));
+                    if (style.isNull() && !props.isNull())
+                        style = props.cloneNode(true).toElement();
+                    r.parentNode().removeChild(r);
+                }
+                // Whole paragraphs inside the bookmark go too, except a table cell's last one.
+                for (const QDomElement &p : std::as_const(paragraphs)) {
+                    QDomNode parent = p.parentNode();
+                    const bool lastOfCell =
+                        parent.toElement().tagName() == xml.tag(QStringLiteral("tc"))
+                        && p.nextSiblingElement(paragraph).isNull()
+                        && p.previousSiblingElement(paragraph).isNull();
+                    if (!lastOfCell && !isAncestor(p, start))
+                        parent.removeChild(p);
+                }
+            }
+        }
+        return style;
+    }
+
+    static bool isAncestor(const QDomElement &maybe, QDomNode of)
+    {
+        for (of = of.parentNode(); !of.isNull(); of = of.parentNode()) {
+            if (of == maybe)
+                return true;
+        }
+        return false;
+    }
+
+    // The next element in document order, over the element's own children unless skipped.
+    static QDomElement nextAfter(const QDomElement &e, bool skipChildren)
+    {
+        if (!skipChildren)
+            return nextElementInOrder(e);
+        QDomNode n = e;
+        while (!n.isNull()) {
+            const QDomElement s = n.nextSiblingElement();
+            if (!s.isNull())
+                return s;
+            n = n.parentNode();
+            if (!n.isElement())
+                return QDomElement();
+        }
+        return QDomElement();
+    }
+
     QString fieldCharType(const QDomElement &run) const
     {
         const QDomElement c = xml.child(run, QStringLiteral("fldChar"));
@@ -203,13 +297,13 @@ bool Document::writeAtBookmark(const QString &bookmark, const QString &text)
 {
     const QDomElement b = d->bookmark(bookmark);
     if (!b.isNull())
-        return d->placeRun(b, d->textRun(text, d->runStyleAt(b)));
+        return d->replaceContent(b, text);
     // A bookmark in a page header or footer: the same work on that part.
     d->readMargins();
     for (auto &[part, margin] : d->margins) {
         std::swap(d->xml, margin);
         const QDomElement m = d->bookmark(bookmark);
-        const bool placed = !m.isNull() && d->placeRun(m, d->textRun(text, d->runStyleAt(m)));
+        const bool placed = !m.isNull() && d->replaceContent(m, text);
         std::swap(d->xml, margin);
         if (placed) {
             d->changedMargins.insert(part);
@@ -321,6 +415,7 @@ bool Document::insertPicture(const QString &bookmark, const QImage &picture)
                        "</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>"
                        "</w:drawing></w:r>")
             .arg(WordNs, size, id, rid);
+    d->clearContent(b);
     return d->placeRun(b, d->xml.fragment(xml.toUtf8()));
 }
 

@@ -28,11 +28,13 @@ public:
     // call answers false when the document has no such bookmark or form field (nothing
     // changes then).
 
-    // Text right after the bookmark's start, in the style of the run it stands in.
+    // The text replaces what the bookmark holds (the bookmark then holds the text), in the
+    // style of the text replaced; an empty bookmark gets it at its place.
     bool writeAtBookmark(const QString &bookmark, const QString &text);
     // The result of the text form field of that name.
     bool setFormResult(const QString &name, const QString &text);
-    // A picture (shown at its size at 96 dpi, at most 15 cm wide) after the bookmark's start.
+    // A picture (shown at its size at 96 dpi, at most 15 cm wide) in place of what the
+    // bookmark holds.
     bool insertPicture(const QString &bookmark, const QImage &picture);
     // A table without borders, titles then one row per record, after the paragraph that holds
     // the bookmark.

@@ -178,55 +178,63 @@ const char *const ContentTypes = "http://schemas.openxmlformats.org/package/2006
 
 } // namespace
 
+OfficePackage::OfficePackage() = default;
+OfficePackage::~OfficePackage() = default;
+
 bool OfficePackage::load(const QString &path, QString *error)
 {
     m_entries.clear();
-    const ZipFile::Archive zip(path);
-    if (!zip.isOpen()) {
+    m_index.clear();
+    m_source = std::make_unique<ZipFile::Archive>(path);
+    if (!m_source->isOpen()) {
+        m_source.reset();
         *error = QStringLiteral("不是 Office 文件（zip 格式），或文件已损坏");
         return false;
     }
-    for (const QString &name : ZipFile::entryNames(path)) {
-        QByteArray bytes;
-        if (!zip.read(name, &bytes, error))
-            return false;
-        m_entries.append({name, bytes});
+    const QStringList names = m_source->names();
+    m_entries.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        m_entries.append({names.at(i), QByteArray(), i});
+        m_index.insert(names.at(i).toLower(), int(i));
     }
     return true;
 }
 
-QString OfficePackage::entryName(const QString &name) const
+int OfficePackage::indexOf(const QString &name) const
 {
-    for (const auto &e : m_entries) {
-        if (e.first.compare(name, Qt::CaseInsensitive) == 0)
-            return e.first;
-    }
-    return QString();
+    return m_index.value(name.toLower(), -1);
 }
 
 bool OfficePackage::contains(const QString &name) const
 {
-    return !entryName(name).isEmpty();
+    return indexOf(name) >= 0;
 }
 
 QByteArray OfficePackage::part(const QString &name) const
 {
-    for (const auto &e : m_entries) {
-        if (e.first.compare(name, Qt::CaseInsensitive) == 0)
-            return e.second;
-    }
-    return QByteArray();
+    const int i = indexOf(name);
+    if (i < 0)
+        return QByteArray();
+    const Entry &e = m_entries.at(i);
+    if (e.sourceIndex < 0)
+        return e.bytes;
+    // An entry that cannot be read is as empty as a missing one: its reader says what is wrong.
+    QByteArray bytes;
+    if (!m_source || !m_source->readAt(e.sourceIndex, &bytes))
+        return QByteArray();
+    return bytes;
 }
 
 void OfficePackage::setPart(const QString &name, const QByteArray &bytes)
 {
-    for (auto &e : m_entries) {
-        if (e.first.compare(name, Qt::CaseInsensitive) == 0) {
-            e.second = bytes;
-            return;
-        }
+    const int i = indexOf(name);
+    if (i >= 0) {
+        m_entries[i].bytes = bytes;
+        m_entries[i].sourceIndex = -1;
+        return;
     }
-    m_entries.append({name, bytes});
+    m_index.insert(name.toLower(), int(m_entries.size()));
+    m_entries.append({name, bytes, -1});
 }
 
 QString OfficePackage::addRelationship(const QString &fromPart, const QString &type,
@@ -293,5 +301,12 @@ void OfficePackage::addContentType(const QString &extensionOrPart, const QString
 
 void OfficePackage::save(const QString &path) const
 {
-    ZipFile::write(path, m_entries);
+    QList<ZipFile::Entry> entries;
+    entries.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        entries.append({e.name, e.bytes, e.sourceIndex});
+    if (m_source)
+        ZipFile::write(path, entries, *m_source);
+    else
+        ZipFile::write(path, entries, ZipFile::Archive(QString()));
 }

@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <memory>
 
 // One XML part of an Office package (a document, a sheet, styles, relationships) read into a
 // DOM to be edited and written back. Namespace prefixes are kept exactly as the producer wrote
@@ -38,12 +41,22 @@ private:
     QString m_prefix;
 };
 
-// A whole Office package held in memory for a fill: every entry kept byte for byte unless it
-// is replaced, written as a new zip in the original order.
+namespace ZipFile {
+class Archive;
+}
+
+// An Office package for a fill: every entry kept byte for byte unless it is replaced, written
+// as a new zip in the original order. Only the parts asked for are unpacked; the others (a
+// template may carry thousands) are copied as they are stored.
 class OfficePackage
 {
 public:
-    // False with *error set when the file is no zip archive or an entry cannot be read.
+    OfficePackage();
+    ~OfficePackage();
+    OfficePackage(const OfficePackage &) = delete;
+    OfficePackage &operator=(const OfficePackage &) = delete;
+
+    // False with *error set when the file is no zip archive.
     bool load(const QString &path, QString *error);
     bool contains(const QString &name) const;
     QByteArray part(const QString &name) const;
@@ -57,8 +70,15 @@ public:
     void save(const QString &path) const;
 
 private:
-    QString entryName(const QString &name) const;
-    QList<QPair<QString, QByteArray>> m_entries;
+    struct Entry {
+        QString name;
+        QByteArray bytes;
+        qint64 sourceIndex = -1;   // not read yet: the source's entry
+    };
+    int indexOf(const QString &name) const;
+    QList<Entry> m_entries;
+    QHash<QString, int> m_index;   // lower-case name -> entry
+    std::unique_ptr<ZipFile::Archive> m_source;
 };
 
 namespace OfficeXml {

@@ -37,6 +37,8 @@ struct Column {
 struct Table {
     QString name;
     QList<Column> columns;
+    // Formula cells the file holds without their computed result: they read empty.
+    int formulasWithoutResult = 0;
 };
 
 // One value per column; a null QVariant for an empty cell. Text as QString, Integer as qint64,

@@ -61,6 +61,7 @@ bool isBlank(const QVariantList &row)
 SheetTable::SheetTable(Sheet sheet)
 {
     m_table.name = sheet.name + QLatin1Char('$');
+    m_table.formulasWithoutResult = sheet.formulasWithoutResult;
     QList<QVariantList> &cells = sheet.cells;
     while (!cells.isEmpty() && isBlank(cells.last()))
         cells.removeLast();

@@ -21,6 +21,7 @@ struct Sheet {
     // bool or QDateTime.
     QList<QVariantList> cells;
     int width = 0;   // columns of the widest row
+    int formulasWithoutResult = 0;
 
     // False, and nothing set, when the value would make the area hold more than MaxCells.
     bool set(int row, int column, const QVariant &value);

@@ -332,6 +332,8 @@ public:
             } else if (std::strcmp(local, "v") == 0) {
                 m_inValue = true;
                 m_value.clear();
+            } else if (std::strcmp(local, "f") == 0) {
+                m_hasFormula = true;
             } else if (std::strcmp(local, "is") == 0) {
                 m_inline.begin(local);
             }
@@ -357,6 +359,7 @@ public:
             m_inValue = false;
             m_hasValue = false;
             m_hasInline = false;
+            m_hasFormula = false;
         }
     }
 
@@ -378,6 +381,10 @@ public:
         if (std::strcmp(local, "c") != 0)
             return;
         m_cell = false;
+        // A formula written by a program that does not calculate (or saved uncalculated)
+        // has nothing to read: it loads empty, and the import says how many did.
+        if (m_hasFormula && !m_hasValue && !m_hasInline)
+            ++m_sheet.formulasWithoutResult;
         const QVariant v = cellValue(m_type, m_style, m_hasValue ? m_raw : QString(),
                                      m_hasInline, m_hasInline ? m_inline.text() : QString(),
                                      m_shared, m_dateStyle, m_date1904);
@@ -424,6 +431,7 @@ private:
     QString m_raw;
     RichText m_inline;
     bool m_hasInline = false;
+    bool m_hasFormula = false;
 };
 
 } // namespace

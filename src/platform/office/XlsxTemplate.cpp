@@ -37,6 +37,9 @@ struct Workbook::Impl {
         QString value;
     };
     std::map<int, std::map<int, FreshCell>> fresh;
+    // The extent of the cells written, for the sheet's dimension.
+    int writtenRows = 0;
+    int writtenColumns = 0;
     bool stylesRead = false;
     OfficeXmlPart styles;
     bool hasStyles = false;
@@ -102,6 +105,39 @@ struct Workbook::Impl {
         }
         calc.setAttribute(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
         package.setPart(name, book.bytes());
+    }
+
+    void written(int r, int c)
+    {
+        writtenRows = std::max(writtenRows, r);
+        writtenColumns = std::max(writtenColumns, c);
+    }
+
+    // The dimension the sheet states covers the cells written too: readers that trust it
+    // would stop at the template's own rows.
+    void widenDimension()
+    {
+        QDomElement dimension = sheet.child(sheet.root(), QStringLiteral("dimension"));
+        if (dimension.isNull() || writtenRows == 0)
+            return;
+        const QStringList ends = dimension.attribute(QStringLiteral("ref")).split(u':');
+        const auto rowOf = [](const QString &ref) {
+            qsizetype i = 0;
+            while (i < ref.size() && ref.at(i).isLetter())
+                ++i;
+            return ref.mid(i).toInt();
+        };
+        const QString first = ends.value(0);
+        const QString last = ends.value(ends.size() - 1);
+        const int firstColumn = XlsxWorkbook::columnOf(first);
+        const int firstRow = rowOf(first);
+        if (firstColumn < 0 || firstRow < 1)
+            return;   // a dimension not understood stays as written
+        const int lastRow = std::max(rowOf(last), writtenRows);
+        const int lastColumn = std::max(XlsxWorkbook::columnOf(last) + 1, writtenColumns);
+        dimension.setAttribute(QStringLiteral("ref"),
+                               first + u':' + XlsxWorkbook::columnName(lastColumn - 1)
+                                   + QString::number(lastRow));
     }
 
     QDomElement row(int r)
@@ -378,6 +414,7 @@ bool Workbook::selectSheet(const QString &name)
 
 void Workbook::setNumber(int row, int column, const QString &number)
 {
+    d->written(row, column);
     if (!d->rows.contains(row)) {
         Impl::FreshCell &cell = d->fresh[row][column];
         cell.kind = Impl::FreshCell::Number;
@@ -392,6 +429,7 @@ void Workbook::setNumber(int row, int column, const QString &number)
 
 void Workbook::setText(int row, int column, const QString &text)
 {
+    d->written(row, column);
     if (!d->rows.contains(row)) {
         Impl::FreshCell &cell = d->fresh[row][column];
         cell.kind = text.isEmpty() ? Impl::FreshCell::Empty : Impl::FreshCell::Text;
@@ -415,6 +453,7 @@ void Workbook::drawBorders(int firstRow, int firstColumn, int lastRow, int lastC
     d->readStyles();
     if (!d->hasStyles)
         return;   // a workbook without cell styles shows its cells plain
+    d->written(lastRow, lastColumn);
     for (int r = firstRow; r <= lastRow; ++r) {
         if (!d->rows.contains(r)) {
             std::map<int, Impl::FreshCell> &line = d->fresh[r];
@@ -436,6 +475,7 @@ void Workbook::save(const QString &path)
 {
     if (!d->sheetPart.isEmpty()) {
         d->dropCachedResults();
+        d->widenDimension();
         d->package.setPart(d->sheetPart, d->sheetBytes());
         d->calculateOnLoad();
     }

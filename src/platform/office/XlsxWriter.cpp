@@ -30,6 +30,11 @@ XlsxWriter::XlsxWriter(const QString &path)
     format_set_bold(m_bold);
     m_money = workbook_add_format(m_book);
     format_set_num_format(m_money, "#,##0.00");
+    const char *dateFormats[3] = {"yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss", "hh:mm:ss"};
+    for (int i = 0; i < 3; ++i) {
+        m_dates[i] = workbook_add_format(m_book);
+        format_set_num_format(m_dates[i], dateFormats[i]);
+    }
 }
 
 XlsxWriter::~XlsxWriter()
@@ -82,6 +87,28 @@ void XlsxWriter::number(int row, int column, double value, Style style)
 {
     check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value,
                                  format(style)));
+}
+
+void XlsxWriter::dateTime(int row, int column, const QDateTime &value, DateStyle style)
+{
+    lxw_format *f = m_dates[int(style)];
+    const QTime t = value.time();
+    if (style == DateStyle::Time) {
+        const double seconds = t.msecsSinceStartOfDay() / 1000.0;
+        check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column),
+                                     seconds / 86400.0, f));
+        return;
+    }
+    const QDate d = value.date();
+    if (!d.isValid() || d.year() < 1900 || d.year() > 9999) {
+        text(row, column,
+             value.toString(style == DateStyle::Date ? QStringLiteral("yyyy-MM-dd")
+                                                     : QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        return;
+    }
+    lxw_datetime when = {d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                         t.second() + t.msec() / 1000.0};
+    check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when, f));
 }
 
 void XlsxWriter::commit()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 struct lxw_workbook;
@@ -14,6 +15,7 @@ class XlsxWriter
 {
 public:
     enum Style { Plain, Bold, Money };
+    enum class DateStyle { Date, DateTime, Time };
 
     explicit XlsxWriter(const QString &path);
     ~XlsxWriter();
@@ -23,6 +25,9 @@ public:
     // Rows and columns count from 0. An empty text leaves the cell empty.
     void text(int row, int column, const QString &value, Style style = Plain);
     void number(int row, int column, double value, Style style = Plain);
+    // A date cell shown yyyy-mm-dd (with hh:mm:ss for DateTime; Time shows the time of day
+    // alone). A date a spreadsheet cannot hold (before 1900) is written as its text.
+    void dateTime(int row, int column, const QDateTime &value, DateStyle style);
 
     void commit();
 
@@ -36,4 +41,5 @@ private:
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_bold = nullptr;
     lxw_format *m_money = nullptr;
+    lxw_format *m_dates[3] = {};
 };

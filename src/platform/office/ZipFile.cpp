@@ -12,7 +12,9 @@
 
 namespace ZipFile {
 
-void write(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+namespace {
+
+void writeEntries(const QString &path, const QList<Entry> &entries, zip_t *source)
 {
     const QString tmp = OfficeFiles::createTemporaryBeside(path, QStringLiteral(".zip"));
     int err = 0;
@@ -21,11 +23,14 @@ void write(const QString &path, const QList<QPair<QString, QByteArray>> &entries
         QFile::remove(tmp);
         OfficeFiles::cannotWrite(path);
     }
-    // The buffers are the callers' byte arrays, alive until zip_close has read them.
-    for (const auto &e : entries) {
-        zip_source_t *src = zip_source_buffer(z, e.second.constData(),
-                                              zip_uint64_t(e.second.size()), 0);
-        if (!src || zip_file_add(z, e.first.toUtf8().constData(), src,
+    // The buffers are the callers' byte arrays, alive until zip_close has read them. An entry
+    // of the source goes over with its stored bytes: nothing unpacks or packs it again.
+    for (const Entry &e : entries) {
+        zip_source_t *src =
+            e.sourceIndex >= 0 && source
+                ? zip_source_zip(z, source, zip_uint64_t(e.sourceIndex), 0, 0, -1)
+                : zip_source_buffer(z, e.bytes.constData(), zip_uint64_t(e.bytes.size()), 0);
+        if (!src || zip_file_add(z, e.name.toUtf8().constData(), src,
                                  ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             if (src)
                 zip_source_free(src);
@@ -40,6 +45,22 @@ void write(const QString &path, const QList<QPair<QString, QByteArray>> &entries
         OfficeFiles::cannotWrite(path);
     }
     OfficeFiles::replaceFile(tmp, path);
+}
+
+} // namespace
+
+void write(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+{
+    QList<Entry> list;
+    list.reserve(entries.size());
+    for (const auto &e : entries)
+        list.append({e.first, e.second, -1});
+    writeEntries(path, list, nullptr);
+}
+
+void write(const QString &path, const QList<Entry> &entries, const Archive &source)
+{
+    writeEntries(path, entries, source.m_zip);
 }
 
 namespace {
@@ -138,14 +159,29 @@ std::unique_ptr<EntryStream> Archive::stream(const QString &entry, QString *erro
     };
     if (!m_zip)
         return fail(QStringLiteral("无法打开文件：%1").arg(m_path));
+    const zip_int64_t index = zip_name_locate(m_zip, entry.toUtf8().constData(), ZIP_FL_NOCASE);
+    if (index < 0)
+        return fail(QStringLiteral("文件中没有%1").arg(entry));
+    return streamAt(index, entry, error);
+}
+
+std::unique_ptr<EntryStream> Archive::streamAt(qint64 index, const QString &entry,
+                                               QString *error) const
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    if (!m_zip)
+        return fail(QStringLiteral("无法打开文件：%1").arg(m_path));
     zip_stat_t st;
     zip_stat_init(&st);
-    const QByteArray name = entry.toUtf8();
-    if (zip_stat(m_zip, name.constData(), ZIP_FL_NOCASE, &st) != 0)
+    if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
         return fail(QStringLiteral("文件中没有%1").arg(entry));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(m_limit))
         return fail(tooLarge(entry, m_limit));
-    zip_file_t *f = zip_fopen(m_zip, name.constData(), ZIP_FL_NOCASE);
+    zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!f)
         return fail(unreadable(entry));
     return std::unique_ptr<EntryStream>(
@@ -156,8 +192,36 @@ std::unique_ptr<EntryStream> Archive::stream(const QString &entry, QString *erro
 bool Archive::read(const QString &entry, QByteArray *bytes, QString *error) const
 {
     const std::unique_ptr<EntryStream> s = stream(entry, error);
-    if (!s)
-        return false;
+    return s && readAll(*s, entry, bytes, error);
+}
+
+bool Archive::readAt(qint64 index, QByteArray *bytes, QString *error) const
+{
+    const char *name = m_zip && index >= 0
+                           ? zip_get_name(m_zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS)
+                           : nullptr;
+    const QString entry = name ? QString::fromUtf8(name) : QString::number(index);
+    const std::unique_ptr<EntryStream> s = streamAt(index, entry, error);
+    return s && readAll(*s, entry, bytes, error);
+}
+
+QStringList Archive::names() const
+{
+    QStringList out;
+    if (!m_zip)
+        return out;
+    const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char *name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        out << (name ? QString::fromUtf8(name) : QString());
+    }
+    return out;
+}
+
+bool Archive::readAll(EntryStream &stream, const QString &entry, QByteArray *bytes,
+                      QString *error)
+{
+    EntryStream *s = &stream;
     QByteArray out;
     char chunk[64 * 1024];
     for (;;) {

@@ -23,6 +23,17 @@ inline constexpr qint64 MaxEntryBytes = qint64(256) << 20;
 // that replaces path only when the archive is complete. Throws DataSetError naming the file.
 void write(const QString &path, const QList<QPair<QString, QByteArray>> &entries);
 
+class Archive;
+
+// An entry of a new archive: its bytes, or the entry at `sourceIndex` of the source archive,
+// copied as it is stored there (never unpacked).
+struct Entry {
+    QString name;
+    QByteArray bytes;
+    qint64 sourceIndex = -1;
+};
+void write(const QString &path, const QList<Entry> &entries, const Archive &source);
+
 // One entry read as a stream (sequential), never more than the archive's bound. libzip stops
 // at the size the archive declares; an entry whose data does not end there, or does not match
 // its checksum, fails at its end instead of passing as good. When reading stops early,
@@ -69,12 +80,21 @@ public:
     bool contains(const QString &entry) const;
     // The entry's bytes; false with *error set when it is missing, too large or unreadable.
     bool read(const QString &entry, QByteArray *bytes, QString *error = nullptr) const;
+    // The same for the entry at an index of names().
+    bool readAt(qint64 index, QByteArray *bytes, QString *error = nullptr) const;
+    // The names of the entries, in archive order.
+    QStringList names() const;
     // The entry as a stream, for readers that do not need it whole (a worksheet's XML); null
     // with *error set when it is missing, declares too much or cannot be opened. The archive
     // must outlive the stream.
     std::unique_ptr<EntryStream> stream(const QString &entry, QString *error = nullptr) const;
 
 private:
+    friend void write(const QString &, const QList<Entry> &, const Archive &);
+    std::unique_ptr<EntryStream> streamAt(qint64 index, const QString &entry,
+                                          QString *error) const;
+    static bool readAll(EntryStream &s, const QString &entry, QByteArray *bytes, QString *error);
+
     zip *m_zip = nullptr;
     QString m_path;
     qint64 m_limit;

@@ -16,3 +16,29 @@ QString CellTextForExport(const QString &text)
     }
     return out;
 }
+
+namespace {
+
+// The apostrophes at the start, then a character a spreadsheet starts a formula with.
+bool startsLikeFormula(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == u'\'')
+        ++i;
+    if (i == text.size())
+        return false;
+    const QChar c = text.at(i);
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+} // namespace
+
+QString CsvTextForFile(const QString &text)
+{
+    return startsLikeFormula(text) ? u'\'' + text : text;
+}
+
+QString CsvTextFromFile(const QString &text)
+{
+    return text.startsWith(u'\'') && startsLikeFormula(text) ? text.mid(1) : text;
+}

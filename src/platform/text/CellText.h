@@ -7,3 +7,10 @@
 // XML cannot carry them and other programs read them as garbage ("0" in an .rtf, "_x0001_" in
 // a sheet).
 QString CellTextForExport(const QString &text);
+
+// A text value for a CSV file that a spreadsheet must not take for a formula: one starting with
+// "=", "+", "-", "@", a tab or a carriage return (after any apostrophes) gets a leading
+// apostrophe. CsvTextFromFile takes exactly that apostrophe away again, so the program's own
+// import reads back what was written.
+QString CsvTextForFile(const QString &text);
+QString CsvTextFromFile(const QString &text);

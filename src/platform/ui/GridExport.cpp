@@ -24,7 +24,30 @@ struct Cell {
     bool numeric = false;
     double number = 0;
     bool money = false;
+    // A date, time or date-time the spreadsheet holds as one.
+    QDateTime when;
+    XlsxWriter::DateStyle dateStyle = XlsxWriter::DateStyle::Date;
 };
+
+// The date a date field's value holds (a library keeps it as text); invalid for none.
+QDateTime dateOfValue(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    const QString s = v.toString().trimmed();
+    for (const char *format : {"yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss",
+                               "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss.zzz"}) {
+        const QDateTime dt = QDateTime::fromString(s, QLatin1String(format));
+        if (dt.isValid())
+            return dt;
+    }
+    const QTime t = QTime::fromString(s, QStringLiteral("hh:mm:ss"));
+    return t.isValid() ? QDateTime(QDate(1899, 12, 30), t) : QDateTime();
+}
 
 struct Table {
     QStringList titles;
@@ -98,13 +121,31 @@ bool collect(DataGrid &grid, bool allRows, Table &t)
             Cell cell;
             cell.text = CellTextForExport(grid.cellText(r, c));
             const Field *f = grid.columnField(c);
+            const FieldKind kind = f ? f->kind() : FieldKind::String;
+            if (f && ds
+                && (kind == FieldKind::Date || kind == FieldKind::DateTime
+                    || kind == FieldKind::Time)) {
+                const QVariant v = ds->cellValue(r, f->index());
+                // A text the grid's own handler gave stays as it is.
+                if (!v.isNull()
+                    && cell.text
+                           == CellTextForExport(FieldValue::displayText(kind, v,
+                                                                        f->DisplayFormat()))) {
+                    cell.when = dateOfValue(v);
+                    cell.dateStyle = kind == FieldKind::Date       ? XlsxWriter::DateStyle::Date
+                                     : kind == FieldKind::Time     ? XlsxWriter::DateStyle::Time
+                                     : cell.when.time() == QTime(0, 0) ? XlsxWriter::DateStyle::Date
+                                                                   : XlsxWriter::DateStyle::DateTime;
+                }
+            }
             if (f && f->isNumeric() && ds) {
                 const QVariant v = ds->cellValue(r, f->index());
                 if (!v.isNull() && f->isMoney() && f->kind() != FieldKind::Currency)
                     cell.text = exactMoneyText(*f, v, cell.text);
                 if (!v.isNull()) {
                     cell.numeric = true;
-                    cell.money = f->kind() == FieldKind::Currency;
+                    // Every money column, however the database declares it, shows two places.
+                    cell.money = f->isMoney() || f->kind() == FieldKind::Currency;
                     try {
                         cell.number = cell.money ? Currency::fromVariant(v).toDouble()
                                                  : v.toDouble();
@@ -148,11 +189,19 @@ QByteArray delimited(const Table &t, bool csv)
             out << (csv ? csvField(c) : QString(c).replace(u'\t', u' ').replace(u'\n', u' '));
         lines << out.join(csv ? QStringLiteral(",") : QStringLiteral("\t"));
     };
-    line(t.titles);
+    // A spreadsheet opening the CSV would run a text that looks like a formula; numbers stay
+    // as they are.
+    const auto guarded = [csv](const QString &text) {
+        return csv ? CsvTextForFile(text) : text;
+    };
+    QStringList titles;
+    for (const QString &title : t.titles)
+        titles << guarded(title);
+    line(titles);
     for (const auto &row : t.rows) {
         QStringList cells;
         for (const Cell &c : row)
-            cells << c.text;
+            cells << (c.numeric ? c.text : guarded(c.text));
         line(cells);
     }
     // Characters GBK lacks go out in their GB18030 form, as the program's own text export
@@ -246,6 +295,8 @@ void xlsx(const Table &t, const QString &path)
             if (cell.numeric)
                 book.number(r + 1, c, cell.number,
                             cell.money ? XlsxWriter::Money : XlsxWriter::Plain);
+            else if (cell.when.isValid())
+                book.dateTime(r + 1, c, cell.when, cell.dateStyle);
             else
                 book.text(r + 1, c, cell.text);
         }
