@@ -268,16 +268,22 @@ void BM_StocktakeCount(benchmark::State &state)
     auto *warehouse = w.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     warehouse->setCurrentIndex(warehouse->findText(QStringLiteral("主仓库")));
     w.ComboBox1Change();
+    int counted = 0;
+    w.setLineInputRunner([&](StocktakeLineTarget &t) {
+        const DraftLineWrite r =
+            CountStocktakeLine(t.stocktakeNo, t.firstLine, t.spid, t.warehouseId, ++counted % 50,
+                               StocktakeCurrentStock(t.spid, t.warehouseId));
+        t.stocktakeNo = r.billNo;
+        return r.ok;
+    });
+    // The window's first count claims its number; the rest of the warehouse is counted too.
+    w.DBGridEh2DblClick();
     const QByteArray no = CurStocktakeNo.toUtf8();
     exec(s.plain, QByteArray("insert into kcpdmx(pdid,spid,ckid,oldsum,pdsum) select '" + no
-                             + "', spid, ck, sl, sl from kc where ck=1")
+                             + "', spid, ck, sl, sl from kc where ck=1 and spid not in"
+                               " (select spid from kcpdmx where pdid='" + no + "')")
                       .constData());
     w.LoadGoods();
-    int counted = 0;
-    w.setLineInputRunner([&](const StocktakeLineTarget &t) {
-        CountStocktakeLine(t.stocktakeNo, t.spid, t.warehouseId, ++counted % 50,
-                           StocktakeCurrentStock(t.spid, t.warehouseId));
-    });
     double oursMs = 0, plainMs = 0;
     int n = 0;
     sqlite3_stmt *find = nullptr, *update = nullptr;

@@ -131,6 +131,13 @@ bool OpenAccessFile(const QString &FileName)
             ok = false;
             break;
         default: {
+            // The look above reads the system tables only; the import reads the rest, so a
+            // garbled page anywhere is found here, before a row of it is taken.
+            if (const QString problems = LibraryIntegrityProblems(file); !problems.isEmpty()) {
+                error = LibraryRefusalText(file, {LibraryFileState::Damaged, problems});
+                ok = false;
+                break;
+            }
             Db::Target t = Db::Target::library(file);
             t.readOnly = true;
             ok = c.open(t, &error);

@@ -81,7 +81,10 @@ QString literal(const QVariant &v)
     case QMetaType::ULongLong:
         return QString::number(v.toLongLong());
     case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 17);
+        // The shortest text that reads back as the same number: seventeen digits would write
+        // 444444444444444.4 as 444444444444444.38, which a server's exact money column never
+        // equals.
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         return Db::dialect().quoteText(v.toString());
     }
@@ -125,6 +128,7 @@ bool IsOfferedKind(FieldKind kind, bool withHiddenList)
     case FieldKind::Boolean:
     case FieldKind::Float:
     case FieldKind::Currency:
+    case FieldKind::BCD:   // money on a server: an exact decimal
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:
@@ -147,6 +151,7 @@ bool IsSixOperatorKind(FieldKind kind)
     case FieldKind::Boolean:
     case FieldKind::Float:
     case FieldKind::Currency:
+    case FieldKind::BCD:
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:

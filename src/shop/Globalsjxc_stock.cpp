@@ -3,7 +3,9 @@
 #include "shop/Globalsjxc_p.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "shop/BillBooking.h"
+#include "shop/BillShared.h"
 #include "platform/text/ConversionError.h"
 
 using namespace Jxc;
@@ -102,8 +104,17 @@ void SetGoodsStock(const QString &spid, int quantity, Db::Connection &c)
 
 void SetCostPrice(const QString &spid, Currency cost, Db::Connection &c)
 {
-    run(c, QStringLiteral("update kc set cbj=:cbj where spid=:spbh"),
-        {{":cbj", money(cost)}, {":spbh", text(spid)}});
+    // Behind the lock every booking takes first: the rows of all warehouses in one statement
+    // would otherwise lock them in the table's order while a transfer locks them in its own,
+    // and the two could wait on each other.
+    const QString error = RunInTransaction(c, [&] {
+        LockBillNumbers(c);
+        run(c, QStringLiteral("update kc set cbj=:cbj where spid=:spbh"),
+            {{":cbj", money(cost)}, {":spbh", text(spid)}});
+        return QString();
+    });
+    if (!error.isEmpty())
+        throw DbError(error);
 }
 
 void MarkStocktakeDone(const QString &stocktakeId, Db::Connection &c)

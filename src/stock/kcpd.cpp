@@ -132,12 +132,14 @@ bool Tfrmkcpdspxz::btnSaveClick()
         Edit1->setFocus();
         return false;
     }
-    const QString error = CountStocktakeLine(m_line.stocktakeNo, m_line.spid, m_line.warehouseId,
-                                             *q, m_stock);
-    if (!error.isEmpty()) {
-        Msg::error(error);
+    const DraftLineWrite w = CountStocktakeLine(m_line.stocktakeNo, m_line.firstLine, m_line.spid,
+                                                m_line.warehouseId, *q, m_stock);
+    if (!w.ok) {
+        Msg::error(w.error);
         return false;
     }
+    m_line.stocktakeNo = w.billNo;
+    m_line.firstLine = false;
     accept();
     return true;
 }
@@ -146,7 +148,7 @@ bool Tfrmkcpdspxz::btnSaveClick()
 
 Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
 {
-    m_runLineInput = [](const StocktakeLineTarget &line) { ShowStocktakeLineInput(line); };
+    m_runLineInput = [](StocktakeLineTarget &line) { return ShowStocktakeLineInput(line); };
     setObjectName(QStringLiteral("frmkcpd"));
     setWindowTitle(QStringLiteral("库存盘点"));
     m_goods = readOnlySet(this);
@@ -308,6 +310,7 @@ void Tfrmkcpd::newNumber()
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
+    m_claimed = false;
     Label_dh->setText(QStringLiteral("盘点单号：") + CurStocktakeNo);
 }
 
@@ -328,14 +331,16 @@ void Tfrmkcpd::LoadGoods()
 // Every counted line shows, also one whose goods went out of use since it was counted. The
 // lines come from their own table in the order they were counted, so that the list opens on its
 // first page after each count instead of reading and sorting the whole stock-take; each goods
-// item's name and unit are looked up once, when its line is first shown.
+// item's name and unit are looked up once, when its line is first shown. A number the window
+// has not claimed shows nothing: its counts, if any, are another window's.
 void Tfrmkcpd::reloadCounted()
 {
     try {
         OpenDataSet(m_counted,
                     QStringLiteral("select spid as id, oldsum, pdsum from kcpdmx"
                                    " where pdid=:pdid and ckid=:ckid"),
-                    {{QStringLiteral("pdid"), CurStocktakeNo}, {QStringLiteral("ckid"), CurWarehouseId}});
+                    {{QStringLiteral("pdid"), m_claimed ? CurStocktakeNo : QString()},
+                     {QStringLiteral("ckid"), CurWarehouseId}});
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
@@ -360,6 +365,8 @@ const QPair<QString, QString> &Tfrmkcpd::goodsNameAndUnit(const QString &spid) c
 
 bool Tfrmkcpd::hasCountedLines() const
 {
+    if (!m_claimed)
+        return false;
     try {
         return Db::scalar(Db::shared(), QStringLiteral("select count(*) from kcpdmx where pdid=:id"),
                           {{":id", Db::text(CurStocktakeNo)}})
@@ -397,11 +404,20 @@ void Tfrmkcpd::countLine(const QString &spid, const QString &name)
 {
     StocktakeLineTarget t;
     t.stocktakeNo = CurStocktakeNo;
+    t.firstLine = !m_claimed;
     t.warehouseId = CurWarehouseId;
     t.warehouseName = CurWarehouseName;
     t.spid = spid;
     t.goodsName = name;
-    m_runLineInput(t);
+    if (m_runLineInput(t)) {
+        // The number is this window's now: the next free one when another window's count had
+        // taken the one shown.
+        if (t.stocktakeNo != CurStocktakeNo) {
+            CurStocktakeNo = t.stocktakeNo;
+            Label_dh->setText(QStringLiteral("盘点单号：") + CurStocktakeNo);
+        }
+        m_claimed = true;
+    }
     reloadCounted();
 }
 
@@ -420,12 +436,15 @@ void Tfrmkcpd::BitBtn6Click()
         return;
     if (!Msg::confirm(QStringLiteral("确认要删除吗?")))
         return;
-    try {
-        DeleteStocktakeLine(CurStocktakeNo, m_counted->fieldByName(QStringLiteral("id"))->asString(),
-                            CurWarehouseId);
-    } catch (const std::exception &e) {
-        Msg::error(Db::ErrorText(e));
-    }
+    bool numberFree = false;
+    if (const QString e = DeleteStocktakeCount(
+            CurStocktakeNo, m_counted->fieldByName(QStringLiteral("id"))->asString(),
+            CurWarehouseId, &numberFree);
+        !e.isEmpty())
+        Msg::error(e);
+    // With its last count gone the number is nobody's: the next count claims one anew.
+    if (numberFree)
+        m_claimed = false;
     reloadCounted();
 }
 
@@ -554,6 +573,7 @@ void Tfrmkcpd::BitBtn2Click()
         return;
     }
     CurStocktakeNo = m_list->fieldByName(QStringLiteral("id"))->asString();
+    m_claimed = true;
     Label_dh->setText(CurStocktakeNo);
     const int warehouse = m_list->fieldByName(QStringLiteral("ckid"))->value().toInt();
     const QString counter = m_list->fieldByName(QStringLiteral("jbr"))->asString();
@@ -638,8 +658,11 @@ void ShowStocktake()
     Modal::exec(w);
 }
 
-bool ShowStocktakeLineInput(const StocktakeLineTarget &line)
+bool ShowStocktakeLineInput(StocktakeLineTarget &line)
 {
     Tfrmkcpdspxz d(line);
-    return Modal::exec(d) == QDialog::Accepted;
+    if (Modal::exec(d) != QDialog::Accepted)
+        return false;
+    line = d.line();
+    return true;
 }

@@ -16,9 +16,10 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
-// The goods a count is typed for.
+// The goods a count is typed for; after the count, the number it went to.
 struct StocktakeLineTarget {
     QString stocktakeNo;
+    bool firstLine = false;    // the window's first count: it claims the number
     int warehouseId = 0;
     QString warehouseName;
     QString spid;
@@ -32,6 +33,7 @@ class Tfrmkcpdspxz : public QDialog
 public:
     explicit Tfrmkcpdspxz(const StocktakeLineTarget &line, QWidget *parent = nullptr);
     bool btnSaveClick();
+    const StocktakeLineTarget &line() const { return m_line; }
 
 private:
     StocktakeLineTarget m_line;
@@ -65,8 +67,9 @@ public:
     DataSet *stocktakes() const { return m_list; }
     DataSet *stocktakeLines() const { return m_listLines; }
 
-    // The count dialog on the goods item the window hands it; tests replace it.
-    void setLineInputRunner(std::function<void(const StocktakeLineTarget &)> run)
+    // The count dialog on the goods item the window hands it, answering whether a count was
+    // stored and the number it went to; tests replace it.
+    void setLineInputRunner(std::function<bool(StocktakeLineTarget &)> run)
     {
         m_runLineInput = std::move(run);
     }
@@ -83,9 +86,12 @@ private:
     void reloadList();
     void reloadListLines();
 
-    std::function<void(const StocktakeLineTarget &)> m_runLineInput;
+    std::function<bool(StocktakeLineTarget &)> m_runLineInput;
     QList<int> m_handlerIds;
     bool m_switching = false;
+    // The number shown is this window's: its first count claimed it, or it is a saved
+    // stock-take being continued. Until then another window may claim the same number.
+    bool m_claimed = false;
 
     QTabWidget *PageControl1 = nullptr;
     QComboBox *ComboBox1 = nullptr;
@@ -114,4 +120,5 @@ private:
 };
 
 void ShowStocktake();
-bool ShowStocktakeLineInput(const StocktakeLineTarget &line);
+// The count dialog; a stored count leaves the number it went to in `line`.
+bool ShowStocktakeLineInput(StocktakeLineTarget &line);

@@ -81,17 +81,51 @@ int StocktakeCurrentStock(const QString &spid, int warehouseId, Db::Connection &
         .toInt();
 }
 
-QString CountStocktakeLine(const QString &stocktakeNo, const QString &spid, int warehouseId,
-                           int counted, int stockSeen, Db::Connection &c)
+const DraftTables &StocktakeDraft()
 {
-    if (counted < 0)
-        return QStringLiteral("数量不能小于0，请确认!");
-    return RunInTransaction(c, [&] {
-        const Db::Binds key{{":pdid", text(stocktakeNo)}, {":spid", text(spid)}, {":ckid", warehouseId}};
-        const bool there = Db::run(c, QStringLiteral("select 1 from kcpdmx where pdid=:pdid"
-                                                     " and spid=:spid and ckid=:ckid"),
-                                   key)
-                               .next();
+    static const DraftTables draft{{QStringLiteral("kcpdnew"), QStringLiteral("id")},
+                                   {QStringLiteral("kcpdmx"), QStringLiteral("pdid")}};
+    return draft;
+}
+
+namespace {
+
+// Inside a transaction holding the number lock: the refusal of a change to an applied
+// stock-take, empty when the stock-take is pending or not saved.
+QString refuseApplied(const QString &stocktakeNo, Db::Connection &c)
+{
+    if (Db::exists(c, QStringLiteral("kcpdnew"), QStringLiteral("id=:id and state=1"),
+                   {{":id", text(stocktakeNo)}}))
+        return QStringLiteral("盘点单%1已生效，不能再修改!").arg(stocktakeNo);
+    return QString();
+}
+
+} // namespace
+
+DraftLineWrite CountStocktakeLine(const QString &stocktakeNo, bool firstLine, const QString &spid,
+                                  int warehouseId, int counted, int stockSeen, Db::Connection &c)
+{
+    DraftLineWrite r;
+    r.billNo = stocktakeNo;
+    if (counted < 0) {
+        r.error = QStringLiteral("数量不能小于0，请确认!");
+        return r;
+    }
+    r.error = RunInTransaction(c, [&] {
+        LockBillNumbers(c);
+        if (firstLine) {
+            const DraftTables &draft = StocktakeDraft();
+            r.billNo = ClaimBillNumber(stocktakeNo, {draft.header, draft.lines},
+                                       [&] { return GetStocktakeNo(QStringLiteral("PD"), c); },
+                                       c);
+        } else if (const QString refusal = refuseApplied(stocktakeNo, c); !refusal.isEmpty()) {
+            return refusal;
+        }
+        const Db::Binds key{{":pdid", text(r.billNo)}, {":spid", text(spid)},
+                            {":ckid", warehouseId}};
+        const bool there = Db::exists(c, QStringLiteral("kcpdmx"),
+                                      QStringLiteral("pdid=:pdid and spid=:spid and ckid=:ckid"),
+                                      key);
         Db::Binds binds = key;
         binds << qMakePair(QStringLiteral(":oldsum"), QVariant(stockSeen))
               << qMakePair(QStringLiteral(":pdsum"), QVariant(counted));
@@ -103,12 +137,34 @@ QString CountStocktakeLine(const QString &stocktakeNo, const QString &spid, int 
                 binds);
         return QString();
     });
+    r.ok = r.error.isEmpty();
+    if (!r.ok)
+        r.billNo = stocktakeNo;   // nothing was written under a new number
+    return r;
+}
+
+QString DeleteStocktakeCount(const QString &stocktakeNo, const QString &spid, int warehouseId,
+                             bool *numberFree, Db::Connection &c)
+{
+    bool free = false;
+    const QString error = RunInTransaction(c, [&] {
+        LockBillNumbers(c);
+        if (const QString refusal = refuseApplied(stocktakeNo, c); !refusal.isEmpty())
+            return refusal;
+        DeleteStocktakeLine(stocktakeNo, spid, warehouseId, c);
+        const DraftTables &draft = StocktakeDraft();
+        free = !BillNumberTaken(stocktakeNo, {draft.header, draft.lines}, c);
+        return QString();
+    });
+    if (numberFree)
+        *numberFree = error.isEmpty() && free;
+    return error;
 }
 
 bool StocktakeSaved(const QString &stocktakeNo, Db::Connection &c)
 {
-    return Db::run(c, QStringLiteral("select 1 from kcpdnew where id=:id"), {{":id", text(stocktakeNo)}})
-        .next();
+    return Db::exists(c, QStringLiteral("kcpdnew"), QStringLiteral("id=:id"),
+                      {{":id", text(stocktakeNo)}});
 }
 
 QString SaveStocktakeHeader(const QString &stocktakeNo, const QString &counterName,
@@ -116,6 +172,11 @@ QString SaveStocktakeHeader(const QString &stocktakeNo, const QString &counterNa
                             Db::Connection &c)
 {
     return RunInTransaction(c, [&] {
+        // Under the lock, so that two saves of one number never both insert, and a save never
+        // takes an applied stock-take back to pending.
+        LockBillNumbers(c);
+        if (const QString refusal = refuseApplied(stocktakeNo, c); !refusal.isEmpty())
+            return refusal;
         const Db::Binds binds{{":id", text(stocktakeNo)}, {":jbr", text(counterName)},
                               {":czy", text(operatorName)}, {":pddate", Db::day(day)},
                               {":ckid", warehouseId}};
@@ -133,6 +194,10 @@ QString SaveStocktakeHeader(const QString &stocktakeNo, const QString &counterNa
 QString DeleteWholeStocktake(const QString &stocktakeNo, Db::Connection &c)
 {
     return RunInTransaction(c, [&] {
+        LockBillNumbers(c);
+        // The list the user chose from may be older than another user's apply.
+        if (!refuseApplied(stocktakeNo, c).isEmpty())
+            return QStringLiteral("已应用的盘点数据不能删除!");
         DeleteStocktake(stocktakeNo, c);
         return QString();
     });
@@ -140,11 +205,7 @@ QString DeleteWholeStocktake(const QString &stocktakeNo, Db::Connection &c)
 
 QString DiscardStocktakeDraft(const QString &stocktakeNo, Db::Connection &c)
 {
-    return RunInTransaction(c, [&] {
-        if (!StocktakeSaved(stocktakeNo, c))
-            Db::run(c, QStringLiteral("delete from kcpdmx where pdid=:id"), {{":id", text(stocktakeNo)}});
-        return QString();
-    });
+    return DiscardDraftLines(stocktakeNo, StocktakeDraft(), nullptr, c);
 }
 
 int StocktakeHandlerId(const QString &stocktakeNo, int fallback, Db::Connection &c)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "shop/BillBooking.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,19 +13,33 @@
 // Stock-taking ("PD" numbers): each count is stored at once as a line of (stock-take, goods,
 // warehouse) with the stock seen when it was typed; the header marks the stock-take as saved
 // (state 0, pending); the apply sets each counted stock row to its count and books the
-// differences as a loss and an overflow bill per warehouse (state 1). Window-free.
+// differences as a loss and an overflow bill per warehouse (state 1). A number belongs to the
+// window whose first count claimed it; nothing changes an applied stock-take. Window-free.
 
 // The stock of the goods in the warehouse as counting sees it: 0 without a row.
 int StocktakeCurrentStock(const QString &spid, int warehouseId, Db::Connection &c = Db::shared());
 
+// Where stock-takes keep their numbers: the saved header and the counted lines.
+const DraftTables &StocktakeDraft();
+
 // Stores the count of the goods in the warehouse (rewriting an earlier count there) with the
-// stock seen. A count below 0 is refused ("数量不能小于0，请确认!") and nothing written. Answers
-// the refusal or the error, empty when stored.
-QString CountStocktakeLine(const QString &stocktakeNo, const QString &spid, int warehouseId,
-                           int counted, int stockSeen, Db::Connection &c = Db::shared());
+// stock seen, in one transaction. The stock-take's first count (firstLine) claims the number
+// under the number lock: when a stock-take or another window's counts hold it already, the
+// count goes to the next free number, which the answer names. A count below 0 is refused
+// ("数量不能小于0，请确认!"), and so is a count of an applied stock-take; nothing is written then.
+DraftLineWrite CountStocktakeLine(const QString &stocktakeNo, bool firstLine, const QString &spid,
+                                  int warehouseId, int counted, int stockSeen,
+                                  Db::Connection &c = Db::shared());
+
+// Deletes the count of the goods in the warehouse; refused for an applied stock-take.
+// *numberFree tells whether the number is free again afterwards (no count left and no header),
+// so that the window's next count claims a number anew. Answers the refusal or the error.
+QString DeleteStocktakeCount(const QString &stocktakeNo, const QString &spid, int warehouseId,
+                             bool *numberFree = nullptr, Db::Connection &c = Db::shared());
 
 // Saves (or saves again) the header as pending: counting person's name, operator, the day and
-// the warehouse. Answers the error, empty when saved.
+// the warehouse. An applied stock-take is refused and stays applied. Answers the refusal or the
+// error, empty when saved.
 QString SaveStocktakeHeader(const QString &stocktakeNo, const QString &counterName,
                             const QString &operatorName, int warehouseId, const QDate &day,
                             Db::Connection &c = Db::shared());
@@ -32,7 +47,8 @@ QString SaveStocktakeHeader(const QString &stocktakeNo, const QString &counterNa
 // Whether a header holds the number.
 bool StocktakeSaved(const QString &stocktakeNo, Db::Connection &c = Db::shared());
 
-// Deletes the stock-take's lines and header together; the error, empty when deleted.
+// Deletes the stock-take's lines and header together; an applied one is refused
+// ("已应用的盘点数据不能删除!"). The refusal or the error, empty when deleted.
 QString DeleteWholeStocktake(const QString &stocktakeNo, Db::Connection &c = Db::shared());
 
 // Deletes the lines of a stock-take that was never saved; a saved one is left whole.

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void paradoxFolderByName();
     void accessFileForImport();
     void librarySourceIsOnlyRead();
+    void librarySourceWholeAndLeftAlone();
     void fileDataSource();
     void serverSettings_data();
     void serverSettings();
@@ -296,6 +297,68 @@ void TestPlainDatabases::librarySourceIsOnlyRead()
              qPrintable(env.msgs().messages().last().text));
     QCOMPARE(hashOf(cut), cutBefore);
     QVERIFY(!Db::access().isOpen());
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
+// A library source in WAL mode is read without a -wal or -shm file made beside it, and one
+// with a garbled page among its data (which the look at its system tables does not reach) is
+// refused with the reason before anything is read from it.
+void TestPlainDatabases::librarySourceWholeAndLeftAlone()
+{
+    TestEnv env;
+    const QString source = env.path(QStringLiteral("wal.tiq"));
+    {
+        Db::Connection c(QStringLiteral("make"));
+        QString error;
+        QVERIFY2(c.open(Db::Target::library(source, true), &error), qPrintable(error));
+        CreateSystemTables(c);
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+        QVERIFY(q.exec(QStringLiteral("create table spxx (id integer, mc text)")));
+        QVERIFY(q.exec(QStringLiteral("begin")));
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(q.exec(QStringLiteral("insert into spxx values (%1, '礼品%1礼品%1')").arg(i)));
+        QVERIFY(q.exec(QStringLiteral("commit")));
+        q = QSqlQuery();
+        c.close();
+    }
+    const auto besideSource = [&] {
+        return QDir(env.path(QString())).entryList({QStringLiteral("wal.tiq*")}, QDir::Files);
+    };
+    QCOMPARE(besideSource(), QStringList({QStringLiteral("wal.tiq")}));
+    const QByteArray before = hashOf(source);
+    QVERIFY(OpenAccessFile(source));
+    {
+        QSqlQuery q(Db::access().db());
+        QVERIFY(q.exec(QStringLiteral("select count(*) from spxx")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 3000);
+    }
+    QCOMPARE(besideSource(), QStringList({QStringLiteral("wal.tiq")}));
+    CloseAccessFile();
+    QCOMPARE(besideSource(), QStringList({QStringLiteral("wal.tiq")}));
+    QCOMPARE(hashOf(source), before);
+
+    // A page of the goods' rows garbled: the table is the last thing written, so the page
+    // before the last holds some of them.
+    const QString garbled = env.path(QStringLiteral("garbled.tiq"));
+    QVERIFY(QFile::copy(source, garbled));
+    {
+        QFile f(garbled);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() - 2 * 4096 + 16));
+        f.write(QByteArray(1000, '\x5a'));
+    }
+    const QByteArray garbledBefore = hashOf(garbled);
+    env.msgs().expect(QStringLiteral("不能打开库文件!"));
+    QVERIFY(!OpenAccessFile(garbled));
+    const QString said = env.msgs().messages().last().text;
+    QVERIFY2(said.contains(QStringLiteral("已损坏")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("garbled.tiq")), qPrintable(said));
+    QVERIFY(!Db::access().isOpen());
+    QCOMPARE(hashOf(garbled), garbledBefore);
+    QCOMPARE(QDir(env.path(QString())).entryList({QStringLiteral("garbled.tiq*")}, QDir::Files),
+             QStringList({QStringLiteral("garbled.tiq")}));
     QVERIFY(env.msgs().pending().isEmpty());
 }
 

@@ -130,6 +130,8 @@ private Q_SLOTS:
     void multiChoice();
     void fuzzRegressions();
     void server();
+    void moneyEquals_data();
+    void moneyEquals();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -644,6 +646,59 @@ void TestQuery::server()
         QStringLiteral("[born] >= #2024-03-01# or 1=1"));
     QVERIFY(q->BitBtn1Click());
     QCOMPARE(QueryResult, 4);
+}
+
+void TestQuery::moneyEquals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// Amounts of fifteen digits and more before the point: "=" finds the amount typed, and only
+// it, on a library and on the server's exact money column.
+void TestQuery::moneyEquals()
+{
+    QFETCH(QString, kind);
+    m_result.reset();
+    m_base.reset();
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(AppFixture::makeApp(QStringLiteral("账目查询"), QStringLiteral("amounts"),
+                                {{"code", "text:10"}, {"je", "money"}}));
+    for (const char *row : {"'M1', 444444444444444.4", "'M2', 444444444444444.3",
+                            "'M3', 44444444444444.4", "'M4', 0.1", "'M5', -12345678901.2345"})
+        QVERIFY(exec(QStringLiteral("insert into amounts (code, je) values (%1)")
+                         .arg(QString::fromLatin1(row))));
+    m_base = std::make_unique<DataSet>(Db::shared());
+    m_base->setSql(QStringLiteral("select * from amounts"));
+    m_result = std::make_unique<DataSet>(Db::shared());
+    const struct {
+        int op;
+        const char *value;
+        QStringList found;
+    } cases[] = {
+        {0, "444444444444444.4", {"M1"}},
+        {0, "444444444444444.40", {"M1"}},
+        {0, "444444444444444.3", {"M2"}},
+        {0, "44444444444444.4", {"M3"}},
+        {0, "0.1", {"M4"}},
+        {0, "-12345678901.2345", {"M5"}},
+        {1, "444444444444444.4", {"M2", "M3", "M4", "M5"}},
+        {3, "444444444444444.3", {"M1", "M2"}},
+        {4, "444444444444444.4", {"M2", "M3", "M4", "M5"}},
+    };
+    std::unique_ptr<TfrmQuery> q(makeDialog());
+    for (const auto &c : cases) {
+        q->Button5Click();
+        addCondition(*q, QStringLiteral("je"), c.op, QString::fromLatin1(c.value));
+        QVERIFY(q->BitBtn1Click());
+        QStringList got = codes(*m_result);
+        got.sort();
+        QCOMPARE(got, c.found);
+    }
 }
 
 QTEST_MAIN(TestQuery)

@@ -18,8 +18,8 @@
 // A till killed while it adds lines, holds, recalls and changes bills, tops a card up, books a
 // sale or a return leaves no half of anything: a child does all of it at random through the
 // till's routines and is killed (SIGKILL) at random moments; the shop is then checked as a
-// whole, on a library and on the server. Three such tills racing on one server shop leave it
-// whole as well.
+// whole, on a library and on the server. Three such tills racing on one server shop, beside
+// two users taking stock of the same warehouse at once, leave it whole as well.
 class TestPosKill : public QObject
 {
     Q_OBJECT
@@ -132,7 +132,8 @@ void TestPosKill::killedAtTheTill()
 }
 
 // Three tills on one server shop for 20 seconds, each doing all a till does at random, two of
-// them often on the same held bill or the same member card; then each is stopped where it is.
+// them often on the same held bill or the same member card, and two users taking stock of the
+// till's warehouse, often shown one number; then each is stopped where it is.
 void TestPosKill::threeTillsRacing()
 {
     TestEnv env;
@@ -149,12 +150,16 @@ void TestPosKill::threeTillsRacing()
                              ? quint32(qEnvironmentVariableIntValue("TIQ_KILL_SEED"))
                              : QRandomGenerator::global()->generate();
     qInfo("race seed: %u (TIQ_KILL_SEED repeats it)", seed);
-    std::unique_ptr<QProcess> tills[3];
-    for (int i = 0; i < 3; ++i) {
+    // Three tills, then the two stock users.
+    std::unique_ptr<QProcess> tills[5];
+    for (int i = 0; i < 5; ++i) {
         tills[i] = std::make_unique<QProcess>();
         tills[i]->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        tills[i]->start(child, {childTarget(target), QString::number(seed + quint32(i)),
-                                QStringLiteral("race")});
+        QStringList args{childTarget(target), QString::number(seed + quint32(i)),
+                         QStringLiteral("race")};
+        if (i >= 3)
+            args << QStringLiteral("stocktake") << QString::number(i - 3);
+        tills[i]->start(child, args);
         QVERIFY2(tills[i]->waitForStarted(), qPrintable(tills[i]->errorString()));
     }
     QElapsedTimer clock;
@@ -177,6 +182,18 @@ void TestPosKill::threeTillsRacing()
           count("select count(*) from hyxf"));
     QVERIFY(count("select count(*) from lsxsd where kh<>0") > 0);
     checkWhole(journalBefore, Currency(200), balancesBefore);
+    // Both stock users got stock-takes through; each holds its own user's counts only, and
+    // none that booked its differences went back to pending.
+    qInfo("%d stock-takes applied", count("select count(*) from kcpdnew where state=1"));
+    for (const char *user : {"张三", "李四"})
+        QVERIFY(count(QStringLiteral("select count(*) from kcpdnew where state=1 and jbr='%1'")
+                          .arg(QString::fromUtf8(user)))
+                > 0);
+    QCOMPARE(ForeignStocktakeLines(), 0);
+    const QString differenceBills = QStringLiteral(
+        "(exists (select 1 from bsd h where h.bz='盘点库存报损,盘点单:' || p.id) or exists"
+        " (select 1 from byd h where h.bz='盘点库存报溢,盘点单:' || p.id))");
+    QCOMPARE(count("select count(*) from kcpdnew p where p.state<>1 and " + differenceBills), 0);
     // No card went below nothing, and no money was stored with a fraction of a fen.
     QCOMPARE(count("select count(*) from hygl where knje<0"), 0);
     for (const char *column : {"lsxsd.yfje", "lsxsd.czk", "lsxsd.lr", "tempxsph.zje",
@@ -266,11 +283,12 @@ void checkWhole(int journalBefore, Currency cardStart, const QMap<QString, qint6
                    " (select 1 from lsxssp l where t.tid=l.tid and t.xsid=l.xsid)"),
              0);
 
-    // Stock is its start plus the journal's movements; totals are the sums of the rows.
+    // Stock is its start plus the journal's movements (a stock-take's differences booked as
+    // loss and overflow bills); totals are the sums of the rows.
     const auto journal = numbers(QStringLiteral(
-        "select j.spid || '/' || c.id, sum(case when j.bz='cj' then j.sl else -j.sl end)"
-        " from tempxsph j join ckxx c on c.ckmc=j.ck"
-        " where j.bz in ('cj', 'xs', 'xt') group by j.spid, c.id"));
+        "select j.spid || '/' || c.id, sum(case when j.bz in ('cj', 'by') then j.sl else -j.sl"
+        " end) from tempxsph j join ckxx c on c.ckmc=j.ck"
+        " where j.bz in ('cj', 'xs', 'xt', 'bs', 'by') group by j.spid, c.id"));
     QCOMPARE(numbers(QStringLiteral("select spid || '/' || ck, sl from kc")), journal);
     QCOMPARE(numbers(QStringLiteral("select id, coalesce(kc, 0) from spxx")),
              numbers(QStringLiteral("select g.id, coalesce(sum(k.sl), 0) from spxx g"

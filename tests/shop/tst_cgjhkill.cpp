@@ -209,6 +209,7 @@ void TestCgjhKill::killedWhileBooking()
              0);
     QCOMPARE(count("select count(*) from kcpdnew p where coalesce(p.state,0)<>1 and " + differenceBills
                    + " > 0"), 0);
+    QCOMPARE(ForeignStocktakeLines(), 0);
     QCOMPARE(count("select count(*) from bsd h where coalesce(h.bz, '') like '盘点库存%' and not exists (select 1 from"
                    " kcpdnew p where p.state=1 and h.bz='盘点库存报损,盘点单:' || p.id)"),
              0);
@@ -415,6 +416,9 @@ void TestCgjhKill::stockBillsKilled()
                    " (select 1 from bsd h where h.bz='盘点库存报损,盘点单:' || p.id) or exists"
                    " (select 1 from byd h where h.bz='盘点库存报溢,盘点单:' || p.id))"),
              0);
+    // Two users counting at once each kept their own stock-take.
+    QCOMPARE(ForeignStocktakeLines(), 0);
+    QVERIFY(count("select count(*) from kcpdnew where jbr='李四' and state=1") > 0);
     // Stock follows the journal; totals follow the stock rows.
     auto expected = numbers(QStringLiteral(
         "select j.spid || '/' || c.id,"

@@ -7,6 +7,8 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
+#include "shop/BillBooking.h"
+#include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 #include "shop/tsxx.h"
 #include "stock/QuickPeriodGroup.h"
@@ -22,8 +24,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
+
+#include <thread>
 
 namespace {
 
@@ -128,6 +134,8 @@ private Q_SLOTS:
     void warehouseThenAll();
     void costPriceEdit();
     void costPriceNotAnAmount();
+    void costPriceBesideABooking_data() { addKinds(); }
+    void costPriceBesideABooking();
     void titleSort();
     void exports();
     void quickChoiceAndCategoryDropDown();
@@ -366,6 +374,63 @@ void TestCurrentStock::costPriceNotAnAmount()
     QVERIFY(!editor.btnSaveClick());
     QVERIFY(env.msgs().pending().isEmpty());
     QCOMPARE(TestDb::snapshot({"select spid, ck, cbj from kc order by spid, ck"}), before);
+}
+
+// Another user edits the cost while a booking moves the same goods out of the second warehouse
+// into the first: the edit waits for the booking instead of locking the first warehouse's row
+// under it, so that neither waits on the other and both get through.
+void TestCurrentStock::costPriceBesideABooking()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    addStock(TestShop::MusicBox, TestShop::SecondWarehouse, 5, 20);
+    const Db::Target target = Db::shared().target();
+    Db::Connection &c = Db::shared();
+    QString editError = QStringLiteral("not run");
+    std::thread editor;
+    const BillBooking booked = RunBooking(c, [&](BillBooking &) {
+        LockBillNumbers(c);
+        StockSentBack(TestShop::MusicBox, TestShop::SecondWarehouse, 1, c);
+        editor = std::thread([&] {
+            Db::Connection other(QStringLiteral("costEditor"));
+            if (!other.open(target, &editError))
+                return;
+            try {
+                SetCostPrice(TestShop::MusicBox, Currency(9), other);
+                editError.clear();
+            } catch (const std::exception &e) {
+                editError = Db::ErrorText(e);
+            }
+        });
+        // Until the edit waits for a lock (on a library: a moment for its write to queue).
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            QThread::msleep(50);
+            if (c.kind() != Db::Kind::PostgreSql) {
+                if (waited.elapsed() >= 300)
+                    break;
+            } else if (Db::scalar(c, QStringLiteral(
+                                         "select count(*) from pg_stat_activity where"
+                                         " datname=current_database() and wait_event_type='Lock'"))
+                           .toInt()
+                       > 0) {
+                break;
+            }
+        }
+        StockTakenBack(TestShop::MusicBox, TestShop::MainWarehouse, 1, c);
+        return QString();
+    });
+    editor.join();
+    QVERIFY2(booked.ok, qPrintable(booked.error));
+    QVERIFY2(editError.isEmpty(), qPrintable(editError));
+    QCOMPARE(TestDb::scalar("select sl from kc where spid=? and ck=?",
+                            {TestShop::MusicBox, TestShop::SecondWarehouse}).toInt(), 4);
+    QCOMPARE(TestDb::scalar("select sl from kc where spid=? and ck=?",
+                            {TestShop::MusicBox, TestShop::MainWarehouse}).toInt(), 11);
+    QCOMPARE(TestDb::scalar("select count(*) from kc where spid=? and cbj=9",
+                            {TestShop::MusicBox}).toInt(), 2);
 }
 
 void TestCurrentStock::titleSort()

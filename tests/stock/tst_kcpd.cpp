@@ -79,29 +79,43 @@ bool stockFollowsJournal()
                   == 0;
 }
 
-// Counts as the dialog stores them (stock seen read first) and saves the header.
-bool countAndSave(const QString &no, const QList<std::tuple<QString, int, int>> &counts)
+// Counts as the dialog stores them (stock seen read first), the first claiming the number;
+// the number the counts went to, empty when one was refused.
+QString countAll(const QString &no, const QList<std::tuple<QString, int, int>> &counts,
+                 Db::Connection &c = Db::shared())
 {
+    QString at = no;
+    bool first = true;
     for (const auto &[spid, warehouse, counted] : counts) {
-        const QString e = CountStocktakeLine(no, spid, warehouse, counted,
-                                             StocktakeCurrentStock(spid, warehouse));
-        if (!e.isEmpty()) {
-            qWarning("%s", qPrintable(e));
-            return false;
+        const DraftLineWrite w = CountStocktakeLine(at, first, spid, warehouse, counted,
+                                                    StocktakeCurrentStock(spid, warehouse, c), c);
+        if (!w.ok) {
+            qWarning("%s", qPrintable(w.error));
+            return QString();
         }
+        at = w.billNo;
+        first = false;
     }
-    return SaveStocktakeHeader(no, QStringLiteral("李四"), QStringLiteral("admin"),
-                               TestShop::MainWarehouse, Now.date()).isEmpty();
+    return at;
 }
 
-StocktakeResult apply(const QString &no)
+// Counts and saves the header of a fresh stock-take under the number given.
+bool countAndSave(const QString &no, const QList<std::tuple<QString, int, int>> &counts)
+{
+    return countAll(no, counts) == no
+           && SaveStocktakeHeader(no, QStringLiteral("李四"), QStringLiteral("admin"),
+                                  TestShop::MainWarehouse, Now.date())
+                  .isEmpty();
+}
+
+StocktakeResult apply(const QString &no, Db::Connection &c = Db::shared())
 {
     StocktakeApply a;
     a.stocktakeNo = no;
-    a.handlerId = StocktakeHandlerId(no, TestShop::Employee);
+    a.handlerId = StocktakeHandlerId(no, TestShop::Employee, c);
     a.operatorName = QStringLiteral("admin");
     a.moment = Now;
-    return ApplyStocktake(a);
+    return ApplyStocktake(a, c);
 }
 
 void addKinds()
@@ -115,6 +129,14 @@ void addKinds()
     TIQ_OPEN_SHOP(env, kind);                                                               \
     Clock::set(Now);                                                                        \
     CurUserName = QStringLiteral("admin")
+
+// A second user's connection on the same shop.
+#define OPEN_OTHER(other)                                                                   \
+    Db::Connection &other = Db::second();                                                   \
+    do {                                                                                    \
+        QString openError;                                                                  \
+        QVERIFY2(other.open(Db::shared().target(), &openError), qPrintable(openError));    \
+    } while (false)
 
 template <class T>
 T *child(const QObject &w, const char *name)
@@ -133,11 +155,16 @@ void dropNotices()
 }
 
 // The window's count dialog, answering with the given count.
-std::function<void(const StocktakeLineTarget &)> countsAs(int counted)
+std::function<bool(StocktakeLineTarget &)> countsAs(int counted)
 {
-    return [counted](const StocktakeLineTarget &t) {
-        QVERIFY(CountStocktakeLine(t.stocktakeNo, t.spid, t.warehouseId, counted,
-                                   StocktakeCurrentStock(t.spid, t.warehouseId)).isEmpty());
+    return [counted](StocktakeLineTarget &t) {
+        const DraftLineWrite w =
+            CountStocktakeLine(t.stocktakeNo, t.firstLine, t.spid, t.warehouseId, counted,
+                               StocktakeCurrentStock(t.spid, t.warehouseId));
+        if (!w.ok)
+            qWarning("count refused: %s", qPrintable(w.error));
+        t.stocktakeNo = w.billNo;
+        return w.ok;
     };
 }
 
@@ -187,9 +214,14 @@ private Q_SLOTS:
     void applyBesideAnotherWindow();
     void deleteIsWhole_data() { addKinds(); }
     void deleteIsWhole();
+    void twoUsersCountAtOnce_data() { addKinds(); }
+    void twoUsersCountAtOnce();
+    void appliedStaysApplied_data() { addKinds(); }
+    void appliedStaysApplied();
     void appliedSurvivesReopen();
     void windowCountsAndSaves();
     void windowLeaving();
+    void twoWindowsCountAtOnce();
     void windowListActions();
     void countDialog();
 };
@@ -201,17 +233,18 @@ void TestKcpd::counting()
     OPEN(env, kind);
     QCOMPARE(StocktakeCurrentStock(TestShop::MusicBox, 1), 10);
     QVERIFY(TestDb::exec("update kc set sl=8 where spid=? and ck=1", {TestShop::MusicBox}));
-    QVERIFY(CountStocktakeLine(Pd, TestShop::MusicBox, 1, 5, 8).isEmpty());
-    QVERIFY(CountStocktakeLine(Pd, TestShop::MusicBox, 1, 6, 8).isEmpty());
+    QVERIFY(CountStocktakeLine(Pd, true, TestShop::MusicBox, 1, 5, 8).ok);
+    QVERIFY(CountStocktakeLine(Pd, false, TestShop::MusicBox, 1, 6, 8).ok);
     QCOMPARE(count("select count(*) from kcpdmx"), 1);
     QCOMPARE(count("select oldsum from kcpdmx"), 8);
     QCOMPARE(count("select pdsum from kcpdmx"), 6);
-    QVERIFY(CountStocktakeLine(Pd, TestShop::TeddyBear, 1, 0, 5).isEmpty());
+    QVERIFY(CountStocktakeLine(Pd, false, TestShop::TeddyBear, 1, 0, 5).ok);
     QCOMPARE(count("select pdsum from kcpdmx where spid=?", {TestShop::TeddyBear}), 0);
-    QCOMPARE(CountStocktakeLine(Pd, TestShop::TeddyBear, 1, -1, 5), QStringLiteral("数量不能小于0，请确认!"));
+    QCOMPARE(CountStocktakeLine(Pd, false, TestShop::TeddyBear, 1, -1, 5).error,
+             QStringLiteral("数量不能小于0，请确认!"));
     QCOMPARE(count("select count(*) from kcpdmx"), 2);
     // The same item counted in the second warehouse keeps its own line.
-    QVERIFY(CountStocktakeLine(Pd, TestShop::MusicBox, 2, 3, 0).isEmpty());
+    QVERIFY(CountStocktakeLine(Pd, false, TestShop::MusicBox, 2, 3, 0).ok);
     QCOMPARE(count("select count(*) from kcpdmx where spid=?", {TestShop::MusicBox}), 2);
     QVERIFY(!StocktakeSaved(Pd));
     QVERIFY(SaveStocktakeHeader(Pd, "李四", "admin", 1, Now.date()).isEmpty());
@@ -221,7 +254,7 @@ void TestKcpd::counting()
     // Discarding a saved stock-take leaves it whole; an unsaved one loses its lines.
     QVERIFY(DiscardStocktakeDraft(Pd).isEmpty());
     QCOMPARE(count("select count(*) from kcpdmx"), 3);
-    QVERIFY(CountStocktakeLine("PD070105010002", TestShop::MusicBox, 1, 1, 8).isEmpty());
+    QVERIFY(CountStocktakeLine("PD070105010002", true, TestShop::MusicBox, 1, 1, 8).ok);
     QVERIFY(DiscardStocktakeDraft("PD070105010002").isEmpty());
     QCOMPARE(count("select count(*) from kcpdmx"), 3);
     QCOMPARE(StocktakeHandlerId(Pd, 7), TestShop::SecondEmployee);
@@ -453,9 +486,7 @@ void TestKcpd::applyBesideAnotherWindow()
     QFETCH(QString, kind);
     TestEnv env;
     OPEN(env, kind);
-    Db::Connection &other = Db::second();
-    QString error;
-    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    OPEN_OTHER(other);
     QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}, {TestShop::TeddyBear, 1, 6}}));
     const QString drawn = NextLossOverflowNo(true, Now, other);
     const DraftLineWrite line = WriteStockBillLine(StockBillKind::Loss, drawn, true, Now,
@@ -518,6 +549,87 @@ void TestKcpd::deleteIsWhole()
     QVERIFY(DeleteWholeStocktake(Pd).isEmpty());
     QCOMPARE(count("select count(*) from kcpdmx"), 0);
     QCOMPARE(count("select count(*) from kcpdnew"), 0);
+}
+
+// Two users open the stock-take window at once and are shown the same number. The first count
+// claims it; the other user's first count goes to the next number, which his window then
+// shows. Each stock-take holds its own user's counts only, and each apply sets only its own
+// goods.
+void TestKcpd::twoUsersCountAtOnce()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    OPEN_OTHER(other);
+    // B's teddy bears: 100,005 in stock, as their opening journal row says.
+    for (const char *sql : {"update kc set sl=sl+100000 where spid=? and ck=1",
+                            "update spxx set kc=kc+100000 where id=?",
+                            "update tempxsph set sl=sl+100000 where bz='cj' and spid=?"})
+        QVERIFY(TestDb::exec(QString::fromLatin1(sql), {TestShop::TeddyBear}));
+    const QString shownToA = GetStocktakeNo(QStringLiteral("PD"));
+    const QString shownToB = GetStocktakeNo(QStringLiteral("PD"), other);
+    QCOMPARE(shownToA, Pd);
+    QCOMPARE(shownToB, Pd);
+
+    QCOMPARE(countAll(shownToA, {{TestShop::MusicBox, 1, 7}}), Pd);
+    const QString next = QStringLiteral("PD070105010002");
+    QCOMPARE(countAll(shownToB, {{TestShop::TeddyBear, 1, 100000}}, other), next);
+    // A's second count stays under A's number: he was first.
+    QVERIFY(CountStocktakeLine(Pd, false, TestShop::Necklace, 1, 3, 0).ok);
+    QVERIFY(SaveStocktakeHeader(Pd, QStringLiteral("张三"), QStringLiteral("admin"), 1,
+                                Now.date()).isEmpty());
+    QVERIFY(apply(Pd).ok);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 7);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 100005);
+
+    // B's save keeps A's stock-take applied; his own apply sets his goods only.
+    QVERIFY(SaveStocktakeHeader(next, QStringLiteral("李四"), QStringLiteral("admin"), 1,
+                                Now.date(), other).isEmpty());
+    QCOMPARE(count("select state from kcpdnew where id=?", {Pd}), 1);
+    const StocktakeResult r = apply(next, other);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    other.close();
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 7);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 100000);
+    QCOMPARE(TestDb::snapshot({"select pdid, spid, pdsum from kcpdmx order by pdid, spid"}),
+             TestDb::snapshot({QStringLiteral(
+                 "select '%1', '%2', 7 union all select '%1', '%3', 3"
+                 " union all select '%4', '%5', 100000")
+                                   .arg(Pd, TestShop::MusicBox, TestShop::Necklace, next,
+                                        TestShop::TeddyBear)}));
+    QCOMPARE(count("select count(*) from kcpdnew where state=1"), 2);
+    // Each difference booked once: 3 music boxes lost, 5 teddy bears, 3 necklaces found.
+    QCOMPARE(count("select sum(sl) from bssp"), 3 + 5);
+    QCOMPARE(count("select sum(sl) from bysp"), 3);
+    QVERIFY(stockFollowsJournal());
+    QVERIFY(totalsAgree());
+}
+
+// A window still showing an applied stock-take as pending (another user applied it meanwhile)
+// can neither count into it, delete a count, save it back to pending nor delete it.
+void TestKcpd::appliedStaysApplied()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    OPEN_OTHER(other);
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}}));
+    QVERIFY(apply(Pd).ok);
+    const QString before = snapshot();
+    const QString refused = QStringLiteral("盘点单%1已生效，不能再修改!").arg(Pd);
+    QCOMPARE(CountStocktakeLine(Pd, false, TestShop::TeddyBear, 1, 1, 5, other).error, refused);
+    QCOMPARE(CountStocktakeLine(Pd, false, TestShop::MusicBox, 1, 1, 7, other).error, refused);
+    bool numberFree = true;
+    QCOMPARE(DeleteStocktakeCount(Pd, TestShop::MusicBox, 1, &numberFree, other), refused);
+    QVERIFY(!numberFree);
+    QCOMPARE(SaveStocktakeHeader(Pd, QStringLiteral("张三"), QStringLiteral("admin"), 1,
+                                 Now.date(), other),
+             refused);
+    QCOMPARE(DeleteWholeStocktake(Pd, other), QStringLiteral("已应用的盘点数据不能删除!"));
+    QVERIFY(DiscardStocktakeDraft(Pd, other).isEmpty());
+    QCOMPARE(apply(Pd, other).error, QStringLiteral("该盘点已生效!"));
+    other.close();
+    QCOMPARE(snapshot(), before);
 }
 
 void TestKcpd::appliedSurvivesReopen()
@@ -665,6 +777,55 @@ void TestKcpd::windowLeaving()
     }
 }
 
+// Another user's stock-take window was opened at the same moment and shows the same number;
+// his first count claims it. This window shows none of his counts, leaving it asks nothing and
+// keeps them; its own first count moves on to the next number and shows it. Deleting its last
+// count frees its number again, and the next count claims one anew.
+void TestKcpd::twoWindowsCountAtOnce()
+{
+    TestEnv env;
+    OPEN(env, QStringLiteral("sqlite"));
+    OPEN_OTHER(other);
+    Tfrmkcpd w;
+    auto *label = child<QLabel>(w, "Label_dh");
+    QCOMPARE(label->text(), "盘点单号：" + Pd);
+    chooseWarehouse(w, 0);
+    QCOMPARE(countAll(GetStocktakeNo(QStringLiteral("PD"), other), {{TestShop::TeddyBear, 1, 9}},
+                      other),
+             Pd);
+    w.LoadGoods();
+    QVERIFY(w.counted()->isEmpty());
+    QVERIFY(!w.hasCountedLines());
+    w.reject();
+    QCOMPARE(env.msgs().messages().size(), 0);
+    QCOMPARE(count("select count(*) from kcpdmx where pdid=?", {Pd}), 1);
+
+    w.setLineInputRunner(countsAs(6));
+    w.DBGridEh2DblClick();
+    const QString next = QStringLiteral("PD070105010002");
+    QCOMPARE(label->text(), "盘点单号：" + next);
+    QCOMPARE(CurStocktakeNo, next);
+    QCOMPARE(w.counted()->recordCount(), 1);
+    QCOMPARE(w.counted()->fieldByName("pdsum")->value().toInt(), 6);
+    QCOMPARE(TestDb::snapshot({"select pdid, spid, pdsum from kcpdmx order by pdid"}),
+             TestDb::snapshot({QStringLiteral("select '%1', '%2', 9 union all select '%3', '%4', 6")
+                                   .arg(Pd, TestShop::TeddyBear, next, TestShop::MusicBox)}));
+    env.msgs().expect(QStringLiteral("确认要删除吗?"), Msg::Yes);
+    w.BitBtn6Click();
+    QVERIFY(!w.hasCountedLines());
+    // Another window took the freed number meanwhile: the next count goes past it.
+    QCOMPARE(countAll(next, {{TestShop::TeddyBear, 1, 1}}, other), next);
+    w.DBGridEh2DblClick();
+    const QString third = QStringLiteral("PD070105010003");
+    QCOMPARE(label->text(), "盘点单号：" + third);
+    chooseCounter(w, 0);
+    QVERIFY(w.btnsaveClick());
+    QCOMPARE(count("select count(*) from kcpdnew where id=? and jbr='张三'", {third}), 1);
+    QCOMPARE(count("select count(*) from kcpdnew"), 1);
+    QCOMPARE(count("select count(*) from kcpdmx where pdid in (?, ?)", {Pd, next}), 2);
+    QVERIFY(env.msgs().pending().isEmpty());
+}
+
 void TestKcpd::windowListActions()
 {
     TestEnv env;
@@ -683,14 +844,13 @@ void TestKcpd::windowListActions()
     w.counted()->setRecNo(2);
     QCOMPARE(w.counted()->fieldByName("id")->asString(), TestShop::TeddyBear);
     QCOMPARE(w.counted()->fieldByName("spmc")->asString(), QStringLiteral("泰迪熊"));
-    w.setLineInputRunner([](const StocktakeLineTarget &t) {
-        QCOMPARE(t.spid, TestShop::TeddyBear);
-        countsAs(2)(t);
+    w.setLineInputRunner([](StocktakeLineTarget &t) {
+        return t.spid == TestShop::TeddyBear && countsAs(2)(t);
     });
     w.BitBtn5Click();
     QCOMPARE(count("select pdsum from kcpdmx where spid=?", {TestShop::TeddyBear}), 2);
     // "删除" removes the line of the warehouse shown.
-    QVERIFY(CountStocktakeLine(Pd, TestShop::MusicBox, 2, 1, 0).isEmpty());
+    QVERIFY(CountStocktakeLine(Pd, false, TestShop::MusicBox, 2, 1, 0).ok);
     w.counted()->setRecNo(1);
     env.msgs().expect(QStringLiteral("确认要删除吗?"), Msg::Yes);
     w.BitBtn6Click();

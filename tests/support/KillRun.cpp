@@ -1,5 +1,7 @@
 #include "KillRun.h"
 
+#include "support/TestDb.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -37,4 +39,16 @@ int KillRepeatedly(const QString &childName, const QString &library, int millise
         ++kills;
     }
     return kills;
+}
+
+int ForeignStocktakeLines()
+{
+    return TestDb::scalar(QStringLiteral(
+                              "select count(*) from kcpdmx m join kcpdnew p on p.id=m.pdid"
+                              " where (p.jbr='张三') <> (m.pdsum % 2 = 0)"))
+               .toInt()
+           + TestDb::scalar(QStringLiteral(
+                                "select count(*) from (select pdid from kcpdmx group by pdid"
+                                " having min(pdsum % 2) <> max(pdsum % 2)) d"))
+                 .toInt();
 }

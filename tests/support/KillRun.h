@@ -9,3 +9,9 @@
 // stopped by itself.
 int KillRepeatedly(const QString &childName, const QString &library, int milliseconds,
                    QString *error, int longestLife = 200);
+
+// The kill and race children's stock-takes: two users count at once, 张三 even quantities and
+// 李四 odd ones. Answers the lines of saved stock-takes counted by the other user, plus the
+// stock-takes (saved or a killed window's draft) holding counts of both: 0 when each holds its
+// own user's counts only. Reads through the shared connection.
+int ForeignStocktakeLines();

@@ -2,12 +2,14 @@
 
 #include "platform/db/JetFunctions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
+#include <QUrl>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -197,6 +199,21 @@ void setUpPostgres(QSqlDatabase db, QString *warning)
         *warning = QStringLiteral("数据库中无法创建：") + missing.join(QStringLiteral("；"));
 }
 
+// A library file in WAL mode (its header's read and write versions are 2) without a -wal,
+// -shm or -journal beside it: no connection has it open, and it holds the whole database.
+bool walFileAlone(const QString &file)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(file + QLatin1String(suffix)))
+            return false;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = f.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
+           && header.at(18) == 2 && header.at(19) == 2;
+}
+
 // Opens the target under the given Qt connection name; on failure the name is removed.
 // The PostgreSQL set-up belongs to the database, not to the connection: `setUpServer` false
 // skips it when the trial connection has just done it.
@@ -215,9 +232,19 @@ bool openAs(const QString &name, const Target &t, QString *error, QString *warni
                 break;
             }
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(t.file);
-            db.setConnectOptions(t.readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY")
-                                            : QString());
+            if (t.readOnly && walFileAlone(t.file)) {
+                // A reader of a WAL file would make -wal and -shm beside it and leave them
+                // there, since a read-only connection cannot remove them: a file nobody has
+                // open is read as it lies instead.
+                db.setDatabaseName(QString::fromLatin1(
+                    QUrl::fromLocalFile(QFileInfo(t.file).absoluteFilePath()).toEncoded()
+                    + "?mode=ro&immutable=1"));
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+            } else {
+                db.setDatabaseName(t.file);
+                db.setConnectOptions(t.readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY")
+                                                : QString());
+            }
             break;
         case Kind::PostgreSql:
             db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);

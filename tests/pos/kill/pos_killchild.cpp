@@ -4,7 +4,8 @@
 // library file (or "postgres:<database>" on the server the TIQ_PG_ variables name), a seed, and
 // "race" when other tills work on the same shop at the same time: their refusals are then part
 // of the game (a held bill another till booked, lines changed under the amount, a card emptied
-// by another till) and the loop goes on.
+// by another till) and the loop goes on. "race stocktake <0|1>" makes it a stock user beside
+// the tills instead: stock-takes of the main warehouse, counted, saved and applied.
 
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
@@ -16,11 +17,13 @@
 #include "pos/posxs_booking.h"
 #include "pos/posxs_lines.h"
 #include "shop/Globalsjxc.h"
+#include "stock/kcpd_booking.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 
@@ -288,6 +291,47 @@ int recall(QRandomGenerator &random)
     }
 }
 
+// A stock-take as a user takes it beside the tills: the window opens (its number drawn), the
+// user looks a moment, counts one to three goods of the main warehouse, saves and applies.
+// Two such users often are shown one number; user 0 (张三) counts even quantities and user 1
+// (李四) odd ones, so that the check knows whose count a line is.
+int stocktake(QRandomGenerator &random, int user)
+{
+    QString no = GetStocktakeNo(QStringLiteral("PD"));
+    QThread::msleep(random.bounded(30));
+    const int lines = 1 + int(random.bounded(3));
+    for (int i = 0; i < lines; ++i) {
+        const QString &spid = goods.at(i);
+        const DraftLineWrite w =
+            CountStocktakeLine(no, i == 0, spid, 1, 2 * int(random.bounded(20)) + user,
+                               StocktakeCurrentStock(spid, 1));
+        if (!w.ok) {
+            std::fprintf(stderr, "count: %s\n", qPrintable(w.error));
+            return 20;
+        }
+        no = w.billNo;
+        QThread::msleep(random.bounded(10));
+    }
+    if (const QString e = SaveStocktakeHeader(no, user ? QStringLiteral("李四")
+                                                       : QStringLiteral("张三"),
+                                              QStringLiteral("admin"), 1, BillDate.date());
+        !e.isEmpty()) {
+        std::fprintf(stderr, "stock-take: %s\n", qPrintable(e));
+        return 21;
+    }
+    StocktakeApply a;
+    a.stocktakeNo = no;
+    a.handlerId = 1 + user;
+    a.operatorName = QStringLiteral("admin");
+    a.moment = BillDate;
+    const StocktakeResult r = ApplyStocktake(a);
+    if (!r.ok) {
+        std::fprintf(stderr, "apply: %s\n", qPrintable(r.error));
+        return 22;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -315,6 +359,13 @@ int main(int argc, char **argv)
     QRandomGenerator random(args.at(2).toUInt());
     BillDate = QDateTime(QDate(2026, 6, 10), QTime(10, 0));
     CurUserName = QStringLiteral("admin");
+    if (args.size() > 5 && args.at(4) == QLatin1String("stocktake")) {
+        const int user = args.at(5).toInt();
+        for (;;) {
+            if (const int failed = stocktake(random, user))
+                return failed;
+        }
+    }
     for (;;) {
         if (const int failed = bill(random))
             return failed;

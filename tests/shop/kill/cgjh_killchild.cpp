@@ -302,35 +302,66 @@ int stockBill(QRandomGenerator &random)
     return 0;
 }
 
-// Counts one to three goods of a warehouse, saves the stock-take and applies it at once.
-int stocktake(QRandomGenerator &random)
+// Two users take stock at once, as two stock-take windows opened together: both are shown the
+// same number; the first count claims it and the other user's first count moves on to the next.
+// Each counts one to three goods of a warehouse, 张三 even quantities and 李四 odd ones (so that
+// the check knows whose count a line is), the counts of both interleaved; then each saves and
+// applies his own, in either order.
+int stocktakes(QRandomGenerator &random)
 {
-    const int w = int(random.bounded(2));
-    const QString no = GetStocktakeNo(QStringLiteral("PD"));
-    const int n = 1 + int(random.bounded(3));
-    for (int i = 0; i < n; ++i) {
-        const QString e = CountStocktakeLine(no, goods.at(i), warehouses[w], int(random.bounded(15)),
-                                             StocktakeCurrentStock(goods.at(i), warehouses[w]));
-        if (!e.isEmpty()) {
-            std::fprintf(stderr, "count: %s\n", qPrintable(e));
+    struct Counter {
+        QString name;
+        QString no;
+        bool claimed = false;
+        int warehouse = 0;
+        int lines = 0;
+        int done = 0;
+    };
+    const QString shown = GetStocktakeNo(QStringLiteral("PD"));
+    Counter users[2] = {{QStringLiteral("张三"), shown}, {QStringLiteral("李四"), shown}};
+    for (Counter &u : users) {
+        u.warehouse = warehouses[random.bounded(2)];
+        u.lines = 1 + int(random.bounded(3));
+    }
+    while (users[0].done < users[0].lines || users[1].done < users[1].lines) {
+        int who = int(random.bounded(2));
+        if (users[who].done == users[who].lines)
+            who = 1 - who;
+        Counter &u = users[who];
+        const QString &spid = goods.at(u.done);
+        const DraftLineWrite w =
+            CountStocktakeLine(u.no, !u.claimed, spid, u.warehouse, 2 * int(random.bounded(8)) + who,
+                               StocktakeCurrentStock(spid, u.warehouse));
+        if (!w.ok) {
+            std::fprintf(stderr, "count: %s\n", qPrintable(w.error));
             return 14;
         }
+        u.no = w.billNo;
+        u.claimed = true;
+        ++u.done;
     }
-    if (const QString e = SaveStocktakeHeader(no, QStringLiteral("张三"), QStringLiteral("admin"),
-                                              warehouses[w], BillDate.date());
-        !e.isEmpty()) {
-        std::fprintf(stderr, "stock-take: %s\n", qPrintable(e));
-        return 15;
+    const int first = int(random.bounded(2));
+    for (const int who : {first, 1 - first}) {
+        if (const QString e = SaveStocktakeHeader(users[who].no, users[who].name,
+                                                  QStringLiteral("admin"), users[who].warehouse,
+                                                  BillDate.date());
+            !e.isEmpty()) {
+            std::fprintf(stderr, "stock-take: %s\n", qPrintable(e));
+            return 15;
+        }
     }
-    StocktakeApply a;
-    a.stocktakeNo = no;
-    a.handlerId = 1;
-    a.operatorName = QStringLiteral("admin");
-    a.moment = BillDate;
-    const StocktakeResult r = ApplyStocktake(a);
-    if (!r.ok) {
-        std::fprintf(stderr, "apply: %s\n", qPrintable(r.error));
-        return 16;
+    const int firstApplied = int(random.bounded(2));
+    for (const int who : {firstApplied, 1 - firstApplied}) {
+        StocktakeApply a;
+        a.stocktakeNo = users[who].no;
+        a.handlerId = 1 + who;
+        a.operatorName = QStringLiteral("admin");
+        a.moment = BillDate;
+        const StocktakeResult r = ApplyStocktake(a);
+        if (!r.ok) {
+            std::fprintf(stderr, "apply: %s\n", qPrintable(r.error));
+            return 16;
+        }
     }
     return 0;
 }
@@ -369,7 +400,7 @@ int main(int argc, char **argv)
     while (stockOnly) {
         const int kind = int(random.bounded(4));
         const int failed = kind < 2    ? stockBill(random)
-                           : kind == 2 ? stocktake(random)
+                           : kind == 2 ? stocktakes(random)
                                        : costEdit(random);
         if (failed)
             return failed;
@@ -382,7 +413,7 @@ int main(int argc, char **argv)
                            : kind == 3 ? payment(random)
                            : kind == 4 ? salesReturn(random)
                            : kind == 5 ? stockBill(random)
-                                       : stocktake(random);
+                                       : stocktakes(random);
         if (failed)
             return failed;
     }
