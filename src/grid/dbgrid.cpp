@@ -872,6 +872,9 @@ void TfrmDBGrid::applyRightsAndModes()
         bar(QStringLiteral("mnuIns"), r.addRight);
         bar(QStringLiteral("mnuAdd"), r.addRight);
         bar(QStringLiteral("N34"), r.addRight);
+        // Reached by the main window's commands past their submenus.
+        for (const char *n : {"mnuAddCopy", "mnuInsertCopy", "mnuMultAddCopy"})
+            bar(QLatin1String(n), r.addRight);
         bar(QStringLiteral("InsertOLEFile"), r.updateRight);
         bar(QStringLiteral("DeleteOLEFile"), r.updateRight);
         bar(QStringLiteral("mnudup"), r.updateRight && r.addRight);

@@ -227,6 +227,10 @@ private:
     QSet<QString> m_barredItems;
     // The import may start: the user holds the add right (a message says so otherwise).
     bool mayImport();
+    // A write command may run: the user holds the right. Its items are off for him, but a
+    // handler can be reached past them, so each one asks; a message names the right and the
+    // deed ("清空记录") it stops.
+    bool mayWrite(bool TAppRights::*right, const QString &deed);
     bool WindowReady = false;
     bool SpecialViewMode = false;
     bool SuppressLayoutRestore = false;

@@ -427,7 +427,8 @@ bool TfrmDBGrid::openDataForm(const QString &mode)
 
 void TfrmDBGrid::btnAddClick()
 {
-    if (!WindowReady)
+    if (!WindowReady
+        || !mayWrite(&TAppRights::addRight, QStringLiteral("添加记录")))
         return;
     try {
         if (openDataForm(QStringLiteral("add")))
@@ -442,7 +443,9 @@ void TfrmDBGrid::btnAddClick()
 
 void TfrmDBGrid::btnModiClick()
 {
-    if (!WindowReady)
+    if (!WindowReady
+        || !mayWrite(&TAppRights::updateRight,
+                     QStringLiteral("修改记录")))
         return;
     try {
         GridBookmark = ADOQuery->bookmark();
@@ -457,6 +460,9 @@ void TfrmDBGrid::btnModiClick()
 
 void TfrmDBGrid::btnDelClick()
 {
+    if (!mayWrite(&TAppRights::deleteRight,
+                  QStringLiteral("删除记录")))
+        return;
     if (GridExtensions::deleteRecord(*this))
         return;
     deleClick();

@@ -116,6 +116,18 @@ void TfrmDBGrid::runBatch(const std::function<void()> &work)
         a->setEnabled(true);
 }
 
+bool TfrmDBGrid::mayWrite(bool TAppRights::*right, const QString &deed)
+{
+    if (AppRights.*right)
+        return true;
+    const QString kind = right == &TAppRights::addRight ? QStringLiteral("添加")
+        : right == &TAppRights::deleteRight             ? QStringLiteral("删除")
+                                                        : QStringLiteral("修改");
+    Msg::error(QStringLiteral("您没有") + kind + QStringLiteral("记录的权限，不能") + deed
+               + u'!');
+    return false;
+}
+
 // ---- add, insert, delete --------------------------------------------------------------------
 
 void TfrmDBGrid::addClick() { addRecord(false); }
@@ -125,7 +137,7 @@ void TfrmDBGrid::insertClick() { addRecord(true); }
 // The grid becomes writable; in carry mode the carried record is added, else an empty one.
 void TfrmDBGrid::addRecord(bool insert)
 {
-    if (!WindowReady)
+    if (!WindowReady || !mayWrite(&TAppRights::addRight, QStringLiteral("添加记录")))
         return;
     try {
         gridBecomesEditable();
@@ -144,7 +156,8 @@ void TfrmDBGrid::addRecord(bool insert)
 void TfrmDBGrid::deleClick()
 {
     DataSet *ds = DataSource1->dataSet();
-    if (!ds || !ds->active() || ds->isEmpty())
+    if (!ds || !ds->active() || ds->isEmpty()
+        || !mayWrite(&TAppRights::deleteRight, QStringLiteral("删除记录")))
         return;
     try {
         ds->deleteRecord();   // the rules ask first
@@ -158,7 +171,7 @@ void TfrmDBGrid::deleClick()
 void TfrmDBGrid::CopyRecord(bool insert)
 {
     DataSet *ds = DataSource1->dataSet();
-    if (!ds || !ds->active())
+    if (!ds || !ds->active() || !mayWrite(&TAppRights::addRight, QStringLiteral("复制记录")))
         return;
     const int columns = DBGrid1->columnCount();
     CopyBuffer.clear();
@@ -196,7 +209,8 @@ void TfrmDBGrid::mnuMultAddCopyClick()
 {
     DataSet *ds = DataSource1->dataSet();
     const QList<Bookmark> rows = DBGrid1->selectedBookmarks();
-    if (!ds || !ds->active() || rows.isEmpty())
+    if (!ds || !ds->active() || rows.isEmpty()
+        || !mayWrite(&TAppRights::addRight, QStringLiteral("复制记录")))
         return;
     runBatch([&] {
         ControlsOff off(*ds);
@@ -242,7 +256,8 @@ void TfrmDBGrid::mnuMutlDeleteClick()
 {
     DataSet *ds = DataSource1->dataSet();
     const QList<Bookmark> rows = DBGrid1->selectedBookmarks();
-    if (!ds || !ds->active() || rows.isEmpty())
+    if (!ds || !ds->active() || rows.isEmpty()
+        || !mayWrite(&TAppRights::deleteRight, QStringLiteral("删除记录")))
         return;
     if (!Msg::confirm(QStringLiteral("是否要删除当前选择的") + QString::number(rows.size())
                       + QStringLiteral("条数据记录?")))
@@ -273,7 +288,7 @@ void TfrmDBGrid::mnuMutlDeleteClick()
 void TfrmDBGrid::DeleteAllClick()
 {
     DataSet *ds = DataSource1->dataSet();
-    if (!ds || !ds->active())
+    if (!ds || !ds->active() || !mayWrite(&TAppRights::deleteRight, QStringLiteral("清空记录")))
         return;
     if (!Msg::confirm(QStringLiteral("是否要删除当前集合中的数据?")))
         return;
@@ -285,7 +300,7 @@ void TfrmDBGrid::DeleteAllClick()
         try {
             if (ds->isReadOnly())
                 throw DataSetError(EmptyRefused);
-            // One statement deletes the set under the window's filter: all rows or none.
+            // The set deletes the rows it read in one transaction: all of them or none.
             const int rows = ds->recordCount();
             const QLabel *firstPanel = StatusPanels.value(0);
             ProgressBar1->setGeometry(0, 0, firstPanel ? firstPanel->width() : 300,
@@ -298,9 +313,18 @@ void TfrmDBGrid::DeleteAllClick()
             ds->deleteAll();
             ProgressBar1->setValue(rows);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        } catch (const DataSetError &) {
+        } catch (const DataSetError &e) {
             ProgressBar1->hide();
-            Msg::error(EmptyRefused);
+            if (ds->isReadOnly()) {
+                Msg::error(EmptyRefused);
+                return;
+            }
+            // Nothing was deleted: the rows shown again as they are stored now.
+            Msg::error(e.message());
+            try {
+                ds->requery();
+            } catch (const DataSetError &) {
+            }
             return;
         }
         ProgressBar1->hide();
@@ -312,7 +336,7 @@ void TfrmDBGrid::DeleteAllClick()
 void TfrmDBGrid::mnuAgeClick()
 {
     DataSet *ds = DataSource1->dataSet();
-    if (!ds || !ds->active())
+    if (!ds || !ds->active() || !mayWrite(&TAppRights::updateRight, QStringLiteral("修改记录")))
         return;
     QString refusal;
     runBatch([&] {
@@ -364,6 +388,12 @@ void TfrmDBGrid::mnuAgeClick()
 
 void TfrmDBGrid::btnSaveClick()
 {
+    if (ADOQuery->state() == DataSetState::Insert
+        && !mayWrite(&TAppRights::addRight, QStringLiteral("添加记录")))
+        return;
+    if (ADOQuery->state() == DataSetState::Edit
+        && !mayWrite(&TAppRights::updateRight, QStringLiteral("修改记录")))
+        return;
     try {
         if (!ADOQuery->post())
             return;

@@ -104,6 +104,10 @@ private Q_SLOTS:
     void ageFillKeepsRecordRules();
     void ageFillWithAnotherTill_data() { ageFill_data(); }
     void ageFillWithAnotherTill();
+    void saveOverAnotherUsersChange_data() { emptyList_data(); }
+    void saveOverAnotherUsersChange();
+    void emptyListWithAnotherUser_data() { emptyList_data(); }
+    void emptyListWithAnotherUser();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -529,6 +533,82 @@ void TestGridRecords::ageFillWithAnotherTill()
                      + ds->cellText(row, ds->fieldIndex(QStringLiteral("年龄")));
     shown.sort();
     QCOMPARE(shown, QStringList({"G1:46", "G2:65", "G3:", "G5:25"}));
+}
+
+// Two users on one record: the save of the one who read it first is refused once the other
+// has saved the record, with his edit kept on screen; cancelled, refreshed and typed again,
+// it stores.
+void TestGridRecords::saveOverAnotherUsersChange()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(0, kind);
+    QVERIFY(w);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    DataSet *ds = query(w);
+    QVERIFY(ds->Locate(QStringLiteral("code"), QStringLiteral("G2")));
+    QVERIFY(ds->edit());
+    ds->fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("甲改"));
+    QVERIFY(QSqlQuery(other.db()).exec(QStringLiteral("update gifts set name = '乙改' "
+                                                      "where code = 'G2'")));
+    msgs().expect(QStringLiteral("记录已被删除或修改，未保存"));
+    click(w, "btnSave");
+    QVERIFY(msgs().pending().isEmpty());
+    QCOMPARE(ds->state(), DataSetState::Edit);
+    QCOMPARE(ds->fieldByName(QStringLiteral("name"))->asString(), QStringLiteral("甲改"));
+    QCOMPARE(scalar(QStringLiteral("select name from gifts where code = 'G2'")).toString(),
+             QStringLiteral("乙改"));
+
+    click(w, "btnCancel");
+    click(w, "refresh");
+    QVERIFY(ds->Locate(QStringLiteral("code"), QStringLiteral("G2")));
+    QCOMPARE(ds->fieldByName(QStringLiteral("name"))->asString(), QStringLiteral("乙改"));
+    QVERIFY(ds->edit());
+    ds->fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("甲改"));
+    click(w, "btnSave");
+    QCOMPARE(ds->state(), DataSetState::Browse);
+    QCOMPARE(scalar(QStringLiteral("select name from gifts where code = 'G2'")).toString(),
+             QStringLiteral("甲改"));
+}
+
+// "清空记录" while another user works on the same rows: a record he changed stops the command
+// before any row goes, with a message that says so, and the window shows the rows as stored;
+// a record he added after the window read its rows is not the window's and stays.
+void TestGridRecords::emptyListWithAnotherUser()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(6, kind, QStringLiteral("code like 'X%'"));
+    QVERIFY(w);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    DataSet *ds = query(w);
+    QCOMPARE(ds->recordCount(), 6);
+    QVERIFY(QSqlQuery(other.db()).exec(QStringLiteral("update gifts set name = '乙' "
+                                                      "where code = 'X4'")));
+    msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
+    msgs().expect(QStringLiteral("当前集合中有记录已被其他用户修改或删除，没有删除任何记录，"
+                                 "请刷新后重试!"));
+    click(w, "DeleteAll");
+    QVERIFY(msgs().pending().isEmpty());
+    QCOMPARE(rows(), 10);
+    QCOMPARE(ds->recordCount(), 6);
+    QVERIFY(ds->Locate(QStringLiteral("code"), QStringLiteral("X4")));
+    QCOMPARE(ds->fieldByName(QStringLiteral("name"))->asString(), QStringLiteral("乙"));
+    QVERIFY(!BatchDeleting);
+    QVERIFY(w->item(QStringLiteral("DeleteAll"))->isEnabled());
+
+    QVERIFY(QSqlQuery(other.db()).exec(QStringLiteral("insert into gifts (code) values ('X9')")));
+    msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
+    click(w, "DeleteAll");
+    QVERIFY(msgs().pending().isEmpty());
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,X9"));
+    QCOMPARE(ds->recordCount(), 1);
 }
 
 QTEST_MAIN(TestGridRecords)

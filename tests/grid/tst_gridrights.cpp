@@ -32,6 +32,7 @@
 
 #include <xlsxwriter.h>
 
+#include <functional>
 #include <memory>
 
 using TestDb::exec;
@@ -99,6 +100,8 @@ private Q_SLOTS:
 
     void browseOnlyUserImportsNothing_data();
     void browseOnlyUserImportsNothing();
+    void browseOnlyUserWritesNothing_data() { browseOnlyUserImportsNothing_data(); }
+    void browseOnlyUserWritesNothing();
     void importKeepsToTheDepartment_data();
     void importKeepsToTheDepartment();
     void findReplaceAndExportKeepToTheDepartment();
@@ -213,6 +216,52 @@ void TestGridRights::browseOnlyUserImportsNothing()
     // A record typed into the grid is refused as well, import flag or not.
     QVERIFY(!w->currentDataSet()->append());
     QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 4);
+}
+
+// Browse only: the copy items are off as well, and every write command, reached past its
+// item, refuses with a message naming the right; no row is added, changed or deleted.
+void TestGridRights::browseOnlyUserWritesNothing()
+{
+    TIQ_OPEN_FRESH(*m_env, kindOfRow());
+    QVERIFY(makeShop({false, false, true, false, false, false}));
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    for (const char *name : {"mnuAddCopy", "mnuInsertCopy", "mnuMultAddCopy", "N34",
+                             "mnuMutlDelete", "DeleteAll", "mnuEmpty", "dele"})
+        QVERIFY2(!w->item(QLatin1String(name))->isEnabled(), name);
+    w->grid()->selectRow(0, false);
+    w->grid()->selectRow(1, true);
+    const QString before = rowsOfTable();
+    const QString add = QStringLiteral("您没有添加记录的权限，不能添加记录!");
+    const QString copy = QStringLiteral("您没有添加记录的权限，不能复制记录!");
+    const QString del = QStringLiteral("您没有删除记录的权限，不能删除记录!");
+    const QString update = QStringLiteral("您没有修改记录的权限，不能修改记录!");
+    const QList<std::pair<QString, std::function<void()>>> commands = {
+        {del, [w] { w->btnDelClick(); }},
+        {del, [w] { w->deleClick(); }},
+        {del, [w] { w->mnuMutlDeleteClick(); }},
+        {QStringLiteral("您没有删除记录的权限，不能清空记录!"), [w] { w->DeleteAllClick(); }},
+        {copy, [w] { w->CopyRecord(false); }},
+        {copy, [w] { w->CopyRecord(true); }},
+        {copy, [w] { w->mnuMultAddCopyClick(); }},
+        {add, [w] { w->addClick(); }},
+        {add, [w] { w->btnAddClick(); }},
+        {update, [w] { w->btnModiClick(); }},
+        {update, [w] { w->mnuAgeClick(); }},
+    };
+    for (const auto &[refusal, command] : commands) {
+        m_env->msgs().expect(refusal);
+        command();
+        QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(refusal));
+        QVERIFY(!w->currentDataSet()->isEditing());
+    }
+    // The main window's commands click the items: nothing happens.
+    const qsizetype shown = m_env->msgs().messages().size();
+    for (const char *name : {"mnuAddCopy", "mnuInsertCopy", "mnuMultAddCopy", "DeleteAll"})
+        w->item(QLatin1String(name))->trigger();
+    QCOMPARE(m_env->msgs().messages().size(), shown);
+    QVERIFY(!w->currentDataSet()->isEditing());
+    QCOMPARE(rowsOfTable(), before);
 }
 
 void TestGridRights::importKeepsToTheDepartment_data()

@@ -241,6 +241,192 @@ private Q_SLOTS:
         QCOMPARE(stored, QStringList{"N2/6"});
     }
 
+    // Two users on one row, for a column of every kind: a post whose column another user
+    // changed after the set read it is refused and keeps the edit; once read again it stores.
+    // A change of another column is no reason to refuse and stays as he saved it, and posts
+    // in a row compare with what the set itself wrote (no refusal of its own writes).
+    void postRefusesANewerChange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("read");     // stored first
+        QTest::addColumn<QVariant>("theirs");   // the other user's value
+        QTest::addColumn<QVariant>("mine");
+        const QVariant null;
+        const QList<std::tuple<const char *, const char *, QVariant, QVariant, QVariant>> cases = {
+            {"text", "mc", QString("abc"), QString("xyz"), QString("mine")},
+            {"text case only", "mc", QString("abc"), QString("ABC"), QString("mine")},
+            {"long text", "memo", QString(3000, u'长'), QString(3000, u'短'), QString("m")},
+            {"integer", "sl", 3, 4, 5},
+            {"null to value", "sl", null, 1, 2},
+            {"value to null", "sl", 3, null, 5},
+            {"money", "dj", 0.1, 0.2, 0.3},
+            {"large money", "dj", 444444444444444.4, 0.5, 0.3},
+            {"float", "fl", 0.1, 0.30000000000000004, 1.5},
+            {"blob", "pic", QByteArray("\x01\x02", 2), QByteArray("\x01\x03", 2),
+             QByteArray("zz")},
+        };
+        for (const char *kind : {"sqlite", "postgres"}) {
+            for (const auto &[tag, column, read, theirs, mine] : cases) {
+                QTest::addRow("%s %s", kind, tag)
+                    << QString(kind) << QString(column) << read << theirs << mine;
+            }
+        }
+    }
+    void postRefusesANewerChange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QVariant, read);
+        QFETCH(QVariant, theirs);
+        QFETCH(QVariant, mine);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        const SqlDialect &d = Db::dialect();
+        run(QString("create table two (id integer primary key, mc %1, memo %2, sl integer, "
+                    "dj %3, fl %4, pic %5, other integer)")
+                .arg(d.textType(3000), d.memoType(), d.moneyType(), d.floatType(),
+                     d.blobType()));
+        const auto store = [](Db::Connection &c, const QString &col, const QVariant &v) {
+            QSqlQuery q(c.db());
+            q.prepare("update two set " + col + " = ? where id = 1");
+            q.addBindValue(v.isValid() ? v : QVariant(QMetaType::fromType<QString>()));
+            return q.exec();
+        };
+        run("insert into two (id, other) values (1, 0)");
+        QVERIFY(store(Db::shared(), column, read));
+        Db::Connection &other = Db::second();
+        QString error;
+        QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+        const auto stored = [&]() -> QVariant {
+            QSqlQuery q(other.db());
+            if (!q.exec("select " + column + " from two") || !q.next())
+                return QString("?");
+            return q.value(0);
+        };
+        const auto same = [](const QVariant &a, const QVariant &b) {
+            if (a.isNull() || b.isNull())
+                return a.isNull() == b.isNull();
+            if (a.metaType().id() == QMetaType::QByteArray)
+                return a.toByteArray() == b.toByteArray();
+            bool numeric = false;
+            const double x = a.toDouble(&numeric);
+            if (numeric && b.metaType().id() != QMetaType::QString)
+                return qAbs(x - b.toDouble()) < 1e-9;
+            return a.toString() == b.toString();
+        };
+
+        DataSet ds(Db::shared());
+        ds.setSql("select * from two");
+        ds.open();
+        QVERIFY(ds.edit());
+        ds.fieldByName(column)->setValue(mine);
+        QVERIFY(store(other, column, theirs));
+        try {
+            ds.post();
+            QFAIL("a post over another user's newer change must be refused");
+        } catch (const DataSetError &e) {
+            QCOMPARE(e.message(), QStringLiteral("记录已被删除或修改，未保存"));
+        }
+        QCOMPARE(ds.state(), DataSetState::Edit);
+        QVERIFY(same(ds.fieldByName(column)->value(), mine));
+        QVERIFY2(same(stored(), theirs), qPrintable(stored().toString()));
+
+        // Read again, the same edit stores.
+        QVERIFY(ds.cancel());
+        ds.requery();
+        QVERIFY(ds.edit());
+        ds.fieldByName(column)->setValue(mine);
+        QVERIFY(ds.post());
+        QVERIFY(same(stored(), mine));
+
+        // Another column changed meanwhile: both changes stay. Then posts in a row, each over
+        // the value the one before wrote, back to the first value.
+        QVERIFY(QSqlQuery(other.db()).exec("update two set other = 7"));
+        QVERIFY(ds.edit());
+        ds.fieldByName(column)->setValue(theirs);
+        QVERIFY(ds.post());
+        for (const QVariant &v : {mine, read, theirs, read}) {
+            QVERIFY(ds.edit());
+            ds.fieldByName(column)->setValue(v);
+            QVERIFY(ds.post());
+        }
+        QVERIFY(same(stored(), read));
+        QCOMPARE(rowsWhere("two", "other = 7"), 1);
+    }
+
+    // Emptying a set takes the rows it read and no other, on a table with a key and one
+    // without: a row another user added since stays; a row he changed or deleted since
+    // stops the command, which then deletes nothing. Equal rows of a table without a key go
+    // together.
+    void deleteAllOnlyWhatWasRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("keyed");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s with a key", kind) << QString(kind) << true;
+            QTest::addRow("%s without a key", kind) << QString(kind) << false;
+        }
+    }
+    void deleteAllOnlyWhatWasRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, keyed);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        const SqlDialect &d = Db::dialect();
+        run(QString("create table da (id integer%1, grp %2, dj %3, fl %4)")
+                .arg(keyed ? " primary key" : "", d.textType(10), d.moneyType(), d.floatType()));
+        Db::Connection &other = Db::second();
+        QString error;
+        QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+        const auto elsewhere = [&](const QString &sql) {
+            QSqlQuery q(other.db());
+            if (!q.exec(sql))
+                qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        };
+        const auto fill = [&] {
+            run("delete from da");
+            for (int i = 1; i <= 6; ++i)
+                run(QString("insert into da values (%1, 'g', %1.1, 0.1)").arg(i));
+            run("insert into da values (9, 'h', 9, 0.1)");
+        };
+        DataSet ds(Db::shared());
+        ds.setSql("select * from da where grp = 'g'");
+        const QString refusal =
+            QStringLiteral("当前集合中有记录已被其他用户修改或删除，没有删除任何记录，请刷新后重试!");
+        for (const QString &change : {QString("update da set dj = 3.5 where id = 3"),
+                                      QString("update da set fl = 0.2 where id = 3"),
+                                      QString("delete from da where id = 6")}) {
+            fill();
+            ds.open();
+            QVERIFY(ds.setRecNo(2));
+            elsewhere(change);
+            try {
+                ds.deleteAll();
+                QFAIL(qPrintable("not refused after " + change));
+            } catch (const DataSetError &e) {
+                QCOMPARE(e.message(), refusal);
+            }
+            QCOMPARE(rowsWhere("da", "grp = 'g'"), change.startsWith("delete") ? 5 : 6);
+            QCOMPARE(ds.recordCount(), 6);
+            QCOMPARE(ds.recNo(), 2);
+            ds.close();
+        }
+        fill();
+        ds.open();
+        elsewhere("insert into da values (7, 'g', 7, 0.1)");
+        QCOMPARE(ds.deleteAll(), 6);
+        QCOMPARE(ds.recordCount(), 1);   // read again: the other user's row
+        QCOMPARE(rowsWhere("da", "1 = 1"), 2);
+        QCOMPARE(rowsWhere("da", "id in (7, 9)"), 2);
+        ds.close();
+        if (!keyed) {
+            run("insert into da values (8, 'g', 1, 0.1), (8, 'g', 1, 0.1), (8, 'g', 2, 0.1)");
+            ds.open();
+            QCOMPARE(ds.deleteAll(), 4);
+            QCOMPARE(rowsWhere("da", "1 = 1"), 1);
+        }
+    }
+
     // Writes in the caller's transaction on a session that has drawn no number from a sequence
     // yet (a program just started): the server has no last inserted id to give there, and
     // asking for one would spoil the whole transaction.

@@ -9,6 +9,7 @@
 #include "core/AppServices.h"
 #include "core/Globals.h"
 #include "core/WindowNames.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportRowSource.h"
@@ -29,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -94,6 +96,8 @@ private Q_SLOTS:
     void missingCompanyTableIsMade();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void companySaveOverAnotherUsersChange_data() { deleteAsksFirst_data(); }
+    void companySaveOverAnotherUsersChange();
     void closingAsksAboutTyping_data();
     void closingAsksAboutTyping();
     void everythingDeletedOpensTheHub();
@@ -183,6 +187,46 @@ void TestUpkeepWindows::deleteAsksFirst()
     QCOMPARE(count("select count(*) from ys"), colours - 1);
     QCOMPARE(count("select count(*) from ys where ys='蓝'"), 0);
     QVERIFY(env.msgs().pending().isEmpty());
+}
+
+// Two users in the settings hub: the company name one of them saves while the other types
+// his is not overwritten; the other's save is refused and his typing stays on screen, and in
+// the hub opened again the same typing stores.
+void TestUpkeepWindows::companySaveOverAnotherUsersChange()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    const auto stored = [] { return TestDb::scalar("select gsmc from gsxx").toString(); };
+    {
+        Tfrmjxcsetup w;
+        w.pages()->setCurrentIndex(5);
+        QLineEdit *name = w.companyBox("gsmc");
+        name->clear();
+        typeText(name, QStringLiteral("甲的礼品店"));
+        QVERIFY(w.btnSave()->isEnabled());
+        QVERIFY(QSqlQuery(other.db()).exec(QStringLiteral("update gsxx set gsmc = '乙的礼品店'")));
+        env.msgs().expect(QStringLiteral("记录已被删除或修改，未保存"));
+        QTest::mouseClick(w.btnSave(), Qt::LeftButton);
+        QVERIFY(env.msgs().pending().isEmpty());
+        QCOMPARE(stored(), QStringLiteral("乙的礼品店"));
+        QVERIFY(w.btnSave()->isEnabled());
+        QCOMPARE(name->text(), QStringLiteral("甲的礼品店"));
+        QTest::mouseClick(w.btnCancel(), Qt::LeftButton);
+    }
+    Tfrmjxcsetup w;
+    w.pages()->setCurrentIndex(5);
+    QLineEdit *name = w.companyBox("gsmc");
+    QCOMPARE(name->text(), QStringLiteral("乙的礼品店"));
+    name->clear();
+    typeText(name, QStringLiteral("甲的礼品店"));
+    QTest::mouseClick(w.btnSave(), Qt::LeftButton);
+    QVERIFY(!w.btnSave()->isEnabled());
+    QCOMPARE(stored(), QStringLiteral("甲的礼品店"));
+    QCOMPARE(env.msgs().messages().size(), 1);
 }
 
 void TestUpkeepWindows::closingAsksAboutTyping_data()

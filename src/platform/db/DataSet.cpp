@@ -3,9 +3,12 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSetBackend.h"
 #include "platform/db/DataSetFilter.h"
+#include "platform/db/Transaction.h"
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 
+#include <QDataStream>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -1441,53 +1444,82 @@ bool DataSet::deleteRecord()
     return true;
 }
 
+static QString storedAsHeld(const DataSet &ds, const DataSetBackend &backend,
+                            const QList<int> &columns, const QVariant *held, QVariantList &binds);
+static int runWriteStatement(const DataSetBackend &backend, QSqlQuery &q,
+                             const QVariantList &binds, const QString &failure, QVariant *rowid);
+
 int DataSet::deleteAll()
 {
     checkWritable();
     if (!checkBrowseMode())
         return 0;
-    // The rows are named by what identifies a row of the table, chosen from the set's own
-    // statement under its filter: whatever the statement selects is what goes.
-    QString key;
-    QString pick;
-    if (m_hasRowid) {
-        key = QStringLiteral("rowid");
-        pick = RowidColumn;
-    } else {
-        QStringList keys;
-        QStringList picks;
-        for (int i : keyFields()) {
-            keys << quoteSqlName(m_fields[i]->m_origin);
-            picks << quoteSqlName(m_fields[i]->m_name);
-        }
-        if (keys.isEmpty()) {
-            // No key to name the rows by: one delete per row, as the rows identify themselves.
-            fetchAll();
-            int n = 0;
-            for (int row = int(m_rows.size()) - 1; row >= 0; --row, ++n)
-                writeDelete(row);
-            reread(m_filterSql, m_filterParams, m_orderSql, QVariant());
-            if (m_disableCount == 0)
-                Q_EMIT dataChanged();
-            return n;
-        }
-        key = keys.size() == 1 ? keys.first() : u'(' + keys.join(QStringLiteral(", ")) + u')';
-        pick = picks.join(QStringLiteral(", "));
+    // Only the rows the set read go, each named as a post names it and only while it still
+    // holds every value the set read: a row another user added since is not the set's, and
+    // a row he changed or deleted stops the command. One transaction: all the rows or none.
+    fetchAll();
+    Transaction save(m_conn ? *m_conn : Db::shared());
+    if (!save.isActive())
+        throw DataSetError(save.error());
+    QList<int> stored;
+    for (int i = 0; i < m_dataColumns; ++i) {
+        if (!m_fields[i]->m_origin.isEmpty())
+            stored << i;
     }
-    QString sql = QStringLiteral("delete from ") + quoteSqlName(m_table) + QStringLiteral(" where ")
-        + key + QStringLiteral(" in (select ") + pick + QStringLiteral(" from (") + baseSql()
-        + QStringLiteral(") as tiq_q");
-    if (!m_filterSql.isEmpty())
-        sql += QStringLiteral(" where ") + m_filterSql;
-    sql += u')';
-    QSqlQuery q(db());
-    if (!q.prepare(sql))
-        throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
-    bindAll(q, m_filterParams);
-    if (!q.exec())
-        throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
-    const int n = q.numRowsAffected();
-    q.finish();
+    struct Target {
+        QString where;
+        QVariantList binds;
+        int rows = 1;      // equal rows of a table without a key go together
+        bool counted = false;
+    };
+    std::vector<Target> targets;
+    targets.reserve(m_rows.size());
+    QHash<QByteArray, size_t> equal;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        Target t;
+        t.where = identityWhere(row, t.binds);
+        const bool byRowid = m_hasRowid && rowAt(row).rowid.isValid();
+        const bool byKey = !m_pk.isEmpty() && t.where.count(u'?') == m_pk.size();
+        t.where += storedAsHeld(*this, backend(), stored, rowAt(row).values.begin(), t.binds);
+        if (!byRowid && !byKey) {
+            t.counted = true;
+            QByteArray same;
+            QDataStream out(&same, QIODevice::WriteOnly);
+            out << t.where << t.binds;
+            const auto found = equal.constFind(same);
+            if (found != equal.constEnd()) {
+                ++targets[*found].rows;
+                continue;
+            }
+            equal.insert(same, targets.size());
+        }
+        targets.push_back(std::move(t));
+    }
+    const QString changed =
+        QStringLiteral("当前集合中有记录已被其他用户修改或删除，没有删除任何记录，请刷新后重试!");
+    const QString from = QStringLiteral("delete from ") + quoteSqlName(m_table)
+        + QStringLiteral(" where ");
+    int n = 0;
+    for (const Target &t : targets) {
+        if (t.counted) {
+            QSqlQuery q(db());
+            q.prepare(QStringLiteral("select count(*) from ") + quoteSqlName(m_table)
+                      + QStringLiteral(" where ") + t.where);
+            for (const QVariant &b : t.binds)
+                q.addBindValue(b);
+            if (!q.exec() || !q.next())
+                throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
+            if (q.value(0).toInt() != t.rows)
+                throw DataSetError(changed);
+        }
+        QSqlQuery &q = writeStatement(from + t.where, QStringLiteral("删除失败"));
+        if (runWriteStatement(backend(), q, t.binds, QStringLiteral("删除失败"), nullptr)
+            != t.rows)
+            throw DataSetError(changed);
+        n += t.rows;
+    }
+    if (!save.commit())
+        throw DataSetError(save.error());
     reread(m_filterSql, m_filterParams, m_orderSql, QVariant());
     if (m_disableCount == 0)
         Q_EMIT dataChanged();
@@ -1587,6 +1619,27 @@ static void checkOneRow(QSqlDatabase db, const QString &table, const QString &wh
                                .arg(n));
 }
 
+// Conditions that each of `columns` of a row still holds the value the set holds for it (as
+// read, or as the set last wrote it), their values appended to `binds`: a write under them
+// reaches no row another user changed since. Empty when no column can be compared.
+static QString storedAsHeld(const DataSet &ds, const DataSetBackend &backend,
+                            const QList<int> &columns, const QVariant *held, QVariantList &binds)
+{
+    QString terms;
+    for (int i : columns) {
+        const Field *f = ds.field(i);
+        const QString column = quoteSqlName(f->originName());
+        QVariant value = ds.toStorage(i, held[i]);
+        const QString term = backend.sameAsStored(f->kind(), column, value);
+        if (term.isEmpty())
+            continue;
+        terms += QStringLiteral(" and ") + term;
+        if (term.count(u'?') > column.count(u'?'))
+            binds << value;
+    }
+    return terms;
+}
+
 // A kept write statement run with `binds` in order: stepped by the back end where it
 // can, else through Qt. Returns the rows it changed; *rowid gets an inserted row's id.
 static int runWriteStatement(const DataSetBackend &backend, QSqlQuery &q,
@@ -1631,12 +1684,17 @@ void DataSet::writeUpdate()
         return;
     }
     // The identity's values follow the new ones: the statement takes them in that order.
-    const QString where = identityWhere(m_cur, binds);
+    const QString identity = identityWhere(m_cur, binds);
     // A row id names one row at most, as a key does: the update's own count of rows says
     // whether it was still there. Other identities are counted first, so that an update never
     // reaches several rows.
     const bool byRowid = m_hasRowid && rowAt(m_cur).rowid.isValid();
-    const bool byKey = !m_pk.isEmpty() && where.count(u'?') == m_pk.size();
+    const bool byKey = !m_pk.isEmpty() && identity.count(u'?') == m_pk.size();
+    // The columns written must still hold what the record showed before the edit: a change
+    // another user saved meanwhile is refused, never overwritten unseen. Other columns are
+    // not compared, so his change of another column stays as he saved it.
+    const QString where =
+        identity + storedAsHeld(*this, backend(), changedCols, rowAt(m_cur).values.begin(), binds);
     if (!byRowid && !byKey)
         checkOneRow(db(), m_table, where, binds.mid(changedCols.size()));
     // A command over the whole set changes the same columns in every row: the update's text

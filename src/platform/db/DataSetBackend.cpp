@@ -5,6 +5,7 @@
 #include "platform/db/DataSetFilter.h"
 #include "platform/text/Currency.h"
 
+#include <QCryptographicHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -515,6 +516,14 @@ public:
         return QStringLiteral("sum(cast(round(%1 * 10000) as integer))").arg(column);
     }
 
+    // A value comes back as it went in, whatever its type: one null-safe test for every
+    // column, the same text for every row. Letter case counts: a name corrected by another
+    // user only in its case is his change too.
+    QString sameAsStored(FieldKind, const QString &column, QVariant &) const override
+    {
+        return column + QStringLiteral(" is ? collate binary");
+    }
+
     bool runWrite(QSqlQuery &q, const QVariantList &binds, const QString &failure, int *changed,
                   QVariant *rowid) const override
     {
@@ -806,6 +815,43 @@ public:
 
     bool nullsSortHigh() const override { return true; }
 
+    QString sameAsStored(FieldKind kind, const QString &column, QVariant &value) const override
+    {
+        switch (kind) {
+        case FieldKind::Currency:
+        case FieldKind::BCD:
+            // The driver reads a decimal as a double: compared as doubles, a value of more
+            // digits than a double keeps still meets itself.
+            return QStringLiteral("cast(%1 as double precision) is not distinct from "
+                                  "cast(? as double precision)")
+                .arg(column);
+        case FieldKind::Time:
+        case FieldKind::DateTime:
+            // Read to the millisecond from a column that keeps microseconds.
+            return {};
+        case FieldKind::String:
+        case FieldKind::WideString:
+        case FieldKind::Memo:
+        case FieldKind::FmtMemo:
+            // As text, so that a change only in letter case (citext) is a change as well.
+            return QStringLiteral("cast(%1 as text) is not distinct from cast(? as text)")
+                .arg(column);
+        case FieldKind::Blob:
+        case FieldKind::Graphic:
+        case FieldKind::TypedBinary:
+        case FieldKind::Bytes:
+        case FieldKind::VarBytes:
+            // A picture is not sent back to be compared: its digest is.
+            if (value.isValid() && !value.isNull())
+                value = QString::fromLatin1(
+                    QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Md5)
+                        .toHex());
+            return QStringLiteral("md5(%1) is not distinct from cast(? as text)").arg(column);
+        default:
+            return column + QStringLiteral(" is not distinct from ?");
+        }
+    }
+
 protected:
     // The PostgreSQL driver reports the column's type by its number in the server's catalogue.
     FieldKind columnKind(const QSqlField &field, int *size) const override
@@ -911,6 +957,21 @@ bool DataSetBackend::storedAsBound(const DataSetTableWrites &, const QString &,
                                    const QVariant &) const
 {
     return false;
+}
+
+QString DataSetBackend::sameAsStored(FieldKind kind, const QString &column,
+                                     QVariant &value) const
+{
+    // Plain equality, which servers reached through ODBC share: floating values, times,
+    // long texts and blobs may not come back equal to what was read, or not compare at all.
+    if (kind == FieldKind::Float || kind == FieldKind::Time || kind == FieldKind::DateTime
+        || isBlobKind(kind) || kind == FieldKind::Bytes || kind == FieldKind::VarBytes)
+        return {};
+    if (!value.isValid() || value.isNull()) {
+        value = QVariant();
+        return column + QStringLiteral(" is null");
+    }
+    return column + QStringLiteral(" = ?");
 }
 
 QString DataSetBackend::exactMoneySum(const QString &column) const
