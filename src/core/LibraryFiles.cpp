@@ -21,9 +21,13 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <QThread>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 bool CreateAccessFile(const QString &FileName, const QString &Password)
 {
@@ -287,24 +291,100 @@ bool CopyLibraryOnline(const QString &source, const QString &target, QString *er
     return ok;
 }
 
+QDateTime ProgramStartTime()
+{
+    static const QDateTime started = QDateTime::currentDateTimeUtc();
+    return started;
+}
+
 namespace {
 
-// Steps shared by both backups once the target is known.
-void backupTo(const QString &target)
+// Whether any process (this one too) holds one of SQLite's locks on the database file: its lock
+// bytes start at 1 GiB (the pending and reserved bytes, then the shared range). An open file
+// description's lock query sees every other lock, also those of this process's connections.
+// Closing the probe drops this process's own locks on the file, as any close does: it is only
+// asked of files this process has no connection on.
+bool sqliteLocked(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000;
+    probe.l_len = 2 + 510;
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+} // namespace
+
+int RemoveStaleCopies(const QString &folder)
+{
+    // The names CopyLibraryOnline and RestoreLibrary give their temporary files, nothing else.
+    static const QRegularExpression part(QStringLiteral("^~.+\\.[0-9a-f]{8}\\.part(-journal)?$"));
+    static const QRegularExpression restored(QStringLiteral("^~restore\\.[0-9a-f]{8}\\..+$"));
+    const QDateTime started = ProgramStartTime();
+    int removed = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        {QStringLiteral("~*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : files) {
+        const QString name = info.fileName();
+        if (!part.match(name).hasMatch() && !restored.match(name).hasMatch())
+            continue;
+        if (info.lastModified() >= started)
+            continue;
+        // A journal goes with its database: both stay while that is in use.
+        QString database = info.absoluteFilePath();
+        if (database.endsWith(QLatin1String("-journal")))
+            database.chop(8);
+        if (sqliteLocked(database))
+            continue;
+        if (QFile::remove(info.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+namespace {
+
+// Copies the open library to the target and shows the outcome; true when the copy was written.
+bool backupTo(const QString &target)
 {
     const QString shown = QDir::toNativeSeparators(target);
     if (QFileInfo::exists(target)) {
         Msg::info(QStringLiteral("数据库文件") + shown + QStringLiteral("已经存在！"));
-        return;
+        return false;
     }
     QString error;
-    if (CopyLibraryOnline(LibraryFilePath(CurDBFileName), target, &error))
+    if (CopyLibraryOnline(LibraryFilePath(CurDBFileName), target, &error)) {
         Msg::info(QStringLiteral("数据库文件") + shown + QStringLiteral("备份成功！"));
-    else
-        Msg::error(QStringLiteral("数据库文件") + shown + QStringLiteral("备份失败！\n") + error);
+        return true;
+    }
+    Msg::error(QStringLiteral("数据库文件") + shown + QStringLiteral("备份失败！\n") + error);
+    return false;
 }
 
 } // namespace
+
+QString FreeBackupPath(const QString &folder, const QString &libraryFile, const QDateTime &moment)
+{
+    const QDir dir(folder);
+    const QString minute = BackupFileName(libraryFile, moment);
+    if (!QFileInfo::exists(dir.filePath(minute)))
+        return dir.filePath(minute);
+    const QFileInfo info(minute);
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.completeBaseName() + moment.toString(QStringLiteral("ss"));
+    for (int n = 1;; ++n) {
+        const QString path = dir.filePath(
+            stem + (n > 1 ? QLatin1Char('-') + QString::number(n) : QString()) + ext);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
 
 void BackupDatabase(const BackupChooser &chooseFile)
 {
@@ -324,6 +404,7 @@ void BackupDatabase(const BackupChooser &chooseFile)
     }
     if (chosen.isEmpty())
         return;
+    RemoveStaleCopies(QFileInfo(chosen).absolutePath());
     backupTo(chosen);
 }
 
@@ -332,7 +413,6 @@ bool BackupToFolder()
     const QString folder = AppPaths::path(QStringLiteral("backup"));
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw LibraryFileError(QStringLiteral("Cannot create backup"));
-    const QString target = QDir(folder).filePath(BackupFileName(CurDBFileName, Clock::now()));
-    backupTo(target);
-    return QFileInfo::exists(target);
+    RemoveStaleCopies(folder);
+    return backupTo(FreeBackupPath(folder, CurDBFileName, Clock::now()));
 }

@@ -67,10 +67,25 @@ bool CopyLibraryOnline(const QString &source, const QString &target, QString *er
 using BackupChooser = std::function<QString(const QString &proposedName)>;
 void BackupDatabase(const BackupChooser &chooseFile = {});
 
-// The open library into "backup/" under the program folder, named by BackupFileName at
+// A path in the folder that no file has yet for a backup at the moment: BackupFileName, or when
+// that is taken the same name with the seconds ("vazudez080305140759.tiq"), and then a counter
+// ("vazudez080305140759-2.tiq"), so that a second backup within a minute is written too.
+QString FreeBackupPath(const QString &folder, const QString &libraryFile, const QDateTime &moment);
+
+// The open library into "backup/" under the program folder, under FreeBackupPath at
 // Clock::now(). Raises LibraryFileError "Cannot create backup" when the folder cannot be made.
-// True when the backup file is there afterwards (a failed copy shows its message).
+// True only when this call wrote a sound copy (a failed copy shows its message).
 bool BackupToFolder();
+
+// The moment this program started (the first call fixes it; ProgramMain calls it first thing).
+QDateTime ProgramStartTime();
+
+// Removes from the folder what a killed copy of this program left there: the part files of an
+// unfinished backup or restore copy ("~<name>.<8 hex>.part" and its "-journal") and a restore's
+// checked copy never put in place ("~restore.<8 hex>.<name>"). A file another running program
+// may still be writing is left alone: one changed since this program started, or one that
+// SQLite holds a lock on. Answers how many files went.
+int RemoveStaleCopies(const QString &folder);
 
 // ---- a library file before it is opened -------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/LibraryFiles.h"
 #include "core/ProgramSettings.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/ChineseDates.h"
@@ -111,6 +112,8 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     if (!arguments.isEmpty())
         arguments.removeFirst();
 
+    // Files of this program older than this moment belong to runs that have ended.
+    ProgramStartTime();
     // 1. Program folder and settings file.
     AppDir = AppPaths::programFolder();
     const ProfileFile ini = ProgramIni();
@@ -121,6 +124,9 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     if (!AcquireSingleInstance(ini, &lock))
         return 0;
     step(parts, "lock");
+    // What a killed backup or restore left beside the libraries and backups.
+    for (const char *folder : {"data", "backup"})
+        RemoveStaleCopies(AppPaths::path(QString::fromLatin1(folder)));
 
     // 3. Splash settings.
     const SplashChoice splash = ReadSplashChoice(ini, arguments);

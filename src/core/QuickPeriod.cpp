@@ -16,9 +16,9 @@ std::optional<std::pair<QDate, QDate>> QuickPeriod(int index, const QDate &today
     case 2:
         return std::pair(t.addDays(-2), t.addDays(-2));
     case 3:
-        return std::pair(t.addDays(-d), t.addDays(-d + 6));
+        return std::pair(t.addDays(1 - d), t.addDays(7 - d));
     case 4: {
-        const QDate from = t.addDays(-d - 7);
+        const QDate from = t.addDays(1 - d - 7);
         return std::pair(from, from.addDays(6));
     }
     case 5: {

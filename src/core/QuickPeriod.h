@@ -12,7 +12,7 @@ class QDateTimeEdit;
 inline constexpr int QuickPeriodCount = 8;
 
 // The first and last day (both included) of the choice on the given day; none for an index
-// outside 0..7. Weeks run Sunday to Saturday; on a Sunday "本周" ends yesterday. "最近一月" is
+// outside 0..7. Weeks run Monday to Sunday, so "本周" always holds the day itself. "最近一月" is
 // the 31 days ending on the day.
 std::optional<std::pair<QDate, QDate>> QuickPeriod(int index, const QDate &today);
 

@@ -1,6 +1,7 @@
 #include "pos/posth.h"
 
 #include "core/Globals.h"
+#include "core/ShopSchema.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
@@ -33,6 +34,19 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// An employee's name by id; empty when there is none or it cannot be read.
+QString handlerName(int id)
+{
+    try {
+        return Db::scalar(Db::shared(), QStringLiteral("select ygmc from ygxx where id=:id"),
+                          {{QStringLiteral(":id"), id}})
+            .toString()
+            .trimmed();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
 
 QPushButton *button(const QString &text, const char *name, QWidget *parent)
 {
@@ -314,7 +328,7 @@ void Tfrmposth::SpeedButton1Click()
         CurWarehouseName = GetWarehouseNameById(CurWarehouseId);
         if (sale->cardNo.isEmpty()) {
             CurMemberId = 0;
-            CurCustomerName = QStringLiteral("普通客户");
+            CurCustomerName = WalkInCustomerName;
         } else {
             CurMemberId = sale->customerId;
             CurCustomerName = GetMemberName(sale->cardNo);
@@ -451,7 +465,8 @@ void Tfrmposth::printReturn(const QString &billNo, Currency due, Currency refund
         in.billNo = billNo;
         in.dueText = due.toString();
         in.paidText = refunded.toString();
-        in.handler = CurUserName;
+        // The returned sale's salesperson, as the bill stores it.
+        in.handler = handlerName(m_sale ? m_sale->handlerId : CurHandlerId);
         in.operatorName = CurUserName;
         in.customerName = CurCustomerName;
         in.customerId = m_sale ? m_sale->customerId : CurCustomerId;

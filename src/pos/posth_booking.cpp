@@ -128,7 +128,7 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
     if (r.refunded > Currency()) {
         const JournalBill cash{QStringLiteral("xt"), no, r.date, r.operatorName, r.operatorName,
                                warehouseName,
-                               r.cardNo.isEmpty() ? QStringLiteral("普通客户") : partner};
+                               partner};
         WriteCashLine(cash, QStringLiteral("商品退货"), r.refunded, c, r.kindText);
     }
 

@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/Globals.h"
 #include "core/Login.h"
+#include "core/ShopSchema.h"
 #include "core/WindowNames.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -920,7 +921,7 @@ void Tfrmposxs::PrintReceipt(const QString &memberName, Currency memberPoints)
                      {QStringLiteral("dh"), m_billNo},
                      {QStringLiteral("rq"), Clock::today().toString(QStringLiteral("yyyy-MM-dd"))},
                      {QStringLiteral("czy"), CurUserName},
-                     {QStringLiteral("khmc"), member ? memberName : QStringLiteral("普通客户")},
+                     {QStringLiteral("khmc"), member ? memberName : WalkInCustomerName},
                      {QStringLiteral("yfje"), PosPlainAmount(pay.AmountDue)},
                      {QStringLiteral("fkfs"), pay.KindText},
                      {QStringLiteral("fk"), PosPlainAmount(pay.AmountPaid)},

@@ -362,11 +362,13 @@ bool Tfrmspjg::BitBtn1Click()
     if (id.isEmpty())
         return false;
     GoodsPrices p;
-    const QString zkText = DBEdit1->text().trimmed();
-    if (!zkText.isEmpty() && !readNumber(DBEdit1, &p.zk))
-        return false;
-    if (zkText.isEmpty())
-        p.zk = 0;
+    // An empty box is no discount, not a rate of 0.
+    if (!DBEdit1->text().trimmed().isEmpty()) {
+        double rate = 1;
+        if (!readNumber(DBEdit1, &rate))
+            return false;
+        p.zk = rate;
+    }
     p.jj = Edit1->value();
     p.sj = Edit2->value();
     p.tjsp = DBCheckBox1->isChecked();

@@ -33,7 +33,7 @@ QString SaveGoodsPrices(const QString &spid, const GoodsPrices &p, Db::Connectio
     return RunInTransaction(c, [&] {
         Db::Binds binds = {{QStringLiteral(":jj"), Db::money(p.jj)},
                            {QStringLiteral(":sj"), Db::money(p.sj)},
-                           {QStringLiteral(":zk"), p.zk},
+                           {QStringLiteral(":zk"), p.zk ? QVariant(*p.zk) : QVariant()},
                            {QStringLiteral(":tjsp"), p.tjsp ? 1 : 0}};
         QString sql = QStringLiteral("update spxx set jj=:jj, sj=:sj, zk=:zk, tjsp=:tjsp");
         if (p.tjsp) {

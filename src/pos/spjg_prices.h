@@ -8,13 +8,17 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 // The price writes of the price window, apart from the window.
 
 // One goods item's prices as the editor gives them.
 struct GoodsPrices {
     Currency jj;
     Currency sj;
-    double zk = 1;
+    // The retail discount rate (0.8 is 80% of the price); none: no discount, stored empty as
+    // for goods never given one, never as 0.
+    std::optional<double> zk;
     bool tjsp = false;
     Currency tj;
     Currency hytj;

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -99,6 +100,14 @@ bool MoveGridByKey(DataGrid &grid, const QKeyEvent *event)
         view->scrollTo(view->currentIndex());
     }
     return true;
+}
+
+void PickerSearch::addShown(const QLineEdit &box, const std::function<void()> &search,
+                            const std::function<void()> &add) const
+{
+    if (box.text().trimmed() != m_text)
+        search();
+    add();
 }
 
 Currency ColumnTotal(const DataSet &dataSet, const QString &field)

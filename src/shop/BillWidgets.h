@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -19,6 +20,7 @@ class MoneyEdit;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -68,6 +70,22 @@ int WidthForAllColumns(const DataGrid &grid);
 // searches, so that goods are picked by keys alone while the box keeps the focus for typing.
 // True when the key was one of them.
 bool MoveGridByKey(DataGrid &grid, const QKeyEvent *event);
+
+// The text a goods picker's list was last read for. The search runs at Enter only, so F2 and the
+// add button go through addShown: typed text not yet searched is searched first, and the add
+// then acts on what that search shows (nothing when it finds nothing), never on the row the old
+// list had under the cursor.
+class PickerSearch
+{
+public:
+    // Called by the picker's search with the text it read the list for.
+    void readFor(const QString &text) { m_text = text; }
+    void addShown(const QLineEdit &box, const std::function<void()> &search,
+                  const std::function<void()> &add) const;
+
+private:
+    QString m_text;
+};
 
 // Exact sum of a money column over the set's rows as they stand; 0 for an inactive set.
 Currency ColumnTotal(const DataSet &dataSet, const QString &field);

@@ -209,6 +209,10 @@ QString PostRecordWith(DataSet &record, const std::function<void(int id)> &then,
 QString SaveWarehouseRecord(DataSet &record, bool isDefault, Db::Connection &c)
 {
     try {
+        // Every bill and stock list names its warehouse: one without a name cannot be told
+        // from another.
+        if (record.fieldByName(QStringLiteral("ckmc"))->asString().trimmed().isEmpty())
+            return QStringLiteral("请输入仓库名称!");
         record.fieldByName(QStringLiteral("mrck"))->setAsBoolean(isDefault);
     } catch (const DataSetError &e) {
         return e.message();

@@ -63,7 +63,8 @@ MasterDelete DeleteEmployee(int id, Db::Connection &c = Db::shared());
 QString PostRecordWith(DataSet &record, const std::function<void(int id)> &then,
                        Db::Connection &c = Db::shared());
 
-// The warehouse record: mrck from the box; a default becomes the only one.
+// The warehouse record: mrck from the box; a default becomes the only one. A record without a
+// name is refused ("请输入仓库名称!") and nothing is written.
 QString SaveWarehouseRecord(DataSet &record, bool isDefault, Db::Connection &c = Db::shared());
 
 // The supplier record: its pinyin initials, mrghs from the box (a default becomes the only one)

@@ -81,6 +81,7 @@ RestoreResult RestoreLibrary(const QString &fileName, Db::Connection &c, const L
     const QString live = LibraryFilePath(CurDBFileName);
     const Db::Target target = c.target();
     const QFileInfo liveInfo(live);
+    RemoveStaleCopies(liveInfo.absolutePath());
     const QString part = liveInfo.absoluteDir().filePath(
         QStringLiteral("~restore.") + QUuid::createUuid().toString(QUuid::Id128).left(8)
         + QLatin1Char('.') + liveInfo.fileName());

@@ -199,8 +199,7 @@ private:
     bool keyPreview(QKeyEvent *event);
     // The goods for the typed text, by the statement given or else the kind's search.
     void search(const QString &text, const QString &sql = QString());
-    // "加入所选商品(F2)": on what the search shows for the text in the box (searched first when
-    // the list was read for another text), nothing when it shows nothing.
+    // "加入所选商品(F2)": on what the search shows for the text in the box.
     void addShown();
     void applyCategory();
     void updateLineButtons();
@@ -232,7 +231,7 @@ private:
     QWidget *m_goodsHome = nullptr;
     QWidget *m_categoryHome = nullptr;
     bool m_treeLoaded = false;
-    QString m_searched;                 // the text the goods list was read for
+    PickerSearch m_searched;
 };
 
 // The line dialog "输入商品数量": price and quantity of the target's goods on its bill.

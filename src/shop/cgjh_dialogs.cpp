@@ -257,7 +257,7 @@ void TFzjsp::search(const QString &text, const QString &sql)
             for (const char *p : {"p1", "p2", "p3"})
                 m_goods->setParam(QString::fromLatin1(p), ContainsPattern(text));
         m_goods->setSql(sql.isEmpty() ? m_kind.goodsSql(text) : sql);
-        m_searched = text;
+        m_searched.readFor(text);
         m_goods->open();
         applyCategory();
     } catch (const std::exception &e) {
@@ -277,11 +277,8 @@ void TFzjsp::Edit1KeyUp(int key)
 
 void TFzjsp::addShown()
 {
-    // The search runs on Enter only: typed text not yet searched would otherwise add whatever
-    // the old list had under the cursor.
-    if (Edit1->text().trimmed() != m_searched)
-        Edit1KeyUp(Qt::Key_Return);
-    DBGridEh2DblClick();
+    m_searched.addShown(*Edit1, [this] { Edit1KeyUp(Qt::Key_Return); },
+                        [this] { DBGridEh2DblClick(); });
 }
 
 void TFzjsp::applyCategory()

@@ -58,7 +58,7 @@ const SupplierBillKind &returnKind()
         k.book = [](const PurchaseBill &b) { return BookPurchaseReturn(b); };
         k.logText = PurchaseReturnLogText;
         k.logApp = QStringLiteral("采购退货");
-        k.savedState = QStringLiteral("已审核");
+        k.savedState = QStringLiteral("[已审核]");
         k.notice = QStringLiteral("商品采购退货登记成功!");
         k.templateName = QStringLiteral("cgth.rmf");
         k.billName = QStringLiteral("采购退货单");

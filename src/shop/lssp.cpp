@@ -175,7 +175,7 @@ TfrmLssp::TfrmLssp(const CustomerBillKind &kind, const BillLineTarget &bill, QWi
     layout->addWidget(right, 2);
     resize(900, 520);
 
-    connect(btnAdd, &QPushButton::clicked, this, &TfrmLssp::DBGridEh2DblClick);
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmLssp::addShown);
     connect(DBGridEh2, &DataGrid::cellDoubleClicked, this, [this](int, int) { DBGridEh2DblClick(); });
     DBGridEh2->setEnterKeyHook([this] {
         DBGridEh2DblClick();
@@ -198,7 +198,7 @@ TfrmLssp::TfrmLssp(const CustomerBillKind &kind, const BillLineTarget &bill, QWi
             Edit1KeyUp(0);
     });
 
-    new QShortcut(QKeySequence(Qt::Key_F2), this, this, &TfrmLssp::DBGridEh2DblClick);
+    new QShortcut(QKeySequence(Qt::Key_F2), this, this, &TfrmLssp::addShown);
     new QShortcut(QKeySequence(Qt::Key_F3), this, this, [this] {
         if (btnModi->isEnabled())
             btnModiClick();
@@ -235,6 +235,7 @@ void TfrmLssp::Edit1KeyUp(int key)
     try {
         QVariantMap params;
         const QString sql = m_kind.goodsSql(m_bill, t, &params);
+        m_searched.readFor(t);
         OpenDataSet(m_goods, sql, params);
         SetMoneyFormat(m_goods, QStringLiteral("sj"));
     } catch (const DataSetError &e) {
@@ -243,6 +244,12 @@ void TfrmLssp::Edit1KeyUp(int key)
     }
     if (!t.isEmpty() && !m_goods->isEmpty())
         DBGridEh2->view()->setFocus();
+}
+
+void TfrmLssp::addShown()
+{
+    m_searched.addShown(*Edit1, [this] { Edit1KeyUp(Qt::Key_Return); },
+                        [this] { DBGridEh2DblClick(); });
 }
 
 void TfrmLssp::reloadLines()

@@ -33,6 +33,7 @@ public:
 
     void Edit1KeyUp(int key);          // search on Enter or an emptied box
     void DBGridEh2DblClick();          // add the goods under the cursor
+    void addShown();                   // F2 and the add button: what the typed text finds
     void btnModiClick();
     void btnDelClick();
     void btnOKClick();                 // "确定(F5)"
@@ -78,6 +79,7 @@ private:
     QWidget *m_goodsPage = nullptr;
     QWidget *m_treePage = nullptr;
     bool m_treeBuilt = false;
+    PickerSearch m_searched;
 };
 
 // Runs the picker on the bill and gives the bill back as the picker leaves it.

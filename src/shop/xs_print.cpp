@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "core/CoreSql.h"
+#include "core/ShopSchema.h"
 #include "shop/Globalsjxc.h"
 #include "shop/xs_booking.h"
 
@@ -58,7 +59,7 @@ BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSourc
     amounts.due = boxAmount(in.dueText);
     amounts.paid = boxAmount(in.paidText);
     amounts.saved = in.state == QStringLiteral("[已审核]");
-    amounts.walkIn = in.customerName.trimmed() == QStringLiteral("散客");
+    amounts.walkIn = in.customerName.trimmed() == WalkInCustomerName;
     if (!amounts.walkIn) {
         try {
             amounts.customerDebt = GetCustomerDebt(in.customerId);
@@ -93,7 +94,8 @@ BillPrintJob SalesReturnPrintJob(const SalesPreviewInput &in, const Report::RowS
     BillPrintJob job;
     job.templateName = QStringLiteral("xstd.rmf");
     job.missing = MissingTemplateMessage::RelativeName;
-    job.company = CompanyVariables::ShortNameAndLines;
+    // The issuing company (开单单位) as on the sales bill.
+    job.company = CompanyVariables::IssuerAndShortName;
     job.state = in.state;
     job.lines = lines;
     const Currency due = boxAmount(in.dueText);

@@ -1,5 +1,6 @@
 #include "shop/xs_reprint.h"
 
+#include "core/ShopSchema.h"
 #include "platform/db/Statement.h"
 #include "shop/BillLines.h"
 #include "shop/Globalsjxc.h"
@@ -15,21 +16,44 @@ bool startsWithUpper(const QString &text, const QString &prefix)
     return text.left(prefix.size()).toUpper() == prefix;
 }
 
-// The payment kind the till stored with the bill; empty when it cannot be read.
-QString storedPayKind(const SalesReprintRow &row, Db::Connection &c)
+// What the till stored with its bill: the payment kind's text and the member card paid with
+// (empty for a walk-in sale). Unreadable: both empty.
+struct TillStored {
+    QString payKind;
+    QString cardNo;
+};
+
+TillStored tillStored(const SalesReprintRow &row, Db::Connection &c)
 {
     const bool isReturn = row.djlx.endsWith(QStringLiteral("退货"));
     try {
-        return PosPayKindText(
-            Db::scalar(c,
-                       isReturn ? QStringLiteral("select zffs from xsthd where id=:id")
-                                : QStringLiteral("select fkfs from lsxsd where id=:id"),
-                       {{QStringLiteral(":id"), Db::text(row.id)}})
-                .toInt());
+        QSqlQuery q = Db::run(
+            c,
+            isReturn ? QStringLiteral("select zffs, hykh from xsthd where id=:id")
+                     : QStringLiteral("select fkfs, hykh from lsxsd where id=:id"),
+            {{QStringLiteral(":id"), Db::text(row.id)}});
+        if (!q.next())
+            return {};
+        return {PosPayKindText(q.value(0).toInt()), q.value(1).toString().trimmed()};
     } catch (const std::exception &) {
-        return QString();   // printed without the kind rather than not at all
+        return {};   // printed without them rather than not at all
     }
 }
+
+// The card's points as they stand; unreadable: empty.
+QString memberPoints(const QString &cardNo, Db::Connection &c)
+{
+    try {
+        return Currency::fromVariant(Db::scalar(c, QStringLiteral("select jf from hygl"
+                                                                  " where hykh=:hykh"),
+                                                {{QStringLiteral(":hykh"), Db::text(cardNo)}}))
+            .toString();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+QString receiptAmount(Currency amount) { return amount.format(QStringLiteral("0.00")); }
 
 } // namespace
 
@@ -45,7 +69,8 @@ std::optional<SalesReprintRow> ReadSalesReprintRow(const QString &billNo, Db::Co
         c,
         QStringLiteral("select d.id, case when d.zt='pos' then 'POS销售' else '商品销售' end,"
                        " coalesce(c.ckmc,''), d.xsrq, d.yfje, d.sfje, coalesce(y.ygmc,''),"
-                       " d.czy, coalesce(k.khmc,m.hyxm,''), k.id"
+                       " d.czy, case when coalesce(d.hykh,'')<>'' then coalesce(m.hyxm,'')"
+                       " else coalesce(k.khmc,m.hyxm,'') end, k.id"
                        " from lsxsd d left join khxx k on k.id=d.kh"
                        " left join hygl m on m.hykh=d.hykh left join ckxx c on c.id=d.ck"
                        " left join ygxx y on y.id=d.jbr where d.id=:id and d.kh<>0"),
@@ -101,15 +126,33 @@ BillPrintJob SalesReprintJob(const SalesReprintRow &row, const Report::RowSource
     const QString due = absolute(row.due).toString();
     const QString paid = absolute(row.paid).toString();
     if (job.templateName == QLatin1String("posxs.rmf")) {
-        v.append({QStringLiteral("yfje"), due});
-        v.append({QStringLiteral("fk"), paid});
-        // What the customer's receipt showed: the kind paid with and the change.
-        v.append({QStringLiteral("fkfs"), storedPayKind(row, c)});
-        v.append({QStringLiteral("zl"), (absolute(row.paid) - absolute(row.due)).toString()});
+        // As the customer's receipt printed it: no state line, a member's sale on the member
+        // receipt with the card and its points, the amounts with two decimals, the kind paid
+        // with and the change.
+        job.state.reset();
+        const TillStored stored = tillStored(row, c);
+        if (!stored.cardNo.isEmpty() && !row.djlx.endsWith(QStringLiteral("退货"))) {
+            job.templateName = QStringLiteral("poshy.rmf");
+            const bool pointsKept = [&] {
+                try {
+                    return IsMemberPointsEnabled(c);
+                } catch (const std::exception &) {
+                    return false;
+                }
+            }();
+            v.append({QStringLiteral("hybh"), stored.cardNo});
+            v.append({QStringLiteral("hybcjf"),
+                      (pointsKept ? absolute(row.paid) : Currency()).toString()});
+            v.append({QStringLiteral("hyzjf"), memberPoints(stored.cardNo, c)});
+        }
+        v.append({QStringLiteral("yfje"), receiptAmount(absolute(row.due))});
+        v.append({QStringLiteral("fk"), receiptAmount(absolute(row.paid))});
+        v.append({QStringLiteral("fkfs"), stored.payKind});
+        v.append({QStringLiteral("zl"), receiptAmount(absolute(row.paid) - absolute(row.due))});
     } else {
         QString sentence = QStringLiteral("应付金额:") + due + QStringLiteral("元，实付金额:")
                            + paid;
-        const bool walkIn = row.customerName.trimmed() == QStringLiteral("散客");
+        const bool walkIn = row.customerName.trimmed() == WalkInCustomerName;
         // A member's till bill has no customer row and so no balance to show.
         if (!walkIn && row.due != row.paid && row.customerId) {
             try {

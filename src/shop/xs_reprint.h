@@ -25,12 +25,14 @@ struct SalesReprintRow {
 // "posxs.rmf" for a till bill, else "xsdd.rmf" for a number beginning "XS", else "xstd.rmf".
 QString SalesReprintTemplate(const SalesReprintRow &row);
 
-// The reprint of a booked sale or return, "[已审核]": ck, rq, dh; for a till bill yfje and fk
-// as plain numbers, fkfs the stored payment kind's text and zl the change (sfje - yfje), else yfje the payment sentence ("，总欠款:" with the
-// customer's whole balance when a named customer still owes on this bill); sfje in capitals,
-// jbr, czy, the customer's lxr, lxdh, lxdz and bz (empty without a customer row; left unset
-// when the row cannot be read), khmc, sm empty, and the company's short name as jhdw, gsjc and
-// dwmc with its telephone and address. A missing template names its full path.
+// The reprint of a booked sale or return as the bill first printed: ck, rq, dh; for a till bill
+// no state line, yfje, fk and the change zl (sfje - yfje) with two decimals, fkfs the stored
+// payment kind's text, a member's till sale on "poshy.rmf" with the card (hybh), the sale's
+// points (hybcjf) and the card's points (hyzjf); else "[已审核]", yfje the payment sentence
+// ("，总欠款:" with the customer's whole balance when a named customer still owes on this
+// bill); sfje in capitals, jbr, czy, the customer's lxr, lxdh, lxdz and bz (empty without a customer row; left
+// unset when the row cannot be read), khmc, sm empty, and the company's short name as jhdw, gsjc
+// and dwmc with its telephone and address. A missing template names its full path.
 BillPrintJob SalesReprintJob(const SalesReprintRow &row, const Report::RowSource *lines,
                              Db::Connection &c = Db::shared());
 

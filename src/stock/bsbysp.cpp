@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -282,7 +283,7 @@ bool Tfrmbsbysp::hasLines() const
 
 void Tfrmbsbysp::loadGoods(const QString &search, bool allGoods)
 {
-    m_searched = search;
+    m_searched.readFor(search);
     try {
         QVariantMap params;
         OpenDataSet(m_goods, StockPickerGoodsSql(m_bill.kind, search, allGoods, m_bill.warehouseId,
@@ -311,17 +312,15 @@ void Tfrmbsbysp::Edit1KeyUp(int key)
     if (!t.isEmpty() && key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     loadGoods(t, true);
+    // The list's view takes the focus, where the next Enter adds the goods under the cursor.
     if (!t.isEmpty() && m_goods->active() && !m_goods->isEmpty())
-        DBGridEh2->setFocus();
+        DBGridEh2->view()->setFocus();
 }
 
 void Tfrmbsbysp::addShown()
 {
-    // The search runs on Enter only: typed text not yet searched would otherwise add whatever
-    // the old list had under the cursor.
-    if (Edit1->text().trimmed() != m_searched)
-        Edit1KeyUp(Qt::Key_Return);
-    btnAddClick();
+    m_searched.addShown(*Edit1, [this] { Edit1KeyUp(Qt::Key_Return); },
+                        [this] { btnAddClick(); });
 }
 
 void Tfrmbsbysp::reloadLines()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shop/BillWidgets.h"
 #include "stock/bsby_booking.h"
 
 #include <QDateTime>
@@ -75,8 +76,7 @@ public:
 
 private:
     void loadGoods(const QString &search, bool allGoods);
-    // F2 and the add button: on what the search shows for the text in the box (searched first
-    // when the list was read for another text).
+    // F2 and the add button: on what the search shows for the text in the box.
     void addShown();
     void applyCategory();
     void reloadLines();
@@ -101,7 +101,7 @@ private:
     QWidget *m_goodsPage = nullptr;
     QWidget *m_treePage = nullptr;
     bool m_treeBuilt = false;
-    QString m_searched;                // the text the goods list was read for
+    PickerSearch m_searched;
 };
 
 // The picker and the dialog on the bill the window hands them (for the dialog with the goods

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <sys/fsuid.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -217,6 +219,7 @@ private Q_SLOTS:
     void backupOfAnAbsoluteName();
     void failedBackupLeavesNothing();
     void backupFolderCannotBeMade();
+    void staleCopiesGoAtTheNextBackup();
     void tempFileName();
     void damagedFilesRefused_data();
     void damagedFilesRefused();
@@ -330,14 +333,23 @@ void TestLibraryFiles::backupToFolder()
     QCOMPARE(leftovers(env.path(QStringLiteral("backup"))), QStringList());
     QVERIFY(!QFile::exists(target + QStringLiteral("-wal")));
 
-    // The same minute again: refused, the first copy untouched.
+    // The same minute again: a name of its own with the seconds, then with a counter; the
+    // first copy untouched and each later one holding what was committed by then.
     QVERIFY(Db::shared().commitTransaction());
-    env.msgs().expect(QStringLiteral("数据库文件") + target + QStringLiteral("已经存在！"));
-    BackupToFolder();
-    QVERIFY(env.msgs().pending().isEmpty());
+    const QString second = env.path(QStringLiteral("backup/vazudez080305140700.tiq"));
+    const QString third = env.path(QStringLiteral("backup/vazudez080305140700-2.tiq"));
+    for (const QString &next : {second, third}) {
+        env.msgs().expect(QStringLiteral("数据库文件") + next + QStringLiteral("备份成功！"));
+        QVERIFY(BackupToFolder());
+        QVERIFY(env.msgs().pending().isEmpty());
+        names.clear();
+        QCOMPARE(integrityOf(next, &names), QStringLiteral("ok"));
+        QCOMPARE(names.size(), 3);
+    }
     names.clear();
     integrityOf(target, &names);
     QCOMPARE(names.size(), 2);
+    QCOMPARE(leftovers(env.path(QStringLiteral("backup"))), QStringList());
 }
 
 void TestLibraryFiles::backupOfAnAbsoluteName()
@@ -406,6 +418,75 @@ void TestLibraryFiles::backupFolderCannotBeMade()
         QCOMPARE(e.message(), QStringLiteral("Cannot create backup"));
     }
     QVERIFY(env.msgs().messages().isEmpty());
+}
+
+// What killed backups and restores left is removed at the next backup; a copy another running
+// program is still writing (locked, or changed since this one started) and files of other
+// names stay.
+void TestLibraryFiles::staleCopiesGoAtTheNextBackup()
+{
+    TestEnv env;
+    ProgramStartTime();
+    Clock::set(QDateTime(QDate(2008, 3, 5), QTime(14, 7)));
+    openLibraryWith(env.path(QStringLiteral("data/vazudez.tiq")), {QStringLiteral("a")});
+    CurDBFileName = QStringLiteral("data\\vazudez.tiq");
+    const QString folder = env.path(QStringLiteral("backup"));
+    QDir().mkpath(folder);
+    auto place = [&](const QString &name, bool old) {
+        QFile f(folder + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("x");
+        f.flush();
+        return !old || f.setFileTime(QDateTime(QDate(2008, 1, 1), QTime(9, 0)),
+                                     QFileDevice::FileModificationTime);
+    };
+    const QStringList stale = {"~vazudez0803011200.tiq.1a2b3c4d.part",
+                               "~vazudez0803011200.tiq.1a2b3c4d.part-journal",
+                               "~~restore.0a1b2c3d.vazudez.tiq.deadbeef.part",
+                               "~restore.0a1b2c3d.vazudez.tiq"};
+    const QStringList kept = {"~notes.part", "~restore.txt", "vazudez0803011200.tiq",
+                              "~vazudez.tiq.1a2b3c4d.part.bak"};
+    for (const QString &name : stale + kept)
+        QVERIFY(place(name, true));
+    // Written since this program started: another program's copy in progress.
+    const QString fresh = QStringLiteral("~vazudez0803051406.tiq.55556666.part");
+    QVERIFY(place(fresh, false));
+    // An old part (and journal) another program holds open in the middle of its copy.
+    const QString busy = QStringLiteral("~vazudez0803051405.tiq.77778888.part");
+    const QString busyPath = folder + QLatin1Char('/') + busy;
+    // By the path: closing a descriptor of the file would drop the writer's locks with it.
+    auto makeOld = [](const QString &file) {
+        const struct timeval old[2] = {{1199178000, 0}, {1199178000, 0}};
+        return ::utimes(QFile::encodeName(file).constData(), old) == 0;
+    };
+    {
+        // Another program in the middle of writing it: the sqlite3 shell in a transaction.
+        QProcess writer;
+        writer.start(QStringLiteral("sqlite3"), {busyPath});
+        QVERIFY(writer.waitForStarted());
+        writer.write("create table t(x);\nbegin exclusive;\ninsert into t values(1);\n"
+                     "select 'held';\n");
+        QVERIFY(writer.waitForReadyRead(10000));
+        QVERIFY(QFile::exists(busyPath + "-journal"));
+        QVERIFY(makeOld(busyPath) && makeOld(busyPath + "-journal"));
+
+        env.msgs().expect(QStringLiteral("备份成功！"));
+        QVERIFY(BackupToFolder());
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : stale)
+            QVERIFY2(!left.contains(name), qPrintable(name));
+        for (const QString &name : kept + QStringList{fresh, busy, busy + "-journal"})
+            QVERIFY2(left.contains(name), qPrintable(name));
+        QVERIFY(left.contains(QStringLiteral("vazudez0803051407.tiq")));
+        writer.write("rollback;\n.quit\n");
+        writer.closeWriteChannel();
+        QVERIFY(writer.waitForFinished(10000));
+    }
+    // Once the other program has let go, its old part goes too.
+    QVERIFY(makeOld(busyPath));
+    QCOMPARE(RemoveStaleCopies(folder), 1);
+    QVERIFY(!QFile::exists(busyPath));
 }
 
 void TestLibraryFiles::tempFileName()

@@ -28,18 +28,21 @@ void TestQuickPeriod::periods_data()
     QTest::newRow("today") << wed << 0 << wed << wed;
     QTest::newRow("yesterday") << wed << 1 << QDate(2026, 12, 8) << QDate(2026, 12, 8);
     QTest::newRow("day before") << wed << 2 << QDate(2026, 12, 7) << QDate(2026, 12, 7);
-    QTest::newRow("this week, Wednesday") << wed << 3 << QDate(2026, 12, 6) << QDate(2026, 12, 12);
-    QTest::newRow("this week, Monday")
-        << QDate(2026, 12, 7) << 3 << QDate(2026, 12, 6) << QDate(2026, 12, 12);
-    QTest::newRow("this week, Saturday")
-        << QDate(2026, 12, 12) << 3 << QDate(2026, 12, 6) << QDate(2026, 12, 12);
-    // On a Sunday the week is the seven days that end yesterday.
-    QTest::newRow("this week, Sunday")
-        << QDate(2026, 12, 13) << 3 << QDate(2026, 12, 6) << QDate(2026, 12, 12);
-    QTest::newRow("last week, Sunday")
-        << QDate(2026, 12, 13) << 4 << QDate(2026, 11, 29) << QDate(2026, 12, 5);
+    // Weeks run Monday to Sunday: every day of the week 12-07 .. 12-13 has that week as "本周"
+    // and the one before as "上周".
+    const char *weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+                              "Saturday", "Sunday"};
+    for (int i = 0; i < 7; ++i) {
+        const QDate day(2026, 12, 7 + i);
+        QTest::addRow("this week, %s", weekdays[i])
+            << day << 3 << QDate(2026, 12, 7) << QDate(2026, 12, 13);
+        QTest::addRow("last week, %s", weekdays[i])
+            << day << 4 << QDate(2026, 11, 30) << QDate(2026, 12, 6);
+    }
+    QTest::newRow("this week across a year")
+        << QDate(2026, 12, 31) << 3 << QDate(2026, 12, 28) << QDate(2027, 1, 3);
     QTest::newRow("last week across a year")
-        << QDate(2027, 1, 6) << 4 << QDate(2026, 12, 27) << QDate(2027, 1, 2);
+        << QDate(2027, 1, 6) << 4 << QDate(2026, 12, 28) << QDate(2027, 1, 3);
     QTest::newRow("this month, leap February")
         << QDate(2028, 2, 10) << 5 << QDate(2028, 2, 1) << QDate(2028, 2, 29);
     QTest::newRow("this month, December")

@@ -149,6 +149,8 @@ class TestMainRoad : public QObject
 private Q_SLOTS:
     void purchase();
     void sale();
+    void pickersAddWhatWasTyped_data();
+    void pickersAddWhatWasTyped();
     void goodsMovement();
 };
 
@@ -291,6 +293,71 @@ void TestMainRoad::sale()
     QCOMPARE(count("select count(*) from tempxsph where djh=? and bz='xs'", {booked}), 2);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), stockBefore - 2);
     QCOMPARE(count("select count(*) from shsp"), 0);
+}
+
+void TestMainRoad::pickersAddWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("sale") << QStringLiteral("商品销售");
+    QTest::newRow("sales return") << QStringLiteral("商品退货");
+}
+
+// Initials typed in the picker and F2 at once, without Enter: the line dialog offers what the
+// text finds, never the row the list had under the cursor; a text that finds nothing offers
+// nothing.
+void TestMainRoad::pickersAddWhatWasTyped()
+{
+    QFETCH(QString, caption);
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    // The walk-in customer bought both goods before: the return's picker offers them too.
+    QVERIFY(TestDb::exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje) values"
+                         " ('XS20070104001',?,1,'2007-01-04',1,'admin',93,93)",
+                         {TestShop::WalkInCustomer}));
+    QVERIFY(TestDb::exec("insert into lsxssp(xsid,spid,dj,sl,zje) values"
+                         " ('XS20070104001',?,35,1,35), ('XS20070104001',?,58,1,58)",
+                         {TestShop::MusicBox, TestShop::TeddyBear}));
+    const int linesBefore = count("select count(*) from lsxssp") + count("select count(*) from xsthsp");
+
+    ModalScript &s = road.script;
+    QString underCursor;
+    QStringList offered;
+    s.on<TfrmSPXS>("F2 in the customer box", [&](TfrmSPXS *w) {
+        activate(w);
+        ui(*w).Edit1()->setFocus();
+        QTest::keyClick(ui(*w).Edit1(), Qt::Key_F2);
+    });
+    s.on<TfrmLssp>("type the teddy bear's initials, F2", [&](TfrmLssp *p) {
+        activate(p);
+        underCursor = p->goods()->fieldByName(QStringLiteral("id"))->asString();
+        ui(*p).Edit1()->setFocus();
+        QTest::keyClicks(ui(*p).Edit1(), QStringLiteral("tdx"));
+        QTest::keyClick(ui(*p).Edit1(), Qt::Key_F2);
+    });
+    s.on<Tfrmxssp>("look at the line offered, leave it", [&](Tfrmxssp *d) {
+        offered << d->bill().spid;
+        QTest::mouseClick(ui(*d).btnExit(), Qt::LeftButton);
+    });
+    s.on<TfrmLssp>("a text that finds nothing, the add button, 确定", [&](TfrmLssp *p) {
+        activate(p);
+        ui(*p).Edit1()->clear();
+        ui(*p).Edit1()->setFocus();
+        QTest::keyClicks(ui(*p).Edit1(), QStringLiteral("zzz"));
+        QTest::mouseClick(ui(*p).btnAdd(), Qt::LeftButton);
+        QTest::mouseClick(ui(*p).btnOK(), Qt::LeftButton);
+    });
+    s.on<TfrmSPXS>("leave", [](TfrmSPXS *w) {
+        QTest::mouseClick(ui(*w).btnExit(), Qt::LeftButton);
+    });
+
+    road.main->RunFunction(caption, QStringLiteral("3"));
+    QVERIFY2(s.failures().isEmpty(), qPrintable(s.failures().join('\n')));
+    QVERIFY(!underCursor.isEmpty());
+    QVERIFY(underCursor != TestShop::TeddyBear);
+    QCOMPARE(offered, QStringList{TestShop::TeddyBear});
+    QCOMPARE(count("select count(*) from lsxssp") + count("select count(*) from xsthsp"),
+             linesBefore);
 }
 
 // From "当前库存" to one goods item's movements: tab 2 queried, the item double-clicked, a menu

@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -175,6 +176,7 @@ private Q_SLOTS:
     void stockAlarm();
     void ranking();
     void statistics();
+    void thisWeekHoldsToday();
     void salesperson();
     void analysis();
 };
@@ -247,6 +249,41 @@ void TestStatsRoad::statistics()
     QVERIFY2(failures.isEmpty(), qPrintable(failures));
     QCOMPARE(today.size(), 2);
     QCOMPARE(found, QStringList{"张三"});
+}
+
+// "本周" on a Sunday is the week Monday to Sunday that holds the day, its sales included;
+// "上周" the seven days before it.
+void TestStatsRoad::thisWeekHoldsToday()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    const QDate sunday(2007, 1, 7);
+    QCOMPARE(sunday.dayOfWeek(), 7);
+    Clock::set(QDateTime(sunday, QTime(18, 0)));
+    QVERIFY(exec("insert into tempxsph(bz,djh,kdrq,spid,spmc,dw,dj,sl,zje,lr,jbr,ck) values"
+                 " ('xs','XS20070107001','2007-01-07 11:00:00','0101001','音乐盒','个',35,1,35,"
+                 "  15,'张三','主仓库'),"
+                 " ('xs','XS20061231001','2006-12-31 11:00:00','0101001','音乐盒','个',35,1,35,"
+                 "  15,'张三','主仓库')"));
+    QStringList week, lastWeek;
+    QDate from, to;
+    road.script.on<Tfrmspxstj>("本周, 上周, Esc", [&](Tfrmspxstj *w) {
+        clickRadio(w->RadioGroup1, 3);
+        week = listed(w->ADOQuery1, "djh");
+        from = w->DateTimePicker1->date();
+        to = w->DateTimePicker2->date();
+        clickRadio(w->RadioGroup1, 4);
+        lastWeek = listed(w->ADOQuery1, "djh");
+        QTest::keyClick(w->dhorghs, Qt::Key_Escape);
+    });
+    const QString failures = road.run(QStringLiteral("商品销售统计"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    QCOMPARE(from, QDate(2007, 1, 1));
+    QCOMPARE(to, sunday);
+    week.sort();
+    QCOMPARE(week, QStringList({"XS20070105000", "XS20070105001", "XS20070107001"}));
+    QCOMPARE(lastWeek, QStringList{"XS20061231001"});
 }
 
 void TestStatsRoad::salesperson()

@@ -299,7 +299,7 @@ void TestQuery::periods()
     q->Button5Click();
     q->PeriodClick(3);
     QCOMPARE(memo->toPlainText(),
-             QStringLiteral("[sold]>='2025-12-07' and [sold]<='2025-12-13 23:59:59'"));
+             QStringLiteral("[sold]>='2025-12-08' and [sold]<='2025-12-14 23:59:59'"));
     QVERIFY(q->BitBtn1Click());
     QCOMPARE(codes(*m_result), QStringList({"G04", "G05"}));
     QCOMPARE(QueryResult, 2);

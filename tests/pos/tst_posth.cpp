@@ -204,9 +204,9 @@ void TestPosReturnWindow::loading_data()
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("message");
     const QString none = QStringLiteral("输入的销售单号不存在，请确认!");
-    QTest::newRow("lower case, blank") << "xs260610010001 " << 3 << "客户:普通客户" << ""
+    QTest::newRow("lower case, blank") << "xs260610010001 " << 3 << "客户:散客" << ""
                                        << "";
-    QTest::newRow("without XS") << "260610010001" << 3 << "客户:普通客户" << "" << "";
+    QTest::newRow("without XS") << "260610010001" << 3 << "客户:散客" << "" << "";
     QTest::newRow("member sale") << MemberSale << 1 << "客户:王五" << "会员卡号:8000001" << "";
     QTest::newRow("unknown") << "XS999" << 0 << "客户：普通客户" << "" << none;
     QTest::newRow("held bill") << Held << 0 << "客户：普通客户" << "" << none;
@@ -344,6 +344,7 @@ void TestPosReturnWindow::booksFromTheMenu()
     QFETCH(bool, printReturn);
     QFETCH(bool, printReceipt);
     InstallPosWindows();
+    QVERIFY(TestDb::exec("update gsxx set gsjc='礼品小铺'"));
     const QString first = QStringLiteral("XT260610010001");
     bool ran = false;
     const std::function<int(QDialog &)> refund = refundWith("40", "现金", printReceipt);
@@ -386,8 +387,13 @@ void TestPosReturnWindow::booksFromTheMenu()
     QCOMPARE(PromptText, QString());
     QCOMPARE(m_prints.size(), printReturn || printReceipt ? 1 : 0);
     if (!m_prints.isEmpty()) {
+        // The returned sale's salesperson, not the cashier; the issuing shop; the walk-in
+        // customer by the name the sales bills print.
         for (const QString &part : {first, QStringLiteral("音乐盒"), QStringLiteral("主仓库"),
-                                    QStringLiteral("[已审核]"), QStringLiteral("实付金额:肆拾圆整")})
+                                    QStringLiteral("[已审核]"), QStringLiteral("实付金额:肆拾圆整"),
+                                    QStringLiteral("经办人:张三"),
+                                    QStringLiteral("开单单位:礼品小铺"),
+                                    QStringLiteral("客户:散客")})
             QVERIFY2(m_prints.first().contains(part), qPrintable(part + " in " + m_prints.first()));
     }
 }

@@ -302,7 +302,7 @@ void TestPosReturnBooking::otherRefunds()
     QCOMPARE(count("select count(*) from xjyh"), refund == "0" ? 0 : 1);
     if (refund != "0")
         QCOMPARE(text("select gkmc from xjyh"),
-                 member ? QStringLiteral("王五") : QStringLiteral("普通客户"));
+                 member ? QStringLiteral("王五") : QStringLiteral("散客"));
     QCOMPARE(text("select ywf from tempxsph where bz='xt'"),
              member ? QStringLiteral("王五") : QStringLiteral("散客"));
     QCOMPARE(money("select jf from hygl"), yuan("30"));

@@ -96,7 +96,7 @@ bool shop()
 bool copyTemplates(const TestEnv &env)
 {
     QDir().mkpath(env.path(QStringLiteral("report")));
-    for (const char *name : {"posxs.rmf", "xsdd.rmf"})
+    for (const char *name : {"posxs.rmf", "poshy.rmf", "xsdd.rmf"})
         if (!QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR") + "/resources/report/" + name,
                          env.path(QStringLiteral("report/") + name)))
             return false;
@@ -270,8 +270,11 @@ void TestPosReadingWindows::reprintAsTheSalesQuery()
         QCOMPARE(previews.size(), 2);
         QCOMPARE(previews[0], previews[1]);
         if (bill == MemberSale) {
-            // The member's receipt names the member and prints no customer's contacts.
+            // The member's receipt names the member and the card and prints no customer's
+            // contacts.
             QVERIFY2(previews[0].contains(QStringLiteral("王五")), qPrintable(previews[0]));
+            QVERIFY2(previews[0].contains(QStringLiteral("会员卡号:") + TestShop::MemberCard),
+                     qPrintable(previews[0]));
             QVERIFY2(!previews[0].contains(QStringLiteral("赵先生")), qPrintable(previews[0]));
         }
     }

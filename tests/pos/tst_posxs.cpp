@@ -519,7 +519,8 @@ void TestPosWindow::checkout()
     QCOMPARE(receipts.size(), 1);
     QVERIFY2(receipts.first().contains(billNo), qPrintable(receipts.first()));
     QVERIFY2(receipts.first().contains(QStringLiteral("音乐盒")), qPrintable(receipts.first()));
-    QVERIFY2(receipts.first().contains(QStringLiteral("普通客户")), qPrintable(receipts.first()));
+    // The walk-in customer by the name the sales bills print.
+    QVERIFY2(receipts.first().contains(QStringLiteral("客户:散客")), qPrintable(receipts.first()));
     // The next bill.
     QVERIFY(CurBillNo != billNo);
     QCOMPARE(child<QLineEdit>(t.w, "xsdh")->text(), CurBillNo);

@@ -239,6 +239,15 @@ void TestPriceManagement::singleItemAndTheTill()
     QCOMPARE(money("jj", "P1"), Currency::fromDouble(8));
     QCOMPARE(money("sj", "P1"), Currency::fromDouble(12.5));
     QCOMPARE(TestDb::scalar("select zk from spxx where id='P1'").toDouble(), 0.9);
+    // An emptied 零售折扣 is no discount: stored empty, shown empty, never a rate of 0.
+    w.DBEdit1->clear();
+    QVERIFY(w.BitBtn1Click());
+    QVERIFY(TestDb::scalar("select zk from spxx where id='P1'").isNull());
+    w.LoadPriceEditor();
+    QCOMPARE(w.DBEdit1->text(), QString());
+    QCOMPARE(w.ADOQuery1->fieldByName("zk")->asString(), QString());
+    w.DBEdit1->setText("0.9");
+    QVERIFY(w.BitBtn1Click());
     QCOMPARE(OfferPrice("P1", false), std::optional(Currency::fromDouble(10)));
     QCOMPARE(OfferPrice("P1", true), std::optional(Currency::fromDouble(9)));
     Clock::set(QDateTime(Today, QTime(23, 59, 59)));

@@ -430,9 +430,8 @@ void TestCgthWindow::print()
     QVERIFY(w.btnSaveClick());
     QCOMPARE(shop.previews.size(), 1);
     const QString printed = shop.previews.first().pageTexts(0).join(QLatin1Char('|'));
-    // The save's print says "已审核", without the brackets of the purchase.
-    QVERIFY(printed.contains(QStringLiteral("已审核")));
-    QVERIFY(!printed.contains(QStringLiteral("[已审核]")));
+    // The save's print says "[已审核]", as every other bill does.
+    QVERIFY2(printed.contains(QStringLiteral("[已审核]")), qPrintable(printed));
     for (const QString &part : {FirstNo, QStringLiteral("主仓库"), QStringLiteral("2007-01-05"),
                                 MoneyToChinese(Currency(30)), MoneyToChinese(Currency(10)),
                                 QStringLiteral("张三"), QStringLiteral("华美礼品厂"), QStringLiteral("破损退回"),

@@ -434,7 +434,7 @@ void TestLsthWindow::print()
     in.state = QStringLiteral("[已审核]");
     const BillPrintJob job = SalesReturnPrintJob(in, nullptr);
     QCOMPARE(job.templateName, QStringLiteral("xstd.rmf"));
-    QCOMPARE(job.company, CompanyVariables::ShortNameAndLines);
+    QCOMPARE(job.company, CompanyVariables::IssuerAndShortName);
     QMap<QString, QString> vars;
     for (const auto &[name, value] : job.variables)
         vars.insert(name, value);
@@ -443,6 +443,12 @@ void TestLsthWindow::print()
     QCOMPARE(vars.value(QStringLiteral("lxr")), QStringLiteral("赵六"));
     QCOMPARE(vars.value(QStringLiteral("sm")), QStringLiteral("此单欠款:70元"));
     QCOMPARE(vars.value(QStringLiteral("yfje")), MoneyToChinese(Currency(100)));
+    // The issuing company is printed, as on the sales bill.
+    QVERIFY(TestDb::exec("update gsxx set gsjc='礼品小铺'"));
+    const auto prepared = PrepareBill(job);
+    QVERIFY(prepared);
+    const QString printed = prepared->pageTexts(0).join(QLatin1Char('|'));
+    QVERIFY2(printed.contains(QStringLiteral("开单单位:礼品小铺")), qPrintable(printed));
     in.paidText = in.dueText;
     QCOMPARE(SalesReturnPrintJob(in, nullptr).variables.last().second, QString());
 

@@ -230,6 +230,24 @@ void TestShopMasters::warehouseListAndDelete()
     list.btnAddClick();
     QCOMPARE(count("select count(*) from ckxx"), 3);
 
+    // A warehouse without a name, or of spaces only, is refused; the editor stays open with
+    // what was typed.
+    for (const QString &blank : {QString(), QStringLiteral("   ")}) {
+        list.setEditorRunner([&] {
+            Tfrmckdetail editor(list.dataSource());
+            type(editor.box("ckmc"), blank);
+            type(editor.box("fzr"), QStringLiteral("赵六"));
+            env.msgs().expect(QStringLiteral("请输入仓库名称!"));
+            QVERIFY(!editor.btnSaveClick());
+            QCOMPARE(editor.result(), 0);
+            QCOMPARE(editor.box("fzr")->text(), QStringLiteral("赵六"));
+            editor.btnExitClick();
+        });
+        list.btnAddClick();
+        QVERIFY(env.msgs().pending().isEmpty());
+        QCOMPARE(count("select count(*) from ckxx"), 3);
+    }
+
     // A warehouse whose stock rows all hold 0 is still in use.
     QVERIFY(TestDb::exec("update kc set sl=0"));
     QVERIFY(list.query()->Locate("id", TestShop::MainWarehouse));

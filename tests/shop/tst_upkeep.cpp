@@ -91,6 +91,7 @@ private Q_SLOTS:
     void initialiseStopsWithoutDeleting();
     void initialiseFailureMidwayDeletesNothing_data();
     void initialiseFailureMidwayDeletesNothing();
+    void backupsOfOneMinuteEachGetTheirOwnFile();
 
     void restorePutsBackupInPlace();
     void largeCopyShowsProgress();
@@ -182,6 +183,7 @@ void TestUpkeep::initialiseStopsWithoutDeleting_data()
     QTest::newRow("no at the first question") << "first";
     QTest::newRow("no at the second question") << "second";
     QTest::newRow("backup folder cannot be made") << "folder";
+    QTest::newRow("backup copy fails") << "copy";
 }
 
 void TestUpkeep::initialiseStopsWithoutDeleting()
@@ -204,6 +206,10 @@ void TestUpkeep::initialiseStopsWithoutDeleting()
         env.msgs().expect(BusinessQuestion, Msg::No);
     } else if (how == "folder") {
         env.msgs().expect(QStringLiteral("Cannot create backup"));
+    } else if (how == "copy") {
+        // The library's name leads nowhere: nothing can be copied.
+        CurDBFileName = QStringLiteral("data/gone.tiq");
+        env.msgs().expect(QStringLiteral("备份失败！"));
     }
     QVERIFY(!InitialiseShop(InitScope::Business));
     QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(env.msgs().pending().join('|')));
@@ -234,6 +240,51 @@ void TestUpkeep::initialiseFailureMidwayDeletesNothing()
     QCOMPARE(counts(present), before);
     // The connection is usable afterwards: no transaction was left open.
     QVERIFY(!Db::shared().inTransaction());
+}
+
+// A backup of the same minute is already there (a manual one, or one of an earlier
+// initialisation): the initialisation still writes its own backup, holding the data it then
+// deletes, and a manual backup right after gets a name of its own too.
+void TestUpkeep::backupsOfOneMinuteEachGetTheirOwnFile()
+{
+    TestEnv env;
+    QVERIFY(TestShop::open(env, "sqlite", Db::shared(), Busy).isEmpty());
+    CurDBFileName = QStringLiteral("data/vazudez.tiq");
+    Clock::set(QDateTime(QDate(2007, 3, 5), QTime(14, 7, 5)));
+    env.msgs().expect(QStringLiteral("备份成功"));
+    BackupLibraryToFolder();
+    QCOMPARE(backups(env), QStringList{QStringLiteral("vazudez0703051407.tiq")});
+    // Sales entered after that backup.
+    QVERIFY(TestDb::exec("insert into gsxx(gsmc) values ('礼品小屋')"));
+    const int sales = count("lsxsd");
+    QVERIFY(sales > 0);
+
+    Clock::set(QDateTime(QDate(2007, 3, 5), QTime(14, 7, 30)));
+    env.msgs().expect(BusinessQuestion, Msg::Yes);
+    env.msgs().expect(QStringLiteral("vazudez070305140730.tiq备份成功"));
+    env.msgs().expect(BusinessQuestion, Msg::Yes);
+    QVERIFY(InitialiseShop(InitScope::Business));
+    QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(env.msgs().pending().join('|')));
+    QCOMPARE(count("lsxsd"), 0);
+    {
+        // The initialisation's backup holds what it deleted.
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "initcopy");
+        copy.setDatabaseName(env.path("backup/vazudez070305140730.tiq"));
+        QVERIFY(copy.open());
+        QSqlQuery q(copy);
+        QVERIFY(q.exec("select count(*) from lsxsd") && q.next());
+        QCOMPARE(q.value(0).toInt(), sales);
+        QVERIFY(q.exec("select count(*) from gsxx where gsmc='礼品小屋'") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase("initcopy");
+
+    env.msgs().expect(QStringLiteral("vazudez070305140730-2.tiq备份成功"));
+    BackupLibraryToFolder();
+    QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(env.msgs().pending().join('|')));
+    QCOMPARE(backups(env), QStringList({QStringLiteral("vazudez0703051407.tiq"),
+                                        QStringLiteral("vazudez070305140730-2.tiq"),
+                                        QStringLiteral("vazudez070305140730.tiq")}));
 }
 
 void TestUpkeep::restorePutsBackupInPlace()

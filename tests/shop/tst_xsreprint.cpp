@@ -38,8 +38,6 @@ SalesReprintRow saleRow(const QString &customer, std::optional<int> id, Currency
     return r;
 }
 
-Currency absolute(Currency v) { return v < Currency() ? -v : v; }
-
 bool copyTemplate(const TestEnv &env, const QString &name)
 {
     QDir().mkpath(env.path(QStringLiteral("report")));
@@ -137,11 +135,11 @@ void TestXsReprint::tillBill()
     QVERIFY(TestDb::exec("insert into xsthd(id,kh,ck,xsrq,jbr,czy,zt,zffs,yfje,sfje) values"
                          " ('XT20070105001',1,1,'2007-01-05',1,'admin','pos',1,-12,-12)"));
     const struct {
-        const char *djlx, *fkfs, *zl;
+        const char *djlx, *fkfs, *yfje, *fk, *zl;
         Currency due, paid;
     } cases[] = {
-        {"POS销售", "储值卡", "15", Currency(35), Currency(50)},
-        {"POS退货", "现金", "0", Currency(-12), Currency(-12)},
+        {"POS销售", "储值卡", "35.00", "50.00", "15.00", Currency(35), Currency(50)},
+        {"POS退货", "现金", "12.00", "12.00", "0.00", Currency(-12), Currency(-12)},
     };
     for (const auto &c : cases) {
         const BillPrintJob job = SalesReprintJob(
@@ -149,10 +147,12 @@ void TestXsReprint::tillBill()
                     QString::fromUtf8(c.djlx)),
             nullptr);
         QCOMPARE(job.templateName, QStringLiteral("posxs.rmf"));
-        QCOMPARE(variable(job, "yfje"), absolute(c.due).toString());
-        QCOMPARE(variable(job, "fk"), absolute(c.paid).toString());
+        // With two decimals, as the receipt printed them.
+        QCOMPARE(variable(job, "yfje"), QString::fromUtf8(c.yfje));
+        QCOMPARE(variable(job, "fk"), QString::fromUtf8(c.fk));
         QCOMPARE(variable(job, "fkfs"), QString::fromUtf8(c.fkfs));
         QCOMPARE(variable(job, "zl"), QString::fromUtf8(c.zl));
+        QVERIFY(!job.state);   // the receipt has no state line
         QCOMPARE(variable(job, "lxdh"), QString());
     }
     // A kind the till never stores prints as nothing rather than as a wrong word.
@@ -216,10 +216,16 @@ void TestXsReprint::readBill()
     QCOMPARE(till->customerName, QStringLiteral("王五"));
     QVERIFY(!till->customerId);
     const BillPrintJob tillJob = SalesReprintJob(*till, nullptr);
-    QCOMPARE(tillJob.templateName, QStringLiteral("posxs.rmf"));
+    // A member's till sale reprints on the member receipt with the card and its points.
+    QCOMPARE(tillJob.templateName, QStringLiteral("poshy.rmf"));
     QCOMPARE(variable(tillJob, "khmc"), QStringLiteral("王五"));
+    QCOMPARE(variable(tillJob, "hybh"), TestShop::MemberCard);
+    QCOMPARE(variable(tillJob, "hyzjf"),
+             Currency::fromVariant(TestDb::scalar("select jf from hygl where hykh=?",
+                                                  {TestShop::MemberCard}))
+                 .toString());
     QCOMPARE(variable(tillJob, "lxr"), QString());
-    QCOMPARE(variable(tillJob, "zl"), QStringLiteral("2"));
+    QCOMPARE(variable(tillJob, "zl"), QStringLiteral("2.00"));
 
     const Report::MemoryTable lines = ReadSalesReprintLines("XS070105010001");
     QCOMPARE(lines.rowCount(), 1);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void pickerLists();
     void pickerAddsAndEdits();
     void pickerAddsWhatTheTypedSearchShows();
+    void pickerEnterSearchesThenAdds();
     void lossBillSaves();
     void lossBillLeaving();
     void failedSaveKeepsBill_data();
@@ -346,6 +348,36 @@ void TestBsbyWindow::pickerAddsWhatTheTypedSearchShows()
         }
         QCOMPARE(offered, added);
     }
+}
+
+// Enter in the search box searches and hands the focus to the list; the next Enter adds the
+// goods under the cursor, all by keys.
+void TestBsbyWindow::pickerEnterSearchesThenAdds()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    StockLineTarget t;
+    t.kind = StockBillKind::Loss;
+    t.billNo = QStringLiteral("BS1");
+    t.warehouseId = TestShop::MainWarehouse;
+    Tfrmbsbysp p(t);
+    p.show();
+    QApplication::setActiveWindow(&p);
+    QStringList offered;
+    p.setLineInputRunner([&](StockLineTarget &line) {
+        offered << line.spid;
+        return false;
+    });
+    auto *edit = child<QLineEdit>(p, "Edit1");
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("tdx"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(offered.isEmpty());
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QCOMPARE(focused, child<DataGrid>(p, "DBGridEh2")->view());
+    QTest::keyClick(focused, Qt::Key_Return);
+    QCOMPARE(offered, QStringList{TestShop::TeddyBear});
 }
 
 void TestBsbyWindow::lossBillSaves()

@@ -91,7 +91,7 @@ void TestQuickPeriodGroup::tickFollowsDates()
 void TestQuickPeriodGroup::everyClickTicksItsChoice()
 {
     // Each click moves the pickers one after the other: the half-set dates between the two
-    // must not untick the choice. A Sunday, where "本周" ends yesterday.
+    // must not untick the choice. A Sunday, the last day of its "本周".
     Clock::set(QDateTime(QDate(2027, 1, 17), QTime(10, 0)));
     QuickPeriodGroup group;
     QDateEdit from(QDate(2027, 1, 17)), to(QDate(2027, 1, 17));

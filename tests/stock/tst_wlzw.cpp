@@ -211,7 +211,7 @@ void TestWlzw::supplierTabs()
     // Tab 3 through a quick choice: the week up to today.
     auto &totals = w.tabs[1];
     totals.period->findChildren<QRadioButton *>().at(3)->click();   // 本周
-    QCOMPARE(totals.from->date(), QDate(2006, 12, 31));
+    QCOMPARE(totals.from->date(), QDate(2007, 1, 1));
     QCOMPARE(totals.data->recordCount(), 2);
     w.PageControl1->setCurrentIndex(2);
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("ghswlzw_tab3.png"))));
