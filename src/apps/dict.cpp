@@ -278,6 +278,34 @@ QString FieldTypeName(FieldKind kind)
     }
 }
 
+StoredDates StoredDatesOf(const QString &table, const QString &column)
+{
+    // A few values tell: a column of dates holds nothing else.
+    constexpr int Sample = 20;
+    const QString e = Db::quotedName(column);
+    QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select ") + e + QStringLiteral(" from ")
+                                            + Db::quotedName(table) + QStringLiteral(" where ")
+                                            + e + QStringLiteral(" is not null"));
+    int seen = 0;
+    while (seen < Sample && q.next()) {
+        const QString value = q.value(0).toString().trimmed();
+        if (value.isEmpty())
+            continue;
+        if (!isDateText(value))
+            return StoredDates::Other;
+        ++seen;
+    }
+    return seen > 0 ? StoredDates::Dates : StoredDates::NoValues;
+}
+
+bool ReminderOfferedForText(StoredDates stored, const QString &caption, int size)
+{
+    if (stored != StoredDates::NoValues)
+        return stored == StoredDates::Dates;
+    static const QRegularExpression dateWords(QStringLiteral("日期|时间|生日|到期"));
+    return size == 19 || caption.contains(dateWords);
+}
+
 int DictNodeKind(const QString &firstTable, const QString &flag)
 {
     if (!firstTable.trimmed().isEmpty())
@@ -1082,11 +1110,44 @@ void TfrmDict::DataSource1DataChange()
                          || type == QLatin1String("BCD");
     chkSum->setEnabled(numeric);
     chkAvg->setEnabled(numeric);
-    // The reminder group ends enabled for date fields only.
-    const bool date = type == QStringLiteral("日期") || type == QStringLiteral("日期时间");
+    // The reminder group ends enabled for date fields only: typed as dates, or text that holds
+    // them (the shop stores every date as text).
+    const bool date = reminderOffered(type);
     chkEvent->setEnabled(date);
     EventGroup->setEnabled(date);
     DBRadioGroup1Change();
+}
+
+bool TfrmDict::reminderOffered(const QString &type)
+{
+    if (type == QStringLiteral("日期") || type == QStringLiteral("日期时间"))
+        return true;
+    const auto text = [this](const char *name) {
+        const Field *f = Query1->findField(QString::fromLatin1(name));
+        return f ? f->asString().trimmed() : QString();
+    };
+    // A field marked already keeps its box, so that the mark can be taken off.
+    if (const Field *event = Query1->findField(QStringLiteral("Event")); event && event->asBoolean())
+        return true;
+    if (type != QStringLiteral("字符"))
+        return false;
+    const QString title = text("TableName");
+    const QString field = text("EField");
+    if (title.isEmpty() || field.isEmpty())
+        return false;
+    const QString key = title + u'\n' + field;
+    auto known = m_storedDates.constFind(key);
+    if (known == m_storedDates.constEnd()) {
+        StoredDates stored = StoredDates::Other;
+        try {
+            stored = StoredDatesOf(readDictApp(title).table, field);
+        } catch (const std::exception &) {
+            // No table, or no such column: nothing to remind of.
+        }
+        known = m_storedDates.insert(key, stored);
+    }
+    const Field *size = Query1->findField(QStringLiteral("FieldSize"));
+    return ReminderOfferedForText(*known, text("Cfield"), size ? size->asInteger() : 0);
 }
 
 void TfrmDict::DBRadioGroup1Change()

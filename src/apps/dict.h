@@ -4,6 +4,7 @@
 #include "platform/db/Field.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,15 @@ QString FieldTypeName(FieldKind kind);
 // The kind of a tree node for a catalogue row: 0 group (no table, no Flag), 1 application with
 // a table, 2 entry without a table.
 int DictNodeKind(const QString &firstTable, const QString &flag);
+
+// What the stored values of a text column say about dates ('yyyy-MM-dd', with or without a
+// time, as the shop stores them): the first values that are not blank all read as dates, one
+// does not, or the table has none yet. Raises DbError when the column cannot be read.
+enum class StoredDates { Dates, Other, NoValues };
+StoredDates StoredDatesOf(const QString &table, const QString &column);
+// Whether the dictionary offers 提醒 for a text field: its values are dates, or, while the
+// table has none, its caption names a date or its width is a stored moment's (19).
+bool ReminderOfferedForText(StoredDates stored, const QString &caption, int size);
 
 // Makes the dictionary rows of the application from its table's columns: every column of the
 // window's field list (a null, empty, blank or "*" list means every column; names compared
@@ -201,5 +211,8 @@ private:
     DataSetState m_lastState = DataSetState::Inactive;
     bool m_hasDict = false;
     QSet<QString> m_walked;
+    // StoredDatesOf for "title\nfield", asked once a window: rows change as the user moves.
+    QHash<QString, StoredDates> m_storedDates;
+    bool reminderOffered(const QString &type);
     std::function<QString(QWidget *, const QString &)> m_exportChooser;
 };

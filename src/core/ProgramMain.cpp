@@ -9,6 +9,8 @@
 #include "platform/ui/TiqApplication.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QList>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -16,6 +18,9 @@
 #include <QLockFile>
 #include <QTranslator>
 #include <QWidget>
+
+#include <clocale>
+#include <optional>
 
 namespace {
 
@@ -25,17 +30,68 @@ void step(const ProgramParts &parts, const char *name)
         parts.onStep(name);
 }
 
-// Qt's own buttons and dialogs speak Chinese like the rest of the system, and no date or
-// weekday falls back to the system's language.
-void installChineseTranslations(QApplication &app)
+// Texts of the file dialog that Qt 6.4's Chinese catalogue misses: it asks for the type names
+// ("Folder", "%1 File") under the icon provider's context while the catalogue files them under
+// the file dialog's, where they are looked up.
+class FileDialogTexts : public QTranslator
+{
+public:
+    FileDialogTexts(const QTranslator *catalogue, QObject *parent)
+        : QTranslator(parent), m_catalogue(catalogue)
+    {
+    }
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *,
+                      int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") == 0
+            || qstrcmp(context, "QFileIconProvider") == 0)
+            return m_catalogue->translate("QFileDialog", sourceText, nullptr, n);
+        return QString();
+    }
+
+private:
+    const QTranslator *m_catalogue;
+};
+
+} // namespace
+
+void InstallChineseTranslations(QCoreApplication &app)
 {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     const QLocale china = ChineseLocale();
     QLocale::setDefault(china);
     auto *qt = new QTranslator(&app);
-    if (qt->load(china, QStringLiteral("qtbase"), QStringLiteral("_"), dir))
-        QCoreApplication::installTranslator(qt);
+    if (!qt->load(china, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+        delete qt;
+        return;
+    }
+    QCoreApplication::installTranslator(qt);
+    QCoreApplication::installTranslator(new FileDialogTexts(qt, &app));
 }
+
+void MakeApplicationWithChineseDates(const std::function<void()> &make)
+{
+    const char *const names[] = {"LC_ALL", "LC_TIME", "LANG"};
+    QList<std::optional<QByteArray>> saved;
+    for (const char *name : names)
+        saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    // LC_ALL would outrank the others; LANG gives the sizes' unit ("字节").
+    qunsetenv("LC_ALL");
+    qputenv("LC_TIME", QByteArrayLiteral("zh_CN.UTF-8"));
+    qputenv("LANG", QByteArrayLiteral("zh_CN.UTF-8"));
+    make();
+    for (int i = 0; i < saved.size(); ++i) {
+        if (saved.at(i))
+            qputenv(names[i], *saved.at(i));
+        else
+            qunsetenv(names[i]);
+    }
+    // The C library keeps the machine's locale: a Chinese one need not be installed.
+    std::setlocale(LC_ALL, "");
+}
+
+namespace {
 
 std::optional<QStringList> &argumentOverride()
 {
@@ -105,7 +161,8 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     std::unique_ptr<QApplication> ownApp;
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app) {
-        ownApp = std::make_unique<TiqApplication>(argc, argv);
+        MakeApplicationWithChineseDates(
+            [&] { ownApp = std::make_unique<TiqApplication>(argc, argv); });
         app = ownApp.get();
     }
     QStringList arguments = QCoreApplication::arguments();
@@ -134,7 +191,7 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     // 4. The application object.
     QCoreApplication::setApplicationName(QStringLiteral("tiq2000"));
     QCoreApplication::setOrganizationName(QStringLiteral("TIQ2000"));
-    installChineseTranslations(*app);
+    InstallChineseTranslations(*app);
 
     // 5, 6. Splash.
     if (splash.show && parts.showSplash) {

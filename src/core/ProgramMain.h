@@ -8,6 +8,7 @@
 #include <optional>
 
 class ProfileFile;
+class QCoreApplication;
 class QLockFile;
 class QWidget;
 
@@ -41,6 +42,16 @@ QString SingleInstanceLockPath();
 // returns to the real ones).
 QStringList ProgramArguments();
 void SetProgramArguments(const std::optional<QStringList> &arguments);
+
+// Qt's own buttons and dialogs speak Chinese like the rest of the system (Qt's catalogue, and
+// the file dialog's type names it files elsewhere), and no date or weekday falls back to the
+// machine's language. ProgramMain installs them.
+void InstallChineseTranslations(QCoreApplication &app);
+// Qt's own dialogs write dates and sizes (the file dialog's modification times, "0 字节") in the
+// machine's locale, which Qt reads from the environment once, while the first application
+// object is made: made by `make` through this, that object sees a Chinese locale whatever the
+// machine's language. The environment and the C library's locale stay the machine's.
+void MakeApplicationWithChineseDates(const std::function<void()> &make);
 
 // The program's main routine. Uses the running QApplication when there is one (tests).
 int ProgramMain(int &argc, char **argv, const ProgramParts &parts);

@@ -86,7 +86,9 @@ bool findRegion(const QString &id18, QString &name, QString &nativePlace)
 bool checkId(const QString &typed, QString &report, bool &regionFound)
 {
     regionFound = false;
-    QString n = typed.trimmed();
+    // The check character is stored upper-case, whatever was typed.
+    const QString entered = typed.trimmed().toUpper();
+    QString n = entered;
     if (n.size() == 15)
         n = Id15To18(n);
     if (n.size() != 18) {
@@ -128,9 +130,10 @@ bool checkId(const QString &typed, QString &report, bool &regionFound)
         IdNativePlace = nativePlace;
     }
     lines << QStringLiteral("出生日期：") + born;
-    if (n != typed)
+    // Only a number made longer is new: blanks and the letter's case are no change to tell.
+    if (n != entered)
         lines << QStringLiteral("新身份证：") + n;
-    lines << (isMale(n) ? QStringLiteral("性　  别：男") : QStringLiteral("性　  别: 女"));
+    lines << (isMale(n) ? QStringLiteral("性　  别：男") : QStringLiteral("性　  别：女"));
     report = lines.join(QStringLiteral("\r\n"));
     LastIdNumber = n;
     return true;

@@ -407,9 +407,21 @@ QList<Statement> catalogueRows(Db::Connection &c)
         for (const QString &f : g.functions) {
             if (functions.contains(f))
                 continue;
-            out << Statement{insert, {dirCode, nextCode(), f, QString(""), QStringLiteral("3"),
-                                      admin, admin, g.shared ? 1 : 0, ++lastDisp,
-                                      ShopFunctionIconIndex(f)}};
+            out << Statement{insert, {dirCode, nextCode(), f, ShopFunctionTable(f),
+                                      QStringLiteral("3"), admin, admin, g.shared ? 1 : 0,
+                                      ++lastDisp, ShopFunctionIconIndex(f)}};
+        }
+    }
+    // An older library's function rows get their table where they name none.
+    const QString system = d.quoteName(QStringLiteral("usys_system"));
+    for (const ShopFunctionGroup &g : ShopFunctionGroups()) {
+        for (const QString &f : g.functions) {
+            if (!functions.contains(f) || ShopFunctionTable(f).isEmpty())
+                continue;
+            out << Statement{QStringLiteral("update ") + system
+                                 + QStringLiteral(" set FirstTable=? where AppTitle=? and Flag='3'"
+                                                  " and (FirstTable is null or FirstTable='')"),
+                             {ShopFunctionTable(f), f}};
         }
     }
     return out;
@@ -501,6 +513,18 @@ const QList<ShopFunctionGroup> &ShopFunctionGroups()
          false, QStringLiteral("设报备恢初")},
     };
     return groups;
+}
+
+QString ShopFunctionTable(const QString &title)
+{
+    static const QHash<QString, QString> tables = {
+        {QStringLiteral("会员管理"), QStringLiteral("hygl")},
+        {QStringLiteral("商品信息"), QStringLiteral("spxx")},
+        {QStringLiteral("供货商管理"), QStringLiteral("ghsxx")},
+        {QStringLiteral("客户管理"), QStringLiteral("khxx")},
+        {QStringLiteral("员工信息"), QStringLiteral("ygxx")},
+    };
+    return tables.value(title);
 }
 
 int ShopFunctionIconIndex(const QString &title)

@@ -27,6 +27,11 @@ struct ShopFunctionGroup {
 };
 const QList<ShopFunctionGroup> &ShopFunctionGroups();
 
+// The table a shop function keeps its records in, where it has one (会员管理: hygl): the row's
+// `FirstTable`, so that the data dictionary can describe the table and mark its reminder
+// fields. The dispatcher still opens the function's own window by its caption.
+QString ShopFunctionTable(const QString &title);
+
 // The navigator's pictures of the shop functions follow the general ones in the bar's list,
 // in the order of ShopFunctionGroups; the delivered rows carry their index (IconIndex).
 inline constexpr int ShopFunctionIconBase = 40;

@@ -1,10 +1,12 @@
-// The lunar year table: one row per Gregorian year 1901..2100 (see Lunar.h for the form),
-// written by tools/lunar/reference_months.py --rows from the astronomical rule (new moons and
-// major solar terms in Beijing time); the test suite checks every day against the months that
-// rule gives, kept as test data, and the rows against ICU's Chinese calendar.
+// The lunar year table: one row per Gregorian year 1900..2100 (see Lunar.h for the form),
+// written by tools/lunar/reference_months.py --rows: up to 1928 the published calendar (its
+// almanacs were reckoned for Beijing's local mean time), from 1929 the astronomical rule (new
+// moons and major solar terms in Beijing time); the test suite checks every day against the
+// months the script gives, kept as test data, and the rows against ICU's Chinese calendar.
 #include "mainwin/Lunar.h"
 
 const char *const LunarYearTable[LunarYearCount] = {
+    "081213130", // 1900
     "131198049", // 1901
     "132647038", // 1902
     "051357128", // 1903
@@ -18,13 +20,13 @@ const char *const LunarYearTable[LunarYearCount] = {
     "062651129", // 1911
     "132637048", // 1912
     "133365036", // 1913
-    "053369225", // 1914
-    "132901044", // 1915
-    "131386034", // 1916
+    "053365225", // 1914
+    "132900044", // 1915
+    "133434033", // 1916
     "022778122", // 1917
     "132395041", // 1918
     "071175231", // 1919
-    "131179050", // 1920
+    "131175050", // 1920
     "132635038", // 1921
     "052891127", // 1922
     "131701046", // 1923

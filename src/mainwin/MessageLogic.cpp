@@ -29,13 +29,18 @@ QString userKey(const QString &user) { return user.trimmed(); }
 
 bool HasUnreadMessages(const QString &user, Db::Connection &c)
 {
+    return UnreadMessageCount(user, c) > 0;
+}
+
+int UnreadMessageCount(const QString &user, Db::Connection &c)
+{
     try {
-        QSqlQuery q = Db::run(c,
-                              QStringLiteral("select ID from usys_inform1 where ") + SameUser
-                                  + QStringLiteral(" and AlreadyRead") + c.dialect().boolTest(false)
-                                  + QStringLiteral(" and ID in (select ID from usys_inform)"),
-                              {{QStringLiteral(":user"), userKey(user)}});
-        return q.next();
+        return Db::scalar(c,
+                          QStringLiteral("select count(*) from usys_inform1 where ") + SameUser
+                              + QStringLiteral(" and AlreadyRead") + c.dialect().boolTest(false)
+                              + QStringLiteral(" and ID in (select ID from usys_inform)"),
+                          {{QStringLiteral(":user"), userKey(user)}})
+            .toInt();
     } catch (const std::exception &) {
         try {
             CreateInformTable(c);
@@ -45,7 +50,7 @@ bool HasUnreadMessages(const QString &user, Db::Connection &c)
             CreateInform1Table(c);
         } catch (const std::exception &) {
         }
-        return false;
+        return 0;
     }
 }
 

@@ -16,6 +16,8 @@
 // message tables gets them (each attempt by itself) and the answer is false.
 bool HasUnreadMessages(const QString &user, Db::Connection &c = Db::shared());
 bool HasUnreadMessages();   // the logged-in user
+// How many of those wait for the user, the same way (0 where the tables were missing).
+int UnreadMessageCount(const QString &user, Db::Connection &c = Db::shared());
 
 // Marks the user's row of the message read.
 void MarkMessageRead(int id, const QString &user, Db::Connection &c = Db::shared());

@@ -433,6 +433,11 @@ void TfrmMain::createMenus()
     bg->addAction(action(QStringLiteral("OpenBGMusic")));
     bg->addAction(action(QStringLiteral("CloseMusic")));
     file->addSeparator();
+    // Every user's own commands: this menu is in every application menu, a clerk's too.
+    file->addAction(action(QStringLiteral("InfoView")));
+    file->addAction(action(QStringLiteral("History")));
+    file->addAction(action(QStringLiteral("RePassword")));
+    file->addSeparator();
     file->addAction(action(QStringLiteral("ReLogin")));
     file->addAction(action(QStringLiteral("lock")));
     file->addAction(action(QStringLiteral("CloseApp")));
@@ -928,8 +933,11 @@ void TfrmMain::FormCreate()
 MusicPlayer *TfrmMain::mediaPlayer()
 {
     // Made on first use: the media back end starts slowly and some machines have none.
-    if (!MediaPlayer1)
+    if (!MediaPlayer1) {
         MediaPlayer1 = MusicPlayer::create(this);
+        MediaPlayer1->setProblemHandler(
+            [this](const QString &text, const QString &file) { soundProblem(text, file); });
+    }
     return MediaPlayer1.get();
 }
 

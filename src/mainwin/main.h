@@ -230,6 +230,8 @@ public:
     void InfoViewExecute();
     void HistoryExecute();
     void PublishExecute();
+    // At a login: the count of the user's unread messages in the status bar, when there are.
+    void announceUnreadMessages();
     // The online users and the operation log.
     void OnlineExecute();
     void logExecute();
@@ -289,6 +291,9 @@ public:
     void OpenBGMusicExecute();
     void CloseMusicExecute();
     void CloseWavExecute();
+    // What the player could not play: a message where the user just chose the music, else
+    // the status line once a run.
+    void soundProblem(const QString &text, const QString &file);
     void placeToolBars(Qt::ToolBarArea area);
     void HideToolsExecute();
     void ToolbarExecute();
@@ -412,6 +417,9 @@ private:
     QLabel *Image01 = nullptr;
     QLabel *Image = nullptr;
     std::unique_ptr<MusicPlayer> MediaPlayer1;
+    QToolButton *UnreadNotice = nullptr;   // "您有n条新消息" in the status bar, after a login
+    QString m_chosenMusic;          // the music file the user has just chosen
+    QSet<QString> m_soundReports;   // the sound problems the status line has told
     QColorDialog *ColorDialog1 = nullptr;   // built on first use: see colorDialog()
     QColorDialog &colorDialog();
     DataSet *Table1 = nullptr;

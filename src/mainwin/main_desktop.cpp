@@ -10,6 +10,7 @@
 #include "mainwin/SysSet.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/Msg.h"
 #include "platform/ui/VclColor.h"
 
 #include <QAction>
@@ -165,14 +166,32 @@ void TfrmMain::MusicExecute()
         const QString file = chooseFile(QStringLiteral("选择背景音乐"), MusicFilter);
         if (file.isEmpty())
             return;
+        // The choice is kept whether or not this machine can play it.
+        iniWrite(*ProgramIni2, Ini::Music, StoredProgramPath(file, AppPaths::programFolder()));
+        m_chosenMusic = file;
         MusicPlayer *p = mediaPlayer();
         p->setFile(file);
         p->open();
         p->play();
-        iniWrite(*ProgramIni2, Ini::Music, StoredProgramPath(file, AppPaths::programFolder()));
     } catch (...) {
         // The music never stops the shop.
     }
+}
+
+void TfrmMain::soundProblem(const QString &text, const QString &file)
+{
+    // Where the user has just chosen the file he is told at once; otherwise the status line
+    // says it once a run, and the music stays silent.
+    if (!file.isEmpty() && file == m_chosenMusic) {
+        m_chosenMusic.clear();
+        m_soundReports.insert(text);
+        Msg::show(text, QStringLiteral("系统提示"), Msg::Icon::Information, Msg::Ok);
+        return;
+    }
+    if (m_soundReports.contains(text))
+        return;
+    m_soundReports.insert(text);
+    statusPanel(1)->setText(text);
 }
 
 void TfrmMain::setMusicExecute()

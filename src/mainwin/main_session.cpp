@@ -322,6 +322,7 @@ void TfrmMain::ReLoginExecute()
         if (iniReadBool(*ProgramIni2, Ini::Event, true) && LoadEventReminders())
             AppServices::mainExtension().showReminders();
     }
+    ignoringErrors([this] { announceUnreadMessages(); });
     // 8.
     mnuTree->setVisible(false);
 }

@@ -145,6 +145,8 @@ void TfrmMain::createToolCommands()
     connect(action(QStringLiteral("Dictonary")), &QAction::triggered, this,
             &TfrmMain::DictonaryExecute);
     action(QStringLiteral("Dictonary"))->setToolTip(QStringLiteral("数据字典维护"));
+    action(QStringLiteral("Templet"))->setToolTip(QStringLiteral("Word与Excel模板定义"));
+    action(QStringLiteral("Templet"))->setStatusTip(QStringLiteral("Word与Excel模板定义"));
 
     // The tray menu, which the window never shows.
     auto *tray = new QMenu(this);

@@ -127,6 +127,41 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(QStringLiteral("查身份证")), qPrintable(text));
     }
 
+    // What the report tells and what is kept of a number typed in a shape the check accepts:
+    // only a 15-digit number is new; blanks and a lower-case check letter are no new number,
+    // and the letter is kept upper-case.
+    void idNumberKept_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("newLine");
+        QTest::addColumn<QString>("sexLine");
+        QTest::newRow("blanks round") << " 000000198001010013  " << "000000198001010013" << ""
+                                      << "性　  别：男";
+        QTest::newRow("lower x") << "00000019800101003x" << "00000019800101003X" << ""
+                                 << "性　  别：男";
+        QTest::newRow("woman") << "000000198001010021" << "000000198001010021" << ""
+                               << "性　  别：女";
+        QTest::newRow("15 digits") << "000000800101002" << "000000198001010021"
+                                   << "新身份证：000000198001010021" << "性　  别：女";
+    }
+    void idNumberKept()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, newLine);
+        QFETCH(QString, sexLine);
+        QVERIFY2(IsValidId18(kept), qPrintable(kept));
+        fixClock(2026, 5, 1);
+        QString report;
+        QVERIFY(CheckIdNumber(typed, report));
+        const QStringList lines = report.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.last(), sexLine);
+        QStringList added = lines.filter(QStringLiteral("新身份证"));
+        QCOMPARE(added.join(u'|'), newLine);
+        QCOMPARE(LastIdNumber, kept);
+    }
+
     void fifteenDigitNumber()
     {
         fixClock(2026, 5, 1);
@@ -178,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(CheckIdNumber(id, report));
         QVERIFY2(report.contains(QStringLiteral("原户籍地：") + region), qPrintable(report));
         QCOMPARE(IdNativePlace, region + QStringLiteral("人"));
-        QVERIFY(report.contains(QStringLiteral("性　  别: 女")));
+        QVERIFY(report.contains(QStringLiteral("性　  别：女")));
     }
 
     void fillFromIdNumber()

@@ -377,8 +377,8 @@ void TestShopSchema::seedRows()
         expected << QStringList{QStringLiteral("0"), dir, g.title, "", "", "admin", "admin",
                                 share, QString::number(n)}.join(u'|');
         for (const QString &f : g.functions)
-            expected << QStringList{dir, code(), f, "", "3", "admin", "admin", share,
-                                    QString::number(n)}.join(u'|');
+            expected << QStringList{dir, code(), f, ShopFunctionTable(f), "3", "admin", "admin",
+                                    share, QString::number(n)}.join(u'|');
     }
     QCOMPARE(n, 39);
     QCOMPARE(rows(c, "select parent, child, AppTitle, FirstTable, Flag, Owner, CreatePerson, "
@@ -513,6 +513,8 @@ void TestShopSchema::applyAddsOnlyWhatIsMissing()
     QVERIFY(!refused(c, "insert into fkfs (fkfs) values ('支票')"));
     QVERIFY(!refused(c, "insert into usys_system (parent, child, AppTitle, Flag, dispID) "
                         "values ('0', 'A00007', '采购查询', '3', 3)"));
+    QVERIFY(!refused(c, "insert into usys_system (parent, child, AppTitle, Flag, dispID) "
+                        "values ('0', 'A00006', '会员管理', '3', 4)"));
 
     ApplyShopSchema(c);
     QCOMPARE(lower(SystemTablesSql::columnsOf(c, "spxx")),
@@ -528,6 +530,9 @@ void TestShopSchema::applyAddsOnlyWhatIsMissing()
              QStringList{"A00007"});
     QCOMPARE(rows(c, "select child from usys_system where AppTitle = '进货管理'"),
              QStringList{"A00008"});
+    // An older function row gets the table it keeps its records in.
+    QCOMPARE(rows(c, "select FirstTable from usys_system where AppTitle = '会员管理'"),
+             QStringList{"hygl"});
 
     // A second run finds nothing to add.
     const QStringList before = rows(c, "select child, AppTitle from usys_system order by child");

@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,6 +42,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 
@@ -69,6 +71,34 @@ private:
     QString m_file;
 };
 
+// A second of a quiet tone: a file any player can play.
+bool writeWav(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const quint32 rate = 8000;
+    const quint32 samples = rate;
+    QByteArray data;
+    auto u32 = [&data](quint32 v) { data.append(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&data](quint16 v) { data.append(reinterpret_cast<const char *>(&v), 2); };
+    data.append("RIFF");
+    u32(36 + samples * 2);
+    data.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    data.append("data");
+    u32(samples * 2);
+    for (quint32 i = 0; i < samples; ++i)
+        u16(quint16(qint16((i % 40) * 100 - 2000)));
+    return f.write(data) == data.size();
+}
+
 class Road
 {
 public:
@@ -76,6 +106,10 @@ public:
     std::unique_ptr<TfrmMain> main;
     ModalScript script;
     PlayerLog player;
+    // Qt's own player instead of the silent one: what this machine's sound does.
+    bool realPlayer = false;
+    // Run on the library before the program starts (rows a road needs); answers a fault.
+    std::function<QString()> beforeStart;
 
     // The delivered library with its start page beside the program; the user logs in through
     // the login dialog.
@@ -95,6 +129,10 @@ public:
                                {QStringLiteral("clerk"), QStringLiteral("3"), QString(""),
                                 QStringLiteral("营业员")}))
             return QStringLiteral("no clerk");
+        if (beforeStart) {
+            if (const QString fault = beforeStart(); !fault.isEmpty())
+                return fault;
+        }
         Db::shared().close();
         const QString built = qEnvironmentVariable("TIQ_BUILD_DIR");
         if (!QFile::copy(built + QStringLiteral("/index.htm"), env.path("index.htm")))
@@ -102,8 +140,7 @@ public:
         ProfileFile ini(env.path("ini\\tiq2000.ini"));
         ini.writeBool("Control", "Link", true);
         if (!music.isEmpty()) {
-            QFile song(env.path(music));
-            if (!song.open(QIODevice::WriteOnly))
+            if (!writeWav(env.path(music)))
                 return QStringLiteral("no music file");
             ini.writeString("Control", "music", music);
         }
@@ -111,7 +148,8 @@ public:
         InstallShopWindows();
         InstallMainWindow();
         SetLoginQuitHook([] {});
-        MusicPlayer::setFactory([this] { return std::make_unique<SilentPlayer>(player); });
+        if (!realPlayer)
+            MusicPlayer::setFactory([this] { return std::make_unique<SilentPlayer>(player); });
 
         script.on<TfrmLogin>("log in as " + user, [user](TfrmLogin *d) {
             if (d->ComboUser->isVisible())
@@ -153,10 +191,9 @@ public:
         }
         return nullptr;
     }
-    // The item of the 系统 menu with the caption, as the user picks it.
-    bool pickSystemItem(const QString &caption)
+    // The item of the menu with the caption, as the user picks it: shown and enabled.
+    static bool pick(QMenu *menu, const QString &caption)
     {
-        QMenu *menu = systemMenu();
         if (!menu)
             return false;
         for (QAction *a : menu->actions()) {
@@ -167,6 +204,7 @@ public:
         }
         return false;
     }
+    bool pickSystemItem(const QString &caption) { return pick(systemMenu(), caption); }
     OutlookHeader *systemGroup() const
     {
         auto *bar = main->findChild<OutlookBar *>(QStringLiteral("mxOutlookBarPro"));
@@ -188,6 +226,31 @@ public:
             }
         }
         return false;
+    }
+    // The item of the shown menu bar's file menu (or of its sub-menu) with the caption.
+    bool pickFileItem(const QString &caption, const QString &subMenu = {})
+    {
+        QMenu *menu = barMenu(QStringLiteral("文件(&F)"));
+        if (menu && !subMenu.isEmpty()) {
+            QMenu *sub = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->menu() && a->text() == subMenu && a->isVisible())
+                    sub = a->menu();
+            menu = sub;
+        }
+        return pick(menu, caption);
+    }
+    // The visible menu bar's top menu with the caption.
+    QMenu *barMenu(const QString &caption) const
+    {
+        for (auto *bar : main->findChildren<QMenuBar *>()) {
+            if (!bar->isVisible())
+                continue;
+            for (QAction *a : bar->actions())
+                if (a->text() == caption && a->isVisible() && a->menu())
+                    return a->menu();
+        }
+        return nullptr;
     }
     QString failures() const { return script.failures().join('\n'); }
     QString opened;   // what the last open() answered
@@ -217,7 +280,9 @@ private Q_SLOTS:
     void operationLog();
     void versionCheck();
     void clerkSeesNoAdministration();
+    void clerkReadsHisMessages();
     void startPageAddressBarAndMusic();
+    void soundOnThisMachine();
 };
 
 void TestAdminRoad::userManager()
@@ -319,6 +384,80 @@ void TestAdminRoad::clerkSeesNoAdministration()
     QVERIFY(!road.main->action(QStringLiteral("UserManage"))->isEnabled());
 }
 
+// Every user reaches his own messages, his password and the lock from the file menu, which
+// every application menu copies; at the login the status bar tells him how many messages wait.
+void TestAdminRoad::clerkReadsHisMessages()
+{
+    Road road;
+    road.beforeStart = [] {
+        const QString now = QStringLiteral("2007-01-04 09:00:00");
+        for (int id : {1, 2}) {
+            if (!UserFixture::exec(QStringLiteral("insert into usys_inform (ID, Title, Content, "
+                                                  "Editor, InformDate) values (?,?,?,?,?)"),
+                                   {id, QStringLiteral("盘点%1").arg(id),
+                                    QStringLiteral("明天盘点"), QStringLiteral("admin"), now})
+                || !UserFixture::exec(QStringLiteral("insert into usys_inform1 (ID, UserName, "
+                                                     "AlreadyRead) values (?, 'clerk', 0)"),
+                                      {id}))
+                return QStringLiteral("no message");
+        }
+        return QString();
+    };
+    const QString opened = road.open(QStringLiteral("clerk"));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    TfrmMain &w = *road.main;
+    // The administration stays the administrator's.
+    QVERIFY(!road.systemMenu());
+    QVERIFY(!road.systemGroup());
+    for (const char *admin : {"UserManage", "log", "Online", "Dictonary", "Templet"})
+        QVERIFY2(!w.action(QString::fromLatin1(admin))->isEnabled(), admin);
+
+    auto *notice = w.findChild<QToolButton *>(QStringLiteral("UnreadNotice"));
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("您有2条新消息"));
+    QVERIFY(w.grab().save(screenshotPath("clerk-unread-notice.png")));
+
+    // The menu the clerk sees holds his commands.
+    QMenu *file = road.barMenu(QStringLiteral("文件(&F)"));
+    QVERIFY(file);
+    QStringList captions;
+    for (QAction *a : file->actions())
+        if (a->isVisible() && a->isEnabled())
+            captions << a->text();
+    for (const char *own : {"信息查看(&V)...", "历史信息(&H)...", "更改密码(&C)...", "锁定应用(&L)..."})
+        QVERIFY2(captions.contains(QString::fromUtf8(own)), qPrintable(captions.join(u'|')));
+
+    // 信息查看 shows the two new ones, marks them read, and the notice goes.
+    QVERIFY(road.pickFileItem(QStringLiteral("信息查看(&V)...")));
+    TfrmMessage *inbox = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<TfrmMessage *>(top); m && m->isVisible())
+            inbox = m;
+    QVERIFY(inbox);
+    QCOMPARE(inbox->windowTitle(), QStringLiteral("最新消息"));
+    inbox->close();
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(UserFixture::scalar("select count(*) from usys_inform1 where AlreadyRead=0").toInt(),
+             0);
+
+    // The history still lists them.
+    QVERIFY(road.pickFileItem(QStringLiteral("历史信息(&H)...")));
+    inbox = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<TfrmMessage *>(top); m && m->isVisible())
+            inbox = m;
+    QVERIFY(inbox);
+    inbox->close();
+
+    // Nothing new at the next login: no notice.
+    road.script.on<TfrmLogin>("log in again", [](TfrmLogin *d) {
+        d->Password->clear();
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    });
+    w.ReLoginExecute();
+    QVERIFY(!notice->isVisible());
+}
+
 void TestAdminRoad::startPageAddressBarAndMusic()
 {
     Road road;
@@ -376,6 +515,77 @@ void TestAdminRoad::startPageAddressBarAndMusic()
     road.systemGroup()->setOpen(true);
     QVERIFY(w.grab().save(screenshotPath("background-system-group.png")));
     QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.failures()));
+}
+
+// Qt's own player on this machine: a build machine has no sound output, where the player's
+// audio thread used to end the program at the first play. The start music at the login, the
+// music chosen from the file menu and a module sound from the navigator leave it running.
+void TestAdminRoad::soundOnThisMachine()
+{
+    Road road;
+    road.realPlayer = true;
+    road.beforeStart = [&road] {
+        if (!writeWav(road.env.path("ding.wav")))
+            return QStringLiteral("no sound file");
+        const QString retail =
+            UserFixture::scalar("select child from usys_system where AppTitle='零售管理'")
+                .toString();
+        return UserFixture::exec(QStringLiteral("insert into usys_system (parent, child, "
+                                                "AppTitle, Flag, FirstTable, ExeFileName, "
+                                                "ShareFlag, dispID) values "
+                                                "(?, 'S00001', '提示音', '2', '', 'ding.wav', 1, 99)"),
+                                 {retail})
+                   ? QString()
+                   : QStringLiteral("no sound module");
+    };
+    const bool silent = !MusicPlayer::soundOutputAvailable();
+    QVERIFY2(road.open(QStringLiteral("admin"), QStringLiteral("start.wav")).isEmpty(),
+             qPrintable(road.opened));
+    TfrmMain &w = *road.main;
+    if (silent)
+        QCOMPARE(w.statusPanel(1)->text(), MusicPlayer::noSoundOutputText());
+    QTest::qWait(1500);
+
+    // 文件 → 背景 → 选择背景音乐: the user is told at once; the choice is kept all the same.
+    road.script.on<QFileDialog>("choose the music", [&road](QFileDialog *d) {
+        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(road.env.path("ding.wav"));
+        static_cast<QDialog *>(d)->accept();
+    });
+    if (silent)
+        road.env.msgs().expect(MusicPlayer::noSoundOutputText());
+    QVERIFY(road.pickFileItem(QStringLiteral("选择背景音乐(&Z)"), QStringLiteral("背景(&B)")));
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.failures()));
+    QVERIFY(road.env.msgs().pending().isEmpty());
+    QCOMPARE(ProfileFile(road.env.path("ini\\tiq2000.ini")).readString("Control", "music", ""),
+             QStringLiteral("ding.wav"));
+    QTest::qWait(2500);
+
+    // A module that is a sound, from its navigator button; the status line has said it once.
+    auto *bar = w.findChild<OutlookBar *>(QStringLiteral("mxOutlookBarPro"));
+    OutlookButton *sound = nullptr;
+    for (OutlookHeader *h : bar->headers()) {
+        for (OutlookButton *b : h->buttons()) {
+            if (b->caption() == u"提示音") {
+                h->setOpen(true);
+                sound = b;
+            }
+        }
+    }
+    QVERIFY(sound);
+    w.statusPanel(1)->clear();
+    QTest::mouseClick(sound, Qt::LeftButton);
+    QTest::qWait(1500);
+    if (silent)
+        QVERIFY(w.statusPanel(1)->text().isEmpty());
+    // The background music's own commands, by their keys.
+    w.action(QStringLiteral("OpenBGMusic"))->trigger();
+    w.action(QStringLiteral("CloseMusic"))->trigger();
+    w.action(QStringLiteral("CloseWav"))->trigger();
+    QTest::qWait(500);
+    QVERIFY(w.isVisible());
+    QVERIFY(road.env.msgs().pending().isEmpty());
 }
 
 QTEST_MAIN(TestAdminRoad)

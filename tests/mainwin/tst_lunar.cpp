@@ -1,4 +1,4 @@
-// Gregorian to lunar dates over the table 1901..2100.
+// Gregorian to lunar dates over the table 1900..2100.
 #include "mainwin/Lunar.h"
 
 #include <QFile>
@@ -32,11 +32,23 @@ void TestLunar::conversions_data()
     // Days the old table had a day off the new moon, or twice.
     QTest::newRow("1989 sixth month's end") << QDate(1989, 8, 1) << 1989 << 6 << 30 << "";
     QTest::newRow("1989 seventh month") << QDate(1989, 8, 2) << 1989 << 7 << 1 << "";
-    QTest::newRow("1916 new year") << QDate(1916, 2, 4) << 1916 << 1 << 1 << "";
-    QTest::newRow("1916 eve") << QDate(1916, 2, 3) << 1915 << 12 << 30 << "";
+    // Before 1929 the almanacs were reckoned for Beijing's mean time: a new moon just before
+    // midnight there begins its month a day earlier than in UTC+8.
+    QTest::newRow("1916 new year") << QDate(1916, 2, 3) << 1916 << 1 << 1 << "";
+    QTest::newRow("1916 eve") << QDate(1916, 2, 2) << 1915 << 12 << 29 << "";
+    QTest::newRow("1914 tenth month") << QDate(1914, 11, 17) << 1914 << 10 << 1 << "";
+    QTest::newRow("1920 tenth month") << QDate(1920, 11, 10) << 1920 << 10 << 1 << "";
+    // ... but the published calendar keeps 1922's leap fifth month.
+    QTest::newRow("1922 leap fifth") << QDate(1922, 6, 25) << 1922 << -5 << 1
+                                     << "阴历:1922年闰5月1日";
+    // The first days of 1901 belong to the lunar year before.
+    QTest::newRow("1 January 1901") << QDate(1901, 1, 1) << 1900 << 11 << 11
+                                    << "阴历:1900年11月11日";
+    QTest::newRow("eve of 1901") << QDate(1901, 2, 18) << 1900 << 12 << 30 << "";
     QTest::newRow("leap seventh") << QDate(2006, 9, 1) << 2006 << -7 << 9 << "阴历:2006年闰7月9日";
     QTest::newRow("after the leap") << QDate(2006, 9, 22) << 2006 << 8 << 1 << "";
-    QTest::newRow("before the table") << QDate(1901, 2, 18) << 0 << 0 << 0 << "";
+    QTest::newRow("before the table") << QDate(1900, 1, 30) << 0 << 0 << 0 << "";
+    QTest::newRow("first new year") << QDate(1900, 1, 31) << 1900 << 1 << 1 << "";
     QTest::newRow("after the table") << QDate(2101, 1, 1) << 0 << 0 << 0 << "";
     QTest::newRow("published 2027") << QDate(2027, 2, 6) << 2027 << 1 << 1 << "";
     QTest::newRow("eve of 2027") << QDate(2027, 2, 5) << 2026 << 12 << 29 << "";
@@ -73,11 +85,16 @@ void TestLunar::conversions()
 
 void TestLunar::table()
 {
-    QCOMPARE(LunarYearCount, 200);
+    QCOMPARE(LunarYearCount, 201);
     auto row = [](int year) {
         return QString::fromLatin1(LunarYearTable[year - LunarFirstYear]);
     };
+    QCOMPARE(row(1900), QStringLiteral("081213130"));
     QCOMPARE(row(1901), QStringLiteral("131198049"));
+    // 1914, 1915 and 1920 as the published calendar has them.
+    QCOMPARE(row(1914), QStringLiteral("053365225"));
+    QCOMPARE(row(1915), QStringLiteral("132900044"));
+    QCOMPARE(row(1920), QStringLiteral("131175050"));
     QCOMPARE(row(1912), QStringLiteral("132637048"));
     QCOMPARE(row(1984), QStringLiteral("102855132"));
     QCOMPARE(row(2011), QStringLiteral("132890033"));
@@ -90,15 +107,15 @@ void TestLunar::table()
     QCOMPARE(MonthLengthsFromBits(2048 | 1).front(), 30);
     QCOMPARE(MonthLengthsFromBits(2048 | 1).at(1), 29);
     QCOMPARE(MonthLengthsFromBits(2048 | 1).back(), 30);
-    QVERIFY(LoadLunarYear(1901 - 1911));
-    QVERIFY(!LoadLunarYear(1900 - 1911));
+    QVERIFY(LoadLunarYear(1900 - 1911));
+    QVERIFY(!LoadLunarYear(1899 - 1911));
     QVERIFY(!LoadLunarYear(190));
     QVERIFY(IsGregorianLeapYear(2000) && !IsGregorianLeapYear(1900) && IsGregorianLeapYear(2024));
 }
 
 // Every day from the first lunar new year of the table to its end, against the months the
-// astronomical rule gives (tests/mainwin/lunar-months.txt, computed from ephemerides by
-// tools/lunar/reference_months.py: "yyyy-MM-dd month", the day a month begins).
+// published calendar (to 1928) and the astronomical rule give (tests/mainwin/lunar-months.txt,
+// written by tools/lunar/reference_months.py: "yyyy-MM-dd month", the day a month begins).
 void TestLunar::everyDayAgainstTheAstronomicalMonths()
 {
     QFile file(qEnvironmentVariable("TIQ_SOURCE_DIR")
@@ -148,8 +165,8 @@ void TestLunar::everyDayAgainstTheAstronomicalMonths()
     QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size())
                                           + QStringLiteral(" days: ")
                                           + faults.mid(0, 20).join(QStringLiteral("; "))));
-    // 19 February 1901 .. 31 December 2100.
-    QCOMPARE(checked, int(QDate(1901, 2, 19).daysTo(QDate(2100, 12, 31))) + 1);
+    // 31 January 1900 .. 31 December 2100.
+    QCOMPARE(checked, int(QDate(1900, 1, 31).daysTo(QDate(2100, 12, 31))) + 1);
 }
 
 QTEST_GUILESS_MAIN(TestLunar)

@@ -1,16 +1,16 @@
-// Writes the rows of the lunar year table for the Gregorian years 1901..2100 from ICU's Chinese
+// Writes the rows of the lunar year table for the Gregorian years 1900..2100 from ICU's Chinese
 // calendar, in the table's 9-digit form: the leap month (01..12, 13 for none), the lengths of
 // months 1..12 as bits (2048 = month 1, set = 30 days), the leap month's length (0 none,
 // 1 = 29, 2 = 30 days) and the days of the Gregorian year before the lunar new year.
 //
-// The table itself is written by reference_months.py from ephemerides; this second, independent
-// computation checks it. Both calendars run in Asia/Shanghai and every day is taken at noon. In
+// The table itself is written by reference_months.py, from the published calendar up to 1928
+// and from ephemerides after it; this second, independent computation checks it. Both calendars run in Asia/Shanghai and every day is taken at noon. In
 // a few years ICU is a day off the astronomical rule where a new moon or a solar term falls close
 // to midnight, Beijing time (and so places a leap month elsewhere, as in 1987); for those the
 // rule's row is written (kPublished) with a comment.
 //
 // With --check <file> it reads the rows committed in the file ("<row>", // <year>) and fails
-// when a row of 1901..2100 outside kPublished differs from ICU's or is missing.
+// when a row of 1900..2100 outside kPublished differs from ICU's or is missing.
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr int FirstYear = 1901;
+constexpr int FirstYear = 1900;
 constexpr int LastYear = 2100;
 
-// Rows of the astronomical rule where ICU 72 differs (from 2012 on Debian's python3-lunardate,
-// the published calendar, has them too).
+// Rows of the table where ICU 72 differs: up to 1928 the published calendar's (Debian's
+// python3-lunardate), from 1929 the astronomical rule's (from 2012 on the published calendar
+// has them too).
 const std::map<int, std::string> kPublished = {
-    {1914, "053369225"}, {1915, "132901044"}, {1916, "131386034"}, {1917, "022778122"},
-    {1920, "131179050"}, {1922, "052891127"}, {1953, "131242044"}, {1954, "132651033"},
+    {1917, "022778122"}, {1922, "052891127"}, {1953, "131242044"}, {1954, "132651033"},
     {1955, "031111223"}, {1987, "062804128"}, {1998, "052413127"},
     {2012, "042986122"}, {2018, "131323046"}, {2026, "132638047"}, {2027, "133366036"},
     {2029, "133411043"}, {2030, "131450033"}, {2057, "131706034"}, {2070, "131325041"},

@@ -1,18 +1,23 @@
 #!/usr/bin/python3
-"""Lunar months 1901..2100 from the astronomical rule, as test data.
+"""Lunar months 1900..2100 as test data and as the rows of the program's table.
 
-Computed from ephemerides (Debian's python3-ephem), independently of ICU and of the program's
-table: a month begins on the day (Beijing time, UTC+8) of a new moon; the month holding the
-winter solstice is the eleventh; in a year of thirteen months between two such months, the
-first month without a major solar term (the sun's longitude passing a multiple of 30 degrees)
-is the leap month and takes the number of the month before it. The rule holds for every year,
-the ones before 1929 too (calendars of that time reckoned in Beijing's mean solar time; taken
-so, they move a leap month in 1922 and still differ from the published table elsewhere).
+From 1929 on computed from ephemerides (Debian's python3-ephem), independently of ICU and of the
+program's table: a month begins on the day (Beijing time, UTC+8) of a new moon; the month
+holding the winter solstice is the eleventh; in a year of thirteen months between two such
+months, the first month without a major solar term (the sun's longitude passing a multiple of
+30 degrees) is the leap month and takes the number of the month before it.
+
+Before 1929 the calendar was reckoned for Beijing's local mean time (UTC+7:45:40), and the
+almanacs of those years did not follow the rule everywhere (taken in mean time it still moves a
+month in 1906 and the leap month of 1922): the months up to 1928 are the published calendar's
+(Debian's python3-lunardate), from lunar 1900 on, so that January and February 1901 have
+their lunar dates. With --compare the rule in mean time is set beside them.
 
 Writes one line per lunar month: "YYYY-MM-DD M" (the Gregorian day the month begins, then
 the month number, negative for a leap month), through the first months of 2101; with --rows
-the rows of src/mainwin/LunarTable.cpp instead, each lunar year read off those months. With --compare it also checks the lines against
-Debian's python3-lunardate (a published table, 1900..2099) and lists where they differ.
+the rows of src/mainwin/LunarTable.cpp instead, each lunar year read off those months. With
+--compare it also checks the lines against python3-lunardate (1900..2099) and lists where they
+differ.
 
     /usr/bin/python3 tools/lunar/reference_months.py > tests/mainwin/lunar-months.txt
     /usr/bin/python3 tools/lunar/reference_months.py --rows     (the table's rows)
@@ -24,10 +29,14 @@ import sys
 import ephem
 
 BEIJING = datetime.timedelta(hours=8)
+# Until 1929 the calendar was reckoned for Beijing's local mean time (116 deg 25 min east).
+BEIJING_MEAN = datetime.timedelta(hours=7, minutes=45, seconds=40)
+STANDARD_FROM = datetime.datetime(1929, 1, 1)
 
 
 def beijing_day(when):
-    return (ephem.Date(when).datetime() + BEIJING).date()
+    utc = ephem.Date(when).datetime()
+    return (utc + (BEIJING if utc >= STANDARD_FROM else BEIJING_MEAN)).date()
 
 
 def sun_longitude(when):
@@ -113,6 +122,19 @@ def months(first_year, last_year):
     return out
 
 
+def published_months(first, last):
+    """(start, number) of the months of the published calendar beginning first..last."""
+    import lunardate
+    out = []
+    day = first
+    while day <= last:
+        l = lunardate.LunarDate.fromSolarDate(day.year, day.month, day.day)
+        if l.day == 1:
+            out.append((day, -l.month if l.isLeapMonth else l.month))
+        day += datetime.timedelta(days=1)
+    return out
+
+
 def compare(lines):
     import lunardate
     faults = 0
@@ -135,7 +157,7 @@ def table_rows(lines):
     """The program's 9-digit row of each lunar year beginning 1901..2100 (see Lunar.h)."""
     rows = {}
     for i, (start, number) in enumerate(lines):
-        if number != 1 or not 1901 <= start.year <= 2100:
+        if number != 1 or not 1900 <= start.year <= 2100:
             continue
         leap, bits, leap_length = 13, 0, 0
         j = i
@@ -156,10 +178,15 @@ def table_rows(lines):
 
 def main():
     # Through the first month of 2101: the months of lunar 2100 end there.
-    lines = [(s, n) for s, n in months(1901, 2101)
-             if datetime.date(1901, 1, 1) <= s <= datetime.date(2101, 2, 28)]
+    standard = datetime.date(1929, 1, 1)
+    rule = months(1901, 2101)
+    lines = published_months(datetime.date(1900, 1, 1), standard - datetime.timedelta(days=1))
+    lines += [(s, n) for s, n in rule if standard <= s <= datetime.date(2101, 2, 28)]
     if '--compare' in sys.argv:
         compare(lines)
+        for s, n in rule:
+            if s < standard and (s, n) not in lines:
+                sys.stderr.write('%s %d: the rule in mean time\n' % (s, n))
     if '--rows' in sys.argv:
         for year, row in sorted(table_rows(lines).items()):
             print('    "%s", // %d' % (row, year))
