@@ -283,9 +283,15 @@ StoredDates StoredDatesOf(const QString &table, const QString &column)
     // A few values tell: a column of dates holds nothing else.
     constexpr int Sample = 20;
     const QString e = Db::quotedName(column);
-    QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select ") + e + QStringLiteral(" from ")
-                                            + Db::quotedName(table) + QStringLiteral(" where ")
-                                            + e + QStringLiteral(" is not null"));
+    // Only the sample is fetched: a client that reads a whole result (PostgreSQL's) would
+    // otherwise bring every row of a sales table.
+    QString sql = QStringLiteral("select ") + e + QStringLiteral(" from ") + Db::quotedName(table)
+                  + QStringLiteral(" where ") + e + QStringLiteral(" is not null and ") + e
+                  + QStringLiteral("<>''");
+    const Db::Kind kind = Db::shared().kind();
+    if (kind == Db::Kind::Library || kind == Db::Kind::PostgreSql)
+        sql += QStringLiteral(" limit %1").arg(Sample);
+    QSqlQuery q = Db::run(Db::shared(), sql);
     int seen = 0;
     while (seen < Sample && q.next()) {
         const QString value = q.value(0).toString().trimmed();
@@ -1127,7 +1133,8 @@ bool TfrmDict::reminderOffered(const QString &type)
         return f ? f->asString().trimmed() : QString();
     };
     // A field marked already keeps its box, so that the mark can be taken off.
-    if (const Field *event = Query1->findField(QStringLiteral("Event")); event && event->asBoolean())
+    const Field *event = Query1->findField(QStringLiteral("Event"));
+    if (event && event->asBoolean())
         return true;
     if (type != QStringLiteral("字符"))
         return false;

@@ -111,7 +111,8 @@ void MusicPlayer::setFactory(Factory f) { factory() = std::move(f); }
 bool MusicPlayer::soundOutputAvailable()
 {
     ChooseMediaBackend();
-    return !QMediaDevices::audioOutputs().isEmpty() && !QMediaDevices::defaultAudioOutput().isNull();
+    return !QMediaDevices::audioOutputs().isEmpty()
+           && !QMediaDevices::defaultAudioOutput().isNull();
 }
 
 QString MusicPlayer::noSoundOutputText()

@@ -118,6 +118,8 @@ private Q_SLOTS:
     void typeNames();
     void fieldList_data();
     void fieldList();
+    void reminderForText_data();
+    void reminderForText();
     void importAndRefresh_data() { kinds(); }
     void importAndRefresh();
     void failedImportLeavesNothing();
@@ -211,6 +213,33 @@ void TestDict::typeNames()
     QFETCH(int, kind);
     QFETCH(QString, name);
     QCOMPARE(FieldTypeName(FieldKind(kind)), name);
+}
+
+// A text field is offered the reminder by what it holds; an empty table decides by the field.
+void TestDict::reminderForText_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("offered");
+    const int dates = int(StoredDates::Dates);
+    const int other = int(StoredDates::Other);
+    const int none = int(StoredDates::NoValues);
+    QTest::newRow("dates") << dates << "csrq" << 30 << true;
+    QTest::newRow("one value no date") << other << "出生日期" << 19 << false;
+    QTest::newRow("empty, a date's caption") << none << "出生日期" << 30 << true;
+    QTest::newRow("empty, a moment's width") << none << "jzrq" << 19 << true;
+    QTest::newRow("empty, a name") << none << "姓名" << 20 << false;
+    QTest::newRow("empty, a status of ten") << none << "zt" << 10 << false;
+}
+
+void TestDict::reminderForText()
+{
+    QFETCH(int, stored);
+    QFETCH(QString, caption);
+    QFETCH(int, size);
+    QFETCH(bool, offered);
+    QCOMPARE(ReminderOfferedForText(StoredDates(stored), caption, size), offered);
 }
 
 void TestDict::fieldList_data()

@@ -411,6 +411,8 @@ void TestAdminRoad::clerkReadsHisMessages()
     QVERIFY(!road.systemGroup());
     for (const char *admin : {"UserManage", "log", "Online", "Dictonary", "Templet"})
         QVERIFY2(!w.action(QString::fromLatin1(admin))->isEnabled(), admin);
+    QCOMPARE(w.action(QStringLiteral("Templet"))->statusTip(),
+             QStringLiteral("Word与Excel模板定义"));
 
     auto *notice = w.findChild<QToolButton *>(QStringLiteral("UnreadNotice"));
     QVERIFY(notice && notice->isVisible());
@@ -548,6 +550,9 @@ void TestAdminRoad::soundOnThisMachine()
 
     // 文件 → 背景 → 选择背景音乐: the user is told at once; the choice is kept all the same.
     road.script.on<QFileDialog>("choose the music", [&road](QFileDialog *d) {
+        QCOMPARE(d->nameFilters(),
+                 (QStringList{"音乐文件(*.wav *.mp3 *.mid *.midi *.asf)", "声音文件 (*.wav)",
+                              "MP3 (*.mp3)"}));
         auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
         name->setText(road.env.path("ding.wav"));

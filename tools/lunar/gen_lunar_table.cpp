@@ -4,10 +4,11 @@
 // 1 = 29, 2 = 30 days) and the days of the Gregorian year before the lunar new year.
 //
 // The table itself is written by reference_months.py, from the published calendar up to 1928
-// and from ephemerides after it; this second, independent computation checks it. Both calendars run in Asia/Shanghai and every day is taken at noon. In
-// a few years ICU is a day off the astronomical rule where a new moon or a solar term falls close
-// to midnight, Beijing time (and so places a leap month elsewhere, as in 1987); for those the
-// rule's row is written (kPublished) with a comment.
+// and from ephemerides after it; this second, independent computation checks it. Both
+// calendars run in Asia/Shanghai and every day is taken at noon. In a few years ICU is a day
+// off the table where a new moon or a solar term falls close to midnight, Beijing time (and so
+// places a leap month elsewhere, as in 1987); for those the table's row is written
+// (kPublished) with a comment.
 //
 // With --check <file> it reads the rows committed in the file ("<row>", // <year>) and fails
 // when a row of 1900..2100 outside kPublished differs from ICU's or is missing.
