@@ -583,4 +583,17 @@ GridFonts ReadGridFonts(const ProfileFile &ini, const QString &title, const QFon
     return f;
 }
 
+QString LayoutSection(const QString &caption, const QString &userName)
+{
+    const QString user = userName.trimmed();
+    return user.isEmpty() ? caption : caption + QStringLiteral("@") + user;
+}
+
+QString LayoutSectionToRead(const ProfileFile &ini, const QString &caption,
+                            const QString &userName)
+{
+    const QString own = LayoutSection(caption, userName);
+    return ini.valueExists(own, QStringLiteral("Grid_Columns")) ? own : caption;
+}
+
 } // namespace GridRules

@@ -173,4 +173,14 @@ struct GridFonts {
 // a size that is no number reads 8, a family the machine lacks falls back to the CJK UI font.
 GridFonts ReadGridFonts(const ProfileFile &ini, const QString &title, const QFont &base);
 
+// ---- column layout ------------------------------------------------------------------------
+
+// The section that keeps one user's column layout of a window (order, widths, hidden
+// columns): each user arranges his own. Without a user it is the caption's own section.
+QString LayoutSection(const QString &caption, const QString &userName);
+// The section a window's layout is read from: the user's own, else the caption's section,
+// where every user's layout was kept before.
+QString LayoutSectionToRead(const ProfileFile &ini, const QString &caption,
+                            const QString &userName);
+
 } // namespace GridRules

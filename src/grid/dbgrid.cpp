@@ -1175,7 +1175,7 @@ void TfrmDBGrid::FormClose()
 {
     {
         ProfileFile ini = ShopIni();
-        DBGrid1->saveLayout(ini, windowTitle());
+        DBGrid1->saveLayout(ini, GridRules::LayoutSection(windowTitle(), CurUserName));
     }
     CurAppFieldList.clear();
     CurRecordHints.clear();

@@ -304,7 +304,8 @@ void TfrmDBGrid::buildColumnsFor(const QString &section)
     }
     DBGrid1->columnsChanged();
     if (!SuppressLayoutRestore)
-        DBGrid1->restoreLayout(ini, windowTitle());
+        DBGrid1->restoreLayout(ini,
+                               GridRules::LayoutSectionToRead(ini, windowTitle(), CurUserName));
     if (!ds->active())
         ds->open();
 }

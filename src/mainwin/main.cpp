@@ -15,6 +15,7 @@
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/OutlookBar.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/TiqApplication.h"
 
 #include <QAction>
@@ -274,11 +275,16 @@ TfrmMain::TfrmMain(QWidget *parent)
 {
     frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
+    // Every window the program opens, over this one, opens wholly on screen.
+    qApp->installEventFilter(new WindowPlacer(this));
     FormCreate();
 }
 
 TfrmMain::~TfrmMain()
 {
+    // A grid window inside the client area goes with this window's children, after this
+    // window's own parts.
+    disconnect(m_gridWatch);
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -508,7 +514,7 @@ void TfrmMain::createMenus()
     ActionToolBar2->setVisible(false);
 
     addToolBarBreak();
-    CoolBar2 = new QToolBar(QStringLiteral("CoolBar2"), this);
+    CoolBar2 = new QToolBar(QStringLiteral("按钮栏"), this);
     CoolBar2->setObjectName(QStringLiteral("CoolBar2"));
     CoolBar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto tool = [this](const QString &name, QAction *a) {
@@ -569,7 +575,9 @@ void TfrmMain::createMenus()
     mnuBK->setCheckable(true);
     connect(mnuBK, &QAction::triggered, this, &TfrmMain::mnuBKClick);
     auto *openPict = barStyle->addAction(QStringLiteral("设置背景图片"));
-    connect(openPict, &QAction::triggered, this, &TfrmMain::mnuOpenPictClick);
+    openPict->setObjectName(QStringLiteral("mnuOpenPict"));
+    // A picture chosen here is shown at once, as the pane's own 背景图片 does.
+    connect(openPict, &QAction::triggered, this, &TfrmMain::N53Click);
 
     IconMenu1 = new QMenu(this);
     IconMenu1->setObjectName(QStringLiteral("IconMenu1"));
@@ -1112,6 +1120,12 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *e)
     if (watched == MdiClient->viewport() && e->type() == QEvent::Resize) {
         WebPanel->setGeometry(MdiClient->viewport()->rect());
         WebPanel->lower();
+    }
+    if (WebBrowser1 && watched == WebBrowser1->viewport()
+        && (e->type() == QEvent::Leave || e->type() == QEvent::Hide)
+        && !BrowserStatusText.isEmpty()) {
+        WebBrowser1StatusTextChange(QString());
+        HintHandler();
     }
     if (e->type() == QEvent::MouseButtonRelease) {
         const QPoint pos = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();

@@ -499,6 +499,10 @@ private:
     void openApplication(const QString &title, const QString &kind);
     void openStatistics(const QString &title, const AppRecord &app);
     bool openGridWindow(const AppRecord &app);
+    // The grid tool bar comes with the open grid window and goes when that window is gone,
+    // whichever way it was closed; the start page it covered comes back then.
+    void showGridToolBar();
+    void gridWindowClosed();
     // The data-window path of both openers: the window of CurAppTitle, then the design right.
     void enterDataWindow();
     void startExternal(const QString &title, const QString &exeFileName, bool wholeWebPage);
@@ -523,6 +527,8 @@ private:
     bool m_activationQueued = false;
     bool m_shownOnce = false;
     bool m_closeAsked = false;
+    QPointer<QWidget> m_watchedGrid;
+    QMetaObject::Connection m_gridWatch;
     QHash<QString, QMenu *> m_menuByName;
     QHash<QString, QAction *> m_itemByName;
 };

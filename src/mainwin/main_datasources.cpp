@@ -254,8 +254,13 @@ void TfrmMain::CreateLibExecute()
     WorkspaceOpen = true;
     UpdateAdminActions();
     m_panels[2]->setText(QStringLiteral("        Admin"));
-    btnTreeClick();
-    BuildSystemGroup();
+    // A new library opens on its navigator, whose one group is the administration's.
+    action(QStringLiteral("usys_DataTable"))->setChecked(false);
+    PaneStack->setCurrentWidget(mxOutlookBarPro);
+    TreeEdited = false;
+    if (!hasSystemGroup())
+        BuildSystemGroup();
+    mxOutlookBarPro->headers().constLast()->setOpen(true);
 }
 
 bool TfrmMain::runOpenLibDialog()
@@ -746,6 +751,8 @@ void TfrmMain::TreeView2Click()
     CurAppTitle = table;
     // The table in hand is the one a new table application or data form is made over.
     CurAppFirstTable = table;
+    // A bare table has no report title of its own.
+    SetCurrentApp(AppRecord(), AppPart::Report);
     WorkspaceOpen = true;
     UpdateRecordActions();
     const bool gridColor = ProgramIni2->readBool(table, QStringLiteral("GridColor"), false);
@@ -793,7 +800,7 @@ void TfrmMain::TreeView2Click()
         HomeTag = 1;
     WebPanel->hide();
     // 8.
-    ActionToolBar2->setVisible(true);
+    showGridToolBar();
     m_panels[1]->clear();
 }
 

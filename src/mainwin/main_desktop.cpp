@@ -284,8 +284,10 @@ void TfrmMain::ToolbarExecute()
 void TfrmMain::N53Click()
 {
     try {
-        if (mnuOpenPictClick())
+        if (mnuOpenPictClick()) {
+            mnuBK->setChecked(true);
             ShowOutlookBackground(true);
+        }
     } catch (...) {
     }
 }

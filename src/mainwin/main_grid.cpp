@@ -103,7 +103,7 @@ void TfrmMain::createGridCommands()
     makeAction(QStringLiteral("printset"), QStringLiteral("打印设置(&S)..."));
     makeAction(QStringLiteral("Print"), QStringLiteral("打印(&P)..."));
     makeAction(QStringLiteral("DataSetRefresh1"), QStringLiteral("刷新"));
-    makeAction(QStringLiteral("SetGrid"), QStringLiteral("SetGrid"))->setToolTip(
+    makeAction(QStringLiteral("SetGrid"), QStringLiteral("表格设置"))->setToolTip(
         QStringLiteral("表格设置"));
     makeAction(QStringLiteral("Action96"), QStringLiteral("匹配输入"))->setToolTip(
         QStringLiteral("匹配输入"));

@@ -100,6 +100,9 @@ void TfrmMain::BuildMenus()
     // full desktop shows; it is visible to the administrator only (UpdateAdminActions).
     if (auto *system = ActionMainMenuBar1->findChild<QAction *>(QStringLiteral("SystemMenu")))
         MainMenu1->addAction(system);
+    // The new headers take the look of the picture shown.
+    if (mnuBK->isChecked())
+        ShowOutlookBackground(true);
 }
 
 void TfrmMain::addMenuItem(const QString &child, const QString &parent, const QString &title,
@@ -298,6 +301,13 @@ void copyInto(QMenu *source, QMenu *target, QMenuBar *bar, QObject *owner)
         copy->setObjectName(name);
         copy->setData(copiedTag(item->text()));
         copy->setStatusTip(item->statusTip());
+        // A command the window disables looks disabled in the copy as well. A hidden command
+        // reads as disabled too, though it runs: its copy, which is always shown, stays usable.
+        const auto follow = [item, copy] {
+            copy->setEnabled(item->isEnabled() || !item->isVisible());
+        };
+        follow();
+        QObject::connect(item, &QAction::enabledChanged, copy, follow);
         QObject::connect(copy, &QAction::triggered, item, &QAction::trigger);
         if (target)
             target->addAction(copy);
@@ -443,6 +453,12 @@ void TfrmMain::ShowOutlookBackground(bool on)
 
 void TfrmMain::mnuBKClick()
 {
+    // Showing a picture that was never chosen asks for one first.
+    if (mnuBK->isChecked() && mxOutlookBarPro->backgroundBitmap().isNull()
+        && !mnuOpenPictClick()) {
+        mnuBK->setChecked(false);
+        return;
+    }
     ShowOutlookBackground(mnuBK->isChecked());
 }
 

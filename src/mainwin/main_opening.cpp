@@ -99,6 +99,9 @@ void TfrmMain::hideWaitPanel()
 {
     Panel_wait->hide();
     Panel_wait->lower();
+    // The wait is over, whether the window came or not: its text no longer stands.
+    if (statusPanel(1)->text() == Panel_wait_caption->text())
+        statusPanel(1)->clear();
 }
 
 // ---- the application path of the dispatcher ---------------------------------------------------
@@ -253,12 +256,37 @@ bool TfrmMain::openGridWindow(const AppRecord &app)
         action(QStringLiteral("EditMode"))->setEnabled(CurUserLevel == 0 || CanEditCurrentApp);
         // The grid commands (records, 主子表, grid lines) come with the window, as they do
         // for a table of the data-table list.
-        ActionToolBar2->setVisible(true);
+        showGridToolBar();
         hideWaitPanel();
         return true;
     } catch (...) {
         hideWaitPanel();
         throw;
+    }
+}
+
+void TfrmMain::showGridToolBar()
+{
+    ActionToolBar2->setVisible(true);
+    QWidget *grid = frmDBGrid ? frmDBGrid->window() : nullptr;
+    if (!grid || grid == m_watchedGrid)
+        return;
+    disconnect(m_gridWatch);
+    m_watchedGrid = grid;
+    m_gridWatch = connect(grid, &QObject::destroyed, this, [this] {
+        // Another window may have taken its place before this one was deleted.
+        if (!frmDBGrid)
+            gridWindowClosed();
+    });
+}
+
+void TfrmMain::gridWindowClosed()
+{
+    ActionToolBar2->setVisible(false);
+    if (HomeTag == 1) {
+        HomeTag = 0;
+        WebPanel->show();
+        WebPanel->lower();
     }
 }
 
@@ -360,6 +388,13 @@ void TfrmMain::OpenModule()
     const QString flag = app->flag;
     SetCurrentApp(*app, AppPart::Identity | AppPart::Hints);
     ApplyGroupFields();
+    // A data form opens as its navigator button opens it: in its grid window, whose 窗体
+    // shows the form.
+    if (flag == u"0" && image != 3) {
+        OpenAsGrid = true;
+        openApplication(CurAppTitle, flag);
+        return;
+    }
     // 7.
     showOpeningWait(OpeningWaitText(CurAppTitle, flag, true));
     // 8. Grid path.

@@ -88,6 +88,8 @@ void TfrmMain::BuildSystemGroup()
             continue;
         h->addButton(SystemFunctionCaptions.at(i), SystemFunctionImages[i], 0);
     }
+    if (mnuBK->isChecked())
+        ShowOutlookBackground(true);
 }
 
 bool TfrmMain::hasSystemGroup() const

@@ -282,6 +282,10 @@ void TfrmMain::TreeView1Click(QTreeWidgetItem *node)
 
 void TfrmMain::TreeView1KeyDown(int key)
 {
+    // The Enter that ends a rename reaches the tree too, once its editor let it pass: it
+    // opens nothing.
+    if (m_renaming)
+        return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         TreeView1DblClick();
 }
@@ -552,7 +556,7 @@ bool TfrmMain::createNewDataWindow()
     reopenTable1();
     // 6.
     if (const std::optional<AppRecord> made = ReadAppRecord(id))
-        SetCurrentApp(*made, AppPart::Identity);
+        SetCurrentApp(*made, AppPart::Identity | AppPart::Report);
     CurAppTitle = title;
     // 7.
     AddTreeItem(anchor, title, CurAppExtTable ? 2 : 1, id);
@@ -604,9 +608,13 @@ void TfrmMain::NewGridExecute()
         return;
     }
     CurAppTitle = title;
+    const AppRecord made = ReadAppRecord(id).value_or(AppRecord());
+    // The window's status line shows the new row's report title, not the one of the
+    // application the table was taken from.
+    SetCurrentApp(made, AppPart::Report);
     // 4.
     try {
-        OpenTableWindow(table, title, QString(), ReadAppRecord(id).value_or(AppRecord()));
+        OpenTableWindow(table, title, QString(), made);
     } catch (...) {
     }
     AddTreeItem(anchor, title, 3, id);
@@ -652,11 +660,11 @@ void TfrmMain::CloseFormExecute()
     QMdiSubWindow *active = MdiClient->activeSubWindow();
     if (active && frmDBGrid
         && (active->widget() == frmDBGrid->window() || active == frmDBGrid->window())) {
-        ActionToolBar2->setVisible(false);
         WorkspaceOpen = false;
         UpdateRecordActions();
         ProgramIni2->writeBool(CurAppTitle, QStringLiteral("GridColor"),
                                frmDBGrid->alternateRows());
+        gridWindowClosed();
     }
     if (active)
         active->close();

@@ -55,6 +55,9 @@ void TfrmMain::createWebPanel()
         WebBrowser1StatusTextChange(url.toString());
         HintHandler();
     });
+    // The browser says nothing when the mouse leaves it straight from a link: the link's
+    // text must not stay in the status line (eventFilter).
+    WebBrowser1->viewport()->installEventFilter(this);
 
     // The address band.
     ToolBar2 = new QToolBar(QStringLiteral("地址栏"), this);

@@ -18,6 +18,8 @@
 #include "grid/mutichoose.h"
 #include "grid/relation.h"
 #include "mainwin/MainInstall.h"
+#include "mainwin/MainProbe.h"
+#include "mainwin/Message.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -39,12 +41,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <memory>
 
@@ -244,6 +249,33 @@ public:
         click(tree("TreeView2"), n);
         return true;
     }
+    // A table application over spxx made in the first directory of the resource tree (系统 →
+    // 数据表 chooses the table); its grid window is open.
+    bool newGridApplication()
+    {
+        if (!pickTable(QStringLiteral("spxx")))
+            return false;
+        closeWindows();
+        return showResourceTree()
+               && treeMenu(tree("TreeView1")->topLevelItem(0), QStringLiteral("新建应用"),
+                           QStringLiteral("表格应用(&G)..."))
+               && frmDBGrid;
+    }
+    // A data form over the table made the same way; its title, or empty.
+    QString newDataForm(const QString &table)
+    {
+        if (!pickTable(table))
+            return QString();
+        closeWindows();
+        if (!showResourceTree()
+            || !treeMenu(tree("TreeView1")->topLevelItem(0), QStringLiteral("新建应用"),
+                         QStringLiteral("新建窗体(&N)...")))
+            return QString();
+        return TestDb::scalar(QStringLiteral("select AppTitle from usys_system "
+                                             "where Flag='0' and FirstTable=?"),
+                              {table})
+            .toString();
+    }
     // The resource tree brought to the front through 文件 → 树型窗口.
     bool showResourceTree()
     {
@@ -273,6 +305,9 @@ private Q_SLOTS:
     void pickerOfADataForm();
     void attachmentOfADataForm();
     void tillStartsOnItsServer();
+    void gridWindowComesAndGoes();
+    void renameAndNewApplications();
+    void namesAndPlaces();
 };
 
 // Login without choosing, the library's tables, a table application and a data form made over
@@ -364,12 +399,8 @@ void TestPlatformRoad::definitionsOfAGridApplication()
     Road road;
     const QString opened = road.open();
     QVERIFY2(opened.isEmpty(), qPrintable(opened));
-    QVERIFY(road.pickTable(QStringLiteral("spxx")));
-    road.closeWindows();
-    QVERIFY(road.showResourceTree());
+    QVERIFY(road.newGridApplication());
     QTreeWidget *resources = road.tree("TreeView1");
-    QVERIFY(road.treeMenu(resources->topLevelItem(0), QStringLiteral("新建应用"),
-                          QStringLiteral("表格应用(&G)...")));
     auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
     QVERIFY(grid);
 
@@ -440,16 +471,9 @@ void TestPlatformRoad::pickerOfADataForm()
     Road road;
     const QString opened = road.open();
     QVERIFY2(opened.isEmpty(), qPrintable(opened));
-    QVERIFY(road.pickTable(QStringLiteral("khxx")));
-    road.closeWindows();
-    QVERIFY(road.showResourceTree());
-    QTreeWidget *resources = road.tree("TreeView1");
-    QVERIFY(road.treeMenu(resources->topLevelItem(0), QStringLiteral("新建应用"),
-                          QStringLiteral("新建窗体(&N)...")));
-    const QString form = TestDb::scalar(QStringLiteral("select AppTitle from usys_system "
-                                                       "where Flag='0' and FirstTable='khxx'"))
-                             .toString();
+    const QString form = road.newDataForm(QStringLiteral("khxx"));
     QVERIFY(!form.isEmpty());
+    QTreeWidget *resources = road.tree("TreeView1");
     // The customer's contact takes several of three values, as the dictionary editor marks it.
     QVERIFY(TestDb::exec(QStringLiteral("insert into usys_dict (TableName, EField, isDefine, "
                                         "Range, chooseWindow) values (?, 'lxr', '1', ?, 1)"),
@@ -644,6 +668,171 @@ void TestPlatformRoad::tillStartsOnItsServer()
     // The settings keep the server for the next start.
     QVERIFY(iniReadBool(ProfileFile(road.env.path("ini\\tiq2000.ini")), Ini::StartOnServer,
                         false));
+}
+
+// A grid window takes the start page's place and gives it back when its close box closes it; the
+// grid tool bar goes with it. A data form opens from the tree as from its navigator button.
+void TestPlatformRoad::gridWindowComesAndGoes()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    TfrmMainProbe probe(*road.main);
+    auto *bar = road.main->findChild<QToolBar *>(QStringLiteral("ActionToolBar2"));
+    QVERIFY(!probe.WebPanel()->isHidden());
+
+    // A table of 系统 → 数据表 covers the start page.
+    QVERIFY(road.pickTable(QStringLiteral("spxx")));
+    QVERIFY(frmDBGrid);
+    QVERIFY(probe.WebPanel()->isHidden());
+    QVERIFY(!bar->isHidden());
+    road.closeWindows();
+    QVERIFY(!frmDBGrid);
+    QVERIFY(!probe.WebPanel()->isHidden());
+    QVERIFY(bar->isHidden());
+
+    // A data form made in the tree, opened by a double click there: its grid window, with
+    // its 窗体; nothing in the status line promises more.
+    const QString form = road.newDataForm(QStringLiteral("spxx"));
+    QVERIFY(!form.isEmpty());
+    QTreeWidget *resources = road.tree("TreeView1");
+    QTreeWidgetItem *formNode = Road::node(resources, form);
+    QVERIFY(formNode);
+    Road::doubleClick(resources, formNode);
+    QVERIFY2(frmDBGrid, qPrintable(road.main->statusPanel(1)->text()));
+    QCOMPARE(frmDBGrid->moduleTitle(), form);
+    QVERIFY(frmDBGrid->window()->findChild<QAction *>(QStringLiteral("btnEdit"))->isVisible());
+    QVERIFY(!road.main->statusPanel(1)->text().contains(QStringLiteral("请稍等")));
+    QVERIFY(!bar->isHidden());
+    frmDBGrid->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!frmDBGrid);
+    QVERIFY(bar->isHidden());
+    QVERIFY2(road.env.msgs().messages().isEmpty(), qPrintable(road.env.msgs().texts().join(';')));
+}
+
+// The Enter that ends a rename in the resource tree opens nothing; a new table application
+// shows its own report title, not the one of the application opened before.
+void TestPlatformRoad::renameAndNewApplications()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QVERIFY(road.newGridApplication());
+    road.closeWindows();
+    QTreeWidget *resources = road.tree("TreeView1");
+    QTreeWidgetItem *node = Road::node(resources, QStringLiteral("创建数据窗口"));
+    QVERIFY(node);
+
+    QVERIFY(road.treeMenu(node, QString(), QStringLiteral("重命名")));
+    QLineEdit *editor = nullptr;
+    for (auto *e : resources->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("礼品清单"));   // typed through the input method
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY2(!frmDBGrid, qPrintable(frmDBGrid ? frmDBGrid->moduleTitle() : QString()));
+    QCOMPARE(node->text(0), QStringLiteral("礼品清单"));
+    QCOMPARE(catalogRows(QStringLiteral("礼品清单"), QStringLiteral("1"), QStringLiteral("spxx")),
+             1);
+
+    // Its report title shows in the status line of its window ...
+    QVERIFY(TestDb::exec(QStringLiteral("update usys_system set ReportTitle=? where AppTitle=?"),
+                         {QStringLiteral("礼品清单报表"), QStringLiteral("礼品清单")}));
+    Road::doubleClick(resources, node);
+    auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(grid);
+    QCOMPARE(grid->statusText(7), QStringLiteral("礼品清单报表"));
+    road.closeWindows();
+    // ... and not in the one of the next new application.
+    QVERIFY(road.treeMenu(resources->topLevelItem(0), QStringLiteral("新建应用"),
+                          QStringLiteral("表格应用(&G)...")));
+    grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(grid);
+    QCOMPARE(grid->moduleTitle(), QStringLiteral("创建数据窗口"));
+    QCOMPARE(grid->statusText(7), QString());
+}
+
+// What the user reads is Chinese, and windows open over the main window inside the screen: the
+// commands copied into the application menu look as enabled as they are, the tool bars carry
+// Chinese names, the status line forgets a link the mouse has left.
+void TestPlatformRoad::namesAndPlaces()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    TfrmMain &w = *road.main;
+    TfrmMainProbe probe(w);
+
+    // 文件 of the application menu: 新建资源库 is off while a library is open, as its button is.
+    QMenu *file = nullptr;
+    for (QAction *a : probe.MainMenu1()->actions())
+        if (a->text() == u"文件(&F)")
+            file = a->menu();
+    QVERIFY(file);
+    QMenu *inner = file;
+    for (QAction *a : file->actions())
+        if (a->menu() && a->text() == u"文件(&F)")
+            inner = a->menu();
+    QStringList offItems, onItems;
+    for (QAction *a : inner->actions()) {
+        if (a->isSeparator() || a->menu())
+            continue;
+        (a->isEnabled() ? onItems : offItems) << a->text();
+    }
+    QVERIFY2(offItems.contains(QStringLiteral("新建资源库")), qPrintable(onItems.join(u',')));
+    QVERIFY(!w.action(QStringLiteral("CreateLib"))->isEnabled());
+    // 树型窗口 and 退出 stay usable.
+    QVERIFY2(onItems.contains(QStringLiteral("树型窗口")), qPrintable(offItems.join(u',')));
+    QVERIFY(onItems.contains(QStringLiteral("退出")));
+
+    // No object name reaches the user: the tool bars' own menu and the grid tool bar.
+    std::unique_ptr<QMenu> bars(w.createPopupMenu());
+    QVERIFY(bars);
+    for (QAction *a : bars->actions()) {
+        if (a->isSeparator())
+            continue;
+        QVERIFY2(!a->text().isEmpty(), "a tool bar without a name");
+        bool latin = true;
+        for (QChar c : a->text())
+            latin = latin && c.unicode() < 0x80;
+        QVERIFY2(!latin, qPrintable(a->text()));
+    }
+    QCOMPARE(w.action(QStringLiteral("SetGrid"))->text(), QStringLiteral("表格设置"));
+
+    // A link's text leaves the status line with the mouse.
+    auto *browser = w.findChild<QTextBrowser *>();
+    QVERIFY(browser);
+    Q_EMIT browser->highlighted(QUrl(QStringLiteral("http://www.example.com/gift")));
+    QVERIFY(w.statusPanel(1)->text().contains(QStringLiteral("example")));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(browser->viewport(), &leave);
+    QVERIFY2(!w.statusPanel(1)->text().contains(QStringLiteral("example")),
+             qPrintable(w.statusPanel(1)->text()));
+
+    // The messages open over the main window, wholly on the screen.
+    const QRect area = w.screen()->availableGeometry();
+    w.setGeometry(area.left() + area.width() / 3, area.top() + area.height() / 3,
+                  area.width() / 2, area.height() / 2);
+    QCoreApplication::processEvents();
+    // (the command's place in the menus is the administration's business; its window is ours)
+    w.action(QStringLiteral("History"))->trigger();
+    TfrmMessage *messages = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<TfrmMessage *>(top); m && m->isVisible())
+            messages = m;
+    QVERIFY(messages);
+    QVERIFY2(area.contains(messages->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(messages->x())
+                            .arg(messages->y())
+                            .arg(messages->width())
+                            .arg(messages->height())));
+    QVERIFY2(qAbs(messages->frameGeometry().center().y() - w.frameGeometry().center().y()) < 40,
+             qPrintable(QString::number(messages->y())));
+    messages->close();
 }
 
 QTEST_MAIN(TestPlatformRoad)

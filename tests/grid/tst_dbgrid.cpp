@@ -133,6 +133,7 @@ private Q_SLOTS:
     void rights();
     void closeWhileEditing();
     void layoutRoundTrip();
+    void layoutPerUser();
     void hintAndStatus();
     void largeTable_data();
     void largeTable();
@@ -557,6 +558,56 @@ void TestDbGrid::layoutRoundTrip()
     }();
     QCOMPARE(types.count(QStringLiteral("进入")), 2);
     QCOMPARE(types.count(QStringLiteral("退出")), 1);
+}
+
+// Each user keeps his own column layout; one saved before layouts were per user is read by a
+// user who has none yet.
+void TestDbGrid::layoutPerUser()
+{
+    OPEN_SHOP(QStringLiteral("sqlite"));
+    tiqIni().writeString(Title, QStringLiteral("FieldList"), QStringLiteral("code,name,price"));
+    // The layout every user shared before.
+    tiqIni().writeString(Title, QStringLiteral("Grid_Columns"), QStringLiteral("price,code,name"));
+    const auto firstColumn = [](TfrmDBGrid *w) {
+        DataGrid *g = w->grid();
+        return g->column(g->visibleColumns().constFirst()).fieldName;
+    };
+
+    login(3);
+    CurUserName = QStringLiteral("clerk");
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QCOMPARE(firstColumn(w), QStringLiteral("price"));
+    // The clerk hides the price.
+    w->grid()->column(w->grid()->findColumn(QStringLiteral("price"))).visible = false;
+    w->grid()->columnsChanged();
+    QVERIFY(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    login(0);
+    CurUserName = QStringLiteral("admin");
+    w = open();
+    QVERIFY(w);
+    QCOMPARE(firstColumn(w), QStringLiteral("price"));
+    QVERIFY(w->grid()->column(w->grid()->findColumn(QStringLiteral("price"))).visible);
+    w->grid()->view()->horizontalHeader()->moveSection(0, 2);
+    const QString adminFirst = firstColumn(w);
+    QVERIFY(adminFirst != QStringLiteral("price"));
+    QVERIFY(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Each finds his own again.
+    login(3);
+    CurUserName = QStringLiteral("clerk");
+    w = open();
+    QVERIFY(!w->grid()->column(w->grid()->findColumn(QStringLiteral("price"))).visible);
+    QVERIFY(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    login(0);
+    CurUserName = QStringLiteral("admin");
+    w = open();
+    QCOMPARE(firstColumn(w), adminFirst);
+    QVERIFY(w->grid()->column(w->grid()->findColumn(QStringLiteral("price"))).visible);
 }
 
 void TestDbGrid::hintAndStatus()

@@ -12,6 +12,7 @@
 
 #include <QColorDialog>
 #include <QMdiArea>
+#include <QImage>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QTest>
@@ -305,7 +306,7 @@ void TestDesktop::barPicture()
     QVERIFY(d.start());
     TfrmMain &w = *d.w;
     w.BuildSystemGroup();
-    QVERIFY(writePicture(d.env.path("bar.bmp"), Qt::darkBlue));
+    QVERIFY(writePicture(d.env.path("bar.bmp"), Qt::darkYellow));
     d.chosen = d.env.path("bar.bmp");
     w.findChild<QAction *>(QStringLiteral("N53"))->trigger();
     OutlookBar *bar = peek(w).mxOutlookBarPro();
@@ -314,6 +315,44 @@ void TestDesktop::barPicture()
         QVERIFY(h->backgroundTransparent);
         QCOMPARE(h->backgroundAlpha, 255);
     }
+    // The picture is what the bar shows, and the captions of the navy group strips are light.
+    const auto pictureShown = [bar] {
+        const QImage shot = bar->widget()->grab().toImage();
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                if (shot.pixelColor(x, y) == QColor(Qt::darkYellow))
+                    return true;
+        return false;
+    };
+    const auto lightCaption = [bar] {
+        const QImage strip = bar->headers().constLast()->title()->grab().toImage();
+        int light = 0;
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+                light += strip.pixelColor(x, y).lightness() > 200;
+        return light > 10;
+    };
+    QVERIFY(pictureShown());
+    QVERIFY(lightCaption());
+    QVERIFY(w.findChild<QAction *>(QStringLiteral("mnuBK"))->isChecked());
+    QVERIFY(bar->grab().save(screenshotPath(QStringLiteral("navigation-bar-picture.png"))));
+    // The status bar's menu: 显示背景图片 takes the picture away and brings it back; a rebuilt
+    // navigator keeps the look.
+    QAction *show = w.findChild<QAction *>(QStringLiteral("mnuBK"));
+    show->trigger();
+    QVERIFY(!pictureShown());
+    show->trigger();
+    QVERIFY(pictureShown());
+    w.BuildMenus();
+    QCOMPARE(bar->headers().constFirst()->backgroundAlpha, 255);
+    QVERIFY(pictureShown());
+    QVERIFY(lightCaption());
+    // 设置背景图片 there shows the chosen picture at once.
+    show->trigger();
+    QVERIFY(!show->isChecked());
+    w.findChild<QAction *>(QStringLiteral("mnuOpenPict"))->trigger();
+    QVERIFY(show->isChecked());
+    QVERIFY(pictureShown());
     // A file that is no bitmap changes nothing and says nothing.
     w.ShowOutlookBackground(false);
     QFile(d.env.path("bad.bmp")).open(QIODevice::WriteOnly);

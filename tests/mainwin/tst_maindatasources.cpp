@@ -276,7 +276,10 @@ void TestMainDataSources::createLibrary()
     QVERIFY(w.action(QStringLiteral("CloseProject"))->isEnabled());
     QVERIFY(w.action(QStringLiteral("Backupdb"))->isEnabled());
     QVERIFY(peek(w).WorkspaceOpen());
-    QCOMPARE(peek(w).PaneStack()->currentWidget(), peek(w).TreeView1());
+    // The new library opens on its navigator, its administration group open.
+    QCOMPARE(peek(w).PaneStack()->currentWidget(), peek(w).mxOutlookBarPro());
+    QVERIFY(peek(w).mxOutlookBarPro()->header(0)->isOpen());
+    QVERIFY(!w.action(QStringLiteral("usys_DataTable"))->isChecked());
 
     // The same name again: refused, the open library stays.
     w.action(QStringLiteral("CreateLib"))->setEnabled(true);

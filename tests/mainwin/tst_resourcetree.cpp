@@ -263,12 +263,16 @@ void TestResourceTree::renameInPlace()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     peek(w).PaneStack()->setCurrentWidget(peek(w).TreeView1());
     peek(w).TreeView1()->setCurrentItem(s.table);
+    const QList<QStringList> openedBefore = s.opened;
     w.action("RenameNode")->trigger();
     auto *editor = peek(w).TreeView1()->findChild<QLineEdit *>();
     QVERIFY(editor);
     editor->setText("库存表");
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
     QCOMPARE(s.table->text(0), QStringLiteral("库存表"));
+    // The Enter ended the rename and opened nothing.
+    QCOMPARE(s.opened, openedBefore);
     QCOMPARE(s.count("select count(*) from usys_system where AppTitle=?", {"库存表"}), 1);
     // The tree is read-only again.
     QVERIFY(!(s.table->flags() & Qt::ItemIsEditable));
@@ -405,17 +409,20 @@ void TestResourceTree::opening()
     QVERIFY(TreeOpenSuppressed);
     QCOMPARE(s.opened.size(), opened);
     s.grid.reset();
-    // A data window node enters the module.
+    // A data window node opens as its navigator button does: in its grid window.
     t->setCurrentItem(s.window);
     w.TreeView1DblClick();
-    QCOMPARE(s.count("select count(*) from usys_log where 类型=? and 应用名称=?",
-                     {"进入", "创建数据窗口"}),
-             1);
-    QCOMPARE(CurAppFirstTable, QStringLiteral("spxx"));
+    QCOMPARE(s.opened.size(), opened + 1);
+    QCOMPARE(s.opened.last().value(1), QStringLiteral("创建数据窗口"));
+    QCOMPARE(s.openedApp.flag, QStringLiteral("0"));
+    QVERIFY(peek(w).Panel_wait()->isHidden());
+    QVERIFY(!w.statusPanel(1)->text().contains(QStringLiteral("请稍等")));
+    s.grid.reset();
+    const int openedForm = s.opened.size();
     // Directories open nothing.
     t->setCurrentItem(s.dirB);
     w.TreeView1DblClick();
-    QCOMPARE(s.opened.size(), opened);
+    QCOMPARE(s.opened.size(), openedForm);
 }
 
 void TestResourceTree::closeForm()

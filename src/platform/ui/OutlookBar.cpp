@@ -2,7 +2,9 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
-#include <QPalette>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -51,6 +53,32 @@ constexpr Preset presets[11] = {
     {"#7ba2e7", "#ffffff", "#215dc6", "#215dc6"},
     {"#6375d6", "#f0f4ff", "#215dc6", "#215dc6"},
     {"#a0b0d0", "#ececec", "#000080", "#000080"},
+};
+
+// The scrolled content of the bar: the preset's colour, or the bar's picture tiled over it.
+// Painted here rather than through a palette, which a style sheet on the bar overrides.
+class OutlookContent : public QWidget
+{
+public:
+    explicit OutlookContent(OutlookBar *bar) : m_bar(bar)
+    {
+        setObjectName(QStringLiteral("OutlookContent"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QStyleOption opt;
+        opt.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+        if (m_bar->backgroundStyle() == OutlookBar::TiledBitmap
+            && !m_bar->backgroundBitmap().isNull())
+            p.drawTiledPixmap(rect(), m_bar->backgroundBitmap());
+    }
+
+private:
+    OutlookBar *m_bar;
 };
 
 } // namespace
@@ -166,7 +194,11 @@ void OutlookHeader::refreshLook()
         return;
     QColor c = backgroundColor;
     c.setAlpha(backgroundTransparent ? backgroundAlpha : 255);
-    m_title->setStyleSheet(QStringLiteral("background: %1;").arg(colorName(c)));
+    QString sheet = QStringLiteral("background: %1;").arg(colorName(c));
+    // The presets write dark captions; on a dark strip the caption turns white to stay legible.
+    if (c.alpha() >= 128 && c.lightness() < 128)
+        sheet += QStringLiteral(" color: #ffffff;");
+    m_title->setStyleSheet(sheet);
 }
 
 bool OutlookHeader::eventFilter(QObject *watched, QEvent *event)
@@ -188,9 +220,7 @@ OutlookBar::OutlookBar(QWidget *parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("OutlookContent"));
-    m_content->setAutoFillBackground(true);
+    m_content = new OutlookContent(this);
     m_layout = new QVBoxLayout(m_content);
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(2);
@@ -291,17 +321,12 @@ void OutlookBar::refreshLook()
         sheet += QStringLiteral("QToolButton[outlookButton=\"true\"]:hover { background: "
                                 "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); }")
                      .arg(colorName(buttonFocusedFrom), colorName(buttonFocusedTo));
+    // Over a picture the buttons keep a light backing under their captions.
+    if (m_bgStyle == TiledBitmap && !m_bgBitmap.isNull() && !buttonUpFrom.isValid())
+        sheet += QStringLiteral("QToolButton[outlookButton=\"true\"] { background: "
+                                "rgba(255, 255, 255, 170); }");
     setStyleSheet(sheet);
-    // A tiled picture is painted through the palette, which style sheets leave alone when the
-    // content's own rule is dropped.
-    if (m_bgStyle == TiledBitmap && !m_bgBitmap.isNull()) {
-        m_content->setStyleSheet(QString());
-        QPalette pal = m_content->palette();
-        pal.setBrush(QPalette::Window, QBrush(m_bgBitmap));
-        m_content->setPalette(pal);
-        setStyleSheet(sheet.replace(QLatin1String("OutlookBar > QWidget > QWidget#OutlookContent"),
-                                    QLatin1String("QWidget#OutlookUnused")));
-    }
+    m_content->update();
     for (OutlookHeader *h : std::as_const(m_headers))
         h->refreshLook();
 }
