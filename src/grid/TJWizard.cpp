@@ -30,9 +30,11 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
+#include <QFontDatabase>
 #include <Q3DBars>
 #include <Q3DCamera>
 #include <Q3DScene>
+#include <Q3DTheme>
 #include <QBar3DSeries>
 #include <QBarDataProxy>
 #include <QBarSeries>
@@ -1000,7 +1002,19 @@ bool TfrmTJWizard::ensureBars3d()
         return false;
     m_bars3d = new Q3DBars;
     m_bars3d->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
-    m_bars3d->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetIsometricRight);
+    // The graph draws its labels into textures with its theme's font alone, without the
+    // desktop's fallback: Chinese categories need a font that has them.
+    QFont labels = m_bars3d->activeTheme()->font();
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    if (!chinese.isEmpty() && !chinese.contains(labels.family())) {
+        labels.setFamily(chinese.first());
+        m_bars3d->activeTheme()->setFont(labels);
+    }
+    // The value axis is labelled on the back wall and again on the side wall; seen from the
+    // front (with a view from above, so that the bars keep their depth) the side wall stands
+    // edge-on and its second scale disappears.
+    m_bars3d->setOrthoProjection(true);
+    m_bars3d->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetFrontHigh);
     m_bars3d->addSeries(new QBar3DSeries);
     m_bars3dView = QWidget::createWindowContainer(m_bars3d, m_charts);
     m_bars3dView->setObjectName(QStringLiteral("DBChart3D"));

@@ -1062,6 +1062,62 @@ private Q_SLOTS:
                  QString("伞红"));
     }
 
+    // A new card shows what the record holds: an empty money field empty (and stored so), a
+    // drop-down with no value chosen; only what the user types or picks is stored.
+    void newCardShowsAndStoresOnlyWhatIsEntered_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dropDownList");   // the dictionary allows no free typing
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s, free typing", kind) << kind << false;
+            QTest::addRow("%s, list only", kind) << kind << true;
+        }
+    }
+    void newCardShowsAndStoresOnlyWhatIsEntered()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dropDownList);
+        if (kind != u"sqlite") {
+            m_env = std::make_unique<TestEnv>();
+            InstallApps();
+            TIQ_OPEN_FRESH(*m_env, kind);
+        }
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"单价", "money"},
+                                                 {"品种", "text:10"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"单价", "12.5"}, {"品种", "玉器"}}));
+        QVERIFY(AppFixture::addDict(Title, "品种", {{"isDefine", "1"},
+                                                   {"Range", "瓷器\r\n玉器"},
+                                                   {"chooseInput", dropDownList ? 1 : 0}}));
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        form->show();
+        auto *combo = controlOf<QComboBox>(form.get(), "品种");
+        auto *price = controlOf<QLineEdit>(form.get(), "单价");
+        auto *name = controlOf<QLineEdit>(form.get(), "name");
+        QVERIFY(combo && price && name);
+        QCOMPARE(combo->isEditable(), !dropDownList);
+        QCOMPARE(combo->currentText(), QString("玉器"));
+        form->findChild<QAction *>("btnAdd")->trigger();
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        QCOMPARE(price->text(), QString());
+        QCOMPARE(combo->currentText(), QString());
+        // The user passes the drop-down and the price without choosing or typing.
+        combo->setFocus();
+        leave(combo);
+        price->setFocus();
+        leave(price);
+        QCOMPARE(combo->currentText(), QString());
+        name->setFocus();
+        name->setText(QStringLiteral("乙"));
+        Q_EMIT name->textEdited(name->text());
+        leave(name);
+        form->findChild<QAction *>("btnSave")->trigger();
+        QCOMPARE(ds->state(), DataSetState::Browse);
+        QVERIFY(stored("select 单价 from t where name='乙'").isNull());
+        QVERIFY(stored("select 品种 from t where name='乙'").toString().isEmpty());
+    }
+
     void cardAttachments()
     {
         QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"doc", "blob"},

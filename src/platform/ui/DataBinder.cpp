@@ -230,7 +230,8 @@ void DataBinder::loadOne(Binding &b)
             text = f->isNumeric() || f->kind() == FieldKind::Date
                     || f->kind() == FieldKind::DateTime
                 ? f->displayText() : f->asString();
-        if (hasRow && f->kind() == FieldKind::Currency)
+        // An empty amount shows empty, as it is stored, not as 0.
+        if (hasRow && f->kind() == FieldKind::Currency && !f->isNull())
             text = f->asCurrency().toString();
         e->setText(text);
         e->setCursorPosition(0);
