@@ -46,6 +46,7 @@ struct Shop {
     TestEnv env;
     sqlite3 *plain = nullptr;
     int stocktakes = 0;
+    int plainBills = 0;   // the serial of plain's loss and overflow bills, across repetitions
 
     explicit Shop(int goods)
     {
@@ -85,6 +86,8 @@ struct Shop {
 Shop &shop(int goods)
 {
     static std::map<int, std::unique_ptr<Shop>> shops;
+    if (shops.empty())
+        benchTearDowns().push_back([] { shops.clear(); });
     if (!shops.count(goods)) {
         shops.clear();   // one library at a time
         shops[goods] = std::make_unique<Shop>(goods);
@@ -234,6 +237,7 @@ void BM_StocktakeApply(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        ++n;
         StocktakeApply a;
         a.stocktakeNo = s.newStocktake();
         a.handlerId = 1;
@@ -248,7 +252,7 @@ void BM_StocktakeApply(benchmark::State &state)
             qFatal("apply: %s", qPrintable(r.error));
         const QString plainNo = s.newStocktake();
         t = cpuMs();
-        plainApply(s.plain, plainNo, ++n);
+        plainApply(s.plain, plainNo, ++s.plainBills);
         plainMs += cpuMs() - t;
         state.ResumeTiming();
     }
@@ -327,7 +331,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // Connections close before the static shops (and their folders) go.
+    // Connections close before the shops (and their folders) go, and both while Qt still
+    // lives: left to static destruction they ended every run in a crash.
     Db::closeAll();
+    benchTearDown();
     return 0;
 }
