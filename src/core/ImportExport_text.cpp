@@ -4,6 +4,7 @@
 #include "core/ImportExportWalk.h"
 #include "core/ImportTransaction.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetBackend.h"
 #include "platform/db/DataSetFilter.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -350,7 +351,9 @@ class RecordWriter
 {
 public:
     explicit RecordWriter(const DataSet &ds)
-        : m_ds(ds), m_statements(ds.database(), QStringLiteral("保存失败"))
+        : m_ds(ds), m_statements(ds.database(), QStringLiteral("保存失败")),
+          m_backend(ds.connection() ? &DataSetBackend::forKind(ds.connection()->kind())
+                                    : nullptr)
     {
     }
 
@@ -370,8 +373,18 @@ public:
             m_lastColumns = columns;
         }
         QSqlQuery &q = *m_last;
+        m_binds.clear();
         for (int k = 0; k < columns.size(); ++k)
-            q.bindValue(k, m_ds.toStorage(columns.at(k), values.at(columns.at(k))));
+            m_binds << m_ds.toStorage(columns.at(k), values.at(columns.at(k)));
+        // Stepped by the kind's own calls where it can, as a post does: Qt's binding formats
+        // a placeholder name for every value.
+        int changed = 0;
+        QVariant rowid;
+        if (m_backend
+            && m_backend->runWrite(q, m_binds, QStringLiteral("保存失败"), &changed, &rowid))
+            return;
+        for (int k = 0; k < m_binds.size(); ++k)
+            q.bindValue(k, m_binds.at(k));
         if (!q.exec())
             throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
     }
@@ -400,6 +413,8 @@ private:
 
     const DataSet &m_ds;
     Db::PreparedStatements m_statements;
+    const DataSetBackend *m_backend;
+    QVariantList m_binds;
     // Valid until the next statement() call: a new text may move the cached ones.
     QSqlQuery *m_last = nullptr;
     QList<int> m_lastColumns;
