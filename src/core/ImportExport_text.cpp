@@ -327,7 +327,12 @@ bool isTextKind(FieldKind k)
 // when blank. False when the field cannot take the text.
 bool typedValue(FieldKind kind, const QString &text, QVariant *out)
 {
-    if (text.isEmpty() && !isTextKind(kind)) {
+    // A text field takes the text as it stands (most of a file's values).
+    if (isTextKind(kind)) {
+        *out = text;
+        return true;
+    }
+    if (text.isEmpty()) {
         *out = QVariant();
         return true;
     }
