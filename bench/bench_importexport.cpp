@@ -14,6 +14,14 @@
 // SQLite ("ratio", in CPU time; "plain_read_cpu_ms" its reading alone). "read_cpu_ms" is our
 // reader alone; "ratio_insert_only" the earlier figure, beside plain SQLite inserting rows it
 // already holds; "x_sqlite" that one in wall time as the other figures; the grid's exports write the 100,000 rows of a grid to .xlsx and .csv, beside the plain writers above.
+//
+// The grid's CSV import reads a 10-column UTF-8 file of 100,000 and 1,000,000 records into a
+// table with two indexes, through a set that carries a grid window's insert and post events (as
+// during an import, they do nothing), beside the sqlite3 command line's ".import --csv" of the
+// same file into a copy of the table, run as a child process: "cpu_ms" and "sqlite3_cpu_ms"
+// in CPU time, "ratio" the one over the other; "peak_rss_mb" how far the process's resident
+// memory rose above its idle during our import. "Walk" is the same import with the events
+// run for each record.
 #include "core/GridImport.h"
 #include "core/ImportExport.h"
 #include "platform/office/DbfReader.h"
@@ -31,6 +39,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "BenchCompare.h"
 
 #include <benchmark/benchmark.h>
@@ -42,6 +55,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -676,6 +691,150 @@ void BM_GridExportCsv100k(benchmark::State &state)
                fixture().plainTextSeconds);
 }
 BENCHMARK(BM_GridExportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- the grid's CSV import beside sqlite3 ------------------------------------------------
+
+const char *const CreateCsvTable =
+    "create table if not exists %s (编号 varchar(20), 名称 varchar(40), 规格 varchar(20), "
+    "单位 varchar(10), 数量 integer, 单价 float, 金额 money, 日期 date, 备注 text, 在售 bit);"
+    "create unique index if not exists %s_code on %s (编号);"
+    "create index if not exists %s_name on %s (名称)";
+
+QString csvFile(int rows)
+{
+    const QString path = fixture().dir.filePath(QStringLiteral("import%1.csv").arg(rows));
+    if (QFile::exists(path))
+        return path;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        qFatal("cannot write the CSV file");
+    QByteArray text = "编号,名称,规格,单位,数量,单价,金额,日期,备注,在售\r\n";
+    for (int i = 0; i < rows; ++i) {
+        text += QStringLiteral("C%1,礼品%2号,12x8cm,个,%3,12.35,1234.5,2018-03-05,%4,%5\r\n")
+                    .arg(i, 7, 10, QLatin1Char('0'))
+                    .arg(i)
+                    .arg(i % 97)
+                    .arg(i % 10 ? QString() : QStringLiteral("\"第一行\r\n第二行，\"\"引\"\"\""))
+                    .arg(i % 2)
+                    .toUtf8();
+        if (text.size() > (1 << 20)) {
+            out.write(text);
+            text.clear();
+        }
+    }
+    out.write(text);
+    return path;
+}
+
+void makeCsvTable(const char *name)
+{
+    QByteArray sql = CreateCsvTable;
+    sql.replace("%s", name);
+    for (const QByteArray &one : sql.split(';'))
+        QSqlQuery(Db::shared().db()).exec(QString::fromUtf8(one));
+    QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from ") + QLatin1String(name));
+}
+
+qint64 statusKb(const char *key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::strlen(key)));
+    }
+    return 0;
+}
+
+// sqlite3 importing the file into the table, in CPU seconds of the child; -1 when it fails.
+double sqlite3Import(const QString &library, const QString &file, const char *table)
+{
+    const QByteArray db = QFile::encodeName(library);
+    const QByteArray command = ".import --csv --skip 1 " + QFile::encodeName(file) + ' ' + table;
+    char *argv[] = {const_cast<char *>("sqlite3"), const_cast<char *>(db.constData()),
+                    const_cast<char *>(command.constData()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "sqlite3", nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status))
+        return -1;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int rowsOf(const char *table)
+{
+    QSqlQuery q(Db::shared().db());
+    q.exec(QStringLiteral("select count(*) from ") + QLatin1String(table));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+void gridCsvImport(benchmark::State &state, InsertEvents events)
+{
+    const int rows = int(state.range(0));
+    Fixture &f = fixture();
+    const QString path = csvFile(rows);
+    double cpuSeconds = 0;
+    qint64 peakKb = 0;
+    int stored = 0;
+    for (auto _ : state) {
+        makeCsvTable("csv_ours");
+        DataSet ds(Db::shared());
+        ds.setSql(QStringLiteral("select * from csv_ours"));
+        ds.open();
+        // A grid window's set: its rules' events, which do nothing for an imported record.
+        const auto nothing = [](DataSet &) {};
+        ds.BeforeInsert = nothing;
+        ds.OnNewRecord = nothing;
+        ds.BeforePost = nothing;
+        // The peak resident memory starts again from here.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const qint64 idleKb = statusKb("VmRSS:");
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        int moves = 0;
+        const qint64 start = benchCpuNs();
+        try {
+            stored = ImportCsvFile(path, ds, nullptr,
+                                   [&](int, int) {
+                                       if (sincePaint.elapsed() >= 250) {
+                                           ++moves;
+                                           sincePaint.restart();
+                                       }
+                                   },
+                                   events);
+        } catch (const DataSetError &e) {
+            state.SkipWithError(qPrintable(e.message()));
+            return;
+        }
+        cpuSeconds = (benchCpuNs() - start) / 1e9;
+        peakKb = statusKb("VmHWM:") - idleKb;
+        benchmark::DoNotOptimize(moves);
+    }
+    if (stored != rows || rowsOf("csv_ours") != rows)
+        state.SkipWithError("not every record imported");
+
+    makeCsvTable("csv_plain");
+    const double plainSeconds = sqlite3Import(f.library, path, "csv_plain");
+    if (plainSeconds < 0 || rowsOf("csv_plain") != rows)
+        state.SkipWithError("sqlite3 did not import every record");
+    state.counters["rows"] = rows;
+    state.counters["cpu_ms"] = cpuSeconds * 1000;
+    state.counters["sqlite3_cpu_ms"] = plainSeconds * 1000;
+    state.counters["ratio"] = cpuSeconds / plainSeconds;
+    state.counters["peak_rss_mb"] = peakKb / 1024.0;
+    QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from csv_ours"));
+    QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from csv_plain"));
+}
+
+void BM_GridCsvImport(benchmark::State &state) { gridCsvImport(state, InsertEvents::DoNothing); }
+BENCHMARK(BM_GridCsvImport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_GridCsvImportWalk(benchmark::State &state) { gridCsvImport(state, InsertEvents::Run); }
+BENCHMARK(BM_GridCsvImportWalk)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

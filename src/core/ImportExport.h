@@ -63,13 +63,24 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet);
 // the value. Records map to fields and are saved as ImportTextFile does; a TextImportError
 // names the line the failing record begins on. With a gate, records of another department are
 // left out and counted there. `progress` hears (records done, all records) before each record.
+// The file is read in pieces (SetCsvReadPiece); its records are never all in memory at once.
+// Where nothing of the set's own runs when a record is added, the records are written to its
+// table with prepared inserts and the set is read again afterwards; InsertEvents::DoNothing
+// tells that its insert and post events are there but do nothing for a new record (a grid
+// window's rules during an import), so that they do not keep the records from that path.
+enum class InsertEvents { Run, DoNothing };
 int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate = nullptr,
-                  const std::function<void(int record, int records)> &progress = {});
+                  const std::function<void(int record, int records)> &progress = {},
+                  InsertEvents events = InsertEvents::Run);
 int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate = nullptr,
-                  const std::function<void(int record, int records)> &progress = {});
+                  const std::function<void(int record, int records)> &progress = {},
+                  InsertEvents events = InsertEvents::Run);
 // The records of CSV text; startLines, when given, receives the line each record begins on.
 // A line break after the last record is optional.
 QList<QStringList> ParseCsv(const QString &text, QList<int> *startLines = nullptr);
+// How many bytes a CSV import reads at a time (a mebibyte unless set); tests make it small to
+// put line breaks and characters across the edges of the pieces.
+void SetCsvReadPiece(qsizetype bytes);
 
 // Cuts the next value from the line (the line keeps what follows its ","). A value beginning
 // with a double quote runs to the closing quote ("" inside stands for one quote) and what

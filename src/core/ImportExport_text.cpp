@@ -4,6 +4,7 @@
 #include "core/ImportExportWalk.h"
 #include "core/ImportTransaction.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSetBackend.h"
 #include "platform/db/DataSetFilter.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -11,7 +12,9 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Msg.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileDevice>
 #include <QFile>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -184,11 +187,38 @@ ColumnMap mapHeader(const QStringList &header, const DataSet &ds)
     return m;
 }
 
-// The records of a file, each with the line of the file it begins on (the header is line 1).
-struct FileRecords {
-    QList<QStringList> records;   // the header first
-    QList<int> lines;
+// The records of a file one at a time, the header first, each with the line of the file it
+// begins on (the header is line 1).
+class RecordSource
+{
+public:
+    virtual ~RecordSource() = default;
+    // False at the end of the file.
+    virtual bool next(QStringList &values, int &line) = 0;
+    // How many records the file holds, the header among them.
+    virtual int records() const = 0;
     bool memoHash = false;        // the text form writes a memo's line break as "#"
+};
+
+// Records that are all in memory.
+class ListSource : public RecordSource
+{
+public:
+    bool next(QStringList &values, int &line) override
+    {
+        if (m_at >= list.size())
+            return false;
+        values = std::move(list[m_at]);
+        line = lines.at(m_at);
+        ++m_at;
+        return true;
+    }
+    int records() const override { return int(list.size()); }
+    QList<QStringList> list;
+    QList<int> lines;
+
+private:
+    qsizetype m_at = 0;
 };
 
 // Hands each value of the record to `set` with its field, as the header mapped them.
@@ -215,14 +245,17 @@ QString postFailure(int line, int imported, const QString &why)
 }
 
 // Each record through the set, as a typed one: the set's events and bound controls take part.
-int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &map,
+int importThroughDataSet(RecordSource &file, DataSet &ds, const ColumnMap &map,
                          DepartmentGate *gate, const ImportProgress &progress)
 {
     ImportFrame::ImportTransaction tx(ds);
     int imported = 0;
-    for (int i = 1; i < file.records.size(); ++i) {
+    const int records = file.records() - 1;
+    QStringList values;
+    int line = 0;
+    for (int done = 0; file.next(values, line); ++done) {
         if (progress)
-            progress(i - 1, int(file.records.size()) - 1);
+            progress(done, records);
         tx.beginRecord();
         QString why;
         bool saved = false;
@@ -231,8 +264,7 @@ int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &
                 tx.dropRecord();
                 continue;
             }
-            fillRecord(file.records.at(i), file.memoHash, map,
-                       [](Field *f, const QString &value) {
+            fillRecord(values, file.memoHash, map, [](Field *f, const QString &value) {
                 try {
                     f->setAsString(value);
                 } catch (const DataSetError &) {
@@ -257,8 +289,7 @@ int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &
             }
             tx.dropRecord();
             tx.commit();
-            throw TextImportError(postFailure(file.lines.at(i), imported, why), file.lines.at(i),
-                                  imported);
+            throw TextImportError(postFailure(line, imported, why), line, imported);
         }
         ++imported;
     }
@@ -269,13 +300,15 @@ int importThroughDataSet(const FileRecords &file, DataSet &ds, const ColumnMap &
 // Whether the records may be written past the set: nothing of its own runs when a record is
 // added (events, bound controls' pending text), and it is writable and not editing. The set is
 // read again afterwards.
-bool canWriteDirectly(const DataSet &ds)
+bool canWriteDirectly(const DataSet &ds, InsertEvents insertEvents)
 {
     if (ds.isReadOnly() || ds.isEditing() || ds.hasUpdateRecordHooks()
         || ds.baseTable().isEmpty())
         return false;
-    for (const DataSet::Event *e : {&ds.BeforeInsert, &ds.OnNewRecord, &ds.AfterInsert,
-                                    &ds.BeforePost, &ds.AfterPost, &ds.BeforeCancel,
+    if (insertEvents == InsertEvents::Run
+        && (ds.BeforeInsert || ds.OnNewRecord || ds.BeforePost || ds.WriteHook))
+        return false;
+    for (const DataSet::Event *e : {&ds.AfterInsert, &ds.AfterPost, &ds.BeforeCancel,
                                     &ds.AfterCancel, &ds.BeforeScroll, &ds.AfterScroll}) {
         if (*e)
             return false;
@@ -294,7 +327,12 @@ bool isTextKind(FieldKind k)
 // when blank. False when the field cannot take the text.
 bool typedValue(FieldKind kind, const QString &text, QVariant *out)
 {
-    if (text.isEmpty() && !isTextKind(kind)) {
+    // A text field takes the text as it stands (most of a file's values).
+    if (isTextKind(kind)) {
+        *out = text;
+        return true;
+    }
+    if (text.isEmpty()) {
         *out = QVariant();
         return true;
     }
@@ -318,7 +356,9 @@ class RecordWriter
 {
 public:
     explicit RecordWriter(const DataSet &ds)
-        : m_ds(ds), m_statements(ds.database(), QStringLiteral("保存失败"))
+        : m_ds(ds), m_statements(ds.database(), QStringLiteral("保存失败")),
+          m_backend(ds.connection() ? &DataSetBackend::forKind(ds.connection()->kind())
+                                    : nullptr)
     {
     }
 
@@ -338,8 +378,18 @@ public:
             m_lastColumns = columns;
         }
         QSqlQuery &q = *m_last;
+        m_binds.clear();
         for (int k = 0; k < columns.size(); ++k)
-            q.bindValue(k, m_ds.toStorage(columns.at(k), values.at(columns.at(k))));
+            m_binds << m_ds.toStorage(columns.at(k), values.at(columns.at(k)));
+        // Stepped by the kind's own calls where it can, as a post does: Qt's binding formats
+        // a placeholder name for every value.
+        int changed = 0;
+        QVariant rowid;
+        if (m_backend
+            && m_backend->runWrite(q, m_binds, QStringLiteral("保存失败"), &changed, &rowid))
+            return;
+        for (int k = 0; k < m_binds.size(); ++k)
+            q.bindValue(k, m_binds.at(k));
         if (!q.exec())
             throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
     }
@@ -368,6 +418,8 @@ private:
 
     const DataSet &m_ds;
     Db::PreparedStatements m_statements;
+    const DataSetBackend *m_backend;
+    QVariantList m_binds;
     // Valid until the next statement() call: a new text may move the cached ones.
     QSqlQuery *m_last = nullptr;
     QList<int> m_lastColumns;
@@ -375,7 +427,7 @@ private:
 
 // The records written with prepared inserts, the set read again afterwards. The outcome is the
 // set's own: the same values, refusals and messages.
-int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map,
+int importDirectly(RecordSource &file, DataSet &ds, const ColumnMap &map,
                    DepartmentGate *gate, const ImportProgress &progress)
 {
     // A post reads an open cursor to its end before writing: SQLite leaves it undefined
@@ -396,12 +448,15 @@ int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map,
     const Field *dept = gate && gate->active() ? ds.findField(gate->field) : nullptr;
     {
         RecordWriter writer(ds);
-        for (int i = 1; i < file.records.size(); ++i) {
+        const int records = file.records() - 1;
+        QStringList texts;
+        int line = 0;
+        for (int done = 0; file.next(texts, line); ++done) {
             if (progress)
-                progress(i - 1, int(file.records.size()) - 1);
+                progress(done, records);
             tx.beginRecord();
             QVariantList values = empty;
-            fillRecord(file.records.at(i), file.memoHash, map,
+            fillRecord(texts, file.memoHash, map,
                        [&values](Field *f, const QString &text) {
                 // A value the field cannot take ("12abc" for a number) leaves it empty.
                 if (QVariant v; typedValue(f->kind(), text, &v))
@@ -429,7 +484,6 @@ int importDirectly(const FileRecords &file, DataSet &ds, const ColumnMap &map,
             if (!saved) {
                 tx.dropRecord();
                 tx.commit();
-                const int line = file.lines.at(i);
                 throw TextImportError(postFailure(line, imported, why), line, imported);
             }
             ++imported;
@@ -528,89 +582,303 @@ bool ExportTextFile(DataSet &dataSet, const QString &fileName)
 namespace {
 
 // The apostrophe an export put before a text that looks like a formula goes again.
-void unguardFormulas(FileRecords &file)
+void unguardFormulas(QStringList &record)
 {
-    for (QStringList &record : file.records) {
-        for (QString &value : record)
-            value = CsvTextFromFile(value);
-    }
+    for (QString &value : record)
+        value = CsvTextFromFile(value);
 }
 
 // The records of the file, the header first.
-int importRecords(const FileRecords &file, DataSet &dataSet, DepartmentGate *gate = nullptr,
-                  const ImportProgress &progress = {})
+int importRecords(RecordSource &file, DataSet &dataSet, DepartmentGate *gate = nullptr,
+                  const ImportProgress &progress = {},
+                  InsertEvents events = InsertEvents::Run)
 {
     ImportExportWalk walk(dataSet, ImportExportWalk::KeepPosition::No);
-    const ColumnMap map = mapHeader(file.records.value(0), dataSet);
+    QStringList header;
+    int line = 0;
+    file.next(header, line);
+    const ColumnMap map = mapHeader(header, dataSet);
     if (!map.any) {
         Msg::warning(QStringLiteral("导入的数据和当前表数据结构不同，导入失败！"));
         return 0;
     }
-    if (canWriteDirectly(dataSet))
+    if (canWriteDirectly(dataSet, events))
         return importDirectly(file, dataSet, map, gate, progress);
     return importThroughDataSet(file, dataSet, map, gate, progress);
 }
 
+// CSV text cut into records as it comes, in pieces that may end anywhere: inside a quoted
+// value, between a quote and the quote doubling it, or between CR and LF.
+class CsvParser
+{
+public:
+    // sink(record, line) hears each record completed by the piece, with the line it begins on;
+    // it may take the record's values.
+    template <typename Sink>
+    void feed(QStringView text, Sink &&sink)
+    {
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (i < n) {
+            if (m_afterCr) {
+                m_afterCr = false;
+                if (text[i] == u'\n') {
+                    ++i;
+                    continue;
+                }
+            }
+            if (m_quoteSeen) {
+                m_quoteSeen = false;
+                if (text[i] == u'"') {
+                    m_value += u'"';
+                    ++i;
+                    continue;
+                }
+                m_quoted = false;
+            }
+            if (m_quoted) {
+                qsizetype j = i;
+                while (j < n && text[j] != u'"' && text[j] != u'\n')
+                    ++j;
+                m_value.append(text.sliced(i, j - i));
+                if (j < n && text[j] == u'\n') {
+                    ++m_line;
+                    m_value += u'\n';
+                } else if (j < n) {
+                    m_quoteSeen = true;
+                }
+                i = j + 1;
+                continue;
+            }
+            if (!m_any) {
+                m_any = true;
+                m_recordLine = m_line;
+            }
+            const QChar c = text[i];
+            if (c == u'"') {
+                m_quoted = true;
+                ++i;
+            } else if (c == u',') {
+                endValue();
+                ++i;
+            } else if (c == u'\r' || c == u'\n') {
+                ++m_line;
+                endRecord(sink);
+                m_afterCr = c == u'\r';
+                ++i;
+            } else {
+                qsizetype j = i + 1;
+                while (j < n && !isSpecial(text[j]))
+                    ++j;
+                m_value.append(text.sliced(i, j - i));
+                i = j;
+            }
+        }
+    }
+
+    // The end of the text: the last record needs no line break after it.
+    template <typename Sink>
+    void finish(Sink &&sink)
+    {
+        if (m_quoteSeen) {
+            m_quoteSeen = false;
+            m_quoted = false;
+        }
+        if (m_any || m_quoted)
+            endRecord(sink);
+        m_quoted = false;
+    }
+
+private:
+    static bool isSpecial(QChar c)
+    {
+        return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+    }
+    void endValue()
+    {
+        m_record << std::move(m_value);
+        m_value = QString();
+    }
+    template <typename Sink>
+    void endRecord(Sink &&sink)
+    {
+        endValue();
+        sink(m_record, m_recordLine);
+        m_record.clear();
+        m_any = false;
+    }
+
+    QStringList m_record;
+    QString m_value;
+    bool m_quoted = false;      // inside a quoted value
+    bool m_quoteSeen = false;   // a quote inside a quoted value, the next character to tell
+    bool m_afterCr = false;     // a line ended by CR, whose LF is part of the same break
+    bool m_any = false;         // the record has begun
+    int m_line = 1;
+    int m_recordLine = 1;
+};
+
+qsizetype &csvReadPiece()
+{
+    static qsizetype bytes = qsizetype(1) << 20;
+    return bytes;
+}
+
+// A CSV file read piece by piece: the whole file is never held. A first reading of the bytes
+// tells the encoding (as decode() does for a whole text) and counts the records for the
+// progress; the records themselves come from a second reading. A device that cannot go back
+// to its start is read whole first.
+class CsvFileSource : public RecordSource
+{
+public:
+    explicit CsvFileSource(QIODevice &in) : m_in(&in)
+    {
+        if (in.isSequential()) {
+            m_whole.setData(in.readAll());
+            m_whole.open(QIODevice::ReadOnly);
+            m_in = &m_whole;
+        }
+        m_start = m_in->pos();
+        m_bom = m_in->read(3) == QByteArrayView("\xEF\xBB\xBF");
+        m_start += m_bom ? 3 : 0;
+        if (!m_in->seek(m_start))
+            throw DataSetError(QStringLiteral("无法读取文件：%1").arg(m_in->errorString()));
+        survey();
+        if (!m_in->seek(m_start))
+            throw DataSetError(QStringLiteral("无法读取文件：%1").arg(m_in->errorString()));
+    }
+
+    int records() const override { return m_records; }
+
+    bool next(QStringList &values, int &line) override
+    {
+        while (m_at >= m_ready.size()) {
+            m_ready.clear();
+            m_at = 0;
+            if (m_done)
+                return false;
+            readPiece();
+        }
+        Ready &r = m_ready[m_at++];
+        values = std::move(r.values);
+        line = r.line;
+        unguardFormulas(values);
+        return true;
+    }
+
+private:
+    struct Ready {
+        QStringList values;
+        int line;
+    };
+
+    // The encoding and the number of records. A trail byte of GBK or UTF-8 is never a quote,
+    // a comma or a line break, so the records are counted on the bytes as the parser cuts them.
+    void survey()
+    {
+        QByteArray piece;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QList<QChar> scratch;
+        bool ascii = true, quoted = false, any = false, afterCr = false;
+        int ends = 0;
+        const qsizetype pieceBytes = csvReadPiece();
+        for (;;) {
+            piece = m_in->read(pieceBytes);
+            if (piece.isEmpty())
+                break;
+            for (const char ch : std::as_const(piece)) {
+                if (uchar(ch) >= 0x80)
+                    ascii = false;
+                if (afterCr) {
+                    afterCr = false;
+                    if (ch == '\n')
+                        continue;
+                }
+                if (ch == '"') {
+                    quoted = !quoted;
+                    any = true;
+                } else if (!quoted && (ch == '\r' || ch == '\n')) {
+                    ++ends;
+                    any = false;
+                    afterCr = ch == '\r';
+                } else if (!quoted) {
+                    any = true;
+                }
+            }
+            if (!m_bom && !ascii && !utf8.hasError()) {
+                scratch.resize(utf8.requiredSpace(piece.size()));
+                utf8.appendToBuffer(scratch.data(), piece);
+            }
+        }
+        m_records = ends + (any || quoted ? 1 : 0);
+        if (!m_bom)
+            m_kind = ascii || !utf8.hasError() ? Kind::Utf8 : Kind::Gbk;
+    }
+
+    // The next piece of the file up to its last line break (so that no character is cut),
+    // decoded and parsed.
+    void readPiece()
+    {
+        const QByteArray more = m_in->read(csvReadPiece());
+        if (const auto *f = qobject_cast<QFileDevice *>(m_in);
+            more.isEmpty() && f && f->error() != QFileDevice::NoError)
+            throw DataSetError(QStringLiteral("无法读取文件：%1").arg(f->errorString()));
+        m_pending += more;
+        qsizetype cut = m_pending.size();
+        if (!more.isEmpty()) {
+            const qsizetype lf = m_pending.lastIndexOf('\n');
+            if (lf < 0)
+                return;   // a piece without a line break: read on
+            cut = lf + 1;
+        }
+        const QByteArrayView bytes = QByteArrayView(m_pending).first(cut);
+        const QString text = m_kind == Kind::Utf8 ? m_utf8.decode(bytes)
+                                                  : Gbk::toUnicodeExtended(bytes.toByteArray());
+        m_pending.remove(0, cut);
+        const auto keep = [this](QStringList &record, int line) {
+            m_ready.append({std::move(record), line});
+            record = QStringList();
+        };
+        m_parser.feed(text, keep);
+        if (more.isEmpty()) {
+            m_parser.finish(keep);
+            m_done = true;
+        }
+    }
+
+    enum class Kind { Utf8, Gbk };
+    QIODevice *m_in;
+    QBuffer m_whole;
+    qint64 m_start = 0;
+    Kind m_kind = Kind::Utf8;
+    bool m_bom = false;
+    int m_records = 0;
+    QStringDecoder m_utf8{QStringDecoder::Utf8};
+    QByteArray m_pending;
+    CsvParser m_parser;
+    QList<Ready> m_ready;
+    qsizetype m_at = 0;
+    bool m_done = false;
+};
+
 } // namespace
+
+void SetCsvReadPiece(qsizetype bytes)
+{
+    csvReadPiece() = qMax<qsizetype>(bytes, 1);
+}
 
 QList<QStringList> ParseCsv(const QString &text, QList<int> *startLines)
 {
     QList<QStringList> records;
-    QStringList record;
-    QString value;
-    bool quoted = false;     // inside a quoted value
-    bool any = false;        // the record has begun
-    int line = 1;
-    int recordLine = 1;
-    const auto endValue = [&] {
-        record << value;
-        value.clear();
-    };
-    const auto endRecord = [&] {
-        endValue();
+    const auto keep = [&](QStringList &record, int line) {
         records << record;
         if (startLines)
-            *startLines << recordLine;
-        record.clear();
-        any = false;
+            *startLines << line;
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
-                    value += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == u'\n')
-                    ++line;
-                value += c;
-            }
-            continue;
-        }
-        if (!any) {
-            any = true;
-            recordLine = line;
-        }
-        if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            endValue();
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            ++line;
-            endRecord();
-        } else {
-            value += c;
-        }
-    }
-    // The last record needs no line break after it.
-    if (any || quoted)
-        endRecord();
+    CsvParser parser;
+    parser.feed(text, keep);
+    parser.finish(keep);
     return records;
 }
 
@@ -623,31 +891,31 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet)
     // A final line break ends the last line; it starts no empty record.
     if (lines.size() > 1 && lines.back().isEmpty())
         lines.removeLast();
-    FileRecords file;
+    ListSource file;
     file.memoHash = true;
     for (int i = 0; i < lines.size(); ++i) {
         QString &l = lines[i];
         if (l.endsWith(u'\r'))
             l.chop(1);
-        file.records << textLineValues(l);
+        file.list << textLineValues(l);
+        unguardFormulas(file.list.back());
         file.lines << i + 1;
         l.clear();
     }
-    unguardFormulas(file);
     return importRecords(file, dataSet);
 }
 
 int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate,
-                  const std::function<void(int record, int records)> &progress)
+                  const std::function<void(int record, int records)> &progress,
+                  InsertEvents events)
 {
-    FileRecords file;
-    file.records = ParseCsv(decode(in.readAll()), &file.lines);
-    unguardFormulas(file);
-    return importRecords(file, dataSet, gate, progress);
+    CsvFileSource file(in);
+    return importRecords(file, dataSet, gate, progress, events);
 }
 
 int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gate,
-                  const std::function<void(int record, int records)> &progress)
+                  const std::function<void(int record, int records)> &progress,
+                  InsertEvents events)
 {
     QFile file(fileName);
     if (!file.exists())
@@ -655,7 +923,7 @@ int ImportCsvFile(const QString &fileName, DataSet &dataSet, DepartmentGate *gat
     if (!file.open(QIODevice::ReadOnly))
         throw DataSetError(
             QStringLiteral("无法读取文件：%1").arg(QDir::toNativeSeparators(fileName)));
-    return ImportCsvFile(file, dataSet, gate, progress);
+    return ImportCsvFile(file, dataSet, gate, progress, events);
 }
 
 int ImportTextFile(const QString &fileName, DataSet &dataSet)

@@ -35,6 +35,15 @@ const QString ImportFilter = QStringLiteral(
     "Paradox db (*.db)|*.db|XBase dbf (*.dbf)|*.dbf|Excel(*.xls;*.xlsx)|*.xls;*.xlsx|"
     "CSV(逗号分隔)|*.csv|Access(*.mdb)|*.mdb|库文件(*.tiq)|*.tiq");
 
+// Whether the window's rules do nothing for a record an import adds: the import skips the
+// dictionary's rules, so that its insert and post events only ask for the add right.
+bool importsRunNoRule(const RecordRules &rules)
+{
+    const EditRules::Context &c = rules.context;
+    return c.host == EditRules::Host::Grid && rules.SkipEditRules
+           && (c.userLevel == 0 || c.noSystemTables || c.rights.addRight);
+}
+
 } // namespace
 
 bool TfrmDBGrid::mayImport()
@@ -84,7 +93,8 @@ void TfrmDBGrid::ImportData(int mode)
         gate.department = CurUserGroup;
     }
 
-    // The bar over the first status panel; pending events run at most every 100 ms.
+    // The bar over the first status panel. It moves a few times a second and at the last
+    // record: each move measures and paints its text again, which costs more than a record.
     QElapsedTimer sincePaint;
     sincePaint.start();
     const auto progress = [&](int row, int rows) {
@@ -96,31 +106,47 @@ void TfrmDBGrid::ImportData(int mode)
             ProgressBar1->setValue(0);
             ProgressBar1->show();
             ProgressBar1->raise();
+            return;
         }
+        if (row + 1 < rows && sincePaint.elapsed() < 250)
+            return;
         if (rows > 0)
-            ProgressBar1->setValue(row);
-        if (sincePaint.elapsed() >= 100) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sincePaint.restart();
-        }
+            ProgressBar1->setValue(std::min(row, rows));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sincePaint.restart();
     };
     auto hideBar = qScopeGuard([this] { ProgressBar1->hide(); });
 
     if (ext == QLatin1String("CSV")) {
-        try {
-            const int stored = ImportCsvFile(file, *ds, &gate, progress);
-            ProgressBar1->hide();
-            // The count ends a CSV import as it ends the others.
-            if (gate.refused > 0)
-                Msg::info(QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
-                              .arg(stored)
-                              .arg(gate.refused));
-            else
-                Msg::info(QStringLiteral("共导入%1条数据").arg(stored));
-        } catch (const DataSetError &e) {
-            ProgressBar1->hide();
-            Msg::error(e.message());
+        int stored = 0;
+        QString failure;
+        // The editing, import and export items wait while it runs, as for the other files.
+        m_importing = true;
+        runBatch([&] {
+            WaitCursor wait;
+            try {
+                syncRules();
+                const InsertEvents events = m_rules && importsRunNoRule(*m_rules)
+                                                ? InsertEvents::DoNothing
+                                                : InsertEvents::Run;
+                stored = ImportCsvFile(file, *ds, &gate, progress, events);
+            } catch (const DataSetError &e) {
+                failure = e.message();
+            }
+        });
+        m_importing = false;
+        ProgressBar1->hide();
+        if (!failure.isEmpty()) {
+            Msg::error(failure);
+            return;
         }
+        // The count ends a CSV import as it ends the others.
+        if (gate.refused > 0)
+            Msg::info(QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
+                          .arg(stored)
+                          .arg(gate.refused));
+        else
+            Msg::info(QStringLiteral("共导入%1条数据").arg(stored));
         return;
     }
 

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void cutting();
     void csvRecords_data();
     void csvRecords();
+    void csvPieceEdges_data();
+    void csvPieceEdges();
     void textRoundTrip_data();
     void textRoundTrip();
     void emptySetsAndHeaderOnlyFiles();
@@ -259,6 +262,58 @@ void TestImportExport::csvRecords()
     QList<int> starts;
     QCOMPARE(ParseCsv(text, &starts), records);
     QCOMPARE(starts, lines);
+}
+
+// A CSV file is read in pieces: the records, a line break inside quotes, characters of several
+// bytes, the progress's count and the line a refusal names come out the same wherever the
+// pieces end, on either path into the table.
+void TestImportExport::csvPieceEdges_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QString("编号,名称\r\n"
+                                 "A1,\"第一行\r\n第二行\"\r\n"
+                                 "A2,\"说\"\"好\"\"\"\r\n"
+                                 "A3,€𠀀茶杯\n"
+                                 "A4,'=1+2\r\n"
+                                 "\"A5\",\"甲,乙\"\r\n"
+                                 "A1,重复\r\n"
+                                 "A7,不到");
+    QTest::newRow("GBK") << Gbk::fromUnicodeExtended(text);
+    QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTest::newRow("UTF-8 without mark") << text.toUtf8();
+}
+
+void TestImportExport::csvPieceEdges()
+{
+    QFETCH(QByteArray, bytes);
+    OPEN_GOODS("sqlite");
+    const QString path = m_env->path("pieces.csv");
+    writeFile(path, bytes);
+    const QStringList want = {"A1|第一行\r\n第二行", "A2|说\"好\"", "A3|€𠀀茶杯", "A4|=1+2",
+                              "A5|甲,乙"};
+    auto restore = qScopeGuard([] { SetCsvReadPiece(1 << 20); });
+    for (const int piece : {1, 2, 3, 5, 7, 13, 1 << 20}) {
+        SetCsvReadPiece(piece);
+        exec("delete from goods");
+        auto ds = goods();
+        if (piece % 2)
+            ds->BeforePost = [](DataSet &) {};   // through the set
+        int total = -1;
+        try {
+            ImportCsvFile(path, *ds, nullptr, [&total](int, int records) { total = records; });
+            QFAIL("the duplicate code must stop the import");
+        } catch (const TextImportError &e) {
+            QCOMPARE(e.line(), 8);
+            QCOMPARE(e.imported(), 5);
+        }
+        QCOMPARE(total, 7);
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY(q.exec("select 编号, 名称 from goods order by 编号"));
+        QStringList got;
+        while (q.next())
+            got << q.value(0).toString() + u'|' + q.value(1).toString();
+        QVERIFY2(got == want, qPrintable(QString::number(piece) + ": " + got.join(u';')));
+    }
 }
 
 void TestImportExport::cutting_data()
