@@ -363,10 +363,7 @@ void TfrmSPXS::buildTodayPage(QWidget *page)
                                      {"ckmc", "仓库名称"}, {"yfje", "金额"}, {"sfje", "实付金额"},
                                      {"qkje", "欠款金额"}, {"yhje", "优惠金额"},
                                      {"djlx", "单据类型"}, {"ygmc", "经办人"}});
-    for (int c = 0; c < DBGridList->columnCount(); ++c)
-        DBGridList->column(c).width = 0;
-    FitShopGridColumns(*DBGridList);
-    DBGridList->columnsChanged();
+    FitShopGridColumnsToContents(*DBGridList);
     for (int c = 4; c <= 7; ++c)
         DBGridList->setFooter(c, 0, FooterCell::Sum);
 

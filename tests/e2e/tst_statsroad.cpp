@@ -30,6 +30,7 @@
 #include "stock/ghsfk.h"
 #include "stock/wlzw.h"
 #include "stock/yyfx.h"
+#include "support/GridCheck.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
@@ -294,8 +295,13 @@ void TestStatsRoad::salesperson()
     QVERIFY2(opened.isEmpty(), qPrintable(opened));
     QStringList all, chosen;
     QString printed;
+    // A receipt's memo as a voucher writes it: the amounts stay in view beside it.
+    QVERIFY(exec("update khfk set bz='销售单合计收款:￥1,000.00'"));
+    QStringList cut;
     road.script.on<Tfrmywyxstj>("choose 李四, F2, preview the sale", [&](Tfrmywyxstj *w) {
         all = listed(w->ADOQuery1, "id");
+        for (const char *field : {"yfje", "sfje", "czy"})
+            cut << cutCells(w->DBGridEh1, QString::fromLatin1(field));
         w->ComboBoxjbr->setCurrentIndex(2);
         Q_EMIT w->ComboBoxjbr->activated(2);
         QTest::keyClick(w->DBGridEh1, Qt::Key_F2);
@@ -312,6 +318,7 @@ void TestStatsRoad::salesperson()
     const QString failures = road.run(QStringLiteral("业务员销售统计"));
     QVERIFY2(failures.isEmpty(), qPrintable(failures));
     QCOMPARE(all.size(), 2);
+    QCOMPARE(cut, QStringList());
     QCOMPARE(chosen, QStringList{"XS20070105001"});
     QVERIFY2(printed.contains(QStringLiteral("XS20070105001")), qPrintable(printed));
     QVERIFY2(printed.contains(QStringLiteral("泰迪熊")), qPrintable(printed));
