@@ -100,9 +100,12 @@ PaymentVoucherWindow::PaymentVoucherWindow(PaymentSide side, int partnerId, QWid
     bz->setObjectName(QStringLiteral("bz"));
     const QList<QPair<QString, QWidget *>> rows = {
         {QStringLiteral("欠款金额："), editqkje}, {look.partnerLabel, labelPartner},
-        {QStringLiteral("单    号："), editdh},   {look.verb + QStringLiteral("日期："), DateTimePicker1},
-        {look.verb + QStringLiteral("方式："), skfs}, {QStringLiteral("经 办 人："), jbr},
-        {QStringLiteral("备    注："), bz},       {look.verb + QStringLiteral("金额："), editskje}};
+        {QStringLiteral("单    号："), editdh},
+        {look.verb + QStringLiteral("日期："), DateTimePicker1},
+        {look.verb + QStringLiteral("方式："), skfs},
+        {QStringLiteral("经 办 人："), jbr},
+        {QStringLiteral("备    注："), bz},
+        {look.verb + QStringLiteral("金额："), editskje}};
     for (int i = 0; i < rows.size(); ++i) {
         form->addWidget(new QLabel(rows.at(i).first, this), i, 0);
         form->addWidget(rows.at(i).second, i, 1);

@@ -484,9 +484,9 @@ void TestStatsRoad::supplierLedger()
         w->PageControl1->setCurrentIndex(4);
         QTest::mouseClick(paid.query, Qt::LeftButton);
         payments = listed(paid.data, "id");
-        for (int r = 0; r < paid.data->recordCount(); ++r)
-            payments[r] += QLatin1Char('|') + Currency::fromVariant(paid.data->cellValue(
-                                                   r, paid.data->fieldIndex(QStringLiteral("je")))).toString();
+        const QStringList amounts = listed(paid.data, "je");
+        for (int r = 0; r < payments.size(); ++r)
+            payments[r] += QLatin1Char('|') + Currency::fromVariant(amounts.at(r)).toString();
         QTest::keyClick(w, Qt::Key_Escape);
     });
     const QString failures = road.run(QStringLiteral("供货商往来帐务"));

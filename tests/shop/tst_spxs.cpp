@@ -567,7 +567,9 @@ void TestSpxs::todaysSales()
     QVERIFY(TestDb::exec(insert, {"XS070104010001", TestShop::Customer, "2007-01-04", TestShop::Employee, QVariant(), 10, 10, QVariant()}));
     QVERIFY(TestDb::exec(insert, {"XS070105010003", TestShop::Customer, "2007-01-05", 77, QVariant(), 10, 10, QVariant()}));
     QVERIFY(TestDb::exec("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje) values('XS070105010001', ?, 20, 3, 60, 1, 60)", {TestShop::MusicBox}));
-    QVERIFY(TestDb::exec("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje) values('XS070105010001', ?, 50, 2, 90, 0.9, 90)", {TestShop::TeddyBear}));
+    QVERIFY(TestDb::exec("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje)"
+                         " values('XS070105010001', ?, 50, 2, 90, 0.9, 90)",
+                         {TestShop::TeddyBear}));
 
     TfrmSPXS w;
     w.PageControl1Change(1);

@@ -425,7 +425,8 @@ void TestFkBooking::listsShowEveryVoucherWhole()
     };
 
     QVariantMap params;
-    const auto paid = sum(SupplierPaymentsSql(0, QString(), Day, Day, &params), params, "je", "GF");
+    const auto paid =
+        sum(SupplierPaymentsSql(0, QString(), Day, Day, &params), params, "je", "GF");
     QCOMPARE(paid.second, (QStringList{"GF070105010001", "GF070105010002"}));
     QCOMPARE(paid.first, Currency(310));
     QCOMPARE(paid.first, stored("select sum(sfje) from jhd")
