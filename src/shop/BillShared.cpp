@@ -153,7 +153,7 @@ QString LineAmountText(const QString &priceText, const QString &quantityText,
         || !Currency::tryParse(rateText.trimmed(), &rate))
         return QString();
     try {
-        return (rate * *price * quantity).toString() + QStringLiteral("元");
+        return (rate * *price * quantity).toMoneyText();
     } catch (...) {
         return QString();
     }

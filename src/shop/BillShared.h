@@ -96,7 +96,7 @@ std::optional<Currency> ReadAmountBox(const QString &text);
 // A quantity box's text as a whole number; none when it holds anything else.
 std::optional<int> ReadQuantityText(const QString &text);
 
-// The amount label of a line dialog: rate × price × quantity in its shortest form + "元";
-// empty while a box holds no number (the user is still typing).
+// The amount label of a line dialog: rate × price × quantity as money ("￥80.00"), as the
+// windows show amounts; empty while a box holds no number (the user is still typing).
 QString LineAmountText(const QString &priceText, const QString &quantityText,
                        const QString &rateText = QStringLiteral("1"));

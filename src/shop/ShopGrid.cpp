@@ -36,6 +36,14 @@ void SetupShopGrid(DataGrid &grid, bool readOnly, bool striped)
                      });
 }
 
+void FitShopGridColumnsToContents(DataGrid &grid)
+{
+    for (int c = 0; c < grid.columnCount(); ++c)
+        grid.column(c).width = 0;
+    FitShopGridColumns(grid);
+    grid.columnsChanged();
+}
+
 void AddShopGridColumns(DataGrid &grid,
                         std::initializer_list<std::pair<const char *, const char *>> columns)
 {

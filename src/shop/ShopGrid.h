@@ -18,6 +18,10 @@ void SetupShopGrid(DataGrid &grid, bool readOnly = true, bool striped = true);
 // that bill numbers, names and phones read whole; a column is never made narrower.
 void FitShopGridColumns(DataGrid &grid);
 
+// Sizes every column to its title and values alone, none wider than it needs: a window whose
+// columns share its width keeps the last of them (amounts, handler) in view.
+void FitShopGridColumnsToContents(DataGrid &grid);
+
 // Appends the columns (field, title) in order and lets the grid take them.
 void AddShopGridColumns(DataGrid &grid,
                         std::initializer_list<std::pair<const char *, const char *>> columns);

@@ -160,13 +160,15 @@ void Tfrmjxcsetup::addListPage(const QString &caption, const QString &table,
         if (!Msg::confirm(QStringLiteral("确定要删除这条数据吗?")))
             DataSet::abort();
     };
+    // The one column is set before the table opens: a grid without columns shows every field
+    // of the table, its row id among them.
+    list.grid->addColumn(field, caption).width = 240;
+    list.grid->columnsChanged();
     try {
         list.table->open();
     } catch (const std::exception &e) {
         TiqApplication::reportError(Db::ErrorText(e));
     }
-    list.grid->addColumn(field, caption);
-    list.grid->columnsChanged();
     pageLayout->addWidget(list.grid, 1);
     pageLayout->addWidget(list.navigator);
     m_lists.append(list);

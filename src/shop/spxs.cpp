@@ -363,10 +363,7 @@ void TfrmSPXS::buildTodayPage(QWidget *page)
                                      {"ckmc", "仓库名称"}, {"yfje", "金额"}, {"sfje", "实付金额"},
                                      {"qkje", "欠款金额"}, {"yhje", "优惠金额"},
                                      {"djlx", "单据类型"}, {"ygmc", "经办人"}});
-    for (int c = 0; c < DBGridList->columnCount(); ++c)
-        DBGridList->column(c).width = 0;
-    FitShopGridColumns(*DBGridList);
-    DBGridList->columnsChanged();
+    FitShopGridColumnsToContents(*DBGridList);
     for (int c = 4; c <= 7; ++c)
         DBGridList->setFooter(c, 0, FooterCell::Sum);
 
@@ -379,12 +376,12 @@ void TfrmSPXS::buildTodayPage(QWidget *page)
         int width;
     } details[] = {{"spid", "商品编号", 90}, {"spmc", "商品名称", 180}, {"dw", "单位", 50},
                    {"ggxh", "款型说明", 110}, {"dj", "单价", 90},      {"sl", "数量", 60},
-                   {"zje", "金额", 100}};
+                   {"dzl", "折扣率", 55},     {"zje", "金额", 100}};
     for (const auto &c : details)
         DBGridDetail->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.title)).width = c.width;
     DBGridDetail->columnsChanged();
     DBGridDetail->setFooter(5, 0, FooterCell::Sum);
-    DBGridDetail->setFooter(6, 0, FooterCell::Sum);
+    DBGridDetail->setFooter(7, 0, FooterCell::Sum);
 
     btnPrint1 = new QPushButton(QStringLiteral("打印单据(F9)"), page);
     btnPrint1->setAutoDefault(false);

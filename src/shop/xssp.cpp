@@ -160,7 +160,7 @@ void Tfrmxssp::recomputeAmount()
         totalje->clear();
         return;
     }
-    totalje->setText(SalesLineAmount(price, rate, quantity).toString() + QStringLiteral("元"));
+    totalje->setText(SalesLineAmount(price, rate, quantity).toMoneyText());
 }
 
 void Tfrmxssp::btnSaveClick()

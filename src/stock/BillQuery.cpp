@@ -84,9 +84,9 @@ BillQueryWindow::BillQueryWindow(const QString &caption, const QString &textLabe
     AddShopGridColumns(*DBGridEh1, listColumns);
     sumFooters(DBGridEh1, {QStringLiteral("yfje"), QStringLiteral("sfje"), QStringLiteral("qkje"),
                            QStringLiteral("yhje")});
-    // Wide enough for a number and for a till bill's date with its time.
-    SetShopGridWidths(*DBGridEh1, {{"id", 110}, {"jhrq", 140}, {"xsrq", 140}, {"ghsmc", 130},
-                                   {"khmc", 100}});
+    // Ten columns share the window's width: each as wide as its title and values (a till
+    // bill's date with its time included), so that the amounts, type and handler stay in view.
+    FitShopGridColumnsToContents(*DBGridEh1);
     ADOQuery1->AfterOpen = [](DataSet &ds) {
         for (const char *f : {"yfje", "sfje", "yhje", "qkje"})
             SetMoneyFormat(&ds, QString::fromLatin1(f));

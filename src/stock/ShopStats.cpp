@@ -5,6 +5,7 @@
 #include "shop/BillLines.h"
 #include "shop/Globalsjxc.h"
 #include "stock/AmountSentence.h"
+#include "stock/fk_booking.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -203,9 +204,10 @@ QString SalespersonSalesSql(const QDate &from, const QDate &to, int handlerId,
                   + salesBills("xsthd", 2, from, to, handlerId, params)
                   + QStringLiteral(
                       " union all select f.id as id, f.fkrq as xsrq, y.ygmc as ygmc, '' as ckmc,"
-                      " f.bz as bz, 0 as yfje, f.fkje as sfje, f.czy as czy, k.khmc as khmc,"
-                      " k.id as khid from khfk f join ygxx y on y.id=f.jbr"
-                      " join khxx k on k.id=f.kh where 1=1");
+                      " f.bz as bz, 0 as yfje, f.paid as sfje, f.czy as czy, k.khmc as khmc,"
+                      " k.id as khid from ")
+              + VoucherPaymentsSql(PaymentSide::Customer)
+              + QStringLiteral(" f join ygxx y on y.id=f.jbr join khxx k on k.id=f.kh where 1=1");
     sql += period(QStringLiteral("f.fkrq"), QStringLiteral("p3"), from, to, params);
     if (handlerId != 0) {
         sql += QStringLiteral(" and f.jbr=:p3j");

@@ -60,7 +60,7 @@ void RunBusinessAnalysis(const QDate &from, const QDate &to, int warehouseId,
 // one handler (0: all). Columns id, xsrq, ygmc, ckmc, bz, yfje, sfje, czy, khmc, khid. A sale or
 // return lists with empty names where its handler, warehouse or customer row is missing; its
 // customer is the customer row's name, else the member's. A receipt needs its handler and
-// customer rows, lists with an empty warehouse, 0 due and its amount as paid.
+// customer rows, lists once with an empty warehouse, 0 due and its whole amount as paid.
 QString SalespersonSalesSql(const QDate &from, const QDate &to, int handlerId,
                             QVariantMap *params);
 

@@ -147,6 +147,22 @@ QString OpenBillsSql(PaymentSide side)
         .arg(owed, k.billTable, k.partnerColumn, dateColumn);
 }
 
+QString VoucherPaymentsSql(PaymentSide side)
+{
+    const PaymentKind &k = PaymentKindOf(side);
+    const QString journalAmount = k.cashSign < 0 ? QStringLiteral("-x.je")
+                                                 : QStringLiteral("x.je");
+    return QStringLiteral(
+               "(select v.id, v.%2, v.fkrq, v.fkfs, v.jbr, v.bz, v.czy, v.%3,"
+               " case when coalesce(v.%3,'')='' then coalesce(v.fkje,0)"
+               " else coalesce((select sum(%4) from xjyh x where x.did=v.id),"
+               " coalesce(v.je,0)+coalesce(v.fkje,0)) end as paid"
+               " from %1 v where coalesce(v.%3,'')<>'' or not exists"
+               " (select 1 from %1 m where m.id=substr(v.id,1,length(v.id)-1)"
+               " and coalesce(m.%3,'')<>''))")
+        .arg(k.table, k.partnerColumn, k.billColumn, journalAmount);
+}
+
 PaymentBooking BookPartnerPayment(PaymentSide side, const PaymentVoucher &voucher,
                                   Db::Connection &c)
 {

@@ -61,6 +61,14 @@ struct PaymentBooking {
 PaymentBooking BookPartnerPayment(PaymentSide side, const PaymentVoucher &v,
                                   Db::Connection &c = Db::shared());
 
+// Every voucher of the side once, with the money it moved, as a parenthesised select for a
+// from clause: columns id, the partner column (ghs / kh), fkrq, fkfs, jbr, bz, czy, the bill
+// column (jhid / xsid) and paid. A voucher that no bill took in full keeps neither part of its
+// amount in its own row, so its amount is read from its cash-journal row and its remainder row
+// is not listed again. Rows tied to no bill (openings, a library's older receipts) count their
+// fkje.
+QString VoucherPaymentsSql(PaymentSide side);
+
 // The partner's open bills, oldest first (parameter hostid): id, yfje, sfje, yhje, qkje, bz.
 // A sale's discount is not owed.
 QString OpenBillsSql(PaymentSide side);

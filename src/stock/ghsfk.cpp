@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +42,7 @@ struct VoucherLook {
     QString logPrefix;         // "支付" / "收款"
     QString logApp;
     QString notice;
+    QString verb;              // "付款" / "收款": the date, method and amount labels
     QSize full;
     int shrunk;                // the height without the open-bills box (one-bill mode)
 };
@@ -51,12 +53,12 @@ const VoucherLook &lookOf(PaymentSide side)
         QStringLiteral("付款单（供货商）"), QStringLiteral("供 货 商："),
         QStringLiteral("ghsfk.rmf"), QStringLiteral("ghsmc"), QStringLiteral("ghsxx"),
         QStringLiteral("支付"), QStringLiteral("供货商付款"), QStringLiteral("对供货商付款成功!"),
-        QSize(407, 417), 253};
+        QStringLiteral("付款"), QSize(407, 417), 253};
     static const VoucherLook customer{
         QStringLiteral("收款单（客户）"), QStringLiteral("客户名称："),
         QStringLiteral("khfk.rmf"), QStringLiteral("khmc"), QStringLiteral("khxx"),
         QStringLiteral("收款"), QStringLiteral("客户收款"), QStringLiteral("收款成功!"),
-        QSize(404, 409), 250};
+        QStringLiteral("收款"), QSize(404, 409), 250};
     return side == PaymentSide::Supplier ? supplier : customer;
 }
 
@@ -98,9 +100,12 @@ PaymentVoucherWindow::PaymentVoucherWindow(PaymentSide side, int partnerId, QWid
     bz->setObjectName(QStringLiteral("bz"));
     const QList<QPair<QString, QWidget *>> rows = {
         {QStringLiteral("欠款金额："), editqkje}, {look.partnerLabel, labelPartner},
-        {QStringLiteral("单    号："), editdh},   {QStringLiteral("收款日期："), DateTimePicker1},
-        {QStringLiteral("收款方式："), skfs},     {QStringLiteral("经 办 人："), jbr},
-        {QStringLiteral("备    注："), bz},       {QStringLiteral("收款金额："), editskje}};
+        {QStringLiteral("单    号："), editdh},
+        {look.verb + QStringLiteral("日期："), DateTimePicker1},
+        {look.verb + QStringLiteral("方式："), skfs},
+        {QStringLiteral("经 办 人："), jbr},
+        {QStringLiteral("备    注："), bz},
+        {look.verb + QStringLiteral("金额："), editskje}};
     for (int i = 0; i < rows.size(); ++i) {
         form->addWidget(new QLabel(rows.at(i).first, this), i, 0);
         form->addWidget(rows.at(i).second, i, 1);
@@ -222,7 +227,21 @@ void PaymentVoucherWindow::FormActivate()
         DBGridEh2->refreshFooters();
         if (!openBills->active() || openBills->isEmpty())
             shrink(250);
+        else
+            fitOpenBills();
     }
+}
+
+void PaymentVoucherWindow::fitOpenBills()
+{
+    // The columns widen to the amounts they show; the window widens with them, so that the
+    // last of them, 欠款金额, stays in view.
+    int columns = 0;
+    for (int c = 0; c < DBGridEh2->columnCount(); ++c)
+        columns += DBGridEh2->column(c).width;
+    const int room = DBGridEh2->view()->viewport()->width();
+    if (columns > room)
+        setFixedSize(width() + columns - room + 2, height());
 }
 
 void PaymentVoucherWindow::jbrChange()

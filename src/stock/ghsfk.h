@@ -55,6 +55,7 @@ protected:
 
 private:
     void shrink(int height);
+    void fitOpenBills();
 
     PaymentSide m_side;
     int m_partnerId;

@@ -9,6 +9,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrinter.h"
+#include "shop/BillLines.h"
 #include "shop/BillPrint.h"
 #include "shop/BillShared.h"
 #include "shop/cgjh_booking.h"
@@ -40,6 +41,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 bool isSupplier(PaymentSide side) { return side == PaymentSide::Supplier; }
@@ -52,27 +55,31 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy)
     return l;
 }
 
-// The lines of the listed bill or return; none for a payment row.
+// The lines of the listed bill or return, as its reprint reads them (a till line at what was
+// charged); none for a payment row.
 QString linesSql(PaymentSide side, const QString &billNo)
 {
-    QString table, column;
+    std::optional<SavedBillKind> kind;
     if (isSupplier(side)) {
         if (billNo.contains(QLatin1String("CJ")))
-            table = QStringLiteral("jhsp"), column = QStringLiteral("jhid");
+            kind = SavedBillKind::Purchase;
         else if (billNo.contains(QLatin1String("CT")))
-            table = QStringLiteral("thsp"), column = QStringLiteral("thid");
+            kind = SavedBillKind::PurchaseReturn;
     } else {
         if (billNo.contains(QLatin1String("XS")))
-            table = QStringLiteral("lsxssp"), column = QStringLiteral("xsid");
+            kind = SavedBillKind::Sale;
         else if (billNo.contains(QLatin1String("XT")))
-            table = QStringLiteral("xsthsp"), column = QStringLiteral("xsid");
+            kind = SavedBillKind::SaleReturn;
     }
-    if (table.isEmpty())
-        return QString();
-    return QStringLiteral("select a.spid, b.spmc, b.dw, b.ggxh, b.ys, a.dj, a.dj as dj1, a.sl,"
-                          " a.zje, a.zje as zje1 from %1 a join spxx b on b.id=a.spid"
-                          " where a.%2=:dh")
-        .arg(table, column);
+    return kind ? SavedBillLinesSql(*kind) : QString();
+}
+
+// Under the first column: "记录数：" and, once the grid's set is open, its rows.
+void showRowCount(DataGrid &grid, const DataSet &set)
+{
+    grid.setFooter(0, 0, FooterCell::Static,
+                   set.active() ? QStringLiteral("记录数：%1").arg(set.recordCount())
+                                : QStringLiteral("记录数："));
 }
 
 QToolButton *toolButton(const QString &text, QWidget *parent)
@@ -160,6 +167,7 @@ LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent),
     DBGridEh2->setFooterRowCount(1);
     for (int c = 4; c <= 7; ++c)
         DBGridEh2->setFooter(c, 0, FooterCell::Sum);
+    showRowCount(*DBGridEh2, *ADOQuery1);
     gv->addWidget(DBGridEh2);
     pv->addWidget(GroupBox1, 3);
 
@@ -186,6 +194,7 @@ LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent),
     DBGridEh1->setFooterRowCount(1);
     DBGridEh1->setFooter(6, 0, FooterCell::Sum);
     DBGridEh1->setFooter(7, 0, FooterCell::Sum);
+    showRowCount(*DBGridEh1, *ADOQuery2);
     pv->addWidget(DBGridEh1, 2);
 
     // Suppliers list a week up to today, customers today alone.
@@ -391,6 +400,7 @@ LedgerWindow::QueryTab &LedgerWindow::addTab(
             t.grid->setFooter(c, 0, FooterCell::Sum);
         ++c;
     }
+    showRowCount(*t.grid, *t.data);
     pv->addWidget(t.grid, 1);
 
     // Suppliers list a week up to today, customers today alone.
@@ -418,6 +428,7 @@ void LedgerWindow::runTab(QueryTab &tab)
         Msg::error(Db::ErrorText(e));
     }
     tab.grid->refreshFooters();
+    showRowCount(*tab.grid, *tab.data);
 }
 
 void LedgerWindow::exportTab(QueryTab &tab)
@@ -609,9 +620,13 @@ void LedgerWindow::fillPartners()
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }
-    const int current = supplier ? CurSupplierId : CurCustomerId;
-    const int index = Edit1->findData(current);
-    Edit1->setCurrentIndex(index < 0 ? 0 : index);
+    // No partner is chosen when the window opens: a partner another window left behind would
+    // be paid from an empty list, at nothing owed.
+    Edit1->setCurrentIndex(-1);
+    if (supplier)
+        CurSupplierId = 0;
+    else
+        CurCustomerId = 0;
 }
 
 int LedgerWindow::tabPartner() const
@@ -651,6 +666,7 @@ void LedgerWindow::btnQuery1Click()
         CurCustomerName = partnerName;
     }
     DBGridEh2->refreshFooters();
+    showRowCount(*DBGridEh2, *ADOQuery1);
     loadLines();
     ShowBalance();
 }
@@ -672,6 +688,7 @@ void LedgerWindow::loadLines()
 {
     ADOQuery2->close();
     LabelDH->clear();
+    showRowCount(*DBGridEh1, *ADOQuery2);
     if (!ADOQuery1->active() || ADOQuery1->isEmpty())
         return;
     const QString billNo = ADOQuery1->fieldByName(QStringLiteral("id"))->asString();
@@ -685,6 +702,7 @@ void LedgerWindow::loadLines()
         Msg::error(Db::ErrorText(e));
     }
     DBGridEh1->refreshFooters();
+    showRowCount(*DBGridEh1, *ADOQuery2);
 }
 
 void LedgerWindow::btnAddClick()

@@ -95,10 +95,11 @@ QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const Q
         params->insert(QStringLiteral("gkmc"), supplierName);
         journalName = QStringLiteral(" and x.gkmc=:gkmc");
     }
-    return QStringLiteral("select a.id as id, a.fkrq as rq, a.fkfs as fkfs, a.fkje as je,"
-                          " b.ghsmc as ghsmc, coalesce(c.ygmc,'') as ygmc, a.bz as bz"
-                          " from ghsfk a join ghsxx b on b.id=a.ghs left join ygxx c on c.id=a.jbr"
-                          " where a.fkje<>0")
+    return QStringLiteral("select a.id as id, a.fkrq as rq, a.fkfs as fkfs, a.paid as je,"
+                          " b.ghsmc as ghsmc, coalesce(c.ygmc,'') as ygmc, a.bz as bz from ")
+           + VoucherPaymentsSql(PaymentSide::Supplier)
+           + QStringLiteral(" a join ghsxx b on b.id=a.ghs left join ygxx c on c.id=a.jbr"
+                            " where a.paid<>0")
            + partner(QStringLiteral("a.ghs"), QStringLiteral("ghsid"), supplierId, params)
            + period(QStringLiteral("a.fkrq"), 1, from, end, params)
            + QStringLiteral(" union all select x.did, x.rq, x.dlx, -x.je, x.gkmc, x.jbr, x.bz"
@@ -121,10 +122,11 @@ QString CustomerReceiptsSql(int customerId, const QString &customerName, const Q
                           " x.je as je, x.jbr as jbr, x.bz as bz from xjyh x"
                           " where x.did like 'X%'")
            + journalName + period(QStringLiteral("x.rq"), 1, from, end, params)
-           + QStringLiteral(" union all select k.khmc, f.fkrq, f.id, f.fkfs, f.fkje,"
-                            " coalesce(y.ygmc,''), f.bz"
-                            " from khfk f join khxx k on k.id=f.kh left join ygxx y on y.id=f.jbr"
-                            " where f.fkje<>0")
+           + QStringLiteral(" union all select k.khmc, f.fkrq, f.id, f.fkfs, f.paid,"
+                            " coalesce(y.ygmc,''), f.bz from ")
+           + VoucherPaymentsSql(PaymentSide::Customer)
+           + QStringLiteral(" f join khxx k on k.id=f.kh left join ygxx y on y.id=f.jbr"
+                            " where f.paid<>0")
            + partner(QStringLiteral("f.kh"), QStringLiteral("khid"), customerId, params)
            + period(QStringLiteral("f.fkrq"), 2, from, end, params)
            + QStringLiteral(" order by rq, did");
@@ -132,7 +134,8 @@ QString CustomerReceiptsSql(int customerId, const QString &customerName, const Q
 
 namespace {
 
-// Net sales per goods item of the period; `partnerGoods` narrows the items (an "in" list).
+// Net sales per goods item of the period at what was charged (a till line keeps its list-price
+// amount in zje and the money taken in zhje); `partnerGoods` narrows the items (an "in" list).
 QString goodsSalesSql(const QString &partnerGoods, const QDate &from, const QDate &to,
                       QVariantMap *params)
 {
@@ -140,10 +143,10 @@ QString goodsSalesSql(const QString &partnerGoods, const QDate &from, const QDat
     return QStringLiteral("select a.id as spid, a.spmc, a.dw, b.newsl, b.newzje, a.kc, a.ggxh,"
                           " a.sccs, a.bz from spxx a join"
                           " (select spid, sum(sl) as newsl, sum(zje) as newzje from"
-                          " (select p.spid as spid, p.sl as sl, p.zje as zje"
+                          " (select p.spid as spid, p.sl as sl, coalesce(p.zhje,p.zje) as zje"
                           " from lsxssp p join lsxsd d on d.id=p.xsid where 1=1")
            + period(QStringLiteral("d.xsrq"), 1, from, end, params)
-           + QStringLiteral(" union all select r.spid, -r.sl, -r.zje"
+           + QStringLiteral(" union all select r.spid, -r.sl, -coalesce(r.zhje,r.zje)"
                             " from xsthsp r join xsthd t on t.id=r.xsid where 1=1")
            + period(QStringLiteral("t.xsrq"), 2, from, end, params)
            + QStringLiteral(") u group by spid) b on b.spid=a.id")

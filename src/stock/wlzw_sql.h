@@ -26,20 +26,23 @@ QString SupplierLedgerSql(int supplierId, const QDate &from, const QDate &to, QV
 QString CustomerLedgerSql(int customerId, const QDate &from, const QDate &to,
                           QVariantMap *params);
 
-// The supplier payments of the period (ghsfk rows with fkje ≠ 0) beside the cash journal's
-// rows of purchase bills and returns (did 'C%', amounts turned positive); with a supplier, its
-// payments and the journal rows under its name. Columns id, rq, fkfs, je, ghsmc, ygmc, bz.
+// The supplier payments of the period (each voucher once with its whole amount, see
+// VoucherPaymentsSql; none of 0) beside the cash journal's rows of purchase bills and returns
+// (did 'C%', amounts turned positive); with a supplier, its payments and the journal rows
+// under its name. Columns id, rq, fkfs, je, ghsmc, ygmc, bz.
 QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const QDate &from,
                             const QDate &to, QVariantMap *params);
 
-// The cash journal's sales rows (did 'X%', as stored) beside the receipts with fkje ≠ 0, to the
-// end of the end day; with a customer, the journal rows under its name and its receipts.
+// The cash journal's sales rows (did 'X%', as stored) beside the receipts (each voucher once
+// with its whole amount; none of 0), to the end of the end day; with a customer, the journal
+// rows under its name and its receipts.
 // Columns gkmc, rq, did, dlx, je, jbr, bz.
 QString CustomerReceiptsSql(int customerId, const QString &customerName, const QDate &from,
                             const QDate &to, QVariantMap *params);
 
-// Net sales of the period (sales minus sales returns, over all customers, to the end of the
-// end day) per goods item sold or returned, with the item's stock, model, maker and remark.
+// Net sales of the period at what was charged (sales minus sales returns, over all customers,
+// to the end of the end day) per goods item sold or returned, with the item's stock, model,
+// maker and remark.
 // With a supplier (customer), only goods on that partner's purchase (sales) lines of any date,
 // each item once. Columns spid, spmc, dw, newsl, newzje, kc, ggxh, sccs, bz.
 QString SupplierGoodsSalesSql(int supplierId, const QDate &from, const QDate &to,

@@ -76,7 +76,8 @@ Tfrmywyxstj::Tfrmywyxstj(QWidget *parent)
                                     {"sfje", "实付金额"}, {"czy", "操作员"}});
     for (int c = 3; c < DBGridEh1->columnCount(); ++c)
         DBGridEh1->column(c).titleButton = false;
-    SetShopGridWidths(*DBGridEh1, {{"id", 110}, {"xsrq", 140}, {"bz", 140}});
+    // The columns share the window's width, so that the amounts stay in view.
+    FitShopGridColumnsToContents(*DBGridEh1);
     ADOQuery1->AfterOpen = [](DataSet &ds) {
         SetMoneyFormat(&ds, QStringLiteral("yfje"));
         SetMoneyFormat(&ds, QStringLiteral("sfje"));

@@ -16,6 +16,9 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridPrinter.h"
+#include "platform/ui/MoneyEdit.h"
+#include "shop/BillWidgets.h"
+#include "shop/Globalsjxc.h"
 #include "shop/ShopWindows.h"
 #include "shop/tsxx.h"
 #include "stock/QuickPeriodGroup.h"
@@ -24,7 +27,10 @@
 #include "stock/spxsph.h"
 #include "stock/spxstj.h"
 #include "stock/ywyxstj.h"
+#include "stock/ghsfk.h"
+#include "stock/wlzw.h"
 #include "stock/yyfx.h"
+#include "support/GridCheck.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
@@ -41,6 +47,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -159,6 +166,36 @@ bool takeNotice(const QString &text)
     return false;
 }
 
+// Typed as a user types, Chinese characters included.
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A click on the row's cell in the grid's first column.
+void clickRow(DataGrid *grid, int row)
+{
+    QTableView *view = grid->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(row, 0)).center());
+}
+
+// The voucher as the ledger opened it; the amount typed, the handler chosen, F5 and 是.
+void payByVoucher(Road &road, PaymentVoucherWindow *v, const QString &amount, QString *offered,
+                  QStringList *labels)
+{
+    *offered = v->editqkje->text();
+    for (QLabel *l : v->findChildren<QLabel *>())
+        *labels << l->text();
+    v->jbr->setCurrentIndex(v->jbr->findText(QStringLiteral("张三")));
+    type(v->editskje, amount);
+    road.env.msgs().expect(QStringLiteral("单据保存后不能再修改，是否确定保存?"), Msg::Yes);
+    QTest::keyClick(v->editskje, Qt::Key_F5);
+}
+
 } // namespace
 
 class TestStatsRoad : public QObject
@@ -179,6 +216,8 @@ private Q_SLOTS:
     void thisWeekHoldsToday();
     void salesperson();
     void analysis();
+    void customerLedger();
+    void supplierLedger();
 };
 
 void TestStatsRoad::stockAlarm()
@@ -293,8 +332,13 @@ void TestStatsRoad::salesperson()
     QVERIFY2(opened.isEmpty(), qPrintable(opened));
     QStringList all, chosen;
     QString printed;
+    // A receipt's memo as a voucher writes it: the amounts stay in view beside it.
+    QVERIFY(exec("update khfk set bz='销售单合计收款:￥1,000.00'"));
+    QStringList cut;
     road.script.on<Tfrmywyxstj>("choose 李四, F2, preview the sale", [&](Tfrmywyxstj *w) {
         all = listed(w->ADOQuery1, "id");
+        for (const char *field : {"yfje", "sfje", "czy"})
+            cut << cutCells(w->DBGridEh1, QString::fromLatin1(field));
         w->ComboBoxjbr->setCurrentIndex(2);
         Q_EMIT w->ComboBoxjbr->activated(2);
         QTest::keyClick(w->DBGridEh1, Qt::Key_F2);
@@ -311,6 +355,7 @@ void TestStatsRoad::salesperson()
     const QString failures = road.run(QStringLiteral("业务员销售统计"));
     QVERIFY2(failures.isEmpty(), qPrintable(failures));
     QCOMPARE(all.size(), 2);
+    QCOMPARE(cut, QStringList());
     QCOMPARE(chosen, QStringList{"XS20070105001"});
     QVERIFY2(printed.contains(QStringLiteral("XS20070105001")), qPrintable(printed));
     QVERIFY2(printed.contains(QStringLiteral("泰迪熊")), qPrintable(printed));
@@ -330,10 +375,23 @@ void TestStatsRoad::analysis()
         clickRadio(w->RadioGroup1, 0);
         QVERIFY(clickButton(w, QStringLiteral("打印")));
     });
-    road.script.on<TfrmPreviewControl>("look at the page", [&](TfrmPreviewControl *p) {
+    QStringList red;
+    QColor titleColour;
+    const QString pdf = road.env.path("analysis.pdf");
+    road.script.on<TfrmPreviewControl>("look at the page, save it", [&](TfrmPreviewControl *p) {
         // It renders a moment after it shows; the user waits for it.
         p->RefreshPrinter();
         pages = p->component()->pages().pageCount();
+        for (const Report::PlacedItem &item : p->component()->pages().pages.at(0).items) {
+            if (item.style.kind != Report::ObjectKind::Text)
+                continue;
+            if (item.style.color == QColor(Qt::red))
+                red << item.lines.join(QString());
+            if (item.lines.join(QString()).contains(QStringLiteral("营业综合分析")))
+                titleColour = item.style.color;
+        }
+        p->pdfChooser = [&](QWidget *) { return pdf; };
+        p->action("btnPdf")->trigger();
         p->action("btnClose")->trigger();
     });
     road.script.on<Tfrmyyfx>("leave", [](Tfrmyyfx *w) {
@@ -344,6 +402,140 @@ void TestStatsRoad::analysis()
     QCOMPARE(opening, QStringLiteral("116.00元"));
     QCOMPARE(monthly, QStringLiteral("0.00元"));
     QCOMPARE(pages, 1);
+    // Its red figures and navy title print as shown.
+    QCOMPARE(red.size(), 3);
+    QCOMPARE(titleColour, QColor(0, 0, 0x80));
+    QVERIFY(QFile::exists(pdf));
+}
+
+// The sales window left a customer behind: the ledger opens without one and refuses to receive;
+// the customer chosen, a receipt over all its bills is listed whole, and a discounted till line
+// counts at what was charged.
+void TestStatsRoad::customerLedger()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    // A till sale of a music box at 68 (list price 70), not yet paid.
+    QVERIFY(exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                 " ('XS20070105002',2,1,'2007-01-05 11:00:00',1,'pos',68,0,0)"));
+    QVERIFY(exec("insert into lsxssp(xsid,spid,dj,sl,zje,dzl,zhje) values"
+                 " ('XS20070105002','0101001',70,1,70,0.97,68)"));
+    CurCustomerId = TestShop::Customer;
+    CurCustomerName = QStringLiteral("星光商贸");
+    QString shownName, offered, caption;
+    bool listOpen = true;
+    QStringList labels, receipts, consumption, lines;
+    QString count;
+    road.script.on<Tfrmkhwlzw>("refused, a customer chosen, 收款", [&](Tfrmkhwlzw *w) {
+        shownName = w->Edit1->currentText();
+        listOpen = w->ADOQuery1->active();
+        road.env.msgs().expect(QStringLiteral("请先选择具体客户"));
+        QVERIFY(clickButton(w, QStringLiteral(" 收款 ")));
+        type(w->Edit1->lineEdit(), QStringLiteral("星光"));
+        QTest::mouseClick(w->ghsgrid->btnOK, Qt::LeftButton);
+        caption = w->GroupBox1->title();
+        count = w->DBGridEh2->footerText(0, 0);
+        // The till sale's line under the list, at what was charged.
+        clickRow(w->DBGridEh2, 2);
+        lines = listed(w->ADOQuery2, "zje1");
+        // The untied receipt's row: all open bills are offered.
+        clickRow(w->DBGridEh2, 0);
+        QVERIFY(clickButton(w, QStringLiteral(" 收款 ")));
+    });
+    // 100 over the two open sales (84 owed): 16 is left untied.
+    road.script.on<Tfrmkhfk>("receive 100", [&](Tfrmkhfk *v) {
+        payByVoucher(road, v, QStringLiteral("100"), &offered, &labels);
+    });
+    road.script.on<Report::ReportPreview>("the printed voucher", [](Report::ReportPreview *p) {
+        QVERIFY(clickButton(p, QStringLiteral("退出")));
+    });
+    road.script.on<Tfrmkhwlzw>("the receipts and the consumption, Esc", [&](Tfrmkhwlzw *w) {
+        LedgerWindow::QueryTab &received = w->tabs[2];
+        w->PageControl1->setCurrentIndex(3);
+        QTest::mouseClick(received.query, Qt::LeftButton);
+        receipts = listed(received.data, "je");
+        LedgerWindow::QueryTab &bought = w->tabs[0];
+        w->PageControl1->setCurrentIndex(1);
+        QTest::mouseClick(bought.query, Qt::LeftButton);
+        consumption = listed(bought.data, "newzje");
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    const QString failures = road.run(QStringLiteral("客户往来帐务"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    QVERIFY(takeNotice(QStringLiteral("收款成功!")));
+    QVERIFY(road.env.msgs().pending().isEmpty());
+    QCOMPARE(shownName, QString());
+    QVERIFY(!listOpen);
+    QCOMPARE(caption, QStringLiteral("往来帐务列表(客户欠款:68元)"));
+    QCOMPARE(count, QStringLiteral("记录数：3"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(Currency::fromVariant(lines.first()), Currency(68));
+    QCOMPARE(offered, QStringLiteral("￥68.00"));
+    QVERIFY(labels.contains(QStringLiteral("收款金额：")));
+    // The earlier receipt of 16 and the voucher's 100, each once and whole: what the sales
+    // were paid beyond their 100 at the sale, and what no sale took.
+    Currency total;
+    for (const QString &je : receipts)
+        total += Currency::fromVariant(je);
+    QCOMPARE(receipts.size(), 2);
+    QCOMPARE(total, Currency(116));
+    QCOMPARE(total, Currency::fromVariant(TestDb::scalar("select sum(sfje) from lsxsd"))
+                        - Currency(100)
+                        + Currency::fromVariant(TestDb::scalar("select sum(fkje) from khfk"
+                                                               " where xsid is null")));
+    QStringList amounts;
+    for (const QString &je : consumption)
+        amounts << Currency::fromVariant(je).toString();
+    amounts.sort();
+    QCOMPARE(amounts, (QStringList{"116", "68"}));
+}
+
+// The supplier side alike: no supplier at opening, a payment on one bill listed in full.
+void TestStatsRoad::supplierLedger()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    CurSupplierId = TestShop::Supplier;
+    CurSupplierName = QStringLiteral("华美礼品厂");
+    QString shownName, offered;
+    QStringList labels, payments;
+    road.script.on<Tfrmghswlzw>("refused, a supplier chosen, 我方付款", [&](Tfrmghswlzw *w) {
+        shownName = w->Edit1->currentText();
+        road.env.msgs().expect(QStringLiteral("请先选择供货商"));
+        QVERIFY(clickButton(w, QStringLiteral("我方付款 ")));
+        type(w->Edit1->lineEdit(), QStringLiteral("华美"));
+        QTest::mouseClick(w->ghsgrid->btnOK, Qt::LeftButton);
+        clickRow(w->DBGridEh2, 0);
+        QVERIFY(clickButton(w, QStringLiteral("我方付款 ")));
+    });
+    road.script.on<Tfrmghsfk>("pay 60 of the bill", [&](Tfrmghsfk *v) {
+        payByVoucher(road, v, QStringLiteral("60"), &offered, &labels);
+    });
+    road.script.on<Report::ReportPreview>("the printed voucher", [](Report::ReportPreview *p) {
+        QVERIFY(clickButton(p, QStringLiteral("退出")));
+    });
+    road.script.on<Tfrmghswlzw>("the payments, Esc", [&](Tfrmghswlzw *w) {
+        LedgerWindow::QueryTab &paid = w->tabs[3];
+        w->PageControl1->setCurrentIndex(4);
+        QTest::mouseClick(paid.query, Qt::LeftButton);
+        payments = listed(paid.data, "id");
+        const QStringList amounts = listed(paid.data, "je");
+        for (int r = 0; r < payments.size(); ++r)
+            payments[r] += QLatin1Char('|') + Currency::fromVariant(amounts.at(r)).toString();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    const QString failures = road.run(QStringLiteral("供货商往来帐务"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    QVERIFY(takeNotice(QStringLiteral("对供货商付款成功!")));
+    QVERIFY(road.env.msgs().pending().isEmpty());
+    QCOMPARE(shownName, QString());
+    QCOMPARE(offered, QStringLiteral("￥400.00"));
+    for (const char *label : {"付款日期：", "付款方式：", "付款金额："})
+        QVERIFY2(labels.contains(QString::fromUtf8(label)), label);
+    QCOMPARE(payments, QStringList{"GF070105010001|60"});
+    QCOMPARE(Currency::fromVariant(TestDb::scalar("select sfje from jhd")), Currency(660));
 }
 
 QTEST_MAIN(TestStatsRoad)

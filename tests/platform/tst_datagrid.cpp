@@ -5,6 +5,7 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
+#include "platform/ui/GridFooterAlign.h"
 #include "platform/ui/MoneyEdit.h"
 
 #include <QApplication>
@@ -74,6 +75,32 @@ private Q_SLOTS:
         m_db = QSqlDatabase();
         m_conn.reset();
         m_env.reset();
+    }
+
+    // A footer figure stands under its column's figures, whether the grid summed it or the
+    // window wrote it (a till's charged total); a label stays at the left.
+    void footerAlignment_data()
+    {
+        QTest::addColumn<bool>("isStatic");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("expected");
+        const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+        QTest::newRow("sum") << false << "￥38.15" << right << int(Qt::AlignRight);
+        QTest::newRow("written total") << true << "￥80.00" << right << int(Qt::AlignRight);
+        QTest::newRow("written count") << true << "13" << right << int(Qt::AlignRight);
+        QTest::newRow("written negative") << true << "-5.00" << right << int(Qt::AlignRight);
+        QTest::newRow("label") << true << "合计：" << right << int(Qt::AlignLeft);
+        QTest::newRow("empty") << true << "" << right << int(Qt::AlignLeft);
+        QTest::newRow("text column") << true << "12" << int(Qt::AlignLeft) << int(Qt::AlignLeft);
+    }
+    void footerAlignment()
+    {
+        QFETCH(bool, isStatic);
+        QFETCH(QString, text);
+        QFETCH(int, column);
+        QFETCH(int, expected);
+        QCOMPARE(int(FooterAlignment(isStatic, text, Qt::Alignment(column))), expected);
     }
 
     void columnsFootersAndScreenshot()

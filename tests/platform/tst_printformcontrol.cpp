@@ -28,6 +28,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -125,6 +126,9 @@ private Q_SLOTS:
     void paperSizesNameTheJobsPage_data();
     void paperSizesNameTheJobsPage();
     void previewAndPrintAreTheSamePages();
+    void labelsPrintWholeInTheirSizeAndColour_data();
+    void labelsPrintWholeInTheirSizeAndColour();
+    void previewSavesItsPagesAsPdf();
     void previewTabsAndNavigation();
     void noPrinterStillPreviews();
     void wrongPrintRangeIsRefused();
@@ -563,6 +567,104 @@ void TestPrintFormControl::previewAndPrintAreTheSamePages()
         QSKIP("pdftotext is not installed");
     for (const char *s : {"商品名称", "水晶球", "第四行", "合计", "￥128.00", "签字"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+}
+
+// A data form's labels are sized to their captions on the screen and wrap their text; the
+// print's metrics differ from the screen's, yet every label prints whole, at its own size (the
+// scale of a shrunk page aside) and in its own colour.
+void TestPrintFormControl::labelsPrintWholeInTheirSizeAndColour_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("as laid out") << 1.0;
+    QTest::newRow("shrunk to the page") << 0.8;
+}
+
+void TestPrintFormControl::labelsPrintWholeInTheirSizeAndColour()
+{
+    QFETCH(double, scale);
+    auto f = form(700, 600);
+    const struct {
+        const char *text;
+        double points;
+        QColor color;
+        bool wrap;
+    } labels[] = {{"创建数据窗口", 9, Qt::black, true},
+                  {"id", 9, Qt::black, true},
+                  {"lbid", 10.5, Qt::black, true},
+                  {"商品名称规格", 10.5, QColor(0, 0, 0x80), true},
+                  {"销售额差", 12, Qt::red, false},
+                  {"第一行\n第二行", 9, Qt::black, true}};
+    int y = 10;
+    for (const auto &l : labels) {
+        const QString text = QString::fromUtf8(l.text);
+        QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+        font.setPointSizeF(l.points);
+        const QFontMetrics fm(font);
+        int width = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            width = std::max(width, fm.horizontalAdvance(line));
+        auto *label = put<QLabel>(f.get(), 10, y, width,
+                                  std::max(21, fm.height() * int(text.count('\n') + 1)), text);
+        label->setFont(font);
+        label->setWordWrap(l.wrap);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, l.color);
+        label->setPalette(p);
+        y += 40;
+    }
+    TPrintFormControl c(f.get());
+    c.setScale(scale);
+    const QString pdf = m_env->path(QStringLiteral("labels.pdf"));
+    c.printer().setOutputFormat(QPrinter::PdfFormat);
+    c.printer().setOutputFileName(pdf);
+    QVERIFY(c.PrintToPrinter());
+    const QList<Report::PlacedItem> &items = c.pages().pages.at(0).items;
+    QCOMPARE(items.size(), qsizetype(std::size(labels)));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto &l = labels[i];
+        const QString text = QString::fromUtf8(l.text);
+        QCOMPARE(items[i].lines.join(QLatin1Char('\n')), text);
+        QCOMPARE(items[i].style.fontSize, l.points * scale);
+        QCOMPARE(items[i].style.color, l.color);
+        // Each line fits its box as the print measures it.
+        const QFontMetricsF print(Report::layoutFont(items[i].style));
+        for (const QString &line : items[i].lines)
+            QVERIFY2(print.horizontalAdvance(line) / Report::UnitsPerMm
+                         <= items[i].rect.width() - 2 * Report::TextPadMm + 0.01,
+                     qPrintable(line));
+        QVERIFY(print.height() * items[i].lines.size() / Report::UnitsPerMm
+                <= items[i].rect.height() + 0.01);
+    }
+    const QString printed = pdfText(pdf);
+    if (printed.isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QStringList words = printed.split(QRegularExpression(QStringLiteral("\\s+")),
+                                            Qt::SkipEmptyParts);
+    for (const char *whole : {"创建数据窗口", "id", "lbid", "商品名称规格", "销售额差", "第一行",
+                              "第二行"})
+        QVERIFY2(words.contains(QString::fromUtf8(whole)), qPrintable(printed));
+}
+
+// "保存PDF" writes the pages the preview shows.
+void TestPrintFormControl::previewSavesItsPagesAsPdf()
+{
+    auto f = form();
+    put<QLabel>(f.get(), 10, 10, 120, 20, QStringLiteral("营业分析表"));
+    TPrintFormControl c(f.get());
+    TfrmPreviewControl preview(&c);
+    preview.RefreshPrinter();
+    QCOMPARE(preview.action("btnPdf")->text(), QStringLiteral("保存PDF"));
+    const QString pdf = m_env->path(QStringLiteral("saved"));
+    preview.pdfChooser = [&](QWidget *) { return pdf; };
+    preview.action("btnPdf")->trigger();
+    QCOMPARE(pdfPageCount(pdf + QStringLiteral(".pdf")), 1);
+    const QString text = pdfText(pdf + QStringLiteral(".pdf"));
+    if (!text.isEmpty())
+        QVERIFY2(text.contains(QStringLiteral("营业分析表")), qPrintable(text));
+    // Nothing named: nothing is written.
+    preview.pdfChooser = [](QWidget *) { return QString(); };
+    preview.action("btnPdf")->trigger();
+    QVERIFY(m_env->msgs().messages().isEmpty());
 }
 
 void TestPrintFormControl::previewTabsAndNavigation()

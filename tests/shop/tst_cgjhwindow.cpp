@@ -983,7 +983,7 @@ void TestCgjhWindow::lineDialog()
         QCOMPARE(ui(d).LabelYs()->text(), QStringLiteral("颜    色:"));
         QCOMPARE(ui(d).Editdj()->text(), QStringLiteral("￥12.50"));
         QCOMPARE(ui(d).Editsl()->text(), QStringLiteral("4"));
-        QCOMPARE(ui(d).totalje()->text(), QStringLiteral("50元"));
+        QCOMPARE(ui(d).totalje()->text(), QStringLiteral("￥50.00"));
         QCOMPARE(ui(d).spmc()->toolTip(), QStringLiteral("音乐盒"));
         QCOMPARE(ui(d).ggxh()->text(), QStringLiteral("大号"));
         QCOMPARE(ui(d).ys()->text(), QStringLiteral("红"));
@@ -996,7 +996,7 @@ void TestCgjhWindow::lineDialog()
         QCOMPARE(ui(d).totalje()->text(), QString());
         ui(d).Editsl()->clear();
         QTest::keyClicks(ui(d).Editsl(), QStringLiteral("6"));
-        QCOMPARE(ui(d).totalje()->text(), QStringLiteral("75元"));
+        QCOMPARE(ui(d).totalje()->text(), QStringLiteral("￥75.00"));
 
         // Refused quantities keep the dialog open and write nothing.
         struct Case {

@@ -555,7 +555,7 @@ void TestCgthWindow::lineDialog()
     const BillLineTarget line = musicBoxLine();
     TFjthsp d(PurchaseReturnKind(), line);
     QCOMPARE(d.windowTitle(), QStringLiteral("输入商品数量（采购退货）"));
-    QCOMPARE(ui(d).totalje()->text(), QStringLiteral("30元"));
+    QCOMPARE(ui(d).totalje()->text(), QStringLiteral("￥30.00"));
     d.show();
     struct Case {
         const char *typed, *message;

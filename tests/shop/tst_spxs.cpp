@@ -456,7 +456,7 @@ void TestSpxs::lineDialog()
     d.FormActivate();
     QCOMPARE(ui(d).Editdj()->text(), QStringLiteral("￥58.00"));
     QCOMPARE(ui(d).Editdzl()->text(), QStringLiteral("1"));
-    QCOMPARE(ui(d).totalje()->text(), QStringLiteral("116元"));
+    QCOMPARE(ui(d).totalje()->text(), QStringLiteral("￥116.00"));
     QCOMPARE(ui(d).details()->currentStock->text(), QStringLiteral("5只"));
     QCOMPARE(ui(d).StatusBar1()->text(), QStringLiteral("打折率：1 为不打折,0.9 为九折！"));
     // A rate above 1 becomes "1.00"; a box without a number leaves the amount empty.
@@ -465,7 +465,7 @@ void TestSpxs::lineDialog()
     QCOMPARE(ui(d).Editdzl()->text(), QStringLiteral("1.00"));
     ui(d).Editdzl()->setText(QStringLiteral("0.5"));
     d.EditdzlKeyUp();
-    QCOMPARE(ui(d).totalje()->text(), QStringLiteral("58元"));
+    QCOMPARE(ui(d).totalje()->text(), QStringLiteral("￥58.00"));
     ui(d).Editsl()->setText(QString());
     d.recomputeAmount();
     QCOMPARE(ui(d).totalje()->text(), QString());
@@ -567,7 +567,9 @@ void TestSpxs::todaysSales()
     QVERIFY(TestDb::exec(insert, {"XS070104010001", TestShop::Customer, "2007-01-04", TestShop::Employee, QVariant(), 10, 10, QVariant()}));
     QVERIFY(TestDb::exec(insert, {"XS070105010003", TestShop::Customer, "2007-01-05", 77, QVariant(), 10, 10, QVariant()}));
     QVERIFY(TestDb::exec("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje) values('XS070105010001', ?, 20, 3, 60, 1, 60)", {TestShop::MusicBox}));
-    QVERIFY(TestDb::exec("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje) values('XS070105010001', ?, 50, 2, 90, 1, 90)", {TestShop::TeddyBear}));
+    QVERIFY(TestDb::exec("insert into lsxssp(xsid, spid, dj, sl, zje, dzl, zhje)"
+                         " values('XS070105010001', ?, 50, 2, 90, 0.9, 90)",
+                         {TestShop::TeddyBear}));
 
     TfrmSPXS w;
     w.PageControl1Change(1);
@@ -584,6 +586,18 @@ void TestSpxs::todaysSales()
     for (const char *field : {"id", "xsrq", "yhje", "djlx", "ygmc"})
         QVERIFY2(cutCells(ui(w).DBGridList(), field).isEmpty(),
                  qPrintable(cutCells(ui(w).DBGridList(), field).join(" / ")));
+    // The lines show their rate beside price and quantity, as the printed bill does: 50 × 2 at
+    // 0.9 is the 90 charged.
+    DataGrid *lines = ui(w).DBGridDetail();
+    const int rate = lines->findColumn(QStringLiteral("dzl"));
+    QVERIFY(rate >= 0);
+    QCOMPARE(lines->column(rate).title, QStringLiteral("折扣率"));
+    QCOMPARE(rate + 1, lines->findColumn(QStringLiteral("zje")));
+    QVERIFY(w.todayLines()->Locate(QStringLiteral("spid"), TestShop::TeddyBear));
+    QCOMPARE(Currency::fromVariant(w.todayLines()->fieldByName(QStringLiteral("dzl"))->value()),
+             Currency::fromDouble(0.9));
+    for (const char *field : {"dj", "sl", "dzl", "zje"})
+        QVERIFY2(cutCells(lines, field).isEmpty(), qPrintable(cutCells(lines, field).join(" / ")));
 
     // F9 here only while the first page's line buttons are up; the print itself is the button's.
     QTest::keyClick(&w, Qt::Key_F9);

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void companyRecordReachesTheBills();
     void companyButtonsFollowEditing();
     void missingCompanyTableIsMade();
+    void listPagesShowOneTitledColumn();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void companySaveOverAnotherUsersChange_data() { deleteAsksFirst_data(); }
@@ -157,6 +158,25 @@ void TestUpkeepWindows::missingCompanyTableIsMade()
     QTest::mouseClick(w.btnSave(), Qt::LeftButton);
     QCOMPARE(TestDb::scalar("select gsmc from gsxx").toString(), QStringLiteral("新店"));
     QVERIFY(env.msgs().messages().isEmpty());
+}
+
+// Each list page shows its table's one column under the page's own name, never the row id.
+void TestUpkeepWindows::listPagesShowOneTitledColumn()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Tfrmjxcsetup w;
+    const struct {
+        const char *page, *field;
+    } lists[] = {{"品牌厂商", "ppcs"}, {"颜色", "ys"}, {"单位", "dwmc"}, {"付款方式", "fkfs"}};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(w.pages()->tabText(i + 1), QString::fromUtf8(lists[i].page));
+        DataGrid *grid = w.listGrid(i);
+        QCOMPARE(grid->columnCount(), 1);
+        QCOMPARE(grid->column(0).fieldName, QString::fromLatin1(lists[i].field));
+        QCOMPARE(grid->column(0).title, QString::fromUtf8(lists[i].page));
+    }
+    QCOMPARE(w.listGrid(3)->cellText(0, 0), QStringLiteral("现金"));
 }
 
 void TestUpkeepWindows::deleteAsksFirst_data()

@@ -261,6 +261,10 @@ void TestBillQuery::salesQuery()
     // At the window's default size every bill number, name and amount reads whole.
     QCOMPARE(cutTexts(w.DBGridEh1), QStringList());
     QCOMPARE(cutTexts(w.DBGridEh2), QStringList());
+    // ... and in view, the amounts, the bill type and the handler beside the names.
+    for (const char *field : {"yfje", "sfje", "qkje", "yhje", "djlx", "ygmc"})
+        QVERIFY2(cutCells(w.DBGridEh1, QString::fromLatin1(field)).isEmpty(),
+                 qPrintable(cutCells(w.DBGridEh1, QString::fromLatin1(field)).join(" / ")));
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("xscx.png"))));
 
     QTest::keyClick(w.dhorghs, Qt::Key_F2);

@@ -1,5 +1,8 @@
 #include "stock/fk_booking.h"
 
+#include "stock/ShopStats.h"
+#include "stock/wlzw_sql.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Clock.h"
@@ -115,6 +118,8 @@ private Q_SLOTS:
     void takenNumberMovesOn();
     void remarkKept_data() { addKinds(); }
     void remarkKept();
+    void listsShowEveryVoucherWhole_data() { addKinds(); }
+    void listsShowEveryVoucherWhole();
 };
 
 // Bills: CJ1 owes 300 (older), CJ2 owes 500, CJ3 is settled. Expected: the bills' sfje|bz and
@@ -367,6 +372,80 @@ void TestFkBooking::remarkKept()
                               + second.voucherNo + "付款￥20.00元",
                           "CJ2|2007-01-05GF070105010003付款￥50.00元"}));
     QCOMPARE(rows("select id,bz from lsxsd"), QStringList{"XS1|销售单合计收款60元"});
+}
+
+// The payment and receipt lists count each voucher once at what it moved, whether a bill took
+// all of it, part of it or none: their sums are what the stored bills were paid plus what no
+// bill took, and what the cash journal booked.
+void TestFkBooking::listsShowEveryVoucherWhole()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Clock::set(QDateTime(Day, QTime(10, 0)));
+    purchase("CJ1", "2007-01-01", 100, 0);
+    purchase("CJ2", "2007-01-02", 80, 0);
+    purchase("CJ3", "2007-01-03", 40, 0);
+    sale("XS1", "2007-01-01", 100, 0, 0);
+    sale("XS2", "2007-01-02", 50, 0, 0);
+    // One bill paid in part, then 250 over all three (160 owed: 90 left untied); a sale
+    // received in part, then 200 over both (120 owed: 80 left untied), then 15 when nothing
+    // is owed.
+    const struct {
+        PaymentSide side;
+        bool all;
+        const char *bill;
+        int amount;
+    } vouchers[] = {{PaymentSide::Supplier, false, "CJ1", 60},
+                    {PaymentSide::Supplier, true, "", 250},
+                    {PaymentSide::Customer, false, "XS1", 30},
+                    {PaymentSide::Customer, true, "", 200},
+                    {PaymentSide::Customer, true, "", 15}};
+    for (const auto &v : vouchers) {
+        PaymentVoucher booked = voucher(v.side, v.all, QString::fromLatin1(v.bill), v.amount);
+        booked.voucherNo = v.side == PaymentSide::Supplier ? GetSupplierPaymentNo("GF")
+                                                           : GetCustomerPaymentNo("KF");
+        const PaymentBooking r = BookPartnerPayment(v.side, booked);
+        QVERIFY2(r.ok, qPrintable(r.error));
+    }
+    const auto sum = [](const QString &sql, const QVariantMap &params, const char *column,
+                        const char *prefix) {
+        Currency total;
+        QStringList ids;
+        QSqlQuery q = Db::run(Db::shared(), sql, Db::named(params));
+        while (q.next())
+            if (q.value(QStringLiteral("id")).toString().startsWith(QLatin1String(prefix))) {
+                total += Currency::fromVariant(q.value(QString::fromLatin1(column)));
+                ids << q.value(QStringLiteral("id")).toString();
+            }
+        return std::make_pair(total, ids);
+    };
+    const auto stored = [](const char *sql) {
+        return Currency::fromVariant(TestDb::scalar(sql));
+    };
+
+    QVariantMap params;
+    const auto paid =
+        sum(SupplierPaymentsSql(0, QString(), Day, Day, &params), params, "je", "GF");
+    QCOMPARE(paid.second, (QStringList{"GF070105010001", "GF070105010002"}));
+    QCOMPARE(paid.first, Currency(310));
+    QCOMPARE(paid.first, stored("select sum(sfje) from jhd")
+                             + stored("select sum(fkje) from ghsfk where jhid is null"));
+    QCOMPARE(paid.first, -stored("select sum(je) from xjyh where did like 'GF%'"));
+
+    const QString receipts = QStringLiteral("select did as id, je from (%1) r")
+                                 .arg(CustomerReceiptsSql(0, QString(), Day, Day, &params));
+    const auto received = sum(receipts, params, "je", "KF");
+    QCOMPARE(received.second,
+             (QStringList{"KF070105010001", "KF070105010002", "KF070105010003"}));
+    QCOMPARE(received.first, Currency(245));
+    QCOMPARE(received.first, stored("select sum(sfje) from lsxsd")
+                                 + stored("select sum(fkje) from khfk where xsid is null"));
+    QCOMPARE(received.first, stored("select sum(je) from xjyh where did like 'KF%'"));
+
+    const auto bySalesperson =
+        sum(SalespersonSalesSql(Day, Day, TestShop::Employee, &params), params, "sfje", "KF");
+    QCOMPARE(bySalesperson, received);
 }
 
 // Both vouchers booked, the library closed and opened again: everything they wrote is there.

@@ -90,7 +90,11 @@ void TestWlzw::supplierLedger()
                       .arg(CurSupplierId);
     };
     QCOMPARE(w.DateTimePicker1->date(), QDate(2006, 12, 29));
-    QCOMPARE(w.Edit1->currentText(), QStringLiteral("全部供货商"));
+    // No supplier chosen: the query lists them all, a payment is refused.
+    QCOMPARE(w.Edit1->currentText(), QString());
+    env.msgs().expect(QStringLiteral("请先选择供货商"));
+    w.btnAddClick();
+    QVERIFY(opened.isEmpty());
     // Seven days are no quick choice: none is ticked.
     QCOMPARE(w.RadioGroup1->itemIndex(), -1);
     // A caption's "(&A)" is its key, never shown as text.
@@ -301,7 +305,9 @@ void TestWlzw::picker()
     QVERIFY(!w.ghsgrid->isVisible());
     QCOMPARE(sales.partner->currentData().toInt(), TestShop::SecondSupplier);
     QVERIFY(sales.data->active());
-    QCOMPARE(w.Edit1->currentData().toInt(), TestShop::Supplier);   // left by another window
+    // The supplier another window left behind is not chosen.
+    QCOMPARE(w.Edit1->currentData().toInt(), 0);
+    QCOMPARE(w.Edit1->currentText(), QString());
 
     // "全部供货商" on tab 1: every supplier listed.
     w.PageControl1->setCurrentIndex(0);

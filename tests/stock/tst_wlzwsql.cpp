@@ -57,6 +57,8 @@ private Q_SLOTS:
     void paymentLists();
     void goodsSales_data() { addKinds(); }
     void goodsSales();
+    void goodsSalesAtWhatWasCharged_data() { addKinds(); }
+    void goodsSalesAtWhatWasCharged();
     void accounts_data() { addKinds(); }
     void accounts();
     void goodsSupplied_data() { addKinds(); }
@@ -163,7 +165,7 @@ void TestWlzwSql::paymentLists()
     const QString all = SupplierPaymentsSql(0, QString(), QDate(2007, 1, 1), QDate(2007, 1, 5),
                                             &params);
     QCOMPARE(list(all, params, {"id", "je"}),
-             (QStringList{"CJ1|100", "GF1|80", "CT1|-20", "GF3|30"}));
+             (QStringList{"CJ1|100", "GF1|80", "GF2|60", "CT1|-20", "GF3|30"}));
     const QString receipts = CustomerReceiptsSql(TestShop::Customer, QStringLiteral("星光商贸"),
                                                  QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
     QCOMPARE(list(receipts, params, {"did", "dlx", "je", "gkmc", "jbr"}),
@@ -206,6 +208,36 @@ void TestWlzwSql::goodsSales()
     QCOMPARE(list(CustomerGoodsSql(TestShop::WalkInCustomer, from, to, &params), params,
                   {"spmc"}),
              (QStringList{"音乐盒", "泰迪熊"}));
+}
+
+// A till line keeps its list-price amount in zje and what was charged in zhje; a sales-entry
+// line (or one from before zhje was kept) has zje alone. Both goods tabs sum what was charged.
+void TestWlzwSql::goodsSalesAtWhatWasCharged()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    QVERIFY(exec("insert into jhd(id,ghs,jhrq,ck,jbr,czy,yfje,sfje,yhje) values"
+                 " ('CJ1',1,'2006-01-02',1,1,'admin',0,0,0)"));
+    QVERIFY(exec("insert into jhsp(jhid,spid,dj,sl,zje) values ('CJ1','0101001',20,5,100)"));
+    QVERIFY(exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                 " ('XS1',2,1,'2007-01-02',1,'pos',68,68,0),"
+                 " ('XS2',2,1,'2007-01-03',1,'admin',35,35,0)"));
+    QVERIFY(exec("insert into lsxssp(xsid,spid,dj,sl,zje,dzl,zhje) values"
+                 " ('XS1','0101001',35,2,70,0.97,68),('XS2','0101001',35,1,35,1,null)"));
+    QVERIFY(exec("insert into xsthd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                 " ('XT1',2,1,'2007-01-04',1,'pos',-34,-34,0)"));
+    QVERIFY(exec("insert into xsthsp(xsid,spid,sl,dj,zje,dzl,zhje) values"
+                 " ('XT1','0101001',1,35,35,0.97,34)"));
+    const QDate from(2007, 1, 1), to(2007, 1, 5);
+    QVariantMap params;
+    const QStringList charged{"音乐盒|2|69"};
+    QCOMPARE(list(SupplierGoodsSalesSql(TestShop::Supplier, from, to, &params), params,
+                  {"spmc", "newsl", "newzje"}),
+             charged);
+    QCOMPARE(list(CustomerGoodsSql(TestShop::Customer, from, to, &params), params,
+                  {"spmc", "newsl", "newzje"}),
+             charged);
 }
 
 // One row per partner with purchases (sales) in the period; returns of the period beside it,

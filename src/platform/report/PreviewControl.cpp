@@ -5,12 +5,14 @@
 #include "platform/ui/Msg.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -97,6 +99,9 @@ TfrmPreviewControl::TfrmPreviewControl(TPrintFormControl *component, QWidget *pa
             &TfrmPreviewControl::Print);
     connect(addTool("btnSetup", QStringLiteral("打印机设置|")), &QAction::triggered, this,
             &TfrmPreviewControl::PrinterSetup);
+    // Saved as every bill's preview saves its pages.
+    connect(addTool("btnPdf", QStringLiteral("保存为PDF文件|")), &QAction::triggered, this,
+            &TfrmPreviewControl::SavePdf);
     m_bar->addSeparator();
     connect(addTool("btnLeft", QString()), &QAction::triggered, this,
             [this] { MoveMargin(-1, 0); });
@@ -121,8 +126,9 @@ TfrmPreviewControl::TfrmPreviewControl(TPrintFormControl *component, QWidget *pa
     connect(addTool("btnClose", QStringLiteral("关闭|")), &QAction::triggered, this,
             &QDialog::reject);
     const struct { const char *name; const char *text; } texts[] = {
-        {"btnPrint", "打印"}, {"btnSetup", "打印机设置"}, {"btnLeft", "左移"},
-        {"btnRight", "右移"}, {"btnUp", "上移"}, {"btnDown", "下移"}, {"btnStyle", "显示风格"},
+        {"btnPrint", "打印"}, {"btnSetup", "打印机设置"}, {"btnPdf", "保存PDF"},
+        {"btnLeft", "左移"}, {"btnRight", "右移"}, {"btnUp", "上移"}, {"btnDown", "下移"},
+        {"btnStyle", "显示风格"},
         {"btnFirst", "第一页"}, {"btnPrior", "上一页"}, {"btnNext", "下一页"},
         {"btnLast", "最后一页"}, {"btnClose", "关闭"}};
     for (const auto &t : texts)
@@ -317,6 +323,24 @@ void TfrmPreviewControl::Print()
         return;
     }
     m_component->PrintToPrinter();
+}
+
+void TfrmPreviewControl::SavePdf()
+{
+    QString name = pdfChooser ? pdfChooser(this)
+                              : QFileDialog::getSaveFileName(
+                                    this, QStringLiteral("保存为PDF"),
+                                    QStandardPaths::writableLocation(
+                                        QStandardPaths::DocumentsLocation)
+                                        + QStringLiteral("/预览窗口.pdf"),
+                                    QStringLiteral("PDF 文件 (*.pdf)"));
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        name += QStringLiteral(".pdf");
+    QString error;
+    if (!m_component->pages().writePdf(name, &error))
+        Msg::error(error);
 }
 
 void TfrmPreviewControl::PrinterSetup()

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QScrollArea;
 class QSpinBox;
@@ -44,6 +46,10 @@ public:
     void Next();
     void Last();
     void Print();
+    // "保存PDF": the pages as shown, to a PDF file the user names.
+    void SavePdf();
+    // Names the PDF file in tests; the save dialog asks when unset. Empty: nothing is saved.
+    std::function<QString(QWidget *)> pdfChooser;
     void PrinterSetup();
     void SwitchStyle();
     void MoveMargin(int dx, int dy);

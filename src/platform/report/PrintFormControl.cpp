@@ -406,12 +406,12 @@ void TPrintFormControl::addBox(Report::ObjectKind kind, const QRect &box, const 
     addItem(std::move(item));
 }
 
-void TPrintFormControl::PrintText(int x, int y, const QString &text, const QFont &font)
+void TPrintFormControl::PrintText(int x, int y, const QString &text, const QFont &font,
+                                  const QColor &color)
 {
     m_lineHeight = TextHeight(font);
     const QPoint at = TransformPoint(x, y);
-    addText(at.x(), at.y(), text, font, std::trunc(pointsOf(font) * m_scale),
-            QColor(Qt::black));
+    addText(at.x(), at.y(), text, font, pointsOf(font) * m_scale, color);
 }
 
 void TPrintFormControl::PrintControl(int x, int y, QWidget *control)
@@ -486,8 +486,10 @@ void TPrintFormControl::PrintControl(int x, int y, QWidget *control)
 void TPrintFormControl::printLabel(int x, int y, QWidget *w)
 {
     auto *label = static_cast<QLabel *>(w);
+    // A label prints in the colour it shows in.
+    const QColor color = label->palette().color(label->foregroundRole());
     if (!label->wordWrap()) {
-        PrintText(x, y, label->text(), label->font());
+        PrintText(x, y, label->text(), label->font(), color);
         return;
     }
     // The label's whole box decides the page break, so it never straddles two pages.
@@ -497,16 +499,37 @@ void TPrintFormControl::printLabel(int x, int y, QWidget *w)
     const QPoint at = TransformPoint(x, y);
     m_lineHeight = line;
     Report::PlacedItem item;
-    item.style = textStyle(font, std::trunc(pointsOf(font) * m_scale));
+    item.style = textStyle(font, pointsOf(font) * m_scale);
     item.style.text = label->text();
     item.style.wordWrap = true;
+    item.style.color = color;
     const int align = horizontalAlignment(label->alignment());
     item.style.align = align == Qt::AlignRight     ? Report::HAlign::Right
                      : align == Qt::AlignHCenter ? Report::HAlign::Center
                                                   : Report::HAlign::Left;
-    item.rect = QRectF(mm(at.x()), mm(at.y()), mm(label->width()), mm(label->height()));
-    item.lines = Report::breakLines(item.style.text, Report::layoutFont(item.style),
-                                    item.rect.width(), true);
+    // The lines break where the screen breaks them: a label sized to its text on the screen
+    // would lose its last characters to a line below its box if the print's metrics broke it.
+    // breakLines measures in the font's own units; the screen font's unit is a screen pixel.
+    // A box one line high shows one line (its own line breaks aside).
+    const QRect box = label->contentsRect();
+    const bool oneLine = box.height() < 2 * QFontMetricsF(font).height();
+    const double screenWidth = box.width() / Report::UnitsPerMm + 2 * Report::TextPadMm;
+    item.lines = Report::breakLines(item.style.text, font, screenWidth, !oneLine);
+    // Each line keeps its whole width and every line its height: the box grows to hold them.
+    const QFontMetricsF fm(Report::layoutFont(item.style));
+    double widest = 0;
+    for (const QString &l : std::as_const(item.lines))
+        widest = std::max(widest, fm.horizontalAdvance(l) / Report::UnitsPerMm);
+    const double width = std::max(mm(label->width()), widest + 2 * Report::TextPadMm + 0.01);
+    const double height = std::max(mm(label->height()),
+                                   fm.height() * item.lines.size() / Report::UnitsPerMm);
+    double left = mm(at.x());
+    const double extra = width - mm(label->width());
+    if (item.style.align == Report::HAlign::Right)
+        left -= extra;
+    else if (item.style.align == Report::HAlign::Center)
+        left -= extra / 2;
+    item.rect = QRectF(left, mm(at.y()), width, height);
     addItem(std::move(item));
 }
 

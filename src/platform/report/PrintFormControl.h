@@ -130,7 +130,8 @@ public:
     // The steps of a render, in screen pixels relative to the printed container.
     void PrintChildren(QWidget *container);
     void PrintControl(int x, int y, QWidget *control);
-    void PrintText(int x, int y, const QString &text, const QFont &font);
+    void PrintText(int x, int y, const QString &text, const QFont &font,
+                   const QColor &color = Qt::black);
     void PrintPanel(int x, int y, QWidget *panel);
     // Maps a point to the page, breaking the page first when the current line would reach the
     // page limit; answers where the item is drawn on the current page.

@@ -1,4 +1,5 @@
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridFooterAlign.h"
 
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Currency.h"
@@ -18,6 +19,16 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+Qt::Alignment FooterAlignment(bool staticText, const QString &text, Qt::Alignment column)
+{
+    const Qt::Alignment own = column & Qt::AlignHorizontal_Mask;
+    if (!staticText)
+        return own;
+    const QChar first = text.isEmpty() ? QChar() : text.front();
+    const bool figure = first.isDigit() || first == u'-' || first == u'+' || first == u'\uFFE5';
+    return figure ? own : Qt::AlignLeft;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Model: grid columns over the rows of the set
@@ -367,8 +378,8 @@ protected:
                 if (m_grid->m_redFooters && fc.type != FooterCell::Static
                     && (text.startsWith(u'-') || text.startsWith(QStringLiteral("￥-"))))
                     p.setPen(Qt::red);
-                const Qt::Alignment align = fc.type == FooterCell::Static
-                    ? Qt::AlignLeft : (a & Qt::AlignHorizontal_Mask);
+                const Qt::Alignment align =
+                    FooterAlignment(fc.type == FooterCell::Static, text, a);
                 p.drawText(cell.adjusted(3, 0, -3, 0), int(align | Qt::AlignVCenter), text);
                 p.setPen(line);
                 p.drawRect(cell.adjusted(0, 0, -1, -1));

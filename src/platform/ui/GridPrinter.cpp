@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridFooterAlign.h"
 #include "platform/ui/Msg.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -270,10 +271,10 @@ void GridPrinter::paintPage(QPainter &p, const QSizeF &area, int dpi, int pageNo
                     const int c = m_columns.at(i);
                     const Field *f = m_grid.columnField(c);
                     const FooterCell fc = m_grid.column(c).footers.value(fr);
-                    const Qt::Alignment a = fc.type == FooterCell::Static || !f
-                        ? Qt::AlignLeft : f->Alignment();
-                    cellBox(x, m_widths.at(i), y, m_rowHeight, m_grid.footerText(c, fr),
-                            a & Qt::AlignHorizontal_Mask, GridColors::Fixed);
+                    const QString text = m_grid.footerText(c, fr);
+                    const Qt::Alignment a = FooterAlignment(fc.type == FooterCell::Static, text,
+                                                            f ? f->Alignment() : Qt::AlignLeft);
+                    cellBox(x, m_widths.at(i), y, m_rowHeight, text, a, GridColors::Fixed);
                     x += m_widths.at(i);
                 }
                 y += m_rowHeight;
