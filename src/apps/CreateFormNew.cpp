@@ -1242,11 +1242,12 @@ void TfrmMdiChildNew::attachDefaultTexts()
     DataSet *ds = m_source->dataSet();
     if (!ds || ds != m_query)
         return;
-    QStringList serials;
-    GetSerialDefaults(CurAppTitle, CurAppFieldList, serials);
+    QStringList serials, sequences;
+    GetSerialDefaults(CurAppTitle, CurAppFieldList, serials, &sequences);
     const ProfileFile ini = ShopIni();
     for (const QString &name : std::as_const(serials)) {
-        if (!ds->findField(name))
+        // A sequence number is stored with its record and shows as stored.
+        if (!ds->findField(name) || sequences.contains(name))
             continue;
         auto column = std::make_shared<const CalcColumn>(ini.readString(CurAppTitle, name, {}));
         // While designing the stored value shows, as the field holds it.

@@ -912,6 +912,9 @@ void SplitNameValue(const QString &condition, QString &name, QString &value)
         name.remove(0, 1);
     if (name.endsWith(u']') && name.indexOf(u']') == name.size() - 1)
         name.chop(1);
+    // The server's dialect quotes names the other way.
+    if (name.size() > 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        name = name.mid(1, name.size() - 2);
     value = eq < 0 ? QString() : condition.mid(eq + 1).trimmed();
     if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'')) {
         value = value.mid(1, value.size() - 2);

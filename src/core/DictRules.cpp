@@ -195,29 +195,62 @@ void GetDefaultValues(const QString &title, const QString &fieldList, QString &l
     lines = out.join(CrLf);
 }
 
-void GetSerialDefaults(const QString &title, const QString &, QStringList &fields)
+void GetSerialDefaults(const QString &title, const QString &, QStringList &fields,
+                       QStringList *sequences)
 {
     try {
         ProfileFile ini = ShopIni();
         for (const QVariantList &r : defaultRows(title)) {
             const QString n = text(r.value(0));
             const QString d = text(r.value(1));
-            if (n.isEmpty() || !(isExpression(d) || d == QStringLiteral("序号")))
+            const bool sequence = d == QStringLiteral("序号");
+            if (n.isEmpty() || !(isExpression(d) || sequence))
                 continue;
             ini.writeString(CurAppTitle, n, n + u':' + d);
             fields << n;
+            if (sequence && sequences)
+                *sequences << n;
         }
     } catch (...) {
         // A window without these defaults still opens; the fields are then simply empty.
     }
 }
 
+QString NextSequenceNumber(const QString &table, const QString &field)
+{
+    const QString column = DictSql::nameRef(field);
+    const QString from = QStringLiteral(" from ") + DictSql::nameRef(table);
+    // Compared as text, "9" would stand above "10": the longest values hold the largest.
+    const QString length = QStringLiteral("length(cast(") + column + QStringLiteral(" as text))");
+    const Rows longest = DictSql::query(QStringLiteral("select max(") + length + u')' + from);
+    if (longest.isEmpty() || longest.first().value(0).isNull())
+        return QStringLiteral("1");
+    const Rows largest = DictSql::query(
+        QStringLiteral("select max(cast(") + column + QStringLiteral(" as text))") + from
+            + QStringLiteral(" where ") + length + QStringLiteral("=:Size"),
+        {{QStringLiteral(":Size"), longest.first().value(0)}});
+    const QString last = largest.isEmpty() ? QString() : text(largest.first().value(0));
+    // IncCode turns a lone "9" into a code of letters; a sequence counts on.
+    if (last == QStringLiteral("9"))
+        return QStringLiteral("10");
+    return IncCode(last);
+}
+
 void BuildKeyWhere(const QString &condition, DataSet &dataSet)
 {
     try {
-        for (const QString &part : splitAtAnd(condition)) {
+        for (QString part : splitAtAnd(condition)) {
+            // A window joins its own filter and a tree's as "(base) and (term)": a term in
+            // brackets presets its field all the same.
+            part = part.trimmed();
+            int brackets = 0;
+            for (; part.startsWith(u'('); ++brackets)
+                part = part.mid(1).trimmed();
+            const bool bracketed = brackets > 0;
+            for (; brackets > 0 && part.endsWith(u')'); --brackets)
+                part = part.chopped(1).trimmed();
             const int eq = int(part.indexOf(u'='));
-            if (part.trimmed().isEmpty() || eq < 0)
+            if (part.isEmpty() || eq < 0)
                 continue;
             QString name = part.left(eq).trimmed();
             if (name.startsWith(u'['))
@@ -225,9 +258,16 @@ void BuildKeyWhere(const QString &condition, DataSet &dataSet)
             if (name.endsWith(u']'))
                 name.chop(1);
             QString value = part.mid(eq + 1).trimmed();
-            if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'')) {
-                value = value.mid(1, value.size() - 2);
-                value.replace(QLatin1String("''"), QLatin1String("'"));
+            const bool quoted =
+                value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'');
+            QString inner = quoted ? value.mid(1, value.size() - 2) : value;
+            // A group of terms in brackets ("(a='1' or a='2')") holds no one value.
+            if (bracketed
+                && (quoted ? QString(inner).remove(QLatin1String("''")).contains(u'\'')
+                           : value.contains(u' ')))
+                continue;
+            if (quoted) {
+                value = inner.replace(QLatin1String("''"), QLatin1String("'"));
             } else if (value.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
                 continue;
             }

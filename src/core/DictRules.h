@@ -37,7 +37,14 @@ void GetDefaultValues(const QString &title, const QString &fieldList, QString &l
 // Hands the expression and sequence-number defaults to the windows that set up new records:
 // writes "<field>=<field>:<default>" into the current application's section of "ini\tiq.ini"
 // and appends each field to the list. Errors are ignored.
-void GetSerialDefaults(const QString &title, const QString &unused, QStringList &fields);
+// With sequences given, the fields whose default is "序号" are appended there as well.
+void GetSerialDefaults(const QString &title, const QString &unused, QStringList &fields,
+                       QStringList *sequences = nullptr);
+
+// The number a "序号" default gives a new record of the table: one more than the largest the
+// column holds ("0009" gives "0010", "G009" gives "G010"), "1" for an empty column. Longer
+// values count as larger, so text numbers order as numbers do. Raises DbError.
+QString NextSequenceNumber(const QString &table, const QString &field);
 
 // Presets the current record of the data set from a filter condition: up to three parts
 // joined by the word "and", each "[field]='value'" or "[field]=value". A value null is

@@ -21,8 +21,8 @@ extern QString OpenGridTitle;     // CurAppTitle of the open window
 // ---- record work ------------------------------------------------------------------------------
 extern bool CopyingRecord;        // a record copy is being added
 extern bool BatchDeleting;        // several rows are being deleted
-// Every record is being edited and posted in turn (age recompute, running balance); the
-// personnel-field routines stand aside meanwhile.
+// Every record is being edited and posted in turn (age recompute, replace all, running
+// balance); the personnel-field routines and the dictionary's defaults stand aside meanwhile.
 extern bool GridBatchRunning;
 extern Bookmark GridBookmark;     // the record the data form edits
 // The value of the class field of the record being added (the field: ClassFieldName in

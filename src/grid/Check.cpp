@@ -239,6 +239,9 @@ TfrmCheck::TfrmCheck(const QString &table, bool readOnly, QWidget *parent)
     DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
     DBGrid3->setReadOnly(readOnly);
     groupBox->addWidget(DBGrid3, 1);
+    // A page from the start: a child of the tab widget that is not one of its pages would be
+    // drawn over the tab bar.
+    PageControl1->addTab(TabSheet4, QStringLiteral("重复数据"));
 
     auto *side = new QVBoxLayout;
     body->addLayout(side);
@@ -393,11 +396,8 @@ void TfrmCheck::btnCheckClick()
     titleColumns(DBGrid2, true);
     PageControl1->setCurrentWidget(DBGrid2);
     const int groups = Query1->recordCount();
-    const int page = PageControl1->indexOf(TabSheet4);
-    if (groups > 0 && page < 0)
-        PageControl1->addTab(TabSheet4, QStringLiteral("重复数据"));
-    else if (groups == 0 && page >= 0)
-        PageControl1->removeTab(page);
+    // The records of an earlier group no longer belong to these results.
+    Table2->close();
     btnDelete->setVisible(groups > 0 && !m_readOnly);
     Panel2->setText(QStringLiteral("查重结果:") + QString::number(groups));
 }
@@ -455,8 +455,6 @@ void TfrmCheck::ResultDblClick(int row)
     }
     DBGrid3->setDataSource(DataSource3);
     titleColumns(DBGrid3, false);
-    if (PageControl1->indexOf(TabSheet4) < 0)
-        PageControl1->addTab(TabSheet4, QStringLiteral("重复数据"));
     PageControl1->setCurrentWidget(TabSheet4);
 }
 

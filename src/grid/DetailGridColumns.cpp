@@ -3,6 +3,7 @@
 #include "core/DictLookup.h"
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
+#include "grid/GridRules.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
 
@@ -31,9 +32,7 @@ bool shownByDefault(const DataSet &ds, const Field *f)
     if (f->kind() == FieldKind::AutoInc || f->calculated() || upper == QLatin1String("SHAREMEMO")
         || upper == QLatin1String("USERID"))
         return false;
-    const QString lower = f->fieldName().toLower();
-    const int at = lower.indexOf(QLatin1String("kzm"));
-    return at < 0 || !ds.findField(f->fieldName().left(at));
+    return !GridRules::IsAttachmentExtension(ds, f->fieldName());
 }
 
 } // namespace

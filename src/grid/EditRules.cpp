@@ -1,6 +1,7 @@
 #include "grid/EditRules.h"
 
 #include "core/ClassTree.h"
+#include "core/DictLookup.h"
 #include "core/DictRules.h"
 #include "core/Globals.h"
 #include "core/GridState.h"
@@ -9,6 +10,7 @@
 #include "core/RecordAccess.h"
 #include "core/RecordRoutines.h"
 #include "core/SystemTables.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
@@ -18,6 +20,8 @@
 #include "platform/ui/Msg.h"
 
 #include <QDateTime>
+#include <QSqlField>
+#include <QSqlRecord>
 
 #include <cmath>
 #include <utility>
@@ -279,6 +283,17 @@ void RecordRules::newRecord(DataSet &ds)
         return;
     UniqueValuesAtEdit.clear();
 
+    if (!ClassFieldName.isEmpty() && !ClassFieldValue.isEmpty())
+        guarded([&] { setText(ds, ClassFieldName, ClassFieldValue); });
+
+    autoNumbers(ds);
+    try {
+        applyDefaults(ds, true);
+    } catch (...) {
+    }
+    sequenceNumbers(ds);
+    // A record added under one value of the tree belongs there, whatever the field's default:
+    // otherwise it would leave the view it was added to.
     const QString tree = context.treeFilter ? context.treeFilter() : QString();
     const QString upper = tree.toUpper();
     if (!tree.isEmpty() && !upper.contains(QLatin1String(" OR "))
@@ -288,14 +303,6 @@ void RecordRules::newRecord(DataSet &ds)
             SplitNameValue(tree, name, value);
             setText(ds, name, value);
         });
-    }
-    if (!ClassFieldName.isEmpty() && !ClassFieldValue.isEmpty())
-        guarded([&] { setText(ds, ClassFieldName, ClassFieldValue); });
-
-    autoNumbers(ds);
-    try {
-        applyDefaults(ds, true);
-    } catch (...) {
     }
 
     QString filter = ds.Filter();
@@ -409,6 +416,10 @@ void RecordRules::afterEdit(DataSet &ds)
         ds.cancel();
         return;
     }
+    // A command over many records changes only the fields it is about: the defaults fill
+    // the record a user edits himself, where he sees them before saving.
+    if (m_batches > 0 || GridBatchRunning)
+        return;
     applyDefaults(ds, false);
 }
 
@@ -428,6 +439,7 @@ void RecordRules::beforePost(DataSet &ds)
     }
 
     if (ds.state() == DataSetState::Insert) {
+        retakeSequenceNumbers(ds);
         for (const QString &name : std::as_const(lists.autoAdd)) {
             guarded([&] {
                 Field *f = ds.fieldByName(name);
@@ -445,6 +457,8 @@ void RecordRules::beforePost(DataSet &ds)
     if (!checkRequired(ds, true) || !checkUnique(ds))
         DataSet::abort();
     if (grid && !checkRequired(ds, false))
+        DataSet::abort();
+    if (!checkNotNull(ds))
         DataSet::abort();
     parameterSql(ds);
     serialDefaults(ds);
@@ -564,7 +578,7 @@ bool RecordRules::editsRunNoRule() const
         return false;
     if (context.noSystemTables)
         return true;
-    if ((context.userLevel != 0 && !context.rights.updateRight) || lists.defaults.size() >= 2)
+    if (context.userLevel != 0 && !context.rights.updateRight)
         return false;
     if (SkipEditRules || SpecialViewMode)
         return true;
@@ -598,23 +612,26 @@ RecordRules::Batch::~Batch()
     }
 }
 
-void RecordRules::serialDefaults(DataSet &ds)
+RecordRules::SerialCache RecordRules::serials()
 {
-    QStringList fields;
     SerialCache &cache = m_serials;
     if (m_batches > 0 && cache.valid && cache.title == context.app.title
-        && cache.fieldList == context.app.fieldList) {
-        fields = cache.fields;
-    } else {
-        try {
-            GetSerialDefaults(context.app.title, context.app.fieldList, fields);
-        } catch (...) {
-            return;
-        }
-        if (m_batches > 0)
-            cache = {true, context.app.title, context.app.fieldList, fields};
-    }
-    for (const QString &name : std::as_const(fields)) {
+        && cache.fieldList == context.app.fieldList)
+        return cache;
+    SerialCache read{true, context.app.title, context.app.fieldList, {}, {}};
+    GetSerialDefaults(context.app.title, context.app.fieldList, read.fields, &read.sequences);
+    if (m_batches > 0)
+        cache = read;
+    return read;
+}
+
+void RecordRules::serialDefaults(DataSet &ds)
+{
+    const SerialCache defaults = serials();
+    for (const QString &name : std::as_const(defaults.fields)) {
+        // A sequence number was given when the record was added and stays what it is.
+        if (defaults.sequences.contains(name))
+            continue;
         guarded([&] {
             const int index = ds.fieldIndex(name);
             if (index < 0 || ds.currentRow() < 0)
@@ -622,6 +639,72 @@ void RecordRules::serialDefaults(DataSet &ds)
             ds.field(index)->setAsString(ds.cellText(ds.currentRow(), index));
         });
     }
+}
+
+void RecordRules::sequenceNumbers(DataSet &ds)
+{
+    m_sequenceGiven.clear();
+    for (const QString &name : serials().sequences) {
+        Field *f = ds.findField(name);
+        if (!f || !f->asString().isEmpty())
+            continue;
+        try {
+            const QString next = NextSequenceNumber(context.table, name);
+            f->setAsString(next);
+            m_sequenceGiven.insert(name, f->asString());
+        } catch (const std::exception &) {
+            // Left empty: the save names the field if the table needs it.
+        }
+    }
+}
+
+// Another user may have stored the number shown while this record was typed: the record then
+// takes the next free one, unless the user wrote a number of his own.
+void RecordRules::retakeSequenceNumbers(DataSet &ds)
+{
+    for (auto it = m_sequenceGiven.cbegin(); it != m_sequenceGiven.cend(); ++it) {
+        Field *f = ds.findField(it.key());
+        if (!f || f->asString() != it.value())
+            continue;
+        try {
+            if (!RecordExists(context.table, it.key(), it.value()))
+                f->setAsString(NextSequenceNumber(context.table, it.key()));
+        } catch (const std::exception &) {
+        }
+    }
+    m_sequenceGiven.clear();
+}
+
+bool RecordRules::checkNotNull(DataSet &ds)
+{
+    const QString table = context.table;
+    if (table.isEmpty())
+        return true;
+    if (!m_notNull.contains(table)) {
+        QStringList names;
+        const QSqlRecord record =
+            (ds.connection() ? *ds.connection() : Db::shared()).db().record(table);
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField c = record.field(i);
+            if (c.requiredStatus() == QSqlField::Required && !c.isAutoValue()
+                && c.defaultValue().toString().isEmpty())
+                names << c.name();
+        }
+        m_notNull.insert(table, names);
+    }
+    for (const QString &name : m_notNull.value(table)) {
+        const Field *f = ds.findField(name);
+        if (!f || f->kind() == FieldKind::AutoInc || !f->isNull())
+            continue;
+        QString caption = name;
+        try {
+            caption = GetFieldCaption(context.app.title, name);
+        } catch (...) {
+        }
+        Msg::error(QStringLiteral("【") + caption + QStringLiteral("】字段不能为空,请检查!"));
+        return false;
+    }
+    return true;
 }
 
 void RecordRules::moduleFields(DataSet &ds)

@@ -3,6 +3,7 @@
 #include "core/AppRecord.h"
 #include "core/UserLogin.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -83,6 +84,9 @@ public:
     // or module rule, no statement of the application, no serial value. Such a command may then
     // write the set's rows without walking them. Asks the lists and context as they are now.
     bool editsRunNoRule() const;
+    // The field got its number from a "序号" default when the record being added was set up:
+    // a copy of another record keeps that number instead of the copied one.
+    bool numbered(const QString &field) const { return m_sequenceGiven.contains(field); }
 
     // While a Batch lives (a command over the whole set), the dictionary's serial defaults are
     // read once, not once per row, and the window's lists and context are taken once, at the
@@ -113,14 +117,23 @@ private:
         bool valid = false;
         QString title, fieldList;
         QStringList fields;
+        QStringList sequences;   // the fields of "序号" defaults
     };
     SerialCache m_serials;
+    // The numbers the sequence defaults gave the record being added, by field.
+    QHash<QString, QString> m_sequenceGiven;
+    // The columns of a table the database refuses to store without a value, by table.
+    QHash<QString, QStringList> m_notNull;
 
     void autoNumbers(DataSet &ds);
     void applyDefaults(DataSet &ds, bool dateCodes);
     bool checkRequired(DataSet &ds, bool guarded);
     bool checkUnique(DataSet &ds);
     void parameterSql(DataSet &ds);
+    SerialCache serials();
     void serialDefaults(DataSet &ds);
+    void sequenceNumbers(DataSet &ds);
+    void retakeSequenceNumbers(DataSet &ds);
+    bool checkNotNull(DataSet &ds);
     void moduleFields(DataSet &ds);
 };

@@ -287,7 +287,8 @@ TreeSources ResolveTreeSources(const QString &caption, bool deptTreeAllowed,
 }
 
 std::optional<int> RowBackground(const QString &title, int recNo,
-                                 const std::function<QVariant(const QString &)> &value)
+                                 const std::function<QVariant(const QString &)> &value,
+                                 bool striped)
 {
     try {
         if (oneOf(title, {u"设备管理", u"设备查询"})) {
@@ -325,7 +326,7 @@ std::optional<int> RowBackground(const QString &title, int recNo,
     } catch (...) {
         return std::nullopt;
     }
-    if (recNo % 2 == 0)
+    if (striped && recNo % 2 == 0)
         return 0xF6F6F6;
     return std::nullopt;
 }
@@ -436,6 +437,12 @@ QString DocumentTarget(const QString &value, const QString &programFolder)
 }
 
 // ---- attachment cells -------------------------------------------------------------------------
+
+bool IsAttachmentExtension(const DataSet &ds, const QString &name)
+{
+    const int at = int(name.toLower().indexOf(QLatin1String("kzm")));
+    return at >= 0 && ds.findField(name.left(at));
+}
 
 std::optional<QString> AttachmentCellText(bool hasContent, const QString &extension)
 {

@@ -91,9 +91,11 @@ TreeSources ResolveTreeSources(const QString &caption, bool deptTreeAllowed,
 
 // The background of a row by application title, as a stored colour ($BBGGRR); nothing when
 // the row keeps its colour. value(field) reads the row and may throw for a missing field,
-// which leaves the colour unchanged.
+// which leaves the colour unchanged. Rows of other applications are striped (even record
+// numbers) only when striped is set.
 std::optional<int> RowBackground(const QString &title, int recNo,
-                                 const std::function<QVariant(const QString &)> &value);
+                                 const std::function<QVariant(const QString &)> &value,
+                                 bool striped);
 
 // Buttons of other editions that follow the current record.
 struct RecordTools {
@@ -138,6 +140,9 @@ QString DocumentTarget(const QString &value, const QString &programFolder);
 // "包含附件:") with content, "无附件" without; nothing for picture extensions (".BMP", ".JPG",
 // ".JPGE" in any case), which are drawn as pictures.
 std::optional<QString> AttachmentCellText(bool hasContent, const QString &extension);
+// The field holds an attachment's extension: its name holds "kzm" (any case) and the set has
+// the field named by the part before it.
+bool IsAttachmentExtension(const DataSet &ds, const QString &name);
 
 // ---- details ------------------------------------------------------------------------------
 

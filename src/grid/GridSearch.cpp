@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
 #include "core/WeekDates.h"
+#include "grid/GridRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlDialect.h"
@@ -209,11 +210,17 @@ QList<QPair<QString, FieldKind>> GridSearch::QueryFields(const DataSet &ds,
                                                          const QString &queryFieldList)
 {
     QList<QPair<QString, FieldKind>> out;
+    // A field hidden from the user (his field rights) gets no query control; a calculated
+    // column is no column of the table the query reads, and an attachment's extension is
+    // part of the attachment, not a value to look for.
+    const auto offered = [&ds](const Field *f) {
+        return f && f->Visible() && !f->calculated()
+               && !GridRules::IsAttachmentExtension(ds, f->fieldName());
+    };
     const QString list = queryFieldList.trimmed().toUpper();
     if (!list.isEmpty()) {
         for (const QString &name : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            // A field hidden from the user (his field rights) gets no query control.
-            if (Field *f = ds.findField(name.trimmed()); f && f->Visible())
+            if (Field *f = ds.findField(name.trimmed()); offered(f))
                 out.append({f->fieldName(), f->kind()});
         }
         return out;
@@ -221,7 +228,7 @@ QList<QPair<QString, FieldKind>> GridSearch::QueryFields(const DataSet &ds,
     for (int i = 0; i < ds.fieldCount(); ++i) {
         Field *f = ds.field(i);
         const FieldKind k = f->kind();
-        if (!f->Visible())
+        if (!offered(f))
             continue;
         if (k == FieldKind::String || k == FieldKind::WideString || k == FieldKind::Time
             || isQueryNumber(k) || isQueryDate(k))

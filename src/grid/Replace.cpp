@@ -1,5 +1,6 @@
 #include "grid/Replace.h"
 
+#include "core/GridState.h"
 #include "grid/DialogCache.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -312,6 +314,8 @@ int TfrmReplace::btnReplaceAllClick()
     QString refusal;
     {
         ControlsOff off(ds);
+        // The records change in the replaced field alone, not in fields the rules would fill.
+        const QScopedValueRollback<bool> batch(GridBatchRunning, true);
         // One transaction for the whole set: a refused record undoes every record before it.
         const bool kept = RunOverSet(ds, [&] {
             ds.first();

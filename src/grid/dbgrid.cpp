@@ -47,6 +47,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -121,6 +122,11 @@ void OpenGridWindow(const QString &table, const QString &title, const QString &c
         w->m_subWindow->showMaximized();
     } else {
         w->showMaximized();
+        // The main window's grid commands act on this window: a click there must not bury
+        // it under the main window.
+        QWidget *main = mainWindow();
+        if (main && main->windowHandle() && w->windowHandle())
+            w->windowHandle()->setTransientParent(main->windowHandle());
         w->raise();
     }
     w->FormActivate();
@@ -1018,12 +1024,13 @@ void TfrmDBGrid::FormActivate()
 
     if (!NoSystemTables) {
         GridExtensions::buildTemplateMenus(*this);
-        QStringList serials;
-        GetSerialDefaults(CurAppTitle, CurAppFieldList, serials);
+        QStringList serials, sequences;
+        GetSerialDefaults(CurAppTitle, CurAppFieldList, serials, &sequences);
         if (!serials.isEmpty()) {
             CreateGridFields(GridTableName);
             for (const QString &name : serials) {
-                if (!ADOQuery->findField(name))
+                // A sequence number is stored with its record and shows as stored.
+                if (!ADOQuery->findField(name) || sequences.contains(name))
                     continue;
                 m_calcTexts.insert(name, ShopIni().readString(CurAppTitle, name, QString()));
                 ADOQuery->setTextHandler(name, [this, name](const RowView &row) {

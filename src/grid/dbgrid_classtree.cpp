@@ -14,6 +14,7 @@
 #include "grid/GroupPanel.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/settings/ProfileFile.h"
 #include "platform/ui/Msg.h"
 
@@ -169,6 +170,7 @@ void TfrmDBGrid::ShowGroupPanel(const QString &section)
         GroupPanel->move(ScrollBox1->mapTo(GroupPanel->parentWidget(), QPoint(0, 0)));
         m_groupPanelPlaced = true;
     }
+    chkGroupSet->setChecked(ShopIni().readBool(CurAppTitle, QStringLiteral("dept"), false));
     GroupPanel->raise();
     GroupPanel->show();
     if (!section.isEmpty())
@@ -277,7 +279,6 @@ void TfrmDBGrid::TreeView1Click()
     if (!node || !ds)
         return;
     if (SpecialViewMode || treeTag(TreeView1) == 0) {
-        // Errors are swallowed: a click must never leave the window in a dialog loop.
         try {
             if (!ds->active())
                 ds->open();
@@ -295,12 +296,24 @@ void TfrmDBGrid::TreeView1Click()
             // The student views list the class's students to be checked.
             if (SpecialViewMode && ListView1->isVisibleTo(this))
                 FillStudentList();
-        } catch (...) {
+        } catch (const std::exception &e) {
+            // The rows stay as they were; the user learns why the click showed nothing new.
+            Msg::error(Db::ErrorText(e));
         }
         return;
     }
     CurAppFilter = GridOpenFilter;
-    requeryWith(BuildTreeFilter(TreeView1, ds));
+    const QString condition = BuildTreeFilter(TreeView1, ds);
+    // A value's node that gives no condition would show every record as if it were its own.
+    int depth = 0;
+    for (const QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+        ++depth;
+    if (condition.isEmpty() && depth >= (treeTag(TreeView1) == 1 ? 2 : 1)) {
+        Msg::error(QStringLiteral("无法按“") + StripCaptionSuffix(node->text(0))
+                   + QStringLiteral("”筛选记录!"));
+        return;
+    }
+    requeryWith(condition);
 }
 
 void TfrmDBGrid::ClassComboxChange()
@@ -309,11 +322,16 @@ void TfrmDBGrid::ClassComboxChange()
     if (at < 0 || at >= FindFieldNames.size())
         return;
     TreeLevelField1 = FindFieldNames.at(at);
+    TreeLevelField2.clear();
+    TreeLevelField3.clear();
     try {
         ::BuildClassTree(TreeView1, GridTableName, TreeLevelField1, QString(), QString());
     } catch (const DbError &e) {
         Msg::error(e.message());
+        return;
     }
+    // A class tree: its nodes filter by the chosen field, whatever tree was shown before.
+    TreeView1->setProperty("Tag", 0);
 }
 
 void TfrmDBGrid::btnOKClick()
@@ -327,6 +345,10 @@ void TfrmDBGrid::btnOKClick()
     ini.writeString(title, kClassField1, g2 == g1 ? QString() : g2);
     ini.writeString(title, kClassField2, g3 != g1 && g3 != g2 ? g3 : QString());
     const QStringList checked = CheckedCaptions(chkGroup);
+    // 三级分组, or a first class field with no grouping field checked, asks for the tree of
+    // the class fields: without it the panel would leave an empty tree.
+    const bool levels = !NoSystemTables
+                        && (chkGroupSet->isChecked() || (checked.isEmpty() && !g1.isEmpty()));
     try {
         if (NoSystemTables) {
             ini.writeString(title, QStringLiteral("GroupList"), checked.join(QLatin1Char(',')));
@@ -341,11 +363,17 @@ void TfrmDBGrid::btnOKClick()
                 SetGroupText(title, text);
             }
         }
-        if (!checked.isEmpty())
+        if (!checked.isEmpty() && !levels)
             BuildFieldValueTree(TreeView1, GridTableName, checked);
     } catch (const DbError &e) {
         Msg::error(e.message());
         return;
+    }
+    ini.writeBool(title, QStringLiteral("dept"), levels);
+    item(QStringLiteral("mnuDept"))->setChecked(levels);
+    if (levels) {
+        ClassFilter1.clear();
+        BuildClassTree();
     }
     item(QStringLiteral("mnuDept"))->setVisible(!g1.trimmed().isEmpty());
     showTreeDateItems();

@@ -168,7 +168,9 @@ void TfrmDBGrid::DBGrid1GetCellParams(int row, int column, QColor &background, Q
             const int i = ds ? ds->fieldIndex(f) : -1;
             return i < 0 ? QVariant() : ds->cellValue(row, i);
         };
-        const std::optional<int> c = GridRules::RowBackground(CurAppTitle, row + 1, value);
+        // The window's own rows are striped by 间隔行背景颜色; detail grids always are.
+        const std::optional<int> c = GridRules::RowBackground(
+            CurAppTitle, row + 1, value, grid != DBGrid1 || alternateRows());
         if (c)
             background = VclColor(*c);
     }

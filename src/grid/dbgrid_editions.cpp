@@ -129,20 +129,22 @@ int TfrmDBGrid::ChangeCheckedStudents(const QString &field, const QVariant &valu
         return 0;
     const StudentFields names = studentFields(GridTableName);
     int done = 0;
-    for (int i = ListView1->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem *item = ListView1->topLevelItem(i);
-        if (item->checkState(0) != Qt::Checked)
-            continue;
-        // A student no longer in the table must not change another one's record.
-        const QVariant number = item->data(0, Qt::UserRole);
-        if (number.isNull()
-            || !ds->Locate(names.number, number.toString().trimmed(), LocateCaseInsensitive))
-            continue;
-        if (!setAndPost(*ds, field, value))
-            continue;
-        delete item;
-        ++done;
-    }
+    runBatch([&] {
+        for (int i = ListView1->topLevelItemCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem *item = ListView1->topLevelItem(i);
+            if (item->checkState(0) != Qt::Checked)
+                continue;
+            // A student no longer in the table must not change another one's record.
+            const QVariant number = item->data(0, Qt::UserRole);
+            if (number.isNull()
+                || !ds->Locate(names.number, number.toString().trimmed(), LocateCaseInsensitive))
+                continue;
+            if (!setAndPost(*ds, field, value))
+                continue;
+            delete item;
+            ++done;
+        }
+    });
     return done;
 }
 

@@ -196,7 +196,7 @@ void TfrmDBGrid::CopyRecord(bool insert)
     if (!ds->isEditing())
         return;   // the rules cancelled the new record
     for (int i = 0; i < columns && i < CopyBuffer.size(); ++i) {
-        if (CopyBuffer.at(i).isEmpty())
+        if (CopyBuffer.at(i).isEmpty() || m_rules->numbered(DBGrid1->column(i).fieldName))
             continue;
         try {
             ds->fieldByName(DBGrid1->column(i).fieldName)->setAsString(CopyBuffer.at(i));
@@ -236,7 +236,8 @@ void TfrmDBGrid::mnuMultAddCopyClick()
                     throw DataSetError(CopyRefused);
                 for (int i = 0; i < ds->fieldCount() && i < CopyBuffer.size(); ++i) {
                     Field *f = ds->field(i);
-                    if (f->kind() == FieldKind::AutoInc || f->calculated())
+                    if (f->kind() == FieldKind::AutoInc || f->calculated()
+                        || m_rules->numbered(f->fieldName()))
                         continue;
                     try {
                         f->setAsString(CopyBuffer.at(i));

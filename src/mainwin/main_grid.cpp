@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -81,6 +82,22 @@ void clickGridItem(const char *name, bool swallowErrors = false)
         if (!swallowErrors)
             TiqApplication::reportError(Db::ErrorText(e));
     }
+}
+
+// The grid window in front again after one of its commands ran from here: the click on the
+// main window's tool bar or menu brought the main window forward, hiding what the command did.
+void keepGridInFront()
+{
+    if (!frmDBGrid)
+        return;
+    QWidget *w = frmDBGrid->window();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget() ? w->parentWidget() : w)) {
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+        return;
+    }
+    w->raise();
+    w->activateWindow();
 }
 
 // A click sets the first text unless the hint holds it already, then the second.
@@ -164,6 +181,8 @@ void TfrmMain::createGridCommands()
     // The grid's master/detail definition sits with the grid commands; visible to the
     // administrator only (UpdateAdminActions).
     ActionToolBar2->addAction(action(QStringLiteral("Relation")));
+    connect(ActionToolBar2, &QToolBar::actionTriggered, this, [] { keepGridInFront(); });
+    connect(PopupMenuGrid, &QMenu::triggered, this, [] { keepGridInFront(); });
 
     const auto on = [this](const char *name, auto handler) {
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);

@@ -452,6 +452,41 @@ private Q_SLOTS:
         QCOMPARE(ds->fieldByName("name")->asString(), QString("乙"));
     }
 
+    void sequenceDefault_data() { parameterSqlSharesTheSave_data(); }
+    // A "序号" default numbers the card of a new record; of two cards opened at once, the one
+    // saved second takes the next number. A NOT NULL column left empty is named in Chinese.
+    void sequenceDefault()
+    {
+        QFETCH(QString, kind);
+        if (kind != QLatin1String("sqlite"))
+            TIQ_OPEN_FRESH(*m_env, kind);
+        QVERIFY(AppFixture::makeApp(Title, "items",
+                                    {{"id", "varchar(10) not null primary key"},
+                                     {"spmc", "varchar(20) not null"}}));
+        QVERIFY(AppFixture::addDict(Title, "id", {{"DefaultValue", QStringLiteral("序号")}}));
+        QVERIFY(AppFixture::addDict(Title, "spmc", {{"CField", QStringLiteral("名称")}}));
+        QVERIFY(AppFixture::addRow("items", {{"id", "0009"}, {"spmc", "伞"}}));
+        auto first = openForm("items", "add");
+        auto second = openForm("items", "add");
+        QVERIFY(first && second);
+        QCOMPARE(first->query()->fieldByName("id")->asString(), QString("0010"));
+        QCOMPARE(second->query()->fieldByName("id")->asString(), QString("0010"));
+
+        m_env->msgs().expect(QStringLiteral("【名称】字段不能为空,请检查!"));
+        first->findChild<QAction *>("btns1")->trigger();
+        QVERIFY2(m_env->msgs().pending().isEmpty(),
+                 qPrintable(m_env->msgs().texts().join(u'\n')));
+        first->query()->fieldByName("spmc")->setAsString("壶");
+        first->findChild<QAction *>("btns1")->trigger();
+        second->query()->fieldByName("spmc")->setAsString("碗");
+        second->findChild<QAction *>("btns1")->trigger();
+        QCOMPARE(TestDb::scalar("select spmc from items where id = '0010'").toString(),
+                 QString("壶"));
+        QCOMPARE(TestDb::scalar("select spmc from items where id = '0011'").toString(),
+                 QString("碗"));
+        QVERIFY(!m_env->msgs().texts().join(u'\n').contains(QLatin1String("constraint")));
+    }
+
     // The archive entry joins its five parts into the filing number when the card is saved.
     void archiveNumberJoined()
     {

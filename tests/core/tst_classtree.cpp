@@ -196,6 +196,7 @@ void TestClassTree::smallTexts()
         {"[a]='it''s'", "a", "it's"},
         {"[a]='x=y'", "a", "x=y"},
         {"a]b='1'", "a]b", "1"},
+        {"\"单位\"='只'", "单位", "只"},
     };
     for (const QStringList &c : cases) {
         QString name, value;

@@ -214,6 +214,10 @@ void TestDictRules::keyWhere_data()
         << "[类别]='a' and [状态]='b' and [brand]='c' and [note]='d'"
         << QStringList({"a", "b", "c", ""});
     QTest::newRow("unquoted number") << "[note]=5" << QStringList({"", "", "", "5"});
+    QTest::newRow("terms in brackets") << "([类别]='a)') and ([状态]='b')"
+                                       << QStringList({"a)", "b", "", ""});
+    QTest::newRow("a bracketed group presets nothing")
+        << "([brand]='x' or [brand]='y') and ([note]='n')" << QStringList({"", "", "", "n"});
     QTest::newRow("unknown field") << "[无此字段]='x' and [brand]='y'"
                                    << QStringList({"", "", "y", ""});
 }

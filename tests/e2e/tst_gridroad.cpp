@@ -12,8 +12,10 @@
 #include "support/UserFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QToolBar>
 
 using namespace MainFixture;
 
@@ -74,6 +76,19 @@ private Q_SLOTS:
         QCOMPARE(grid->grid()->gridLines(), DataGrid::GridLines::None);
         menuItem(popup, QStringLiteral("SetGrid1"))->trigger();
         QCOMPARE(grid->grid()->gridLines(), DataGrid::GridLines::Both);
+        // 间隔行背景颜色 stripes the rows, and a second click takes the stripes off again.
+        const auto secondRow = [grid] {
+            QColor background = Qt::white, foreground;
+            QFont font;
+            grid->grid()->cellColorHook()(1, 0, background, foreground, font);
+            return background;
+        };
+        menuItem(popup, QStringLiteral("SetGrid5"))->trigger();
+        QVERIFY(grid->alternateRows());
+        QCOMPARE(secondRow(), GridColors::Stripe);
+        menuItem(popup, QStringLiteral("SetGrid5"))->trigger();
+        QVERIFY(!grid->alternateRows());
+        QCOMPARE(secondRow(), QColor(Qt::white));
         menuItem(popup, QStringLiteral("SetGrid5"))->trigger();
         QVERIFY(grid->alternateRows());
 
@@ -99,6 +114,19 @@ private Q_SLOTS:
 
         w.action(QStringLiteral("TJ"))->trigger();
         QCOMPARE(s.wizard, QStringList{"商品资料"});
+
+        // A click on the main window's grid tool bar leaves the grid window in front.
+        w.show();
+        grid->show();
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&w));
+        auto *bar = w.findChild<QToolBar *>(QStringLiteral("ActionToolBar2"));
+        bar->show();
+        QWidget *last = bar->widgetForAction(w.action(QStringLiteral("DataSetLast1")));
+        QVERIFY(last);
+        QTest::mouseClick(last, Qt::LeftButton);
+        QCOMPARE(ds->recNo(), 2);
+        QTRY_COMPARE(QApplication::activeWindow(), grid->window());
 
         w.action(QStringLiteral("EditMode"))->trigger();
         QVERIFY(grid->grid()->isReadOnly());

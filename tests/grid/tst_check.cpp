@@ -20,7 +20,9 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -149,7 +151,9 @@ private Q_SLOTS:
         choose(w, {"id2"});
         w.btnCheckClick();
         QCOMPARE(w.resultSet()->recordCount(), 0);
-        QVERIFY(!tabTitles(w).contains(QStringLiteral("重复数据")));
+        // The page stays, empty, whatever the results.
+        QCOMPARE(tabTitles(w), (QStringList{"数据表", "查重字段", "查重结果", "重复数据"}));
+        QVERIFY(!w.groupSet()->active());
         QVERIFY(!pushButton(w, "btnDelete")->isVisibleTo(&w));
 
         choose(w, {"name"});
@@ -274,7 +278,32 @@ private Q_SLOTS:
         m_env->msgs().expect(QStringLiteral("是否确定要删除查重的记录吗？"), Msg::Yes);
         ModalScript script;
         script.on<TfrmCheck>("check two fields and delete", [](TfrmCheck *w) {
-            choose(*w, {"name", "dept"});
+            // Every tab can be clicked from the start: no page lies over the tab bar.
+            auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+            QTabBar *bar = tabs->tabBar();
+            QCOMPARE(tabs->count(), 4);
+            for (int i = tabs->count() - 1; i >= 0; --i) {
+                const QPoint at = bar->tabRect(i).center();
+                QCOMPARE(tabs->childAt(bar->mapTo(tabs, at)), static_cast<QWidget *>(bar));
+                QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+                QCOMPARE(tabs->currentIndex(), i);
+            }
+            QVERIFY(!w->groupSet()->active());   // 重复数据 is empty so far
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+            // The fields are chosen on their page: all off, then name and dept on.
+            auto *page = w->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"));
+            const auto clickBox = [page](QCheckBox *box) {
+                page->ensureWidgetVisible(box);   // scrolled to, as the user would
+                // On the box itself: the row is wider than its caption.
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            };
+            clickBox(w->findChild<QCheckBox *>(QStringLiteral("chkAll")));
+            for (QCheckBox *b : w->findChildren<QCheckBox *>()) {
+                const QString field = b->property("fieldName").toString();
+                QVERIFY2(!b->isChecked(), qPrintable(b->text()));
+                if (field == QLatin1String("name") || field == QLatin1String("dept"))
+                    clickBox(b);
+            }
             QVERIFY(clickButton(w, QStringLiteral("查重")));
             QCOMPARE(w->resultSet()->recordCount(), 2);   // 张三/A ×3, O'Neil/B ×2
             QVERIFY(w->grab().save(screenshotPath(QStringLiteral("duplicate_check.png"))));

@@ -47,6 +47,10 @@ private Q_SLOTS:
     void autoNumbersAcrossDepartments();
     void defaults();
     void treeAndFilterValues();
+    void sequenceNumbers_data();
+    void sequenceNumbers();
+    void notNullColumnNamed_data();
+    void notNullColumnNamed();
     void required_data();
     void required();
     void unique();
@@ -209,9 +213,12 @@ void TestEditRules::defaults()
 }
 
 // A single class-tree node and an active filter preset the new record.
+// Both go over the fields' dictionary defaults: the record belongs where it was added.
 void TestEditRules::treeAndFilterValues()
 {
     makeTable();
+    m_rules.lists.defaults = {QStringLiteral("类别"), QStringLiteral("Z"), QStringLiteral("状态"),
+                              QStringLiteral("z")};
     m_rules.context.treeFilter = [] { return QStringLiteral("[类别]='A'"); };
     DataSet &ds = open(QStringLiteral("[状态]='x'"));
     QVERIFY(ds.append());
@@ -219,10 +226,127 @@ void TestEditRules::treeAndFilterValues()
     QCOMPARE(value("状态"), QStringLiteral("x"));
     QVERIFY(ds.cancel());
 
-    // Several nodes say nothing about one value.
-    m_rules.context.treeFilter = [] { return QStringLiteral("([类别]='A' or [类别]='B')"); };
+    // The server's dialect quotes the tree's field the other way; the window's own filter
+    // joined to the tree's in brackets presets the field all the same.
+    m_rules.context.treeFilter = [] { return QStringLiteral("\"类别\"='B'"); };
+    ds.setFilter(QStringLiteral("(id>0 or id<0) and ([状态]='y')"));
     QVERIFY(ds.append());
-    QCOMPARE(value("类别"), QString());
+    QCOMPARE(value("类别"), QStringLiteral("B"));
+    QCOMPARE(value("状态"), QStringLiteral("y"));
+    QVERIFY(ds.cancel());
+
+    // Several nodes say nothing about one value: the default stands.
+    m_rules.context.treeFilter = [] { return QStringLiteral("([类别]='A' or [类别]='B')"); };
+    ds.setFilter(QString());
+    QVERIFY(ds.append());
+    QCOMPARE(value("类别"), QStringLiteral("Z"));
+}
+
+void TestEditRules::sequenceNumbers_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("next");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        const QString tag = QString::fromLatin1(kind) + QLatin1Char(' ');
+        QTest::newRow(qPrintable(tag + "empty")) << kind << QStringList() << "1";
+        QTest::newRow(qPrintable(tag + "longer is larger"))
+            << kind << QStringList{"9", "10", "8"} << "11";
+        QTest::newRow(qPrintable(tag + "padded")) << kind << QStringList{"0009", "0002"} << "0010";
+        QTest::newRow(qPrintable(tag + "lone nine")) << kind << QStringList{"9"} << "10";
+        QTest::newRow(qPrintable(tag + "code")) << kind << QStringList{"G009", "G010"} << "G011";
+    }
+}
+
+// A "序号" default numbers a new record on; a number another till stored meanwhile is not
+// used twice, and a number the user typed himself stays.
+void TestEditRules::sequenceNumbers()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, next);
+    if (!makeTable(kind))
+        return;
+    CreateSystemTables();
+    CurAppTitle = QStringLiteral("登记");
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, ")
+                 + Db::dialect().quoteName(QStringLiteral("DefaultValue"))
+                 + QStringLiteral(") values ('登记', 'bh', '序号')")));
+    for (const QString &bh : stored)
+        QVERIFY(exec(QStringLiteral("insert into recs (bh) values (?)"), {bh}));
+    DataSet &ds = open();
+    QVERIFY(ds.append());
+    QCOMPARE(value("bh"), next);
+
+    // Another till, on its own connection, takes the same number first.
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    RecordRules theirs;
+    theirs.context = m_rules.context;
+    theirs.context.host = EditRules::Host::DataForm;
+    DataSet card(other);
+    card.setTableName(QStringLiteral("recs"));
+    card.open();
+    theirs.attach(card);
+    QVERIFY(card.append());
+    QCOMPARE(card.fieldByName(QStringLiteral("bh"))->asString(), next);
+    QVERIFY(card.post());
+    QVERIFY(ds.post());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs where bh = ?"), {next}).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(distinct bh) from recs")).toInt(),
+             int(stored.size()) + 2);
+
+    // Typed by the user: kept, even where another record holds it.
+    QVERIFY(card.append());
+    card.fieldByName(QStringLiteral("bh"))->setAsString(next);
+    QVERIFY(card.post());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs where bh = ?"), {next}).toInt(), 2);
+    other.close();
+}
+
+// A column the table declares NOT NULL is named in Chinese when a post leaves it empty; the
+// database's own words never reach the user, and nothing is stored.
+void TestEditRules::notNullColumnNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+}
+
+void TestEditRules::notNullColumnNamed()
+{
+    QFETCH(QString, kind);
+    if (!makeTable(kind))
+        return;
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(exec(QStringLiteral("create table goods (id ") + d.textType(10)
+                 + QStringLiteral(" not null primary key, spmc ") + d.textType(20)
+                 + QStringLiteral(" not null, dw ") + d.textType(4)
+                 + QStringLiteral(" not null default '个')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField) "
+                                "values ('登记', 'spmc', '名称')")));
+    m_rules.context.table = QStringLiteral("goods");
+    m_ds = std::make_unique<DataSet>(Db::shared());
+    m_ds->setTableName(QStringLiteral("goods"));
+    m_ds->open();
+    m_rules.attach(*m_ds);
+    QVERIFY(m_ds->append());
+    set("id", QStringLiteral("1"));
+    msgs().expect(QStringLiteral("【名称】字段不能为空,请检查!"));
+    QVERIFY(!m_ds->post());
+    QVERIFY(msgs().pending().isEmpty());
+    set("spmc", QStringLiteral("伞"));
+    m_ds->fieldByName(QStringLiteral("id"))->clear();
+    msgs().expect(QStringLiteral("【id】字段不能为空,请检查!"));
+    QVERIFY(!m_ds->post());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from goods")).toInt(), 0);
+    // The column with a default of its own is left to the database.
+    set("id", QStringLiteral("1"));
+    QVERIFY(m_ds->post());
+    QCOMPARE(scalar(QStringLiteral("select dw from goods")).toString(), QStringLiteral("个"));
+    QVERIFY(msgs().pending().isEmpty());
 }
 
 void TestEditRules::required_data()

@@ -6,18 +6,25 @@
 #include "core/GridWindowApi.h"
 #include "core/SystemTables.h"
 #include "grid/GridInstall.h"
+#include "grid/Replace.h"
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMap>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -108,6 +115,12 @@ private Q_SLOTS:
     void saveOverAnotherUsersChange();
     void emptyListWithAnotherUser_data() { emptyList_data(); }
     void emptyListWithAnotherUser();
+    void bulkEditsLeaveOtherFields_data() { ageFill_data(); }
+    void bulkEditsLeaveOtherFields();
+    void typedCellIsSaved_data() { ageFill_data(); }
+    void typedCellIsSaved();
+    void sequenceDefault_data() { ageFill_data(); }
+    void sequenceDefault();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -486,7 +499,7 @@ void TestGridRecords::ageFillKeepsRecordRules()
     QCOMPARE(msgs().messages().size(), shownBefore);
     QCOMPARE(ages(), QStringLiteral("36,65,25,-"));
 
-    // A default fills an empty field of every record the command edits.
+    // A default stays out of the records the command edits: it writes their ages alone.
     exec(QStringLiteral("update gifts set 年龄 = null"));
     QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, DefaultValue) ")
                      + QStringLiteral("values (?, 'name', '名称', '无名')"),
@@ -496,8 +509,7 @@ void TestGridRecords::ageFillKeepsRecordRules()
     click(w, "mnuAge");
     QCOMPARE(msgs().messages().size(), shownBefore);
     QCOMPARE(ages(), QStringLiteral("36,65,25,-"));
-    QCOMPARE(scalar(QStringLiteral("select name from gifts where code = 'G3'")).toString(),
-             QStringLiteral("无名"));
+    QVERIFY(scalar(QStringLiteral("select name from gifts where code = 'G3'")).isNull());
 }
 
 // Another till changes a birth date, deletes a record and adds one after the window read its
@@ -609,6 +621,174 @@ void TestGridRecords::emptyListWithAnotherUser()
     QVERIFY(msgs().pending().isEmpty());
     QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,X9"));
     QCOMPARE(ds->recordCount(), 1);
+}
+
+// 全部替换 and 年龄自动计算 change their own fields only: a date default stays out of the old
+// records they write; a record the user edits himself shows it before it is saved.
+void TestGridRecords::bulkEditsLeaveOtherFields()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(0, kind, QString(),
+                         QStringLiteral(", 入库日期 varchar(10), 出生年月 varchar(10), 年龄 integer"));
+    QVERIFY(w);
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, ")
+                     + Db::dialect().quoteName(QStringLiteral("DefaultValue"))
+                     + QStringLiteral(") values (?, '入库日期', 'DATE')"),
+                 {Title}));
+    exec(QStringLiteral("update gifts set 出生年月 = '1990-01-01'"));
+    w->LoadFieldRules();
+    InstallGridFeatures();   // 替换 (the previous test's end took the window's features)
+    DataSet *ds = query(w);
+    ds->requery();
+    const auto stamped = [] {
+        return scalar(QStringLiteral("select count(*) from gifts where 入库日期 is not null"))
+            .toInt();
+    };
+
+    ModalScript script;
+    script.on<TfrmReplace>("replace every 礼", [](TfrmReplace *d) {
+        auto *field = d->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        field->setCurrentIndex(field->findText(QStringLiteral("name")));
+        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("礼"));
+        d->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("品"));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnFirst")),
+                          Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnReplaceAll")),
+                          Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnClose")),
+                          Qt::LeftButton);
+    });
+    msgs().expect(QStringLiteral("确定要替换当前集合的数据记录吗？"), Msg::Yes);
+    msgs().expect(QStringLiteral("有4条数据被替换！"));
+    click(w, "mnuRep");
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join(u'\n')));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts where name = '品'")).toInt(), 4);
+    QCOMPARE(stamped(), 0);
+
+    click(w, "mnuAge");
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts where 年龄 = 36")).toInt(), 4);
+    QCOMPARE(stamped(), 0);
+
+    // The user's own edit of one record: the default shows at once and is saved with it.
+    ds->first();
+    QVERIFY(ds->edit());
+    QCOMPARE(ds->fieldByName(QStringLiteral("入库日期"))->asString(),
+             QStringLiteral("2026-03-05"));
+    click(w, "btnSave");
+    QCOMPARE(stamped(), 1);
+}
+
+// Text typed into a cell whose editor is still open reaches the record on 保存 and on moving
+// to another record, for a new record and for a stored one.
+void TestGridRecords::typedCellIsSaved()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(0, kind);
+    QVERIFY(w);
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, ")
+                     + Db::dialect().quoteName(QStringLiteral("IsNull"))
+                     + QStringLiteral(") values (?, 'name', '名称', 1)"),
+                 {Title}));
+    w->LoadFieldRules();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    DataSet *ds = query(w);
+    QTableView *view = w->grid()->view();
+    const int name = w->grid()->findColumn(QStringLiteral("name"));
+    QVERIFY(name >= 0);
+    const auto type = [&](const QString &text) {
+        const QModelIndex at = view->model()->index(ds->currentRow(), name);
+        view->setCurrentIndex(at);
+        view->edit(at);
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(at));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QVERIFY(editor->isVisible());
+    };
+    const auto nameOf = [](const char *code) {
+        return scalar(QStringLiteral("select name from gifts where code = ?"), {code}).toString();
+    };
+
+    click(w, "mnuAdd");
+    ds->fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("G5"));
+    type(QStringLiteral("Umbrella"));
+    click(w, "btnSave");
+    QVERIFY2(msgs().texts().isEmpty(), qPrintable(msgs().texts().join(u'\n')));
+    QCOMPARE(ds->state(), DataSetState::Browse);
+    QCOMPARE(nameOf("G5"), QStringLiteral("Umbrella"));
+
+    ds->first();
+    type(QStringLiteral("Cup"));
+    QCOMPARE(ds->state(), DataSetState::Edit);
+    click(w, "btnSave");
+    QCOMPARE(nameOf("G1"), QStringLiteral("Cup"));
+
+    type(QStringLiteral("Pen"));
+    ds->next();
+    QCOMPARE(nameOf("G1"), QStringLiteral("Pen"));
+    QVERIFY(!view->indexWidget(view->model()->index(0, name)));
+}
+
+// A "序号" default gives a record added in the window the next number, shown before it is
+// saved and stored as shown; a table's NOT NULL column left empty is named in Chinese.
+void TestGridRecords::sequenceDefault()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    const QString error = TestDb::openFresh(*m_env, kind);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(exec(QStringLiteral("create table items (id ") + d.textType(10)
+                 + QStringLiteral(" not null primary key, spmc ") + d.textType(20)
+                 + QStringLiteral(" not null)")));
+    QVERIFY(exec(QStringLiteral("insert into items (id, spmc) values ('0008', '伞'), "
+                                "('0009', '杯')")));
+    const QString title = QStringLiteral("商品");
+    const QString value = d.quoteName(QStringLiteral("DefaultValue"));
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, ") + value
+                     + QStringLiteral(") values (?, 'id', '编号', '序号'), (?, 'spmc', '名称', '')"),
+                 {title, title}));
+    CurAppID = QString::number(UserFixture::addApp(title, false, QStringLiteral("1")));
+    CurAppTitle = title;
+    CurAppFirstTable = QStringLiteral("items");
+    CurAppFlag = true;
+    LoggedIn = true;
+    CurUserLevel = 0;
+    OpenTableWindow(QStringLiteral("items"), title, QString());
+    TfrmDBGrid *w = grid();
+    QVERIFY(w);
+    w->BuildGridColumns(w->windowTitle());
+    DataSet *ds = query(w);
+
+    click(w, "mnuAdd");
+    QCOMPARE(ds->fieldByName(QStringLiteral("id"))->asString(), QStringLiteral("0010"));
+    const int idColumn = w->grid()->findColumn(QStringLiteral("id"));
+    QCOMPARE(w->grid()->cellText(ds->currentRow(), idColumn), QStringLiteral("0010"));
+    msgs().expect(QStringLiteral("【名称】字段不能为空,请检查!"));
+    click(w, "btnSave");
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join(u'\n')));
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    ds->fieldByName(QStringLiteral("spmc"))->setAsString(QStringLiteral("壶"));
+    click(w, "btnSave");
+    QCOMPARE(scalar(QStringLiteral("select spmc from items where id = '0010'")).toString(),
+             QStringLiteral("壶"));
+    // Stored records keep their numbers when they are edited.
+    ds->first();
+    QVERIFY(ds->edit());
+    ds->fieldByName(QStringLiteral("spmc"))->setAsString(QStringLiteral("碗"));
+    click(w, "btnSave");
+    QCOMPARE(scalar(QStringLiteral("select id from items where spmc = '碗'")).toString(),
+             QStringLiteral("0008"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from items")).toInt(), 3);
+    QVERIFY(msgs().pending().isEmpty());
 }
 
 QTEST_MAIN(TestGridRecords)

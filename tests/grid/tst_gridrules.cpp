@@ -360,6 +360,9 @@ void TestGridRules::rowColours_data()
     QTest::newRow("missing field") << "请假登记" << 2 << Row{} << -1;
     QTest::newRow("other even") << "礼品" << 4 << Row{} << 0xF6F6F6;
     QTest::newRow("other odd") << "礼品" << 3 << Row{} << -1;
+    QTest::newRow("other even, no stripes") << "礼品" << -4 << Row{} << -1;
+    QTest::newRow("repair, no stripes") << "设备管理" << -2 << Row{{"使用情况", "维修中"}}
+                                        << 0x0000FF;
 }
 
 void TestGridRules::rowColours()
@@ -368,7 +371,8 @@ void TestGridRules::rowColours()
     QFETCH(int, recNo);
     QFETCH(Row, row);
     QFETCH(int, colour);
-    const std::optional<int> c = RowBackground(title, recNo, record(row));
+    // A negative record number: the same row with the stripes off.
+    const std::optional<int> c = RowBackground(title, qAbs(recNo), record(row), recNo > 0);
     QCOMPARE(c.value_or(-1), colour);
 }
 

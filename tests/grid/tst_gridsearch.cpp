@@ -101,6 +101,10 @@ private Q_SLOTS:
     void threeLevelTree();
     void groupingPanel_data();
     void groupingPanel();
+    void captionedTrees_data();
+    void captionedTrees();
+    void addedUnderATreeValue_data();
+    void addedUnderATreeValue();
     void queryPanel_data();
     void queryPanel();
     void queryPanelInput();
@@ -626,6 +630,183 @@ void TestGridSearch::groupingPanel()
     QCOMPARE(t->property("Tag").toInt(), level == 0 ? 1 : 2);
     QVERIFY(!action("mnuDept")->isChecked());
     QVERIFY(m_env->msgs().pending().isEmpty());
+}
+
+void TestGridSearch::captionedTrees_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");   // the field as the user sees it
+    QTest::addColumn<QString>("value");     // the node clicked
+    QTest::addColumn<QString>("codes");     // the records it shows
+    for (const char *kind : {"library", "server"}) {
+        const QString k = QLatin1String(kind) == QLatin1String("library") ? "sqlite" : "postgres";
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind),
+                                                                        QLatin1String(name))));
+        };
+        row("text") << k << "名称" << "O'Neil" << "G2";
+        row("number") << k << "数量" << "12" << "G2,G3";
+        row("date") << k << "日期" << "2005-03-15" << "G2";
+        row("value list") << k << "类别" << "销售部" << "G1,G2,G4,G5";
+    }
+}
+
+// An application whose fields carry captions in the dictionary: grouping by a caption and the
+// three-level tree of a class field both show the values, and a click on a value shows that
+// value's records, for text, number and date fields.
+void TestGridSearch::captionedTrees()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(QString, value);
+    QFETCH(QString, codes);
+    TfrmDBGrid *w = open(kind, 0, QStringLiteral("qty>4 or qty<4"), true);
+    if (!w)
+        return;
+    // As the dictionary window makes them: every field a value-list row, one list filled.
+    for (const auto &[field, shown] : {std::pair{"name", "名称"}, std::pair{"dept", "类别"},
+                                       std::pair{"qty", "数量"}, std::pair{"day", "日期"}})
+        QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, IsDefine, ")
+                         + Db::dialect().quoteName(QStringLiteral("Range"))
+                         + QStringLiteral(") values (?, ?, ?, 1, ?)"),
+                     {CurAppTitle, QString::fromUtf8(field), QString::fromUtf8(shown),
+                      QString::fromUtf8(field) == QLatin1String("dept")
+                          ? QStringLiteral("销售部\r\n采购部\r\n后勤部")
+                          : QString()}));
+    w->close();
+    delete w;
+    OpenTableWindow(QStringLiteral("gifts"), CurAppTitle, QStringLiteral("qty>4 or qty<4"));
+    w = grid();
+    QVERIFY(w);
+    w->ShowClassTree();
+    QTreeWidget *t = tree(w);
+    const auto valueNode = [&](QTreeWidgetItem *parent) -> QTreeWidgetItem * {
+        const int n = parent ? parent->childCount() : t->topLevelItemCount();
+        for (int i = 0; i < n; ++i) {
+            QTreeWidgetItem *it = parent ? parent->child(i) : t->topLevelItem(i);
+            if (StripCaptionSuffix(it->text(0)) == value)
+                return it;
+        }
+        return nullptr;
+    };
+
+    // By code: a server gives the rows back in no fixed order.
+    const auto shown = [&] {
+        QStringList c = this->codes(w).split(u',', Qt::SkipEmptyParts);
+        c.sort();
+        return c.join(u',');
+    };
+
+    // 分组显示: the caption checked in the grouping panel.
+    w->item(QStringLiteral("mnuGroupShow"))->trigger();
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("chkGroup"));
+    QList<QListWidgetItem *> items = list->findItems(caption, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(list->item(i) == items.first() ? Qt::Checked
+                                                                    : Qt::Unchecked);
+    w->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    QCOMPARE(t->property("Tag").toInt(), 2);
+    QTreeWidgetItem *fieldNode = node(t, nullptr, caption);
+    QVERIFY(fieldNode);
+    QTreeWidgetItem *picked = valueNode(fieldNode);
+    QVERIFY2(picked, qPrintable(QStringLiteral("%1 nodes").arg(fieldNode->childCount())));
+    click(t, picked);
+    QCOMPARE(shown(), codes);
+    click(t, fieldNode);
+    QCOMPARE(shown(), QStringLiteral("G1,G2,G3,G4,G5"));
+
+    // 分组显示 again, the caption chosen as 第一分组 and nothing checked: the tree of that field.
+    w->item(QStringLiteral("mnuGroupShow"))->trigger();
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(Qt::Unchecked);
+    auto *first = w->findChild<QComboBox *>(QStringLiteral("group1"));
+    first->setCurrentIndex(first->findText(caption));
+    QVERIFY(first->currentIndex() > 0);
+    w->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    QCOMPARE(t->property("Tag").toInt(), 0);
+    QVERIFY(w->findChild<QAction *>(QStringLiteral("mnuDept"))->isChecked());
+    QTreeWidgetItem *root = t->topLevelItem(0);
+    QVERIFY(root);
+    picked = valueNode(root);
+    QVERIFY2(picked, qPrintable(QStringLiteral("%1 nodes").arg(root->childCount())));
+    click(t, picked);
+    QCOMPARE(shown(), codes);
+    click(t, root);
+    QCOMPARE(shown(), QStringLiteral("G1,G2,G3,G4,G5"));
+
+    // The class combo over a grouping tree: its tree filters by the chosen field.
+    w->item(QStringLiteral("mnuGroupShow"))->trigger();
+    auto *combo = w->findChild<QComboBox *>(QStringLiteral("ClassCombox"));
+    combo->setCurrentIndex(combo->findText(caption));
+    QVERIFY(combo->currentIndex() >= 0);
+    Q_EMIT combo->activated(combo->currentIndex());
+    root = t->topLevelItem(0);
+    QVERIFY(root);
+    picked = valueNode(root);
+    QVERIFY(picked);
+    click(t, picked);
+    QCOMPARE(shown(), codes);
+    QVERIFY2(m_env->msgs().texts().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+}
+
+void TestGridSearch::addedUnderATreeValue_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("classTree");   // the three-level tree, else the grouping tree
+    QTest::newRow("library grouping") << "sqlite" << false;
+    QTest::newRow("library class tree") << "sqlite" << true;
+    QTest::newRow("server grouping") << "postgres" << false;
+    QTest::newRow("server class tree") << "postgres" << true;
+}
+
+// A record added while one value of the tree is picked takes that value over the field's
+// dictionary default, is saved with it and stays in the view after 刷新.
+void TestGridSearch::addedUnderATreeValue()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, classTree);
+    TfrmDBGrid *w = open(kind, 0);
+    if (!w)
+        return;
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, ")
+                     + Db::dialect().quoteName(QStringLiteral("DefaultValue"))
+                     + QStringLiteral(") values (?, 'dept', '采购部')"),
+                 {CurAppTitle}));
+    w->LoadFieldRules();
+    SetGroupText(CurAppTitle, QStringLiteral("dept\r\n"));
+    ProfileFile ini = ShopIni();
+    ini.writeString(CurAppTitle, QStringLiteral("ClassField"), QStringLiteral("dept"));
+    ini.writeBool(CurAppTitle, QStringLiteral("dept"), classTree);
+    w->ShowClassTree();
+    QTreeWidget *t = tree(w);
+    QCOMPARE(t->property("Tag").toInt(), classTree ? 0 : 2);
+    QTreeWidgetItem *parent = t->topLevelItem(0);
+    QVERIFY(parent);
+    QTreeWidgetItem *sales = node(t, parent, QStringLiteral("销售部"));
+    QVERIFY(sales);
+    click(t, sales);
+    QCOMPARE(codes(w).split(u',').size(), 4);
+
+    w->item(QStringLiteral("mnuAdd"))->trigger();
+    DataSet *ds = query(w);
+    QCOMPARE(ds->fieldByName(QStringLiteral("dept"))->asString(), QStringLiteral("销售部"));
+    ds->fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("G7"));
+    ds->fieldByName(QStringLiteral("qty"))->setAsString(QStringLiteral("1"));
+    w->item(QStringLiteral("btnSave"))->trigger();
+    QCOMPARE(scalar(QStringLiteral("select dept from gifts where code = 'G7'")).toString(),
+             QStringLiteral("销售部"));
+    w->item(QStringLiteral("refresh"))->trigger();
+    QVERIFY(codes(w).split(u',').contains(QStringLiteral("G7")));
+
+    // Off the tree a new record takes the default.
+    t->clearSelection();
+    t->setCurrentItem(nullptr);
+    w->item(QStringLiteral("mnuAdd"))->trigger();
+    if (!classTree)
+        QCOMPARE(ds->fieldByName(QStringLiteral("dept"))->asString(), QStringLiteral("采购部"));
+    ds->cancel();
+    QVERIFY2(m_env->msgs().texts().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
 }
 
 void TestGridSearch::queryPanel_data()

@@ -507,9 +507,16 @@ public:
             box->setMaxVisibleItems(qMax(1, col.dropDownRows));
             if (col.dropDownWidth > 0)
                 box->view()->setMinimumWidth(col.dropDownWidth);
+            m_grid->editorOpened(box);
+            QObject::connect(box, &QComboBox::textActivated, box, [this] { typed(); });
+            QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [this] { typed(); });
             return box;
         }
-        return QStyledItemDelegate::createEditor(parent, option, idx);
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, idx);
+        m_grid->editorOpened(editor);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            QObject::connect(line, &QLineEdit::textEdited, line, [this] { typed(); });
+        return editor;
     }
     void setEditorData(QWidget *editor, const QModelIndex &idx) const override
     {
@@ -534,6 +541,21 @@ public:
     }
 
 private:
+    // Typing starts the record's edit, as the first key in a cell always has, and marks it
+    // changed: a post, or a move to another record, then takes the cell's text with it.
+    void typed() const
+    {
+        DataSet *ds = m_grid->dataSet();
+        if (!ds || !ds->active())
+            return;
+        try {
+            if (ds->isEditing() || ds->edit())
+                ds->markModified();
+        } catch (const DataSetError &) {
+            // Refused (read-only, rights): the cell's commit says so.
+        }
+    }
+
     DataGrid *m_grid;
 };
 
@@ -612,7 +634,49 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             [this] { onViewSelectionChanged(); });
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    if (m_hooked)
+        m_hooked->removeUpdateRecordHook(m_hookId);
+}
+
+void DataGrid::commitEditor()
+{
+    QWidget *editor = m_openEditor;
+    if (!editor || !editor->isVisible())
+        return;
+    m_openEditor = nullptr;
+    // Closed as Enter closes it: left open, it would write its text again into whatever
+    // record stands at its row once the rows move.
+    Q_EMIT m_delegate->commitData(editor);
+    Q_EMIT m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+// The set hears of the grid only while a cell is being typed: a hook on it keeps the commands
+// that write many rows at once from doing so.
+void DataGrid::editorOpened(QWidget *editor)
+{
+    m_openEditor = editor;
+    hookDataSet(true);
+    connect(editor, &QObject::destroyed, this, [this] {
+        if (!m_openEditor)
+            hookDataSet(false);
+    });
+}
+
+void DataGrid::hookDataSet(bool on)
+{
+    DataSet *ds = on ? dataSet() : nullptr;
+    if (ds == m_hooked)
+        return;
+    if (m_hooked)
+        m_hooked->removeUpdateRecordHook(m_hookId);
+    m_hooked = ds;
+    m_hookId = ds ? ds->addUpdateRecordHook([this] {
+        commitEditor();
+        return true;
+    }) : 0;
+}
 
 QAbstractItemModel *DataGrid::model() const
 {
@@ -687,6 +751,8 @@ void DataGrid::setDataSource(DataSource *source)
 
 void DataGrid::rebuild()
 {
+    if (m_hooked && m_hooked != dataSet())
+        hookDataSet(false);
     if (m_columnBatch > 0) {
         m_rebuildDue = true;
         return;

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -72,6 +73,9 @@ public:
     void setDataSource(DataSource *source);
     DataSource *dataSource() const { return m_source; }
     DataSet *dataSet() const;
+    // Hands the text of a cell being typed to its record and closes the editor. Every post of
+    // the grid's set does this first, whoever posts (a button takes no focus from the cell).
+    void commitEditor();
 
     // Columns
     int columnCount() const { return int(m_columns.size()); }
@@ -191,6 +195,8 @@ private:
     friend class GridFooter;
     friend class GridDelegate;
     void rebuild();
+    void editorOpened(QWidget *editor);
+    void hookDataSet(bool on);
     void placeFooter();
     void refreshRowMarkers();
     static void setRowHeight(QTableView *view, int height);
@@ -204,6 +210,9 @@ private:
     QString computeFooter(int column, int row) const;
 
     DataSource *m_source = nullptr;
+    QPointer<DataSet> m_hooked;   // while a cell is typed: its posts commit the editor first
+    int m_hookId = 0;
+    QPointer<QWidget> m_openEditor;
     QList<GridColumn> m_columns;
     QTableView *m_view = nullptr;
     QTableView *m_frozenView = nullptr;
