@@ -30,9 +30,10 @@ QString SalesReprintTemplate(const SalesReprintRow &row);
 // payment kind's text, a member's till sale on "poshy.rmf" with the card (hybh), the sale's
 // points (hybcjf) and the card's points (hyzjf); else "[已审核]", yfje the payment sentence
 // ("，总欠款:" with the customer's whole balance when a named customer still owes on this
-// bill); sfje in capitals, jbr, czy, the customer's lxr, lxdh, lxdz and bz (empty without a customer row; left
-// unset when the row cannot be read), khmc, sm empty, and the company's short name as jhdw, gsjc
-// and dwmc with its telephone and address. A missing template names its full path.
+// bill); sfje in capitals, jbr, czy, the customer's lxr, lxdh, lxdz and bz (empty without a
+// customer row; left unset when the row cannot be read), khmc, sm empty, and the company's
+// short name as jhdw, gsjc and dwmc with its telephone and address. A missing template names
+// its full path.
 BillPrintJob SalesReprintJob(const SalesReprintRow &row, const Report::RowSource *lines,
                              Db::Connection &c = Db::shared());
 

@@ -318,7 +318,8 @@ void TestMainRoad::pickersAddWhatWasTyped()
     QVERIFY(TestDb::exec("insert into lsxssp(xsid,spid,dj,sl,zje) values"
                          " ('XS20070104001',?,35,1,35), ('XS20070104001',?,58,1,58)",
                          {TestShop::MusicBox, TestShop::TeddyBear}));
-    const int linesBefore = count("select count(*) from lsxssp") + count("select count(*) from xsthsp");
+    const int linesBefore =
+        count("select count(*) from lsxssp") + count("select count(*) from xsthsp");
 
     ModalScript &s = road.script;
     QString underCursor;

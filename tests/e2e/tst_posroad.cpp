@@ -16,6 +16,7 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridPrinter.h"
 #include "pos/PosState.h"
 #include "pos/PosWindows.h"
 #include "pos/hykh.h"
@@ -95,6 +96,8 @@ public:
     // `prepare` runs on the library before the program opens it.
     QString open(const std::function<bool()> &prepare = {})
     {
+        // Only the printer is stood in for: the machine may have none.
+        setPrinterInstalledHook([] { return true; });
         Clock::set(Now);
         const QString made = TestShop::openLibrary(env);
         if (!made.isEmpty())
@@ -132,6 +135,7 @@ public:
     ~Road()
     {
         main.reset();
+        setPrinterInstalledHook(nullptr);
         Report::setPreviewSink({});
         AppServices::clear();
         SetLoginQuitHook(nullptr);
@@ -315,7 +319,9 @@ void TestPosRoad::reprintPrintsAsTheReceiptDid()
             QTest::keyClick(child<QLineEdit>(t, "Edit1"), Qt::Key_F9);
         });
         pay(amount);
-        return std::pair(printPdf(name + "_receipt.pdf"), reprint(name + "_reprint.pdf", bill));
+        // The steps in the order the windows come: the receipt first, then its reprint.
+        const QString receipt = printPdf(name + "_receipt.pdf");
+        return std::pair(receipt, reprint(name + "_reprint.pdf", bill));
     };
     // Paid exactly: the till stores what the sale took, not the cash handed over.
     const auto [memberReceipt, memberReprint] =

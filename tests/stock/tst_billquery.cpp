@@ -292,14 +292,15 @@ void TestBillQuery::salesReprintAndExport()
     QVERIFY(sales());
     Tfrmxscx w;
     const QList<std::pair<int, QString>> rows = {
-        {1, "xsdd.rmf"}, {2, "posxs.rmf"}, {3, "xstd.rmf"}, {4, "posxs.rmf"}};
+        {1, "xsdd.rmf"}, {2, "poshy.rmf"}, {3, "xstd.rmf"}, {4, "posxs.rmf"}};
     for (const auto &[row, file] : rows) {
         QVERIFY(w.ADOQuery1->setRecNo(row));
         env.msgs().expect(file + QStringLiteral("文件不存在！"));
         w.btndjmx->click();
         QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(file));
     }
-    QVERIFY(copyTemplate(env, QStringLiteral("posxs.rmf")));
+    // The member's till sale reprints on the member receipt.
+    QVERIFY(copyTemplate(env, QStringLiteral("poshy.rmf")));
     QList<Report::PreparedReport> previews;
     Report::setPreviewSink([&](const Report::PreparedReport &r) { previews << r; });
     QVERIFY(w.ADOQuery1->setRecNo(2));
@@ -308,6 +309,7 @@ void TestBillQuery::salesReprintAndExport()
     const QString printed = allText(previews.first());
     QVERIFY2(printed.contains(QStringLiteral("王五")), qPrintable(printed));
     QVERIFY2(printed.contains(QStringLiteral("XS20070105002")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("会员销售小票")), qPrintable(printed));
 
     // The export: every listed row with the titles, then the notice.
     const QString file = env.path(QStringLiteral("sales"));
