@@ -85,6 +85,67 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// The conditions that columns of a row still hold the values the set holds for them (as
+// read, or as the set last wrote them): a write under them reaches no row another user
+// changed since. Their text is made once; a row adds only its values, and the text again
+// only where the kind words a null another way.
+class HeldTerms
+{
+public:
+    HeldTerms(const DataSet &ds, const DataSetBackend &backend, const QList<int> &columns)
+        : m_ds(ds), m_backend(backend)
+    {
+        for (int i : columns) {
+            const Field *f = ds.field(i);
+            const QString name = quoteSqlName(f->originName());
+            Column c{i, f->kind(), backend.sameAsStored(f->kind(), name, false),
+                     backend.sameAsStored(f->kind(), name, true), false, false};
+            if (c.ifValue.isEmpty() && c.ifNull.isEmpty())
+                continue;
+            c.bindsValue = c.ifValue.count(u'?') > name.count(u'?');
+            c.bindsNull = c.ifNull.count(u'?') > name.count(u'?');
+            m_sameText = m_sameText && c.ifValue == c.ifNull;
+            m_text += (c.ifValue.isEmpty() ? QString() : QStringLiteral(" and ") + c.ifValue);
+            m_columns.append(c);
+        }
+    }
+
+    // Whether the text is the same for every row.
+    bool textFixed() const { return m_sameText; }
+    // The conditions for the row's held values, which are appended to binds.
+    QString add(const QVariant *held, QVariantList &binds) const
+    {
+        QString text = m_sameText ? m_text : QString();
+        for (const Column &c : m_columns) {
+            const QVariant v = m_ds.toStorage(c.index, held[c.index]);
+            const bool null = !v.isValid() || v.isNull();
+            if (!m_sameText) {
+                const QString &term = null ? c.ifNull : c.ifValue;
+                if (!term.isEmpty())
+                    text += QStringLiteral(" and ") + term;
+            }
+            if (null ? c.bindsNull : c.bindsValue)
+                binds << m_backend.sameAsStoredValue(c.kind, v);
+        }
+        return text;
+    }
+
+private:
+    struct Column {
+        int index;
+        FieldKind kind;
+        QString ifValue;
+        QString ifNull;
+        bool bindsValue;
+        bool bindsNull;
+    };
+    const DataSet &m_ds;
+    const DataSetBackend &m_backend;
+    QList<Column> m_columns;
+    QString m_text;
+    bool m_sameText = true;
+};
+
 // Row ids read by one page statement: the first pages stay small so that a grid opens at
 // once, later ones grow so that reading to the end takes few statements.
 constexpr size_t FirstPageRows = 256;
@@ -1444,8 +1505,6 @@ bool DataSet::deleteRecord()
     return true;
 }
 
-static QString storedAsHeld(const DataSet &ds, const DataSetBackend &backend,
-                            const QList<int> &columns, const QVariant *held, QVariantList &binds);
 static int runWriteStatement(const DataSetBackend &backend, QSqlQuery &q,
                              const QVariantList &binds, const QString &failure, QVariant *rowid);
 
@@ -1475,12 +1534,25 @@ int DataSet::deleteAll()
     std::vector<Target> targets;
     targets.reserve(m_rows.size());
     QHash<QByteArray, size_t> equal;
+    const HeldTerms held(*this, backend(), stored);
+    // Rows named by their row id share one text: a row costs only its values.
+    QString byRowidText;
     for (int row = 0; row < int(m_rows.size()); ++row) {
         Target t;
-        t.where = identityWhere(row, t.binds);
-        const bool byRowid = m_hasRowid && rowAt(row).rowid.isValid();
-        const bool byKey = !m_pk.isEmpty() && t.where.count(u'?') == m_pk.size();
-        t.where += storedAsHeld(*this, backend(), stored, rowAt(row).values.begin(), t.binds);
+        const Row &r = rowAt(row);
+        const bool byRowid = m_hasRowid && r.rowid.isValid();
+        bool byKey = false;
+        if (byRowid) {
+            t.binds << r.rowid;
+            const QString terms = held.add(r.values.begin(), t.binds);
+            if (byRowidText.isEmpty() || !held.textFixed())
+                byRowidText = QStringLiteral("rowid = ?") + terms;
+            t.where = byRowidText;
+        } else {
+            t.where = identityWhere(row, t.binds);
+            byKey = !m_pk.isEmpty() && t.where.count(u'?') == m_pk.size();
+            t.where += held.add(r.values.begin(), t.binds);
+        }
         if (!byRowid && !byKey) {
             t.counted = true;
             QByteArray same;
@@ -1500,6 +1572,8 @@ int DataSet::deleteAll()
     const QString from = QStringLiteral("delete from ") + quoteSqlName(m_table)
         + QStringLiteral(" where ");
     int n = 0;
+    QString where;
+    QString sql;
     for (const Target &t : targets) {
         if (t.counted) {
             QSqlQuery q(db());
@@ -1512,7 +1586,11 @@ int DataSet::deleteAll()
             if (q.value(0).toInt() != t.rows)
                 throw DataSetError(changed);
         }
-        QSqlQuery &q = writeStatement(from + t.where, QStringLiteral("删除失败"));
+        if (sql.isEmpty() || !t.where.isSharedWith(where)) {
+            where = t.where;
+            sql = from + where;
+        }
+        QSqlQuery &q = writeStatement(sql, QStringLiteral("删除失败"));
         if (runWriteStatement(backend(), q, t.binds, QStringLiteral("删除失败"), nullptr)
             != t.rows)
             throw DataSetError(changed);
@@ -1619,27 +1697,6 @@ static void checkOneRow(QSqlDatabase db, const QString &table, const QString &wh
                                .arg(n));
 }
 
-// Conditions that each of `columns` of a row still holds the value the set holds for it (as
-// read, or as the set last wrote it), their values appended to `binds`: a write under them
-// reaches no row another user changed since. Empty when no column can be compared.
-static QString storedAsHeld(const DataSet &ds, const DataSetBackend &backend,
-                            const QList<int> &columns, const QVariant *held, QVariantList &binds)
-{
-    QString terms;
-    for (int i : columns) {
-        const Field *f = ds.field(i);
-        const QString column = quoteSqlName(f->originName());
-        QVariant value = ds.toStorage(i, held[i]);
-        const QString term = backend.sameAsStored(f->kind(), column, value);
-        if (term.isEmpty())
-            continue;
-        terms += QStringLiteral(" and ") + term;
-        if (term.count(u'?') > column.count(u'?'))
-            binds << value;
-    }
-    return terms;
-}
-
 // A kept write statement run with `binds` in order: stepped by the back end where it
 // can, else through Qt. Returns the rows it changed; *rowid gets an inserted row's id.
 static int runWriteStatement(const DataSetBackend &backend, QSqlQuery &q,
@@ -1694,7 +1751,7 @@ void DataSet::writeUpdate()
     // another user saved meanwhile is refused, never overwritten unseen. Other columns are
     // not compared, so his change of another column stays as he saved it.
     const QString where =
-        identity + storedAsHeld(*this, backend(), changedCols, rowAt(m_cur).values.begin(), binds);
+        identity + HeldTerms(*this, backend(), changedCols).add(rowAt(m_cur).values.begin(), binds);
     if (!byRowid && !byKey)
         checkOneRow(db(), m_table, where, binds.mid(changedCols.size()));
     // A command over the whole set changes the same columns in every row: the update's text

@@ -159,10 +159,11 @@ public:
     bool post();
     bool cancel();
     bool deleteRecord();
-    // Deletes every row of the set as filtered, with one statement under the set's statement
-    // and filter, and reads the set again; no row's delete events run. A pending edit is
-    // posted or cancelled first, as a move would. Answers the rows deleted. Throws
-    // DataSetError (nothing deleted).
+    // Deletes every row the set read (as filtered) in one transaction, each only while it
+    // still holds every value the set read, and reads the set again; rows added by others
+    // since stay, and no row's delete events run. A pending edit is posted or cancelled
+    // first, as a move would. Answers the rows deleted. Throws DataSetError, nothing deleted,
+    // when a row was changed or deleted by another user since or the database refuses.
     int deleteAll();
     // Throws DataSetAbort: for event handlers that refuse.
     [[noreturn]] static void abort();

@@ -519,7 +519,7 @@ public:
     // A value comes back as it went in, whatever its type: one null-safe test for every
     // column, the same text for every row. Letter case counts: a name corrected by another
     // user only in its case is his change too.
-    QString sameAsStored(FieldKind, const QString &column, QVariant &) const override
+    QString sameAsStored(FieldKind, const QString &column, bool) const override
     {
         return column + QStringLiteral(" is ? collate binary");
     }
@@ -815,7 +815,7 @@ public:
 
     bool nullsSortHigh() const override { return true; }
 
-    QString sameAsStored(FieldKind kind, const QString &column, QVariant &value) const override
+    QString sameAsStored(FieldKind kind, const QString &column, bool) const override
     {
         switch (kind) {
         case FieldKind::Currency:
@@ -836,20 +836,28 @@ public:
             // As text, so that a change only in letter case (citext) is a change as well.
             return QStringLiteral("cast(%1 as text) is not distinct from cast(? as text)")
                 .arg(column);
-        case FieldKind::Blob:
-        case FieldKind::Graphic:
-        case FieldKind::TypedBinary:
-        case FieldKind::Bytes:
-        case FieldKind::VarBytes:
-            // A picture is not sent back to be compared: its digest is.
-            if (value.isValid() && !value.isNull())
-                value = QString::fromLatin1(
-                    QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Md5)
-                        .toHex());
-            return QStringLiteral("md5(%1) is not distinct from cast(? as text)").arg(column);
         default:
+            if (isPicture(kind))
+                return QStringLiteral("md5(%1) is not distinct from cast(? as text)").arg(column);
             return column + QStringLiteral(" is not distinct from ?");
         }
+    }
+
+    // A picture is not sent back to be compared: its digest is.
+    QVariant sameAsStoredValue(FieldKind kind, const QVariant &value) const override
+    {
+        if (!isPicture(kind) || !value.isValid() || value.isNull())
+            return value;
+        return QString::fromLatin1(
+            QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Md5).toHex());
+    }
+
+private:
+    static bool isPicture(FieldKind kind)
+    {
+        return kind == FieldKind::Blob || kind == FieldKind::Graphic
+            || kind == FieldKind::TypedBinary || kind == FieldKind::Bytes
+            || kind == FieldKind::VarBytes;
     }
 
 protected:
@@ -959,19 +967,14 @@ bool DataSetBackend::storedAsBound(const DataSetTableWrites &, const QString &,
     return false;
 }
 
-QString DataSetBackend::sameAsStored(FieldKind kind, const QString &column,
-                                     QVariant &value) const
+QString DataSetBackend::sameAsStored(FieldKind kind, const QString &column, bool null) const
 {
     // Plain equality, which servers reached through ODBC share: floating values, times,
     // long texts and blobs may not come back equal to what was read, or not compare at all.
     if (kind == FieldKind::Float || kind == FieldKind::Time || kind == FieldKind::DateTime
         || isBlobKind(kind) || kind == FieldKind::Bytes || kind == FieldKind::VarBytes)
         return {};
-    if (!value.isValid() || value.isNull()) {
-        value = QVariant();
-        return column + QStringLiteral(" is null");
-    }
-    return column + QStringLiteral(" = ?");
+    return column + (null ? QStringLiteral(" is null") : QStringLiteral(" = ?"));
 }
 
 QString DataSetBackend::exactMoneySum(const QString &column) const

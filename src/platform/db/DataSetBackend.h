@@ -128,13 +128,13 @@ public:
     virtual bool storedAsBound(const DataSetTableWrites &writes, const QString &column,
                                const QVariant &bound) const;
 
-    // The condition that `quotedColumn`, a column of `kind`, still holds `value`, a value the
-    // set read from it or wrote to it (as DataSet::toStorage binds it). `value` becomes what
-    // the condition binds for its '?' (it has none for a null where the kind cannot compare
-    // nulls by a parameter). Empty where the kind cannot tell such a value again exactly: the
-    // column is then left out of the comparison.
-    virtual QString sameAsStored(FieldKind kind, const QString &quotedColumn,
-                                 QVariant &value) const;
+    // The condition that `quotedColumn`, a column of `kind`, still holds a value the set read
+    // from it or wrote to it, with a '?' for that value as sameAsStoredValue gives it (none
+    // for a null where the kind cannot compare nulls by a parameter). Empty where the kind
+    // cannot tell such a value again exactly: the column is then left out of the comparison.
+    virtual QString sameAsStored(FieldKind kind, const QString &quotedColumn, bool null) const;
+    // What that condition binds for `value`, a value as DataSet::toStorage binds it.
+    virtual QVariant sameAsStoredValue(FieldKind, const QVariant &value) const { return value; }
 
     // The sum of a money column in ten-thousandths, exactly, as an SQL expression.
     virtual QString exactMoneySum(const QString &quotedColumn) const;
