@@ -576,7 +576,7 @@ const QList<ShopSchemaChange> &ShopSchemaChanges()
     // Every column and index a shop has had since its first schema is still defined.
     static const QList<ShopSchemaChange> changes{
         // The sale a till return took back, for what is left to return of it.
-        {QStringLiteral("xsthd"), QStringLiteral("yxsid"), QString()},
+        {QStringLiteral("xsthd"), QStringLiteral("yxsid"), QString(), QString()},
         // A goods item counted in two warehouses keeps one line per warehouse.
         {QStringLiteral("kcpdmx"), QString(), QStringLiteral("ux_kcpdmx_pdid_spid"),
          QStringLiteral("ux_kcpdmx_pdid_spid_ckid")},
