@@ -19,12 +19,9 @@ const QString RelsNs = QStringLiteral("http://schemas.openxmlformats.org/package
 constexpr qint64 EmuPerPixel = 9525;
 constexpr qint64 MaxPictureEmu = 5400000;   // 15 cm
 
-QDomElement nextElementInOrder(const QDomElement &e)
+// The element after `e` and everything inside it, in document order.
+QDomElement nextElementPast(const QDomElement &e)
 {
-    // Depth-first document order over elements.
-    QDomElement c = e.firstChildElement();
-    if (!c.isNull())
-        return c;
     QDomNode n = e;
     while (!n.isNull()) {
         const QDomElement s = n.nextSiblingElement();
@@ -35,6 +32,13 @@ QDomElement nextElementInOrder(const QDomElement &e)
             return QDomElement();
     }
     return QDomElement();
+}
+
+QDomElement nextElementInOrder(const QDomElement &e)
+{
+    // Depth-first document order over elements.
+    const QDomElement c = e.firstChildElement();
+    return c.isNull() ? nextElementPast(e) : c;
 }
 
 } // namespace
@@ -244,18 +248,7 @@ struct Document::Impl {
     // The next element in document order, over the element's own children unless skipped.
     static QDomElement nextAfter(const QDomElement &e, bool skipChildren)
     {
-        if (!skipChildren)
-            return nextElementInOrder(e);
-        QDomNode n = e;
-        while (!n.isNull()) {
-            const QDomElement s = n.nextSiblingElement();
-            if (!s.isNull())
-                return s;
-            n = n.parentNode();
-            if (!n.isElement())
-                return QDomElement();
-        }
-        return QDomElement();
+        return skipChildren ? nextElementPast(e) : nextElementInOrder(e);
     }
 
     QString fieldCharType(const QDomElement &run) const
