@@ -496,6 +496,8 @@ QTreeWidgetItem *makeItem(const ClassNode &node)
     return item;
 }
 
+} // namespace
+
 int depthOf(const QTreeWidgetItem *item)
 {
     int d = 0;
@@ -503,8 +505,6 @@ int depthOf(const QTreeWidgetItem *item)
         ++d;
     return d;
 }
-
-} // namespace
 
 void FillClassTree(QTreeWidget *tree, const QList<ClassNode> &topNodes)
 {

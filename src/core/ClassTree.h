@@ -67,6 +67,8 @@ void FillClassTree(QTreeWidget *tree, const QList<ClassNode> &topNodes);
 
 // The nodes picked in the tree in the order they were picked (Ctrl+click order).
 QList<QTreeWidgetItem *> SelectedNodesInOrder(QTreeWidget *tree);
+// How many nodes lie above the node (0 for a top node).
+int depthOf(const QTreeWidgetItem *item);
 
 // ---- the filter of picked nodes ----------------------------------------------------------------
 

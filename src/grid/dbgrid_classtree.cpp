@@ -305,10 +305,7 @@ void TfrmDBGrid::TreeView1Click()
     CurAppFilter = GridOpenFilter;
     const QString condition = BuildTreeFilter(TreeView1, ds);
     // A value's node that gives no condition would show every record as if it were its own.
-    int depth = 0;
-    for (const QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-        ++depth;
-    if (condition.isEmpty() && depth >= (treeTag(TreeView1) == 1 ? 2 : 1)) {
+    if (condition.isEmpty() && depthOf(node) >= (treeTag(TreeView1) == 1 ? 2 : 1)) {
         Msg::error(QStringLiteral("无法按“") + StripCaptionSuffix(node->text(0))
                    + QStringLiteral("”筛选记录!"));
         return;

@@ -236,12 +236,9 @@ void PaymentVoucherWindow::fitOpenBills()
 {
     // The columns widen to the amounts they show; the window widens with them, so that the
     // last of them, 欠款金额, stays in view.
-    int columns = 0;
-    for (int c = 0; c < DBGridEh2->columnCount(); ++c)
-        columns += DBGridEh2->column(c).width;
-    const int room = DBGridEh2->view()->viewport()->width();
-    if (columns > room)
-        setFixedSize(width() + columns - room + 2, height());
+    const int need = WidthForAllColumns(*DBGridEh2);
+    if (need > DBGridEh2->width())
+        setFixedSize(width() + need - DBGridEh2->width(), height());
 }
 
 void PaymentVoucherWindow::jbrChange()

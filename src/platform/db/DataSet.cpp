@@ -1529,7 +1529,6 @@ int DataSet::deleteAll()
         QString where;
         QVariantList binds;
         int rows = 1;      // equal rows of a table without a key go together
-        bool counted = false;
     };
     std::vector<Target> targets;
     targets.reserve(m_rows.size());
@@ -1554,7 +1553,6 @@ int DataSet::deleteAll()
             t.where += held.add(r.values.begin(), t.binds);
         }
         if (!byRowid && !byKey) {
-            t.counted = true;
             QByteArray same;
             QDataStream out(&same, QIODevice::WriteOnly);
             out << t.where << t.binds;
@@ -1575,17 +1573,8 @@ int DataSet::deleteAll()
     QString where;
     QString sql;
     for (const Target &t : targets) {
-        if (t.counted) {
-            QSqlQuery q(db());
-            q.prepare(QStringLiteral("select count(*) from ") + quoteSqlName(m_table)
-                      + QStringLiteral(" where ") + t.where);
-            for (const QVariant &b : t.binds)
-                q.addBindValue(b);
-            if (!q.exec() || !q.next())
-                throw DataSetError(q.lastError(), QStringLiteral("删除失败"));
-            if (q.value(0).toInt() != t.rows)
-                throw DataSetError(changed);
-        }
+        // Equal rows go in one statement: one more than the set read (another user's) or one
+        // fewer makes the count differ, and the transaction undoes every row deleted before.
         if (sql.isEmpty() || !t.where.isSharedWith(where)) {
             where = t.where;
             sql = from + where;

@@ -252,17 +252,8 @@ bool readEntry(const QString &path, const QString &entry, QByteArray *bytes, QSt
 
 QStringList entryNames(const QString &path)
 {
-    QStringList names;
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return names;
-    const zip_int64_t n = zip_get_num_entries(z, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        if (const char *name = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS))
-            names << QString::fromUtf8(name);
-    }
-    zip_discard(z);
+    QStringList names = Archive(path).names();
+    names.removeAll(QString());
     return names;
 }
 
