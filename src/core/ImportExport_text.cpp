@@ -357,8 +357,8 @@ class RecordWriter
 public:
     explicit RecordWriter(const DataSet &ds)
         : m_ds(ds), m_statements(ds.database(), QStringLiteral("保存失败")),
-          m_backend(ds.connection() ? &DataSetBackend::forKind(ds.connection()->kind())
-                                    : nullptr)
+          m_backend(DataSetBackend::forKind(ds.connection() ? ds.connection()->kind()
+                                                             : Db::Kind::None))
     {
     }
 
@@ -383,15 +383,7 @@ public:
             m_binds << m_ds.toStorage(columns.at(k), values.at(columns.at(k)));
         // Stepped by the kind's own calls where it can, as a post does: Qt's binding formats
         // a placeholder name for every value.
-        int changed = 0;
-        QVariant rowid;
-        if (m_backend
-            && m_backend->runWrite(q, m_binds, QStringLiteral("保存失败"), &changed, &rowid))
-            return;
-        for (int k = 0; k < m_binds.size(); ++k)
-            q.bindValue(k, m_binds.at(k));
-        if (!q.exec())
-            throw DataSetError(q.lastError(), QStringLiteral("保存失败"));
+        m_backend.runWriteStatement(q, m_binds, QStringLiteral("保存失败"));
     }
 
 private:
@@ -418,7 +410,7 @@ private:
 
     const DataSet &m_ds;
     Db::PreparedStatements m_statements;
-    const DataSetBackend *m_backend;
+    const DataSetBackend &m_backend;
     QVariantList m_binds;
     // Valid until the next statement() call: a new text may move the cached ones.
     QSqlQuery *m_last = nullptr;

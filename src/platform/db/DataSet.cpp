@@ -1505,9 +1505,6 @@ bool DataSet::deleteRecord()
     return true;
 }
 
-static int runWriteStatement(const DataSetBackend &backend, QSqlQuery &q,
-                             const QVariantList &binds, const QString &failure, QVariant *rowid);
-
 int DataSet::deleteAll()
 {
     checkWritable();
@@ -1580,7 +1577,7 @@ int DataSet::deleteAll()
             sql = from + where;
         }
         QSqlQuery &q = writeStatement(sql, QStringLiteral("删除失败"));
-        if (runWriteStatement(backend(), q, t.binds, QStringLiteral("删除失败"), nullptr)
+        if (backend().runWriteStatement(q, t.binds, QStringLiteral("删除失败"), nullptr)
             != t.rows)
             throw DataSetError(changed);
         n += t.rows;
@@ -1688,29 +1685,6 @@ static void checkOneRow(QSqlDatabase db, const QString &table, const QString &wh
 
 // A kept write statement run with `binds` in order: stepped by the back end where it
 // can, else through Qt. Returns the rows it changed; *rowid gets an inserted row's id.
-static int runWriteStatement(const DataSetBackend &backend, QSqlQuery &q,
-                             const QVariantList &binds, const QString &failure, QVariant *rowid)
-{
-    int changed = 0;
-    QVariant id;
-    if (!backend.runWrite(q, binds, failure, &changed, &id)) {
-        int at = 0;
-        for (const QVariant &b : binds)
-            q.bindValue(at++, b);
-        if (!q.exec())
-            throw DataSetError(q.lastError(), failure);
-        changed = q.numRowsAffected();
-        // Only an insert asks: on the server that is another statement, which fails in a
-        // session that has drawn no sequence number yet and so spoils the caller's transaction.
-        if (rowid)
-            id = q.lastInsertId();
-        q.finish();
-    }
-    if (rowid)
-        *rowid = id;
-    return changed;
-}
-
 void DataSet::writeUpdate()
 {
     QVariantList binds;
@@ -1754,9 +1728,8 @@ void DataSet::writeUpdate()
         m_updateCols = changedCols;
         m_updateWhere = where;
     }
-    const int affected = runWriteStatement(
-        backend(), writeStatement(m_updateSql, QStringLiteral("保存失败")), binds,
-        QStringLiteral("保存失败"), nullptr);
+    const int affected = backend().runWriteStatement(
+        writeStatement(m_updateSql, QStringLiteral("保存失败")), binds, QStringLiteral("保存失败"));
     if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
     Row &r = rowAt(m_cur);
@@ -1919,7 +1892,7 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
             binds.clear();
             for (int r = 0; r < n; ++r)
                 binds += rows[at + size_t(r)]->binds;
-            if (runWriteStatement(backend(), statement(columns, n), binds,
+            if (backend().runWriteStatement(statement(columns, n), binds,
                                   QStringLiteral("保存失败"), nullptr) != n)
                 throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
         }
@@ -1973,7 +1946,7 @@ void DataSet::writeInsert()
     QVariant rowid;
     if (sameConnection() && backend().keepsPreparedStatements()) {
         // Where statements are kept, an import adding row after row compiles its insert once.
-        runWriteStatement(backend(), writeStatement(sql, QStringLiteral("保存失败")), binds,
+        backend().runWriteStatement(writeStatement(sql, QStringLiteral("保存失败")), binds,
                           QStringLiteral("保存失败"), &rowid);
     } else {
         rowid = backend().insert(*m_conn, sql, binds, &stored);
@@ -2093,7 +2066,7 @@ void DataSet::writeDelete(int row)
     QSqlQuery &q = writeStatement(QStringLiteral("delete from ") + quoteSqlName(m_table)
                                       + QStringLiteral(" where ") + where,
                                   QStringLiteral("删除失败"));
-    const int affected = runWriteStatement(backend(), q, binds, QStringLiteral("删除失败"), nullptr);
+    const int affected = backend().runWriteStatement(q, binds, QStringLiteral("删除失败"), nullptr);
     if (affected == 0)
         throw DataSetError(QStringLiteral("记录已被删除，无法再删除"));
 }

@@ -950,6 +950,29 @@ QVariant DataSetBackend::insert(const Db::Connection &conn, const QString &sql,
     return {};
 }
 
+int DataSetBackend::runWriteStatement(QSqlQuery &q, const QVariantList &binds,
+                                      const QString &failure, QVariant *rowid) const
+{
+    int changed = 0;
+    QVariant id;
+    if (!runWrite(q, binds, failure, &changed, &id)) {
+        int at = 0;
+        for (const QVariant &b : binds)
+            q.bindValue(at++, b);
+        if (!q.exec())
+            throw DataSetError(q.lastError(), failure);
+        changed = q.numRowsAffected();
+        // Only an insert asks: on the server that is another statement, which fails in a
+        // session that has drawn no sequence number yet and so spoils the caller's transaction.
+        if (rowid)
+            id = q.lastInsertId();
+        q.finish();
+    }
+    if (rowid)
+        *rowid = id;
+    return changed;
+}
+
 bool DataSetBackend::runWrite(QSqlQuery &, const QVariantList &, const QString &, int *,
                               QVariant *) const
 {

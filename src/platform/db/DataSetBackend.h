@@ -120,6 +120,10 @@ public:
     // *rowid the id of a row it inserted. Throws DataSetError with `failure`.
     virtual bool runWrite(QSqlQuery &q, const QVariantList &binds, const QString &failure,
                           int *changed, QVariant *rowid) const;
+    // Runs `q` as runWrite does, through Qt where the kind cannot step it; the rows changed.
+    // *rowid, where asked (an insert), gets the new row's id. Throws DataSetError.
+    int runWriteStatement(QSqlQuery &q, const QVariantList &binds, const QString &failure,
+                          QVariant *rowid = nullptr) const;
 
     // How `table` treats written values; the default tells nothing (every row read back).
     virtual DataSetTableWrites tableWrites(const Db::Connection &conn, const QString &table) const;
