@@ -3,7 +3,9 @@
 // What the benchmark programs share: a measured piece of our work beside plain SQLite doing the
 // same, reported as "sqlite_ms" and "ratio" (our time / SQLite time).
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QVariantMap>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -87,32 +89,68 @@ inline void compare(benchmark::State &state, const std::function<void()> &ours,
         plain);
 }
 
-// Steps a statement through at most `limit` rows, reading every column in its stored type, as
-// the record set reads its values.
+// Reads every column of the statement's current row in its stored type, as the record set
+// reads its values.
+inline void plainSqliteReadRow(sqlite3_stmt *st)
+{
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER:
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+            break;
+        case SQLITE_FLOAT:
+            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+            break;
+        case SQLITE_BLOB:
+            benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
+            break;
+        case SQLITE_NULL:
+            break;
+        default:
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        }
+    }
+}
+
+// Steps a statement through at most `limit` rows, reading every column in its stored type.
 inline int plainSqliteRows(sqlite3 *db, const char *sql, int limit = INT_MAX)
 {
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     int n = 0;
     while (n < limit && sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                break;
-            case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                break;
-            case SQLITE_BLOB:
-                benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
-                break;
-            case SQLITE_NULL:
-                break;
-            default:
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            }
-        }
+        plainSqliteReadRow(st);
         ++n;
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+// The same for a statement written for the record set: its named values (":name") bound,
+// whole numbers as numbers and the rest as text. Returns the rows; `first` gets the first
+// column of the first row, as text.
+inline int plainSqliteRows(sqlite3 *db, const QByteArray &sql, const QVariantMap &params,
+                           QByteArray *first = nullptr)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", sql.constData(), sqlite3_errmsg(db));
+    for (auto p = params.cbegin(); p != params.cend(); ++p) {
+        const int at = sqlite3_bind_parameter_index(st, (':' + p.key()).toUtf8().constData());
+        if (at == 0)
+            continue;
+        if (p.value().typeId() == QMetaType::Int || p.value().typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(st, at, p.value().toLongLong());
+        } else {
+            const QByteArray v = p.value().toString().toUtf8();
+            sqlite3_bind_text(st, at, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+    }
+    int n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (n++ == 0 && first)
+            *first = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        plainSqliteReadRow(st);
     }
     sqlite3_finalize(st);
     return n;

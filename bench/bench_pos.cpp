@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
 #include "platform/text/Clock.h"
 #include "pos/PosState.h"
 #include "pos/posth_booking.h"
@@ -69,6 +70,7 @@ void BM_GoodsList(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet goods;
+    int plainRows = 0;
     compare(
         state,
         [&] {
@@ -78,29 +80,52 @@ void BM_GoodsList(benchmark::State &state)
             benchmark::DoNotOptimize(goods.fetchedRows());
         },
         [&] {
-            plainSqliteRows(s.plain,
-                            "select a.id, a.spmc, a.ggxh, a.ys, a.dw, a.sj, a.sccs,"
-                            " b.sl as kcsl, case when a.tjsp<>0 and"
-                            " substr(a.jzrq,1,10)>='2026-06-10' then '是' else '' end as itjsp"
-                            " from spxx a, kc b where a.jy=0 and b.ck=1 and a.id=b.spid"
-                            " and b.sl>0 order by a.id");
+            plainRows = plainSqliteRows(
+                s.plain,
+                "select a.id, a.spmc, a.ggxh, a.ys, a.dw, a.sj, a.sccs,"
+                " b.sl as kcsl, case when a.tjsp<>0 and"
+                " substr(a.jzrq,1,10)>='2026-06-10' then '是' else '' end as itjsp"
+                " from spxx a, kc b where a.jy=0 and b.ck=1 and a.id=b.spid"
+                " and b.sl>0 order by a.id");
         });
+    state.counters["rows"] = plainRows;
+    if (goods.recordCount() != plainRows || plainRows == 0)
+        state.SkipWithError("the two sides read different goods");
 }
 BENCHMARK(BM_GoodsList)->Unit(benchmark::kMillisecond);
 
+// A code scanned at the till: the goods found by the typed text, the goods put on the bill
+// (a new line or one more of a line already there, in one transaction) and the bill's lines
+// read again with their total. Plain SQLite runs the same statements on a bill of its own,
+// with the same codes in the same order; both sides must find the same goods and end with
+// bills of the same lines.
 void BM_CodeScan(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet goods, lines;
     AddPosLineFields(lines);
-    int i = 0;
     const QString no = s.nextNo();
+    const QString plainNo = QStringLiteral("PL") + no;
+    const QVariantMap lineParams{{QStringLiteral("dh"), plainNo},
+                                 {QStringLiteral("dh1"), plainNo},
+                                 {QStringLiteral("ckid"), 1}};
+    const QByteArray linesSql = PosLinesSql().toUtf8();
+    // Plain's statements for the fifty codes, written before its clock starts.
+    QList<QPair<QByteArray, QVariantMap>> searches;
+    for (int k = 0; k < 50; ++k) {
+        QVariantMap params;
+        searches << qMakePair(PosGoodsSql(1, goodsId(2 * k), &params).toUtf8(), params);
+    }
+    QList<QByteArray> oursFound, plainFound;
+    int i = 0, j = 0;
     compare(
         state,
         [&] {
             const QString code = goodsId(2 * (i++ % 50));
             QVariantMap params;
             OpenDataSet(&goods, PosGoodsSql(1, code, &params), params);
+            oursFound << goods.fieldByName(QStringLiteral("id"))->asString().toUtf8()
+                             + '/' + QByteArray::number(goods.recordCount());
             PosBill b;
             b.billNo = no;
             b.firstLine = false;
@@ -114,24 +139,54 @@ void BM_CodeScan(benchmark::State &state)
             benchmark::DoNotOptimize(ColumnTotal(lines, QStringLiteral("zje")));
         },
         [&] {
+            const auto &search = searches[j++ % 50];
+            QByteArray id;
+            const int rows = plainSqliteRows(s.plain, search.first, search.second, &id);
+            plainFound << id + '/' + QByteArray::number(rows);
+            const QVariantMap key{{QStringLiteral("xsid"), plainNo},
+                                  {QStringLiteral("spid"), QString::fromUtf8(id)},
+                                  {QStringLiteral("day"), QStringLiteral("2026-06-10")}};
+            const auto run = [&](const char *sql) {
+                return plainSqliteRows(s.plain, QByteArray(sql), key);
+            };
             sqlite3_exec(s.plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            // The code from its start or the short name containing it, as the till asks.
-            plainSqliteRows(s.plain, "select a.* from spxx a, kc b where a.jy=0 and b.ck=1"
-                                     " and a.id=b.spid and b.sl>0 and a.id in (select id from"
-                                     " spxx where id like 'g000002%' escape '!' union select id"
-                                     " from spxx where jm like '%g000002%' escape '!')"
-                                     " order by a.id");
-            sqlite3_exec(s.plain,
-                         "update lsxssp set sl=sl+1 where xsid='PLAIN' and spid='G000002';"
-                         "update tempkc set sl=sl+1 where xsid='PLAIN' and spid='G000002';"
-                         "COMMIT",
-                         nullptr, nullptr, nullptr);
-            plainSqliteRows(s.plain,
-                            "select lsxssp.spid, lsxssp.dj, lsxssp.dzl, lsxssp.sl from lsxssp,"
-                            " tempkc, spxx, kc where lsxssp.xsid='XSBENCH' and tempkc.xsid="
-                            "'XSBENCH' and lsxssp.spid=spxx.id and tempkc.tid=lsxssp.tid and"
-                            " kc.spid=lsxssp.spid and kc.ck=1");
+            run("select kh, zt from lsxsd where id=:xsid");
+            if (run("select 1 from tempkc where xsid=:xsid and spid=:spid") > 0) {
+                run("select id, dj, dzl, sl from lsxssp where xsid=:xsid and spid=:spid"
+                    " order by id");
+                run("update lsxssp set sl=sl+1, zje=dj*(sl+1), zhje=dj*dzl*(sl+1)"
+                    " where xsid=:xsid and spid=:spid");
+                run("update tempkc set sl=sl+1 where xsid=:xsid and spid=:spid");
+            } else {
+                run("select tj, hytj from spxx where id=:spid and tjsp<>0"
+                    " and substr(jzrq,1,10)>=:day");
+                run("select sj from spxx where id=:spid");
+                run("insert into lsxssp(xsid,spid,dj,sl,zje,dzl,zhje,czy)"
+                    " select :xsid, id, sj, 1, sj, 1, sj, 'admin' from spxx where id=:spid");
+                run("update lsxssp set tid=id where xsid=:xsid and tid is null");
+                run("insert into tempkc(xsid,spid,sl,ys,czy,tid) select :xsid, :spid, 1, '',"
+                    " 'admin', max(id) from lsxssp where xsid=:xsid and spid=:spid");
+            }
+            sqlite3_exec(s.plain, "COMMIT", nullptr, nullptr, nullptr);
+            plainSqliteRows(s.plain, linesSql, lineParams);
         });
+    // Each code found its one goods item on both sides, and both bills hold the same lines.
+    const auto billLines = [](const QString &bill) {
+        return Db::scalar(Db::shared(),
+                          QStringLiteral("select count(*) || '/' || sum(sl) from lsxssp"
+                                         " where xsid=:xsid"),
+                          {{QStringLiteral(":xsid"), bill}})
+            .toString();
+    };
+    for (int k = 0; k < oursFound.size(); ++k) {
+        if (oursFound[k] != goodsId(2 * (k % 50)).toUtf8() + "/1"
+            || plainFound.value(k) != oursFound[k]) {
+            state.SkipWithError("the two sides found different goods");
+            return;
+        }
+    }
+    if (billLines(no) != billLines(plainNo))
+        state.SkipWithError("the two sides' bills hold different lines");
 }
 BENCHMARK(BM_CodeScan)->Unit(benchmark::kMillisecond);
 
