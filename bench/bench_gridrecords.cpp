@@ -163,46 +163,86 @@ void BM_PostWithRules(benchmark::State &state)
 }
 BENCHMARK(BM_PostWithRules)->Unit(benchmark::kMillisecond);
 
-// "清空记录" of 10,000 rows of one category, with the bar and the event queue pumped.
+// "清空记录" of 10,000 rows of one category, with the bar and the event queue pumped, beside
+// plain SQLite deleting the same rows of the same table one by one by row id in one
+// transaction (ours names each row by its row id and the values it read, so that a row
+// changed since stops the command). Each side puts its rows back before its run, off both
+// clocks, and each run is checked: every row read is gone, every other row kept, and both
+// sides deleted as many rows.
 void BM_DeleteAll10k(benchmark::State &state)
 {
     Shop &s = shop();
-    compareStep(
-        state,
-        [&] {
-            state.PauseTiming();
-            QSqlQuery(Db::sharedDb()).exec(QStringLiteral("delete from gifts where 类别 = 'Z'"));
-            QSqlQuery(Db::sharedDb())
-                .exec(QStringLiteral("insert into gifts (code, name, 类别) select 'D' || id, "
-                                     "name, 'Z' from gifts limit 10000"));
-            TfrmDBGrid *w = openWindow(QStringLiteral("类别='Z'"));
-            // The window as the user sees it before the command: painted once already.
-            QCoreApplication::processEvents();
-            s.env->msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
-            state.ResumeTiming();
-            return timed(state, w, [&] { w->item(QStringLiteral("DeleteAll"))->trigger(); });
-        },
-        [&] {
-            s.plainExec("insert into plain_gifts (code, name, 类别) select 'D' || id, name, 'Z' "
-                        "from gifts limit 10000");
-            s.plainExec("begin");
-            sqlite3_stmt *ids = nullptr;
-            sqlite3_stmt *del = nullptr;
-            sqlite3_prepare_v2(s.plain, "select rowid from plain_gifts where 类别 = 'Z'", -1,
-                               &ids, nullptr);
-            sqlite3_prepare_v2(s.plain, "delete from plain_gifts where rowid = ?", -1, &del,
-                               nullptr);
-            while (sqlite3_step(ids) == SQLITE_ROW) {
-                sqlite3_bind_int64(del, 1, sqlite3_column_int64(ids, 0));
-                sqlite3_step(del);
-                sqlite3_reset(del);
-            }
-            sqlite3_finalize(ids);
-            sqlite3_finalize(del);
-            s.plainExec("commit");
-        });
+    const char *clear = "delete from gifts where 类别 = 'Z'";
+    const char *putBack = "insert into gifts (code, name, 类别) select 'D' || id, name, 'Z' "
+                          "from gifts limit 10000";
+    const auto count = [](const char *where) {
+        return Db::scalar(Db::shared(),
+                          QStringLiteral("select count(*) from gifts where %1")
+                              .arg(QString::fromUtf8(where)))
+            .toInt();
+    };
+    // Rows left after a run that deleted `deleted` of the `before` rows; false if the run
+    // deleted nothing, not all it read, or anything else.
+    const auto checked = [&](int before, int deleted) {
+        return deleted == 10000 && count("类别 = 'Z'") == 0 && count("1") == before - deleted;
+    };
+    qint64 oursNs = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSqlQuery(Db::sharedDb()).exec(QString::fromUtf8(clear));
+        QSqlQuery(Db::sharedDb()).exec(QString::fromUtf8(putBack));
+        const int before = count("1");
+        TfrmDBGrid *w = openWindow(QStringLiteral("类别='Z'"));
+        // The window as the user sees it before the command: painted once already.
+        QCoreApplication::processEvents();
+        const int read = query(w)->recordCount();
+        s.env->msgs().expect(QStringLiteral("是否要删除当前集合中的数据?"), Msg::Yes);
+        state.ResumeTiming();
+        oursNs += timed(state, w, [&] { w->item(QStringLiteral("DeleteAll"))->trigger(); });
+        ++n;
+        state.PauseTiming();
+        const bool ok = checked(before, read);
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("清空记录 left rows it read or deleted others");
+            break;
+        }
+    }
+    if (state.error_occurred())
+        return;
+    qint64 plainNs = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        s.plainExec(clear);
+        s.plainExec(putBack);
+        const int before = count("1");
+        int deleted = 0;
+        const qint64 start = benchCpuNs();
+        s.plainExec("begin");
+        sqlite3_stmt *ids = nullptr;
+        sqlite3_stmt *del = nullptr;
+        sqlite3_prepare_v2(s.plain, "select rowid from gifts where 类别 = 'Z'", -1, &ids,
+                           nullptr);
+        sqlite3_prepare_v2(s.plain, "delete from gifts where rowid = ?", -1, &del, nullptr);
+        while (sqlite3_step(ids) == SQLITE_ROW) {
+            sqlite3_bind_int64(del, 1, sqlite3_column_int64(ids, 0));
+            if (sqlite3_step(del) == SQLITE_DONE)
+                deleted += sqlite3_changes(s.plain);
+            sqlite3_reset(del);
+        }
+        sqlite3_finalize(ids);
+        sqlite3_finalize(del);
+        s.plainExec("commit");
+        plainNs += benchCpuNs() - start;
+        if (!checked(before, deleted)) {
+            state.SkipWithError("plain delete left rows it read or deleted others");
+            return;
+        }
+    }
+    state.counters["sqlite_ms"] = double(plainNs) / double(qMax<int64_t>(1, n)) / 1e6;
+    state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, plainNs));
 }
-BENCHMARK(BM_DeleteAll10k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteAll10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // "添加复制" of 1,000 selected rows.
 void BM_AddCopies1000(benchmark::State &state)
