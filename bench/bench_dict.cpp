@@ -166,8 +166,7 @@ void BM_ApplicationTree(benchmark::State &state)
             auto children = [&](const QByteArray &code, QList<QByteArray> *codes) {
                 sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_TRANSIENT);
                 while (sqlite3_step(st) == SQLITE_ROW) {
-                    for (int c = 0; c < sqlite3_column_count(st); ++c)
-                        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                    plainSqliteReadRow(st);
                     *codes << QByteArray(reinterpret_cast<const char *>(
                         sqlite3_column_text(st, 2)));
                 }

@@ -47,35 +47,15 @@ Shop &shop()
 const QDate From(2025, 5, 1);
 const QDate To(2025, 5, 31);
 
-// The same statement through plain SQLite: prepared, its named values bound, every row read.
-void plainRows(sqlite3 *db, const QString &sql, const QVariantMap &params)
-{
-    sqlite3_stmt *st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK)
-        qFatal("%s", sqlite3_errmsg(db));
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        const int i = sqlite3_bind_parameter_index(st, (":" + it.key()).toUtf8().constData());
-        if (i == 0)
-            continue;
-        if (it.value().typeId() == QMetaType::Int)
-            sqlite3_bind_int(st, i, it.value().toInt());
-        else {
-            const QByteArray v = it.value().toString().toUtf8();
-            sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-    }
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-    sqlite3_finalize(st);
-}
-
+// Ours opens the set, reads every row and its footers; plain runs the same statement with the
+// same values and must give as many rows.
 void ledger(benchmark::State &state, const QString &sql, const QVariantMap &params,
             const QStringList &sums)
 {
     Shop &s = shop();
     DataSet set;
+    const QByteArray text = sql.toUtf8();
+    int plainRows = 0;
     compare(
         state,
         [&] {
@@ -84,7 +64,10 @@ void ledger(benchmark::State &state, const QString &sql, const QVariantMap &para
             for (const QString &f : sums)
                 benchmark::DoNotOptimize(set.aggregate(set.fieldIndex(f), FooterKind::Sum));
         },
-        [&] { plainRows(s.plain, sql, params); });
+        [&] { plainRows = plainSqliteRows(s.plain, text, params); });
+    state.counters["rows"] = set.recordCount();
+    if (set.recordCount() != plainRows || plainRows == 0)
+        state.SkipWithError("the two sides read different rows");
 }
 
 void BM_CustomerLedgerOne(benchmark::State &state)

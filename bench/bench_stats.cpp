@@ -76,11 +76,7 @@ void plainRun(const char *sql, int warehouse, const std::function<void(sqlite3_s
     sqlite3_finalize(st);
 }
 
-void readAll(sqlite3_stmt *st)
-{
-    for (int c = 0; c < sqlite3_column_count(st); ++c)
-        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-}
+void readAll(sqlite3_stmt *st) { plainSqliteReadRow(st); }
 
 // The window's work for the period: its query button (the statement opened into its data set,
 // the footers over every row).
@@ -127,7 +123,8 @@ void BM_RankingMonth(benchmark::State &state)
             benchmark::DoNotOptimize(qty + sales + profit + stock + price + margin);
         });
     state.counters["rows"] = w.ADOQuery1->recordCount();
-    state.counters["plain_rows"] = plainRows;
+    if (w.ADOQuery1->recordCount() != plainRows || plainRows == 0)
+        state.SkipWithError("the two sides gave different rows");
 }
 BENCHMARK(BM_RankingMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -157,7 +154,8 @@ void BM_StatisticsMonth(benchmark::State &state)
             benchmark::DoNotOptimize(qty + amount + margin);
         });
     state.counters["rows"] = w.ADOQuery1->recordCount();
-    state.counters["plain_rows"] = plainRows;
+    if (w.ADOQuery1->recordCount() != plainRows || plainRows == 0)
+        state.SkipWithError("the two sides gave different rows");
 }
 BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -78,6 +78,7 @@ void BM_MovementsOfAMonth(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet set;
+    int plainRows = 0;
     compare(
         state,
         [&] {
@@ -87,15 +88,19 @@ void BM_MovementsOfAMonth(benchmark::State &state)
                             {"sl1", "sl2", "sl3", "sl4", "sum1", "sum2"});
         },
         [&] {
-            plainSqliteRows(s.plain,
-                            "select t.spid, max(t.spmc),"
-                            " sum(case when bz='cj' then sl else 0 end),"
-                            " sum(case when bz='xs' then sl else 0 end),"
-                            " abs(sum(case when bz='ct' then sl else 0 end)),"
-                            " abs(sum(case when bz='xt' then sl else 0 end))"
-                            " from tempxsph t where kdrq>='2025-05-01'"
-                            " and kdrq<='2025-05-31 23:59:59' group by t.spid");
+            plainRows = plainSqliteRows(
+                s.plain,
+                "select t.spid, max(t.spmc),"
+                " sum(case when bz='cj' then sl else 0 end),"
+                " sum(case when bz='xs' then sl else 0 end),"
+                " abs(sum(case when bz='ct' then sl else 0 end)),"
+                " abs(sum(case when bz='xt' then sl else 0 end))"
+                " from tempxsph t where kdrq>='2025-05-01'"
+                " and kdrq<='2025-05-31 23:59:59' group by t.spid");
         });
+    state.counters["rows"] = plainRows;
+    if (set.recordCount() != plainRows || plainRows == 0)
+        state.SkipWithError("the two sides read different goods");
 }
 BENCHMARK(BM_MovementsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(10);
 
