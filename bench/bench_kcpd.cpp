@@ -230,6 +230,26 @@ void plainApply(sqlite3 *db, const QString &stocktakeNo, int serial)
     exec(db, "commit");
 }
 
+// Whether a stock-take stands applied: marked so, and every counted row holding its count.
+bool applied(sqlite3 *db, const QString &stocktakeNo)
+{
+    const QByteArray no = stocktakeNo.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select (select state from kcpdnew where id=?1), (select count(*) from"
+                       " kcpdmx m join kc k on k.spid=m.spid and k.ck=m.ckid where m.pdid=?1"
+                       " and k.sl<>m.pdsum), (select count(*) from kcpdmx where pdid=?1)",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, no.constData(), -1, SQLITE_TRANSIENT);
+    const bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1
+                    && sqlite3_column_int(st, 1) == 0 && sqlite3_column_int(st, 2) > 0;
+    if (!ok)
+        qWarning("%s: state %d, %d of %d rows not at their count", no.constData(),
+                 sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2));
+    sqlite3_finalize(st);
+    return ok;
+}
+
 void BM_StocktakeApply(benchmark::State &state)
 {
     Shop &s = shop(int(state.range(0)));
@@ -250,11 +270,18 @@ void BM_StocktakeApply(benchmark::State &state)
         state.PauseTiming();
         if (!r.ok)
             qFatal("apply: %s", qPrintable(r.error));
+        // Ours is checked before plain's stock-take counts the same goods again.
+        bool both = applied(s.plain, a.stocktakeNo);
         const QString plainNo = s.newStocktake();
         t = cpuMs();
         plainApply(s.plain, plainNo, ++s.plainBills);
         plainMs += cpuMs() - t;
+        both = applied(s.plain, plainNo) && both;
         state.ResumeTiming();
+        if (!both) {
+            state.SkipWithError("a stock-take was not applied");
+            break;
+        }
     }
     state.counters["cpu_ms"] = oursMs / n;
     state.counters["sqlite_cpu_ms"] = plainMs / n;
