@@ -34,7 +34,6 @@ constexpr int Documents = 200;
 struct Fixture {
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<DataSet> data;
-    double plainSeconds = 0;
 };
 
 Fixture &fixture()
@@ -86,8 +85,12 @@ Fixture &fixture()
     f.data->open();
     f.data->fetchAll();
 
-    // The same cells written by libxlsxwriter into a new workbook.
-    const qint64 start = benchCpuNs();
+    return f;
+}
+
+// The same cells written by libxlsxwriter into a new workbook.
+void plainWorkbook(Fixture &f)
+{
     const QByteArray file = QFile::encodeName(f.env->path(QStringLiteral("plain.xlsx")));
     lxw_workbook *wb = workbook_new(file.constData());
     lxw_worksheet *ws = workbook_add_worksheet(wb, "sheet1");
@@ -98,9 +101,8 @@ Fixture &fixture()
         worksheet_write_string(ws, lxw_row_t(i + 1), 2, "2006-03-05", nullptr);
         worksheet_write_number(ws, lxw_row_t(i + 1), 3, 2.5, nullptr);
     }
-    workbook_close(wb);
-    f.plainSeconds = (benchCpuNs() - start) / 1e9;
-    return f;
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        qFatal("libxlsxwriter could not write its workbook");
 }
 
 void BM_ExcelTemplate10k(benchmark::State &state)
@@ -116,7 +118,13 @@ void BM_ExcelTemplate10k(benchmark::State &state)
             state.SkipWithError("no workbook");
     }
     const double ours = (benchCpuNs() - start) / 1e9 / double(state.iterations());
-    state.counters["x_xlsxwriter"] = ours / f.plainSeconds;
+    // libxlsxwriter as often, in the same run.
+    const qint64 plainStart = benchCpuNs();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+        plainWorkbook(f);
+    const double plain = (benchCpuNs() - plainStart) / 1e9 / double(state.iterations());
+    state.counters["xlsxwriter_ms"] = plain * 1e3;
+    state.counters["x_xlsxwriter"] = ours / plain;
 }
 BENCHMARK(BM_ExcelTemplate10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
