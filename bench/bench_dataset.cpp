@@ -108,9 +108,35 @@ void BM_ScrollToTheEnd(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollToTheEnd)->Unit(benchmark::kMillisecond);
 
+// Every row read into the set, as an export or a footer over every row reads it, beside
+// plain SQLite stepping through every row with its values in their types.
+void BM_ReadToTheEnd(benchmark::State &state)
+{
+    Shop &s = shop();
+    int read = 0, plainRead = 0;
+    compare(
+        state,
+        [&] {
+            DataSet ds(s.conn);
+            ds.setTableName(QStringLiteral("spxx"));
+            ds.open();
+            ds.fetchAll();
+            read = ds.fetchedRows();
+        },
+        [&] { plainRead = s.plainRows("select * from spxx"); });
+    if (read != Rows || plainRead != Rows)
+        state.SkipWithError("not every row read");
+}
+BENCHMARK(BM_ReadToTheEnd)->Unit(benchmark::kMillisecond);
+
+// The last record of a set just opened: the set counts its rows and reads its last page from
+// the end, the rows between unread; plain SQLite does the same (the count, the first and the
+// last page of the set's size). Reading every row is BM_ScrollToTheEnd.
 void BM_Last(benchmark::State &state)
 {
     Shop &s = shop();
+    constexpr int Page = 256;   // the record set's first page
+    bool atLast = true;
     compare(
         state,
         [&] {
@@ -118,8 +144,15 @@ void BM_Last(benchmark::State &state)
             ds.setTableName(QStringLiteral("spxx"));
             ds.open();
             ds.last();
+            atLast = atLast && ds.fieldByName(QStringLiteral("id"))->asInteger() == Rows;
         },
-        [&] { s.plainRows("select * from spxx"); });
+        [&] {
+            s.plainRows("select count(*) from spxx");
+            s.plainRows("select * from spxx", Page);
+            s.plainRows("select * from spxx order by rowid desc", Page);
+        });
+    if (!atLast)
+        state.SkipWithError("not on the last record");
 }
 BENCHMARK(BM_Last)->Unit(benchmark::kMillisecond);
 
@@ -153,7 +186,7 @@ void BM_Sort(benchmark::State &state)
     DataSet ds(s.conn);
     ds.setTableName(QStringLiteral("spxx"));
     ds.open();
-    bool down = false;
+    bool down = false, plainDown = false;
     compare(
         state,
         [&] {
@@ -161,7 +194,12 @@ void BM_Sort(benchmark::State &state)
             down = !down;
             readScreen(ds, 0);
         },
-        [&] { s.plainRows("select * from spxx order by mc", Screen); });
+        [&] {
+            s.plainRows(plainDown ? "select * from spxx order by mc desc"
+                                  : "select * from spxx order by mc",
+                        Screen);
+            plainDown = !plainDown;
+        });
 }
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
 
