@@ -214,6 +214,13 @@ void analysis(benchmark::State &state, int warehouse)
         [&] { plainAnalysis(warehouse); });
     state.counters["sales_bills"] = double(f.salesBills);
     state.counters["sales_qty"] = double(f.salesQty);
+    // Plain's own count of the period's sales bills must be ours.
+    qint64 plainBills = -1;
+    plainRun(warehouse ? "select count(*) from lsxsd where xsrq>=?1 and xsrq<=?2 and ck=?3"
+                       : "select count(*) from lsxsd where xsrq>=?1 and xsrq<=?2",
+             warehouse, [&](sqlite3_stmt *st) { plainBills = sqlite3_column_int64(st, 0); });
+    if (plainBills != qint64(f.salesBills) || plainBills <= 0)
+        state.SkipWithError("the two sides counted different sales bills");
 }
 
 void BM_AnalysisMonth(benchmark::State &state)
