@@ -65,6 +65,12 @@ Shop &shop()
     return s;
 }
 
+void openGoods(DataSet &ds)
+{
+    ds.setTableName(QStringLiteral("spxx"));
+    ds.open();
+}
+
 void readScreen(DataSet &ds, int first)
 {
     for (int r = first; r < first + Screen && r < ds.recordCount(); ++r) {
@@ -80,8 +86,7 @@ void BM_OpenFirstScreen(benchmark::State &state)
         state,
         [&] {
             DataSet ds(s.conn);
-            ds.setTableName(QStringLiteral("spxx"));
-            ds.open();
+            openGoods(ds);
             benchmark::DoNotOptimize(ds.recordCount());
             readScreen(ds, 0);
         },
@@ -99,8 +104,7 @@ void BM_ScrollToTheEnd(benchmark::State &state)
         state,
         [&] {
             DataSet ds(s.conn);
-            ds.setTableName(QStringLiteral("spxx"));
-            ds.open();
+            openGoods(ds);
             for (int r = 0; r < ds.recordCount(); r += Screen)
                 readScreen(ds, r);
         },
@@ -118,8 +122,7 @@ void BM_ReadToTheEnd(benchmark::State &state)
         state,
         [&] {
             DataSet ds(s.conn);
-            ds.setTableName(QStringLiteral("spxx"));
-            ds.open();
+            openGoods(ds);
             ds.fetchAll();
             read = ds.fetchedRows();
         },
@@ -131,7 +134,7 @@ BENCHMARK(BM_ReadToTheEnd)->Unit(benchmark::kMillisecond);
 
 // The last record of a set just opened: the set counts its rows and reads its last page from
 // the end, the rows between unread; plain SQLite does the same (the count, the first and the
-// last page of the set's size). Reading every row is BM_ScrollToTheEnd.
+// last page of the set's size). Reading every row is BM_ReadToTheEnd.
 void BM_Last(benchmark::State &state)
 {
     Shop &s = shop();
@@ -141,8 +144,7 @@ void BM_Last(benchmark::State &state)
         state,
         [&] {
             DataSet ds(s.conn);
-            ds.setTableName(QStringLiteral("spxx"));
-            ds.open();
+            openGoods(ds);
             ds.last();
             atLast = atLast && ds.fieldByName(QStringLiteral("id"))->asInteger() == Rows;
         },
@@ -160,8 +162,7 @@ void BM_FilterSetAndCleared(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet ds(s.conn);
-    ds.setTableName(QStringLiteral("spxx"));
-    ds.open();
+    openGoods(ds);
     compare(
         state,
         [&] {
@@ -184,8 +185,7 @@ void BM_Sort(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet ds(s.conn);
-    ds.setTableName(QStringLiteral("spxx"));
-    ds.open();
+    openGoods(ds);
     bool down = false, plainDown = false;
     compare(
         state,
@@ -207,8 +207,7 @@ void BM_Footers(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet ds(s.conn);
-    ds.setTableName(QStringLiteral("spxx"));
-    ds.open();
+    openGoods(ds);
     const int je = ds.fieldIndex(QStringLiteral("je"));
     const int sl = ds.fieldIndex(QStringLiteral("sl"));
     compare(
