@@ -248,27 +248,49 @@ BENCHMARK(BM_DeleteAll10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_AddCopies1000(benchmark::State &state)
 {
     Shop &s = shop();
+    const auto rows = [](const char *table) {
+        return Db::scalar(Db::shared(), QStringLiteral("select count(*) from %1")
+                                            .arg(QLatin1String(table))).toLongLong();
+    };
+    const qint64 oursBefore = rows("gifts");
+    const qint64 plainBefore = rows("plain_gifts");
+    int64_t runs = 0;
     compareStep(
         state,
         [&] {
             state.PauseTiming();
             TfrmDBGrid *w = openWindow();
+            // The grid takes its count once the window is up; before that it shows the first
+            // page only, and a row past it cannot be selected.
+            QApplication::processEvents();
             for (int i = 0; i < 1000; ++i)
                 w->grid()->selectRow(i, i > 0);
             state.ResumeTiming();
+            ++runs;
             return timed(state, w, [&] {
                 w->item(QStringLiteral("mnuMultAddCopy"))->trigger();
                 query(w)->post();
             });
         },
+        // The command stores its copies in one transaction: so does plain.
         [&] {
+            s.plainExec("begin");
             for (int i = 1; i <= 1000; ++i) {
                 const QByteArray sql = "insert into plain_gifts (code, name, 类别, 出生年月) "
                                        "select code, name, 类别, 出生年月 from gifts where id = "
                                        + QByteArray::number(i);
                 s.plainExec(sql.constData());
             }
+            s.plainExec("commit");
         });
+    const qint64 ours = rows("gifts") - oursBefore;
+    const qint64 plain = rows("plain_gifts") - plainBefore;
+    if (ours != 1000 * runs || plain != 1000 * runs) {
+        static std::string why;
+        why = QStringLiteral("copies stored: ours %1, plain %2 of %3")
+                  .arg(ours).arg(plain).arg(1000 * runs).toStdString();
+        state.SkipWithError(why.c_str());
+    }
 }
 BENCHMARK(BM_AddCopies1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
