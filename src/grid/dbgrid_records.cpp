@@ -214,10 +214,21 @@ void TfrmDBGrid::mnuMultAddCopyClick()
         return;
     runBatch([&] {
         ControlsOff off(*ds);
+        // One save for speed (a commit per copy costs more than the copy); what was copied
+        // before a refusal stays stored, as before. The last copy is left open to edit.
+        Db::Connection &connection = ds->connection() ? *ds->connection() : Db::shared();
+        Transaction save(connection);
         try {
             if (ds->isReadOnly())
                 throw DataSetError(CopyRefused);
             for (const Bookmark &bm : rows) {
+                if (ds->isEditing()) {
+                    // Its own savepoint: a refused copy leaves the save usable (PostgreSQL).
+                    Transaction one(connection);
+                    if (!ds->post() || ds->isEditing())
+                        throw DataSetError(CopyRefused);
+                    one.commit();
+                }
                 ds->gotoBookmark(bm);
                 if (ds->isEditing())
                     throw DataSetError(CopyRefused);   // the previous copy was refused
@@ -246,8 +257,16 @@ void TfrmDBGrid::mnuMultAddCopyClick()
                 }
             }
         } catch (const DataSetError &) {
+            save.commit();
             Msg::error(CopyRefused);
+            return;
+        } catch (const DbError &e) {
+            save.commit();
+            Msg::error(e.message());
+            return;
         }
+        if (!save.commit())
+            Msg::error(save.error());
     });
 }
 

@@ -23,6 +23,7 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void emptyList_data();
     void emptyList();
     void copies();
+    void copiesStopAtARefusal_data() { ageFill_data(); }
+    void copiesStopAtARefusal();
     void formButton();
     void saveAddAndCarry();
     void rulesOnBothSets();
@@ -301,6 +304,39 @@ void TestGridRecords::copies()
     click(w, "mnuAddCopy");
     QCOMPARE(msgs().messages().size(), 1);
     QCOMPARE(rows(), 7);
+}
+
+// Copies of selected rows are stored in one save: a copy the database refuses stops the
+// command with its message, the copies before it stay stored, the refused one stays open,
+// and another till can write at once afterwards (nothing is left locked).
+void TestGridRecords::copiesStopAtARefusal()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(0, kind);
+    QVERIFY(w);
+    exec(QStringLiteral("create unique index gifts_one_g2 on gifts (code) where code = 'G2'"));
+    DataSet *ds = query(w);
+    w->grid()->selectRow(0, false);
+    w->grid()->selectRow(1, true);
+    w->grid()->selectRow(2, true);
+    msgs().setStrict(false);
+    click(w, "mnuMultAddCopy");
+    QVERIFY2(msgs().texts().contains(QStringLiteral("当前数据表为只读或浏览状态，无法复制!")),
+             qPrintable(msgs().texts().join(u'|')));
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,G1"));
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    QCOMPARE(ds->fieldByName(QStringLiteral("code"))->asString(), QStringLiteral("G2"));
+    QVERIFY(ds->cancel());
+
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    QSqlQuery q(other.db());
+    QVERIFY2(q.exec(QStringLiteral("insert into gifts (code) values ('G9')")),
+             qPrintable(q.lastError().text()));
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4,G1,G9"));
 }
 
 // The card of the current record opens only once the window is laid out, in display mode;

@@ -2129,6 +2129,7 @@ Bookmark DataSet::bookmarkAt(int row) const
         return b;
     b.generation = m_generation;
     b.key = rowKey(row);
+    b.row = row;
     return b;
 }
 
@@ -2136,6 +2137,8 @@ int DataSet::rowOfBookmark(const Bookmark &bm) const
 {
     if (!active() || bm.generation != m_generation)
         return -1;
+    if (bm.row >= 0 && ensureRow(bm.row) && rowKey(bm.row) == bm.key)
+        return bm.row;
     for (int r = 0; ensureRow(r); ++r) {
         if (rowKey(r) == bm.key)
             return r;

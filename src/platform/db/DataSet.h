@@ -45,6 +45,9 @@ class DataSetAbort
 struct Bookmark {
     quint64 generation = 0;
     QVariant key;
+    // Where the row stood when the bookmark was taken: tried first, so that going back to
+    // many bookmarks of a long set does not search the set for each. Not part of equality.
+    int row = -1;
     bool isNull() const { return generation == 0; }
     friend bool operator==(const Bookmark &a, const Bookmark &b)
     {
