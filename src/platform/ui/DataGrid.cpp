@@ -20,6 +20,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <algorithm>
+#include <vector>
+
 Qt::Alignment FooterAlignment(bool staticText, const QString &text, Qt::Alignment column)
 {
     const Qt::Alignment own = column & Qt::AlignHorizontal_Mask;
@@ -1052,21 +1055,30 @@ void DataGrid::onViewSelectionChanged()
     DataSet *ds = dataSet();
     if (!ds || !ds->active())
         return;
-    QList<int> rows;
-    for (const QModelIndex &i : m_view->selectionModel()->selectedIndexes()) {
-        if (!rows.contains(i.row()))
-            rows << i.row();
+    // By the selection's ranges, not its cells: a thousand selected rows of ten columns would
+    // otherwise be searched ten thousand times over.
+    std::vector<int> rows;
+    for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows.push_back(r);
     }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<bool> taken(rows.size(), false);
     // Keep the order of earlier selections; new rows go behind in row order.
     QList<Bookmark> kept;
     for (const Bookmark &b : std::as_const(m_selected)) {
-        const int r = ds->rowOfBookmark(b);
-        if (rows.removeAll(r) > 0)
-            kept << b;
+        const int row = ds->rowOfBookmark(b);
+        const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+        if (at == rows.end() || *at != row || taken[at - rows.begin()])
+            continue;
+        taken[at - rows.begin()] = true;
+        kept << b;
     }
-    std::sort(rows.begin(), rows.end());
-    for (int r : rows)
-        kept << ds->bookmarkAt(r);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!taken[i])
+            kept << ds->bookmarkAt(rows[i]);
+    }
     m_selected = kept;
     Q_EMIT selectionChanged();
 }
@@ -1132,15 +1144,26 @@ void DataGrid::reapplySelection()
     m_view->clearSelection();
     QList<Bookmark> kept;
     if (ds && ds->active()) {
+        std::vector<int> rows;
         for (const Bookmark &b : std::as_const(m_selected)) {
             const int r = ds->rowOfBookmark(b);
             if (r < 0)
                 continue;
             kept << b;
-            m_view->selectionModel()->select(m_model->index(r, 0),
-                                             QItemSelectionModel::Select
-                                                 | QItemSelectionModel::Rows);
+            rows.push_back(r);
         }
+        // One selection of runs of rows: selecting row by row merges each into all before it.
+        std::sort(rows.begin(), rows.end());
+        QItemSelection selection;
+        for (size_t i = 0; i < rows.size();) {
+            size_t j = i;
+            while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
+                ++j;
+            selection.select(m_model->index(rows[i], 0), m_model->index(rows[j], 0));
+            i = j + 1;
+        }
+        m_view->selectionModel()->select(selection, QItemSelectionModel::Select
+                                                        | QItemSelectionModel::Rows);
     }
     m_selected = kept;
     m_syncing = false;
