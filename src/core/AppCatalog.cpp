@@ -11,10 +11,13 @@
 #include "platform/text/Clock.h"
 
 #include <QDir>
-#include <QHostAddress>
-#include <QNetworkInterface>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 using Db::run;
 
@@ -89,14 +92,23 @@ void WriteLog(const QString &Type, const QString &App, Db::Connection &c)
     }
 }
 
+// Read from the C library: Qt Network and the Kerberos and proxy libraries it brings would be
+// loaded at every start for this one address.
 QString GetLocalIP()
 {
     QString address;
-    const QList<QHostAddress> all = QNetworkInterface::allAddresses();
-    for (const QHostAddress &a : all) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            address = a.toString();
+    ifaddrs *all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return address;
+    for (const ifaddrs *a = all; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK))
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto *in = reinterpret_cast<const sockaddr_in *>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+            address = QString::fromLatin1(text);
     }
+    freeifaddrs(all);
     return address;
 }
 

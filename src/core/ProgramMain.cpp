@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
+#include "core/Login.h"
 #include "core/ProgramSettings.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/ChineseDates.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <clocale>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -29,6 +31,45 @@ void step(const ProgramParts &parts, const char *name)
     if (parts.onStep)
         parts.onStep(name);
 }
+
+// For measuring the start (bench_startup): TIQ_EXIT_AFTER_PAINT=main ends the process as soon
+// as the main window has painted for the first time, =login the login dialog. Nothing is saved
+// or closed on the way out: what is measured is the way to the painted window.
+class ExitAfterPaint : public QObject
+{
+public:
+    ExitAfterPaint(const QByteArray &target, QObject *parent)
+        : QObject(parent), m_login(target == "login")
+    {
+    }
+    QWidget *mainWindow = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && watched->isWidgetType()) {
+            QWidget *top = static_cast<QWidget *>(watched)->window();
+            if (m_login ? qobject_cast<TfrmLogin *>(top) != nullptr : top == mainWindow)
+                m_painted = true;
+            return false;
+        }
+        // A window paints its widgets while it handles an expose or update event: handled
+        // here, the process ends right after the paint, before whatever runs next.
+        if (!watched->isWindowType() || m_delivering)
+            return false;
+        m_delivering = true;
+        watched->event(e);
+        m_delivering = false;
+        if (m_painted)
+            std::_Exit(0);
+        return true;
+    }
+
+private:
+    bool m_login;
+    bool m_painted = false;
+    bool m_delivering = false;
+};
 
 // Texts of the file dialog that Qt 6.4's Chinese catalogue misses: it asks for the type names
 // ("Folder", "%1 File") under the icon provider's context while the catalogue files them under
@@ -169,6 +210,11 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     if (!arguments.isEmpty())
         arguments.removeFirst();
 
+    ExitAfterPaint *exitAfterPaint = nullptr;
+    if (const QByteArray target = qgetenv("TIQ_EXIT_AFTER_PAINT"); !target.isEmpty()) {
+        exitAfterPaint = new ExitAfterPaint(target, app);
+        app->installEventFilter(exitAfterPaint);
+    }
     // Files of this program older than this moment belong to runs that have ended.
     ProgramStartTime();
     // 1. Program folder and settings file.
@@ -207,6 +253,8 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     step(parts, "mainwindow");
     if (!mainWindow)
         return 1;
+    if (exitAfterPaint)
+        exitAfterPaint->mainWindow = mainWindow.get();
     mainWindow->show();
     step(parts, "loop");
     const int rc = QApplication::exec();

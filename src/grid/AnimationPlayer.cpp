@@ -1,15 +1,12 @@
 #include "grid/AnimationPlayer.h"
 
-#include "core/MediaBackend.h"
+#include "media/MediaModule.h"
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMovie>
 #include <QPointer>
 #include <QStackedLayout>
-#include <QUrl>
-#include <QVideoWidget>
 
 namespace {
 
@@ -47,34 +44,26 @@ bool PlayAnimationIn(QWidget *frame, const QString &file)
     }
     delete movie;
 
-    ChooseMediaBackend();
-    auto *video = new QVideoWidget(frame);
+    // Without the multimedia module the clip's name stays in its frame, as for a clip that
+    // cannot be played.
+    Media::Module *media = LoadMediaModule(QStringLiteral("动画播放"), nullptr);
+    if (!media)
+        return false;
+    QPointer<QLabel> fallback(name);
+    QWidget *video = media->playClip(
+        frame, QFileInfo(file).absoluteFilePath(), [fallback](QWidget *failed) {
+            if (fallback) {
+                if (auto *stack = qobject_cast<QStackedLayout *>(
+                        fallback->parentWidget()->layout()))
+                    stack->setCurrentWidget(fallback);
+            }
+            failed->hide();
+        });
+    if (!video)
+        return false;
     video->setObjectName(QStringLiteral("AnimationVideo"));
-    video->setAspectRatioMode(Qt::IgnoreAspectRatio);
     video->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *player = new QMediaPlayer(video);
-    player->setVideoOutput(video);
-    player->setLoops(QMediaPlayer::Infinite);
     layout->addWidget(video);
     layout->setCurrentWidget(video);
-    QPointer<QLabel> fallback(name);
-    QObject::connect(player, &QMediaPlayer::errorOccurred, video,
-                     [video, fallback](QMediaPlayer::Error error, const QString &) {
-                         if (error == QMediaPlayer::NoError)
-                             return;
-                         if (fallback) {
-                             if (auto *stack = qobject_cast<QStackedLayout *>(
-                                     fallback->parentWidget()->layout()))
-                                 stack->setCurrentWidget(fallback);
-                         }
-                         video->hide();
-                     });
-    player->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    if (player->error() != QMediaPlayer::NoError) {
-        layout->setCurrentWidget(name);
-        video->hide();
-        return false;
-    }
-    player->play();
     return true;
 }

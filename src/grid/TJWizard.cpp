@@ -2,6 +2,9 @@
 
 #include "grid/Query.h"
 
+#include "bars3d/Bars3dModule.h"
+#include "charts/ChartsModule.h"
+
 #include "core/CoreSql.h"
 #include "core/AppCatalog.h"
 #include "core/AppServices.h"
@@ -21,6 +24,7 @@
 #include "platform/db/SqlDialect.h"
 #include "platform/db/Statement.h"
 #include "platform/settings/ProfileFile.h"
+#include "platform/settings/ProgramModule.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
@@ -29,19 +33,8 @@
 #include "platform/ui/WorkProgress.h"
 
 #include <QApplication>
-#include <QBarCategoryAxis>
 #include <QFontDatabase>
-#include <Q3DBars>
-#include <Q3DCamera>
-#include <Q3DScene>
-#include <Q3DTheme>
-#include <QBar3DSeries>
-#include <QBarDataProxy>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QButtonGroup>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -52,12 +45,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
 #include <QPainter>
 #include <QOpenGLContext>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -71,10 +61,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -82,9 +72,6 @@ const QString Caption = QStringLiteral("系统提示");
 const QString WidthSection = QStringLiteral("统计列表宽度");
 const QString ChartWarning = QStringLiteral("当前的结果不能做统计图表,请重新选择统计条件!");
 constexpr int MaxChartCategories = 500;
-// From this many slices on a pie is crowded: slices under ThinSlice of the whole show no label.
-constexpr int CrowdedPie = 10;
-constexpr double ThinSlice = 0.03;
 const QStringList Styles = {QStringLiteral("值"),         QStringLiteral("标签"),
                             QStringLiteral("百分比"),     QStringLiteral("值与标签"),
                             QStringLiteral("标签与百分比"), QStringLiteral("总数与百分比"),
@@ -392,20 +379,20 @@ void TfrmTJWizard::buildWindow()
     auto *chartPage = new QWidget(PageControl1);
     auto *cl = new QVBoxLayout(chartPage);
     m_charts = new QStackedWidget(chartPage);
-    DBChart1 = new QChartView(m_charts);
-    DBChart1->setObjectName(QStringLiteral("DBChart1"));
-    DBChart1->setRenderHint(QPainter::Antialiasing);
-    Series1 = new QBarSeries(DBChart1);
-    Series1->setLabelsVisible(true);
-    DBChart1->chart()->addSeries(Series1);
-    DBChart2 = new QChartView(m_charts);
-    DBChart2->setObjectName(QStringLiteral("DBChart2"));
-    DBChart2->setRenderHint(QPainter::Antialiasing);
-    Series2 = new QPieSeries(DBChart2);
-    Series2->setLabelsVisible(true);
-    DBChart2->chart()->addSeries(Series2);
-    m_charts->addWidget(DBChart1);
-    m_charts->addWidget(DBChart2);
+    QString missing;
+    if (auto *charts = LoadProgramModule<Charts::Module>("charts", QStringLiteral("统计图"),
+                                                         &missing)) {
+        m_chartPanel = charts->create(m_charts);
+        m_charts->addWidget(m_chartPanel->barView());
+        m_charts->addWidget(m_chartPanel->pieView());
+    } else {
+        // The table of the result still works; the page says why it has no chart.
+        auto *why = new QLabel(missing, m_charts);
+        why->setObjectName(QStringLiteral("ChartsMissing"));
+        why->setWordWrap(true);
+        why->setAlignment(Qt::AlignCenter);
+        m_charts->addWidget(why);
+    }
     cl->addWidget(m_charts, 1);
 
     auto *options = new QHBoxLayout;
@@ -552,7 +539,7 @@ void TfrmTJWizard::buildWindow()
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] { chartTypeChanged(); });
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { chartTypeChanged(); });
     connect(combStyle, &QComboBox::currentIndexChanged, this, [this] { applyStyle(); });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { applyLegend(); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { applyStyle(); });
     connect(ISNull, &QCheckBox::clicked, this, [this] { runCurrent(); });
     connect(checkfill, &QCheckBox::clicked, this, [this] { runCurrent(); });
     connect(GroupDate, &QButtonGroup::idClicked, this, [this] { runCurrent(); });
@@ -877,18 +864,13 @@ void TfrmTJWizard::unbindCharts()
     m_chartLabels.clear();
     m_chartValues.clear();
     fillBars3d();
-    Series1->clear();
-    Series2->clear();
-    QChart *bar = DBChart1->chart();
-    for (QAbstractAxis *axis : bar->axes())
-        bar->removeAxis(axis), delete axis;
+    if (m_chartPanel)
+        m_chartPanel->clear(m_caption);
 }
 
 void TfrmTJWizard::BindCharts()
 {
     unbindCharts();
-    DBChart1->chart()->setTitle(m_caption);
-    DBChart2->chart()->setTitle(m_caption);
     if (!m_result->active())
         return;
     QStringList labels;
@@ -909,77 +891,30 @@ void TfrmTJWizard::BindCharts()
     m_chartLabels = labels;
     m_chartValues = values;
     fillBars3d();
-    auto *set = new QBarSet(m_caption);
-    set->setColor(Qt::red);
-    set->append(QList<qreal>(values.cbegin(), values.cend()));
-    Series1->append(set);
-    auto *x = new QBarCategoryAxis;
-    x->append(labels);
-    auto *y = new QValueAxis;
-    double top = 0;
-    for (double v : values)
-        top = qMax(top, v);
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    DBChart1->chart()->addAxis(x, Qt::AlignBottom);
-    DBChart1->chart()->addAxis(y, Qt::AlignLeft);
-    Series1->attachAxis(x);
-    Series1->attachAxis(y);
-    // All slices in one append: each single append rebuilds every legend marker, which made a
-    // result of 20,000 goods take minutes.
-    QList<QPieSlice *> slices;
-    slices.reserve(values.size());
-    for (int i = 0; i < values.size(); ++i) {
-        auto *slice = new QPieSlice(labels.at(i), values.at(i));
-        slice->setProperty("caption", labels.at(i));
-        slice->setLabelVisible(true);
-        slices << slice;
-    }
-    Series2->append(slices);
+    if (m_chartPanel)
+        m_chartPanel->setValues(labels, values, m_caption);
     // The chart the type and "3D" ask for comes to the front, with its style.
     chartTypeChanged();
 }
 
-QChartView *TfrmTJWizard::currentChart() const
+QWidget *TfrmTJWizard::currentChart() const
 {
-    return RadioGroup1->checkedId() == 1 ? DBChart2 : DBChart1;
+    if (!m_chartPanel)
+        return m_charts->widget(0);
+    return RadioGroup1->checkedId() == 1 ? m_chartPanel->pieView() : m_chartPanel->barView();
 }
 
 void TfrmTJWizard::applyStyle()
 {
+    if (!m_chartPanel)
+        return;
     const int style = qMax(0, combStyle->currentIndex());
-    if (currentChart() == DBChart2) {
-        double total = 0;
-        for (QPieSlice *s : Series2->slices())
-            total += s->value();
-        // The legend names each slice by its category; the slice's own label shows the style.
-        // Labels stand outside on leader lines; among many slices the thin ones leave their
-        // label to the legend, so that neighbours' labels do not run into each other.
-        const QList<QPieSlice *> slices = Series2->slices();
-        const bool crowded = slices.size() >= CrowdedPie;
-        Series2->setPieSize(crowded ? 0.55 : 0.7);
-        for (QPieSlice *s : slices) {
-            s->setLabel(markText(style, s->property("caption").toString(), s->value(), total));
-            s->setLabelPosition(QPieSlice::LabelOutside);
-            s->setLabelArmLengthFactor(0.2);
-            s->setLabelVisible(!crowded || (total > 0 && s->value() / total >= ThinSlice));
-        }
-    } else {
-        // A bar's label can only show its value: the category is under it on the axis.
-        Series1->setLabelsFormat(QStringLiteral("@value"));
-    }
-    applyLegend();
-}
-
-void TfrmTJWizard::applyLegend()
-{
-    QChart *chart = currentChart()->chart();
-    QAbstractSeries *series = chart == DBChart1->chart() ? static_cast<QAbstractSeries *>(Series1)
-                                                         : Series2;
-    // A crowded pie keeps its legend beside it: it names the slices whose label is hidden.
-    const bool crowdedPie = series == Series2 && Series2->count() >= CrowdedPie;
-    chart->legend()->setAlignment(crowdedPie ? Qt::AlignRight : Qt::AlignTop);
-    for (QLegendMarker *m : chart->legend()->markers(series))
-        m->setVisible(CheckBox1->isChecked() || crowdedPie);
+    m_chartPanel->applyStyle(
+        RadioGroup1->checkedId() == 1,
+        [style](const QString &category, double value, double total) {
+            return markText(style, category, value, total);
+        },
+        CheckBox1->isChecked());
 }
 
 void TfrmTJWizard::chartTypeChanged()
@@ -1000,23 +935,17 @@ bool TfrmTJWizard::ensureBars3d()
     }();
     if (!openGl)
         return false;
-    m_bars3d = new Q3DBars;
-    m_bars3d->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
-    // The graph draws its labels into textures with its theme's font alone, without the
-    // desktop's fallback: Chinese categories need a font that has them.
-    QFont labels = m_bars3d->activeTheme()->font();
-    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-    if (!chinese.isEmpty() && !chinese.contains(labels.family())) {
-        labels.setFamily(chinese.first());
-        m_bars3d->activeTheme()->setFont(labels);
+    QString missing;
+    auto *module = LoadProgramModule<Bars3d::Module>("bars3d", QStringLiteral("三维图表"), &missing);
+    if (!module) {
+        // Said once; the bars are drawn flat meanwhile.
+        static bool told = false;
+        if (!std::exchange(told, true))
+            Msg::warning(missing);
+        return false;
     }
-    // The value axis is labelled on the back wall and again on the side wall; seen from the
-    // front (with a view from above, so that the bars keep their depth) the side wall stands
-    // edge-on and its second scale disappears.
-    m_bars3d->setOrthoProjection(true);
-    m_bars3d->scene()->activeCamera()->setCameraPreset(Q3DCamera::CameraPresetFrontHigh);
-    m_bars3d->addSeries(new QBar3DSeries);
-    m_bars3dView = QWidget::createWindowContainer(m_bars3d, m_charts);
+    m_bars3d = module->create(m_charts);
+    m_bars3dView = m_bars3d->view();
     m_bars3dView->setObjectName(QStringLiteral("DBChart3D"));
     m_charts->addWidget(m_bars3dView);
     fillBars3d();
@@ -1025,21 +954,8 @@ bool TfrmTJWizard::ensureBars3d()
 
 void TfrmTJWizard::fillBars3d()
 {
-    if (!m_bars3d)
-        return;
-    QBar3DSeries *series = m_bars3d->seriesList().value(0);
-    if (!series)
-        return;
-    auto *row = new QBarDataRow;
-    row->reserve(m_chartValues.size());
-    for (double v : m_chartValues)
-        row->append(QBarDataItem(float(v)));
-    auto *rows = new QBarDataArray;
-    rows->append(row);
-    series->dataProxy()->resetArray(rows, {m_caption}, m_chartLabels);
-    series->setBaseColor(Qt::red);
-    series->setItemLabelFormat(QStringLiteral("@colLabel: @valueLabel"));
-    m_bars3d->setTitle(m_caption);
+    if (m_bars3d)
+        m_bars3d->setBars(m_chartValues, m_chartLabels, m_caption);
 }
 
 // ---- dates -------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class DataGrid;
 class DataSet;
@@ -23,10 +24,12 @@ class QTreeWidgetItem;
 class QWidget;
 class QFrame;
 
-class QChartView;
-class Q3DBars;
-class QBarSeries;
-class QPieSeries;
+namespace Bars3d {
+class Graph;
+}
+namespace Charts {
+class Panel;
+}
 
 // What one grouped statistics statement counts or sums; names come from the definition.
 struct StatGroupQuery {
@@ -103,7 +106,6 @@ private:
     void OpenRangeTable(int n);
     void unbindCharts();
     void applyStyle();
-    void applyLegend();
     void chartTypeChanged();
     // The bars drawn in three dimensions while "3D" is ticked, where OpenGL is there.
     bool ensureBars3d();
@@ -119,7 +121,7 @@ private:
     void saveClicked();
     void saveTreeWidth();
     void fitColumns();
-    QChartView *currentChart() const;
+    QWidget *currentChart() const;
 
     QString StatTitle;
     QString StatTable;
@@ -152,11 +154,8 @@ private:
     QSplitter *m_splitter = nullptr;
     QTabWidget *PageControl1 = nullptr;
     QStackedWidget *m_charts = nullptr;
-    QChartView *DBChart1 = nullptr;
-    QChartView *DBChart2 = nullptr;
-    QBarSeries *Series1 = nullptr;
-    QPieSeries *Series2 = nullptr;
-    Q3DBars *m_bars3d = nullptr;
+    std::unique_ptr<Charts::Panel> m_chartPanel;   // null without the charts module
+    std::unique_ptr<Bars3d::Graph> m_bars3d;
     QWidget *m_bars3dView = nullptr;
     QStringList m_chartLabels;
     QList<double> m_chartValues;

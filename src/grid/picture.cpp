@@ -1,14 +1,12 @@
 #include "grid/picture.h"
 
 #include "core/Globals.h"
-#include "core/MediaBackend.h"
 #include "grid/FileChoice.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/SafeFile.h"
 #include "platform/ui/Msg.h"
 
 #include <QBuffer>
-#include <QCamera>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -16,8 +14,6 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -25,80 +21,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <QVideoWidget>
 
 namespace {
 
 const QSize EmptyArea(640, 480);
 const QString CameraHint = QStringLiteral("导出视频图片");
-
-// Qt Multimedia's camera: the first video input, previewed in a video widget whose sink also
-// keeps the latest frame for the export.
-class QtCameraCapture : public CameraCapture
-{
-public:
-    ~QtCameraCapture() override { stop(); }
-
-    bool start(QWidget *parent, const QRect &rect) override
-    {
-        const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
-        if (inputs.isEmpty())
-            return false;
-        m_camera = std::make_unique<QCamera>(inputs.first());
-        m_session = std::make_unique<QMediaCaptureSession>();
-        m_session->setCamera(m_camera.get());
-        m_view = new QVideoWidget(parent);
-        m_view->setObjectName(QStringLiteral("CaptureWindow"));
-        m_view->setGeometry(rect);
-        m_view->setAspectRatioMode(Qt::IgnoreAspectRatio);   // scaling on, as the image's place
-        m_session->setVideoOutput(m_view);
-        QObject::connect(m_view->videoSink(), &QVideoSink::videoFrameChanged, m_view,
-                         [this](const QVideoFrame &frame) { m_frame = frame; });
-        // A device that fails later (unplugged, a capture error) must never be claimed.
-        QObject::connect(m_camera.get(), &QCamera::errorOccurred, m_view,
-                         [this](QCamera::Error error, const QString &) {
-                             if (error != QCamera::NoError) {
-                                 m_failed = true;
-                                 m_frame = QVideoFrame();
-                             }
-                         });
-        m_camera->start();
-        if (m_camera->error() != QCamera::NoError) {
-            stop();
-            return false;
-        }
-        m_view->show();
-        return true;
-    }
-
-    QImage currentFrame() const override
-    {
-        if (m_failed || !m_camera || !m_camera->isActive() || !m_frame.isValid())
-            return {};
-        return m_frame.toImage();
-    }
-
-    void stop() override
-    {
-        if (m_camera)
-            m_camera->stop();
-        if (m_session)
-            m_session->setCamera(nullptr);
-        delete m_view.data();
-        m_session.reset();
-        m_camera.reset();
-        m_frame = QVideoFrame();
-    }
-
-private:
-    std::unique_ptr<QCamera> m_camera;
-    std::unique_ptr<QMediaCaptureSession> m_session;
-    QPointer<QVideoWidget> m_view;
-    QVideoFrame m_frame;
-    bool m_failed = false;
-};
 
 CameraFactory &cameraFactory()
 {
@@ -131,12 +58,12 @@ QByteArray encoded(const QImage &image, const char *format, int quality = -1)
 
 void SetCameraFactory(CameraFactory factory) { cameraFactory() = std::move(factory); }
 
-std::unique_ptr<CameraCapture> MakeCameraCapture()
+std::unique_ptr<CameraCapture> MakeCameraCapture(QString *error)
 {
     if (cameraFactory())
         return cameraFactory()();
-    ChooseMediaBackend();
-    return std::make_unique<QtCameraCapture>();
+    Media::Module *media = LoadMediaModule(QStringLiteral("摄像"), error);
+    return media ? media->createCamera() : nullptr;
 }
 
 bool SaveBitmapAsJpeg(const QString &bitmapFile, const QString &jpegFile)
@@ -323,10 +250,14 @@ void TfrmPicture::btnCameraClick()
     Image2->setGeometry(Image1->geometry());
     btnExport->setToolTip(CameraHint);
     stopCamera();
-    m_camera = MakeCameraCapture();
+    QString missing;
+    m_camera = MakeCameraCapture(&missing);
     if (!m_camera || !m_camera->start(m_canvas, Image1->geometry())) {
         m_camera.reset();
-        Msg::info(QStringLiteral("没有发现视频信息!"));
+        if (!missing.isEmpty())
+            Msg::error(missing);
+        else
+            Msg::info(QStringLiteral("没有发现视频信息!"));
         btnExport->setEnabled(false);
         return;
     }

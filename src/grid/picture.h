@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/MediaModule.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
@@ -14,25 +16,11 @@ class QScrollArea;
 class QToolButton;
 class QRect;
 
-// The camera behind the picture window: a live preview over a place of the window and the
-// frame it shows at the moment. Tests give a fake one; a machine without a camera answers
-// false at the start.
-class CameraCapture
-{
-public:
-    virtual ~CameraCapture() = default;
-    // Starts the preview as a child of parent over rect; false when no camera can be opened.
-    virtual bool start(QWidget *parent, const QRect &rect) = 0;
-    // The frame shown now; a null image when there is none (the camera failed or stopped).
-    virtual QImage currentFrame() const = 0;
-    // Stops the preview and releases the device; harmless when not started.
-    virtual void stop() = 0;
-};
-
 // Tests answer the camera through a factory; an empty factory restores the real camera.
 using CameraFactory = std::function<std::unique_ptr<CameraCapture>()>;
 void SetCameraFactory(CameraFactory factory);
-std::unique_ptr<CameraCapture> MakeCameraCapture();
+// Null with `error` set to the user's message when the multimedia module is missing.
+std::unique_ptr<CameraCapture> MakeCameraCapture(QString *error = nullptr);
 
 // Writes the bitmap file's picture as a JPEG of quality 30, whole or not at all.
 bool SaveBitmapAsJpeg(const QString &bitmapFile, const QString &jpegFile);

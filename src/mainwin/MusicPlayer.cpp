@@ -1,14 +1,8 @@
 #include "mainwin/MusicPlayer.h"
 
-#include "core/MediaBackend.h"
+#include "media/MediaModule.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QPointer>
-#include <QUrl>
 
 #include <stdexcept>
 
@@ -20,81 +14,70 @@ MusicPlayer::Factory &factory()
     return f;
 }
 
-// Qt Multimedia's player. Without a sound output its audio thread dies on the first play
-// (Qt 6.4, FFmpeg back end), taking the program with it: the player and its output are made
-// only when there is an output to play on, and asked nothing before.
+// Qt Multimedia's player, in the multimedia module. Without a sound output its audio thread
+// dies on the first play (Qt 6.4, FFmpeg back end), taking the program with it: the player is
+// made only when there is an output to play on, and asked nothing before.
 class QtMusicPlayer : public MusicPlayer
 {
 public:
     explicit QtMusicPlayer(QObject *owner) : m_owner(owner) {}
-    // Before the window's children go: no report may reach a player that is gone.
-    ~QtMusicPlayer() override
-    {
-        delete m_player.data();
-        delete m_output.data();
-    }
     QString file() const override { return m_file; }
     void setFile(const QString &fileName) override { m_file = fileName; }
     void open() override
     {
         if (!QFileInfo(m_file).isFile())
             throw std::runtime_error("media file not found");
-        if (QMediaPlayer *p = player())
-            p->setSource(QUrl::fromLocalFile(m_file));
+        if (Media::Sound *p = player(false))
+            p->setSource(m_file);
     }
     void play() override
     {
-        QMediaPlayer *p = player();
-        if (!p) {
-            reportProblem(noSoundOutputText(), m_file);
+        Media::Sound *p = player(true);
+        if (!p)
             return;
-        }
-        if (p->source() != QUrl::fromLocalFile(m_file))
-            p->setSource(QUrl::fromLocalFile(m_file));
+        if (p->source() != m_file)
+            p->setSource(m_file);
         p->setPosition(0);
         p->play();
     }
     void pause() override
     {
-        if (m_player)
-            m_player->pause();
+        if (m_sound)
+            m_sound->pause();
     }
     void resume() override
     {
-        if (QMediaPlayer *p = player())
+        if (Media::Sound *p = player(true))
             p->play();
-        else
-            reportProblem(noSoundOutputText(), m_file);
     }
-    qint64 position() const override { return m_player ? m_player->position() : 0; }
-    qint64 length() const override { return m_player ? m_player->duration() : 0; }
+    qint64 position() const override { return m_sound ? m_sound->position() : 0; }
+    qint64 length() const override { return m_sound ? m_sound->duration() : 0; }
 
 private:
-    QMediaPlayer *player()
+    // Tells why there is none when `report` is set.
+    Media::Sound *player(bool report)
     {
-        if (m_player)
-            return m_player;
-        if (!soundOutputAvailable())
+        if (m_sound)
+            return m_sound.get();
+        QString missing;
+        Media::Module *media = LoadMediaModule(QStringLiteral("音乐播放"), &missing);
+        if (!media || !media->soundOutputAvailable()) {
+            if (report)
+                reportProblem(media ? noSoundOutputText() : missing, m_file);
             return nullptr;
-        ChooseMediaBackend();
-        m_player = new QMediaPlayer(m_owner);
-        m_output = new QAudioOutput(m_owner);
-        m_player->setAudioOutput(m_output);
-        QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player,
-                         [this](QMediaPlayer::Error error, const QString &) {
-                             if (error == QMediaPlayer::NoError)
-                                 return;
-                             const QString file = m_player->source().toLocalFile();
-                             m_player->stop();
-                             reportProblem(unplayableText(file), file);
-                         });
-        return m_player;
+        }
+        m_sound = media->createSound(m_owner);
+        m_sound->setErrorHandler([this] {
+            const QString file = m_sound->source();
+            m_sound->stop();
+            reportProblem(unplayableText(file), file);
+        });
+        return m_sound.get();
     }
 
     QObject *m_owner;
     QString m_file;
-    QPointer<QMediaPlayer> m_player;   // children of the window
-    QPointer<QAudioOutput> m_output;
+    std::unique_ptr<Media::Sound> m_sound;
 };
 
 } // namespace
@@ -110,9 +93,8 @@ void MusicPlayer::setFactory(Factory f) { factory() = std::move(f); }
 
 bool MusicPlayer::soundOutputAvailable()
 {
-    ChooseMediaBackend();
-    return !QMediaDevices::audioOutputs().isEmpty()
-           && !QMediaDevices::defaultAudioOutput().isNull();
+    Media::Module *media = LoadMediaModule(QStringLiteral("音乐播放"), nullptr);
+    return media && media->soundOutputAvailable();
 }
 
 QString MusicPlayer::noSoundOutputText()

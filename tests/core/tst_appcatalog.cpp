@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -647,9 +648,15 @@ void TestAppCatalog::smallRoutines()
     QCOMPARE(LookupListValue(editor, QStringLiteral("bz")), QStringLiteral("bz"));
     QCOMPARE(LookupListValue(editor, QStringLiteral("dj")), QStringLiteral("dj"));
 
+    // Read from the C library; Qt's own list of the machine's addresses says the same.
     const QString ip = GetLocalIP();
-    QVERIFY(ip.isEmpty() || QHostAddress(ip).protocol() == QAbstractSocket::IPv4Protocol);
-    QVERIFY(ip != u"127.0.0.1");
+    QStringList outward;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            outward << a.toString();
+    }
+    QCOMPARE(ip.isEmpty(), outward.isEmpty());
+    QVERIFY2(ip.isEmpty() || outward.contains(ip), qPrintable(ip));
 }
 
 void TestAppCatalog::services()

@@ -15,7 +15,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>

@@ -11,7 +11,9 @@ struct OdbcSource {
     QString description;   // usually the driver
 };
 
-QList<OdbcSource> odbcDataSources();
+// The data sources unixODBC knows; empty with `error` set (the user's message) when libodbc
+// cannot be loaded.
+QList<OdbcSource> odbcDataSources(QString *error = nullptr);
 
 // "Driver={SQLite3};Database=..." or "DSN=Shop;UID=sa" stays as it is; a bare name is a DSN.
 QString odbcConnectionString(const QString &dsnOrString);

@@ -1,6 +1,7 @@
 #include "platform/office/DbfReader.h"
 
 #include "platform/office/PlainDbText.h"
+#include "platform/settings/LazyLibrary.h"
 #include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
 
@@ -12,6 +13,17 @@
 #include <QHash>
 
 #include <shapefil.h>
+
+#define SHAPELIB_FUNCTIONS(F) F(DBFClose) F(DBFGetCodePage) F(DBFGetFieldCount) \
+    F(DBFGetFieldInfo) F(DBFGetNativeFieldType) F(DBFGetRecordCount) F(DBFOpen) F(DBFReadTuple)
+TIQ_LAZY_LIBRARY(ShpLib, "shp", "2", SHAPELIB_FUNCTIONS)
+
+namespace {
+const ShpLib &shpLib()
+{
+    return ShpLib::get();
+}
+} // namespace
 
 #include <algorithm>
 #include <memory>
@@ -42,7 +54,7 @@ QDate dbfDate(const QByteArray &text)
 }
 
 struct DbfCloser {
-    void operator()(DBFInfo *h) const { DBFClose(h); }
+    void operator()(DBFInfo *h) const { shpLib().DBFClose(h); }
 };
 using DbfPtr = std::unique_ptr<DBFInfo, DbfCloser>;
 
@@ -250,24 +262,24 @@ QByteArrayView fieldText(const char *bytes, int width)
 // decides (other programs write UTF-8 tables without a mark), else GBK.
 QByteArray tableCodePage(DBFHandle h)
 {
-    const char *cp = DBFGetCodePage(h);
+    const char *cp = shpLib().DBFGetCodePage(h);
     if (cp && *cp)
         return dbaseCodePage(QByteArray(cp));
     QByteArray text;
-    const int fields = DBFGetFieldCount(h);
+    const int fields = shpLib().DBFGetFieldCount(h);
     for (int i = 0; i < fields; ++i) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-        DBFGetFieldInfo(h, i, name, nullptr, nullptr);
+        shpLib().DBFGetFieldInfo(h, i, name, nullptr, nullptr);
         text += name;
     }
     QList<int> textFields;
     for (int i = 0; i < fields; ++i) {
-        if (DBFGetNativeFieldType(h, i) == 'C')
+        if (shpLib().DBFGetNativeFieldType(h, i) == 'C')
             textFields.append(i);
     }
-    const int records = DBFGetRecordCount(h);
+    const int records = shpLib().DBFGetRecordCount(h);
     for (int r = 0; !textFields.isEmpty() && r < records; ++r) {
-        const char *tuple = DBFReadTuple(h, r);
+        const char *tuple = shpLib().DBFReadTuple(h, r);
         if (!tuple)
             continue;
         for (int i : std::as_const(textFields))
@@ -288,6 +300,11 @@ DbfReader::DbfReader(const QString &path, PathScope scope)
 
 bool DbfReader::open(QString *error)
 {
+    if (!shpLib().ok()) {
+        if (error)
+            *error = shpLib().error(QStringLiteral("dBase 数据表的读取"));
+        return false;
+    }
     m_files.clear();
     m_memoFiles.clear();
     m_codePages.clear();
@@ -298,7 +315,7 @@ bool DbfReader::open(QString *error)
         return false;
     for (const QString &file : files) {
         const QString reason = checkHeader(file);
-        DbfPtr h(reason.isEmpty() ? DBFOpen(QFile::encodeName(file).constData(), "rb")
+        DbfPtr h(reason.isEmpty() ? shpLib().DBFOpen(QFile::encodeName(file).constData(), "rb")
                                   : nullptr);
         if (!h) {
             *error = fileError(file, reason.isEmpty() ? QStringLiteral("不是 dBase 数据表")
@@ -315,13 +332,13 @@ bool DbfReader::open(QString *error)
         const bool memos = !memo.isEmpty() && memoFile.open(memo, version == '\x83');
         Table t;
         t.name = QFileInfo(file).completeBaseName();
-        const int n = DBFGetFieldCount(h.get());
+        const int n = shpLib().DBFGetFieldCount(h.get());
         for (int i = 0; i < n; ++i) {
             char name[XBASE_FLDNAME_LEN_READ + 1] = {};
             int width = 0;
             int decimals = 0;
-            DBFGetFieldInfo(h.get(), i, name, &width, &decimals);
-            const char native = DBFGetNativeFieldType(h.get(), i);
+            shpLib().DBFGetFieldInfo(h.get(), i, name, &width, &decimals);
+            const char native = shpLib().DBFGetNativeFieldType(h.get(), i);
             Column c;
             c.name = names.decode(QByteArray(name)).trimmed();
             switch (native) {
@@ -362,7 +379,7 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
         return false;
     }
     const QString file = m_files.at(table);
-    DbfPtr h(DBFOpen(QFile::encodeName(file).constData(), "rb"));
+    DbfPtr h(shpLib().DBFOpen(QFile::encodeName(file).constData(), "rb"));
     if (!h) {
         *error = fileError(file, QStringLiteral("文件无法读取"));
         return false;
@@ -376,11 +393,11 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
         return false;
     }
     QByteArray memoBytes;
-    const int records = DBFGetRecordCount(h.get());
+    const int records = shpLib().DBFGetRecordCount(h.get());
     const int fields = int(t.columns.size());
     std::vector<char> natives(static_cast<size_t>(fields));
     for (int c = 0; c < fields; ++c)
-        natives[size_t(c)] = DBFGetNativeFieldType(h.get(), c);
+        natives[size_t(c)] = shpLib().DBFGetNativeFieldType(h.get(), c);
     // Most tables repeat a few dates: a date read before is not made again, as a local
     // date-time costs a time-zone look-up.
     QHash<qint64, QVariant> dates;
@@ -388,7 +405,7 @@ bool DbfReader::readRows(int table, const RowSink &sink, QString *error)
     row.reserve(fields);
     for (int r = 0; r < records; ++r) {
         // The record is read once and its fields split from it, as shapelib would hand them.
-        const char *tuple = DBFReadTuple(h.get(), r);
+        const char *tuple = shpLib().DBFReadTuple(h.get(), r);
         if (tuple && *tuple == '*')
             continue;
         row.clear();

@@ -1,12 +1,26 @@
 #include "platform/office/MdbReader.h"
 
 #include "platform/office/PlainDbText.h"
+#include "platform/settings/LazyLibrary.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <mdbtools.h>
+
+#define MDB_FUNCTIONS(F) F(mdb_bind_column) F(mdb_close) F(mdb_fetch_row) F(mdb_free_tabledef) \
+    F(mdb_iconv_close) F(mdb_iconv_init) F(mdb_is_system_table) F(mdb_open) F(mdb_open_buffer) \
+    F(mdb_read_catalog) F(mdb_read_columns) F(mdb_read_table) F(mdb_read_table_by_name) \
+    F(mdb_rewind_table) F(mdb_set_date_fmt)
+TIQ_LAZY_LIBRARY(MdbLib, "mdb", "3", MDB_FUNCTIONS)
+
+namespace {
+const MdbLib &mdbLib()
+{
+    return MdbLib::get();
+}
+} // namespace
 
 #include <cstdlib>
 #include <vector>
@@ -29,9 +43,9 @@ void useJet3CodePage(MdbHandle *mdb)
     const QByteArray wanted = codePageName(mdb->f->code_page);
     const QByteArray old = qgetenv("MDB_JET3_CHARSET");
     const bool had = qEnvironmentVariableIsSet("MDB_JET3_CHARSET");
-    mdb_iconv_close(mdb);
+    mdbLib().mdb_iconv_close(mdb);
     qputenv("MDB_JET3_CHARSET", wanted);
-    mdb_iconv_init(mdb);
+    mdbLib().mdb_iconv_init(mdb);
     if (had)
         qputenv("MDB_JET3_CHARSET", old);
     else
@@ -79,7 +93,7 @@ MdbReader::~MdbReader()
 void MdbReader::closeHandle()
 {
     if (m_mdb)
-        mdb_close(handle(m_mdb));
+        mdbLib().mdb_close(handle(m_mdb));
     m_mdb = nullptr;
 }
 
@@ -100,6 +114,11 @@ QString MdbReader::checkSignature(const QByteArray &head, qint64 fileSize)
 
 bool MdbReader::open(QString *error)
 {
+    if (!mdbLib().ok()) {
+        if (error)
+            *error = mdbLib().error(QStringLiteral("Access 数据库的读取"));
+        return false;
+    }
     closeHandle();
     m_tables.clear();
     m_names.clear();
@@ -127,35 +146,35 @@ bool MdbReader::open(QString *error)
         return false;
     }
     MdbHandle *mdb = m_fromBuffer
-        ? mdb_open_buffer(m_bytes.data(), size_t(m_bytes.size()), MDB_NOFLAGS)
-        : mdb_open(QFile::encodeName(m_file).constData(), MDB_NOFLAGS);
+        ? mdbLib().mdb_open_buffer(m_bytes.data(), size_t(m_bytes.size()), MDB_NOFLAGS)
+        : mdbLib().mdb_open(QFile::encodeName(m_file).constData(), MDB_NOFLAGS);
     if (!mdb) {
         *error = fileError(m_file, QStringLiteral("Access 数据库无法读取"));
         return false;
     }
     m_mdb = mdb;
     useJet3CodePage(mdb);
-    mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
-    if (!mdb_read_catalog(mdb, MDB_TABLE)) {
+    mdbLib().mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
+    if (!mdbLib().mdb_read_catalog(mdb, MDB_TABLE)) {
         closeHandle();
         *error = fileError(m_file, QStringLiteral("Access 数据库的目录无法读取"));
         return false;
     }
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
+        if (entry->object_type != MDB_TABLE || mdbLib().mdb_is_system_table(entry))
             continue;
         const QString name = QString::fromUtf8(entry->object_name);
         if (name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
             continue;
-        MdbTableDef *table = mdb_read_table(entry);
+        MdbTableDef *table = mdbLib().mdb_read_table(entry);
         if (!table) {
             closeHandle();
             m_tables.clear();
             *error = fileError(m_file, QStringLiteral("数据表“%1”无法读取").arg(name));
             return false;
         }
-        mdb_read_columns(table);
+        mdbLib().mdb_read_columns(table);
         Table t;
         t.name = name;
         for (unsigned int c = 0; c < table->num_cols; ++c) {
@@ -170,7 +189,7 @@ bool MdbReader::open(QString *error)
                 column.length = 38;
             t.columns.append(column);
         }
-        mdb_free_tabledef(table);
+        mdbLib().mdb_free_tabledef(table);
         m_tables.append(t);
         m_names.append(name);
     }
@@ -185,24 +204,24 @@ bool MdbReader::readRows(int tableIndex, const RowSink &sink, QString *error)
     }
     MdbHandle *mdb = handle(m_mdb);
     QByteArray name = m_names.at(tableIndex).toUtf8();
-    MdbTableDef *table = mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
+    MdbTableDef *table = mdbLib().mdb_read_table_by_name(mdb, name.data(), MDB_TABLE);
     if (!table) {
         *error = fileError(m_file, QStringLiteral("数据表“%1”无法读取")
                                        .arg(m_names.at(tableIndex)));
         return false;
     }
-    mdb_read_columns(table);
-    mdb_rewind_table(table);
+    mdbLib().mdb_read_columns(table);
+    mdbLib().mdb_rewind_table(table);
     const Table &t = m_tables.at(tableIndex);
     const unsigned int n = table->num_cols;
     const size_t bindSize = mdb->bind_size ? mdb->bind_size : MDB_BIND_SIZE;
     std::vector<std::vector<char>> values(n, std::vector<char>(bindSize + 1, 0));
     std::vector<int> lengths(n, 0);
     for (unsigned int c = 0; c < n; ++c)
-        mdb_bind_column(table, int(c) + 1, values[c].data(), &lengths[c]);
+        mdbLib().mdb_bind_column(table, int(c) + 1, values[c].data(), &lengths[c]);
     Row row;
     bool go = true;
-    while (go && mdb_fetch_row(table)) {
+    while (go && mdbLib().mdb_fetch_row(table)) {
         row.clear();
         for (unsigned int c = 0; c < n; ++c) {
             const ColumnKind kind = int(c) < t.columns.size() ? t.columns.at(int(c)).kind
@@ -232,7 +251,7 @@ bool MdbReader::readRows(int tableIndex, const RowSink &sink, QString *error)
         }
         go = sink(row);
     }
-    mdb_free_tabledef(table);
+    mdbLib().mdb_free_tabledef(table);
     return go;
 }
 

@@ -30,6 +30,11 @@ void cannotWrite(const QString &path)
     throw DataSetError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
 }
 
+void fail(const QString &message)
+{
+    throw DataSetError(message);
+}
+
 void replaceFile(const QString &temporary, const QString &target)
 {
     // The temporary file was made private (0600); the finished one takes the older file's

@@ -11,6 +11,8 @@ namespace OfficeFiles {
 
 // Throws DataSetError "无法写入文件：<path>".
 [[noreturn]] void cannotWrite(const QString &path);
+// Throws DataSetError with the message (a library the file needs cannot be loaded, say).
+[[noreturn]] void fail(const QString &message);
 
 // Replaces target by the finished temporary file in one step (rename(2)); throws
 // DataSetError naming the target when that fails.

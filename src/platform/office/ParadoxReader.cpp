@@ -1,6 +1,7 @@
 #include "platform/office/ParadoxReader.h"
 
 #include "platform/office/PlainDbText.h"
+#include "platform/settings/LazyLibrary.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,6 +16,20 @@
 extern "C" {
 #include <paradox.h>
 }
+
+#define PXLIB_FUNCTIONS(F) F(PX_new3) F(PX_SdnToGregorian) F(PX_close) F(PX_delete) \
+    F(PX_get_data_alpha) F(PX_get_data_bcd) F(PX_get_data_byte) F(PX_get_data_bytes) \
+    F(PX_get_data_double) F(PX_get_data_long) F(PX_get_data_short) F(PX_get_field) \
+    F(PX_get_fields) F(PX_get_num_fields) F(PX_get_num_records) F(PX_get_record) \
+    F(PX_get_recordsize) F(PX_open_file) F(PX_open_fp)
+TIQ_LAZY_LIBRARY(PxLib, "px", "0", PXLIB_FUNCTIONS)
+
+namespace {
+const PxLib &pxLib()
+{
+    return PxLib::get();
+}
+} // namespace
 
 namespace PlainDb {
 
@@ -35,15 +50,15 @@ class PxFile
 public:
     explicit PxFile(const QString &file)
     {
-        m_doc = PX_new3(collectError, nullptr, nullptr, nullptr, &m_message);
-        if (m_doc && PX_open_file(m_doc, QFile::encodeName(file).constData()) == 0)
+        m_doc = pxLib().PX_new3(collectError, nullptr, nullptr, nullptr, &m_message);
+        if (m_doc && pxLib().PX_open_file(m_doc, QFile::encodeName(file).constData()) == 0)
             m_open = true;
     }
     // Over a stream the caller keeps open until this is gone (pxlib does not close it).
     explicit PxFile(FILE *stream)
     {
-        m_doc = PX_new3(collectError, nullptr, nullptr, nullptr, &m_message);
-        if (m_doc && stream && PX_open_fp(m_doc, stream) == 0)
+        m_doc = pxLib().PX_new3(collectError, nullptr, nullptr, nullptr, &m_message);
+        if (m_doc && stream && pxLib().PX_open_fp(m_doc, stream) == 0)
             m_open = true;
     }
     ~PxFile()
@@ -51,8 +66,8 @@ public:
         if (!m_doc)
             return;
         if (m_open)
-            PX_close(m_doc);
-        PX_delete(m_doc);
+            pxLib().PX_close(m_doc);
+        pxLib().PX_delete(m_doc);
     }
     PxFile(const PxFile &) = delete;
     PxFile &operator=(const PxFile &) = delete;
@@ -223,8 +238,8 @@ int fixedWidth(char type)
 // the record, would write over its stack or read past the record.
 QString checkFields(pxdoc_t *doc)
 {
-    const int n = PX_get_num_fields(doc);
-    const pxfield_t *fields = PX_get_fields(doc);
+    const int n = pxLib().PX_get_num_fields(doc);
+    const pxfield_t *fields = pxLib().PX_get_fields(doc);
     qint64 total = 0;
     for (int i = 0; i < n; ++i) {
         const int width = fixedWidth(fields[i].px_ftype);
@@ -234,7 +249,7 @@ QString checkFields(pxdoc_t *doc)
             return QStringLiteral("不是 Paradox 数据表（字段长度有误）");
         total += fields[i].px_flen;
     }
-    if (total > PX_get_recordsize(doc))
+    if (total > pxLib().PX_get_recordsize(doc))
         return QStringLiteral("不是 Paradox 数据表（字段长度有误）");
     return QString();
 }
@@ -282,7 +297,7 @@ ColumnKind kindOf(char type)
 QDate dateOfDays(long days)
 {
     int y = 0, m = 0, d = 0;
-    PX_SdnToGregorian(days + 1721425L, &y, &m, &d);
+    pxLib().PX_SdnToGregorian(days + 1721425L, &y, &m, &d);
     return QDate(y, m, d);
 }
 
@@ -295,6 +310,11 @@ ParadoxReader::ParadoxReader(const QString &path, PathScope scope)
 
 bool ParadoxReader::open(QString *error)
 {
+    if (!pxLib().ok()) {
+        if (error)
+            *error = pxLib().error(QStringLiteral("Paradox 数据表的读取"));
+        return false;
+    }
     m_files.clear();
     m_tables.clear();
     QStringList files;
@@ -317,9 +337,9 @@ bool ParadoxReader::open(QString *error)
         const TextDecoder names(codePageName(px->doc()->px_head->px_doscodepage));
         Table t;
         t.name = QFileInfo(file).completeBaseName();
-        const int n = PX_get_num_fields(px->doc());
+        const int n = pxLib().PX_get_num_fields(px->doc());
         for (int i = 0; i < n; ++i) {
-            const pxfield_t *f = PX_get_field(px->doc(), i);
+            const pxfield_t *f = pxLib().PX_get_field(px->doc(), i);
             Column c;
             c.name = names.decode(QByteArray(f->px_fname)).trimmed();
             c.kind = kindOf(f->px_ftype);
@@ -350,13 +370,13 @@ bool ParadoxReader::readRows(int table, const RowSink &sink, QString *error)
     }
     pxdoc_t *doc = px->doc();
     const TextDecoder text(codePageName(doc->px_head->px_doscodepage));
-    const int n = PX_get_num_fields(doc);
-    const pxfield_t *fields = PX_get_fields(doc);
-    QByteArray buffer(PX_get_recordsize(doc), '\0');
-    const int records = PX_get_num_records(doc);
+    const int n = pxLib().PX_get_num_fields(doc);
+    const pxfield_t *fields = pxLib().PX_get_fields(doc);
+    QByteArray buffer(pxLib().PX_get_recordsize(doc), '\0');
+    const int records = pxLib().PX_get_num_records(doc);
     Row row;
     for (int r = 0; r < records; ++r) {
-        if (!PX_get_record(doc, r, buffer.data())) {
+        if (!pxLib().PX_get_record(doc, r, buffer.data())) {
             *error = fileError(file, QStringLiteral("第 %1 条记录无法读取").arg(r + 1));
             return false;
         }
@@ -368,7 +388,7 @@ bool ParadoxReader::readRows(int table, const RowSink &sink, QString *error)
             switch (f.px_ftype) {
             case pxfAlpha: {
                 char *s = nullptr;
-                if (PX_get_data_alpha(doc, data, f.px_flen, &s) > 0 && s) {
+                if (pxLib().PX_get_data_alpha(doc, data, f.px_flen, &s) > 0 && s) {
                     QString t = text.decode(QByteArray(s));
                     while (t.endsWith(u' '))
                         t.chop(1);
@@ -380,7 +400,7 @@ bool ParadoxReader::readRows(int table, const RowSink &sink, QString *error)
             }
             case pxfDate: {
                 long days = 0;
-                if (PX_get_data_long(doc, data, f.px_flen, &days) > 0) {
+                if (pxLib().PX_get_data_long(doc, data, f.px_flen, &days) > 0) {
                     const QDate d = dateOfDays(days);
                     if (d.isValid())
                         v = QDateTime(d, QTime(0, 0));
@@ -389,7 +409,7 @@ bool ParadoxReader::readRows(int table, const RowSink &sink, QString *error)
             }
             case pxfTimestamp: {
                 double ms = 0;
-                if (PX_get_data_double(doc, data, f.px_flen, &ms) > 0) {
+                if (pxLib().PX_get_data_double(doc, data, f.px_flen, &ms) > 0) {
                     const long days = long(ms / 86400000.0);
                     const QDate d = dateOfDays(days);
                     const int rest = int(qint64(ms) - qint64(days) * 86400000);
@@ -400,40 +420,41 @@ bool ParadoxReader::readRows(int table, const RowSink &sink, QString *error)
             }
             case pxfTime: {
                 long ms = 0;
-                if (PX_get_data_long(doc, data, f.px_flen, &ms) > 0)
+                if (pxLib().PX_get_data_long(doc, data, f.px_flen, &ms) > 0)
                     v = QTime::fromMSecsSinceStartOfDay(int(ms)).toString(
                         QStringLiteral("hh:mm:ss"));
                 break;
             }
             case pxfShort: {
                 short s = 0;
-                if (PX_get_data_short(doc, data, f.px_flen, &s) > 0)
+                if (pxLib().PX_get_data_short(doc, data, f.px_flen, &s) > 0)
                     v = qint64(s);
                 break;
             }
             case pxfLong:
             case pxfAutoInc: {
                 long l = 0;
-                if (PX_get_data_long(doc, data, f.px_flen, &l) > 0)
+                if (pxLib().PX_get_data_long(doc, data, f.px_flen, &l) > 0)
                     v = qint64(l);
                 break;
             }
             case pxfCurrency:
             case pxfNumber: {
                 double d = 0;
-                if (PX_get_data_double(doc, data, f.px_flen, &d) > 0)
+                if (pxLib().PX_get_data_double(doc, data, f.px_flen, &d) > 0)
                     v = d;
                 break;
             }
             case pxfLogical: {
                 char b = 0;
-                if (PX_get_data_byte(doc, data, f.px_flen, &b) > 0)
+                if (pxLib().PX_get_data_byte(doc, data, f.px_flen, &b) > 0)
                     v = b != 0;
                 break;
             }
             case pxfBCD: {
                 char *s = nullptr;
-                if (PX_get_data_bcd(doc, reinterpret_cast<unsigned char *>(data), f.px_fdc, &s)
+                if (pxLib().PX_get_data_bcd(doc, reinterpret_cast<unsigned char *>(data),
+                                            f.px_fdc, &s)
                         > 0
                     && s) {
                     bool ok = false;
@@ -446,7 +467,7 @@ bool ParadoxReader::readRows(int table, const RowSink &sink, QString *error)
             }
             case pxfBytes: {
                 char *s = nullptr;
-                if (PX_get_data_bytes(doc, data, f.px_flen, &s) > 0 && s) {
+                if (pxLib().PX_get_data_bytes(doc, data, f.px_flen, &s) > 0 && s) {
                     v = QByteArray(s, f.px_flen);
                     doc->free(doc, s);
                 }

@@ -3,6 +3,7 @@
 #include "platform/office/CompoundFile.h"
 #include "platform/office/SheetDates.h"
 #include "platform/office/XlsCells.h"
+#include "platform/settings/LazyLibrary.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -10,6 +11,18 @@
 #include <QSet>
 
 #include <freexl.h>
+
+#define FREEXL_FUNCTIONS(F) F(freexl_close) F(freexl_get_cell_value) F(freexl_get_info) \
+    F(freexl_get_worksheet_name) F(freexl_open) F(freexl_select_active_worksheet) \
+    F(freexl_worksheet_dimensions)
+TIQ_LAZY_LIBRARY(FreeXlLib, "freexl", "1", FREEXL_FUNCTIONS)
+
+namespace {
+const FreeXlLib &freexlLib()
+{
+    return FreeXlLib::get();
+}
+} // namespace
 
 namespace PlainDb {
 
@@ -93,30 +106,35 @@ XlsReader::XlsReader(const QString &file)
 
 bool XlsReader::open(QString *error)
 {
+    if (!freexlLib().ok()) {
+        if (error)
+            *error = freexlLib().error(QStringLiteral("Excel 97-2003 (.xls) 文件的读取"));
+        return false;
+    }
     m_tables.clear();
     m_sheets.clear();
     if (!checkSourceFile(m_file, error))
         return false;
     const void *h = nullptr;
-    const int rc = freexl_open(QFile::encodeName(m_file).constData(), &h);
+    const int rc = freexlLib().freexl_open(QFile::encodeName(m_file).constData(), &h);
     if (rc != FREEXL_OK) {
         if (h)
-            freexl_close(h);
+            freexlLib().freexl_close(h);
         *error = fileError(m_file, freexlReason(rc));
         return false;
     }
     const QHash<QString, XlsSheetCells> extra = extraCells(m_file);
     unsigned int sheetCount = 0;
     QString reason;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
+    if (freexlLib().freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
         reason = QStringLiteral("无法读取工作表");
     for (unsigned short i = 0; reason.isEmpty() && i < sheetCount; ++i) {
         const char *name = nullptr;
         unsigned int rows = 0;
         unsigned short cols = 0;
-        if (freexl_get_worksheet_name(h, i, &name) != FREEXL_OK
-            || freexl_select_active_worksheet(h, i) != FREEXL_OK
-            || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
+        if (freexlLib().freexl_get_worksheet_name(h, i, &name) != FREEXL_OK
+            || freexlLib().freexl_select_active_worksheet(h, i) != FREEXL_OK
+            || freexlLib().freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
             reason = QStringLiteral("无法读取第 %1 个工作表").arg(i + 1);
             break;
         }
@@ -131,7 +149,7 @@ bool XlsReader::open(QString *error)
                 FreeXL_CellValue v;
                 if (ownCells.contains(cellKey(int(r), c)))
                     continue;
-                if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
+                if (freexlLib().freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
                     && !sheet.set(int(r), int(c), cellValue(v))) {
                     reason = sheetTooLarge(sheet.name);
                     break;
@@ -157,7 +175,7 @@ bool XlsReader::open(QString *error)
         }
         m_tables.append(table);
     }
-    freexl_close(h);
+    freexlLib().freexl_close(h);
     if (!reason.isEmpty()) {
         m_tables.clear();
         m_sheets.clear();

@@ -1,6 +1,7 @@
 #include "platform/office/XlsxWriter.h"
 
 #include "platform/office/OfficeFiles.h"
+#include "platform/settings/LazyLibrary.h"
 #include "platform/text/CellText.h"
 
 #include <QFile>
@@ -8,7 +9,18 @@
 
 #include <xlsxwriter.h>
 
+#define XLSXWRITER_FUNCTIONS(F) F(format_set_bold) F(format_set_num_format) \
+    F(workbook_add_format) F(workbook_add_worksheet) F(workbook_close) F(workbook_new_opt) \
+    F(worksheet_write_datetime) F(worksheet_write_number) F(worksheet_write_string)
+TIQ_LAZY_LIBRARY(XlsxWriterLib, "xlsxwriter", "4", XLSXWRITER_FUNCTIONS)
+
 namespace {
+
+const XlsxWriterLib &xlsxLib()
+{
+    return XlsxWriterLib::get();
+}
+
 // The most characters a spreadsheet cell holds.
 constexpr int MaxCellText = 32767;
 } // namespace
@@ -16,31 +28,33 @@ constexpr int MaxCellText = 32767;
 XlsxWriter::XlsxWriter(const QString &path)
     : m_path(path)
 {
+    if (!xlsxLib().ok())
+        OfficeFiles::fail(xlsxLib().error(QStringLiteral("Excel 文件的导出")));
     m_temporary = OfficeFiles::createTemporaryBeside(path, QStringLiteral(".xlsx"));
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
-    m_book = workbook_new_opt(QFile::encodeName(m_temporary).constData(), &options);
+    m_book = xlsxLib().workbook_new_opt(QFile::encodeName(m_temporary).constData(), &options);
     if (m_book)
-        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        m_sheet = xlsxLib().workbook_add_worksheet(m_book, nullptr);
     if (!m_book || !m_sheet) {
         QFile::remove(m_temporary);
         OfficeFiles::cannotWrite(path);
     }
-    m_bold = workbook_add_format(m_book);
-    format_set_bold(m_bold);
-    m_money = workbook_add_format(m_book);
-    format_set_num_format(m_money, "#,##0.00");
+    m_bold = xlsxLib().workbook_add_format(m_book);
+    xlsxLib().format_set_bold(m_bold);
+    m_money = xlsxLib().workbook_add_format(m_book);
+    xlsxLib().format_set_num_format(m_money, "#,##0.00");
     const char *dateFormats[3] = {"yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss", "hh:mm:ss"};
     for (int i = 0; i < 3; ++i) {
-        m_dates[i] = workbook_add_format(m_book);
-        format_set_num_format(m_dates[i], dateFormats[i]);
+        m_dates[i] = xlsxLib().workbook_add_format(m_book);
+        xlsxLib().format_set_num_format(m_dates[i], dateFormats[i]);
     }
 }
 
 XlsxWriter::~XlsxWriter()
 {
     if (m_book) {
-        workbook_close(m_book);
+        xlsxLib().workbook_close(m_book);
         QFile::remove(m_temporary);
     }
 }
@@ -79,13 +93,13 @@ void XlsxWriter::text(int row, int column, const QString &value, Style style)
             v.chop(1);
     }
     const QByteArray utf8 = v.toUtf8();
-    check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
-                                 format(style)));
+    check(xlsxLib().worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column),
+                                           utf8.constData(), format(style)));
 }
 
 void XlsxWriter::number(int row, int column, double value, Style style)
 {
-    check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value,
+    check(xlsxLib().worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value,
                                  format(style)));
 }
 
@@ -95,7 +109,7 @@ void XlsxWriter::dateTime(int row, int column, const QDateTime &value, DateStyle
     const QTime t = value.time();
     if (style == DateStyle::Time) {
         const double seconds = t.msecsSinceStartOfDay() / 1000.0;
-        check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column),
+        check(xlsxLib().worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column),
                                      seconds / 86400.0, f));
         return;
     }
@@ -108,14 +122,15 @@ void XlsxWriter::dateTime(int row, int column, const QDateTime &value, DateStyle
     }
     lxw_datetime when = {d.year(), d.month(), d.day(), t.hour(), t.minute(),
                          t.second() + t.msec() / 1000.0};
-    check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when, f));
+    check(xlsxLib().worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                                             f));
 }
 
 void XlsxWriter::commit()
 {
     lxw_workbook *book = m_book;
     m_book = nullptr;
-    if (workbook_close(book) != LXW_NO_ERROR) {
+    if (xlsxLib().workbook_close(book) != LXW_NO_ERROR) {
         QFile::remove(m_temporary);
         OfficeFiles::cannotWrite(m_path);
     }

@@ -1,6 +1,7 @@
 #include "platform/office/ZipFile.h"
 
 #include "platform/office/OfficeFiles.h"
+#include "platform/settings/LazyLibrary.h"
 
 #include <QFile>
 #include <QStringList>
@@ -10,15 +11,29 @@
 #include <zip.h>
 #include <zlib.h>
 
+#define ZIP_FUNCTIONS(F) F(zip_close) F(zip_discard) F(zip_fclose) F(zip_file_add) \
+    F(zip_fopen_index) F(zip_fread) F(zip_get_name) F(zip_get_num_entries) F(zip_name_locate) \
+    F(zip_open) F(zip_source_buffer) F(zip_source_free) F(zip_source_zip) F(zip_stat_index) \
+    F(zip_stat_init)
+TIQ_LAZY_LIBRARY(ZipLib, "zip", "4", ZIP_FUNCTIONS)
+
 namespace ZipFile {
 
 namespace {
+
+const ZipLib &zipLib()
+{
+    const ZipLib &z = ZipLib::get();
+    if (!z.ok())
+        OfficeFiles::fail(z.error(QStringLiteral("Word 和 Excel 文件的读写")));
+    return z;
+}
 
 void writeEntries(const QString &path, const QList<Entry> &entries, zip_t *source)
 {
     const QString tmp = OfficeFiles::createTemporaryBeside(path, QStringLiteral(".zip"));
     int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(tmp).constData(), ZIP_TRUNCATE, &err);
+    zip_t *z = zipLib().zip_open(QFile::encodeName(tmp).constData(), ZIP_TRUNCATE, &err);
     if (!z) {
         QFile::remove(tmp);
         OfficeFiles::cannotWrite(path);
@@ -28,19 +43,20 @@ void writeEntries(const QString &path, const QList<Entry> &entries, zip_t *sourc
     for (const Entry &e : entries) {
         zip_source_t *src =
             e.sourceIndex >= 0 && source
-                ? zip_source_zip(z, source, zip_uint64_t(e.sourceIndex), 0, 0, -1)
-                : zip_source_buffer(z, e.bytes.constData(), zip_uint64_t(e.bytes.size()), 0);
-        if (!src || zip_file_add(z, e.name.toUtf8().constData(), src,
+                ? zipLib().zip_source_zip(z, source, zip_uint64_t(e.sourceIndex), 0, 0, -1)
+                : zipLib().zip_source_buffer(z, e.bytes.constData(),
+                                             zip_uint64_t(e.bytes.size()), 0);
+        if (!src || zipLib().zip_file_add(z, e.name.toUtf8().constData(), src,
                                  ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             if (src)
-                zip_source_free(src);
-            zip_discard(z);
+                zipLib().zip_source_free(src);
+            zipLib().zip_discard(z);
             QFile::remove(tmp);
             OfficeFiles::cannotWrite(path);
         }
     }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
+    if (zipLib().zip_close(z) != 0) {
+        zipLib().zip_discard(z);
         QFile::remove(tmp);
         OfficeFiles::cannotWrite(path);
     }
@@ -94,7 +110,7 @@ EntryStream::EntryStream(zip_file *file, const QString &entry, qint64 limit, qin
 EntryStream::~EntryStream()
 {
     if (m_file)
-        zip_fclose(m_file);
+        zipLib().zip_fclose(m_file);
 }
 
 qint64 EntryStream::readData(char *data, qint64 maxSize)
@@ -107,7 +123,7 @@ qint64 EntryStream::readData(char *data, qint64 maxSize)
     // One byte beyond the bound is asked for, so that an entry of exactly the bound passes
     // and any larger one is caught.
     const qint64 room = m_limit - m_read + 1;
-    const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(std::min(maxSize, room)));
+    const zip_int64_t n = zipLib().zip_fread(m_file, data, zip_uint64_t(std::min(maxSize, room)));
     if (n < 0) {
         m_failure = unreadable(m_entry);
         return -1;
@@ -136,18 +152,19 @@ Archive::Archive(const QString &path, qint64 maxEntryBytes)
     , m_limit(maxEntryBytes)
 {
     int err = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    m_zip = zipLib().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
 }
 
 Archive::~Archive()
 {
     if (m_zip)
-        zip_discard(m_zip);
+        zipLib().zip_discard(m_zip);
 }
 
 bool Archive::contains(const QString &entry) const
 {
-    return m_zip && zip_name_locate(m_zip, entry.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    return m_zip
+           && zipLib().zip_name_locate(m_zip, entry.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
 std::unique_ptr<EntryStream> Archive::stream(const QString &entry, QString *error) const
@@ -159,7 +176,8 @@ std::unique_ptr<EntryStream> Archive::stream(const QString &entry, QString *erro
     };
     if (!m_zip)
         return fail(QStringLiteral("无法打开文件：%1").arg(m_path));
-    const zip_int64_t index = zip_name_locate(m_zip, entry.toUtf8().constData(), ZIP_FL_NOCASE);
+    const zip_int64_t index =
+        zipLib().zip_name_locate(m_zip, entry.toUtf8().constData(), ZIP_FL_NOCASE);
     if (index < 0)
         return fail(QStringLiteral("文件中没有%1").arg(entry));
     return streamAt(index, entry, error);
@@ -176,12 +194,12 @@ std::unique_ptr<EntryStream> Archive::streamAt(qint64 index, const QString &entr
     if (!m_zip)
         return fail(QStringLiteral("无法打开文件：%1").arg(m_path));
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
+    zipLib().zip_stat_init(&st);
+    if (index < 0 || zipLib().zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
         return fail(QStringLiteral("文件中没有%1").arg(entry));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(m_limit))
         return fail(tooLarge(entry, m_limit));
-    zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    zip_file_t *f = zipLib().zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!f)
         return fail(unreadable(entry));
     return std::unique_ptr<EntryStream>(
@@ -198,7 +216,7 @@ bool Archive::read(const QString &entry, QByteArray *bytes, QString *error) cons
 bool Archive::readAt(qint64 index, QByteArray *bytes, QString *error) const
 {
     const char *name = m_zip && index >= 0
-                           ? zip_get_name(m_zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS)
+                           ? zipLib().zip_get_name(m_zip, zip_uint64_t(index), ZIP_FL_ENC_GUESS)
                            : nullptr;
     const QString entry = name ? QString::fromUtf8(name) : QString::number(index);
     const std::unique_ptr<EntryStream> s = streamAt(index, entry, error);
@@ -210,9 +228,9 @@ QStringList Archive::names() const
     QStringList out;
     if (!m_zip)
         return out;
-    const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+    const zip_int64_t n = zipLib().zip_get_num_entries(m_zip, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
-        const char *name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char *name = zipLib().zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         out << (name ? QString::fromUtf8(name) : QString());
     }
     return out;

@@ -1,10 +1,16 @@
 #include "platform/report/Barcode.h"
 
+#include "platform/settings/LazyLibrary.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QPainter>
 
 #include <zint.h>
+
+#define ZINT_FUNCTIONS(F) F(ZBarcode_Buffer_Vector) F(ZBarcode_Create) F(ZBarcode_Encode) \
+    F(ZBarcode_Delete)
+TIQ_LAZY_LIBRARY(ZintLib, "zint", "2.11", ZINT_FUNCTIONS)
 
 #include <memory>
 
@@ -13,20 +19,23 @@ namespace Report {
 QList<QRectF> code128Bars(const QString &text)
 {
     QList<QRectF> bars;
-    if (text.isEmpty())
+    // Without libzint the label shows its code as text alone.
+    const ZintLib &zint = ZintLib::get();
+    if (text.isEmpty() || !zint.ok())
         return bars;
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> symbol(ZBarcode_Create(),
-                                                                 ZBarcode_Delete);
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> symbol(zint.ZBarcode_Create(),
+                                                                 zint.ZBarcode_Delete);
     if (!symbol)
         return bars;
     symbol->symbology = BARCODE_CODE128;
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0;   // the text is painted by us, in the label's font
     const QByteArray data = text.toUtf8();
-    if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()),
-                        int(data.size()))
+    if (zint.ZBarcode_Encode(symbol.get(),
+                             reinterpret_cast<const unsigned char *>(data.constData()),
+                             int(data.size()))
             >= ZINT_ERROR
-        || ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector)
+        || zint.ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector)
         return bars;
     const double w = symbol->vector->width;
     const double h = symbol->vector->height;

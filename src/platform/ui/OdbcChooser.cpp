@@ -16,13 +16,20 @@ OdbcChooser::OdbcChooser(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("ODBC 数据源:"), this));
     m_sources = new QListWidget(this);
-    for (const Db::OdbcSource &s : Db::odbcDataSources()) {
+    QString missing;
+    for (const Db::OdbcSource &s : Db::odbcDataSources(&missing)) {
         auto *item = new QListWidgetItem(
             s.description.isEmpty() ? s.name : s.name + QStringLiteral(" — ") + s.description,
             m_sources);
         item->setData(Qt::UserRole, s.name);
     }
     layout->addWidget(m_sources);
+    if (!missing.isEmpty()) {
+        auto *why = new QLabel(missing, this);
+        why->setObjectName(QStringLiteral("OdbcMissing"));
+        why->setWordWrap(true);
+        layout->addWidget(why);
+    }
     layout->addWidget(new QLabel(QStringLiteral("连接字符串:"), this));
     m_string = new QLineEdit(this);
     m_string->setPlaceholderText(QStringLiteral("Driver={...};Server=...;Database=...;"));
