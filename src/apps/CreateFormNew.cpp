@@ -480,6 +480,8 @@ bool TfrmMdiChildNew::OpenForm(const QString &caption, DataSet *opener, const QS
 
 void TfrmMdiChildNew::FormCreate()
 {
+    // The card, the table view and the detail pages look up each field several times.
+    const DictLookupScope lookups;
     if (CurUserLevel != 0) {
         TAppRights rights;
         try {
