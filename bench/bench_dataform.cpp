@@ -1,10 +1,11 @@
 // The data form over a generated 100-field application with a stored layout: opening the card
 // to its first record, and saving its layout, each beside plain SQLite reading (and writing)
 // the application's row ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
-// The table view and the ten detail tables are also set beside a bare Qt table view over one
-// screen of the same rows read by plain SQLite, shown and painted alike ("bare_ms",
-// "ratio_bare" = our time / bare time; "ours_ms" our CPU time): the part of the time that is
-// widget work either way.
+// The table view and the ten detail tables are also set beside bare Qt table views over the
+// same first page of rows read by plain SQLite in their types (with the same page cache),
+// showing the same columns at the same widths and row height, shown and painted alike
+// ("bare_ms", "ratio_bare" = our time / bare time; "ours_ms" our CPU time); both sides' first
+// rows and row counts are compared before the timing.
 // Run from the build folder: bench/bench_dataform
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
@@ -168,6 +169,11 @@ struct LineShop {
                             .toUtf8()
                             .constData(),
                         &plain, SQLITE_OPEN_READWRITE, nullptr);
+        // Plain reads through the same page cache as our connection.
+        if (q.exec(QStringLiteral("PRAGMA cache_size")) && q.next())
+            sqlite3_exec(plain, ("PRAGMA cache_size = " + q.value(0).toString().toStdString())
+                                    .c_str(),
+                         nullptr, nullptr, nullptr);
     }
     ~LineShop()
     {
@@ -182,13 +188,21 @@ LineShop &lineShop()
     return s;
 }
 
-std::unique_ptr<TfrmMdiChildNew> openApp(const QString &title, const QString &table)
+// The application's number is the caller's (the main window knows it): looked up once, outside
+// the timing.
+QString appId(const QString &title)
 {
     QSqlQuery row = Db::run(Db::shared(), QStringLiteral("select id from usys_system "
                                                          "where AppTitle=?"),
                             Db::positional({title}));
+    return row.next() ? row.value(0).toString() : QStringLiteral("0");
+}
+
+std::unique_ptr<TfrmMdiChildNew> openApp(const QString &title, const QString &id,
+                                         const QString &table)
+{
     CurAppTitle = title;
-    CurAppID = row.next() ? row.value(0).toString() : QStringLiteral("0");
+    CurAppID = id;
     CurDataFormTable = table;
     auto form = std::make_unique<TfrmMdiChildNew>(QStringLiteral("display"));
     form->resize(1000, 700);
@@ -196,55 +210,161 @@ std::unique_ptr<TfrmMdiChildNew> openApp(const QString &title, const QString &ta
     return form;
 }
 
-// Rows a screen holds in the benches' 1000 x 700 windows, with room to spare.
-constexpr int ScreenRows = 40;
+// The rows of the record set's first page: what a grid shows before the set is counted.
+constexpr int PageRows = 256;
 
-// The least a table view needs: a screen of rows read once by plain SQLite, as text.
-class ScreenModel : public QAbstractTableModel
+// What a grid of ours shows, so that the bare view shows the same: the set's fields of its
+// visible columns, their titles and widths, the row height, the row header's width and the
+// view's size.
+struct ViewLook {
+    QList<int> fields;
+    QStringList titles;
+    QList<int> widths;
+    int rowHeight = 0;
+    int rowHeaderWidth = 0;
+    QSize size;
+};
+
+ViewLook lookOf(DataGrid &grid)
+{
+    ViewLook look;
+    QTableView *view = grid.view();
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        Field *f = grid.columnField(c);
+        if (!f || view->isColumnHidden(c))
+            continue;
+        look.fields << f->index();
+        look.titles << view->model()->headerData(c, Qt::Horizontal).toString();
+        look.widths << view->horizontalHeader()->sectionSize(c);
+    }
+    look.rowHeight = view->verticalHeader()->defaultSectionSize();
+    look.rowHeaderWidth = view->verticalHeader()->width();
+    look.size = view->size();
+    return look;
+}
+
+// The least a table view needs: a first page of the statement's rows read by plain SQLite in
+// their stored types (as the record set reads them), showing the columns of the look.
+class PageModel : public QAbstractTableModel
 {
 public:
-    ScreenModel(sqlite3 *db, const char *sql)
+    // counted: the view shows every row of the statement (its count read), as a grid over a
+    // set already counted does; else the first page alone.
+    PageModel(sqlite3 *db, const char *sql, ViewLook look, bool counted)
+        : m_look(std::move(look))
     {
         sqlite3_stmt *st = nullptr;
+        if (counted) {
+            const QByteArray count = "select count(*) from (" + QByteArray(sql) + ')';
+            sqlite3_prepare_v2(db, count.constData(), -1, &st, nullptr);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                m_count = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         const int columns = sqlite3_column_count(st);
-        for (int c = 0; c < columns; ++c)
-            m_titles << QString::fromUtf8(sqlite3_column_name(st, c));
-        while (m_rows.size() < ScreenRows && sqlite3_step(st) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < columns; ++c)
-                row << QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+        while (m_rows.size() < PageRows && sqlite3_step(st) == SQLITE_ROW) {
+            QList<QVariant> row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    row << QVariant(qlonglong(sqlite3_column_int64(st, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    row << QVariant(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_NULL:
+                    row << QVariant();
+                    break;
+                default:
+                    row << QVariant(QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                        sqlite3_column_bytes(st, c)));
+                }
+            }
             m_rows << row;
         }
         sqlite3_finalize(st);
+        m_count = qMax(m_count, int(m_rows.size()));
     }
-    int rowCount(const QModelIndex & = {}) const override { return int(m_rows.size()); }
-    int columnCount(const QModelIndex & = {}) const override { return int(m_titles.size()); }
+    int rowCount(const QModelIndex & = {}) const override { return m_count; }
+    int rowsRead() const { return int(m_rows.size()); }
+    int columnCount(const QModelIndex & = {}) const override
+    {
+        return int(m_look.fields.size());
+    }
+    QVariant value(int row, int column) const
+    {
+        return m_rows.at(row).value(m_look.fields.at(column));
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        return role == Qt::DisplayRole ? QVariant(m_rows.at(index.row()).at(index.column()))
-                                       : QVariant();
+        // Rows past the first page are never painted here: the view shows its first screen.
+        return role == Qt::DisplayRole && index.row() < m_rows.size()
+                   ? value(index.row(), index.column())
+                   : QVariant();
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
-        if (role != Qt::DisplayRole)
+        if (role != Qt::DisplayRole || o != Qt::Horizontal)
             return {};
-        return o == Qt::Horizontal ? QVariant(m_titles.at(section)) : QVariant(section + 1);
+        return m_look.titles.value(section);
     }
 
 private:
-    QStringList m_titles;
-    QList<QStringList> m_rows;
+    const ViewLook m_look;
+    QList<QList<QVariant>> m_rows;
+    int m_count = 0;
 };
 
-// A bare view over one screen of the statement's rows, with its model.
-QTableView *bareView(sqlite3 *db, const char *sql, QWidget *parent)
+// A bare view over a first page of the statement's rows, laid out as the look says.
+QTableView *bareView(sqlite3 *db, const char *sql, const ViewLook &look, bool counted,
+                     QWidget *parent)
 {
     auto *view = new QTableView(parent);
-    view->setModel(new ScreenModel(db, sql));
+    view->setModel(new PageModel(db, sql, look, counted));
     view->model()->setParent(view);
+    view->verticalHeader()->setMinimumSectionSize(0);
+    view->verticalHeader()->setDefaultSectionSize(look.rowHeight);
+    view->verticalHeader()->setFixedWidth(look.rowHeaderWidth);
+    for (int c = 0; c < look.widths.size(); ++c)
+        view->horizontalHeader()->resizeSection(c, look.widths.at(c));
+    view->setFixedSize(look.size);
     return view;
+}
+
+// Whether the bare view shows what ours shows: as many rows, the same values in the first row.
+bool sameFirstPage(benchmark::State &state, DataGrid &ours, QTableView &bare)
+{
+    DataSet *ds = ours.dataSet();
+    auto *model = static_cast<PageModel *>(bare.model());
+    const int oursRows = ours.view()->model()->rowCount();
+    if (!ds || oursRows != model->rowCount() || ds->fetchedRows() != model->rowsRead()) {
+        state.SkipWithError(qPrintable(QStringLiteral("%1 rows: ours %2 (read %3), bare %4 "
+                                                      "(read %5)")
+                                           .arg(ours.objectName())
+                                           .arg(oursRows)
+                                           .arg(ds ? ds->fetchedRows() : -1)
+                                           .arg(model->rowCount())
+                                           .arg(model->rowsRead())));
+        return false;
+    }
+    if (model->columnCount() == 0) {
+        state.SkipWithError("no columns shown");
+        return false;
+    }
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QVariant mine = ds->cellValue(0, ours.columnField(c)->index());
+        if (mine.toString() != model->value(0, c).toString()) {
+            state.SkipWithError(qPrintable(QStringLiteral("first row, column %1: ours %2, bare %3")
+                                               .arg(c)
+                                               .arg(mine.toString(),
+                                                    model->value(0, c).toString())));
+            return false;
+        }
+    }
+    return true;
 }
 
 // Ours timed without closing its window; then the bare view as often, on the same clock.
@@ -285,28 +405,51 @@ void paintFirstPage(QWidget &window, QAbstractItemView *view)
     benchmark::DoNotOptimize(page.width());
 }
 
-// The table view over a million sale lines, to its first painted page.
+// A bare window of the benches' size holding the view.
+std::unique_ptr<QWidget> bareWindow(QWidget *content)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(1000, 700);
+    auto *box = new QVBoxLayout(window.get());
+    box->addWidget(content);
+    content->setParent(window.get());
+    return window;
+}
+
+// The table view over a million sale lines, to its first painted page, beside a bare view
+// over the same first page of rows read in their types, with the same columns, widths and
+// row height, painted alike.
 void BM_TableViewSaleLines(benchmark::State &state)
 {
     LineShop &s = lineShop();
     InstallFormDetails();
+    const QString id = appId(QStringLiteral("销售明细"));
+    const auto openTableView = [&] {
+        auto form = openApp(QStringLiteral("销售明细"), id, QStringLiteral("lsxssp"));
+        FormDetails *d = FormDetails::of(*form);
+        // "卡片" switches to the table view (the view dialog's footers are not on this way).
+        d->btnCardClick();
+        paintFirstPage(*form, d->gridView()->view());
+        return form;
+    };
+    // One opening outside the timing gives the look, and both sides' first pages are compared.
+    ViewLook look;
+    {
+        auto form = openTableView();
+        DataGrid &grid = *FormDetails::of(*form)->gridView();
+        look = lookOf(grid);
+        QTableView *view = bareView(s.plain, "select * from lsxssp", look, false, nullptr);
+        auto window = bareWindow(view);
+        paintFirstPage(*window, view);
+        if (!sameFirstPage(state, grid, *view))
+            return;
+    }
     compareWithBare(
-        state,
+        state, [&] { return std::unique_ptr<QWidget>(openTableView()); },
+        [&] { plainSqliteRows(s.plain, "select * from lsxssp", PageRows); },
         [&] {
-            auto form = openApp(QStringLiteral("销售明细"), QStringLiteral("lsxssp"));
-            FormDetails *d = FormDetails::of(*form);
-            d->btnCardClick();
-            d->SetupDetailGrids(QStringLiteral("销售明细"), d->gridView());
-            paintFirstPage(*form, d->gridView()->view());
-            return std::unique_ptr<QWidget>(std::move(form));
-        },
-        [&] { plainSqliteRows(s.plain, "select * from lsxssp", ScreenRows); },
-        [&] {
-            auto window = std::make_unique<QWidget>();
-            window->resize(1000, 700);
-            auto *box = new QVBoxLayout(window.get());
-            QTableView *view = bareView(s.plain, "select * from lsxssp", window.get());
-            box->addWidget(view);
+            QTableView *view = bareView(s.plain, "select * from lsxssp", look, false, nullptr);
+            auto window = bareWindow(view);
             paintFirstPage(*window, view);
             return window;
         });
@@ -314,44 +457,60 @@ void BM_TableViewSaleLines(benchmark::State &state)
 }
 BENCHMARK(BM_TableViewSaleLines)->Unit(benchmark::kMillisecond);
 
-// A form with ten detail pages of 10,000 rows each, opened.
+QByteArray detailSql(int t)
+{
+    return QStringLiteral("select * from detail%1 where bh='M1'").arg(t).toUtf8();
+}
+
+// A form with ten detail pages of 10,000 rows each, opened and shown, beside ten bare views
+// (each over the first page of its table's rows, read in their types) in a tab widget.
 void BM_TenDetailTables(benchmark::State &state)
 {
     LineShop &s = lineShop();
     InstallFormDetails();
+    const QString id = appId(QStringLiteral("十表"));
+    const auto openTen = [&] {
+        auto form = openApp(QStringLiteral("十表"), id, QStringLiteral("masters"));
+        form->show();
+        return form;
+    };
+    const auto bareTen = [&](const ViewLook &look) {
+        auto *pages = new QTabWidget;
+        plainSqliteRows(s.plain, "select * from usys_mastdetail order by DetailId");
+        // The page in front shows its count, as ours does; the others their first page.
+        for (int t = 1; t <= 10; ++t)
+            pages->addTab(bareView(s.plain, detailSql(t).constData(), look, t == 1, nullptr),
+                          QStringLiteral("表%1").arg(t));
+        auto window = bareWindow(pages);
+        window->show();
+        return window;
+    };
+    ViewLook look;
+    {
+        auto form = openTen();
+        FormDetails *d = FormDetails::of(*form);
+        if (d->MasterDetailCount() != 10 || !d->entries().at(0).grid) {
+            state.SkipWithError("the form has not ten detail pages");
+            return;
+        }
+        look = lookOf(*d->entries().at(0).grid);
+        auto window = bareTen(look);
+        auto *pages = window->findChild<QTabWidget *>();
+        for (int t = 0; t < 10; ++t) {
+            // Each page's rows as the page shows them once its tab is clicked.
+            DataGrid *grid = d->detailGrid(t + 1);
+            if (!sameFirstPage(state, *grid, *static_cast<QTableView *>(pages->widget(t))))
+                return;
+        }
+    }
     compareWithBare(
-        state,
-        [&] {
-            auto form = openApp(QStringLiteral("十表"), QStringLiteral("masters"));
-            benchmark::DoNotOptimize(FormDetails::of(*form)->MasterDetailCount());
-            form->show();
-            return std::unique_ptr<QWidget>(std::move(form));
-        },
+        state, [&] { return std::unique_ptr<QWidget>(openTen()); },
         [&] {
             plainSqliteRows(s.plain, "select * from usys_mastdetail order by DetailId");
-            for (int t = 1; t <= 10; ++t) {
-                const QByteArray sql =
-                    QStringLiteral("select * from detail%1 where bh='M1'").arg(t).toUtf8();
-                plainSqliteRows(s.plain, sql.constData(), ScreenRows);
-            }
+            for (int t = 1; t <= 10; ++t)
+                plainSqliteRows(s.plain, detailSql(t).constData(), PageRows);
         },
-        [&] {
-            // Ten pages, each a bare view over a screen of its table's rows.
-            auto window = std::make_unique<QWidget>();
-            window->resize(1000, 700);
-            auto *box = new QVBoxLayout(window.get());
-            auto *pages = new QTabWidget(window.get());
-            box->addWidget(pages);
-            plainSqliteRows(s.plain, "select * from usys_mastdetail order by DetailId");
-            for (int t = 1; t <= 10; ++t) {
-                const QByteArray sql =
-                    QStringLiteral("select * from detail%1 where bh='M1'").arg(t).toUtf8();
-                pages->addTab(bareView(s.plain, sql.constData(), nullptr),
-                              QStringLiteral("表%1").arg(t));
-            }
-            window->show();
-            return window;
-        });
+        [&] { return bareTen(look); });
     DataFormHooks::reset();
 }
 BENCHMARK(BM_TenDetailTables)->Unit(benchmark::kMillisecond);

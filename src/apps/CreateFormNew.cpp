@@ -480,6 +480,8 @@ bool TfrmMdiChildNew::OpenForm(const QString &caption, DataSet *opener, const QS
 
 void TfrmMdiChildNew::FormCreate()
 {
+    // The card, the table view and the detail pages look up each field several times.
+    const DictLookupScope lookups;
     if (CurUserLevel != 0) {
         TAppRights rights;
         try {
@@ -1896,11 +1898,8 @@ void TfrmMdiChildNew::buildDesignTools()
     line2->setVisible(CreatingDataWindow);
     bar = line2;
 
-    auto *fontName = new QFontComboBox(bar);
-    fontName->setObjectName(QStringLiteral("FontName"));
-    fontName->setToolTip(QStringLiteral("字体名称"));
-    bar->addWidget(fontName);
-    connect(fontName, &QFontComboBox::currentFontChanged, this, [this] { FontNameChange(); });
+    // The font list goes first on this line (ensureFontList).
+    line2->installEventFilter(this);
     auto *fontSize = new QSpinBox(bar);
     fontSize->setObjectName(QStringLiteral("FontSize"));
     fontSize->setToolTip(QStringLiteral("字体大小"));
@@ -1960,6 +1959,24 @@ void TfrmMdiChildNew::buildDesignTools()
     m_refreshTimer->setObjectName(QStringLiteral("Timer1"));
     m_refreshTimer->setInterval(1000);
     connect(m_refreshTimer, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    if (CreatingDataWindow)
+        ensureFontList();
+}
+
+void TfrmMdiChildNew::ensureFontList()
+{
+    QToolBar *line2 = tool<QToolBar>("ToolBar2Format");
+    if (!line2 || tool<QFontComboBox>("FontName"))
+        return;
+    auto *fontName = new QFontComboBox(line2);
+    fontName->setObjectName(QStringLiteral("FontName"));
+    fontName->setToolTip(QStringLiteral("字体名称"));
+    // Like the other tools, it works in design mode only.
+    fontName->setEnabled(m_designOn);
+    if (QWidget *control = selectedControl())
+        fontName->setCurrentFont(control->font());
+    line2->insertWidget(line2->actions().value(0), fontName);
+    connect(fontName, &QFontComboBox::currentFontChanged, this, [this] { FontNameChange(); });
 }
 
 TSizerPanel *TfrmMdiChildNew::currentSurface() const
@@ -1995,6 +2012,8 @@ void TfrmMdiChildNew::SetDesignOn(bool on)
 {
     m_designOn = on;
     m_layoutChanged = true;
+    if (on)
+        ensureFontList();
     if (QAction *design = tool<QAction>("Design1")) {
         const QSignalBlocker block(design);
         design->setChecked(on);
@@ -2047,6 +2066,8 @@ void TfrmMdiChildNew::Design1Click()
 void TfrmMdiChildNew::menuDesignModeClick()
 {
     QToolBar *bar = tool<QToolBar>("ToolBar2");
+    if (bar->isHidden())
+        ensureFontList();
     bar->setVisible(bar->isHidden());
     tool<QToolBar>("ToolBar2Format")->setVisible(!bar->isHidden());
     if (QAction *item = tool<QAction>("mnuDesign")) {
@@ -2071,11 +2092,12 @@ void TfrmMdiChildNew::RefreshDesignTools()
 
 void TfrmMdiChildNew::showToolsFor(QWidget *control)
 {
+    // The font list is null until the bar was first shown.
     QFontComboBox *fontName = tool<QFontComboBox>("FontName");
     QSpinBox *fontSize = tool<QSpinBox>("FontSize");
     QLineEdit *caption = tool<QLineEdit>("Label_Caption");
     QAction *border = tool<QAction>("btnEditStyle");
-    if (!fontName || !fontSize || !caption || !border)
+    if (!fontSize || !caption || !border)
         return;
     const QSignalBlocker b1(fontName), b2(fontSize), b3(caption);
     QAction *bold = tool<QAction>("btnBold");
@@ -2095,7 +2117,8 @@ void TfrmMdiChildNew::showToolsFor(QWidget *control)
             bold->setChecked(f.bold());
             italic->setChecked(f.italic());
             underline->setChecked(f.underline());
-            fontName->setCurrentFont(f);
+            if (fontName)
+                fontName->setCurrentFont(f);
             fontSize->setValue(f.pointSize() > 0 ? f.pointSize() : 12);
         };
         if (kind == int(Kind::Label) || kind == int(Kind::UserLabel)) {
@@ -2638,7 +2661,7 @@ bool TfrmMdiChildNew::FormClose()
     ProfileFile ini = ShopIni();
     if (FormDetails *details = FormDetails::of(*this))
         for (int n = 1; n <= 2; ++n)
-            if (DataGrid *grid = details->onFormGrid(n))
+            if (DataGrid *grid = details->makeOnFormGrid(n))
                 grid->saveLayout(ini, caption + QStringLiteral("_detail") + intText(n));
     DataSet *ds = m_source->dataSet();
     if (ds && ds->isEditing()) {
@@ -2740,6 +2763,11 @@ QWidget *controlOf(QObject *watched)
 bool TfrmMdiChildNew::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Show:
+        // The format line shown by any way (the tool bars' own pop-up, too) lists the fonts.
+        if (watched->objectName() == QLatin1String("ToolBar2Format"))
+            ensureFontList();
+        break;
     case QEvent::ChildAdded: {
         // A control made on a page, or an inner widget of one.
         QObject *child = static_cast<QChildEvent *>(event)->child();

@@ -186,6 +186,9 @@ protected:
 private:
     void FormCreate();
     void buildDesignTools();
+    // The list of font families on the design tool bar, made when the bar is first shown or
+    // design mode is entered: listing every family costs more than the rest of the form.
+    void ensureFontList();
     void placeClassTreeButtons();
     // The class-tree panel at the width (1: a strip) with its size buttons.
     void sizeClassTree(int width);

@@ -243,16 +243,6 @@ void FormDetails::buildViews()
     downAction->setVisible(false);
     ToolBar3->hide();
 
-    // The two detail grids placed on the card itself when the application asks for them.
-    for (int n = 1; n <= 2; ++n) {
-        auto *grid = new DataGrid;
-        grid->setObjectName(QStringLiteral("DBGridEhDetail") + QString::number(n));
-        grid->setProperty("Tag", n);
-        grid->hide();
-        (n == 1 ? DBGridEhDetail1 : DBGridEhDetail2) = grid;
-        grid->setParent(&m_form);
-    }
-
     DBGridEh1->setEnterKeyHook([this] { return DBGridEh1KeyDown(); });
     connect(DBGridEh1, &DataGrid::titleClicked, this,
             [this](int column) { DBGridEh1TitleBtnClick(column); });
@@ -264,11 +254,26 @@ void FormDetails::buildViews()
     LoadGridViewFonts();
 }
 
-DataGrid *FormDetails::templateGrid(int n) const
+DataGrid *FormDetails::makeOnFormGrid(int n)
 {
-    if ((n == 1 || n == 2) && !onFormGrid(n)->isHidden() && onFormGrid(n)->dataSet())
+    DataGrid *&grid = n == 1 ? DBGridEhDetail1 : DBGridEhDetail2;
+    if (grid)
+        return grid;
+    // Made only for an application that places its details on the card.
+    grid = new DataGrid;
+    grid->setObjectName(QStringLiteral("DBGridEhDetail") + QString::number(n));
+    grid->setProperty("Tag", n);
+    grid->hide();
+    grid->setParent(&m_form);
+    return grid;
+}
+
+DataGrid *FormDetails::templateGrid(int n)
+{
+    if ((n == 1 || n == 2) && onFormGrid(n) && !onFormGrid(n)->isHidden()
+        && onFormGrid(n)->dataSet())
         return onFormGrid(n);
-    return n >= 1 && n <= m_entries.size() ? m_entries.at(n - 1).grid : nullptr;
+    return detailGrid(n);
 }
 
 bool FormDetails::cardShown() const { return m_views->currentWidget() == ScrollBox; }
@@ -467,12 +472,13 @@ void FormDetails::LoadMasterDetail()
     } catch (const DbError &) {
     }
     onForm = onForm && !rows.isEmpty();
-    DBGridEhDetail1->setVisible(false);
-    DBGridEhDetail2->setVisible(false);
+    for (DataGrid *grid : {DBGridEhDetail1, DBGridEhDetail2})
+        if (grid)
+            grid->setVisible(false);
     if (onForm) {
-        placeOnFormGrid(DBGridEhDetail1, 1, QStringLiteral("DBGrid1_"));
+        placeOnFormGrid(makeOnFormGrid(1), 1, QStringLiteral("DBGrid1_"));
         if (rows.size() >= 2)
-            placeOnFormGrid(DBGridEhDetail2, 2, QStringLiteral("DBGrid2_"));
+            placeOnFormGrid(makeOnFormGrid(2), 2, QStringLiteral("DBGrid2_"));
     }
     PageControl1->setVisible(!onForm || rows.size() > 2);
 
@@ -495,20 +501,10 @@ void FormDetails::LoadMasterDetail()
         e.data->setProperty("Tag", n);
         e.data->setTableName(r.table);
         e.source = new DataSource(e.data, e.data);
-        e.grid = new DataGrid(e.page);
-        e.grid->setObjectName(QStringLiteral("DBGIRDEH") + QString::number(n));
-        QFont font = e.grid->font();
-        font.setPointSize(11);
-        e.grid->setContentFont(font);
-        e.grid->setTitleFont(font);
-        e.grid->setToolTip(r.filter);
-        e.grid->setProperty("Tag", n);
-        box->addWidget(e.grid);
         // With the on-form grids the second detail is shown on the card only.
-        if (onForm && n == 2)
-            e.grid->hide();
+        e.gridHidden = onForm && n == 2;
         DataGrid *onFormGridOfEntry =
-            onForm && n <= 2 ? (n == 1 ? DBGridEhDetail1 : DBGridEhDetail2) : nullptr;
+            onForm && n <= 2 ? makeOnFormGrid(n) : nullptr;
         connect(e.source, &DataSource::dataSetChanged, this, [this] { ChildTableDataChange(); });
         connect(e.source, &DataSource::scrolled, this, [this] { ChildTableDataChange(); });
         DataSet *data = e.data;
@@ -566,15 +562,13 @@ void FormDetails::LoadMasterDetail()
         }
         // Bound to the opened rows with their columns in one change: each change of a bound
         // grid walks every row of the set in its row header.
-        const ColumnBatch batch(e.grid), onFormBatch(onFormGridOfEntry);
-        e.grid->setDataSource(e.source);
+        const ColumnBatch onFormBatch(onFormGridOfEntry);
         if (onFormGridOfEntry)
             onFormGridOfEntry->setDataSource(e.source);
         if (search) {
             FormSearch::DetailEntry handed;
             handed.table = data;
             handed.source = e.source;
-            handed.grid = e.grid;
             handed.MField1 = r.m1;
             handed.MField2 = r.m2;
             handed.DField1 = r.d1;
@@ -594,7 +588,6 @@ void FormDetails::LoadMasterDetail()
         };
         if (onFormGridOfEntry)
             SetupGridColumns(r.table, onFormGridOfEntry);
-        SetupGridColumns(r.table, e.grid);
     }
     m_form.setDetailEntries(displayed);
     showRecordCount();
@@ -633,6 +626,40 @@ QStringList FormDetails::linkFieldsOf(DataGrid *grid) const
     QStringList out{e.DField1, e.DField2};
     out.removeAll(QString());
     return out;
+}
+
+DataGrid *FormDetails::detailGrid(int n)
+{
+    if (n < 1 || n > m_entries.size())
+        return nullptr;
+    Entry &e = m_entries[n - 1];
+    if (e.grid)
+        return e.grid;
+    // Made when its page is first shown (or a command asks for it): a form with many detail
+    // tables opens without building a grid for each.
+    auto *grid = new DataGrid(e.page);
+    e.grid = grid;
+    grid->setObjectName(QStringLiteral("DBGIRDEH") + QString::number(n));
+    QFont font = grid->font();
+    font.setPointSize(11);
+    grid->setContentFont(font);
+    grid->setTitleFont(font);
+    grid->setToolTip(e.filter);
+    grid->setProperty("Tag", n);
+    if (e.gridHidden)
+        grid->hide();
+    if (QLayout *box = e.page->layout())
+        box->addWidget(grid);
+    {
+        // Bound to the opened rows with their columns in one change: each change of a bound
+        // grid walks every row of the set in its row header.
+        const ColumnBatch batch(grid);
+        grid->setDataSource(e.source);
+        if (FormSearch *search = FormSearch::of(m_form))
+            search->attachDetailGrid(n, grid);
+        SetupGridColumns(e.table, grid);
+    }
+    return grid;
 }
 
 void FormDetails::bindGridView()
@@ -790,7 +817,7 @@ void FormDetails::SetupDetailGrids(const QString &title, DataGrid *grid)
     grid->endColumnChanges();
     for (int n = 1; n <= 2; ++n) {
         DataGrid *detail = onFormGrid(n);
-        if (detail->isVisible()) {
+        if (detail && detail->isVisible()) {
             ProfileFile stored = ShopIni();
             detail->restoreLayout(stored, title + QStringLiteral("_detail") + QString::number(n));
         }
@@ -821,7 +848,7 @@ void FormDetails::SetGridClick()
 {
     Entry *e = entryOfPage(navigatorPage());
     if (e && ShowGridViewDialog(e->table, e->source, &m_form) == 1)
-        SetupGridColumns(e->table, e->grid);
+        SetupGridColumns(e->table, detailGrid(navigatorPage() + 1));
 }
 
 void FormDetails::btnChildComboboxClick()
@@ -847,7 +874,7 @@ void FormDetails::btnChildComboboxClick()
         return;
     }
     if (ShowListMaintenance(e->table) == 1)
-        RefreshDetailPickLists(e->grid, e->table);
+        RefreshDetailPickLists(detailGrid(navigatorPage() + 1), e->table);
 }
 
 void FormDetails::RefreshDetailPickLists(DataGrid *grid, const QString &tableName)
@@ -1333,6 +1360,7 @@ void FormDetails::PageControl1Change(int index)
     Entry *e = entryOfPage(index);
     if (!e)
         return;
+    detailGrid(index + 1);
     auto *box = qobject_cast<QBoxLayout *>(e->page->layout());
     if (box) {
         ToolBar3->setParent(e->page);

@@ -36,8 +36,9 @@ public:
         QString MField1, DField1, MField2, DField2;
         DataSet *data = nullptr;
         DataSource *source = nullptr;
-        DataGrid *grid = nullptr;
+        DataGrid *grid = nullptr;   // null until the page is first shown (see detailGrid)
         QWidget *page = nullptr;
+        bool gridHidden = false;    // the page's grid stays hidden: the card shows the rows
     };
 
     explicit FormDetails(TfrmMdiChildNew &form);
@@ -110,9 +111,14 @@ public:
     int MasterDetailCount() const { return int(m_entries.size()); }
     const QList<Entry> &entries() const { return m_entries; }
     DataGrid *gridView() const { return DBGridEh1; }
+    // On-form grid n (1 or 2); null unless the application places its details on the card.
     DataGrid *onFormGrid(int n) const { return n == 1 ? DBGridEhDetail1 : DBGridEhDetail2; }
+    // The same, made (hidden) when it was not: the closing stores both grids' layouts.
+    DataGrid *makeOnFormGrid(int n);
+    // Detail page n's grid (from 1), made with its columns on first use; null past the pages.
+    DataGrid *detailGrid(int n);
     // The grid a template's "@GRID<n>" means: the on-form grid n when shown, else page n's.
-    DataGrid *templateGrid(int n) const;
+    DataGrid *templateGrid(int n);
     QWidget *detailPanel() const { return DetailGridPanel; }
     QTabWidget *detailPages() const { return PageControl1; }
     QToolBar *detailToolBar() const { return ToolBar3; }

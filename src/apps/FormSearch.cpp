@@ -726,23 +726,31 @@ void FormSearch::mnuStatClick()
 int FormSearch::addDetailEntry(const DetailEntry &entry)
 {
     m_details.append(entry);
+    m_details.last().grid = nullptr;
     const int page = int(m_details.size());
     DataSet *table = entry.table;
     if (table)
         table->OnNewRecord = [this, page](DataSet &) { DetailNewRecord(page); };
-    if (DataGrid *grid = entry.grid) {
-        grid->setProperty("Tag", page);
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &p) {
-            m_menuGrid = grid;
-            PopupMenuDetail->popup(grid->mapToGlobal(p));
-        });
-        connect(grid, &DataGrid::titleClicked, this,
-                [this, grid](int column) { DBGridTitle(grid, column); });
-        connect(grid->view(), &QAbstractItemView::clicked, this,
-                [this] { DBGridEhDetail1CellClick(); });
-    }
+    attachDetailGrid(page, entry.grid);
     return page;
+}
+
+void FormSearch::attachDetailGrid(int page, DataGrid *grid)
+{
+    DetailEntry *e = detailEntry(page);
+    if (!e || !grid || e->grid == grid)
+        return;
+    e->grid = grid;
+    grid->setProperty("Tag", page);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &p) {
+        m_menuGrid = grid;
+        PopupMenuDetail->popup(grid->mapToGlobal(p));
+    });
+    connect(grid, &DataGrid::titleClicked, this,
+            [this, grid](int column) { DBGridTitle(grid, column); });
+    connect(grid->view(), &QAbstractItemView::clicked, this,
+            [this] { DBGridEhDetail1CellClick(); });
 }
 
 FormSearch::DetailEntry *FormSearch::detailEntry(int page)

@@ -84,6 +84,8 @@ public:
     // Wires a detail page (numbered from 1 in the order added): its pop-up, title and cell
     // clicks and its new-record event.
     int addDetailEntry(const DetailEntry &entry);
+    // A page's grid, made when its page is first shown, takes the page's pop-up and titles.
+    void attachDetailGrid(int page, DataGrid *grid);
     DetailEntry *detailEntry(int page);
     void DetailNewRecord(int page);
     void N49Click(int page);   // 添加

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/text/ConversionError.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataSource.h"
@@ -22,6 +23,25 @@ using Db::run;
 using CoreSql::titleTest;
 
 namespace {
+
+// The statements of the DictLookupScope alive, if any.
+Db::PreparedStatements *scopeStatements = nullptr;
+
+// A per-field look-up on the shared connection, prepared once while a scope lives (else run
+// into own). The caller reads it and lets the Finished guard reset it, so that no statement
+// stays active until the scope ends.
+QSqlQuery &lookup(QSqlQuery &own, const QString &sql, const Db::Binds &binds)
+{
+    if (scopeStatements)
+        return scopeStatements->run(sql, binds);
+    own = run(Db::shared(), sql, binds);
+    return own;
+}
+
+struct Finished {
+    QSqlQuery &query;
+    ~Finished() { query.finish(); }
+};
 
 const QString CrLf = QStringLiteral("\r\n");
 // A choice list stops here, its "列表选择..." line included.
@@ -133,6 +153,20 @@ QString displayMask(const QString &format, const QString &decimals)
 
 } // namespace
 
+DictLookupScope::DictLookupScope()
+{
+    if (!scopeStatements) {
+        m_statements = std::make_unique<Db::PreparedStatements>(Db::shared());
+        scopeStatements = m_statements.get();
+    }
+}
+
+DictLookupScope::~DictLookupScope()
+{
+    if (m_statements)
+        scopeStatements = nullptr;
+}
+
 // ---- captions and titles ----------------------------------------------------------------------
 
 QString GetFieldCaption(const QString &title, const QString &field)
@@ -140,12 +174,15 @@ QString GetFieldCaption(const QString &title, const QString &field)
     if (NoSystemTables)
         return field;
     try {
-        QSqlQuery q = run(Db::shared(), QStringLiteral("select CField from  usys_dict  where eField=:HostFieldName"
-                                         " and ")
+        QSqlQuery own;
+        QSqlQuery &q = lookup(own,
+                              QStringLiteral("select CField from  usys_dict  where "
+                                             "eField=:HostFieldName and ")
                               + titleTest(QStringLiteral("TableName"),
                                           QStringLiteral(":HostApptitle"), title),
                           {{QStringLiteral(":HostFieldName"), field},
                            {QStringLiteral(":HostApptitle"), title}});
+        const Finished done{q};
         if (q.next()) {
             const QString caption = q.value(0).toString();
             if (!caption.trimmed().isEmpty())
@@ -179,12 +216,15 @@ QString GetFieldName(const QString &title, const QString &caption)
 
 QString GetGridTitleCaption(const QString &title, const QString &field)
 {
-    QSqlQuery q = run(Db::shared(), QStringLiteral("select GridTitleCaption,CField from  usys_dict  where "
-                                     "eField=:HostFieldName and ")
+    QSqlQuery own;
+    QSqlQuery &q = lookup(own,
+                          QStringLiteral("select GridTitleCaption,CField from  usys_dict  where "
+                                         "eField=:HostFieldName and ")
                           + titleTest(QStringLiteral("TableName"),
                                       QStringLiteral(":HostApptitle"), title),
                       {{QStringLiteral(":HostFieldName"), field},
                        {QStringLiteral(":HostApptitle"), title}});
+    const Finished done{q};
     QString result;
     if (q.next()) {
         result = q.value(0).toString().trimmed();
@@ -233,12 +273,15 @@ void GetFieldChoiceList(const QString &title, const QString &field, TFieldChoice
         CurFieldReadOnly = false;
         CurFieldChooseGrid = false;
 
-        QSqlQuery q = run(Db::shared(), QStringLiteral("Select isDefine,FromTable,FromFieldName,Range,chooseInput,"
-                                         "MaxValue,MinValue,radio,readonly,choosegrid,"
-                                         "FromTableSQL from  usys_dict ")
+        QSqlQuery own;
+        QSqlQuery &q = lookup(own,
+                              QStringLiteral("Select isDefine,FromTable,FromFieldName,Range,"
+                                             "chooseInput,MaxValue,MinValue,radio,readonly,"
+                                             "choosegrid,FromTableSQL from  usys_dict ")
                               + byTitleAndField(title, QStringLiteral(":HostFieldName")),
                           {{QStringLiteral(":Tablestr"), title},
                            {QStringLiteral(":HostFieldName"), field}});
+        const Finished done{q};
         const bool hasRow = q.next();
         if (hasRow && !q.value(10).toString().trimmed().isEmpty())
             CurFilterSQL = q.value(10).toString();
@@ -355,10 +398,12 @@ QString AddDeptFilter(const QString &condition)
 bool GetChooseWindow(const QString &title, const QString &field)
 {
     try {
-        QSqlQuery q = run(Db::shared(), QStringLiteral("Select chooseWindow from  usys_dict ")
+        QSqlQuery own;
+        QSqlQuery &q = lookup(own, QStringLiteral("Select chooseWindow from  usys_dict ")
                               + byTitleAndField(title, QStringLiteral(":HostFieldName")),
                           {{QStringLiteral(":Tablestr"), title},
                            {QStringLiteral(":HostFieldName"), field}});
+        const Finished done{q};
         return q.next() && flagValue(q.value(0));
     } catch (const DbError &) {
         return false;
@@ -389,10 +434,12 @@ QString GetRangeText(const QString &title, const QString &field)
 bool IsDocFileField(const QString &title, const QString &field)
 {
     try {
-        QSqlQuery q = run(Db::shared(), QStringLiteral("Select DocFile from  usys_dict ")
+        QSqlQuery own;
+        QSqlQuery &q = lookup(own, QStringLiteral("Select DocFile from  usys_dict ")
                               + byTitleAndField(title, QStringLiteral(":FieldName")),
                           {{QStringLiteral(":Tablestr"), title},
                            {QStringLiteral(":FieldName"), field}});
+        const Finished done{q};
         return q.next() && flagValue(q.value(0));
     } catch (const DbError &) {
         return false;

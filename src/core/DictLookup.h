@@ -21,6 +21,25 @@ class QFont;
 // TableName is NULL (common definitions). Routines said to raise throw DbError
 // (platform/db/DbError.h); the others answer their fallback on any database error.
 
+namespace Db {
+class PreparedStatements;
+}
+
+// While one lives, the per-field look-ups (captions, titles, choices, flags) reuse their
+// prepared statements: a form builds its controls and columns with several look-ups for each
+// field, and preparing dominates each. One build at a time; nested scopes share the outer one.
+class DictLookupScope
+{
+public:
+    DictLookupScope();
+    ~DictLookupScope();
+    DictLookupScope(const DictLookupScope &) = delete;
+    DictLookupScope &operator=(const DictLookupScope &) = delete;
+
+private:
+    std::unique_ptr<Db::PreparedStatements> m_statements;
+};
+
 // What a field's definition offers its editor.
 struct TFieldChoice {
     bool chooseInput = false;   // only values of the list may be entered

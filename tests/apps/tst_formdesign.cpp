@@ -225,12 +225,19 @@ private Q_SLOTS:
         QCOMPARE(child<QSpinBox>(*form, "FontSize")->value(), 12);
         QVERIFY(action(*form, "btnLeft")->isChecked());
 
-        // "设计模式" only shows and hides the bar.
+        // "设计模式" only shows and hides the bar. The list of font families, the dearest tool,
+        // is made when the bar is first shown, and first on its second line.
         QVERIFY(bar->isHidden());
         QVERIFY(line2->isHidden());
+        QVERIFY(!child<QFontComboBox>(*form, "FontName"));
         action(*form, "mnuDesign")->trigger();
         QVERIFY(!bar->isHidden());
         QVERIFY(!line2->isHidden());
+        auto *fonts = child<QFontComboBox>(*form, "FontName");
+        QVERIFY(fonts);
+        QVERIFY(fonts->isVisible());
+        QVERIFY(fonts->count() > 0);
+        QCOMPARE(line2->widgetForAction(line2->actions().value(0)), fonts);
         QVERIFY(action(*form, "mnuDesign")->isChecked());
         QVERIFY(!form->DesignOn());
         QVERIFY(!action(*form, "Design2")->isEnabled());

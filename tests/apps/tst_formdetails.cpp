@@ -46,6 +46,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -235,12 +237,14 @@ private Q_SLOTS:
         QCOMPARE(d->MasterDetailCount(), pages);
         QCOMPARE(d->detailPages()->count(), pages);
         QCOMPARE(d->detailPages()->tabText(0), QStringLiteral("页1"));
-        QCOMPARE(!d->onFormGrid(1)->isHidden(), onForm);
-        QCOMPARE(!d->onFormGrid(2)->isHidden(), grid2);
+        // The card's grids are made only where the application places its details there.
+        QCOMPARE(d->onFormGrid(1) && !d->onFormGrid(1)->isHidden(), onForm);
+        QCOMPARE(d->onFormGrid(2) && !d->onFormGrid(2)->isHidden(), grid2);
+        QCOMPARE(!d->onFormGrid(1), !onForm);
         if (onForm) {
             // The card's first grid shows detail 1, the second page's grid nothing.
             QCOMPARE(d->onFormGrid(1)->dataSet(), d->entries().at(0).data);
-            QVERIFY(d->entries().at(1).grid->isHidden());
+            QVERIFY(d->detailGrid(2)->isHidden());
         }
         QCOMPARE(d->detailPages()->isHidden(), onForm && definitions <= 2);
         const QList<int> sizes = form->findChild<QSplitter *>(QStringLiteral("Splitter3"))->sizes();
@@ -258,9 +262,9 @@ private Q_SLOTS:
         auto form = openForm("customers");
         FormDetails *d = details(*form);
         // No FieldList: every field-bound field but the counter, ShareMemo, UserID and links.
-        QCOMPARE(columnFields(d->entries().at(0).grid),
+        QCOMPARE(columnFields(d->detailGrid(1)),
                  QStringList({QStringLiteral("lxr"), QStringLiteral("部门")}));
-        QCOMPARE(columnFields(d->entries().at(1).grid), QStringList({QStringLiteral("fkje")}));
+        QCOMPARE(columnFields(d->detailGrid(2)), QStringList({QStringLiteral("fkje")}));
         // The card's grids and the table view hide the first entry's link fields.
         QVERIFY(!columnFields(d->onFormGrid(2)).contains(QStringLiteral("khbh")));
         QVERIFY(!columnFields(d->gridView()).contains(QStringLiteral("khbh")));
@@ -289,12 +293,63 @@ private Q_SLOTS:
         // payment.
         const QList<int> rows{2, 1};
         for (int i = 0; i < 2; ++i) {
+            d->detailGrid(i + 1);
             const FormDetails::Entry &e = d->entries().at(i);
             QCOMPARE(e.grid->dataSet(), e.data);
             QCOMPARE(e.grid->view()->model()->rowCount(), rows.at(i));
             QCOMPARE(e.grid->contentFont().pointSize(), 11);
             QVERIFY(e.grid->columnCount() > 0);
         }
+    }
+
+    // A form with many detail tables builds only the grid of the page in front; another page's
+    // grid comes with its rows, columns and pop-up when its tab is clicked.
+    void detailGridBuiltWhenItsPageIsFirstShown()
+    {
+        const QString tables[] = {QStringLiteral("contacts"), QStringLiteral("payments"),
+                                  QStringLiteral("contacts")};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(addDefinition(m_app, i + 1, tables[i],
+                                  QStringLiteral("页") + QString::number(i + 1),
+                                  QStringLiteral("khbh"),
+                                  i == 1 ? QStringLiteral("kh") : QStringLiteral("khbh")));
+        auto form = openForm("customers");
+        FormDetails *d = details(*form);
+        QCOMPARE(d->MasterDetailCount(), 3);
+        QVERIFY(d->entries().at(0).grid);
+        QVERIFY(d->entries().at(0).grid->isVisible());
+        QCOMPARE(d->entries().at(0).grid->view()->model()->rowCount(), 2);
+        QVERIFY(!d->entries().at(1).grid);
+        QVERIFY(!d->entries().at(2).grid);
+        QCOMPARE(form->findChildren<DataGrid *>(QRegularExpression(QStringLiteral("^DBGIRDEH")))
+                     .size(),
+                 1);
+
+        QTabBar *tabs = d->detailPages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(d->detailPages()->currentIndex(), 1);
+        QCoreApplication::processEvents();
+        DataGrid *payments = d->entries().at(1).grid;
+        QVERIFY(payments);
+        QVERIFY(payments->isVisible());
+        QCOMPARE(payments->dataSet(), d->entries().at(1).data);
+        QCOMPARE(payments->view()->model()->rowCount(), 1);
+        QCOMPARE(columnFields(payments), QStringList({QStringLiteral("fkje")}));
+        QCOMPARE(payments->view()->model()->index(0, 0).data().toString().toDouble(), 5.0);
+        QCOMPARE(payments->contentFont().pointSize(), 11);
+        QCOMPARE(payments->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(d->detailToolBar()->parentWidget(), d->entries().at(1).page);
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("Label_Record1"))->text(),
+                 QStringLiteral("记录数:1"));
+        QVERIFY(!d->entries().at(2).grid);
+        // Back and forth builds nothing twice.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(d->entries().at(1).grid, payments);
+        QCOMPARE(form->findChildren<DataGrid *>(QRegularExpression(QStringLiteral("^DBGIRDEH")))
+                     .size(),
+                 2);
+        QVERIFY(m_env->msgs().texts().isEmpty());
     }
 
     void missingTableKeepsItsPage()

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void olderDictionary();
     void fieldChoices_data() { kinds(); }
     void fieldChoices();
+    void lookupScope_data() { kinds(); }
+    void lookupScope();
     void codeTableLists_data();
     void codeTableLists();
     void twoColumnList_data() { kinds(); }
@@ -286,6 +288,48 @@ void TestDictLookup::fieldChoices()
     text = QStringLiteral("kept");
     GetFieldChoiceList(app, QStringLiteral("lb"), choice, text, opened);
     QCOMPARE(text, QStringLiteral("kept"));
+}
+
+// A form's build looks fields up through statements prepared once: each look-up still reads
+// the dictionary as it is, and none keeps a statement busy (a table can be dropped meanwhile).
+void TestDictLookup::lookupScope()
+{
+    OPEN_DICT();
+    const QString app = QStringLiteral("商品");
+    QVERIFY(addDict(app, QStringLiteral("lb"),
+                    {{QStringLiteral("IsDefine"), 1}, {QStringLiteral("Range"), "甲"},
+                     {QStringLiteral("readonly"), 1}, {QStringLiteral("CField"), "类"}}));
+    QVERIFY(addDict(app, QStringLiteral("bz"), {{QStringLiteral("DocFile"), 1}}));
+    QVERIFY(exec(QStringLiteral("create table scratch (a integer)")));
+    const auto choices = [&app](const QString &field) {
+        TFieldChoice choice;
+        QString text;
+        bool opened = false;
+        GetFieldChoiceList(app, field, choice, text, opened);
+        return text;
+    };
+    {
+        const DictLookupScope scope;
+        QCOMPARE(choices(QStringLiteral("lb")), QStringLiteral("甲"));
+        QVERIFY(CurFieldReadOnly);
+        QCOMPARE(choices(QStringLiteral("bz")), QString());
+        QVERIFY(!CurFieldReadOnly);
+        QCOMPARE(GetFieldCaption(app, QStringLiteral("lb")), QStringLiteral("类"));
+        QCOMPARE(GetGridTitleCaption(app, QStringLiteral("lb")), QStringLiteral("类"));
+        QVERIFY(IsDocFileField(app, QStringLiteral("bz")));
+        QVERIFY(!IsDocFileField(app, QStringLiteral("lb")));
+        {
+            const DictLookupScope inner;
+            QCOMPARE(choices(QStringLiteral("lb")), QStringLiteral("甲"));
+        }
+        QVERIFY(exec(QStringLiteral("drop table scratch")));
+        QVERIFY(exec(QStringLiteral("update usys_dict set Range = ?, CField = ? where EField = ?"),
+                     {QStringLiteral("乙"), QStringLiteral("类别"), QStringLiteral("lb")}));
+        QCOMPARE(choices(QStringLiteral("lb")), QStringLiteral("乙"));
+        QCOMPARE(GetFieldCaption(app, QStringLiteral("lb")), QStringLiteral("类别"));
+        QCOMPARE(choices(QStringLiteral("none")), QString());
+    }
+    QCOMPARE(choices(QStringLiteral("lb")), QStringLiteral("乙"));
 }
 
 void TestDictLookup::codeTableLists_data()

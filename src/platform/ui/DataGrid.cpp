@@ -6,6 +6,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -32,6 +34,36 @@ Qt::Alignment FooterAlignment(bool staticText, const QString &text, Qt::Alignmen
     const bool figure = first.isDigit() || first == u'-' || first == u'+' || first == u'\uFFE5';
     return figure ? own : Qt::AlignLeft;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Row header flat light green, drawn here, and the corner in the same colour. A style sheet
+// would put the whole view through the style-sheet style, which costs a third of making a grid
+// and slows every paint.
+
+const QColor RowHeaderColour(0xE0, 0xEE, 0xE0);
+
+class RowHeader : public QHeaderView
+{
+public:
+    explicit RowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As the view's own row header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        painter->fillRect(rect, RowHeaderColour);
+        const QString marker =
+            model() ? model()->headerData(logicalIndex, Qt::Vertical).toString() : QString();
+        if (marker.isEmpty())
+            return;
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(rect, int(defaultAlignment()), marker);
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 // Model: grid columns over the rows of the set
@@ -571,6 +603,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_model = new GridModel(this);
     m_header = new GridHeader(this, m_view);
     m_view->setHorizontalHeader(m_header);
+    m_view->setVerticalHeader(new RowHeader(m_view));
     m_view->setModel(m_model);
     m_delegate = new GridDelegate(this);
     m_view->setItemDelegate(m_delegate);
@@ -582,11 +615,12 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->verticalHeader()->setMinimumSectionSize(QFontMetrics(font()).height() + 4);
     m_view->verticalHeader()->setFixedWidth(14);
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_view->verticalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: #E0EEE0; border: none; "
-                       "padding: 0px; }"));
-    m_view->setStyleSheet(QStringLiteral("QTableCornerButton::section { background-color: "
-                                         "#E0EEE0; }"));
+    if (auto *corner = m_view->findChild<QAbstractButton *>(QString(),
+                                                            Qt::FindDirectChildrenOnly)) {
+        QPalette p = corner->palette();
+        p.setColor(QPalette::Button, RowHeaderColour);
+        corner->setPalette(p);
+    }
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
 
