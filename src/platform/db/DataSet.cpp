@@ -1743,6 +1743,21 @@ void DataSet::writeUpdate()
         refreshRow(m_cur, r.rowid);
 }
 
+bool DataSet::rowIdentity(QStringList &picks, QStringList &columns) const
+{
+    // As a post names a row: by its row id, else by the table's whole key.
+    if (m_hasRowid) {
+        picks << RowidColumn;
+        columns << QStringLiteral("rowid");
+        return true;
+    }
+    for (int i : keyFields()) {
+        picks << quoteSqlName(m_fields[i]->m_name);
+        columns << quoteSqlName(m_fields[i]->m_origin);
+    }
+    return !picks.isEmpty();
+}
+
 bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
                           const RowRewrite &compute)
 {
@@ -1767,20 +1782,10 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
     }
     if (out.isEmpty() || out.size() > 32)   // which ones change is a mask of 32 bits
         return false;
-    // A row is named as a post names it: by its row id, else by the table's whole key.
     QStringList picks;
     QStringList idColumns;
-    if (m_hasRowid) {
-        picks << RowidColumn;
-        idColumns << QStringLiteral("rowid");
-    } else {
-        for (int i : keyFields()) {
-            picks << quoteSqlName(m_fields[i]->m_name);
-            idColumns << quoteSqlName(m_fields[i]->m_origin);
-        }
-        if (picks.isEmpty())
-            return false;
-    }
+    if (!rowIdentity(picks, idColumns))
+        return false;
     const qsizetype ids = picks.size();
     const qsizetype perRow = ids + out.size();
     for (int i : std::as_const(in))
@@ -1913,20 +1918,10 @@ int DataSet::updateRows(const QString &field, const QString &value, const QStrin
     const Field *f = findField(field);
     if (!f || f->m_calc || f->m_index >= m_dataColumns || f->m_origin.isEmpty())
         return -1;
-    // The set's rows named as a post names them: by row id, else by the table's whole key.
     QStringList picks;
     QStringList idColumns;
-    if (m_hasRowid) {
-        picks << RowidColumn;
-        idColumns << QStringLiteral("rowid");
-    } else {
-        for (int i : keyFields()) {
-            picks << quoteSqlName(m_fields[i]->m_name);
-            idColumns << quoteSqlName(m_fields[i]->m_origin);
-        }
-        if (picks.isEmpty())
-            return -1;
-    }
+    if (!rowIdentity(picks, idColumns))
+        return -1;
     QString rows = QStringLiteral("select ") + picks.join(QStringLiteral(", "))
         + QStringLiteral(" from (") + baseSql() + QStringLiteral(") as tiq_q");
     if (!m_filterSql.isEmpty())

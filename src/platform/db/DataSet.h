@@ -340,6 +340,9 @@ private:
     void writeUpdate();
     void writeDelete(int row);
     QString identityWhere(int row, QVariantList &binds) const;
+    // The set's columns and the table's that name a row for a command over the whole set
+    // (row id, else the whole key); false when there are none.
+    bool rowIdentity(QStringList &picks, QStringList &columns) const;
     bool sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant *result) const;
     void refreshRow(int row, const QVariant &rowid);
     bool rereadAfterWrite(const QList<int> &written, const QVariantList &bound, bool inserting);
