@@ -28,7 +28,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -61,14 +63,19 @@ struct Shop {
         Db::run(Db::shared(), QStringLiteral(
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 12000) "
             "insert into vals select 'v' || i from n"));
-        Db::run(Db::shared(), QStringLiteral("create table repl (id integer primary key, "
-                                             "name varchar(20))"));
-        Db::run(Db::shared(), QStringLiteral(
-            "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-            "insert into repl (name) select 'a' || i from n").arg(ReplaceRows));
+        // 全部替换's own table and one for each plain counterpart, with the same rows.
+        for (const char *table : {"repl", "repl_one", "repl_rows"}) {
+            Db::run(Db::shared(), QStringLiteral("create table %1 (id integer primary key, "
+                                                 "name varchar(20))").arg(QLatin1String(table)));
+            Db::run(Db::shared(), QStringLiteral(
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                "insert into %2 (name) select '礼品a' || i from n")
+                .arg(ReplaceRows).arg(QLatin1String(table)));
+        }
         const QString file = Db::shared().target().file;
         sqlite3_open_v2(file.toUtf8().constData(), &plain, SQLITE_OPEN_READWRITE, nullptr);
     }
+    void plainExec(const char *sql) { sqlite3_exec(plain, sql, nullptr, nullptr, nullptr); }
     ~Shop()
     {
         Msg::setSink(nullptr);
@@ -128,8 +135,11 @@ void BM_LoadValues(benchmark::State &state)
 }
 BENCHMARK(BM_LoadValues)->Unit(benchmark::kMillisecond);
 
-// Whole-content replacement of every record, alternating between two values so that each
-// round changes every row.
+// 全部替换 of a text over every record of a 100,000-row set: the first "a" of each value becomes
+// "b", then back, so that each round changes every row. Beside it, plain SQLite doing the same
+// on a table of its own: one `update ... set name = replace(name, ...)` statement ("sqlite_ms",
+// "ratio"), and the rows read, replaced and written back one by one ("rows_ms",
+// "rows_ratio"). The three tables must hold the same values afterwards.
 void BM_ReplaceAll(benchmark::State &state)
 {
     Shop &s = shop();
@@ -137,35 +147,76 @@ void BM_ReplaceAll(benchmark::State &state)
     ds.setSql(QStringLiteral("select * from repl"));
     ds.open();
     TfrmReplace dialog(ds);
+    // A bare set: posting a record runs nothing but its write.
+    dialog.setWritesStraight([] { return true; });
     auto *fields = dialog.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     fields->setCurrentIndex(fields->findText(QStringLiteral("name")));
-    dialog.findChild<QCheckBox *>(QStringLiteral("chkField"))->setChecked(true);
-    dialog.chkFieldClick();
+    dialog.findChild<QCheckBox *>(QStringLiteral("chkFuzzy"))->setChecked(true);
+    auto *search = dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"));
     auto *value = dialog.findChild<QLineEdit *>(QStringLiteral("Edit2"));
     int round = 0;
-    int plainRound = 0;
-    compare(
-        state,
-        [&] {
-            value->setText(++round % 2 ? QStringLiteral("x") : QStringLiteral("y"));
-            benchmark::DoNotOptimize(dialog.btnReplaceAllClick());
-        },
-        [&] {
-            const char *sql = ++plainRound % 2 ? "update repl set name = 'p' where id = ?"
-                                                : "update repl set name = 'q' where id = ?";
-            sqlite3_exec(s.plain, "begin", nullptr, nullptr, nullptr);
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(s.plain, sql, -1, &st, nullptr);
-            for (int id = 1; id <= ReplaceRows; ++id) {
-                sqlite3_bind_int(st, 1, id);
-                sqlite3_step(st);
-                sqlite3_reset(st);
-            }
-            sqlite3_finalize(st);
-            sqlite3_exec(s.plain, "commit", nullptr, nullptr, nullptr);
-        });
+    bool counted = true;
+    qint64 oursNs = 0;
+    for (auto _ : state) {
+        const bool odd = ++round % 2;
+        search->setText(odd ? QStringLiteral("a") : QStringLiteral("b"));
+        value->setText(odd ? QStringLiteral("b") : QStringLiteral("a"));
+        const qint64 start = benchCpuNs();
+        const int replaced = dialog.btnReplaceAllClick();
+        oursNs += benchCpuNs() - start;
+        counted = replaced == ReplaceRows && counted;
+    }
+    const double ours = double(oursNs) / double(qMax(1, round));
+    using Step = std::function<void(const char *from, const char *to)>;
+    const auto plainRounds = [&](const Step &step) {
+        const qint64 start = benchCpuNs();
+        for (int r = 1; r <= round; ++r)
+            step(r % 2 ? "a" : "b", r % 2 ? "b" : "a");
+        return double(benchCpuNs() - start) / double(qMax(1, round));
+    };
+    const double oneNs = plainRounds([&](const char *from, const char *to) {
+        const QByteArray sql = QByteArray("update repl_one set name = replace(name, '") + from
+            + "', '" + to + "')";
+        s.plainExec("begin");
+        s.plainExec(sql.constData());
+        s.plainExec("commit");
+    });
+    sqlite3_stmt *read = nullptr;
+    sqlite3_stmt *write = nullptr;
+    sqlite3_prepare_v2(s.plain, "select id, name from repl_rows", -1, &read, nullptr);
+    sqlite3_prepare_v2(s.plain, "update repl_rows set name = ? where id = ?", -1, &write, nullptr);
+    const double rowsNs = plainRounds([&](const char *from, const char *to) {
+        s.plainExec("begin");
+        std::string name;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            name = reinterpret_cast<const char *>(sqlite3_column_text(read, 1));
+            const size_t at = name.find(from);
+            if (at == std::string::npos)
+                continue;
+            name.replace(at, 1, to);
+            sqlite3_bind_text(write, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(write, 2, sqlite3_column_int64(read, 0));
+            sqlite3_step(write);
+            sqlite3_reset(write);
+        }
+        sqlite3_reset(read);
+        s.plainExec("commit");
+    });
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    const QString differing = QStringLiteral(
+        "select count(*) from repl r join %1 p on p.id = r.id where r.name is not p.name");
+    if (!counted)
+        state.SkipWithError("not every record was replaced");
+    else if (Db::scalar(Db::shared(), differing.arg(QLatin1String("repl_one"))).toInt() != 0
+             || Db::scalar(Db::shared(), differing.arg(QLatin1String("repl_rows"))).toInt() != 0)
+        state.SkipWithError("the stored values differ from plain SQLite's");
+    state.counters["sqlite_ms"] = oneNs / 1e6;
+    state.counters["ratio"] = ours / oneNs;
+    state.counters["rows_ms"] = rowsNs / 1e6;
+    state.counters["rows_ratio"] = ours / rowsNs;
 }
-BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

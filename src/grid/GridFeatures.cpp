@@ -15,6 +15,8 @@
 #include "grid/TemplateMenus.h"
 #include "grid/relation.h"
 
+#include <QPointer>
+
 namespace {
 
 class GridFeatures : public GridExtension
@@ -66,8 +68,12 @@ public:
     }
     void showReplaceDialog(GridWindowApi &w) override
     {
-        if (DataSet *ds = w.currentDataSet(); ds && locateQuery(w))
-            ShowReplaceDialog(*locateQuery(w), *ds);
+        DataSet *ds = w.currentDataSet();
+        if (!ds || !locateQuery(w))
+            return;
+        // 全部替换 asks the window's rules, as they are when it runs.
+        QPointer<TfrmDBGrid> g = window(w);
+        ShowReplaceDialog(*locateQuery(w), *ds, [g] { return g && g->EditsRunNoRule(); });
     }
     void studentCount(GridWindowApi &w) override
     {

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Msg.h"
@@ -120,6 +121,101 @@ using namespace FindRecord;
 namespace {
 const QString ReadOnlyText = QStringLiteral("数据浏览状态，不能更改数据！");
 const QString SearchHint = QStringLiteral("替换的值");
+
+// A character takes at most two bytes: only a value that may be too long is measured
+// (measuring converts it, a cost on every record of a whole-set replace).
+bool tooLong(const Field &f, const QString &value)
+{
+    return (f.kind() == FieldKind::String || f.kind() == FieldKind::FixedChar) && f.Size() > 0
+        && value.size() * 2 > f.Size() && Gbk::byteLength(value) > f.Size();
+}
+// Compared without regard to case, a text of characters that have no case and that no other
+// character folds to matches what it matches with case.
+bool caseless(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isSurrogate() || c.toCaseFolded() != c || c.toUpper() != c || c.toLower() != c)
+            return false;
+        switch (c.category()) {
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Number_Letter:
+        case QChar::Symbol_Other:
+        case QChar::Mark_NonSpacing:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+qsizetype characters(const QString &text) { return text.toUcs4().size(); }
+
+// 全部替换 of a text as one update in SQL, for the cases where its values are provably the
+// walk's: the search text found by the same test (a letter's case counts, or it has none), the
+// first occurrence replaced, an empty value stored as none.
+struct SetUpdate {
+    QString value;
+    QString where;
+    QString unless;   // a row whose new value may be too long for the field
+    QVariantMap binds;
+};
+
+std::optional<SetUpdate> setUpdate(const SqlDialect &d, const Field &f, const QString &search,
+                                   const QString &replacement, bool caseSensitive, bool fuzzy,
+                                   bool whole)
+{
+    const QString column = QStringLiteral("%1");
+    if (d.textPosition(column, column).isEmpty() || (!caseSensitive && !caseless(search)))
+        return std::nullopt;
+    const bool sized = (f.kind() == FieldKind::String || f.kind() == FieldKind::FixedChar)
+        && f.Size() > 0;
+    SetUpdate u;
+    const QString length = QString::number(characters(search));
+    if (fuzzy) {
+        u.where = d.textPosition(column, QStringLiteral(":tiq_find1")) + QStringLiteral(" > 0");
+        u.binds.insert(QStringLiteral("tiq_find1"), search);
+    } else if (whole) {
+        // The value lies within the search text (or equals it).
+        u.where = QStringLiteral("length(%1) > 0 and ")
+            + d.textPosition(QStringLiteral(":tiq_find1"), column) + QStringLiteral(" > 0");
+        u.binds.insert(QStringLiteral("tiq_find1"), search);
+    } else {
+        // Only a value equal to the search text has an occurrence.
+        u.where = d.textPosition(column, QStringLiteral(":tiq_find1"))
+            + QStringLiteral(" = 1 and length(%1) = ") + length;
+        u.binds.insert(QStringLiteral("tiq_find1"), search);
+    }
+    if (whole || !fuzzy) {
+        if (sized && tooLong(f, replacement))
+            return std::nullopt;
+        u.value = replacement.isEmpty() ? QStringLiteral("null") : QStringLiteral(":tiq_with");
+    } else {
+        // Each use of the search text is a parameter of its own.
+        const QString before = d.textPosition(column, QStringLiteral(":tiq_find2"));
+        const QString after = d.textPosition(column, QStringLiteral(":tiq_find3"));
+        u.value = QStringLiteral("nullif(")
+            + d.concat({QStringLiteral("substr(%1, 1, ") + before + QStringLiteral(" - 1)"),
+                        QStringLiteral(":tiq_with"),
+                        QStringLiteral("substr(%1, ") + after + QStringLiteral(" + ") + length
+                            + u')'})
+            + QStringLiteral(", '')");
+        u.binds.insert(QStringLiteral("tiq_find2"), search);
+        u.binds.insert(QStringLiteral("tiq_find3"), search);
+        // GBK takes at most two bytes a character: within twice the size no value asks.
+        if (sized)
+            u.unless = QStringLiteral("(length(%1) + ")
+                + QString::number(characters(replacement) - characters(search))
+                + QStringLiteral(") * 2 > ") + QString::number(f.Size());
+    }
+    if (!replacement.isEmpty())
+        u.binds.insert(QStringLiteral("tiq_with"), replacement);
+    return u;
+}
+
 } // namespace
 
 TfrmReplace::TfrmReplace(DataSet &ds, QWidget *parent) : QDialog(parent), m_ds(&ds)
@@ -249,6 +345,15 @@ void TfrmReplace::NextClick()
                  QStringLiteral("已到最后一条记录了，从新查找吗？"));
 }
 
+std::optional<QString> TfrmReplace::replacedValue(const QString &current) const
+{
+    if (m_whole->isChecked())
+        return m_replacement->text();
+    // A record matched because its value lies within the search text has no occurrence to
+    // replace: it is left as it is.
+    return ReplaceFirst(current, m_search->text(), m_replacement->text(), m_case->isChecked());
+}
+
 TfrmReplace::Step TfrmReplace::replaceCurrent(Prompt &prompt)
 {
     Field *f = m_ds ? m_ds->findField(fieldName()) : nullptr;
@@ -257,21 +362,13 @@ TfrmReplace::Step TfrmReplace::replaceCurrent(Prompt &prompt)
     QString value;
     if (m_fieldMode->isChecked()) {
         value = ComputeFieldExpression(*m_ds, m_replacement->text());
-    } else if (m_whole->isChecked()) {
-        value = m_replacement->text();
     } else {
-        // A record matched because its value lies within the search text has no occurrence
-        // to replace: it is left as it is.
-        const auto replaced = ReplaceFirst(f->asString(), m_search->text(),
-                                           m_replacement->text(), m_case->isChecked());
+        const auto replaced = replacedValue(f->asString());
         if (!replaced)
             return Step::Skipped;
         value = *replaced;
     }
-    // A character takes at most two bytes: only a value that may be too long is measured
-    // (measuring converts it, a cost on every record of a whole-set replace).
-    if ((f->kind() == FieldKind::String || f->kind() == FieldKind::FixedChar) && f->Size() > 0
-        && value.size() * 2 > f->Size() && Gbk::byteLength(value) > f->Size()) {
+    if (tooLong(*f, value)) {
         Msg::Record question{Msg::DefaultCaption, QStringLiteral("替换的值超出字段的长度，继续吗？"),
                              Msg::Icon::Warning, Msg::Yes | Msg::No};
         if (prompt.ask(question) != Msg::Yes)
@@ -297,6 +394,71 @@ TfrmReplace::Step TfrmReplace::replaceCurrent(Prompt &prompt)
     return Step::Changed;
 }
 
+std::optional<int> TfrmReplace::replaceAllStraight()
+{
+    DataSet &ds = *m_ds;
+    const Field *f = ds.findField(fieldName());
+    const QString search = m_search->text();
+    // Text fields only: there the stored value is the text the walk compares and writes. An
+    // expression reads other fields of the record, and an empty search text matches empty
+    // values the walk meets in its own way: both walk.
+    if (!f || m_fieldMode->isChecked() || search.isEmpty() || !m_writesStraight
+        || (f->kind() != FieldKind::String && f->kind() != FieldKind::WideString
+            && f->kind() != FieldKind::Memo)
+        || ds.isReadOnly() || !m_writesStraight())
+        return std::nullopt;
+    const FieldKind kind = f->kind();
+    const bool cs = m_case->isChecked();
+    const bool fuzzy = m_fuzzy->isChecked();
+    struct LongValue {};
+    int n = 0;
+    // The records the walk would find and replace, by the same tests on the stored text.
+    const auto compute = [&](const QVariantList &from, QVariantList &to) {
+        const QString current = FieldValue::toText(kind, from.at(0));
+        std::optional<QString> value;
+        if (ReplaceMatches(current, search, cs, fuzzy))
+            value = replacedValue(current);
+        if (!value) {
+            to << QVariant();
+            return;
+        }
+        // Its question comes record by record, as the walk asks it.
+        if (tooLong(*f, *value))
+            throw LongValue();
+        ++n;
+        to << (value->isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(*value));
+    };
+    const QString name = f->fieldName();
+    Db::Connection &connection = ds.connection() ? *ds.connection() : Db::shared();
+    const std::optional<SetUpdate> update =
+        setUpdate(connection.dialect(), *f, search, m_replacement->text(), cs, fuzzy,
+                  m_whole->isChecked());
+    Transaction straight(connection);
+    try {
+        // SQL computes the values where they are provably the walk's; else each row's value is
+        // computed here, by the walk's own tests.
+        if (update && straight.isActive()) {
+            n = ds.updateRows(name, update->value, update->where, update->unless,
+                              update->binds);
+            if (n >= 0 && straight.commit()) {
+                ds.setRecNo(ds.recordCount());
+                return n;
+            }
+            n = 0;
+        }
+        if (straight.isActive() && ds.rewriteRows({name}, {name}, compute) && straight.commit()) {
+            // On the last record, as after the walk.
+            ds.setRecNo(ds.recordCount());
+            return n;
+        }
+    } catch (const DbError &) {
+    } catch (const LongValue &) {
+    }
+    if (straight.isActive())
+        straight.rollback();
+    return std::nullopt;
+}
+
 bool TfrmReplace::btnReplaceClick()
 {
     return replaceCurrent(Prompt::messageBoxes()) == Step::Changed;
@@ -318,6 +480,13 @@ int TfrmReplace::btnReplaceAllClick()
         const QScopedValueRollback<bool> batch(GridBatchRunning, true);
         // One transaction for the whole set: a refused record undoes every record before it.
         const bool kept = RunOverSet(ds, [&] {
+            // Where posting a record runs nothing but its write, a text is replaced straight
+            // in the stored rows; anything that goes wrong there is undone and the records
+            // are walked after all, so a question or a refusal reads as it always has.
+            if (const std::optional<int> replaced = replaceAllStraight()) {
+                n = *replaced;
+                return true;
+            }
             ds.first();
             while (!ds.eof() && !ds.isEmpty()) {
                 if (!m_fieldMode->isChecked() && !FindMatch())
@@ -396,10 +565,11 @@ TfrmReplace *CachedReplaceDialog(const QObject &locateQuery)
     return DialogCache<TfrmReplace>::find(&locateQuery);
 }
 
-void ShowReplaceDialog(QObject &locateQuery, DataSet &ds)
+void ShowReplaceDialog(QObject &locateQuery, DataSet &ds, std::function<bool()> writesStraight)
 {
     TfrmReplace *d = DialogCache<TfrmReplace>::findOrMake(
         &locateQuery, [&ds] { return new TfrmReplace(ds); });
     d->setDataSet(ds);
+    d->setWritesStraight(std::move(writesStraight));
     d->exec();
 }

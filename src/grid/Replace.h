@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class DataSet;
@@ -43,6 +44,13 @@ class TfrmReplace : public QDialog
 public:
     explicit TfrmReplace(DataSet &ds, QWidget *parent = nullptr);
     void setDataSet(DataSet &ds) { m_ds = &ds; }
+    // Whether posting a record of the set would run nothing but its write (the caller's
+    // rules); where it says so, 全部替换 of a text may write the stored rows without walking
+    // them. Unset: every record is walked.
+    void setWritesStraight(std::function<bool()> allowed)
+    {
+        m_writesStraight = std::move(allowed);
+    }
 
     bool FindMatch();
     void FirstClick();
@@ -60,11 +68,17 @@ private:
     enum class Step { Changed, Skipped, Stop, Refused };
     // The current record's new value written into the field (not posted).
     Step replaceCurrent(Prompt &prompt);
+    // The new value of a matched record outside field mode; none when it has no occurrence.
+    std::optional<QString> replacedValue(const QString &current) const;
+    // 全部替换 straight on the stored rows: the records replaced, none when the records must
+    // be walked (nothing written then).
+    std::optional<int> replaceAllStraight();
     void fieldChosen();
     void setReplaceEnabled(bool on);
     QString fieldName() const;
 
     QPointer<DataSet> m_ds;
+    std::function<bool()> m_writesStraight;
     QList<FindRecord::SearchField> m_fields;
     QComboBox *m_field = nullptr;
     QLabel *m_searchLabel = nullptr;
@@ -79,5 +93,7 @@ private:
     QPushButton *m_replaceAll = nullptr;
 };
 
-void ShowReplaceDialog(QObject &locateQuery, DataSet &ds);
+// `writesStraight`: see TfrmReplace::setWritesStraight.
+void ShowReplaceDialog(QObject &locateQuery, DataSet &ds,
+                       std::function<bool()> writesStraight = {});
 TfrmReplace *CachedReplaceDialog(const QObject &locateQuery);

@@ -159,6 +159,9 @@ public:
     void mnuMutlDeleteClick();
     void DeleteAllClick();
     void mnuAgeClick();
+    // Whether a command over the whole set may write its rows straight: posting a record
+    // would run nothing but its write under the window's rules as they are now.
+    bool EditsRunNoRule();
     void btnSaveClick();
     void btnDetailClick();
     void DBGrid1MouseDown();

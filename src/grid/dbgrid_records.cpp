@@ -367,8 +367,7 @@ void TfrmDBGrid::mnuAgeClick()
             // Where posting a record runs nothing but its write, the ages go straight to the
             // stored rows; anything that goes wrong there is undone and the records are
             // walked after all, so a refusal reads and stands as it always has.
-            syncRules();
-            if (m_rules->editsRunNoRule()) {
+            if (EditsRunNoRule()) {
                 Transaction straight(ds->connection() ? *ds->connection() : Db::shared());
                 try {
                     if (straight.isActive() && FillAgeFieldsOfSet(*ds) && straight.commit()) {
@@ -404,6 +403,12 @@ void TfrmDBGrid::mnuAgeClick()
     });
     if (!refusal.isEmpty())
         Msg::warning(refusal);
+}
+
+bool TfrmDBGrid::EditsRunNoRule()
+{
+    syncRules();
+    return m_rules->editsRunNoRule();
 }
 
 void TfrmDBGrid::btnSaveClick()

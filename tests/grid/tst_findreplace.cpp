@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void replaceChecks();
     void replaceAllStopsAtRefusal_data();
     void replaceAllStopsAtRefusal();
+    void replaceAllStraight_data();
+    void replaceAllStraight();
     void expressions_data();
     void expressions();
     void fieldMode();
@@ -294,6 +297,156 @@ void TestFindReplace::replaceAllStopsAtRefusal()
     QCOMPARE(d.btnReplaceAllClick(), 4);
     QVERIFY(m_env->msgs().texts().contains(QStringLiteral("有4条数据被替换！")));
     QCOMPARE(column(*m_ds, QStringLiteral("name")), QStringList({"b1", "b2", "b3", "b4"}));
+}
+
+// Where the caller says posting runs nothing but the write, 全部替换 of a text writes the stored
+// rows without walking the records; the rows, the count and the messages are the walk's, and
+// rows outside the set (its statement's condition, its filter) stay as they are. A value too
+// long for the field is asked about record by record, as the walk does.
+void TestFindReplace::replaceAllStraight_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("fuzzy");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<int>("questions");   // the length questions, answered Yes
+    QTest::addColumn<bool>("straight");
+    QTest::addColumn<QString>("stored");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        const auto row = [kind](const char *name) {
+            return &(QTest::newRow(QByteArray(QByteArray(kind) + ' ' + name).constData()) << kind);
+        };
+        *row("first occurrence, case counts")
+            << "abc" << "X" << true << true << false << 0 << true
+            << "W1=xABCyX;W2=X;W3=ab;W4=-;W5=;W6=礼品X礼品;W7=ABCX;W8=abc;W9=abc";
+        *row("first occurrence, case ignored")
+            << "abc" << "X" << false << true << false << 0 << true
+            << "W1=xXyabc;W2=X;W3=ab;W4=-;W5=;W6=礼品X礼品;W7=Xabc;W8=abc;W9=abc";
+        *row("whole value")
+            << "abc" << "新" << true << true << true << 0 << true
+            << "W1=新;W2=新;W3=ab;W4=-;W5=;W6=新;W7=新;W8=abc;W9=abc";
+        *row("equal values only")
+            << "abc" << "X" << true << false << false << 0 << true
+            << "W1=xABCyabc;W2=X;W3=ab;W4=-;W5=;W6=礼品abc礼品;W7=ABCabc;W8=abc;W9=abc";
+        *row("values within the search, whole")
+            << "abcd" << "Z" << true << false << true << 0 << true
+            << "W1=xABCyabc;W2=Z;W3=Z;W4=-;W5=;W6=礼品abc礼品;W7=ABCabc;W8=abc;W9=abc";
+        *row("Chinese text")
+            << "礼品" << "赠品" << true << true << false << 0 << true
+            << "W1=xABCyabc;W2=abc;W3=ab;W4=-;W5=;W6=赠品abc礼品;W7=ABCabc;W8=abc;W9=abc";
+        *row("Chinese text, case ignored")
+            << "礼品" << "赠品" << false << true << false << 0 << true
+            << "W1=xABCyabc;W2=abc;W3=ab;W4=-;W5=;W6=赠品abc礼品;W7=ABCabc;W8=abc;W9=abc";
+        *row("long in characters, within the size in bytes")
+            << "abc" << "ABCDEFGH" << true << true << false << 0 << true
+            << "W1=xABCyABCDEFGH;W2=ABCDEFGH;W3=ab;W4=-;W5=;W6=礼品ABCDEFGH礼品;"
+               "W7=ABCABCDEFGH;W8=abc;W9=abc";
+        *row("emptied to null")
+            << "abc" << "" << true << false << false << 0 << true
+            << "W1=xABCyabc;W2=-;W3=ab;W4=-;W5=;W6=礼品abc礼品;W7=ABCabc;W8=abc;W9=abc";
+        *row("too long for the field")
+            << "abc" << "很长的名字啊" << true << true << false << 2 << false
+            << "W1=xABCy很长的名字啊;W2=很长的名字啊;W3=ab;W4=-;W5=;W6=礼品很长的名字啊礼品;"
+               "W7=ABC很长的名字啊;W8=abc;W9=abc";
+    }
+}
+
+void TestFindReplace::replaceAllStraight()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, search);
+    QFETCH(QString, replacement);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, fuzzy);
+    QFETCH(bool, whole);
+    QFETCH(int, questions);
+    QFETCH(bool, straight);
+    QFETCH(QString, stored);
+    if (kind == QLatin1String("postgres")) {
+        m_env = std::make_unique<TestEnv>();
+        TIQ_OPEN_FRESH(*m_env, kind);
+    }
+    const QList<QVariantList> rows = {
+        {"W1", "xABCyabc", "", ""}, {"W2", "abc", "", ""},       {"W3", "ab", "", ""},
+        {"W4", QVariant(), "", ""}, {"W5", "", "", ""},          {"W6", "礼品abc礼品", "", ""},
+        {"W7", "ABCabc", "", ""},   {"W8", "abc", "", ""},       {"W9", "abc", "", ""}};
+    makeWords(rows, QStringLiteral("varchar(16)"));
+    // A server's row is named by its key (a library's by its row id).
+    if (kind == QLatin1String("postgres"))
+        QVERIFY(exec(QStringLiteral("alter table words add primary key (code)")));
+    // The set: all but W8 by its statement, all but W9 by its filter.
+    m_ds->close();
+    m_ds->setSql(QStringLiteral("select * from words where code <> 'W8' order by code"));
+    m_ds->setFilter(QStringLiteral("code <> 'W9'"));
+    m_ds->setFiltered(true);
+    m_ds->open();
+    int edits = 0;
+    m_ds->BeforeEdit = [&edits](DataSet &) { ++edits; };
+    TfrmReplace d(*m_ds);
+    setField(&d, QStringLiteral("name"));
+    child<QLineEdit>(&d, "Edit1")->setText(search);
+    child<QLineEdit>(&d, "Edit2")->setText(replacement);
+    child<QCheckBox>(&d, "chkCase")->setChecked(caseSensitive);
+    child<QCheckBox>(&d, "chkFuzzy")->setChecked(fuzzy);
+    child<QCheckBox>(&d, "chkWhole")->setChecked(whole);
+    const auto storedRows = [] {
+        QStringList out;
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("select code, name from words order by code"));
+        while (q.next())
+            out << q.value(0).toString() + u'='
+                    + (q.value(1).isNull() ? QStringLiteral("-") : q.value(1).toString());
+        return out.join(u';');
+    };
+    struct Result {
+        int count = 0;
+        QStringList said;
+        QString stored;
+        QString current;
+        bool settled = false;   // every answer taken, no record left in edit, controls back
+    };
+    const auto replaceAll = [&](bool allowed) {
+        exec(QStringLiteral("delete from words"));
+        for (const QVariantList &r : rows)
+            exec(QStringLiteral("insert into words (code, name, a, b) values (?, ?, ?, ?)"), r);
+        m_ds->requery();
+        m_ds->first();
+        d.setWritesStraight([allowed] { return allowed; });
+        m_env->msgs().clear();
+        m_env->msgs().setStrict(false);
+        m_env->msgs().expect(QStringLiteral("确定要替换当前集合的数据记录吗？"), Msg::Yes);
+        for (int i = 0; i < questions; ++i)
+            m_env->msgs().expect(QStringLiteral("替换的值超出字段的长度，继续吗？"), Msg::Yes);
+        edits = 0;
+        Result r;
+        r.count = d.btnReplaceAllClick();
+        r.settled = m_env->msgs().pending().isEmpty() && !m_ds->isEditing()
+            && !m_ds->ControlsDisabled();
+        r.said = m_env->msgs().texts();
+        r.stored = storedRows();
+        r.current = code(*m_ds);
+        return r;
+    };
+    const Result walked = replaceAll(false);
+    QVERIFY(walked.settled);
+    QVERIFY(edits > 0);
+    QCOMPARE(walked.stored, stored);
+    const Result result = replaceAll(true);
+    QVERIFY(result.settled);
+    QCOMPARE(edits == 0, straight);
+    QCOMPARE(result.stored, walked.stored);
+    QCOMPARE(result.count, walked.count);
+    QCOMPARE(result.said, walked.said);
+    QCOMPARE(result.current, walked.current);
+    // The set shows the rows as stored (W1 to W7).
+    QStringList shown;
+    for (const QString &r : stored.split(u';').mid(0, 7)) {
+        const QString value = r.mid(3);
+        shown << (value == u'-' ? QString() : value);
+    }
+    QCOMPARE(column(*m_ds, QStringLiteral("name")), shown);
 }
 
 void TestFindReplace::expressions_data()

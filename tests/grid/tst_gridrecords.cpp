@@ -18,6 +18,7 @@
 #include "support/UserFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
@@ -55,15 +56,49 @@ QString codes()
     return out.join(u',');
 }
 
-// The stored ages in table order, "-" for none.
-QString ages()
+// The stored values of a column in table order, "-" for none.
+QString stored(const QString &column)
 {
     QStringList out;
     QSqlQuery q(Db::sharedDb());
-    q.exec(QStringLiteral("select 年龄 from gifts order by id"));
+    q.exec(QStringLiteral("select %1 from gifts order by id").arg(column));
     while (q.next())
         out << (q.value(0).isNull() ? QStringLiteral("-") : q.value(0).toString());
     return out.join(u',');
+}
+QString ages() { return stored(QStringLiteral("年龄")); }
+QString names() { return stored(QStringLiteral("name")); }
+
+// 全部替换 through the window's 替换 dialog: the text in the name field, found anywhere in it.
+QStringList replaceAllThroughDialog(TfrmDBGrid *w, const QString &search,
+                                    const QString &replacement)
+{
+    ModalScript script;
+    script.on<TfrmReplace>("replace every " + search, [&](TfrmReplace *d) {
+        auto *field = d->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        field->setCurrentIndex(field->findText(QStringLiteral("name")));
+        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(search);
+        d->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(replacement);
+        d->findChild<QCheckBox *>(QStringLiteral("chkFuzzy"))->setChecked(true);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnFirst")),
+                          Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnReplaceAll")),
+                          Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnClose")),
+                          Qt::LeftButton);
+    });
+    w->item(QStringLiteral("mnuRep"))->trigger();
+    return script.failures();
+}
+
+// Counts the records put into edit mode, the rules' own event still running.
+void countEdits(DataSet *ds, int &edits)
+{
+    ds->BeforeEdit = [&edits, rules = ds->BeforeEdit](DataSet &d) {
+        ++edits;
+        if (rules)
+            rules(d);
+    };
 }
 
 // Records the points the record commands reach.
@@ -120,6 +155,10 @@ private Q_SLOTS:
     void emptyListWithAnotherUser();
     void bulkEditsLeaveOtherFields_data() { ageFill_data(); }
     void bulkEditsLeaveOtherFields();
+    void replaceAllFollowsRules_data();
+    void replaceAllFollowsRules();
+    void replaceAllWithAnotherTill_data() { ageFill_data(); }
+    void replaceAllWithAnotherTill();
     void typedCellIsSaved_data() { ageFill_data(); }
     void typedCellIsSaved();
     void sequenceDefault_data() { ageFill_data(); }
@@ -715,6 +754,111 @@ void TestGridRecords::bulkEditsLeaveOtherFields()
              QStringLiteral("2026-03-05"));
     click(w, "btnSave");
     QCOMPARE(stamped(), 1);
+}
+
+// 全部替换 from the window writes the stored rows straight where its rules would run nothing
+// but the write; a required or unique field keeps the record walk, whose refusal undoes every
+// record and says why.
+void TestGridRecords::replaceAllFollowsRules_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("stored");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        for (const char *rule : {"none", "required", "unique"}) {
+            QTest::newRow(QByteArray(QByteArray(kind) + ' ' + rule).constData())
+                << kind << rule
+                << (QByteArray(rule) == "none" ? "品盒,品,品盒,品" : "礼盒,礼,礼盒,礼");
+        }
+    }
+}
+
+void TestGridRecords::replaceAllFollowsRules()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, rule);
+    QFETCH(QString, stored);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(0, kind);
+    QVERIFY(w);
+    InstallGridFeatures();
+    exec(QStringLiteral("update gifts set name = '礼盒' where code in ('G1', 'G3')"));
+    exec(QStringLiteral("update gifts set code = null where code = 'G3'"));
+    const QString flag = rule == QLatin1String("required") ? QStringLiteral("IsNull")
+                                                          : QStringLiteral("isUnique");
+    const QString field = rule == QLatin1String("required") ? QStringLiteral("code")
+                                                           : QStringLiteral("name");
+    if (rule != QLatin1String("none"))
+        QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, ")
+                         + Db::dialect().quoteName(flag) + QStringLiteral(") values (?, ?, ?, 1)"),
+                     {Title, field, field}));
+    w->LoadFieldRules();
+    DataSet *ds = query(w);
+    ds->requery();
+    int edits = 0;
+    countEdits(ds, edits);
+    msgs().setStrict(false);
+    msgs().expect(QStringLiteral("确定要替换当前集合的数据记录吗？"), Msg::Yes);
+    const QStringList failures = replaceAllThroughDialog(w, QStringLiteral("礼"),
+                                                         QStringLiteral("品"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join(u'\n')));
+    QCOMPARE(names(), stored);
+    QCOMPARE(edits == 0, rule == QLatin1String("none"));
+    const QStringList said = msgs().texts();
+    if (rule == QLatin1String("none")) {
+        QCOMPARE(said.last(), QStringLiteral("有4条数据被替换！"));
+    } else {
+        QCOMPARE(said.last(), QStringLiteral("有0条数据被替换！"));
+        QCOMPARE(said.size(), 3);   // the question, the refusal, the count
+    }
+    QStringList shown;
+    for (int row = 0; row < ds->recordCount(); ++row)
+        shown << ds->cellText(row, ds->fieldIndex(QStringLiteral("name")));
+    shown.sort();
+    QStringList expected = stored.split(u',');
+    expected.sort();
+    QCOMPARE(shown, expected);
+    QVERIFY(!ds->isEditing());
+}
+
+// Another till changes a name, deletes a record and adds one after the window read its
+// records: 全部替换 on the straight path replaces in the names as they are stored when it runs
+// (his change kept, the text replaced in it), and the window shows them so.
+void TestGridRecords::replaceAllWithAnotherTill()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    TfrmDBGrid *w = open(0, kind);
+    QVERIFY(w);
+    InstallGridFeatures();
+    DataSet *ds = query(w);
+    QCOMPARE(ds->recordCount(), 4);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    for (const char *sql : {"update gifts set name = '礼盒' where code = 'G1'",
+                            "delete from gifts where code = 'G4'",
+                            "insert into gifts (code, name) values ('G5', '大礼')"})
+        QVERIFY(QSqlQuery(other.db()).exec(QString::fromUtf8(sql)));
+    int edits = 0;
+    countEdits(ds, edits);
+    msgs().expect(QStringLiteral("确定要替换当前集合的数据记录吗？"), Msg::Yes);
+    msgs().expect(QStringLiteral("有4条数据被替换！"));
+    const QStringList failures = replaceAllThroughDialog(w, QStringLiteral("礼"),
+                                                         QStringLiteral("品"));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join(u'\n')));
+    QCOMPARE(edits, 0);
+    QCOMPARE(names(), QStringLiteral("品盒,品,品,大品"));
+    QStringList shown;
+    for (int row = 0; row < ds->recordCount(); ++row)
+        shown << ds->cellText(row, ds->fieldIndex(QStringLiteral("code"))) + u':'
+                     + ds->cellText(row, ds->fieldIndex(QStringLiteral("name")));
+    shown.sort();
+    QCOMPARE(shown, QStringList({"G1:品盒", "G2:品", "G3:品", "G5:大品"}));
 }
 
 // Text typed into a cell whose editor is still open reaches the record on 保存 and on moving

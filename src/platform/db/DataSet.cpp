@@ -1743,6 +1743,21 @@ void DataSet::writeUpdate()
         refreshRow(m_cur, r.rowid);
 }
 
+bool DataSet::rowIdentity(QStringList &picks, QStringList &columns) const
+{
+    // As a post names a row: by its row id, else by the table's whole key.
+    if (m_hasRowid) {
+        picks << RowidColumn;
+        columns << QStringLiteral("rowid");
+        return true;
+    }
+    for (int i : keyFields()) {
+        picks << quoteSqlName(m_fields[i]->m_name);
+        columns << quoteSqlName(m_fields[i]->m_origin);
+    }
+    return !picks.isEmpty();
+}
+
 bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
                           const RowRewrite &compute)
 {
@@ -1767,20 +1782,10 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
     }
     if (out.isEmpty() || out.size() > 32)   // which ones change is a mask of 32 bits
         return false;
-    // A row is named as a post names it: by its row id, else by the table's whole key.
     QStringList picks;
     QStringList idColumns;
-    if (m_hasRowid) {
-        picks << RowidColumn;
-        idColumns << QStringLiteral("rowid");
-    } else {
-        for (int i : keyFields()) {
-            picks << quoteSqlName(m_fields[i]->m_name);
-            idColumns << quoteSqlName(m_fields[i]->m_origin);
-        }
-        if (picks.isEmpty())
-            return false;
-    }
+    if (!rowIdentity(picks, idColumns))
+        return false;
     const qsizetype ids = picks.size();
     const qsizetype perRow = ids + out.size();
     for (int i : std::as_const(in))
@@ -1901,6 +1906,70 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
     if (m_disableCount == 0)
         Q_EMIT dataChanged();
     return true;
+}
+
+int DataSet::updateRows(const QString &field, const QString &value, const QString &where,
+                        const QString &unless, const QVariantMap &binds)
+{
+    checkActive();
+    if (isEditing() || !m_hooks.isEmpty() || BeforeScroll || AfterScroll || AfterPost
+        || !sameConnection() || isReadOnly())
+        return -1;
+    const Field *f = findField(field);
+    if (!f || f->m_calc || f->m_index >= m_dataColumns || f->m_origin.isEmpty())
+        return -1;
+    QStringList picks;
+    QStringList idColumns;
+    if (!rowIdentity(picks, idColumns))
+        return -1;
+    QString rows = QStringLiteral("select ") + picks.join(QStringLiteral(", "))
+        + QStringLiteral(" from (") + baseSql() + QStringLiteral(") as tiq_q");
+    if (!m_filterSql.isEmpty())
+        rows += QStringLiteral(" where ") + m_filterSql;
+    const QString column = quoteSqlName(f->m_origin);
+    const QString table = quoteSqlName(m_table);
+    const QString ids = idColumns.size() == 1
+        ? idColumns.first()
+        : u'(' + idColumns.join(QStringLiteral(", ")) + u')';
+    const QString meets = u'(' + QString(where).arg(column) + u')';
+    // A set of every row of its table names none: naming them costs as much as the update.
+    static const QRegularExpression everyRow(
+        QStringLiteral("^select\\s+\\*\\s+from\\s+[\"`\\[]?([^\\s\"`\\]]+)[\"`\\]]?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch whole = everyRow.match(stripSql(m_sql));
+    const QString chosen = m_filterSql.isEmpty() && whole.hasMatch()
+            && whole.captured(1).compare(m_table, Qt::CaseInsensitive) == 0
+        ? meets
+        : ids + QStringLiteral(" in (") + rows + QStringLiteral(") and ") + meets;
+    QVariantMap extra = m_filterParams;
+    extra.insert(binds);
+    const auto run = [&](const QString &sql, const QString &failure) {
+        auto q = std::make_unique<QSqlQuery>(db());
+        if (!q->prepare(sql))
+            throw DataSetError(q->lastError(), failure);
+        bindAll(*q, extra);
+        if (!q->exec())
+            throw DataSetError(q->lastError(), failure);
+        return q;
+    };
+    if (!unless.isEmpty()) {
+        // Asked of every row of the table: naming the set's rows would cost as much again.
+        auto q = run(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ")
+                         + meets + QStringLiteral(" and (") + QString(unless).arg(column) + u')',
+                     QStringLiteral("保存失败"));
+        if (!q->next() || q->value(0).toLongLong() != 0)
+            return -1;
+    }
+    const int updated = run(QStringLiteral("update ") + table + QStringLiteral(" set ") + column
+                                + QStringLiteral(" = ") + QString(value).arg(column)
+                                + QStringLiteral(" where ") + chosen,
+                            QStringLiteral("保存失败"))
+                            ->numRowsAffected();
+    // From the first record: keeping the current one could read every row up to it.
+    reread(m_filterSql, m_filterParams, m_orderSql, QVariant());
+    if (m_disableCount == 0)
+        Q_EMIT dataChanged();
+    return updated;
 }
 
 void DataSet::writeInsert()

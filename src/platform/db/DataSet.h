@@ -183,6 +183,16 @@ public:
     // transaction then undoes what was written (the set's rows are left as they were read).
     using RowRewrite = std::function<void(const QVariantList &from, QVariantList &to)>;
     bool rewriteRows(const QStringList &from, const QStringList &to, const RowRewrite &compute);
+    // The same for a column whose new value SQL computes: one update of the rows of the base
+    // table that the set's statement and filter select as stored now and that meet `where`,
+    // `field`'s column set to `value`; both are SQL over the base table with "%1" for the
+    // column, naming the parameters of `binds` (":name"). Where a row of the table that meets
+    // `where`, the set's or not, also meets `unless`, nothing is written. Then reads the set
+    // again, on its first record. Answers the rows updated, -1 having done nothing where
+    // rewriteRows would not run or a row meets `unless`. Throws DataSetError when a write
+    // fails.
+    int updateRows(const QString &field, const QString &value, const QString &where,
+                   const QString &unless, const QVariantMap &binds);
 
     // Events; an Abort from a Before event or OnNewRecord silently stops the operation.
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -333,6 +343,9 @@ private:
     void writeUpdate();
     void writeDelete(int row);
     QString identityWhere(int row, QVariantList &binds) const;
+    // The set's columns and the table's that name a row for a command over the whole set
+    // (row id, else the whole key); false when there are none.
+    bool rowIdentity(QStringList &picks, QStringList &columns) const;
     bool sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant *result) const;
     void refreshRow(int row, const QVariant &rowid);
     bool rereadAfterWrite(const QList<int> &written, const QVariantList &bound, bool inserting);

@@ -64,6 +64,11 @@ public:
     Db::Kind kind() const override { return Db::Kind::Library; }
     QString nowText() const override { return QStringLiteral("now()"); }
     QString todayText() const override { return QStringLiteral("substr(now(), 1, 10)"); }
+    // instr compares the characters whatever the column's collation.
+    QString textPosition(const QString &text, const QString &part) const override
+    {
+        return QStringLiteral("instr(%1, %2)").arg(text, part);
+    }
     QString tableListSql() const override
     {
         return QStringLiteral("select name from sqlite_master where type = 'table' "
@@ -132,6 +137,11 @@ public:
                               "where schemaname = current_schema()");
     }
     QString textType(int) const override { return QStringLiteral("citext"); }
+    // As plain text: citext's own strpos ignores case.
+    QString textPosition(const QString &text, const QString &part) const override
+    {
+        return QStringLiteral("strpos(cast(%1 as text), cast(%2 as text))").arg(text, part);
+    }
     QString memoType() const override { return QStringLiteral("citext"); }
     QString identityColumn() const override
     {

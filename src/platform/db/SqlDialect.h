@@ -47,6 +47,11 @@ public:
     virtual QString nowText() const = 0;
     virtual QString todayText() const = 0;
 
+    // The 1-based position of the first occurrence of `part` within `text` (expressions giving
+    // text), letters compared exactly whatever the columns' comparison; 0 when absent, null
+    // when either is null. Empty where the kind has no such function.
+    virtual QString textPosition(const QString &, const QString &) const { return {}; }
+
     // Text concatenation of SQL expressions (Jet's "+" adds numbers on SQLite).
     virtual QString concat(const QStringList &expressions) const;
     QString concat(const QString &a, const QString &b) const { return concat({a, b}); }
