@@ -706,6 +706,49 @@ private Q_SLOTS:
         QCOMPARE(rowsWhere("rw", "1 = 1"), 9);
     }
 
+    // A value another user saves between the reading and the writing is his: the write of
+    // that row is refused and his value stays, with or without a transaction around it.
+    void rewriteRowsKeepsAChangeMadeElsewhere_data() { kinds(); }
+    void rewriteRowsKeepsAChangeMadeElsewhere()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        const SqlDialect &d = Db::dialect();
+        run(QString("create table rw (id %1, born %2, age integer, name %2)")
+                .arg(d.identityColumn(), d.textType(10)));
+        for (int i = 1; i <= 10; ++i)
+            run(QString("insert into rw (born, name) values ('19%1-01-01', 'n%1')").arg(60 + i));
+        run("update rw set age = 7 where id = 3");
+        Db::Connection &other = Db::second();
+        QString error;
+        QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+        for (const char *column : {"age", "name"}) {
+            DataSet ds(Db::shared());
+            ds.setSql("select * from rw order by id");
+            ds.open();
+            const bool age = qstrcmp(column, "age") == 0;
+            bool changed = false;
+            try {
+                ds.rewriteRows({"born"}, {QString::fromLatin1(column)},
+                               [&](const QVariantList &dates, QVariantList &out) {
+                    if (!changed) {
+                        changed = QSqlQuery(other.db()).exec(
+                            age ? "update rw set age = 99 where id in (3, 5)"
+                                : "update rw set name = 'his' where id = 5");
+                    }
+                    const int years = 2000 - dates.at(0).toString().left(4).toInt();
+                    out << (age ? QVariant(years) : QVariant(QString::number(years)));
+                });
+                QFAIL("a row changed elsewhere must not be overwritten");
+            } catch (const DataSetError &e) {
+                QCOMPARE(e.message(), QStringLiteral("记录已被删除或修改，未保存"));
+            }
+            QVERIFY(changed);
+            QCOMPARE(rowsWhere("rw", age ? "id in (3, 5) and age = 99" : "id = 5 and name = 'his'"),
+                     age ? 2 : 1);
+        }
+    }
+
     void joinsAreReadOnly_data() { kinds(); }
     void joinsAreReadOnly()
     {

@@ -16,8 +16,10 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
 
 
@@ -1787,7 +1789,8 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
     if (!rowIdentity(picks, idColumns))
         return false;
     const qsizetype ids = picks.size();
-    const qsizetype perRow = ids + out.size();
+    // A row's new values, its identity and the values its written columns held when read.
+    const qsizetype perRow = ids + 2 * out.size();
     for (int i : std::as_const(in))
         picks << quoteSqlName(m_fields[i]->m_name);
     for (int i : std::as_const(out))
@@ -1800,8 +1803,15 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
     // Every row read before the first write: a server's result is lost to another statement,
     // and a row written while its table is stepped could be met again.
     struct Change {
-        QVariantList binds;   // the new values, then the row's identity
+        QVariantList binds;   // the new values, the row's identity, then the values held
         quint32 columns = 0;  // which of `out` change
+        quint32 nulls = 0;    // which of those held a null
+    };
+    // A written column must still hold what was read, as a post requires: a change another
+    // user saved between the reading and the writing is refused, never overwritten.
+    const auto heldTerm = [&](qsizetype k, const QString &column, bool null) {
+        const Field *f = m_fields[out.at(k)].get();
+        return backend().sameAsStored(f->m_kind, column, null);
     };
     std::vector<Change> changes;
     QVariantList values;
@@ -1825,11 +1835,22 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
                 continue;
             c.binds << toStorage(out.at(k), v);
             c.columns |= 1u << k;
+            if (!stored.isValid() || stored.isNull())
+                c.nulls |= 1u << k;
         }
         if (!c.columns)
             return;
         for (qsizetype k = 0; k < ids; ++k)
             c.binds << row.at(k);
+        for (qsizetype k = 0; k < out.size(); ++k) {
+            if (!(c.columns & (1u << k)))
+                continue;
+            const QString name = quoteSqlName(m_fields[out.at(k)]->m_origin);
+            const QString term = heldTerm(k, name, c.nulls & (1u << k));
+            if (term.count(u'?') > name.count(u'?'))
+                c.binds << backend().sameAsStoredValue(m_fields[out.at(k)]->m_kind,
+                                                       row.at(ids + in.size() + k));
+        }
         changes.push_back(std::move(c));
     };
     if (!m_backend || !m_backend->readRows(*m_conn, sql, m_filterParams, m_params, {}, take)) {
@@ -1848,9 +1869,9 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
     // changes fewer rows than it names met a row that is gone.
     const QString table = quoteSqlName(m_table);
     const int most = qMax(1, qMin(backend().rowsPerUpdate(), int(30000 / perRow)));
-    std::map<std::pair<quint32, int>, std::unique_ptr<QSqlQuery>> updates;
-    const auto statement = [&](quint32 columns, int rows) -> QSqlQuery & {
-        std::unique_ptr<QSqlQuery> &q = updates[{columns, rows}];
+    std::map<std::tuple<quint32, quint32, int>, std::unique_ptr<QSqlQuery>> updates;
+    const auto statement = [&](quint32 columns, quint32 nulls, int rows) -> QSqlQuery & {
+        std::unique_ptr<QSqlQuery> &q = updates[{columns, nulls, rows}];
         if (q)
             return *q;
         // One row binds its values in place; a list's columns are the new values, then the
@@ -1869,6 +1890,22 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
         QStringList match;
         for (const QString &id : std::as_const(idColumns))
             match << (rows == 1 ? id : table + u'.' + id) + QStringLiteral(" = ") + value();
+        for (qsizetype k = 0; k < out.size(); ++k) {
+            if (!(columns & (1u << k)))
+                continue;
+            const QString name = quoteSqlName(m_fields[out.at(k)]->m_origin);
+            QString term = heldTerm(k, rows == 1 ? name : table + u'.' + name,
+                                    nulls & (1u << k));
+            if (term.isEmpty())
+                continue;
+            // The term's own '?' is the held value: in a list, that row's column.
+            const qsizetype at = term.lastIndexOf(u'?');
+            if (rows > 1 && at >= 0)
+                term.replace(at, 1, value());
+            else if (at >= 0)
+                value();
+            match << term;
+        }
         QString sql = QStringLiteral("update ") + table + QStringLiteral(" set ")
             + sets.join(QStringLiteral(", "));
         if (rows > 1) {
@@ -1887,17 +1924,18 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
             throw DataSetError(q->lastError(), QStringLiteral("保存失败"));
         return *q;
     };
-    std::map<quint32, std::vector<const Change *>> byColumns;
+    std::map<std::pair<quint32, quint32>, std::vector<const Change *>> byColumns;
     for (const Change &c : changes)
-        byColumns[c.columns].push_back(&c);
+        byColumns[{c.columns, c.nulls}].push_back(&c);
     QVariantList binds;
-    for (const auto &[columns, rows] : byColumns) {
+    for (const auto &[shape, rows] : byColumns) {
+        const auto [columns, nulls] = shape;
         for (size_t at = 0; at < rows.size(); at += size_t(most)) {
             const int n = int(qMin(rows.size() - at, size_t(most)));
             binds.clear();
             for (int r = 0; r < n; ++r)
                 binds += rows[at + size_t(r)]->binds;
-            if (backend().runWriteStatement(statement(columns, n), binds,
+            if (backend().runWriteStatement(statement(columns, nulls, n), binds,
                                   QStringLiteral("保存失败"), nullptr) != n)
                 throw DataSetError(QStringLiteral("记录已被删除或修改，未保存"));
         }
