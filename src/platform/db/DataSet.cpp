@@ -1808,8 +1808,14 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
         quint32 nulls = 0;    // which of those held a null
     };
     // A written column must still hold what was read, as a post requires: a change another
-    // user saved between the reading and the writing is refused, never overwritten.
+    // user saved between the reading and the writing is refused, never overwritten. Inside a
+    // library's transaction nobody can: it holds the write lock, or refuses a write over a
+    // reading that is no longer the latest.
+    const bool heldChecked = !(m_conn && m_conn->kind() == Db::Kind::Library
+                               && m_conn->inTransaction());
     const auto heldTerm = [&](qsizetype k, const QString &column, bool null) {
+        if (!heldChecked)
+            return QString();
         const Field *f = m_fields[out.at(k)].get();
         return backend().sameAsStored(f->m_kind, column, null);
     };
