@@ -433,29 +433,25 @@ std::optional<int> TfrmReplace::replaceAllStraight()
     const std::optional<SetUpdate> update =
         setUpdate(connection.dialect(), *f, search, m_replacement->text(), cs, fuzzy,
                   m_whole->isChecked());
-    Transaction straight(connection);
     try {
         // SQL computes the values where they are provably the walk's; else each row's value is
         // computed here, by the walk's own tests.
-        if (update && straight.isActive()) {
-            n = ds.updateRows(name, update->value, update->where, update->unless,
-                              update->binds);
-            if (n >= 0 && straight.commit()) {
-                ds.setRecNo(ds.recordCount());
-                return n;
-            }
-            n = 0;
+        if (update && RunStraight(ds, [&] {
+                n = ds.updateRows(name, update->value, update->where, update->unless,
+                                  update->binds);
+                return n >= 0;
+            })) {
+            ds.setRecNo(ds.recordCount());
+            return n;
         }
-        if (straight.isActive() && ds.rewriteRows({name}, {name}, compute) && straight.commit()) {
+        n = 0;
+        if (RunStraight(ds, [&] { return ds.rewriteRows({name}, {name}, compute); })) {
             // On the last record, as after the walk.
             ds.setRecNo(ds.recordCount());
             return n;
         }
-    } catch (const DbError &) {
     } catch (const LongValue &) {
     }
-    if (straight.isActive())
-        straight.rollback();
     return std::nullopt;
 }
 

@@ -367,18 +367,10 @@ void TfrmDBGrid::mnuAgeClick()
             // Where posting a record runs nothing but its write, the ages go straight to the
             // stored rows; anything that goes wrong there is undone and the records are
             // walked after all, so a refusal reads and stands as it always has.
-            if (EditsRunNoRule()) {
-                Transaction straight(ds->connection() ? *ds->connection() : Db::shared());
-                try {
-                    if (straight.isActive() && FillAgeFieldsOfSet(*ds) && straight.commit()) {
-                        // On the last record, as after the walk; read from the end.
-                        ds->setRecNo(ds->recordCount());
-                        return true;
-                    }
-                } catch (const DbError &) {
-                }
-                if (straight.isActive())
-                    straight.rollback();
+            if (EditsRunNoRule() && RunStraight(*ds, [&] { return FillAgeFieldsOfSet(*ds); })) {
+                // On the last record, as after the walk; read from the end.
+                ds->setRecNo(ds->recordCount());
+                return true;
             }
             bool posted = true;
             try {

@@ -98,3 +98,13 @@ bool RunOverSet(DataSet &ds, const std::function<bool()> &walk, QString *error)
     }
     return false;
 }
+
+bool RunStraight(DataSet &ds, const std::function<bool()> &write)
+{
+    Transaction straight(ds.connection() ? *ds.connection() : Db::shared());
+    try {
+        return straight.isActive() && write() && straight.commit();
+    } catch (const DbError &) {
+        return false;
+    }
+}

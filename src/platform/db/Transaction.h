@@ -54,3 +54,9 @@ QString RunInTransaction(Db::Connection &connection, const std::function<QString
 // the set is read again as stored, its current record kept. False also when the transaction
 // cannot begin or commit, with the reason in *error (left as it is otherwise).
 bool RunOverSet(DataSet &ds, const std::function<bool()> &walk, QString *error);
+
+// Runs a write straight to the stored rows of `ds` under a savepoint of its connection: true
+// when `write` answered true and its work was kept. A false answer, a DbError or any other
+// exception undoes the write (the exception other than DbError goes on to the caller), so
+// the caller can walk its records instead.
+bool RunStraight(DataSet &ds, const std::function<bool()> &write);
