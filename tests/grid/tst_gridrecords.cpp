@@ -67,6 +67,17 @@ QString stored(const QString &column)
     return out.join(u',');
 }
 QString ages() { return stored(QStringLiteral("年龄")); }
+
+// What the window's set shows as "code:<field>" per record, sorted.
+QStringList shownWithCode(DataSet *ds, const QString &field)
+{
+    QStringList shown;
+    for (int row = 0; row < ds->recordCount(); ++row)
+        shown << ds->cellText(row, ds->fieldIndex(QStringLiteral("code"))) + u':'
+                     + ds->cellText(row, ds->fieldIndex(field));
+    shown.sort();
+    return shown;
+}
 QString names() { return stored(QStringLiteral("name")); }
 
 // 全部替换 through the window's 替换 dialog: the text in the name field, found anywhere in it.
@@ -614,12 +625,8 @@ void TestGridRecords::ageFillWithAnotherTill()
     QCOMPARE(ages(), QStringLiteral("46,65,-,25"));
     DataSet *ds = query(w);
     QCOMPARE(ds->recordCount(), 4);
-    QStringList shown;
-    for (int row = 0; row < ds->recordCount(); ++row)
-        shown << ds->cellText(row, ds->fieldIndex(QStringLiteral("code"))) + u':'
-                     + ds->cellText(row, ds->fieldIndex(QStringLiteral("年龄")));
-    shown.sort();
-    QCOMPARE(shown, QStringList({"G1:46", "G2:65", "G3:", "G5:25"}));
+    QCOMPARE(shownWithCode(ds, QStringLiteral("年龄")),
+             QStringList({"G1:46", "G2:65", "G3:", "G5:25"}));
 }
 
 // Two users on one record: the save of the one who read it first is refused once the other
@@ -853,12 +860,8 @@ void TestGridRecords::replaceAllWithAnotherTill()
     QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join(u'\n')));
     QCOMPARE(edits, 0);
     QCOMPARE(names(), QStringLiteral("品盒,品,品,大品"));
-    QStringList shown;
-    for (int row = 0; row < ds->recordCount(); ++row)
-        shown << ds->cellText(row, ds->fieldIndex(QStringLiteral("code"))) + u':'
-                     + ds->cellText(row, ds->fieldIndex(QStringLiteral("name")));
-    shown.sort();
-    QCOMPARE(shown, QStringList({"G1:品盒", "G2:品", "G3:品", "G5:大品"}));
+    QCOMPARE(shownWithCode(ds, QStringLiteral("name")),
+             QStringList({"G1:品盒", "G2:品", "G3:品", "G5:大品"}));
 }
 
 // Text typed into a cell whose editor is still open reaches the record on 保存 and on moving
