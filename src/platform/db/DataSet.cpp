@@ -1760,12 +1760,26 @@ bool DataSet::rowIdentity(QStringList &picks, QStringList &columns) const
     return !picks.isEmpty();
 }
 
+bool DataSet::writesStraight() const
+{
+    return !isEditing() && m_hooks.isEmpty() && !BeforeScroll && !AfterScroll && !AfterPost
+        && sameConnection() && !isReadOnly();
+}
+
+QString DataSet::storedRowsSql(const QStringList &picks) const
+{
+    QString sql = QStringLiteral("select ") + picks.join(QStringLiteral(", "))
+        + QStringLiteral(" from (") + baseSql() + QStringLiteral(") as tiq_q");
+    if (!m_filterSql.isEmpty())
+        sql += QStringLiteral(" where ") + m_filterSql;
+    return sql;
+}
+
 bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
                           const RowRewrite &compute)
 {
     checkActive();
-    if (isEditing() || !m_hooks.isEmpty() || BeforeScroll || AfterScroll || AfterPost
-        || !sameConnection() || isReadOnly())
+    if (!writesStraight())
         return false;
     // Each field a column of the set's statement; the written ones columns of the base table.
     QList<int> in;
@@ -1795,10 +1809,7 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
         picks << quoteSqlName(m_fields[i]->m_name);
     for (int i : std::as_const(out))
         picks << quoteSqlName(m_fields[i]->m_name);
-    QString sql = QStringLiteral("select ") + picks.join(QStringLiteral(", "))
-        + QStringLiteral(" from (") + baseSql() + QStringLiteral(") as tiq_q");
-    if (!m_filterSql.isEmpty())
-        sql += QStringLiteral(" where ") + m_filterSql;
+    const QString sql = storedRowsSql(picks);
 
     // Every row read before the first write: a server's result is lost to another statement,
     // and a row written while its table is stepped could be met again.
@@ -1956,8 +1967,7 @@ int DataSet::updateRows(const QString &field, const QString &value, const QStrin
                         const QString &unless, const QVariantMap &binds)
 {
     checkActive();
-    if (isEditing() || !m_hooks.isEmpty() || BeforeScroll || AfterScroll || AfterPost
-        || !sameConnection() || isReadOnly())
+    if (!writesStraight())
         return -1;
     const Field *f = findField(field);
     if (!f || f->m_calc || f->m_index >= m_dataColumns || f->m_origin.isEmpty())
@@ -1966,10 +1976,7 @@ int DataSet::updateRows(const QString &field, const QString &value, const QStrin
     QStringList idColumns;
     if (!rowIdentity(picks, idColumns))
         return -1;
-    QString rows = QStringLiteral("select ") + picks.join(QStringLiteral(", "))
-        + QStringLiteral(" from (") + baseSql() + QStringLiteral(") as tiq_q");
-    if (!m_filterSql.isEmpty())
-        rows += QStringLiteral(" where ") + m_filterSql;
+    const QString rows = storedRowsSql(picks);
     const QString column = quoteSqlName(f->m_origin);
     const QString table = quoteSqlName(m_table);
     const QString ids = idColumns.size() == 1

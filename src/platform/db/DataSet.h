@@ -346,6 +346,11 @@ private:
     // The set's columns and the table's that name a row for a command over the whole set
     // (row id, else the whole key); false when there are none.
     bool rowIdentity(QStringList &picks, QStringList &columns) const;
+    // Whether a command may write straight to the stored rows: nothing being edited, no
+    // event or bound control that would have to see each record, a writable set of its own.
+    bool writesStraight() const;
+    // The statement selecting `picks` of the rows the set's statement and filter select.
+    QString storedRowsSql(const QStringList &picks) const;
     bool sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant *result) const;
     void refreshRow(int row, const QVariant &rowid);
     bool rereadAfterWrite(const QList<int> &written, const QVariantList &bound, bool inserting);
