@@ -4,7 +4,9 @@
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/ProfileFile.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QPalette>
 #include <QRegularExpression>
 
 bool FullDesktopFromArguments(const QStringList &arguments)
@@ -22,9 +24,9 @@ int SkinIndex(int skinId)
     return (skinId < 0 || skinId > 10) ? 0 : skinId;
 }
 
-QString SkinStyleSheet(int index)
+void ApplySkin(int index)
 {
-    // Frame, menu and status colours of the eleven skins; skin 0 is the plain look.
+    // Frame, bar and bar-text colours of the eleven skins; skin 0 is the plain look.
     static const char *const skins[SkinCount][3] = {
         {"", "", ""},
         {"#dfe8f6", "#c3d5ee", "#15428b"},
@@ -38,13 +40,29 @@ QString SkinStyleSheet(int index)
         {"#3c3f41", "#2b2b2b", "#e0e0e0"},
         {"#d4d0c8", "#bab5ab", "#000000"},
     };
-    if (index < 0 || index >= SkinCount || index == 0)
-        return QString();
-    const auto &s = skins[index];
-    return QStringLiteral("QMainWindow, QDialog { background: %1; }"
-                          "QMenuBar, QToolBar, QStatusBar { background: %2; color: %3; }"
-                          "QMenuBar::item { background: transparent; color: %3; }")
-        .arg(QLatin1String(s[0]), QLatin1String(s[1]), QLatin1String(s[2]));
+    // Palettes by class, not a style sheet: an application style sheet sends the polish and
+    // paint of every widget of every window through Qt's style-sheet style, which was a tenth
+    // of the program's start and more of the login dialog's.
+    static bool skinned = false;
+    const bool plain = index <= 0 || index >= SkinCount;
+    if (plain && !skinned)
+        return;
+    QPalette frame = QGuiApplication::palette();
+    QPalette bar = frame;
+    if (!plain) {
+        const auto &s = skins[index];
+        frame.setColor(QPalette::Window, QColor(QLatin1String(s[0])));
+        bar.setColor(QPalette::Window, QColor(QLatin1String(s[1])));
+        // Disabled commands keep their grey.
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText})
+                bar.setColor(g, r, QColor(QLatin1String(s[2])));
+    }
+    for (const char *c : {"QMainWindow", "QDialog"})
+        QApplication::setPalette(frame, c);
+    for (const char *c : {"QMenuBar", "QToolBar", "QStatusBar"})
+        QApplication::setPalette(bar, c);
+    skinned = !plain;
 }
 
 QString StartupLibrary(const QStringList &arguments, const QString &programFolder)

@@ -18,7 +18,9 @@ bool FullDesktopFromArguments(const QStringList &arguments);
 // The skin of [tiqlpxs] SkinID: 0..10; anything outside gives skin 0.
 int SkinIndex(int skinId);
 inline constexpr int SkinCount = 11;
-QString SkinStyleSheet(int index);
+// Gives the application's main windows and dialogs the skin's frame colour, and menu bars,
+// tool bars and status bars its bar and text colours; skin 0 gives back the plain look.
+void ApplySkin(int index);
 
 
 // The library the first activation opens: the first argument when its extension is ".tiq" in

@@ -751,6 +751,8 @@ void TfrmMain::createStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     bar->setSizeGripEnabled(false);
+    // The skin's bar colour: a status bar leaves its background to the window otherwise.
+    bar->setAutoFillBackground(true);
     for (int i = 0; i < 7; ++i) {
         auto *p = new QLabel(bar);
         p->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -817,11 +819,10 @@ void TfrmMain::FormCreate()
     // 3.
     CurUserName = iniRead(ini, Ini::LoginUserName, QStringLiteral("系统管理员"));
 
-    // Step 10's skin comes first: a style sheet set once the window's controls exist makes
-    // Qt restyle every one of them, which was the larger part of building the window.
+    // Step 10's skin comes first: palettes set once the window's controls exist would be
+    // sent to every one of them.
     SkinID = SkinIndex(iniRead(ini, Ini::SkinID, 1));
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        app->setStyleSheet(SkinStyleSheet(SkinID));
+    ApplySkin(SkinID);
 
     createActions();
     createMenus();

@@ -246,7 +246,8 @@ public:
     void ShowAddressBar(bool on);
 
     // ---- web panel and address bar (main_web.cpp) ------------------------------------------
-    // Shows the home page once the current event has been handled.
+    // Shows the home page once the current event has been handled and a window that waits for
+    // the user (the login) has painted.
     void RequestHomePage();
     void WMShowHomePage();
     void NavigateWeb();
@@ -463,6 +464,7 @@ private:
     QUrl pageUrl(const QString &address) const;
     bool m_homeAsked = false;     // the home page was asked for by the user ("主页面")
     bool m_homeQueued = false;
+    void showQueuedHomePage(int tries);
     bool m_entryQueued = false;   // an address-bar entry waits to be sent
     ActionState actionState() const;
     void createActions();

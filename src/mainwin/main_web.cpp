@@ -16,6 +16,7 @@
 #include "platform/ui/Msg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -197,10 +199,22 @@ void TfrmMain::RequestHomePage()
     if (m_homeQueued)
         return;
     m_homeQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_homeQueued = false;
-        WMShowHomePage();
-    });
+    QTimer::singleShot(0, this, [this] { showQueuedHomePage(0); });
+}
+
+void TfrmMain::showQueuedHomePage(int tries)
+{
+    // The start asks for the page and then opens the login over it: laid out and painted
+    // first, the page kept the login from painting. It waits for the login to show (a
+    // window kept from showing holds it back half a second at most).
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && modal->windowHandle()
+        && !modal->windowHandle()->isExposed() && tries < 25) {
+        QTimer::singleShot(20, this, [this, tries] { showQueuedHomePage(tries + 1); });
+        return;
+    }
+    m_homeQueued = false;
+    WMShowHomePage();
 }
 
 void TfrmMain::WMShowHomePage()

@@ -323,18 +323,25 @@ bool Connection::isOpen() const
 
 bool Connection::open(const Target &target, QString *error)
 {
-    const QString trial = m_name + QStringLiteral("~trial");
     QString warning;
-    if (!openAs(trial, target, error, &warning))
-        return false;
-    // Qt connections cannot be renamed: the tried target is opened again under the real name
-    // while the trial still holds it, then the trial goes.
-    close();
-    QString ignored;
-    const bool ok = openAs(m_name, target, error, &ignored, false);
-    dropQt(trial);
-    if (!ok)
-        return false;
+    if (m_kind == Kind::None) {
+        // Nothing open to keep should the target fail: opened once, under the real name.
+        close();
+        if (!openAs(m_name, target, error, &warning))
+            return false;
+    } else {
+        const QString trial = m_name + QStringLiteral("~trial");
+        if (!openAs(trial, target, error, &warning))
+            return false;
+        // Qt connections cannot be renamed: the tried target is opened again under the real
+        // name while the trial still holds it, then the trial goes.
+        close();
+        QString ignored;
+        const bool ok = openAs(m_name, target, error, &ignored, false);
+        dropQt(trial);
+        if (!ok)
+            return false;
+    }
     m_kind = target.kind;
     m_target = target;
     m_setupWarning = warning;
