@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     InstallStockWindows();
     InstallMainWindow();
     ProgramParts parts;
-    parts.createMainWindow = [] { return new TfrmMain; };
+    parts.createMainWindow = [] { return new TfrmMain(nullptr, TfrmMain::Build::VisibleFirst); };
     parts.showSplash = ShowSplash;
     return ProgramMain(argc, argv, parts);
 }

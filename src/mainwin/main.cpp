@@ -270,8 +270,9 @@ void ApplicationExceptionHandler(const QString &message)
     Msg::show(ExceptionText(message), QStringLiteral("错误提示"), Msg::Icon::Error, Msg::Ok);
 }
 
-TfrmMain::TfrmMain(QWidget *parent)
+TfrmMain::TfrmMain(QWidget *parent, Build build)
     : QMainWindow(parent)
+    , m_build(build)
 {
     frmMain = this;
     setObjectName(QStringLiteral("frmMain"));
@@ -637,18 +638,7 @@ void TfrmMain::createPanes()
     connect(mxOutlookBarPro, &OutlookBar::buttonClicked, this, &TfrmMain::OutLookItemClick);
     connect(mxOutlookBarPro, &OutlookBar::contextPopup, this,
             &TfrmMain::mxOutlookBarProContextPopup);
-    TreeView1 = new QTreeWidget(PaneStack);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView2 = new QTreeWidget(PaneStack);
-    TreeView2->setObjectName(QStringLiteral("TreeView2"));
-    TreeView3 = new QTreeWidget(PaneStack);
-    TreeView3->setObjectName(QStringLiteral("TreeView3"));
-    for (QTreeWidget *t : {TreeView1, TreeView2, TreeView3})
-        t->setHeaderHidden(true);
     PaneStack->addWidget(mxOutlookBarPro);
-    PaneStack->addWidget(TreeView1);
-    PaneStack->addWidget(TreeView2);
-    PaneStack->addWidget(TreeView3);
     paneLayout->addWidget(PaneStack, 1);
 
     ClientArea = new QWidget(Splitter1);
@@ -696,6 +686,37 @@ void TfrmMain::createPanes()
     connect(btnSize1, &QToolButton::clicked, this, &TfrmMain::btnSize1Click);
 
     setCentralWidget(ClientHost);
+}
+
+void TfrmMain::createTrees()
+{
+    // Behind the navigation bar in the pane's stack, in this order.
+    TreeView1 = new QTreeWidget(PaneStack);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView2 = new QTreeWidget(PaneStack);
+    TreeView2->setObjectName(QStringLiteral("TreeView2"));
+    TreeView3 = new QTreeWidget(PaneStack);
+    TreeView3->setObjectName(QStringLiteral("TreeView3"));
+    for (QTreeWidget *t : {TreeView1, TreeView2, TreeView3}) {
+        t->setHeaderHidden(true);
+        PaneStack->addWidget(t);
+    }
+}
+
+void TfrmMain::buildHiddenParts()
+{
+    if (m_hiddenPartsBuilt)
+        return;
+    m_hiddenPartsBuilt = true;
+    createTrees();
+    createPanels();
+    createDataSourcePanel();
+    setUpResourceTree();
+}
+
+void TfrmMain::requestHiddenParts()
+{
+    QTimer::singleShot(0, this, [this] { afterShown([this] { buildHiddenParts(); }); });
 }
 
 void TfrmMain::createPanels()
@@ -828,13 +849,16 @@ void TfrmMain::FormCreate()
     createMenus();
     createGridCommands();
     createPanes();
-    createPanels();
     createStatusBar();
     createDataSourceCommands();
     createTreeMenu();
     createWebPanel();
     createToolCommands();
     createDesktopCommands();
+    // The trees, the data-source panel and the wait panel are hidden at the start: the
+    // program's start builds them once the window has painted.
+    if (m_build == Build::Whole)
+        buildHiddenParts();
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);
@@ -901,7 +925,9 @@ void TfrmMain::FormCreate()
 
     // 10. Skin: applied before the first control is made (see step 3).
 
-    // 11. Web panel or background.
+    // 11. Web panel or background. The address bar as the activation will show it: shown
+    // from the start, the window is laid out once.
+    ShowAddressBar(iniReadBool(ini, Ini::Address, true));
     WebPanel->setVisible(FullDesktop && iniReadBool(ini, Ini::WebOpen, true));
     if (WebPanel->isHidden())
         applyBackground();
@@ -1059,7 +1085,8 @@ void TfrmMain::centrePanel(QWidget *panel, int offset)
 
 void TfrmMain::FormResize()
 {
-    centrePanel(Panel_DB, 30);
+    if (Panel_DB)
+        centrePanel(Panel_DB, 30);
     if (MainClosing)
         return;
     placeSizeButtons();

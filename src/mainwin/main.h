@@ -59,8 +59,15 @@ class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);
+    // What the constructor builds: the whole window, or (the program's start) what its first
+    // paint shows, the rest coming right after that paint, before the start opens a library.
+    enum class Build { Whole, VisibleFirst };
+    explicit TfrmMain(QWidget *parent = nullptr, Build build = Build::Whole);
     ~TfrmMain() override;
+    // The hidden parts: the data-source panel, the wait panel and the three trees. Once.
+    void buildHiddenParts();
+    // Builds them once the login over the window has painted.
+    void requestHiddenParts();
 
     QMdiArea *mdiArea() const { return MdiClient; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
@@ -464,7 +471,11 @@ private:
     QUrl pageUrl(const QString &address) const;
     bool m_homeAsked = false;     // the home page was asked for by the user ("主页面")
     bool m_homeQueued = false;
-    void showQueuedHomePage(int tries);
+    Build m_build = Build::Whole;
+    bool m_hiddenPartsBuilt = false;
+    // Runs `work` now, or once a window that waits for the user (the login) has painted for
+    // the first time.
+    void afterShown(std::function<void()> work, int tries = 0);
     bool m_entryQueued = false;   // an address-bar entry waits to be sent
     ActionState actionState() const;
     void createActions();
@@ -473,6 +484,7 @@ private:
     void createPanes();
     void createStatusBar();
     void createPanels();
+    void createTrees();
     void applyBackground();
     QAction *makeAction(const QString &name, const QString &caption, QObject *owner = nullptr);
     void setEnabled(const QString &name, bool on);
@@ -486,6 +498,7 @@ private:
     void openStartupLibrary();
     void queueActivation();
     void createDataSourceCommands();
+    void createDataSourcePanel();
     void openRequest(int kind, bool fileGiven = false);
     bool runOpenLibDialog();
     bool runConnectionDialog();
@@ -497,6 +510,7 @@ private:
                      int image, bool isDirectory, bool clickable);
     // opening and the tree
     void createTreeMenu();
+    void setUpResourceTree();
     bool createNewDataWindow();
     void openApplication(const QString &title, const QString &kind);
     void openStatistics(const QString &title, const AppRecord &app);

@@ -187,6 +187,19 @@ void TfrmMain::createDataSourceCommands()
             PaneStack->setCurrentWidget(mxOutlookBarPro);
     });
 
+    // The recent-files button of the pane's header (hidden).
+    ToolButton1 = new QToolButton(Panel1);
+    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+    ToolButton1->setText(QStringLiteral("列"));
+    ToolButton1->setToolTip(QStringLiteral("资源列表"));
+    ToolButton1->setAutoRaise(true);
+    Panel1->layout()->addWidget(ToolButton1);
+    ToolButton1->hide();
+    connect(ToolButton1, &QToolButton::clicked, this, &TfrmMain::ToolButton1Click);
+}
+
+void TfrmMain::createDataSourcePanel()
+{
     // Panel_DB: the title strip with its drag and close button, and the two buttons.
     Panel4 = new QFrame(Panel_DB);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -218,15 +231,7 @@ void TfrmMain::createDataSourceCommands()
     connect(btnDBCancel, &QPushButton::clicked, this, &TfrmMain::BitBtn2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TfrmMain::BitBtn2Click);
 
-    // The recent-files button of the pane's header (hidden) and the two trees.
-    ToolButton1 = new QToolButton(Panel1);
-    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
-    ToolButton1->setText(QStringLiteral("列"));
-    ToolButton1->setToolTip(QStringLiteral("资源列表"));
-    ToolButton1->setAutoRaise(true);
-    Panel1->layout()->addWidget(ToolButton1);
-    ToolButton1->hide();
-    connect(ToolButton1, &QToolButton::clicked, this, &TfrmMain::ToolButton1Click);
+    // The two lists of the pane.
     connect(TreeView2, &QTreeWidget::itemClicked, this, &TfrmMain::TreeView2Click);
     connect(TreeView3, &QTreeWidget::itemClicked, this, &TfrmMain::TreeView3Click);
 }

@@ -87,6 +87,9 @@ void TfrmMain::FormActivate()
 
     // 4.
     QCoreApplication::processEvents();
+    // The window has painted. What it keeps hidden comes once the login over it has painted
+    // too, or where the opening needs it first.
+    requestHiddenParts();
     if ((iniReadBool(ini, Ini::WebOpen, true) || !FullDesktop)
         && MdiClient->subWindowList().isEmpty()) {
         AppServices::mainExtension().requestHomePage();
@@ -105,6 +108,7 @@ void TfrmMain::FormActivate()
 
     if ((IsSQLServer || IsOracle) && startOpen) {
         // 6. Server start.
+        buildHiddenParts();
         if (IsSQLServer && !AppServices::mainExtension().connectServer())
             ConnectionReady = false;
         if (ConnectionReady) {
@@ -165,6 +169,7 @@ void TfrmMain::FormActivate()
     placeSizeButtons();
 
     // 10.
+    buildHiddenParts();
     if (!LoggedIn) {
         ignoringErrors([] { LoadSharedApps(); });
         CurUserLevel = 3;
@@ -202,7 +207,8 @@ void TfrmMain::openStartupLibrary()
 
 void TfrmMain::OpenLibrary(const QString &FileName)
 {
-    Panel_DB->hide();
+    if (Panel_DB)
+        Panel_DB->hide();
     m_panels[1]->setText(QStringLiteral("正在连接系统，请稍等!"));
     Db::Connection &c = Db::shared();
     Table1->close();
@@ -266,7 +272,9 @@ void TfrmMain::ReLoginExecute()
     ClosingAllWindows = false;
 
     // 4.
-    if (AppServices::mainExtension().login()) {
+    const bool loggedIn = AppServices::mainExtension().login();
+    buildHiddenParts();
+    if (loggedIn) {
         Table1->close();
         Table1->setDatabase(Db::shared());
         Table1->setTableName(QStringLiteral("usys_system"));

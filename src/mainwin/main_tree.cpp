@@ -211,6 +211,10 @@ void TfrmMain::createTreeMenu()
     properties->setStatusTip(QStringLiteral("窗体属性"));
     connect(properties, &QAction::triggered, this, &TfrmMain::P2Click);
 
+}
+
+void TfrmMain::setUpResourceTree()
+{
     TreeView1->setToolTip(QStringLiteral("资源列表"));
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setDragEnabled(false);

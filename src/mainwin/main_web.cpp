@@ -199,22 +199,28 @@ void TfrmMain::RequestHomePage()
     if (m_homeQueued)
         return;
     m_homeQueued = true;
-    QTimer::singleShot(0, this, [this] { showQueuedHomePage(0); });
+    QTimer::singleShot(0, this, [this] {
+        afterShown([this] {
+            m_homeQueued = false;
+            WMShowHomePage();
+        });
+    });
 }
 
-void TfrmMain::showQueuedHomePage(int tries)
+void TfrmMain::afterShown(std::function<void()> work, int tries)
 {
-    // The start asks for the page and then opens the login over it: laid out and painted
-    // first, the page kept the login from painting. It waits for the login to show (a
-    // window kept from showing holds it back half a second at most).
+    // The start asks for the home page and then opens the login over it: laid out and painted
+    // first, the page kept the login from painting. A window kept from showing holds the work
+    // back half a second at most.
     const QWidget *modal = QApplication::activeModalWidget();
     if (modal && modal->isVisible() && modal->windowHandle()
         && !modal->windowHandle()->isExposed() && tries < 25) {
-        QTimer::singleShot(20, this, [this, tries] { showQueuedHomePage(tries + 1); });
+        QTimer::singleShot(20, this, [this, work = std::move(work), tries]() mutable {
+            afterShown(std::move(work), tries + 1);
+        });
         return;
     }
-    m_homeQueued = false;
-    WMShowHomePage();
+    work();
 }
 
 void TfrmMain::WMShowHomePage()

@@ -33,7 +33,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStackedWidget>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -100,12 +103,25 @@ void TestStartLibraries::loadedAtFirstUseOnly()
         d->Password->clear();
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
     });
-    auto main = std::make_unique<TfrmMain>();
+    // Built as main() builds it: what the window keeps hidden comes after its first paint.
+    auto main = std::make_unique<TfrmMain>(nullptr, TfrmMain::Build::VisibleFirst);
+    QVERIFY(!main->findChild<QTreeWidget *>(QStringLiteral("TreeView1")));
     main->show();
     main->FormActivate();
     QCoreApplication::processEvents();
     QCOMPARE(CurUserName, QStringLiteral("admin"));
     QVERIFY(main->isVisible());
+    for (const char *name : {"TreeView1", "TreeView2", "TreeView3", "Panel_DB", "Panel_wait"})
+        QVERIFY2(main->findChild<QWidget *>(QLatin1String(name)), name);
+    // The pane's stack in its order: the navigation bar, then the three trees.
+    const auto *stack = main->findChild<QStackedWidget *>(QStringLiteral("PaneStack"));
+    QCOMPARE(stack->count(), 4);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(stack->widget(i)->objectName(), QStringLiteral("TreeView%1").arg(i));
+    // The start page, asked for before the login, comes behind it.
+    QTRY_VERIFY(!main->findChild<QTextBrowser *>(QStringLiteral("WebBrowser1"))
+                     ->toPlainText()
+                     .isEmpty());
 
     QSet<QString> mapped = mappedLibraries();
     QVERIFY2(mapped.contains(QStringLiteral("libQt6Widgets.so")), "the map was not read");

@@ -248,7 +248,12 @@ bool ProfileFile::writeString(const QString &section, const QString &key, const 
     if (at >= 0) {
         QString existing, old;
         splitEntry(lines.at(at), &existing, &old);
-        lines[at] = existing + QLatin1Char('=') + v;
+        const QString line = existing + QLatin1Char('=') + v;
+        // The file already says so: nothing is written (the start writes several such keys,
+        // and each write is a synchronised replacement of the file).
+        if (lines.at(at) == line)
+            return true;
+        lines[at] = line;
     } else {
         // After the section's last entry, before the blank lines that separate sections.
         int insertAt = r.end;
