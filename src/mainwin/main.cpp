@@ -1002,9 +1002,12 @@ void TfrmMain::applyBackground()
     Image1->setPixmap(Image2->pixmap());
     const QColor c = VclColor(iniRead(*ProgramIni2, Ini::BackgroundColor, Ini::clBtnFace));
     MdiClient->setBackground(c);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, c);
-    setPalette(pal);
+    // A skin keeps its frame and bar colours; the plain look takes the colour all over.
+    if (SkinID == 0) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, c);
+        setPalette(pal);
+    }
     update();
 }
 

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -26,6 +27,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
@@ -177,6 +179,7 @@ class TestMainWindow : public QObject
 
 private Q_SLOTS:
     void creation();
+    void skins();
     void cannotCreateIni();
     void reducedDesktop();
     void loginSucceeds();
@@ -245,6 +248,43 @@ void TestMainWindow::creation()
     QCOMPARE(w.action("ReLogin")->text(), QStringLiteral("重新登录"));
     QCOMPARE(w.action("CloseApp")->text(), QStringLiteral("退出"));
     QCOMPARE(peek(w).ImageList2().size() > 33, true);
+}
+
+// A skin colours the windows' frames and their bars without a style sheet (one would send every
+// widget of the program through the style-sheet style); skin 0 gives the plain look back.
+void TestMainWindow::skins()
+{
+    const QColor plain = QApplication::palette().color(QPalette::Window);
+    Session s;
+    {
+        s.ini().writeInteger("tiqlpxs", "SkinID", 1);
+        TfrmMain w;
+        // A class's palette comes with the polish, once the widget is all of its class.
+        w.ensurePolished();
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QCOMPARE(w.palette().color(QPalette::Window), QColor(0xdf, 0xe8, 0xf6));
+        QCOMPARE(peek(w).CoolBar2()->palette().color(QPalette::Window), QColor(0xc3, 0xd5, 0xee));
+        QCOMPARE(w.statusBar()->palette().color(QPalette::Window), QColor(0xc3, 0xd5, 0xee));
+        QVERIFY(w.statusBar()->autoFillBackground());
+        // The bar's text takes the skin's colour; a disabled command keeps its grey.
+        const QPalette bar = peek(w).CoolBar2()->palette();
+        QCOMPARE(bar.color(QPalette::Active, QPalette::ButtonText), QColor(0x15, 0x42, 0x8b));
+        QVERIFY(bar.color(QPalette::Disabled, QPalette::ButtonText) != QColor(0x15, 0x42, 0x8b));
+        // Dialogs and the controls inside the frame take the frame's colour.
+        QDialog dialog;
+        dialog.ensurePolished();
+        QCOMPARE(dialog.palette().color(QPalette::Window), QColor(0xdf, 0xe8, 0xf6));
+        QCOMPARE(peek(w).Panel1Caption()->palette().color(QPalette::Window),
+                 QColor(0xdf, 0xe8, 0xf6));
+    }
+    s.ini().writeInteger("tiqlpxs", "SkinID", 0);
+    TfrmMain w;
+    w.ensurePolished();
+    QCOMPARE(w.palette().color(QPalette::Window), plain);
+    QCOMPARE(peek(w).CoolBar2()->palette().color(QPalette::Window), plain);
+    QDialog dialog;
+    dialog.ensurePolished();
+    QCOMPARE(dialog.palette().color(QPalette::Window), plain);
 }
 
 void TestMainWindow::cannotCreateIni()

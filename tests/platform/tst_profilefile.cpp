@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestProfileFile : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void gbkFileIsRead();
     void missingAndMalformedFiles();
     void writeKeepsLayoutAndSpelling();
+    void unchangedValueLeavesTheFile();
 };
 
 static void writeRaw(const QString &file, const QByteArray &bytes)
@@ -113,6 +116,28 @@ void TestProfileFile::chineseRoundTrip()
     QFile f(ini.fileName());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(Gbk::isValidUtf8(f.readAll()));   // written as UTF-8
+}
+
+// A key written with the value it already holds leaves the file as it is (each write replaces
+// the file); another value, or the same value under another key, is written.
+void TestProfileFile::unchangedValueLeavesTheFile()
+{
+    TestEnv env;
+    ProfileFile ini(env.path("ini/tiq2000.ini"));
+    QVERIFY(ini.writeBool("DATABASE", "StartOnServer", false));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(ini.fileName()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t first = inode();
+    QVERIFY(first != 0);
+    QVERIFY(ini.writeBool("database", "startonserver", false));
+    QCOMPARE(inode(), first);
+    QVERIFY(ini.writeBool("DATABASE", "StartOnServer", true));
+    QVERIFY(inode() != first);
+    QCOMPARE(ini.readBool("DATABASE", "StartOnServer", false), true);
+    QVERIFY(ini.writeBool("DATABASE", "Other", true));
+    QCOMPARE(ini.readBool("DATABASE", "Other", false), true);
 }
 
 void TestProfileFile::gbkFileIsRead()
