@@ -2,7 +2,9 @@
 // window with a menu bar) started the same way: each a fresh process, run until its first
 // paint, its CPU time read from the kernel when it has ended. The program ends there through
 // TIQ_EXIT_AFTER_PAINT (main: the main window; login: the login dialog), in a copy of the
-// build's program folder with the delivered library. Both children run under the bench's own
+// build's program folder with the delivered library. For the login the bare program, after its
+// window, opens that library with plain SQLite the way the program checks and opens it and
+// shows a dialog with the login's controls. Both children run under the bench's own
 // QT_QPA_PLATFORM. Below, the main window built and painted inside this process: the first one
 // (fonts, styles and pictures are made for it) and the later ones (the window's own part).
 // Run from the build folder: bench/bench_startup (Release).
@@ -161,7 +163,7 @@ void processToPaint(benchmark::State &state, const char *target)
         state.SkipWithError("a child did not end after its first paint");
         return;
     }
-    std::vector<double> oursMs, bareMs;
+    std::vector<double> oursMs, bareMs, ratios;
     for (auto _ : state) {
         const double b = childCpuMs(bare, target);
         const double o = childCpuMs(ours, target);
@@ -171,23 +173,26 @@ void processToPaint(benchmark::State &state, const char *target)
         }
         bareMs.push_back(b);
         oursMs.push_back(o);
+        ratios.push_back(o / b);
     }
     state.counters["ours_ms"] = median(oursMs);
     state.counters["bare_ms"] = median(bareMs);
-    state.counters["ratio"] = median(oursMs) / median(bareMs);
+    // Each turn's own ratio: the load of the moment falls on both children of a turn, and this
+    // machine's load changes from one second to the next.
+    state.counters["ratio"] = median(ratios);
 }
 
 void BM_ProcessToPaintedMainWindow(benchmark::State &state)
 {
     processToPaint(state, "main");
 }
-BENCHMARK(BM_ProcessToPaintedMainWindow)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ProcessToPaintedMainWindow)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_ProcessToPaintedLoginDialog(benchmark::State &state)
 {
     processToPaint(state, "login");
 }
-BENCHMARK(BM_ProcessToPaintedLoginDialog)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ProcessToPaintedLoginDialog)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 } // namespace
 

@@ -141,12 +141,13 @@ QIcon drawnIcon(std::function<QPixmap()> draw)
     return QIcon(new DrawnIconEngine(std::move(draw)));
 }
 
-QPixmap glyphPixmap(const QString &glyph, const QColor &color)
+QPixmap glyphPixmap(const QString &glyph, const QColor &color, int size = 32)
 {
-    QPixmap pm(32, 32);
+    QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     p.setBrush(color);
     p.setPen(color.darker(140));
     p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
@@ -797,7 +798,8 @@ void TfrmMain::createStatusBar()
         auto *img = new QLabel(panel);
         img->setObjectName(name);
         img->setToolTip(hint);
-        img->setPixmap(glyphIcon(glyph, QColor(0x2e, 0x5e, 0xcc)).pixmap(16, 16));
+        // Drawn at its size: drawn large and scaled down it cost the start a millisecond.
+        img->setPixmap(glyphPixmap(glyph, QColor(0x2e, 0x5e, 0xcc), 16));
         img->setFixedSize(16, 16);
         img->installEventFilter(this);
         auto *row = new QHBoxLayout(panel);
