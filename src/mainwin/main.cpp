@@ -632,14 +632,6 @@ void TfrmMain::createPanes()
     paneLayout->addWidget(Panel1);
     PaneStack = new QStackedWidget(ScrollBox1);
     PaneStack->setObjectName(QStringLiteral("PaneStack"));
-    mxOutlookBarPro = new OutlookBar(PaneStack);
-    mxOutlookBarPro->setObjectName(QStringLiteral("mxOutlookBarPro"));
-    mxOutlookBarPro->setHeaderImages(ImageList4);
-    mxOutlookBarPro->setButtonImages(ImageList2);
-    connect(mxOutlookBarPro, &OutlookBar::buttonClicked, this, &TfrmMain::OutLookItemClick);
-    connect(mxOutlookBarPro, &OutlookBar::contextPopup, this,
-            &TfrmMain::mxOutlookBarProContextPopup);
-    PaneStack->addWidget(mxOutlookBarPro);
     paneLayout->addWidget(PaneStack, 1);
 
     ClientArea = new QWidget(Splitter1);
@@ -691,7 +683,16 @@ void TfrmMain::createPanes()
 
 void TfrmMain::createTrees()
 {
-    // Behind the navigation bar in the pane's stack, in this order.
+    // The pane's stack, in this order: the navigation bar, then the three trees. The pane
+    // starts folded away, so none of them shows before the login.
+    mxOutlookBarPro = new OutlookBar(PaneStack);
+    mxOutlookBarPro->setObjectName(QStringLiteral("mxOutlookBarPro"));
+    mxOutlookBarPro->setHeaderImages(ImageList4);
+    mxOutlookBarPro->setButtonImages(ImageList2);
+    connect(mxOutlookBarPro, &OutlookBar::buttonClicked, this, &TfrmMain::OutLookItemClick);
+    connect(mxOutlookBarPro, &OutlookBar::contextPopup, this,
+            &TfrmMain::mxOutlookBarProContextPopup);
+    PaneStack->addWidget(mxOutlookBarPro);
     TreeView1 = new QTreeWidget(PaneStack);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView2 = new QTreeWidget(PaneStack);
@@ -857,8 +858,8 @@ void TfrmMain::FormCreate()
     createWebPanel();
     createToolCommands();
     createDesktopCommands();
-    // The trees, the data-source panel and the wait panel are hidden at the start: the
-    // program's start builds them once the window has painted.
+    // The pane's navigation bar and trees, the data-source panel and the wait panel are not
+    // seen at the start: the program's start builds them once the window has painted.
     if (m_build == Build::Whole)
         buildHiddenParts();
     MainMenu1 = new QMenuBar(this);

@@ -64,7 +64,8 @@ public:
     enum class Build { Whole, VisibleFirst };
     explicit TfrmMain(QWidget *parent = nullptr, Build build = Build::Whole);
     ~TfrmMain() override;
-    // The hidden parts: the data-source panel, the wait panel and the three trees. Once.
+    // The hidden parts: the pane's navigation bar and three trees (the pane starts folded), the
+    // data-source panel and the wait panel. Once.
     void buildHiddenParts();
     // Builds them once the login over the window has painted.
     void requestHiddenParts();

@@ -257,9 +257,10 @@ void TfrmMain::OpenLibrary(const QString &FileName)
 
 void TfrmMain::ReLoginExecute()
 {
-    // 1.
+    // 1. (At the start the bar is not made yet: nothing to clear.)
     ScrollBox1->setVisible(false);
-    mxOutlookBarPro->clear();
+    if (mxOutlookBarPro)
+        mxOutlookBarPro->clear();
     btnSize->setVisible(false);
     SharedAppList.clear();
     Timer2->stop();
