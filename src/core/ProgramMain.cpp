@@ -207,10 +207,10 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
             [&] { ownApp = std::make_unique<TiqApplication>(argc, argv); });
         app = ownApp.get();
     }
-    // Qt's raster engine hands any fill of more than about a hundred spans to the global thread
-    // pool, a thread per core: the main window's first paint (its background cut around the
-    // panes) started them all, and starting a thread costs a till more than the fills it
-    // shares. One thread does that work.
+    // Qt's raster engine hands any fill or stroke of more than about a hundred spans to the
+    // global thread pool, a thread per core: the main window's first paint (the tool bars'
+    // edges, a framed button) started them all, and starting a thread costs a till more than
+    // the work it shares. One thread does that work.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())

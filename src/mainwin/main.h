@@ -60,7 +60,8 @@ class TfrmMain : public QMainWindow
     Q_OBJECT
 public:
     // What the constructor builds: the whole window, or (the program's start) what its first
-    // paint shows, the rest coming right after that paint, before the start opens a library.
+    // paint shows, the rest once the window and the login over it have painted, or sooner
+    // where the opening needs it.
     enum class Build { Whole, VisibleFirst };
     explicit TfrmMain(QWidget *parent = nullptr, Build build = Build::Whole);
     ~TfrmMain() override;

@@ -210,7 +210,6 @@ void TfrmMain::createTreeMenu()
     QAction *properties = PopupMenuCenter->addAction(QStringLiteral("属性(&P)..."));
     properties->setStatusTip(QStringLiteral("窗体属性"));
     connect(properties, &QAction::triggered, this, &TfrmMain::P2Click);
-
 }
 
 void TfrmMain::setUpResourceTree()
