@@ -367,7 +367,9 @@ void TestCgjhKill::stockBillsKilled()
         booked = count("select count(*) from bsd where coalesce(bz, '') not like '盘点%'") > 0
                  && count("select count(*) from byd where coalesce(bz, '') not like '盘点%'") > 0
                  && count("select count(*) from tempxsph where bz='db'") > 0
-                 && count("select count(*) from kcpdnew where state=1") > 0;
+                 && count("select count(*) from kcpdnew where state=1") > 0
+                 // The second user's count applied too (a slow server gets few bills a round).
+                 && count("select count(*) from kcpdnew where jbr='李四' and state=1") > 0;
         Db::closeAll();
     }
     QVERIFY(Db::shared().open(target));
