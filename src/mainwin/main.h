@@ -68,8 +68,6 @@ public:
     // The hidden parts: the pane's navigation bar and three trees (the pane starts folded), the
     // data-source panel and the wait panel. Once.
     void buildHiddenParts();
-    // Builds them once the login over the window has painted.
-    void requestHiddenParts();
 
     QMdiArea *mdiArea() const { return MdiClient; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
@@ -478,6 +476,8 @@ private:
     // Runs `work` now, or once a window that waits for the user (the login) has painted for
     // the first time.
     void afterShown(std::function<void()> work, int tries = 0);
+    // Builds the hidden parts once the login over the window has painted.
+    void requestHiddenParts();
     bool m_entryQueued = false;   // an address-bar entry waits to be sent
     ActionState actionState() const;
     void createActions();

@@ -271,8 +271,8 @@ void TestGridRecords::emptyList_data()
 void TestGridRecords::emptyList()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(996, kind, QStringLiteral("code like 'X%'"));
     QVERIFY(w);
     auto *bar = w->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
@@ -362,8 +362,8 @@ void TestGridRecords::copies()
 void TestGridRecords::copiesStopAtARefusal()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(0, kind);
     QVERIFY(w);
     exec(QStringLiteral("create unique index gifts_one_g2 on gifts (code) where code = 'G2'"));
@@ -512,8 +512,8 @@ void TestGridRecords::ageFill_data()
 void TestGridRecords::ageFill()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(0, kind, QString(),
                          QStringLiteral(", 出生年月 varchar(10), 年龄 integer check (年龄 < 70)"));
     QVERIFY(w);
@@ -604,8 +604,8 @@ void TestGridRecords::ageFillKeepsRecordRules()
 void TestGridRecords::ageFillWithAnotherTill()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(0, kind, QString(), QStringLiteral(", 出生年月 varchar(10), 年龄 integer"));
     QVERIFY(w);
     exec(QStringLiteral("update gifts set 出生年月 = '1990-01-01' where code = 'G1'"));
@@ -635,8 +635,8 @@ void TestGridRecords::ageFillWithAnotherTill()
 void TestGridRecords::saveOverAnotherUsersChange()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(0, kind);
     QVERIFY(w);
     Db::Connection &other = Db::second();
@@ -674,8 +674,8 @@ void TestGridRecords::saveOverAnotherUsersChange()
 void TestGridRecords::emptyListWithAnotherUser()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(6, kind, QStringLiteral("code like 'X%'"));
     QVERIFY(w);
     Db::Connection &other = Db::second();
@@ -710,8 +710,8 @@ void TestGridRecords::emptyListWithAnotherUser()
 void TestGridRecords::bulkEditsLeaveOtherFields()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(0, kind, QString(),
                          QStringLiteral(", 入库日期 varchar(10), 出生年月 varchar(10), 年龄 integer"));
     QVERIFY(w);
@@ -785,8 +785,8 @@ void TestGridRecords::replaceAllFollowsRules()
     QFETCH(QString, kind);
     QFETCH(QString, rule);
     QFETCH(QString, stored);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(0, kind);
     QVERIFY(w);
     InstallGridFeatures();
@@ -836,8 +836,8 @@ void TestGridRecords::replaceAllFollowsRules()
 void TestGridRecords::replaceAllWithAnotherTill()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(0, kind);
     QVERIFY(w);
     InstallGridFeatures();
@@ -869,8 +869,8 @@ void TestGridRecords::replaceAllWithAnotherTill()
 void TestGridRecords::typedCellIsSaved()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     TfrmDBGrid *w = open(0, kind);
     QVERIFY(w);
     QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, ")
@@ -923,8 +923,8 @@ void TestGridRecords::typedCellIsSaved()
 void TestGridRecords::sequenceDefault()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres") && !TestDb::hasPostgres())
-        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    if (kind == QLatin1String("postgres"))
+        TIQ_REQUIRE_POSTGRES();
     const QString error = TestDb::openFresh(*m_env, kind);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     CreateSystemTables();

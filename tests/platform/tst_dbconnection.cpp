@@ -36,6 +36,7 @@ private Q_SLOTS:
     void plainTransactionCalls();
     void libraryPragmas();
     void failedOpenKeepsCurrentTarget();
+    void failedFirstOpenLeavesItClosed();
     void pluginUsesOurSqlite();
     void postgresWithoutPrivilege();
     void networkFileSystems();
@@ -431,6 +432,31 @@ void TestDbConnection::failedOpenKeepsCurrentTarget()
     QCOMPARE(count("keep"), 0);   // still the first library, functions still registered
     QCOMPARE(scalar("select len('礼品')").toInt(), 2);
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("ADOConnection~trial")));
+}
+
+// With nothing open the target is opened once, under the connection's own name: a failure
+// leaves the connection closed, with the error said and nothing made beside the file; the next
+// open goes through.
+void TestDbConnection::failedFirstOpenLeavesItClosed()
+{
+    TestEnv env;
+    TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+    const Db::Target good = Db::shared().target();
+    Db::shared().close();
+    QString error;
+    const QString garbage = env.home() + QStringLiteral("garbage.tiq");
+    QFile f(garbage);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    QVERIFY(!Db::shared().open(Db::Target::library(garbage), &error));
+    QVERIFY2(error.contains(garbage), qPrintable(error));
+    QVERIFY(!Db::shared().isOpen());
+    QCOMPARE(Db::shared().kind(), Db::Kind::None);
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("ADOConnection")));
+    QVERIFY(!QFile::exists(garbage + QStringLiteral("-wal")));
+    QVERIFY2(Db::shared().open(good, &error), qPrintable(error));
+    QCOMPARE(scalar("select len('礼品')").toInt(), 2);
 }
 
 void TestDbConnection::pluginUsesOurSqlite()
