@@ -7,7 +7,10 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/Statement.h"
 #include "platform/settings/ProfileFile.h"
+
+#include <optional>
 
 using DictSql::Binds;
 using DictSql::Rows;
@@ -216,24 +219,83 @@ void GetSerialDefaults(const QString &title, const QString &, QStringList &field
     }
 }
 
+namespace {
+
+// A name quoted for the connection's kind; "[name]" as a caller may write it is taken bare.
+QString quotedOn(Db::Connection &c, const QString &name)
+{
+    return c.dialect().quoteName(Db::unbracketed(name));
+}
+
+// A failing statement aborts a PostgreSQL transaction; a savepoint confines the failure.
+void savepointOn(Db::Connection &c, std::optional<Transaction> &guard)
+{
+    if (c.kind() == Db::Kind::PostgreSql && c.inTransaction()) {
+        guard.emplace(c);
+        if (!guard->isActive())
+            throw DbError(guard->error());
+    }
+}
+
+} // namespace
+
 QString NextSequenceNumber(const QString &table, const QString &field)
 {
-    const QString column = DictSql::nameRef(field);
-    const QString from = QStringLiteral(" from ") + DictSql::nameRef(table);
+    return NextSequenceNumber(table, field, Db::shared());
+}
+
+QString NextSequenceNumber(const QString &table, const QString &field, Db::Connection &connection)
+{
+    std::optional<Transaction> guard;
+    savepointOn(connection, guard);
+    const QString column = quotedOn(connection, field);
+    const QString from = QStringLiteral(" from ") + quotedOn(connection, table);
     // Compared as text, "9" would stand above "10": the longest values hold the largest.
     const QString length = QStringLiteral("length(cast(") + column + QStringLiteral(" as text))");
-    const Rows longest = DictSql::query(QStringLiteral("select max(") + length + u')' + from);
-    if (longest.isEmpty() || longest.first().value(0).isNull())
+    const QVariant longest =
+        Db::scalar(connection, QStringLiteral("select max(") + length + u')' + from);
+    if (!longest.isValid() || longest.isNull()) {
+        if (guard)
+            guard->commit();
         return QStringLiteral("1");
-    const Rows largest = DictSql::query(
+    }
+    const QString last = text(Db::scalar(
+        connection,
         QStringLiteral("select max(cast(") + column + QStringLiteral(" as text))") + from
             + QStringLiteral(" where ") + length + QStringLiteral("=:Size"),
-        {{QStringLiteral(":Size"), longest.first().value(0)}});
-    const QString last = largest.isEmpty() ? QString() : text(largest.first().value(0));
+        {{QStringLiteral(":Size"), longest}}));
+    if (guard && !guard->commit())
+        throw DbError(guard->error());
     // IncCode turns a lone "9" into a code of letters; a sequence counts on.
     if (last == QStringLiteral("9"))
         return QStringLiteral("10");
     return IncCode(last);
+}
+
+QString ClaimSequenceNumber(const QString &table, const QString &field, const QString &number,
+                            Db::Connection &connection)
+{
+    if (connection.kind() == Db::Kind::PostgreSql) {
+        // One lock a table, the same in every program: a stable hash of its name.
+        quint32 key = 2166136261u;
+        for (const char c : table.trimmed().toLower().toUtf8()) {
+            key ^= quint8(c);
+            key *= 16777619u;
+        }
+        Db::run(connection, QStringLiteral("select pg_advisory_xact_lock(74210020, :key)"),
+                {{QStringLiteral(":key"), qint32(key)}});
+    }
+    bool taken = false;
+    {
+        std::optional<Transaction> guard;
+        savepointOn(connection, guard);
+        taken = Db::exists(connection, Db::unbracketed(table),
+                           quotedOn(connection, field) + QStringLiteral("=:no"),
+                           {{QStringLiteral(":no"), number}});
+        if (guard && !guard->commit())
+            throw DbError(guard->error());
+    }
+    return taken ? NextSequenceNumber(table, field, connection) : number;
 }
 
 void BuildKeyWhere(const QString &condition, DataSet &dataSet)

@@ -4,6 +4,9 @@
 #include <QStringList>
 
 class DataSet;
+namespace Db {
+class Connection;
+}
 
 // What the data dictionary (usys_dict) says about the fields of an application before a record
 // is saved: which have rows, which are required, unique or numbered, and what a new record
@@ -45,6 +48,17 @@ void GetSerialDefaults(const QString &title, const QString &unused, QStringList 
 // column holds ("0009" gives "0010", "G009" gives "G010"), "1" for an empty column. Longer
 // values count as larger, so text numbers order as numbers do. Raises DbError.
 QString NextSequenceNumber(const QString &table, const QString &field);
+// The same on the given connection, inside its transaction when one is open.
+QString NextSequenceNumber(const QString &table, const QString &field,
+                           Db::Connection &connection);
+
+// For a record being saved with a "序号" number, inside the save's transaction on the
+// connection: the number itself while no stored row of the table holds it, else the next free
+// one. Saves that claim numbers of one table queue on a lock held to the end of their
+// transaction (a library's write transaction is one already), so two users saving at once
+// never store one number twice. Raises DbError.
+QString ClaimSequenceNumber(const QString &table, const QString &field, const QString &number,
+                            Db::Connection &connection);
 
 // Presets the current record of the data set from a filter condition: up to three parts
 // joined by the word "and", each "[field]='value'" or "[field]=value". A value null is

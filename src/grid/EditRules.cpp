@@ -222,6 +222,14 @@ qint64 EditRules::PayrollTax(qint64 taxable)
     return taxable * 20 / 100 - 375 * yuan;
 }
 
+QString EditRules::RightRefusal(bool TAppRights::*right, const QString &deed)
+{
+    const QString kind = right == &TAppRights::addRight ? QStringLiteral("添加")
+        : right == &TAppRights::deleteRight             ? QStringLiteral("删除")
+                                                        : QStringLiteral("修改");
+    return QStringLiteral("您没有") + kind + QStringLiteral("记录的权限，不能") + deed + u'!';
+}
+
 // ---- attaching ------------------------------------------------------------------------------
 
 void RecordRules::attach(DataSet &dataSet, std::function<void()> refresh)
@@ -243,13 +251,27 @@ void RecordRules::attach(DataSet &dataSet, std::function<void()> refresh)
     dataSet.AfterEdit = with(&RecordRules::afterEdit);
     dataSet.BeforePost = with(&RecordRules::beforePost);
     dataSet.BeforeDelete = with(&RecordRules::beforeDelete);
-    dataSet.WriteHook = [this](const std::function<void()> &write) { runWrite(write); };
+    dataSet.WriteHook = [this, &dataSet](const std::function<void()> &write) {
+        runWrite(dataSet, write);
+    };
 }
 
 // ---- the six handlers ----------------------------------------------------------------------
 
+// The rights are checked here, in the events every route to the rows passes (the grid window's
+// commands, the main window's bar, keys, the data form), not only by the commands that know
+// of them. Imports and batch commands skip the dictionary's rules, never the rights.
+bool RecordRules::lacks(bool TAppRights::*right) const
+{
+    return context.userLevel != 0 && !context.noSystemTables && !(context.rights.*right);
+}
+
 void RecordRules::beforeInsert(DataSet &ds)
 {
+    if (lacks(&TAppRights::addRight)) {
+        Msg::error(EditRules::RightRefusal(&TAppRights::addRight, QStringLiteral("添加记录")));
+        DataSet::abort();
+    }
     const bool grid = context.host == Host::Grid;
     if (grid && SkipEditRules)
         return;
@@ -276,9 +298,10 @@ void RecordRules::beforeInsert(DataSet &ds)
 void RecordRules::newRecord(DataSet &ds)
 {
     const bool grid = context.host == Host::Grid;
-    // Imports and batch commands skip the dictionary's rules, never the add right.
-    if (context.userLevel != 0 && !context.noSystemTables && !context.rights.addRight)
+    if (lacks(&TAppRights::addRight))
         DataSet::abort();
+    // Only the numbers given to this record are claimed when it is saved.
+    m_sequenceGiven.clear();
     if (grid && SkipEditRules)
         return;
     UniqueValuesAtEdit.clear();
@@ -393,6 +416,11 @@ void RecordRules::applyDefaults(DataSet &ds, bool dateCodes)
 
 void RecordRules::beforeEdit(DataSet &ds)
 {
+    // Raised rather than shown: typing into a grid cell starts an edit at every key, and the
+    // cell's commit, like every other caller, shows the set's error once.
+    if (lacks(&TAppRights::updateRight))
+        throw DataSetError(
+            EditRules::RightRefusal(&TAppRights::updateRight, QStringLiteral("修改记录")));
     UniqueValuesAtEdit.clear();
     for (const QString &name : std::as_const(lists.unique)) {
         if (context.host == Host::DataForm) {
@@ -411,11 +439,6 @@ void RecordRules::afterEdit(DataSet &ds)
 {
     if (context.host == Host::Grid && context.noSystemTables)
         return;
-    if (context.userLevel != 0 && ds.state() == DataSetState::Edit
-        && !context.rights.updateRight) {
-        ds.cancel();
-        return;
-    }
     // A command over many records changes only the fields it is about: the defaults fill
     // the record a user edits himself, where he sees them before saving.
     if (m_batches > 0 || GridBatchRunning)
@@ -426,6 +449,14 @@ void RecordRules::afterEdit(DataSet &ds)
 void RecordRules::beforePost(DataSet &ds)
 {
     m_pending = {};
+    const bool inserting = ds.state() == DataSetState::Insert;
+    if (lacks(inserting ? &TAppRights::addRight : &TAppRights::updateRight)) {
+        Msg::error(inserting
+                       ? EditRules::RightRefusal(&TAppRights::addRight, QStringLiteral("添加记录"))
+                       : EditRules::RightRefusal(&TAppRights::updateRight,
+                                                 QStringLiteral("修改记录")));
+        DataSet::abort();
+    }
     const bool grid = context.host == Host::Grid;
     if (grid && (SkipEditRules || SpecialViewMode || context.noSystemTables))
         return;
@@ -541,16 +572,56 @@ void RecordRules::parameterSql(DataSet &ds)
     m_pending = p;
 }
 
-void RecordRules::runWrite(const std::function<void()> &write)
+void RecordRules::runWrite(DataSet &ds, const std::function<void()> &write)
 {
     const Pending p = std::exchange(m_pending, {});
-    if (p.sql.isEmpty()) {
+    // The numbers given when the record was added that it still holds (the user typed none of
+    // his own): taken again inside the save, under the lock.
+    QList<std::pair<QString, QString>> claims;
+    if (ds.state() == DataSetState::Insert) {
+        for (auto it = m_sequenceGiven.cbegin(); it != m_sequenceGiven.cend(); ++it) {
+            const Field *f = ds.findField(it.key());
+            if (f && f->asString() == it.value())
+                claims.append({it.key(), it.value()});
+        }
+    }
+    if (p.sql.isEmpty() && claims.isEmpty()) {
         write();
+        m_sequenceGiven.clear();
         return;
     }
-    // The statement and the row are one save: a row that cannot be written takes the
-    // statement's changes back with it.
-    Transaction save;
+    // The statement, the numbers and the row are one save: a row that cannot be written takes
+    // the statement's changes back with it, and no other save of the table stores a number
+    // between its check and its row.
+    Db::Connection &connection = ds.connection() ? *ds.connection() : Db::shared();
+    Transaction save(connection);
+    if (!claims.isEmpty()) {
+        if (!save.isActive())
+            throw DataSetError(save.error());
+        try {
+            for (const auto &[field, number] : std::as_const(claims)) {
+                const QString claimed =
+                    ClaimSequenceNumber(context.table, field, number, connection);
+                if (claimed != number) {
+                    Field *f = ds.fieldByName(field);
+                    f->setAsString(claimed);
+                    // A save that fails after all claims it again when the user retries.
+                    m_sequenceGiven.insert(field, f->asString());
+                }
+            }
+        } catch (const DataSetError &) {
+            throw;
+        } catch (const DbError &e) {
+            throw DataSetError(e.message());
+        }
+    }
+    if (p.sql.isEmpty()) {
+        write();
+        if (!save.commit())
+            throw DataSetError(save.error());
+        m_sequenceGiven.clear();
+        return;
+    }
     bool ran = false;
     {
         // Its own savepoint: a failed statement leaves the save usable (PostgreSQL).
@@ -566,6 +637,7 @@ void RecordRules::runWrite(const std::function<void()> &write)
     write();
     if (save.isActive() && !save.commit())
         throw DataSetError(save.error());
+    m_sequenceGiven.clear();
     if (ran)
         Msg::info(p.hint);
 }
@@ -644,12 +716,13 @@ void RecordRules::serialDefaults(DataSet &ds)
 void RecordRules::sequenceNumbers(DataSet &ds)
 {
     m_sequenceGiven.clear();
+    Db::Connection &connection = ds.connection() ? *ds.connection() : Db::shared();
     for (const QString &name : serials().sequences) {
         Field *f = ds.findField(name);
         if (!f || !f->asString().isEmpty())
             continue;
         try {
-            const QString next = NextSequenceNumber(context.table, name);
+            const QString next = NextSequenceNumber(context.table, name, connection);
             f->setAsString(next);
             m_sequenceGiven.insert(name, f->asString());
         } catch (const std::exception &) {
@@ -659,20 +732,25 @@ void RecordRules::sequenceNumbers(DataSet &ds)
 }
 
 // Another user may have stored the number shown while this record was typed: the record then
-// takes the next free one, unless the user wrote a number of his own.
+// shows the next free one before the checks, unless the user wrote a number of his own. The
+// save takes it again under its lock.
 void RecordRules::retakeSequenceNumbers(DataSet &ds)
 {
-    for (auto it = m_sequenceGiven.cbegin(); it != m_sequenceGiven.cend(); ++it) {
-        Field *f = ds.findField(it.key());
-        if (!f || f->asString() != it.value())
+    Db::Connection &connection = ds.connection() ? *ds.connection() : Db::shared();
+    for (const QString &name : m_sequenceGiven.keys()) {
+        Field *f = ds.findField(name);
+        const QString given = m_sequenceGiven.value(name);
+        if (!f || f->asString() != given)
             continue;
         try {
-            if (!RecordExists(context.table, it.key(), it.value()))
-                f->setAsString(NextSequenceNumber(context.table, it.key()));
+            const QString next = ClaimSequenceNumber(context.table, name, given, connection);
+            if (next != given) {
+                f->setAsString(next);
+                m_sequenceGiven.insert(name, f->asString());
+            }
         } catch (const std::exception &) {
         }
     }
-    m_sequenceGiven.clear();
 }
 
 bool RecordRules::checkNotNull(DataSet &ds)
@@ -718,6 +796,11 @@ void RecordRules::moduleFields(DataSet &ds)
 
 void RecordRules::beforeDelete(DataSet &)
 {
+    if (lacks(&TAppRights::deleteRight)) {
+        Msg::error(
+            EditRules::RightRefusal(&TAppRights::deleteRight, QStringLiteral("删除记录")));
+        DataSet::abort();
+    }
     if (BatchDeleting)
         return;
     if (!Msg::confirm(QStringLiteral("确定要删除这条数据吗?")))

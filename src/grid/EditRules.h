@@ -53,6 +53,10 @@ struct Context {
 // The 代扣税 of the payroll module for the taxable amount, in ten-thousandths of a yuan.
 qint64 PayrollTax(qint64 taxable);
 
+// The grid window's refusal of a deed the user has no right to: "您没有删除记录的权限，不能
+// 删除记录!" for the delete right and the deed "删除记录".
+QString RightRefusal(bool TAppRights::*right, const QString &deed);
+
 } // namespace EditRules
 
 // The rules' state between the events of one window's sets, and the six handlers.
@@ -77,8 +81,9 @@ public:
     void afterEdit(DataSet &ds);
     void beforePost(DataSet &ds);   // a refusal shows its message and aborts the post
     void beforeDelete(DataSet &ds);
-    // Runs the row's write with the parameter SQL the before-post left, in one transaction.
-    void runWrite(const std::function<void()> &write);
+    // Runs the row's write with the parameter SQL the before-post left, in one transaction,
+    // where the record's sequence numbers are claimed first.
+    void runWrite(DataSet &ds, const std::function<void()> &write);
     // Whether an edit and post of a record in the grid, while a command over the whole set
     // runs, does nothing but write the record: no default, right, department, required, unique
     // or module rule, no statement of the application, no serial value. Such a command may then
@@ -134,6 +139,8 @@ private:
     void serialDefaults(DataSet &ds);
     void sequenceNumbers(DataSet &ds);
     void retakeSequenceNumbers(DataSet &ds);
+    // The user lacks the right (level 0 and plain databases have every right).
+    bool lacks(bool TAppRights::*right) const;
     bool checkNotNull(DataSet &ds);
     void moduleFields(DataSet &ds);
 };

@@ -120,11 +120,7 @@ bool TfrmDBGrid::mayWrite(bool TAppRights::*right, const QString &deed)
 {
     if (AppRights.*right)
         return true;
-    const QString kind = right == &TAppRights::addRight ? QStringLiteral("添加")
-        : right == &TAppRights::deleteRight             ? QStringLiteral("删除")
-                                                        : QStringLiteral("修改");
-    Msg::error(QStringLiteral("您没有") + kind + QStringLiteral("记录的权限，不能") + deed
-               + u'!');
+    Msg::error(EditRules::RightRefusal(right, deed));
     return false;
 }
 

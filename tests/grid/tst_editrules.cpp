@@ -49,6 +49,8 @@ private Q_SLOTS:
     void treeAndFilterValues();
     void sequenceNumbers_data();
     void sequenceNumbers();
+    void sequenceNumberTakenDuringTheSave_data();
+    void sequenceNumberTakenDuringTheSave();
     void notNullColumnNamed_data();
     void notNullColumnNamed();
     void required_data();
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void payrollTax();
     void moduleFields_data();
     void moduleFields();
+    void rightsAndSwitches_data() { sequenceNumberTakenDuringTheSave_data(); }
     void rightsAndSwitches();
     void serialDefaultsOncePerBatch();
 
@@ -303,6 +306,74 @@ void TestEditRules::sequenceNumbers()
     QVERIFY(card.post());
     QCOMPARE(scalar(QStringLiteral("select count(*) from recs where bh = ?"), {next}).toInt(), 2);
     other.close();
+}
+
+void TestEditRules::sequenceNumberTakenDuringTheSave_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// Three users add a record at once and all are shown the same number. Two of them store theirs
+// after the first one's checks have passed but before its row is written: the first record
+// still gets a number of its own, because the number is taken again inside its save.
+void TestEditRules::sequenceNumberTakenDuringTheSave()
+{
+    QFETCH(QString, kind);
+    if (!makeTable(kind))
+        return;
+    CreateSystemTables();
+    CurAppTitle = QStringLiteral("登记");
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, ")
+                 + Db::dialect().quoteName(QStringLiteral("DefaultValue"))
+                 + QStringLiteral(") values ('登记', 'bh', '序号')")));
+    QVERIFY(exec(QStringLiteral("insert into recs (bh) values ('0007')")));
+    DataSet &mine = open();
+
+    Db::Connection second(QStringLiteral("tst_editrules_2"));
+    Db::Connection third(QStringLiteral("tst_editrules_3"));
+    struct User {
+        RecordRules rules;
+        std::unique_ptr<DataSet> ds;
+    };
+    User users[2];
+    Db::Connection *connections[2] = {&second, &third};
+    for (int i = 0; i < 2; ++i) {
+        QString error;
+        QVERIFY2(connections[i]->open(Db::shared().target(), &error), qPrintable(error));
+        users[i].rules.context = m_rules.context;
+        users[i].ds = std::make_unique<DataSet>(*connections[i]);
+        users[i].ds->setTableName(QStringLiteral("recs"));
+        users[i].ds->open();
+        users[i].rules.attach(*users[i].ds);
+    }
+    QVERIFY(mine.append());
+    for (User &u : users) {
+        QVERIFY(u.ds->append());
+        QCOMPARE(u.ds->fieldByName(QStringLiteral("bh"))->asString(), QStringLiteral("0008"));
+    }
+    QCOMPARE(value("bh"), QStringLiteral("0008"));
+
+    // The others store theirs at the last moment before my row is written.
+    const auto rulesWrite = mine.WriteHook;
+    mine.WriteHook = [&](const std::function<void()> &write) {
+        for (User &u : users)
+            u.ds->post();
+        rulesWrite(write);
+    };
+    QVERIFY(mine.post());
+    for (User &u : users)
+        QVERIFY(!u.ds->isEditing());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 4);
+    QCOMPARE(scalar(QStringLiteral("select count(distinct bh) from recs")).toInt(), 4);
+    QCOMPARE(scalar(QStringLiteral("select max(bh) from recs")).toString(),
+             QStringLiteral("0010"));
+    QCOMPARE(value("bh"), QStringLiteral("0010"));
+    users[0].ds.reset();
+    users[1].ds.reset();
+    second.close();
+    third.close();
 }
 
 // A column the table declares NOT NULL is named in Chinese when a post leaves it empty; the
@@ -595,7 +666,9 @@ void TestEditRules::moduleFields()
 // Users without the add or update right, the switch of batch writers and the special views.
 void TestEditRules::rightsAndSwitches()
 {
-    makeTable();
+    QFETCH(QString, kind);
+    if (!makeTable(kind))
+        return;
     QVERIFY(exec(QStringLiteral("insert into recs (bh) values ('B1')")));
     m_rules.lists.required = {QStringLiteral("xm")};
     m_rules.lists.requiredCaptions = {QStringLiteral("xm")};
@@ -603,13 +676,30 @@ void TestEditRules::rightsAndSwitches()
     DataSet &ds = open();
     m_rules.context.userLevel = 3;
     m_rules.context.rights = TAppRights::all(false);
+    // Refused by the set's own events, with the grid window's words, whoever calls them.
+    msgs().expect(QStringLiteral("您没有添加记录的权限，不能添加记录!"));
     QVERIFY(!ds.append());
     QCOMPARE(ds.state(), DataSetState::Browse);
-    ds.edit();
+    QVERIFY_THROWS_EXCEPTION(DataSetError, ds.edit());
     QCOMPARE(ds.state(), DataSetState::Browse);
-
+    msgs().expect(QStringLiteral("您没有删除记录的权限，不能删除记录!"));
+    QVERIFY(!ds.deleteRecord());
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join(u'\n')));
+    // A record begun before the right was taken away is not stored either.
     m_rules.context.rights = TAppRights::all(true);
-    m_rules.SkipEditRules = true;   // no numbering, no checks
+    QVERIFY(ds.edit());
+    set("note", QStringLiteral("改"));
+    m_rules.context.rights.updateRight = false;
+    msgs().expect(QStringLiteral("您没有修改记录的权限，不能修改记录!"));
+    QVERIFY(!ds.post());
+    QVERIFY(ds.cancel());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs where note is null")).toInt(), 1);
+
+    m_rules.SkipEditRules = true;   // no numbering, no checks, but the rights all the same
+    m_rules.context.rights.addRight = false;
+    msgs().expect(QStringLiteral("您没有添加记录的权限，不能添加记录!"));
+    QVERIFY(!ds.append());
+    m_rules.context.rights = TAppRights::all(true);
     QVERIFY(ds.append());
     QCOMPARE(value("bh"), QString());
     QVERIFY(ds.post());

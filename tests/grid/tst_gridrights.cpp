@@ -214,8 +214,29 @@ void TestGridRights::browseOnlyUserImportsNothing()
     QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
     QVERIFY(!asked);
     // A record typed into the grid is refused as well, import flag or not.
+    m_env->msgs().expect(QStringLiteral("您没有添加记录的权限，不能添加记录!"));
     QVERIFY(!w->currentDataSet()->append());
     QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 4);
+    // A name typed over in the writable grid: the cell's commit says why it is not taken,
+    // once, and the keys before it (each starts an edit) say nothing.
+    const QString before = rowsOfTable();
+    const int nameColumn = int(columnFields(w->grid()).indexOf(QStringLiteral("name")));
+    QVERIFY(nameColumn >= 0);
+    const QModelIndex name = view->model()->index(0, nameColumn);
+    view->setCurrentIndex(name);
+    view->edit(name);
+    auto *editor = view->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("ab"));
+    QVERIFY(m_env->msgs().messages().size() == 3);
+    m_env->msgs().expect(QStringLiteral("您没有修改记录的权限，不能修改记录!"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+    QCOMPARE(m_env->msgs().messages().size(), 4);
+    QVERIFY(!w->currentDataSet()->isEditing());
+    QCOMPARE(rowsOfTable(), before);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts where name like '%ab%'")).toInt(),
+             0);
 }
 
 // Browse only: the copy items are off as well, and every write command, reached past its
