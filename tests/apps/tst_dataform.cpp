@@ -502,6 +502,26 @@ private Q_SLOTS:
         QVERIFY(edit->isReadOnly());
     }
 
+    // The card's hidden delete, reached all the same (a key, another command), deletes
+    // nothing: the form's record rules refuse it with the grid window's words.
+    void deleteWithoutTheRight()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}}));
+        QVERIFY(TestDb::exec("insert into t (name) values ('杯子')"));
+        CurUserLevel = 3;
+        CurUserName = QStringLiteral("李四");
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(),
+                                       {true, false, true, true, true, true}));
+        auto form = openForm("t", QStringLiteral("display"));
+        QVERIFY(form);
+        auto *del = form->findChild<QAction *>(QStringLiteral("btnDelete"));
+        QVERIFY(del && !del->isVisible());
+        m_env->msgs().expect(QStringLiteral("您没有删除记录的权限，不能删除记录!"));
+        del->trigger();
+        QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+        QCOMPARE(TestDb::scalar("select count(*) from t").toInt(), 1);
+    }
+
     void maximisedWindowReopensMaximised()
     {
         QVERIFY(AppFixture::makeApp(Title, "t", shortTextColumns(2)));
