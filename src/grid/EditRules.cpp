@@ -612,7 +612,7 @@ void RecordRules::runWrite(DataSet &ds, const std::function<void()> &write)
         } catch (const DataSetError &) {
             throw;
         } catch (const DbError &e) {
-            throw DataSetError(e.message());
+            throw DataSetError(e.message(), e.failure());
         }
     }
     if (p.sql.isEmpty()) {
