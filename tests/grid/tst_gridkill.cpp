@@ -42,9 +42,7 @@ void TestGridKill::killedWhileEmptying()
     const int app = UserFixture::addApp(title, false, QStringLiteral("1"));
     QVERIFY(app > 0);
     const Db::Target target = Db::shared().target();
-    const QString where = target.kind == Db::Kind::PostgreSql
-        ? QStringLiteral("postgres:") + target.database
-        : target.file;
+    const QString where = ChildDatabaseArgument(target);
     const int rows = 1500;
     qputenv("TIQ_KILL_APP", (title + u'|' + QString::number(app) + u'|'
                              + QString::number(rows)).toUtf8());

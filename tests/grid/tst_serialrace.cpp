@@ -4,6 +4,7 @@
 
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
+#include "support/KillRun.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
@@ -50,9 +51,7 @@ void TestSerialRace::threeUsersSaveAtOnce()
     const int app = UserFixture::addApp(title, false, QStringLiteral("1"));
     QVERIFY(app > 0);
     const Db::Target target = Db::shared().target();
-    const QString where = target.kind == Db::Kind::PostgreSql
-        ? QStringLiteral("postgres:") + target.database
-        : target.file;
+    const QString where = ChildDatabaseArgument(target);
     Db::closeAll();
 
     const int records = 150;

@@ -52,3 +52,23 @@ int ForeignStocktakeLines()
                                 " having min(pdsum % 2) <> max(pdsum % 2)) d"))
                  .toInt();
 }
+
+namespace {
+const QString ServerPrefix = QStringLiteral("postgres:");
+}
+
+QString ChildDatabaseArgument(const Db::Target &target)
+{
+    return target.kind == Db::Kind::PostgreSql ? ServerPrefix + target.database : target.file;
+}
+
+Db::Target ChildDatabaseTarget(const QString &argument)
+{
+    if (!argument.startsWith(ServerPrefix))
+        return Db::Target::library(argument);
+    return Db::Target::postgres(qEnvironmentVariable("TIQ_PG_HOST"),
+                                qEnvironmentVariable("TIQ_PG_PORT").toInt(),
+                                argument.mid(ServerPrefix.size()),
+                                qEnvironmentVariable("TIQ_PG_USER", QStringLiteral("tiq")),
+                                qEnvironmentVariable("TIQ_PG_PASSWORD"));
+}

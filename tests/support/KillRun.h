@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/Connection.h"
+
 #include <QString>
 
 // The kill tests' loop: starts the child program (next to the test) on the library with a fresh
@@ -15,3 +17,9 @@ int KillRepeatedly(const QString &childName, const QString &library, int millise
 // stock-takes (saved or a killed window's draft) holding counts of both: 0 when each holds its
 // own user's counts only. Reads through the shared connection.
 int ForeignStocktakeLines();
+
+// How a kill or race child is told the database of the test: the library file, or
+// "postgres:<database>" on the server the TIQ_PG_ variables name; and the target the child
+// opens for it.
+QString ChildDatabaseArgument(const Db::Target &target);
+Db::Target ChildDatabaseTarget(const QString &argument);

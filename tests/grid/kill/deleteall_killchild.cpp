@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "support/KillRun.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -28,15 +29,7 @@ int main(int argc, char **argv)
     if (args.size() < 3 || setup.size() != 3)
         return 2;
     const QString where = args.at(1);
-    const QString server = QStringLiteral("postgres:");
-    const Db::Target target =
-        where.startsWith(server)
-            ? Db::Target::postgres(qEnvironmentVariable("TIQ_PG_HOST"),
-                                   qEnvironmentVariable("TIQ_PG_PORT").toInt(),
-                                   where.mid(server.size()),
-                                   qEnvironmentVariable("TIQ_PG_USER", QStringLiteral("tiq")),
-                                   qEnvironmentVariable("TIQ_PG_PASSWORD"))
-            : Db::Target::library(where);
+    const Db::Target target = ChildDatabaseTarget(where);
     QString error;
     if (!Db::shared().open(target, &error)) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(where), qPrintable(error));

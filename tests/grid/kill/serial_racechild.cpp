@@ -13,6 +13,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
+#include "support/KillRun.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -33,15 +34,7 @@ int main(int argc, char **argv)
     const int records = args.at(2).toInt();
     const QString gate = args.at(3);
     const QString who = args.at(4);
-    const QString server = QStringLiteral("postgres:");
-    const Db::Target target =
-        where.startsWith(server)
-            ? Db::Target::postgres(qEnvironmentVariable("TIQ_PG_HOST"),
-                                   qEnvironmentVariable("TIQ_PG_PORT").toInt(),
-                                   where.mid(server.size()),
-                                   qEnvironmentVariable("TIQ_PG_USER", QStringLiteral("tiq")),
-                                   qEnvironmentVariable("TIQ_PG_PASSWORD"))
-            : Db::Target::library(where);
+    const Db::Target target = ChildDatabaseTarget(where);
     QString error;
     if (!Db::shared().open(target, &error)) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(where), qPrintable(error));
