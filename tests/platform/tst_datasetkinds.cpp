@@ -836,6 +836,83 @@ private Q_SLOTS:
     // A server reached through ODBC (here a library file behind the SQLite ODBC driver): the
     // set finds its table and key from the statement and the driver, reads its rows, and
     // writes them back without the row ids and returned rows of the other kinds.
+    // A table without a key names its rows by all their values, each compared in the form
+    // the set read it: times the server keeps to the microsecond, json, and on a library a
+    // text holding a NUL. Rows edit and delete, one at a time and all at once, and a change
+    // another user saved meanwhile is still refused.
+    void keylessRowsOfEveryColumnKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("postgres now()") << "postgres" << "timestamp" << "now()";
+        QTest::newRow("postgres rounded up") << "postgres" << "timestamp"
+                                             << "'2024-03-05 10:11:12.1235'";
+        QTest::newRow("postgres next second") << "postgres" << "timestamp"
+                                              << "'2024-03-05 10:11:12.9996'";
+        QTest::newRow("postgres with zone") << "postgres" << "timestamptz" << "now()";
+        QTest::newRow("postgres time") << "postgres" << "time" << "'10:11:12.123456'";
+        QTest::newRow("postgres json") << "postgres" << "json" << "'{\"a\":  [1, 2]}'";
+        QTest::newRow("postgres jsonb") << "postgres" << "jsonb" << "'{\"a\": 1}'";
+        QTest::newRow("sqlite text with NUL") << "sqlite" << "text"
+                                              << "cast(x'61006200' as text)";
+    }
+    void keylessRowsOfEveryColumnKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, type);
+        QFETCH(QString, stored);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        run("create table nk (spid varchar(10), sl integer, v " + type + ")");
+        run("insert into nk values ('N1', 1, " + stored + "), ('N2', 2, " + stored + "), "
+            "('N3', 3, " + stored + ")");
+        Db::Connection &other = Db::second();
+        QString error;
+        QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+        const auto rows = [&] {
+            QSqlQuery q(other.db());
+            q.exec("select spid, sl from nk order by spid");
+            QStringList out;
+            while (q.next())
+                out << q.value(0).toString() + '/' + q.value(1).toString();
+            return out.join(' ');
+        };
+        const auto work = [&] {
+            DataSet ds(Db::shared());
+            ds.setSql("select * from nk order by spid");
+            ds.open();
+            QVERIFY(ds.edit());
+            ds.fieldByName("sl")->setAsInteger(5);
+            QVERIFY(ds.post());
+            QVERIFY(ds.edit());   // again, over what the set wrote itself
+            ds.fieldByName("sl")->setAsInteger(6);
+            QVERIFY(ds.post());
+            QCOMPARE(rows(), QString("N1/6 N2/2 N3/3"));
+
+            QSqlQuery theirs(other.db());
+            QVERIFY(theirs.exec("update nk set sl = 9 where spid = 'N2'"));
+            QVERIFY(ds.next());
+            QVERIFY(ds.edit());
+            ds.fieldByName("sl")->setAsInteger(7);
+            QVERIFY_THROWS_EXCEPTION(DataSetError, ds.post());
+            QVERIFY(ds.cancel());
+            QCOMPARE(rows(), QString("N1/6 N2/9 N3/3"));
+
+            QVERIFY(ds.first());
+            QVERIFY(ds.deleteRecord());
+            QCOMPARE(rows(), QString("N2/9 N3/3"));
+            ds.close();
+            ds.open();
+            QCOMPARE(ds.deleteAll(), 2);
+            QCOMPARE(rows(), QString());
+        };
+        try {
+            work();
+        } catch (const DataSetError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+
     void odbcServer()
     {
         const QString file = m_env->path("odbc.tiq");

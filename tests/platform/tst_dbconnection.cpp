@@ -22,6 +22,10 @@ private Q_SLOTS:
     void jetFunctions_data();
     void jetFunctions();
     void nowFollowsClock();
+    void serverDateParts_data();
+    void serverDateParts();
+    void serverDatesOfRealColumns();
+    void olderServerFunctionsAreMadeAgain();
     void rewrittenStatements_data() { kinds(); }
     void rewrittenStatements();
     void textComparesWithoutCase_data() { kinds(); }
@@ -176,6 +180,146 @@ void TestDbConnection::jetFunctions()
     }
     const QString sql = Db::dialect().rewriteJet(QStringLiteral("select ") + expression);
     QCOMPARE(shown(scalar(sql)), expected);
+}
+
+// The server's date functions over text as users store and type it: the program's own forms
+// are read inline, every other form by the slower reader, with the same results (a time of
+// 24:00:00 rolls over as make_timestamp rolls it) and NULL for what is no date.
+void TestDbConnection::serverDateParts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");   // "year-month-day", or NULL
+    const QList<QPair<const char *, const char *>> cases = {
+        {"2024-03-05", "2024-3-5"},
+        {"2024-3-5", "2024-3-5"},
+        {"2024/03/05", "2024-3-5"},
+        {"2024-03-05 10:11:12", "2024-3-5"},
+        {"2024-03-05 9:05", "2024-3-5"},
+        {"2024-03-05T10:11:12", "2024-3-5"},
+        {"2024-03-05 10:11:12+08", "2024-3-5"},
+        {"2024-03-05 10:11:12-08:00", "2024-3-5"},
+        {"2024-03-05 10:11:12.123456", "2024-3-5"},
+        {" 2024-03-05 ", "2024-3-5"},
+        {"\u30002024-03-05", "2024-3-5"},
+        {"2024-02-29", "2024-2-29"},
+        {"2000-02-29 23:59:59", "2000-2-29"},
+        {"2024-04-30", "2024-4-30"},
+        {"2024-12-31 24:00:00", "2025-1-1"},
+        {"2024-03-31 23:59:60", "2024-4-1"},
+        {"0001-01-01", "1-1-1"},
+        {"2023-02-29", "NULL"},
+        {"1900-02-29", "NULL"},
+        {"2024-04-31", "NULL"},
+        {"2024-13-01", "NULL"},
+        {"2024-00-10", "NULL"},
+        {"2024-03-00", "NULL"},
+        {"0000-03-05", "NULL"},
+        {"2024-0--05", "NULL"},
+        {"2024-03-05 24:00:01", "NULL"},
+        {"2024-03-05 25:00:00", "NULL"},
+        {"2024-03-05 10:60:00", "NULL"},
+        {"2024-03-05x", "NULL"},
+        {"20240305", "NULL"},
+        {"礼品", "NULL"},
+        {"", "NULL"},
+    };
+    for (const auto &[text, expected] : cases)
+        QTest::addRow("%s", text) << QString::fromUtf8(text) << QString::fromLatin1(expected);
+    QTest::addRow("null") << QString() << QStringLiteral("NULL");
+}
+
+void TestDbConnection::serverDateParts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TIQ_REQUIRE_POSTGRES();
+    static TestEnv *env = nullptr;
+    if (!env || !Db::shared().isOpen() || Db::shared().kind() != Db::Kind::PostgreSql) {
+        delete env;
+        env = new TestEnv;
+        TIQ_OPEN_FRESH(*env, QStringLiteral("postgres"));
+        run("create table d (v varchar(40))");
+    }
+    run("delete from d");
+    QSqlQuery q(Db::sharedDb());
+    q.prepare("insert into d values (?)");
+    q.addBindValue(text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text));
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QVERIFY(q.exec("select year(v), month(v), day(v), jet_ts(v) from d") && q.next());
+    const QString parts = q.value(0).isNull()
+        ? QStringLiteral("NULL")
+        : QStringLiteral("%1-%2-%3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(
+              q.value(2).toInt());
+    QCOMPARE(parts, expected);
+    QCOMPARE(q.value(1).isNull(), expected == "NULL");
+    QCOMPARE(q.value(3).isNull(), expected == "NULL");
+    if (expected != "NULL")
+        QCOMPARE(q.value(3).toDate(),
+                 QDate(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()));
+    // The program's own form is read inside the statement, without a call per row: that is
+    // what makes month(csrq) = 3 over a table cost about a cast.
+    QVERIFY(q.exec("explain verbose select count(*) from d where month(v) = 3"));
+    QString plan;
+    while (q.next())
+        plan += q.value(0).toString();
+    QVERIFY2(!plan.contains("month(") && !plan.contains("jet_ts("), qPrintable(plan));
+}
+
+// Real date and timestamp columns, beside text dates.
+void TestDbConnection::serverDatesOfRealColumns()
+{
+    TestEnv env;
+    TIQ_REQUIRE_POSTGRES();
+    TIQ_OPEN_FRESH(env, QStringLiteral("postgres"));
+    run("create table dt (d date, ts timestamp, tz timestamptz, t varchar(19))");
+    run("insert into dt values ('2024-03-05', '2024-03-05 10:11:12.345678', "
+        "'2024-03-05 12:00:00+00', '2024-02-01')");
+    const QList<QPair<QString, QString>> cases = {
+        {"year(d)", "2024"},
+        {"month(d)", "3"},
+        {"day(d)", "5"},
+        {"month(ts)", "3"},
+        {"day(ts)", "5"},
+        {"day(tz)", "5"},
+        {"DateDiff(\"d\", t, d)", "33"},
+        {"DateDiff(\"d\", d, t)", "-33"},
+        {"DateDiff(\"h\", d, ts)", "10"},
+        {"DateDiff(\"d\", d, '2024-03-06')", "1"},
+        {"DateDiff(\"m\", '2024-01-31', d)", "2"},
+        {"format(d, 'yyyy年m月d日')", "2024年3月5日"},
+        {"format(ts, 'hh:nn:ss')", "10:11:12"},
+        {"format(t, 'yyyymmdd')", "20240201"},
+    };
+    for (const auto &[expr, expected] : cases) {
+        const QString sql = Db::dialect().rewriteJet("select " + expr + " from dt");
+        QCOMPARE(shown(scalar(sql)), expected);
+    }
+}
+
+// A database whose functions an earlier program made gets the present ones at the next
+// connection, even though every name is there.
+void TestDbConnection::olderServerFunctionsAreMadeAgain()
+{
+    TestEnv env;
+    TIQ_REQUIRE_POSTGRES();
+    TIQ_OPEN_FRESH(env, QStringLiteral("postgres"));
+    run("CREATE OR REPLACE FUNCTION month(text) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+        "'select -1'");
+    run("CREATE OR REPLACE FUNCTION jet_functions_version() RETURNS integer LANGUAGE sql "
+        "IMMUTABLE AS 'select 1'");
+    const Db::Target target = Db::shared().target();
+    Db::shared().close();
+    QString error;
+    QVERIFY2(Db::shared().open(target, &error), qPrintable(error));
+    QCOMPARE(scalar("select month('2024-03-05')").toInt(), 3);
+
+    run("CREATE OR REPLACE FUNCTION month(text) RETURNS integer LANGUAGE sql IMMUTABLE AS "
+        "'select -1'");
+    run("DROP FUNCTION jet_functions_version()");
+    Db::shared().close();
+    QVERIFY2(Db::shared().open(target, &error), qPrintable(error));
+    QCOMPARE(scalar("select month('2024-03-05')").toInt(), 3);
+    QCOMPARE(Db::shared().setupWarning(), QString());
 }
 
 void TestDbConnection::nowFollowsClock()

@@ -175,8 +175,13 @@ void setUpPostgres(QSqlDatabase db, QString *warning)
                              "join pg_namespace n on n.oid = p.pronamespace "
                              "where n.nspname = current_schema() and p.proname = any(?)"));
     q.addBindValue(QString(QStringLiteral("{") + names.join(QLatin1Char(',')) + QLatin1Char('}')));
-    const bool present = q.exec() && q.next() && q.value(0).toInt() == names.size();
+    bool present = q.exec() && q.next() && q.value(0).toInt() == names.size();
     q.finish();
+    // A set made by an older program is made again: its functions may be slower or fewer.
+    QVariant version;
+    present = present
+        && exec(db, QStringLiteral("select jet_functions_version()"), &err, &version)
+        && version.toInt() == JetFunctions::postgresFunctionsVersion();
     if (!present) {
         // Several tills may connect at once: one creates, the others wait.
         bool ok = exec(db, QStringLiteral("BEGIN"), &err)

@@ -114,14 +114,21 @@ public:
 
     // Whether the text is the same for every row.
     bool textFixed() const { return m_sameText; }
-    // The conditions for the row's held values, which are appended to binds.
+    // The conditions for the row's held values, which are appended to binds. A text holding a
+    // NUL cannot be bound back whole (the NUL is dropped from every bound text): its column
+    // is left out for that row, and the text is then the row's own.
     QString add(const QVariant *held, QVariantList &binds) const
     {
-        QString text = m_sameText ? m_text : QString();
+        bool whole = true;
+        for (const Column &c : m_columns)
+            whole = whole && boundWhole(held[c.index]);
+        QString text = m_sameText && whole ? m_text : QString();
         for (const Column &c : m_columns) {
+            if (!whole && !boundWhole(held[c.index]))
+                continue;
             const QVariant v = m_ds.toStorage(c.index, held[c.index]);
             const bool null = !v.isValid() || v.isNull();
-            if (!m_sameText) {
+            if (!m_sameText || !whole) {
                 const QString &term = null ? c.ifNull : c.ifValue;
                 if (!term.isEmpty())
                     text += QStringLiteral(" and ") + term;
@@ -130,6 +137,11 @@ public:
                 binds << m_backend.sameAsStoredValue(c.kind, v);
         }
         return text;
+    }
+
+    static bool boundWhole(const QVariant &v)
+    {
+        return v.typeId() != QMetaType::QString || !v.toString().contains(QChar(u'\0'));
     }
 
 private:
@@ -1535,6 +1547,7 @@ int DataSet::deleteAll()
     const HeldTerms held(*this, backend(), stored);
     // Rows named by their row id share one text: a row costs only its values.
     QString byRowidText;
+    QString byRowidTerms;
     for (int row = 0; row < int(m_rows.size()); ++row) {
         Target t;
         const Row &r = rowAt(row);
@@ -1543,8 +1556,10 @@ int DataSet::deleteAll()
         if (byRowid) {
             t.binds << r.rowid;
             const QString terms = held.add(r.values.begin(), t.binds);
-            if (byRowidText.isEmpty() || !held.textFixed())
+            if (byRowidText.isEmpty() || !held.textFixed() || !terms.isSharedWith(byRowidTerms)) {
                 byRowidText = QStringLiteral("rowid = ?") + terms;
+                byRowidTerms = terms;
+            }
             t.where = byRowidText;
         } else {
             t.where = identityWhere(row, t.binds);
@@ -1644,13 +1659,22 @@ QString DataSet::identityWhere(int row, QVariantList &binds) const
         return QStringLiteral("rowid = ?");
     }
     QStringList terms;
-    QList<int> use = keyFields();
+    const QList<int> use = keyFields();
     if (use.isEmpty()) {
+        // No key: the row is named by all its values, each compared as the kind compares a
+        // value the set read (times as the driver rounds them, json as text). A column whose
+        // value cannot be told again is left out; the count before the write keeps the command
+        // to one row.
+        QList<int> all;
         for (int i = 0; i < m_dataColumns; ++i) {
             const Field *f = m_fields[i].get();
             if (!f->m_origin.isEmpty() && !f->isBlob() && f->m_kind != FieldKind::Float)
-                use << i;
+                all << i;
         }
+        const QString text = HeldTerms(*this, backend(), all).add(r.values.begin(), binds);
+        if (text.isEmpty())
+            throw DataSetError(QStringLiteral("无法确定要修改的记录，未保存"));
+        return text.mid(5);   // without the leading " and "
     }
     for (int i : use) {
         const QVariant v = r.values.at(i);

@@ -6,6 +6,7 @@
 #include "platform/text/Currency.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -825,10 +826,17 @@ public:
             return QStringLiteral("cast(%1 as double precision) is not distinct from "
                                   "cast(? as double precision)")
                 .arg(column);
-        case FieldKind::Time:
         case FieldKind::DateTime:
-            // Read to the millisecond from a column that keeps microseconds.
-            return {};
+            // The driver reads a column that keeps microseconds to the nearest millisecond
+            // (halves up): the stored value is rounded the same way before it is compared.
+            return QStringLiteral("date_trunc('milliseconds', %1 + interval '500 microseconds') "
+                                  "is not distinct from ?")
+                .arg(column);
+        case FieldKind::Time:
+            return QStringLiteral("date_trunc('milliseconds', date '2000-01-01' + %1 "
+                                  "+ interval '500 microseconds') is not distinct from "
+                                  "date '2000-01-01' + cast(? as time)")
+                .arg(column);
         case FieldKind::String:
         case FieldKind::WideString:
         case FieldKind::Memo:
@@ -843,10 +851,19 @@ public:
         }
     }
 
-    // A picture is not sent back to be compared: its digest is.
+    // A picture is not sent back to be compared: its digest is. A time goes as text to the
+    // millisecond, a moment with its offset from UTC, which a column without a zone ignores.
     QVariant sameAsStoredValue(FieldKind kind, const QVariant &value) const override
     {
-        if (!isPicture(kind) || !value.isValid() || value.isNull())
+        if (!value.isValid() || value.isNull())
+            return value;
+        if (kind == FieldKind::DateTime && value.typeId() == QMetaType::QDateTime) {
+            const QDateTime t = value.toDateTime();
+            return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
+        }
+        if (kind == FieldKind::Time && value.typeId() == QMetaType::QTime)
+            return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        if (!isPicture(kind))
             return value;
         return QString::fromLatin1(
             QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Md5).toHex());

@@ -26,6 +26,8 @@ QStringList names();
 QStringList postgresStatements();
 // The function names that postgresStatements() creates, to check whether they are present.
 QStringList postgresFunctionNames();
+// What jet_functions_version() answers on a database that holds the statements' present set.
+int postgresFunctionsVersion();
 
 // The shared semantics, also used by the program itself.
 std::optional<QDateTime> parseDate(const QString &text);

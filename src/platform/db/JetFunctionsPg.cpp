@@ -7,44 +7,153 @@
 
 namespace JetFunctions {
 
+namespace {
+
+// Raised whenever a statement below changes: a database holding an older set gets the new one
+// at its next connection.
+constexpr int PostgresVersion = 2;
+
+// year(), month() or day() of a text, and of real date and timestamp columns. The program's
+// own forms give their digits at `at` (`size` long) without building a timestamp.
+QStringList datePart(const char *name, int at, int size)
+{
+    const QString n = QLatin1String(name);
+    QStringList sql;
+    sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS integer LANGUAGE sql "
+                          "IMMUTABLE AS $f$ select case when jet_plain_ts($1) "
+                          "then substr($1, %2, %3)::integer "
+                          "else extract(%1 from jet_ts($1))::integer end $f$")
+               .arg(n)
+               .arg(at)
+               .arg(size);
+    for (const char *type : {"date", "timestamp"}) {
+        sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1(%2) RETURNS integer LANGUAGE sql "
+                              "IMMUTABLE AS 'select extract(%1 from $1)::integer'")
+                   .arg(n, QLatin1String(type));
+    }
+    // The day of a moment with a zone is the session's.
+    sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1(timestamptz) RETURNS integer "
+                          "LANGUAGE sql STABLE AS 'select extract(%1 from $1)::integer'")
+               .arg(n);
+    return sql;
+}
+
+} // namespace
+
 QStringList postgresFunctionNames()
 {
-    return {QStringLiteral("jet_ts"),   QStringLiteral("len"),        QStringLiteral("year"),
-            QStringLiteral("month"),    QStringLiteral("day"),        QStringLiteral("datediff"),
-            QStringLiteral("str"),      QStringLiteral("mid"),        QStringLiteral("val"),
-            QStringLiteral("iif"),      QStringLiteral("jet_format"), QStringLiteral("round")};
+    return {QStringLiteral("jet_ts"),    QStringLiteral("jet_ts_any"),
+            QStringLiteral("jet_plain_ts"), QStringLiteral("len"),
+            QStringLiteral("year"),      QStringLiteral("month"),
+            QStringLiteral("day"),       QStringLiteral("datediff"),
+            QStringLiteral("str"),       QStringLiteral("mid"),
+            QStringLiteral("val"),       QStringLiteral("iif"),
+            QStringLiteral("jet_format"), QStringLiteral("round"),
+            QStringLiteral("jet_functions_version")};
+}
+
+int postgresFunctionsVersion()
+{
+    return PostgresVersion;
 }
 
 QStringList postgresStatements()
 {
-    return {
-        // Text to timestamp, NULL when it is no date. Accepts what the program stores and
-        // what PostgreSQL prints for date and timestamp values.
+    QStringList sql = {
+        // Text to timestamp, NULL when it is no date: what the program stores and what
+        // PostgreSQL prints for date and timestamp values. The rare forms (one-digit parts,
+        // '/', 'T', a zone, fractions, blanks around) are read here; jet_ts() reads the
+        // program's own two forms inline. Field checks instead of an exception handler, which
+        // would start a subtransaction per value; the checks are make_timestamp()'s, so that
+        // it never fails: 24:00:00 and a 60th second roll over as it rolls them.
         QStringLiteral(R"SQL(
-CREATE OR REPLACE FUNCTION jet_ts(text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE AS $f$
-DECLARE m text[];
+CREATE OR REPLACE FUNCTION jet_ts_any(text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT
+AS $f$
+DECLARE s text; y int; m int; d int; h int := 0; mi int := 0; sec int := 0; n int;
 BEGIN
-  m := regexp_match($1, '^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?(?:[+-]\d{2}(?::?\d{2})?)?\s*$');
-  IF m IS NULL THEN RETURN NULL; END IF;
-  RETURN make_timestamp(m[1]::int, m[2]::int, m[3]::int, coalesce(m[4]::int, 0),
-                        coalesce(m[5]::int, 0), coalesce(m[6]::int, 0));
-EXCEPTION WHEN others THEN
-  RETURN NULL;
+  IF $1 !~ '^\s*\d{4}[-/]\d{1,2}[-/]\d{1,2}(?:[ T]+\d{1,2}:\d{1,2}(?::\d{1,2}(?:\.\d+)?)?)?(?:[+-]\d{2}(?::?\d{2})?)?\s*$' THEN
+    RETURN NULL;
+  END IF;
+  -- The pattern holds, so the parts follow each other as it says: each is read as the digits
+  -- at the front of what is left (a match with captures costs milliseconds a value).
+  s := substring($1 from '[0-9].*$');
+  y := left(s, 4)::int;
+  s := substr(s, 6);
+  n := length(s) - length(ltrim(s, '0123456789'));
+  m := left(s, n)::int;
+  s := substr(s, n + 2);
+  n := length(s) - length(ltrim(s, '0123456789'));
+  d := left(s, n)::int;
+  s := substr(s, n + 1);
+  IF left(s, 1) IN (' ', 'T') THEN
+    s := ltrim(s, ' T');
+    n := length(s) - length(ltrim(s, '0123456789'));
+    IF n > 0 THEN
+      h := left(s, n)::int;
+      s := substr(s, n + 2);
+      n := length(s) - length(ltrim(s, '0123456789'));
+      mi := left(s, n)::int;
+      s := substr(s, n + 1);
+      IF left(s, 1) = ':' THEN
+        s := substr(s, 2);
+        n := length(s) - length(ltrim(s, '0123456789'));
+        sec := left(s, n)::int;
+      END IF;
+    END IF;
+  END IF;
+  n := CASE WHEN m = 2 THEN CASE WHEN y % 4 = 0 AND (y % 100 <> 0 OR y % 400 = 0)
+                                 THEN 29 ELSE 28 END
+            WHEN m IN (4, 6, 9, 11) THEN 30 ELSE 31 END;
+  IF y < 1 OR m < 1 OR m > 12 OR d < 1 OR d > n OR h > 24 OR mi > 59 OR sec > 60
+     OR h * 3600 + mi * 60 + sec > 86400 THEN
+    RETURN NULL;
+  END IF;
+  RETURN make_timestamp(y, m, d, h, mi, sec);
 END $f$)SQL"),
+        // Whether the text is 'yyyy-mm-dd' or 'yyyy-mm-dd hh:nn:ss' of a real day and a time
+        // that does not roll over: its parts can then be taken by position. Written with the
+        // cheapest tests PostgreSQL has (LIKE, one character class, integer sums), and as SQL
+        // that the planner inlines: month(csrq) = 3 then costs about what a cast to date does.
+        // Dashes at their places, only digits and dashes, and no third dash leave digits in
+        // every other place.
+        QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION jet_plain_ts(text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $f$
+  select case when $1 like '____-__-__' then $1 ~ '^[0-9-]+$'
+              when $1 like '____-__-__ __:__:__' then $1 ~ '^[0-9: -]+$'
+                and $1 not like '%:%:%:%' and $1 not like '% % %'
+                and substr($1, 12, 2)::integer < 24 and substr($1, 15, 2)::integer < 60
+                and substr($1, 18, 2)::integer < 60
+              else false end
+    and $1 not like '%-%-%-%' and $1 not like '0000%'
+    and (substr($1, 6, 2)::integer + 11) / 12 = 1
+    and ((substr($1, 9, 2)::integer + 27) / 28 = 1
+         or substr($1, 9, 2)::integer between 1 and
+            case substr($1, 6, 2)::integer
+              when 2 then case when substr($1, 1, 4)::integer % 4 = 0
+                                 and (substr($1, 1, 4)::integer % 100 <> 0
+                                      or substr($1, 1, 4)::integer % 400 = 0) then 29 else 28 end
+              when 4 then 30 when 6 then 30 when 9 then 30 when 11 then 30 else 31 end)
+$f$)SQL"),
+        // A text of fewer than 8 characters is no date: empty and short texts never reach the
+        // slower reader.
+        QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION jet_ts(text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $f$
+  select case when jet_plain_ts($1)
+      then make_timestamp(substr($1, 1, 4)::integer, substr($1, 6, 2)::integer,
+                          substr($1, 9, 2)::integer,
+                          coalesce(nullif(substr($1, 12, 2), '')::integer, 0),
+                          coalesce(nullif(substr($1, 15, 2), '')::integer, 0),
+                          coalesce(nullif(substr($1, 18, 2), '')::integer, 0))
+    when $1 like '________%' then jet_ts_any($1) end
+$f$)SQL"),
         QStringLiteral("CREATE OR REPLACE FUNCTION len(text) RETURNS integer LANGUAGE sql "
                        "IMMUTABLE AS 'select char_length($1)'"),
         QStringLiteral("CREATE OR REPLACE FUNCTION len(double precision) RETURNS integer "
                        "LANGUAGE sql IMMUTABLE AS 'select char_length($1::text)'"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION year(text) RETURNS integer LANGUAGE sql "
-                       "IMMUTABLE AS 'select extract(year from jet_ts($1))::integer'"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION month(text) RETURNS integer LANGUAGE sql "
-                       "IMMUTABLE AS 'select extract(month from jet_ts($1))::integer'"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION day(text) RETURNS integer LANGUAGE sql "
-                       "IMMUTABLE AS 'select extract(day from jet_ts($1))::integer'"),
         QStringLiteral(R"SQL(
-CREATE OR REPLACE FUNCTION datediff(text, text, text) RETURNS bigint LANGUAGE plpgsql
+CREATE OR REPLACE FUNCTION datediff(text, timestamp, timestamp) RETURNS bigint LANGUAGE plpgsql
 IMMUTABLE AS $f$
-DECLARE a timestamp := jet_ts($2); b timestamp := jet_ts($3); u text := lower(trim($1));
+DECLARE a timestamp := $2; b timestamp := $3; u text := lower(trim($1));
   sunday constant date := date '2000-01-02';
 BEGIN
   IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
@@ -63,6 +172,13 @@ BEGIN
     ELSE RETURN NULL;
   END CASE;
 END $f$)SQL"),
+        // Text dates, and a text beside a real date or timestamp column.
+        QStringLiteral("CREATE OR REPLACE FUNCTION datediff(text, text, text) RETURNS bigint "
+                       "LANGUAGE sql IMMUTABLE AS 'select datediff($1, jet_ts($2), jet_ts($3))'"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION datediff(text, text, timestamp) RETURNS "
+                       "bigint LANGUAGE sql IMMUTABLE AS 'select datediff($1, jet_ts($2), $3)'"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION datediff(text, timestamp, text) RETURNS "
+                       "bigint LANGUAGE sql IMMUTABLE AS 'select datediff($1, $2, jet_ts($3))'"),
         // Jet's Str puts a blank before a number that is not negative.
         QStringLiteral("CREATE OR REPLACE FUNCTION str(double precision) RETURNS text "
                        "LANGUAGE sql IMMUTABLE AS "
@@ -197,6 +313,17 @@ IMMUTABLE AS $f$
     else jet_format($1::text, $2) end
 $f$)SQL"),
     };
+    // Real date and timestamp columns are formatted as the text they print as.
+    for (const char *type : {"date", "timestamp", "timestamptz"}) {
+        sql << QStringLiteral("CREATE OR REPLACE FUNCTION jet_format(%1, text) RETURNS text "
+                              "LANGUAGE sql STABLE AS 'select jet_format($1::text, $2)'")
+                   .arg(QLatin1String(type));
+    }
+    sql << datePart("year", 1, 4) << datePart("month", 6, 2) << datePart("day", 9, 2);
+    sql << QStringLiteral("CREATE OR REPLACE FUNCTION jet_functions_version() RETURNS integer "
+                          "LANGUAGE sql IMMUTABLE AS 'select %1'")
+               .arg(PostgresVersion);
+    return sql;
 }
 
 } // namespace JetFunctions
