@@ -106,7 +106,7 @@ function(tiq_tests area)
         add_executable(${target} ${src})
         set_target_properties(${target} PROPERTIES
             RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-        target_link_libraries(${target} PRIVATE tiq_testsupport ${ARG_LIBS})
+        target_link_libraries(${target} PRIVATE tiq_testsupport tiq_noprinters ${ARG_LIBS})
         add_test(NAME ${target} COMMAND ${target})
         set_tests_properties(${target} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIQ_BUILD_DIR=${CMAKE_BINARY_DIR};TIQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

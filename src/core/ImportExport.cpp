@@ -252,7 +252,12 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
                 if (!v.isValid() || v.isNull())
                     continue;
                 if (!allText && f->isNumeric()) {
-                    if (f->kind() == FieldKind::Currency)
+                    // An amount no double holds to the fen goes in as text, not as another
+                    // number.
+                    if (f->kind() == FieldKind::Currency
+                        && !FieldValue::toCurrency(v).fitsDouble())
+                        book.text(row, c, FieldValue::toCurrency(v).toString());
+                    else if (f->kind() == FieldKind::Currency)
                         book.number(row, c, FieldValue::toCurrency(v).toDouble(),
                                     XlsxWriter::Money);
                     else

@@ -59,11 +59,14 @@ int ImportTextFile(const QString &fileName, DataSet &dataSet);
 int ImportTextFile(QIODevice &in, DataSet &dataSet);
 
 // A .csv file as other programs write it (and the grid's CSV export): values separated by ",",
-// a quoted value may hold separators, doubled quotes and line breaks, and blanks are part of
-// the value. Records map to fields and are saved as ImportTextFile does; a TextImportError
+// a quoted value may hold separators, doubled quotes and line breaks (kept as written, CR LF
+// too), blanks are part of an unquoted value, and blanks before an opening quote and whatever
+// follows the closing quote up to the next "," are dropped. Binary fields take no values. Records map to fields and are saved as ImportTextFile does; a TextImportError
 // names the line the failing record begins on. With a gate, records of another department are
 // left out and counted there. `progress` hears (records done, all records) before each record.
 // The file is read in pieces (SetCsvReadPiece); its records are never all in memory at once.
+// A header that names no field of the set answers -1 after ImportTextFile's message, so that
+// the caller does not go on to count the records of a failed import.
 // Where nothing of the set's own runs when a record is added, the records are written to its
 // table with prepared inserts and the set is read again afterwards; InsertEvents::DoNothing
 // tells that its insert and post events are there but do nothing for a new record (a grid

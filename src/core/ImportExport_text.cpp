@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -57,6 +58,11 @@ bool isBinaryForText(FieldKind k)
     default:
         return false;
     }
+}
+
+bool isBinary(FieldKind k)
+{
+    return k != FieldKind::FmtMemo && isBinaryForText(k);
 }
 
 // One value as the file holds it: line breaks as "#" so that each record stays on one line,
@@ -178,8 +184,9 @@ ColumnMap mapHeader(const QStringList &header, const DataSet &ds)
                 break;
             }
         }
-        // Calculated and read-only fields refuse values; their columns are passed over.
-        if (target && (target->calculated() || target->ReadOnly()))
+        // Calculated and read-only fields refuse values; their columns are passed over. A
+        // binary field takes nothing from text: an export writes "(BLOB)" or nothing there.
+        if (target && (target->calculated() || target->ReadOnly() || isBinary(target->kind())))
             target = nullptr;
         m.any = m.any || target;
         m.fields << target;
@@ -580,7 +587,7 @@ void unguardFormulas(QStringList &record)
         value = CsvTextFromFile(value);
 }
 
-// The records of the file, the header first.
+// The records of the file, the header first. -1 when the header names no field.
 int importRecords(RecordSource &file, DataSet &dataSet, DepartmentGate *gate = nullptr,
                   const ImportProgress &progress = {},
                   InsertEvents events = InsertEvents::Run)
@@ -592,7 +599,7 @@ int importRecords(RecordSource &file, DataSet &dataSet, DepartmentGate *gate = n
     const ColumnMap map = mapHeader(header, dataSet);
     if (!map.any) {
         Msg::warning(QStringLiteral("导入的数据和当前表数据结构不同，导入失败！"));
-        return 0;
+        return -1;
     }
     if (canWriteDirectly(dataSet, events))
         return importDirectly(file, dataSet, map, gate, progress);
@@ -627,6 +634,16 @@ public:
                     continue;
                 }
                 m_quoted = false;
+                m_afterQuote = m_quoteBegan;
+            }
+            // What follows a closing quote up to the next separator is no part of the value
+            // (`王九, "北京,海淀" ,3`).
+            if (m_afterQuote) {
+                while (i < n && !isEnd(text[i]))
+                    ++i;
+                if (i == n)
+                    continue;
+                m_afterQuote = false;
             }
             if (m_quoted) {
                 qsizetype j = i;
@@ -648,6 +665,11 @@ public:
             }
             const QChar c = text[i];
             if (c == u'"') {
+                // Blanks before the opening quote are no part of the value either. A quote
+                // inside an unquoted value only keeps separators in what it encloses.
+                m_quoteBegan = isBlank(m_value);
+                if (m_quoteBegan)
+                    m_value.clear();
                 m_quoted = true;
                 ++i;
             } else if (c == u',') {
@@ -679,12 +701,21 @@ public:
         if (m_any || m_quoted)
             endRecord(sink);
         m_quoted = false;
+        m_afterQuote = false;
     }
 
 private:
     static bool isSpecial(QChar c)
     {
         return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+    }
+    static bool isEnd(QChar c)
+    {
+        return c == u',' || c == u'\r' || c == u'\n';
+    }
+    static bool isBlank(const QString &s)
+    {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
     }
     void endValue()
     {
@@ -704,6 +735,8 @@ private:
     QString m_value;
     bool m_quoted = false;      // inside a quoted value
     bool m_quoteSeen = false;   // a quote inside a quoted value, the next character to tell
+    bool m_afterQuote = false;  // past a closing quote, before the next separator
+    bool m_quoteBegan = false;  // the quote being read began the value
     bool m_afterCr = false;     // a line ended by CR, whose LF is part of the same break
     bool m_any = false;         // the record has begun
     int m_line = 1;
@@ -894,7 +927,7 @@ int ImportTextFile(QIODevice &in, DataSet &dataSet)
         file.lines << i + 1;
         l.clear();
     }
-    return importRecords(file, dataSet);
+    return std::max(importRecords(file, dataSet), 0);
 }
 
 int ImportCsvFile(QIODevice &in, DataSet &dataSet, DepartmentGate *gate,

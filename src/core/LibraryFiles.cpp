@@ -324,7 +324,8 @@ bool sqliteLocked(const QString &file)
 int RemoveStaleCopies(const QString &folder)
 {
     // The names CopyLibraryOnline and RestoreLibrary give their temporary files, nothing else.
-    static const QRegularExpression part(QStringLiteral("^~.+\\.[0-9a-f]{8}\\.part(-journal)?$"));
+    static const QRegularExpression part(
+        QStringLiteral("^~.+\\.[0-9a-f]{8}\\.part(-journal|-wal|-shm)?$"));
     static const QRegularExpression restored(QStringLiteral("^~restore\\.[0-9a-f]{8}\\..+$"));
     const QDateTime started = ProgramStartTime();
     int removed = 0;
@@ -336,10 +337,14 @@ int RemoveStaleCopies(const QString &folder)
             continue;
         if (info.lastModified() >= started)
             continue;
-        // A journal goes with its database: both stay while that is in use.
+        // A journal (or a copy's write-ahead log and its index) goes with its database: they
+        // stay while that is in use.
         QString database = info.absoluteFilePath();
-        if (database.endsWith(QLatin1String("-journal")))
-            database.chop(8);
+        for (const QLatin1String suffix : {QLatin1String("-journal"), QLatin1String("-wal"),
+                                           QLatin1String("-shm")}) {
+            if (database.endsWith(suffix))
+                database.chop(suffix.size());
+        }
         if (sqliteLocked(database))
             continue;
         if (QFile::remove(info.absoluteFilePath()))

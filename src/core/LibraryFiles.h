@@ -81,10 +81,10 @@ bool BackupToFolder();
 QDateTime ProgramStartTime();
 
 // Removes from the folder what a killed copy of this program left there: the part files of an
-// unfinished backup or restore copy ("~<name>.<8 hex>.part" and its "-journal") and a restore's
-// checked copy never put in place ("~restore.<8 hex>.<name>"). A file another running program
-// may still be writing is left alone: one changed since this program started, or one that
-// SQLite holds a lock on. Answers how many files went.
+// unfinished backup or restore copy ("~<name>.<8 hex>.part" with its "-journal", "-wal" and
+// "-shm") and a restore's checked copy never put in place ("~restore.<8 hex>.<name>"). A file
+// another running program may still be writing is left alone: one changed since this program
+// started, or one that SQLite holds a lock on. Answers how many files went.
 int RemoveStaleCopies(const QString &folder);
 
 // ---- a library file before it is opened -------------------------------------------------------

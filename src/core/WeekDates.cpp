@@ -19,6 +19,33 @@ void GetWeekRange(int year, int week, QDate &firstDay, QDate &lastDay)
     lastDay = newYear.addDays(end - 1);
 }
 
+namespace {
+
+// The day's terms: its own, and 29 February's on 28 February of a common year.
+QStringList anniversaryTerms(const QString &dateColumn, const QDate &day)
+{
+    const auto term = [&dateColumn](int month, int dayOfMonth) {
+        return QStringLiteral("(month(%1) =%2 and day(%1)=%3)")
+            .arg(dateColumn)
+            .arg(month)
+            .arg(dayOfMonth);
+    };
+    QStringList terms{term(day.month(), day.day())};
+    // A 29 February anniversary comes up on 28 February of a common year.
+    if (day.month() == 2 && day.day() == 28 && !QDate::isLeapYear(day.year()))
+        terms << term(2, 29);
+    return terms;
+}
+
+} // namespace
+
+QString AnniversaryDayCondition(const QString &dateColumn, const QDate &day)
+{
+    const QStringList terms = anniversaryTerms(dateColumn, day);
+    return terms.size() == 1 ? terms.first()
+                             : u'(' + terms.join(QStringLiteral(" or ")) + u')';
+}
+
 QString BuildAnniversaryCondition(const QString &dateColumn, int weekOffset)
 {
     // Monday of this week, moved by whole weeks: the right seven days whatever weekday
@@ -26,15 +53,7 @@ QString BuildAnniversaryCondition(const QString &dateColumn, int weekOffset)
     const QDate today = Clock::today();
     const QDate monday = today.addDays(1 - today.dayOfWeek() + 7 * qint64(weekOffset));
     QStringList terms;
-    for (int i = 0; i < 7; ++i) {
-        const QDate day = monday.addDays(i);
-        terms << QStringLiteral("(month(%1) =%2 and day(%1)=%3)")
-                     .arg(dateColumn)
-                     .arg(day.month())
-                     .arg(day.day());
-        // A 29 February anniversary comes up on 28 February of a common year.
-        if (day.month() == 2 && day.day() == 28 && !QDate::isLeapYear(day.year()))
-            terms << QStringLiteral("(month(%1) =2 and day(%1)=29)").arg(dateColumn);
-    }
+    for (int i = 0; i < 7; ++i)
+        terms << anniversaryTerms(dateColumn, monday.addDays(i));
     return terms.join(QStringLiteral(" or "));
 }

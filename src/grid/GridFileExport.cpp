@@ -75,6 +75,13 @@ void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query, bool excel
         ChooseSaveFileEntry(parent, QStringLiteral("数据导出"), saveFilter(), &entry);
     if (name.isEmpty() || extensionOf(entry).isEmpty())
         return;
+    // A table without records gives no file of titles alone (as the comma-separated text
+    // file never did), and no "文件已生成".
+    const DataSet *shown = grid.dataSet();
+    if (entry != WordEntry && entry != XmlEntry && (!shown || shown->isEmpty())) {
+        Msg::info(QStringLiteral("表格中没有数据，没有生成文件。"));
+        return;
+    }
     QString path;
     try {
         path = writeFile(grid, query, entry, name);

@@ -25,6 +25,7 @@ QString withExtension(const QString &name, const QString &extension);
 QString writeFile(DataGrid &grid, DataSet &query, int entry, const QString &name);
 
 // The whole command: the save dialog, the writer, and "文件已生成!打开吗？" (not for Word).
+// A grid without records writes no file for entries 0..4 and says so instead.
 // With excelAtOnce (the data form) an Excel file is opened at once, no question either.
 void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query, bool excelAtOnce = false);
 

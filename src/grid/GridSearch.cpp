@@ -328,7 +328,7 @@ QString GridSearch::BirthdayCondition(const QString &column, int item, const QDa
     };
     switch (item) {
     case BirthdayToday:
-        return monthIs(today) + QStringLiteral(" and day(%1)=%2").arg(column).arg(today.day());
+        return AnniversaryDayCondition(column, today);
     case BirthdayThisWeek:
         return BuildAnniversaryCondition(column, 0);
     case BirthdayNextWeek:

@@ -310,10 +310,11 @@ void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
 
     if (isPicture(f)) {
         const QImage picture = QImage::fromData(f->asBytes());
-        if (picture.isNull())
-            doc.setFormResult(bookmark, QString());
-        else
+        if (!picture.isNull())
             doc.insertPicture(bookmark, picture);
+        // No picture: the template's placeholder goes, in a form field or a bookmark.
+        else if (!doc.setFormResult(bookmark, QString()))
+            doc.writeAtBookmark(bookmark, QString());
         return;
     }
     if (!run.formFields && writeMark(doc, bookmark, value, text))

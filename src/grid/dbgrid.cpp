@@ -238,6 +238,10 @@ void TfrmDBGrid::createComponents()
     DBGrid1->setDrawCellHook([this](QPainter *p, const QRect &r, int row, int column) {
         return DBGrid1DrawColumnCell(p, r, row, column);
     });
+    // Exports and printouts read the attachment cells as the screen shows them.
+    DBGrid1->setCellTextHook([this](int row, int column) {
+        return attachmentCellText(row, column, DBGrid1);
+    });
     DBGrid1->setEnterKeyHook([this] { return DBGrid1KeyDown(); });
     connect(DBGrid1, &DataGrid::titleClicked, this, &TfrmDBGrid::DBGrid1TitleBtnClick);
     connect(DBGrid1, &DataGrid::rowsCounted, this, &TfrmDBGrid::showRecordPosition);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CalcColumn;
 class DataSource;
@@ -122,6 +123,8 @@ public:
                               QFont &font, DataGrid *grid = nullptr);
     bool DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, int row, int column,
                                DataGrid *grid = nullptr);
+    // What an attachment cell shows ("包含附件:(.txt)", "无附件"); none for other cells.
+    std::optional<QString> attachmentCellText(int row, int column, DataGrid *grid) const;
     void DBGrid1CellClick(int row, int column, DataGrid *grid = nullptr);
     void DBGrid1DblClick(int row, int column, DataGrid *grid = nullptr);
     bool DBGrid1KeyDown();   // Enter; true when consumed

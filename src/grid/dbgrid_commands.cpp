@@ -189,22 +189,36 @@ bool TfrmDBGrid::DBGrid1DrawColumnCell(QPainter *painter, const QRect &rect, int
     DataSet *ds = grid->dataSet();
     if (!f || !ds || !attachmentKind(f->kind()))
         return false;
+    if (const std::optional<QString> text = attachmentCellText(row, column, grid)) {
+        painter->drawText(rect.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, *text);
+        return true;
+    }
     try {
         const QByteArray bytes = ds->cellValue(row, f->index()).toByteArray();
-        if (Field *ext = ds->findField(f->fieldName() + QStringLiteral("kzm"))) {
-            const std::optional<QString> text = GridRules::AttachmentCellText(
-                !bytes.isEmpty(), ds->cellValue(row, ext->index()).toString());
-            if (text) {
-                painter->drawText(rect.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, *text);
-                return true;
-            }
-        }
         QImage img;
         if (!bytes.isEmpty() && img.loadFromData(bytes))
             painter->drawImage(rect, img);
     } catch (...) {
     }
     return true;
+}
+
+std::optional<QString> TfrmDBGrid::attachmentCellText(int row, int column, DataGrid *grid) const
+{
+    const Field *f = grid->columnField(column);
+    const DataSet *ds = grid->dataSet();
+    if (!f || !ds || !attachmentKind(f->kind()))
+        return std::nullopt;
+    const Field *ext = ds->findField(f->fieldName() + QStringLiteral("kzm"));
+    if (!ext)
+        return std::nullopt;
+    try {
+        return GridRules::AttachmentCellText(
+            !ds->cellValue(row, f->index()).toByteArray().isEmpty(),
+            ds->cellValue(row, ext->index()).toString());
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 void TfrmDBGrid::DBGrid1CellClick(int row, int column, DataGrid *grid)

@@ -109,6 +109,9 @@ int TfrmDBGrid::MakeDetailTabs()
         grid->setDrawCellHook([this, grid](QPainter *p, const QRect &r, int row, int column) {
             return DBGrid1DrawColumnCell(p, r, row, column, grid);
         });
+        grid->setCellTextHook([this, grid](int row, int column) {
+            return attachmentCellText(row, column, grid);
+        });
         connect(grid->view(), &QAbstractItemView::clicked, this,
                 [this, grid](const QModelIndex &i) { DBGrid1CellClick(i.row(), i.column(), grid); });
         connect(grid, &DataGrid::cellDoubleClicked, this,

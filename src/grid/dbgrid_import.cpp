@@ -140,6 +140,9 @@ void TfrmDBGrid::ImportData(int mode)
             Msg::error(failure);
             return;
         }
+        // A header naming no field: its "导入失败" stands alone.
+        if (stored < 0)
+            return;
         // The count ends a CSV import as it ends the others.
         if (gate.refused > 0)
             Msg::info(QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
@@ -234,8 +237,12 @@ void TfrmDBGrid::ImportData(int mode)
         Msg::error(GridImport::noMatchMessage());
         return;
     }
-    if (!result.error.isEmpty())
+    if (!result.error.isEmpty()) {
         Msg::error(result.error);
+        // A failure that stored nothing is not followed by "共导入0条数据".
+        if (result.stored == 0)
+            return;
+    }
     QString done = result.refused > 0
                        ? QStringLiteral("共导入%1条数据，其他部门的%2条数据未导入")
                              .arg(result.stored)

@@ -270,7 +270,7 @@ QString BirthdayCondition(BirthdayChoice choice, const QDate &today)
     };
     switch (choice) {
     case BirthdayChoice::Today:
-        return monthIs(today) + QStringLiteral(" and day(csrq)=%1").arg(today.day());
+        return AnniversaryDayCondition(QStringLiteral("csrq"), today);
     case BirthdayChoice::ThisWeek:
         return BuildAnniversaryCondition(QStringLiteral("csrq"), 0);
     case BirthdayChoice::NextWeek:

@@ -249,6 +249,15 @@ void TestImportExport::csvRecords_data()
         << QString("a\nb") << Records{{"a"}, {"b"}} << QList<int>{1, 2};
     QTest::newRow("empty record") << QString("a\n\nb\n")
                                   << Records{{"a"}, {""}, {"b"}} << QList<int>{1, 2, 3};
+    // Around a quoted value only the value counts.
+    QTest::newRow("blanks around a quoted value")
+        << QString("王九, \"北京,海淀\" ,3\r\n") << Records{{"王九", "北京,海淀", "3"}}
+        << QList<int>{1};
+    QTest::newRow("text after the closing quote")
+        << QString("\"a\"xyz,\"b\" \"c\",\t\"d\"\n") << Records{{"a", "b", "d"}}
+        << QList<int>{1};
+    QTest::newRow("quote inside an unquoted value") << QString("ab\"c\"d,e\n")
+                                                    << Records{{"abcd", "e"}} << QList<int>{1};
     QTest::newRow("unterminated quote runs to the end")
         << QString("\"a\nb") << Records{{"a\nb"}} << QList<int>{1};
 }

@@ -441,8 +441,12 @@ void TestLibraryFiles::staleCopiesGoAtTheNextBackup()
         return !old || f.setFileTime(QDateTime(QDate(2008, 1, 1), QTime(9, 0)),
                                      QFileDevice::FileModificationTime);
     };
+    // A copy killed after its pages were in keeps a write-ahead log and its index beside it.
     const QStringList stale = {"~vazudez0803011200.tiq.1a2b3c4d.part",
                                "~vazudez0803011200.tiq.1a2b3c4d.part-journal",
+                               "~vazudez0803011201.tiq.2a2b3c4d.part",
+                               "~vazudez0803011201.tiq.2a2b3c4d.part-wal",
+                               "~vazudez0803011201.tiq.2a2b3c4d.part-shm",
                                "~~restore.0a1b2c3d.vazudez.tiq.deadbeef.part",
                                "~restore.0a1b2c3d.vazudez.tiq"};
     const QStringList kept = {"~notes.part", "~restore.txt", "vazudez0803011200.tiq",

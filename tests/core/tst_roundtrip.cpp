@@ -7,6 +7,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/GridExport.h"
+#include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -14,10 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
+#include <QXmlStreamReader>
 
+#include <cstdlib>
 #include <memory>
 
 // Records sent out through the program's own writers and read back through its own readers
@@ -99,6 +103,8 @@ private Q_SLOTS:
     void roundTrips();
     void moneyInTextExports_data();
     void moneyInTextExports();
+    void largeAmountsInWorkbooks_data();
+    void largeAmountsInWorkbooks();
 
 private:
     QList<Record> stored() const;
@@ -279,16 +285,20 @@ void TestRoundTrip::roundTrips()
     }
     // What each road changes by design: the text file writes a line break as "#", which
     // only a memo reads back as a line break; a spreadsheet cell breaks lines with LF and
-    // holds no other control character but the tab.
-    static const QRegularExpression controls(QStringLiteral("[\\x00-\\x08\\x0B-\\x1F]"));
+    // holds no other control character but the tab; a CSV value keeps its CR LF.
+    static const QRegularExpression controls(
+        QStringLiteral("[\\x00-\\x08\\x0B\\x0C\\x0E-\\x1F]"));
     QList<Record> expected = before;
     for (Record &r : expected) {
         if (road == u"text") {
             r[1].replace(QStringLiteral("\r\n"), QStringLiteral("#"));
             continue;
         }
-        for (int c : {1, 2})
-            r[c].replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(controls);
+        for (int c : {1, 2}) {
+            if (road != u"csv")
+                r[c].replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            r[c].remove(controls);
+        }
     }
     // The money at the column's limits (the last two records) apart from the rest.
     QStringList differences[2];
@@ -364,6 +374,71 @@ void TestRoundTrip::moneyInTextExports()
         for (int i = 0; i < cases.size(); ++i)
             QCOMPARE(lines.at(i + 1), cases.at(i).second + sep + QStringLiteral("0.5"));
         QCOMPARE(lines.at(cases.size() + 1), sep);
+    }
+}
+
+void TestRoundTrip::largeAmountsInWorkbooks_data()
+{
+    moneyInTextExports_data();
+}
+
+// Amounts from 10^13 yuan up to where a double still tells the fen apart reach both
+// spreadsheet writers as the numbers nearest to them: read back, each is the amount stored.
+void TestRoundTrip::largeAmountsInWorkbooks()
+{
+    QFETCH(QString, kind);
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(TestDb::exec(QStringLiteral("create table ledger (id integer primary key, je %1)")
+                             .arg(Db::dialect().moneyType())));
+    QRandomGenerator rng(98);
+    QStringList amounts;
+    for (int i = 0; i < 100; ++i) {
+        const quint64 fen = 1'000'000'000'000'000 + rng.bounded(quint64(6'000'000'000'000'000));
+        const QString amount = Currency::fromRaw(qint64(fen) * 100).toString();
+        amounts << amount;
+        // The double nearest to it, which a library's money column holds.
+        QVERIFY(TestDb::exec("insert into ledger values (?, ?)",
+                             {i, std::strtod(amount.toLatin1().constData(), nullptr)}));
+    }
+    DataSet ds(Db::shared());
+    ds.setSql(QStringLiteral("select id, je from ledger order by id"));
+    ds.open();
+    DataSource source(&ds);
+    DataGrid grid;
+    grid.setDataSource(&source);
+    const QString fromGrid = m_env->path(QStringLiteral("grid.xlsx"));
+    GridExport::exportGrid(grid, GridExport::Format::Xlsx, fromGrid);
+    const QString exported = ExportToExcel(source, m_env->path(QStringLiteral("ledger.xlsx")));
+    for (const QString &file : {fromGrid, exported}) {
+        // The numbers as the file holds them, column B from row 2 on.
+        QXmlStreamReader xml(
+            TemplateFixtures::part(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+        QStringList numbers;
+        bool inAmount = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"c") {
+                const QString ref = xml.attributes().value(QStringLiteral("r")).toString();
+                inAmount = ref.startsWith(u'B') && ref != u"B1";
+                if (inAmount && !xml.attributes().value(QStringLiteral("t")).isEmpty())
+                    numbers << QStringLiteral("not a number");
+            } else if (inAmount && xml.isStartElement() && xml.name() == u"v") {
+                numbers << xml.readElementText();
+            }
+        }
+        QCOMPARE(numbers.size(), amounts.size());
+        QStringList wrong;
+        for (int i = 0; i < amounts.size(); ++i) {
+            bool ok = false;
+            const double stored = numbers.at(i).toDouble(&ok);
+            if (!ok || stored != std::strtod(amounts.at(i).toLatin1().constData(), nullptr)
+                || Currency::fromDouble(stored).toString() != amounts.at(i))
+                wrong << amounts.at(i) + QStringLiteral(" -> ") + numbers.at(i);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(file + u'\n' + wrong.join(u'\n')));
     }
 }
 

@@ -103,6 +103,9 @@ private Q_SLOTS:
     void brokenFiles();
     void commaSeparatedText();
     void commaSeparatedTextUnderTheBar();
+    void commaSeparatedTextAsWritten();
+    void commaSeparatedTextOfAnotherTable();
+    void attachmentsLeaveAsShownAndComeBackEmpty();
     void csvRoundTrip();
     void exportSelectedRows_data();
     void exportSelectedRows();
@@ -116,7 +119,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TestEnv> m_env;
     MsgRecorder &msgs() { return m_env->msgs(); }
-    TfrmDBGrid *open();
+    // The window on the table gifts (with the extra columns' definitions, if any).
+    TfrmDBGrid *open(const QString &extraColumns = QString());
     void answerOpen(const QString &file);
 };
 
@@ -140,7 +144,7 @@ void TestGridImportExport::cleanup()
     m_env.reset();
 }
 
-TfrmDBGrid *TestGridImportExport::open()
+TfrmDBGrid *TestGridImportExport::open(const QString &extraColumns)
 {
     const QString error = TestDb::openFresh(*m_env, QStringLiteral("sqlite"));
     if (!error.isEmpty()) {
@@ -151,7 +155,7 @@ TfrmDBGrid *TestGridImportExport::open()
     const SqlDialect &d = Db::dialect();
     exec(QStringLiteral("create table gifts (id ") + d.identityColumn() + QStringLiteral(", code ")
          + d.textType(10) + QStringLiteral(", name ") + d.textType(20)
-         + QStringLiteral(", qty integer)"));
+         + QStringLiteral(", qty integer") + extraColumns + QStringLiteral(")"));
     for (const char *code : {"G1", "G2", "G3", "G4"})
         exec(QStringLiteral("insert into gifts (code, name, qty) values (?, '礼', 1)"), {code});
     const int id = UserFixture::addApp(Title, false, QStringLiteral("1"));
@@ -480,6 +484,89 @@ void TestGridImportExport::commaSeparatedTextUnderTheBar()
     QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 304);
 }
 
+// Blanks around a quoted value and text after its closing quote are no part of it; a CR LF
+// inside the quotes is stored as written.
+void TestGridImportExport::commaSeparatedTextAsWritten()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString file = m_env->path(QStringLiteral("odd.csv"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(Gbk::fromUnicode(QStringLiteral("code,name,qty\r\n王九, \"北京,海淀\" ,3\r\n"
+                                            "K2,\"第一行\r\n第二行\"x,4\r\n")));
+    f.close();
+    answerOpen(file);
+    msgs().expect(QStringLiteral("共导入2条数据"));
+    click(w, "mnudata");
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QSqlQuery q(Db::sharedDb());
+    QVERIFY(q.exec(QStringLiteral("select name, qty from gifts where code in ('王九', 'K2') "
+                                  "order by id")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("北京,海淀"));
+    QCOMPARE(q.value(1).toInt(), 3);
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("第一行\r\n第二行"));
+    QCOMPARE(q.value(1).toInt(), 4);
+}
+
+// A file whose header names no field: its failure is the last word, no count follows.
+void TestGridImportExport::commaSeparatedTextOfAnotherTable()
+{
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    const QString file = m_env->path(QStringLiteral("other.csv"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("bh,mc\r\nC1,x\r\n");
+    f.close();
+    answerOpen(file);
+    msgs().expect(QStringLiteral("导入的数据和当前表数据结构不同，导入失败！"));
+    click(w, "mnudata");
+    QCOMPARE(msgs().texts(),
+             QStringList{QStringLiteral("导入的数据和当前表数据结构不同，导入失败！")});
+    QCOMPARE(codes(), QStringLiteral("G1,G2,G3,G4"));
+}
+
+// An attachment cell reaches the CSV file, the other exports and the printout as the screen
+// shows it; read back, that text fills no binary field.
+void TestGridImportExport::attachmentsLeaveAsShownAndComeBackEmpty()
+{
+    TfrmDBGrid *w = open(QStringLiteral(", 附件 ") + Db::dialect().blobType()
+                         + QStringLiteral(", 附件kzm ") + Db::dialect().textType(10));
+    QVERIFY(w);
+    exec(QStringLiteral("update gifts set 附件 = ?, 附件kzm = '.txt' where code = 'G1'"),
+         {QByteArray("hello!")});
+    query(w)->requery();
+    DataGrid *g = w->grid();
+    const int column = g->findColumn(QStringLiteral("附件"));
+    QVERIFY(column >= 0);
+    QCOMPARE(g->cellText(0, column), QStringLiteral("包含附件:(.txt)"));
+    QCOMPARE(g->cellText(1, column), QStringLiteral("无附件"));
+
+    const QString base = m_env->path(QStringLiteral("attached"));
+    SetSaveEntryHook([&](const QString &, const QString &, int *chosen) -> QString {
+        *chosen = 4;
+        return base;
+    });
+    msgs().expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
+    click(w, "DataExport");
+    const QString written = Gbk::toUnicode(readFile(base + QStringLiteral(".csv")));
+    QVERIFY2(written.contains(QStringLiteral("G1,礼,1,包含附件:(.txt)\r\nG2,礼,1,无附件\r\n")),
+             qPrintable(written));
+    QVERIFY(!written.contains(QStringLiteral("(BLOB)")));
+
+    exec(QStringLiteral("delete from gifts"));
+    query(w)->requery();
+    answerOpen(base + QStringLiteral(".csv"));
+    msgs().expect(QStringLiteral("共导入4条数据"));
+    click(w, "mnudata");
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from gifts where 附件 is not null")).toInt(),
+             0);
+}
+
 // What the grid writes as CSV reads back as the same records: separators, quotes and line
 // breaks inside a value, blanks at its edges, a character GBK lacks and an empty value.
 void TestGridImportExport::csvRoundTrip()
@@ -697,25 +784,26 @@ void TestGridImportExport::exportWordAndXmlUnderProgress()
     }
 }
 
+// A table without records gives no file of titles alone, and says so instead of "文件已生成".
 void TestGridImportExport::exportEmptySet()
 {
     TfrmDBGrid *w = open();
     QVERIFY(w);
     exec(QStringLiteral("delete from gifts"));
     query(w)->requery();
-    for (int entry : {0, 3, 4}) {
+    for (int entry : {0, 1, 2, 3, 4}) {
         const QString base = m_env->path(QStringLiteral("empty%1").arg(entry));
         SetSaveEntryHook([&](const QString &, const QString &, int *chosen) {
             *chosen = entry;
             return base;
         });
-        msgs().expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
+        msgs().clear();
+        msgs().expect(QStringLiteral("表格中没有数据，没有生成文件。"));
         click(w, "DataExport");
+        QCOMPARE(msgs().texts(), QStringList{QStringLiteral("表格中没有数据，没有生成文件。")});
         const QString path = base + u'.' + GridFileExport::extensionOf(entry);
-        QVERIFY2(QFile::exists(path), qPrintable(path));
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
     }
-    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
-    QVERIFY(Gbk::toUnicode(readFile(m_env->path(QStringLiteral("empty0.txt")))).contains(u"code"));
 }
 
 QTEST_MAIN(TestGridImportExport)

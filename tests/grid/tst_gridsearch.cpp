@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QComboBox>
 #include <QListWidget>
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void queryPanelLayout();
     void birthdayView_data();
     void birthdayView();
+    void leapDayBirthdayView();
     void commands();
     void treeTools();
     void cellDatePicker();
@@ -1010,6 +1012,25 @@ void TestGridSearch::birthdayView()
         QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_birthday_view.png"))));
     }
     Clock::reset();
+}
+
+// On 28 February of a common year "今天生日" finds the 29 February birthdays, as "本周生日"
+// does.
+void TestGridSearch::leapDayBirthdayView()
+{
+    Clock::set(QDateTime(QDate(2027, 2, 28), QTime(9, 0)));
+    auto reset = qScopeGuard([] { Clock::reset(); });
+    TfrmDBGrid *w = open(QStringLiteral("sqlite"), 0, QStringLiteral("本周生日,born"), true);
+    QVERIFY(w);
+    exec(QStringLiteral("update gifts set born = '1992-02-29' where code = 'G1'"));
+    exec(QStringLiteral("update gifts set born = '1990-02-28' where code = 'G2'"));
+    const QList<QRadioButton *> items =
+        w->findChild<QWidget *>(QStringLiteral("RadioGroup1"))->findChildren<QRadioButton *>();
+    QCOMPARE(items.size(), 5);
+    for (int i : {0, 1}) {
+        items.at(i)->click();
+        QCOMPARE(codes(w), QStringLiteral("G1,G2"));
+    }
 }
 
 // The commands of the menus and tool bar: the panels they toggle, the locate hook, the Enter

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void wordRulesOnOddValues();
     void unreadableFieldsStayEmpty();
     void formFieldPrinting();
+    void missingPictureEmptiesItsBookmark();
     void documentFormMarks_data();
     void documentFormMarks();
     void ranges_data();
@@ -324,6 +325,23 @@ void TestTemplateOutput::formFieldPrinting()
     QCOMPARE(p.value(0), QStringLiteral("姓名: 男 "));
     QCOMPARE(p.value(3), QString());   // the picture field's blanks are gone
     QVERIFY(part(out.files.at(0), QStringLiteral("word/settings.xml")).contains("printFormsData"));
+}
+
+// A record without a picture leaves no placeholder in a plain bookmark either (the bookmark
+// 编号 holds a bold blank).
+void TestTemplateOutput::missingPictureEmptiesItsBookmark()
+{
+    addWordRules({{"照片", "编号"}, {"姓名", "姓名"}});
+    m_ds->setRecNo(3);
+    Outcome out = TemplateOutput::writeWord(wordRun());
+    QCOMPARE(out.files.size(), 1);
+    QStringList p = docxParagraphs(out.files.at(0));
+    QCOMPARE(p.value(0), QStringLiteral("姓名: 王五 "));
+    QCOMPARE(p.value(2), QString());
+    m_ds->setRecNo(1);
+    out = TemplateOutput::writeWord(wordRun());
+    QCOMPARE(docxParagraphs(out.files.at(0)).value(2), QString());
+    QVERIFY(part(out.files.at(0), QStringLiteral("word/document.xml")).contains("<w:drawing>"));
 }
 
 void TestTemplateOutput::documentFormMarks_data()

@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QVariant>
 
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 class TestCurrency : public QObject
@@ -21,6 +23,9 @@ private Q_SLOTS:
     void fromDouble_data();
     void fromDouble();
     void fromVariant();
+    void toDoubleIsNearest();
+    void fitsDouble_data();
+    void fitsDouble();
     void shortestText_data();
     void shortestText();
     void moneyText_data();
@@ -115,6 +120,69 @@ void TestCurrency::fromDouble()
     QFETCH(double, value);
     QFETCH(qint64, raw);
     QCOMPARE(Currency::fromDouble(value).raw(), raw);
+}
+
+namespace {
+
+// The double nearest to a decimal text, as the C library reads it.
+double nearest(const QString &text)
+{
+    return std::strtod(text.toLatin1().constData(), nullptr);
+}
+
+} // namespace
+
+// However many digits the amount has, the double is the one nearest to it: rounding the count
+// of ten-thousandths first put some amounts of 10^13 yuan and more one fen off.
+void TestCurrency::toDoubleIsNearest()
+{
+    QRandomGenerator rng(20261214);
+    int beyondExactCounts = 0;
+    for (int i = 0; i < 5000; ++i) {
+        // Fen amounts from 10^11 to about 9.2·10^14 yuan, either sign.
+        const qint64 fen = 10'000'000'000'000 + qint64(rng.bounded(quint64(92'000'000'000'000'000)));
+        const Currency c = Currency::fromRaw((i % 2 ? -fen : fen) * 100);
+        // Exactly (QCOMPARE compares doubles loosely).
+        QVERIFY2(c.toDouble() == nearest(c.toString()), qPrintable(c.toString()));
+        beyondExactCounts += qAbs(c.raw()) > (qint64(1) << 53);
+    }
+    QVERIFY(beyondExactCounts > 4000);
+    for (const qint64 raw : {qint64(0), qint64(1), qint64(-1), (qint64(1) << 53) - 1,
+                             qint64(1) << 53, (qint64(1) << 53) + 1, -(qint64(1) << 53) - 1,
+                             std::numeric_limits<qint64>::max(),
+                             std::numeric_limits<qint64>::min()}) {
+        const Currency c = Currency::fromRaw(raw);
+        QVERIFY2(c.toDouble() == nearest(c.toString()), qPrintable(c.toString()));
+    }
+}
+
+void TestCurrency::fitsDouble_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("small") << "1234.56" << true;
+    QTest::newRow("ten-thousandths") << "-3.3333" << true;
+    QTest::newRow("10^13 with fen") << "10000000000000.01" << true;
+    QTest::newRow("65 432 109 876 543.21") << "65432109876543.21" << true;
+    QTest::newRow("below 2^46 yuan") << "-70368744177663.99" << true;
+    QTest::newRow("whole 10^14") << "100000000000000" << true;
+    QTest::newRow("8·10^13 and a fen") << "80000000000000.01" << false;
+    QTest::newRow("10^14 and a fen") << "100000000000000.01" << false;
+    QTest::newRow("ten-thousandths beside 10^12") << "1234567890123.4567" << false;
+    QTest::newRow("largest") << "922337203685477.5807" << false;
+    QTest::newRow("smallest") << "-922337203685477.5808" << false;
+}
+
+// What fits comes back from its sixteen significant digits (the form spreadsheet files store)
+// as the same amount; what does not would come back as another one.
+void TestCurrency::fitsDouble()
+{
+    QFETCH(QString, amount);
+    QFETCH(bool, fits);
+    const Currency c = Currency::fromString(amount);
+    QCOMPARE(c.fitsDouble(), fits);
+    const QString stored = QString::number(c.toDouble(), 'g', 16);
+    QCOMPARE(stored == c.toString(), fits);
 }
 
 void TestCurrency::fromVariant()

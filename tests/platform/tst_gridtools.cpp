@@ -219,15 +219,16 @@ private Q_SLOTS:
         QStringList notes;
         for (const QString &line : lines.mid(1))
             notes << line.section(u'\t', 4);
-        QCOMPARE(notes, QStringList({"第一行 第二行", "𠀀😀€生僻字", "ab", "_x0041_", "=SUM(1,2)",
-                                     "007", "x y"}));
+        // A spreadsheet opening it takes the "=" text for text, as from the CSV.
+        QCOMPARE(notes, QStringList({"第一行 第二行", "𠀀😀€生僻字", "ab", "_x0041_",
+                                     "'=SUM(1,2)", "007", "x y"}));
 
-        // CSV: the same encoding; a line break stays inside its quotes as one LF.
+        // CSV: the same encoding; a line break stays inside its quotes as the value holds it.
         GridExport::exportGrid(f.grid, GridExport::Format::Csv, path("csv"));
         QVERIFY(strictGb18030(path("csv")));
         const QString csv = Gbk::toUnicodeExtended(readAll(path("csv")), &ok);
         QVERIFY(ok);
-        QVERIFY(csv.contains("C0,,,,\"第一行\n第二行\"\r\n"));
+        QVERIFY(csv.contains("C0,,,,\"第一行\r\n第二行\"\r\n"));
         QVERIFY(csv.contains("C1,,,,𠀀😀€生僻字\r\n"));
         QVERIFY(!csv.contains(QChar(1)));
 
@@ -235,6 +236,7 @@ private Q_SLOTS:
         const QString html = QString::fromUtf8(readAll(path("htm")));
         QVERIFY(html.contains("<td>第一行<br>第二行</td>"));
         QVERIFY(html.contains("<td>ab</td>"));
+        QVERIFY(html.contains("<td>'=SUM(1,2)</td>"));
 
         GridExport::exportGrid(f.grid, GridExport::Format::Rtf, path("rtf"));
         bytes = readAll(path("rtf"));

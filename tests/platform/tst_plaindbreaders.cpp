@@ -114,6 +114,7 @@ private Q_SLOTS:
     void dbaseCodePages_data();
     void dbaseCodePages();
     void paradoxFolder();
+    void paradoxBlankCellsAreNull();
     void oneTableFile_data();
     void oneTableFile();
     void brokenSources_data();
@@ -903,6 +904,52 @@ void TestPlainDbReaders::paradoxFolder()
         QCOMPARE(row.at(3).toDateTime(), QDateTime(g.date, QTime(0, 0)));
         QCOMPARE(row.at(4).toBool(), g.name != QLatin1String("Apple"));
     }
+}
+
+// A blank cell is NULL whatever its kind and whatever follows it; a zero is no blank.
+void TestPlainDbReaders::paradoxBlankCellsAreNull()
+{
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("px"));
+    QCOMPARE(PlainDbFixtures::makeParadoxKinds(folder), QString());
+    const QList<ReadTable> tables = readAll(SourceKind::Paradox, folder);
+    QCOMPARE(tables.size(), 1);
+    const ReadTable &t = tables.first();
+    const QStringList kinds = PlainDbFixtures::paradoxKinds();
+    QCOMPARE(columnNames(t.table), kinds);
+    QCOMPARE(t.rows.size(), kinds.size() + 1);
+    for (int r = 0; r < kinds.size(); ++r) {
+        for (int c = 0; c < kinds.size(); ++c) {
+            const QVariant v = t.rows.at(r).value(c);
+            QVERIFY2(v.isNull() == (c == r),
+                     qPrintable(QStringLiteral("row %1 %2: %3")
+                                    .arg(r)
+                                    .arg(kinds.at(c), v.toString())));
+        }
+    }
+    // The filled values come through as written.
+    const Row &some = t.rows.at(kinds.size() - 1);
+    QCOMPARE(some.at(0).toLongLong(), 7);
+    QCOMPARE(some.at(1).toLongLong(), 8);
+    QCOMPARE(some.at(2).toLongLong(), 9);
+    QCOMPARE(some.at(4).toString(), QStringLiteral("01:00:00"));
+    QCOMPARE(some.at(6).toDouble(), 1.5);
+    QCOMPARE(some.at(8).toBool(), true);
+    QCOMPARE(some.at(9).toDouble(), 3.25);
+    QCOMPARE(some.at(10).toByteArray(), QByteArray("\x01\x02\x03\x04\x05\x06"));
+    QCOMPARE(t.rows.at(0).at(11).toString(), QStringLiteral("tail"));
+    // Zeros stay zeros; six zero bytes are what a blank byte field holds.
+    const Row &zero = t.rows.last();
+    for (int c : {0, 1, 2})
+        QCOMPARE(zero.at(c), QVariant(qint64(0)));
+    QCOMPARE(zero.at(3).toDateTime().date(), QDate(1, 1, 1));
+    QCOMPARE(zero.at(4).toString(), QStringLiteral("00:00:00"));
+    QCOMPARE(zero.at(5).toDateTime(), QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+    QCOMPARE(zero.at(6), QVariant(0.0));
+    QCOMPARE(zero.at(7), QVariant(0.0));
+    QCOMPARE(zero.at(8), QVariant(false));
+    QCOMPARE(zero.at(9), QVariant(0.0));
+    QVERIFY(zero.at(10).isNull());
 }
 
 void TestPlainDbReaders::brokenSources_data()

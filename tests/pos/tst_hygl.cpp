@@ -131,6 +131,8 @@ private Q_SLOTS:
     void statusMenu();
     void birthdays_data();
     void birthdays();
+    void leapDayBirthdays_data();
+    void leapDayBirthdays();
     void pointsSettings();
     void exportAndScreenshots();
 };
@@ -658,6 +660,43 @@ void TestMembers::birthdays()
     QStringList got = cards(w.birthdays());
     got.sort();
     QCOMPARE(got, expected);
+}
+
+void TestMembers::leapDayBirthdays_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("todays");
+    QTest::addColumn<QStringList>("weeks");
+    // 29 February comes up on 28 February of a common year, in both lists alike.
+    QTest::newRow("28 February, common year")
+        << QDate(2027, 2, 28) << QStringList{"L1", "L2"} << QStringList{"L1", "L2"};
+    QTest::newRow("28 February, leap year")
+        << QDate(2028, 2, 28) << QStringList{"L2"} << QStringList{"L1", "L2", "L3"};
+    QTest::newRow("29 February") << QDate(2028, 2, 29) << QStringList{"L1"}
+                                 << QStringList{"L1", "L2", "L3"};
+    QTest::newRow("1 March, common year")
+        << QDate(2027, 3, 1) << QStringList{"L3"} << QStringList{"L3"};
+}
+
+void TestMembers::leapDayBirthdays()
+{
+    QFETCH(QDate, today);
+    QFETCH(QStringList, todays);
+    QFETCH(QStringList, weeks);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(QDateTime(today, QTime(9, 0)));
+    addMember(QStringLiteral("L1"), QStringLiteral("闰"), 1, QStringLiteral("1992-02-29"));
+    addMember(QStringLiteral("L2"), QStringLiteral("末"), 1, QStringLiteral("1990-02-28"));
+    addMember(QStringLiteral("L3"), QStringLiteral("初"), 1, QStringLiteral("1990-03-01"));
+    Tfrmhygl w;
+    for (const auto &[choice, expected] : {std::pair{0, todays}, std::pair{1, weeks}}) {
+        child<QRadioButton>(w, QString(QStringLiteral("rbBirthday%1").arg(choice)).toLatin1())
+            ->click();
+        QStringList got = cards(w.birthdays());
+        got.sort();
+        QCOMPARE(got, expected);
+    }
 }
 
 void TestMembers::pointsSettings()

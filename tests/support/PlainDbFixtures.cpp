@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <iterator>
+
 #include <shapefil.h>
 #include <xlsxwriter.h>
 
@@ -228,6 +230,101 @@ QString makeParadoxFolder(const QString &folder)
         p += 4;
         // pxlib writes a zero flag as empty; false is 0x80 in the file.
         *p = g.name == QLatin1String("Apple") ? char(0x80) : char(0x81);
+        PX_put_record(doc, record.data());
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    return QString();
+}
+
+QStringList paradoxKinds()
+{
+    return {"LONG", "AUTOINC", "SHORT", "DATE", "TIME", "STAMP", "NUMBER", "MONEY", "LOGICAL",
+            "BCD", "BYTES", "TAIL"};
+}
+
+QString makeParadoxKinds(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("kinds.db")));
+    pxdoc_t *doc = PX_new();
+    if (!doc)
+        return QStringLiteral("PX_new failed");
+    const struct { char type; int len; } defs[] = {
+        {pxfLong, 4}, {pxfAutoInc, 4}, {pxfShort, 2}, {pxfDate, 4}, {pxfTime, 4},
+        {pxfTimestamp, 8}, {pxfNumber, 8}, {pxfCurrency, 8}, {pxfLogical, 1}, {pxfBCD, 17},
+        {pxfBytes, 6}, {pxfAlpha, 8}};
+    const int n = int(std::size(defs));
+    const QStringList names = paradoxKinds();
+    // pxlib frees the field array and names with the document.
+    auto *fields = static_cast<pxfield_t *>(doc->malloc(doc, n * sizeof(pxfield_t), "fields"));
+    for (int i = 0; i < n; ++i) {
+        fields[i].px_fname = PX_strdup(doc, names.at(i).toLatin1().constData());
+        fields[i].px_ftype = defs[i].type;
+        fields[i].px_flen = defs[i].len;
+        fields[i].px_fdc = defs[i].type == pxfBCD ? 2 : 0;
+    }
+    if (PX_create_file(doc, fields, n, path.constData(), pxfFileTypNonIndexDB) < 0) {
+        PX_delete(doc);
+        return QStringLiteral("PX_create_file failed");
+    }
+    PX_set_tablename(doc, "kinds");
+    QByteArray record(PX_get_recordsize(doc), '\0');
+    // Rows 0 .. n-1: field r blank, the others filled; row n: every field its kind's zero.
+    for (int row = 0; row <= n; ++row) {
+        record.fill('\0');
+        char *p = record.data();
+        const bool zero = row == n;
+        for (int i = 0; i < n; ++i) {
+            if (i == row) {
+                p += defs[i].len;
+                continue;
+            }
+            switch (defs[i].type) {
+            case pxfLong:
+            case pxfAutoInc:
+                PX_put_data_long(doc, p, 4, zero ? 0 : 7 + i);
+                break;
+            case pxfTime:
+                PX_put_data_long(doc, p, 4, zero ? 0 : 3600000);
+                break;
+            case pxfDate:   // days since 1 January of the year 1, which is day 1
+                PX_put_data_long(doc, p, 4, zero ? 1 : 733000);
+                break;
+            case pxfShort:
+                PX_put_data_short(doc, p, 2, zero ? 0 : 9);
+                break;
+            case pxfTimestamp:
+                PX_put_data_double(doc, p, 8, (zero ? 1 : 733000) * 86400000.0);
+                break;
+            case pxfNumber:
+            case pxfCurrency:
+                PX_put_data_double(doc, p, 8, zero ? 0.0 : 1.5);
+                break;
+            case pxfLogical:   // 0x80 false, 0x81 true; a zero byte is blank
+                *p = zero ? char(0x80) : char(0x81);
+                break;
+            case pxfBCD: {
+                char text[] = "0";
+                char some[] = "3.25";
+                PX_put_data_bcd(doc, p, 2, zero ? text : some);
+                break;
+            }
+            case pxfBytes: {
+                char bytes[6] = {0, 0, 0, 0, 0, 0};
+                char some[6] = {1, 2, 3, 4, 5, 6};
+                PX_put_data_bytes(doc, p, 6, zero ? bytes : some);
+                break;
+            }
+            case pxfAlpha: {
+                char tail[] = "tail";
+                PX_put_data_alpha(doc, p, 8, tail);
+                break;
+            }
+            default: break;
+            }
+            p += defs[i].len;
+        }
         PX_put_record(doc, record.data());
     }
     PX_close(doc);

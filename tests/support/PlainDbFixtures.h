@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Small plain-database files made at test time, each holding the same few goods rows:
@@ -35,5 +36,11 @@ QString setDeclaredSize(const QString &zipFile, const QString &entry, quint32 si
 // A folder with "goods.db" (Paradox, code page 936; fields 名称 A20, 数量 N, 件数 I, 日期 D,
 // 在售 L).
 QString makeParadoxFolder(const QString &folder);
+// A folder with "kinds.db" (Paradox): one field of each kind the .db file itself holds, named
+// as paradoxKinds() lists them (the last, TAIL, is text). Row r leaves field r blank and fills
+// every other field; the last row holds each kind's zero (0, false, six zero bytes, midnight,
+// 1 January of the year 1) in every field.
+QString makeParadoxKinds(const QString &folder);
+QStringList paradoxKinds();
 
 } // namespace PlainDbFixtures

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -385,6 +386,14 @@ bool ParadoxReader::readRows(int table, const RowSink &sink, QString *error)
         for (int i = 0; i < n; ++i) {
             const pxfield_t &f = fields[i];
             QVariant v;
+            // A blank cell of any kind is all zero bytes. pxlib reads some kinds past their
+            // width (a long integer as eight bytes), so that a blank one followed by a filled
+            // field comes back as a number; the bytes decide here, not pxlib's answer.
+            if (std::all_of(data, data + f.px_flen, [](char c) { return c == 0; })) {
+                row.append(v);
+                data += f.px_flen;
+                continue;
+            }
             switch (f.px_ftype) {
             case pxfAlpha: {
                 char *s = nullptr;

@@ -1,20 +1,34 @@
 #include "platform/text/CellText.h"
 
-QString CellTextForExport(const QString &text)
+namespace {
+
+QString exportText(const QString &text, bool keepBreaks)
 {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        if (c == u'\r') {
+        if (c == u'\r' && !keepBreaks) {
             out += u'\n';
             if (i + 1 < text.size() && text.at(i + 1) == u'\n')
                 ++i;
-        } else if (c == u'\n' || c == u'\t' || (c >= 0x20 && c != 0x7F)) {
+        } else if (c == u'\r' || c == u'\n' || c == u'\t' || (c >= 0x20 && c != 0x7F)) {
             out += QChar(c);
         }
     }
     return out;
+}
+
+} // namespace
+
+QString CellTextForExport(const QString &text)
+{
+    return exportText(text, false);
+}
+
+QString CellTextForCsv(const QString &text)
+{
+    return exportText(text, true);
 }
 
 namespace {

@@ -7,6 +7,9 @@
 // XML cannot carry them and other programs read them as garbage ("0" in an .rtf, "_x0001_" in
 // a sheet).
 QString CellTextForExport(const QString &text);
+// The same for a CSV file, whose quotes carry any line break: CR LF, CR and LF stay as the
+// value holds them, so that an import stores the value as it was.
+QString CellTextForCsv(const QString &text);
 
 // A text value for a CSV file that a spreadsheet must not take for a formula: one starting with
 // "=", "+", "-", "@", a tab or a carriage return (after any apostrophes) gets a leading

@@ -593,6 +593,27 @@ Currency Currency::fromVariant(const QVariant &value)
     return fromString(value.toString());
 }
 
+double Currency::toDouble() const
+{
+    // Up to 2^53 the count is exact in a double and the division rounds once; beyond, the
+    // count itself would be rounded first and the quotient again, which puts some amounts of
+    // 10^13 yuan and more one fen off.
+    constexpr qint64 Exact = qint64(1) << 53;
+    if (m_raw >= -Exact && m_raw <= Exact)
+        return double(m_raw) / Scale;
+    return toString().toLatin1().toDouble();
+}
+
+bool Currency::fitsDouble() const
+{
+    // Fifteen significant digits always come back from a double.
+    constexpr qint64 FifteenDigits = 1'000'000'000'000'000;
+    if (m_raw > -FifteenDigits && m_raw < FifteenDigits)
+        return true;
+    Currency back;
+    return tryParse(QString::number(toDouble(), 'g', 16), &back) && back == *this;
+}
+
 QString Currency::toString() const
 {
     return shortestText(decimalOf(*this));

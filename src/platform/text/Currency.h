@@ -52,7 +52,13 @@ public:
     static Currency fromVariant(const QVariant &value);
 
     constexpr qint64 raw() const { return m_raw; }
-    double toDouble() const { return double(m_raw) / Scale; }
+    // The double nearest to the amount, however large (rounded once).
+    double toDouble() const;
+    // Whether toDouble() gives the amount back to a file that writes numbers with sixteen
+    // significant digits, as spreadsheets do: true below 10^11 yuan, false from about
+    // 7·10^13 yuan with fen on and for ten-thousandths a double cannot keep beside many integer
+    // digits. Amounts that do not fit go into such files as text, never as another number.
+    bool fitsDouble() const;
     constexpr bool isZero() const { return m_raw == 0; }
 
     // The shortest decimal form: "0", "12.05", "-35.8", "1234.5678". MoneyToChinese takes it.

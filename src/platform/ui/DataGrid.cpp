@@ -151,6 +151,10 @@ public:
             return {};
         switch (role) {
         case Qt::DisplayRole:
+            if (m_grid->m_textHook) {
+                if (std::optional<QString> text = m_grid->m_textHook(idx.row(), idx.column()))
+                    return *text;
+            }
             if (f->kind() == FieldKind::Graphic)
                 return {};
             return ds->cellText(idx.row(), f->index());

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class DataSource;
 class ProfileFile;
@@ -152,7 +153,11 @@ public:
                                              QColor &foreground, QFont &font)>;
     using DrawCellHook = std::function<bool(QPainter *painter, const QRect &rect, int row,
                                             int column)>;
+    // The text a cell shows in place of its field's, everywhere the grid's texts go (exports,
+    // printing, find): a window's own text for a kind of cell; none for the field's text.
+    using CellTextHook = std::function<std::optional<QString>(int row, int column)>;
     void setCellColorHook(CellColorHook hook) { m_colorHook = std::move(hook); }
+    void setCellTextHook(CellTextHook hook) { m_textHook = std::move(hook); }
     void setDrawCellHook(DrawCellHook hook) { m_drawHook = std::move(hook); }
     void setEnterKeyHook(std::function<bool()> hook) { m_enterHook = std::move(hook); }
     const CellColorHook &cellColorHook() const { return m_colorHook; }
@@ -244,6 +249,7 @@ private:
     bool m_columnsDue = false;
     bool m_rebuildDue = false;
     CellColorHook m_colorHook;
+    CellTextHook m_textHook;
     DrawCellHook m_drawHook;
     std::function<bool()> m_enterHook;
     DragDataHook m_dragHook;

@@ -24,6 +24,10 @@ struct Cell {
     bool numeric = false;
     double number = 0;
     bool money = false;
+    // An amount no double holds to the fen: a spreadsheet gets it as this text.
+    QString exactText;
+    // The text with its CR LF as the value holds them, for the CSV file (empty: as text).
+    QString csvText;
     // A date, time or date-time the spreadsheet holds as one.
     QDateTime when;
     XlsxWriter::DateStyle dateStyle = XlsxWriter::DateStyle::Date;
@@ -55,6 +59,16 @@ struct Table {
     QList<QList<Cell>> rows;
 };
 
+// The amount with two decimals, four where it has them.
+QString plainMoneyText(Currency c)
+{
+    QString s = c.toString();
+    const qsizetype dot = s.indexOf(u'.');
+    if (dot < 0)
+        return s + QStringLiteral(".00");
+    return s.size() - dot == 2 ? s + u'0' : s;
+}
+
 // A money column kept as a number shows at most fifteen digits on the screen; the file gets
 // the amount itself with two decimals (four where it has them), as the money type holds it.
 // A text the grid's own handler gave stays as it is.
@@ -66,11 +80,7 @@ QString exactMoneyText(const Field &f, const QVariant &v, const QString &shown)
         const Currency c = Currency::fromVariant(v);
         if (!f.DisplayFormat().isEmpty())
             return CellTextForExport(c.format(f.DisplayFormat()));
-        QString s = c.toString();
-        const qsizetype dot = s.indexOf(u'.');
-        if (dot < 0)
-            return s + QStringLiteral(".00");
-        return s.size() - dot == 2 ? s + u'0' : s;
+        return plainMoneyText(c);
     } catch (...) {
         return shown;
     }
@@ -119,7 +129,10 @@ bool collect(DataGrid &grid, bool allRows, Table &t)
         QList<Cell> line;
         for (int c : cols) {
             Cell cell;
-            cell.text = CellTextForExport(grid.cellText(r, c));
+            const QString shown = grid.cellText(r, c);
+            cell.text = CellTextForExport(shown);
+            if (shown.contains(u'\r'))
+                cell.csvText = CellTextForCsv(shown);
             const Field *f = grid.columnField(c);
             const FieldKind kind = f ? f->kind() : FieldKind::String;
             if (f && ds
@@ -147,8 +160,14 @@ bool collect(DataGrid &grid, bool allRows, Table &t)
                     // Every money column, however the database declares it, shows two places.
                     cell.money = f->isMoney() || f->kind() == FieldKind::Currency;
                     try {
-                        cell.number = cell.money ? Currency::fromVariant(v).toDouble()
-                                                 : v.toDouble();
+                        if (cell.money) {
+                            const Currency c = Currency::fromVariant(v);
+                            cell.number = c.toDouble();
+                            if (!c.fitsDouble())
+                                cell.exactText = plainMoneyText(c);
+                        } else {
+                            cell.number = v.toDouble();
+                        }
                     } catch (...) {
                         cell.numeric = false;
                     }
@@ -179,6 +198,13 @@ QString csvField(const QString &s)
     return u'"' + q + u'"';
 }
 
+// A spreadsheet opening a CSV, text or HTML file would run a text that looks like a formula;
+// numbers stay as they are.
+QString guardedText(const Cell &c)
+{
+    return c.numeric ? c.text : CsvTextForFile(c.text);
+}
+
 QByteArray delimited(const Table &t, bool csv)
 {
     QStringList lines;
@@ -189,19 +215,18 @@ QByteArray delimited(const Table &t, bool csv)
             out << (csv ? csvField(c) : QString(c).replace(u'\t', u' ').replace(u'\n', u' '));
         lines << out.join(csv ? QStringLiteral(",") : QStringLiteral("\t"));
     };
-    // A spreadsheet opening the CSV would run a text that looks like a formula; numbers stay
-    // as they are.
-    const auto guarded = [csv](const QString &text) {
-        return csv ? CsvTextForFile(text) : text;
-    };
     QStringList titles;
     for (const QString &title : t.titles)
-        titles << guarded(title);
+        titles << CsvTextForFile(title);
     line(titles);
     for (const auto &row : t.rows) {
         QStringList cells;
-        for (const Cell &c : row)
-            cells << (c.numeric ? c.text : guarded(c.text));
+        for (const Cell &c : row) {
+            Cell out = c;
+            if (csv && !c.csvText.isEmpty())
+                out.text = c.csvText;
+            cells << guardedText(out);
+        }
         line(cells);
     }
     // Characters GBK lacks go out in their GB18030 form, as the program's own text export
@@ -216,7 +241,8 @@ QByteArray html(const Table &t)
                                "content=\"text/html; charset=utf-8\">\n</head>\n<body>\n"
                                "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
     for (const QString &title : t.titles)
-        s += QStringLiteral("<th>") + title.toHtmlEscaped() + QStringLiteral("</th>");
+        s += QStringLiteral("<th>") + CsvTextForFile(title).toHtmlEscaped()
+             + QStringLiteral("</th>");
     s += QStringLiteral("</tr>\n");
     for (const auto &row : t.rows) {
         s += QStringLiteral("<tr>");
@@ -225,7 +251,8 @@ QByteArray html(const Table &t)
                                          : QStringLiteral("<td>");
             s += row.at(i).text.isEmpty()
                      ? QStringLiteral("&nbsp;")
-                     : row.at(i).text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+                     : guardedText(row.at(i)).toHtmlEscaped().replace(u'\n',
+                                                                      QStringLiteral("<br>"));
             s += QStringLiteral("</td>");
         }
         s += QStringLiteral("</tr>\n");
@@ -292,7 +319,9 @@ void xlsx(const Table &t, const QString &path)
         const auto &row = t.rows.at(r);
         for (int c = 0; c < row.size(); ++c) {
             const Cell &cell = row.at(c);
-            if (cell.numeric)
+            if (!cell.exactText.isEmpty())
+                book.text(r + 1, c, cell.exactText);
+            else if (cell.numeric)
                 book.number(r + 1, c, cell.number,
                             cell.money ? XlsxWriter::Money : XlsxWriter::Plain);
             else if (cell.when.isValid())
