@@ -188,7 +188,11 @@ std::optional<StockRow> ReadStockRow(const QString &spid, int warehouseId, Db::C
     return row;
 }
 
-void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
+namespace {
+
+// The warehouse's row takes the quantity at the price; its cost becomes the moving average over
+// the row as read, a missing row is made at the price.
+void receive(const QString &spid, int warehouseId, int quantity, Currency price,
              Db::Connection &c)
 {
     const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c);
@@ -208,9 +212,23 @@ void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
              {":cbj", money(MovingAverageCost(0, Currency(), quantity, price))},
              {":ck", warehouseId}});
     }
+}
+
+} // namespace
+
+void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
+             Db::Connection &c)
+{
+    receive(spid, warehouseId, quantity, price, c);
     // Only this goods item: other goods' empty totals stay empty.
     RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)+:sl where id=:spid"),
         {{":sl", quantity}, {":spid", text(spid)}});
+}
+
+void StockMovedIn(const QString &spid, int warehouseId, int quantity, Currency cost,
+                  Db::Connection &c)
+{
+    receive(spid, warehouseId, quantity, cost, c);
 }
 
 std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quantity,

@@ -127,6 +127,13 @@ std::optional<StockRow> ReadStockRow(const QString &spid, int warehouseId,
 void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
              Db::Connection &c);
 
+// Goods moved in from another warehouse at the cost they left it with: the row's cost becomes
+// the moving average as in StockIn (the cost they came with over a row holding nothing or
+// less), so that the move keeps the shop's stock value; a missing row is made at that cost. The
+// goods' total stock stays.
+void StockMovedIn(const QString &spid, int warehouseId, int quantity, Currency cost,
+                  Db::Connection &c);
+
 // Goods sold out of a warehouse: the row's quantity falls and its sold quantity rises; the
 // goods' total stock falls. Answers the row's cost price for the profit; none, with nothing
 // written, when the warehouse has no row for the goods.

@@ -290,19 +290,25 @@ QString Tfrmbsby::linesSql() const
 
 void Tfrmbsby::headerShown(bool hasLines)
 {
-    // Lines entered under one kind would stay behind under their number if the kind changed.
+    // Lines entered under one kind would stay behind under their number if the kind changed;
+    // lines priced at one warehouse's cost would be booked against another's stock.
     firstBox()->setEnabled(!hasLines);
+    secondBox()->setEnabled(!hasLines);
 }
 
 void Tfrmbsby::beforeDialogs()
 {
     LossMode = kind() == StockBillKind::Loss;
     TransferMode = false;
+    // The dialogs work in the warehouse the box shows.
+    ComboBox2Change();
 }
 
 bool Tfrmbsby::book()
 {
     const bool loss = kind() == StockBillKind::Loss;
+    // Booked against the warehouse its lines were entered in, which the box shows.
+    ComboBox2Change();
     LossOverflowBill b;
     b.loss = loss;
     b.billNo = billNo();

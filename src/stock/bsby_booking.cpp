@@ -318,8 +318,9 @@ StockBillResult BookStockTransfer(const StockTransferBill &b, Db::Connection &c)
         in.warehouseName = b.inWarehouseName;
         for (BillLine &l : lines) {
             const Currency cost = moveStock(l.spid, b.outWarehouseId, -l.quantity, Currency(), c);
-            // The in row keeps its own cost; a new one takes the out row's.
-            moveStock(l.spid, b.inWarehouseId, l.quantity, cost, c);
+            // The goods arrive at the cost they left with: a move must not change the stock's
+            // value, which keeping the in row's own cost would.
+            StockMovedIn(l.spid, b.inWarehouseId, l.quantity, cost, c);
             l.price = GetCostPrice(l.spid, b.outWarehouseId, c);
             const Currency amount = l.price * l.quantity;
             WriteJournalLine(out, l, -l.quantity, amount, Currency(), c);

@@ -104,9 +104,9 @@ struct StockTransferBill {
 };
 
 // Books the transfer's lines: out of one warehouse (a missing row is made with the negative
-// quantity at cost 0), into the other (a missing row is made at the out row's cost; an
-// existing row keeps its cost), two journal rows per line. The goods' totals stay. A number
-// already booked is refused.
+// quantity at cost 0), into the other at the out row's cost (StockMovedIn: the in row's cost
+// becomes the moving average, a missing row is made at the out cost), two journal rows per line
+// at the out cost. The goods' totals stay. A number already booked is refused.
 StockBillResult BookStockTransfer(const StockTransferBill &bill,
                                   Db::Connection &c = Db::shared());
 

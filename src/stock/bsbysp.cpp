@@ -9,6 +9,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/MsgDefaultNo.h"
 #include "shop/BillShared.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
@@ -33,6 +34,27 @@ QLabel *redLabel(const QString &text)
     auto *l = new QLabel(text);
     l->setStyleSheet(QStringLiteral("color: red;"));
     return l;
+}
+
+// A loss or transfer may take more than the warehouse holds, but only on purpose: the question
+// defaults to No. Stock read now, as another window may have moved it since the dialog opened.
+bool mayExceedStock(const StockLineTarget &line, int quantity)
+{
+    if (line.kind == StockBillKind::Overflow)
+        return true;
+    int stock = 0;
+    try {
+        if (const std::optional<StockRow> row = ReadStockRow(line.spid, line.warehouseId))
+            stock = row->quantity;
+    } catch (const std::exception &e) {
+        Msg::error(Db::ErrorText(e));
+        return false;
+    }
+    if (quantity <= stock)
+        return true;
+    return Msg::confirmDefaultNo(line.kind == StockBillKind::Transfer
+                                     ? QStringLiteral("调拨数量大于库存数量，是否继续?")
+                                     : QStringLiteral("报损数量大于库存数量，是否继续?"));
 }
 
 } // namespace
@@ -110,6 +132,11 @@ bool Tfrmbsbyspxz::btnOKClick()
         Msg::show(q ? QStringLiteral("数量不能为0，请确认!") : QStringLiteral("数量必须是整数，请确认!"),
                   Msg::DefaultCaption, Msg::Icon::Information, Msg::Ok);
         Edit1->setFocus();
+        return false;
+    }
+    if (!mayExceedStock(m_line, *q)) {
+        Edit1->setFocus();
+        Edit1->selectAll();
         return false;
     }
     const DraftLineWrite w =

@@ -15,6 +15,14 @@ QString period(const QString &column, int part, const QDate &from, const QString
     return QStringLiteral(" and %1>=:%2 and %1<=:%3").arg(column, f, t);
 }
 
+// Money paid or received only: a partner's opening balance is kept as a voucher row, but it
+// is what was owed when the partner was entered, not a payment.
+QString moneyOnly(const QString &fkfs, QVariantMap *params)
+{
+    params->insert(QStringLiteral("opening"), QStringLiteral("期初应付"));
+    return QStringLiteral(" and (%1 is null or %1<>:opening)").arg(fkfs);
+}
+
 QString partner(const QString &column, const QString &name, int id, QVariantMap *params)
 {
     if (id == 0)
@@ -100,6 +108,7 @@ QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const Q
            + VoucherPaymentsSql(PaymentSide::Supplier)
            + QStringLiteral(" a join ghsxx b on b.id=a.ghs left join ygxx c on c.id=a.jbr"
                             " where a.paid<>0")
+           + moneyOnly(QStringLiteral("a.fkfs"), params)
            + partner(QStringLiteral("a.ghs"), QStringLiteral("ghsid"), supplierId, params)
            + period(QStringLiteral("a.fkrq"), 1, from, end, params)
            + QStringLiteral(" union all select x.did, x.rq, x.dlx, -x.je, x.gkmc, x.jbr, x.bz"
@@ -127,6 +136,7 @@ QString CustomerReceiptsSql(int customerId, const QString &customerName, const Q
            + VoucherPaymentsSql(PaymentSide::Customer)
            + QStringLiteral(" f join khxx k on k.id=f.kh left join ygxx y on y.id=f.jbr"
                             " where f.paid<>0")
+           + moneyOnly(QStringLiteral("f.fkfs"), params)
            + partner(QStringLiteral("f.kh"), QStringLiteral("khid"), customerId, params)
            + period(QStringLiteral("f.fkrq"), 2, from, end, params)
            + QStringLiteral(" order by rq, did");

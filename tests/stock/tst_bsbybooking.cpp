@@ -2,14 +2,21 @@
 
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/text/Clock.h"
 #include "platform/text/Currency.h"
 #include "shop/Globalsjxc.h"
+#include "stock/ShopStats.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+
+#include <limits>
+#include <thread>
 
 namespace {
 
@@ -119,6 +126,10 @@ private Q_SLOTS:
     void missingRowsAndShortStock();
     void transfers_data() { addKinds(); }
     void transfers();
+    void transferKeepsStockValue_data();
+    void transferKeepsStockValue();
+    void transfersAtOnce_data() { addKinds(); }
+    void transfersAtOnce();
     void lines_data() { addKinds(); }
     void lines();
     void takenNumberMoves_data() { addKinds(); }
@@ -218,8 +229,9 @@ void TestBsbyBooking::transfers()
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 5);
     QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::MusicBox}), 5);
     QCOMPARE(money("select cbj from kc where spid=? and ck=2", {TestShop::MusicBox}), Currency::fromDouble(12.35));
-    // An existing in row keeps its own cost.
-    QCOMPARE(money("select cbj from kc where spid=? and ck=2", {TestShop::TeddyBear}), Currency(31));
+    // An existing in row takes the average of what it held and what came: (31 + 2 × 30) / 3.
+    QCOMPARE(money("select cbj from kc where spid=? and ck=2", {TestShop::TeddyBear}),
+             Currency::fromDouble(30.33));
     QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::TeddyBear}), 3);
     QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 10);
     for (const auto &[ck, q] : {std::pair{"主仓库", -5}, {"分店仓库", 5}}) {
@@ -237,6 +249,172 @@ void TestBsbyBooking::transfers()
     QVERIFY(BookStockTransfer(transfer(next, 2, 1)).ok);
     QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::Necklace}), -3);
     QCOMPARE(count("select sum(sl) from kc where spid=?", {TestShop::Necklace}), 0);
+    QVERIFY(totalsAgree());
+}
+
+namespace {
+
+constexpr int NoRow = std::numeric_limits<int>::min();
+
+// The stock value as the business analysis shows it.
+Currency stockValue(Db::Connection &c = Db::shared())
+{
+    BusinessFigures f;
+    RunBusinessAnalysis(Now.date(), Now.date(), 0, &f, c);
+    return f.stockValue;
+}
+
+// The necklace, which the small shop holds nowhere, gets the rows given (NoRow: none) and the
+// matching total.
+void placeNecklace(int mainQty, double mainCost, int secondQty, double secondCost)
+{
+    int total = 0;
+    for (const auto &[ck, q, cost] : {std::tuple{1, mainQty, mainCost}, {2, secondQty, secondCost}}) {
+        if (q == NoRow)
+            continue;
+        QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, ?, ?, ?)",
+                             {TestShop::Necklace, ck, q, cost}));
+        total += q;
+    }
+    QVERIFY(TestDb::exec("update spxx set kc=? where id=?", {total, TestShop::Necklace}));
+}
+
+} // namespace
+
+void TestBsbyBooking::transferKeepsStockValue_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("outQty");
+    QTest::addColumn<double>("outCost");
+    QTest::addColumn<int>("inQty");
+    QTest::addColumn<double>("inCost");
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<double>("inCostAfter");
+    QTest::addColumn<bool>("exact");   // the average comes out in whole fen
+    struct Case {
+        const char *name;
+        int outQty;
+        double outCost;
+        int inQty;
+        double inCost;
+        int moved;
+        double inCostAfter;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"onto stock: weighted average", 10, 3.38, 5, 5.00, 5, 4.19, true},
+        {"into no row: the out cost", 10, 12.35, NoRow, 0, 5, 12.35, true},
+        {"into an empty row: the out cost", 10, 3.38, 0, 9.00, 5, 3.38, true},
+        {"more than the out row holds", 2, 3.38, 5, 5.00, 5, 4.19, true},
+        {"out of no row: at cost 0", NoRow, 0, 5, 5.00, 5, 2.50, true},
+        {"average rounded to the fen", 10, 3.38, 3, 5.00, 4, 4.07, false},
+    };
+    for (const char *k : {"sqlite", "postgres"})
+        for (const Case &c : cases)
+            QTest::addRow("%s %s", k, c.name) << QString::fromLatin1(k) << c.outQty << c.outCost
+                                              << c.inQty << c.inCost << c.moved << c.inCostAfter
+                                              << c.exact;
+}
+
+// A move between warehouses leaves the shop's stock value as it was: the receiving row's cost
+// becomes the average of what it held and what came at the out cost. The journal keeps the
+// out cost.
+void TestBsbyBooking::transferKeepsStockValue()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, outQty);
+    QFETCH(double, outCost);
+    QFETCH(int, inQty);
+    QFETCH(double, inCost);
+    QFETCH(int, moved);
+    QFETCH(double, inCostAfter);
+    QFETCH(bool, exact);
+    TestEnv env;
+    OPEN(env, kind);
+    placeNecklace(outQty, outCost, inQty, inCost);
+    const Currency before = stockValue();
+    const QString no = NextTransferNo(Now);
+    QVERIFY(enter(StockBillKind::Transfer, no, {{TestShop::Necklace, moved}}));
+    const StockBillResult r = BookStockTransfer(transfer(no, 1, 2));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const QVariantList in{TestShop::Necklace};
+    QCOMPARE(money("select cbj from kc where spid=? and ck=2", in), Currency::fromDouble(inCostAfter));
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", in), (inQty == NoRow ? 0 : inQty) + moved);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", in), (outQty == NoRow ? 0 : outQty) - moved);
+    QCOMPARE(money("select cbj from kc where spid=? and ck=1", in), Currency::fromDouble(outCost));
+    const Currency after = stockValue();
+    if (exact) {
+        QCOMPARE(after, before);
+    } else {
+        // One cost per row, kept to the fen as every moving average is: at most half a fen per
+        // piece the row holds.
+        const Currency bound = Currency::fromDouble(0.005) * (inQty + moved);
+        QVERIFY2(after - before <= bound && before - after <= bound,
+                 qPrintable(before.toString() + " → " + after.toString()));
+    }
+    QCOMPARE(count("select count(*) from tempxsph where djh=?", {no}), 2);
+    QCOMPARE(money("select min(dj) from tempxsph where djh=?", {no}), Currency::fromDouble(outCost));
+    QCOMPARE(money("select max(dj) from tempxsph where djh=?", {no}), Currency::fromDouble(outCost));
+    QVERIFY(totalsAgree());
+}
+
+// Two transfers into one row booked at once from two connections: the second reads the row
+// only after the first committed, so the costs average over both and the value stays.
+void TestBsbyBooking::transfersAtOnce()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    placeNecklace(12, 3.00, 6, 5.00);
+    const Currency before = stockValue();
+    const QString first = NextTransferNo(Now);
+    QVERIFY(enter(StockBillKind::Transfer, first, {{TestShop::Necklace, 4}}));
+    const QString second = NextTransferNo(Now);
+    QVERIFY(second != first);
+    QVERIFY(enter(StockBillKind::Transfer, second, {{TestShop::Necklace, 2}}));
+
+    const Db::Target target = Db::shared().target();
+    Db::Connection &c = Db::shared();
+    StockBillResult other;
+    other.error = QStringLiteral("not run");
+    std::thread till;
+    const BillBooking booked = RunBooking(c, [&](BillBooking &) -> QString {
+        LockBillNumbers(c);
+        till = std::thread([&] {
+            Db::Connection o(QStringLiteral("secondTransfer"));
+            if (!o.open(target, &other.error))
+                return;
+            other = BookStockTransfer(transfer(second, 1, 2), o);
+        });
+        // Until the other booking waits for the lock (on a library: a moment to queue).
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            QThread::msleep(50);
+            if (c.kind() != Db::Kind::PostgreSql) {
+                if (waited.elapsed() >= 300)
+                    break;
+            } else if (Db::scalar(c, QStringLiteral(
+                                         "select count(*) from pg_stat_activity where"
+                                         " datname=current_database() and wait_event_type='Lock'"))
+                           .toInt()
+                       > 0) {
+                break;
+            }
+        }
+        const StockBillResult mine = BookStockTransfer(transfer(first, 1, 2), c);
+        return mine.error;
+    });
+    till.join();
+    QVERIFY2(booked.ok, qPrintable(booked.error));
+    QVERIFY2(other.ok, qPrintable(other.error));
+    const QVariantList in{TestShop::Necklace};
+    // (6 × 5.00 + 4 × 3.00 + 2 × 3.00) / 12, whichever came first.
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", in), 12);
+    QCOMPARE(money("select cbj from kc where spid=? and ck=2", in), Currency(4));
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", in), 6);
+    QCOMPARE(stockValue(), before);
+    QCOMPARE(count("select count(*) from tempxsph where djh in (?, ?)", {first, second}), 4);
     QVERIFY(totalsAgree());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/DataGrid.h"
 #include "shop/Globalsjxc.h"
 #include "shop/tsxx.h"
+#include "stock/ShopStats.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -22,10 +23,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -58,9 +61,9 @@ struct Shop {
     TestEnv env;
     QList<Report::PreparedReport> previews;
 
-    QString open(bool withTemplate = true)
+    QString open(bool withTemplate = true, const QString &kind = QStringLiteral("sqlite"))
     {
-        const QString e = TestShop::open(env, QStringLiteral("sqlite"));
+        const QString e = TestShop::open(env, kind);
         if (!e.isEmpty())
             return e;
         Clock::set(Now);
@@ -83,6 +86,8 @@ struct Shop {
 #define OPEN_SHOP(shop, ...)                                                                \
     do {                                                                                    \
         const QString e_ = (shop).open(__VA_ARGS__);                                        \
+        if (e_.startsWith(QLatin1String("SKIP:")))                                          \
+            QSKIP(qPrintable(e_.mid(5)));                                                   \
         QVERIFY2(e_.isEmpty(), qPrintable(e_));                                             \
     } while (false)
 
@@ -146,6 +151,11 @@ private Q_SLOTS:
     void failedSaveKeepsBill_data();
     void failedSaveKeepsBill();
     void kindBoxFollowsLines();
+    void warehouseLockedWithLines_data();
+    void warehouseLockedWithLines();
+    void stockQuestion_data();
+    void stockQuestion();
+    void stockQuestionDefaultsToNo();
     void twoWindowsOneNumber();
     void transferSavesAndPrints();
     void transferRefusals();
@@ -541,6 +551,161 @@ void TestBsbyWindow::kindBoxFollowsLines()
     w.reject();
 }
 
+void TestBsbyWindow::warehouseLockedWithLines_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// Once the bill has a line its warehouse is fixed, as its kind is: every line is priced and
+// booked in one warehouse, so the loss the analysis reads from the lines is what the stock
+// lost. The box is free again when the last line goes.
+void TestBsbyWindow::warehouseLockedWithLines()
+{
+    QFETCH(QString, kind);
+    Shop shop;
+    OPEN_SHOP(shop, true, kind);
+    // The second warehouse holds 5 bears as well, at a cost of its own.
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 2, 5, 26)", {TestShop::TeddyBear}));
+    QVERIFY(TestDb::exec("update spxx set kc=10 where id=?", {TestShop::TeddyBear}));
+    BusinessFigures before;
+    RunBusinessAnalysis(Now.date(), Now.date(), 0, &before);
+
+    Tfrmbsby w;
+    w.show();
+    auto *warehouse = child<QComboBox>(w, "ComboBox2");
+    QCOMPARE(warehouse->currentText(), QStringLiteral("主仓库"));
+    QVERIFY(warehouse->isEnabled());
+    w.setPickerRunner(writes({{TestShop::MusicBox, 1}}));
+    w.btnAddClick();
+    QVERIFY(!warehouse->isEnabled());
+    QTest::keyClick(warehouse, Qt::Key_Down);
+    QCOMPARE(warehouse->currentIndex(), 0);
+    // The next goods are offered, priced and booked in the bill's warehouse.
+    w.setPickerRunner([](StockLineTarget &t) {
+        QCOMPARE(t.warehouseId, TestShop::MainWarehouse);
+        QVERIFY(enterLines(t, {{TestShop::TeddyBear, 1}}));
+    });
+    w.btnAddClick();
+    const QString no = w.billNo();
+    shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    QVERIFY(w.btnSaveClick());
+    QCOMPARE(count("select ck from bsd where id=?", {no}), TestShop::MainWarehouse);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 4);
+    QCOMPARE(count("select sl from kc where spid=? and ck=2", {TestShop::TeddyBear}), 5);
+    BusinessFigures after;
+    RunBusinessAnalysis(Now.date(), Now.date(), 0, &after);
+    QCOMPARE(after.lossAmount, Currency(50));
+    QCOMPARE(before.stockValue - after.stockValue, after.lossAmount);
+    QVERIFY(warehouse->isEnabled());
+
+    // Deleting the last line frees the box.
+    w.setPickerRunner(writes({{TestShop::MusicBox, 1}}));
+    w.btnAddClick();
+    QVERIFY(!warehouse->isEnabled());
+    w.btnDelClick();
+    QVERIFY(warehouse->isEnabled());
+    w.reject();
+}
+
+void TestBsbyWindow::stockQuestion_data()
+{
+    QTest::addColumn<int>("billKind");
+    QTest::addColumn<int>("warehouse");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("question");   // empty: none asked
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("written");        // the line's quantity afterwards, 0: none
+    const QString loss = QStringLiteral("报损数量大于库存数量，是否继续?");
+    const QString moved = QStringLiteral("调拨数量大于库存数量，是否继续?");
+    const int main = TestShop::MainWarehouse;
+    const auto kindOf = [](StockBillKind k) { return int(k); };
+    QTest::newRow("loss of all the stock") << kindOf(StockBillKind::Loss) << main << "10" << QString() << 0 << 10;
+    QTest::newRow("loss above it, no") << kindOf(StockBillKind::Loss) << main << "11" << loss << int(Msg::No) << 0;
+    QTest::newRow("loss above it, yes") << kindOf(StockBillKind::Loss) << main << "11" << loss << int(Msg::Yes) << 11;
+    QTest::newRow("loss without a stock row") << kindOf(StockBillKind::Loss) << int(TestShop::SecondWarehouse) << "1" << loss << int(Msg::No) << 0;
+    QTest::newRow("transfer above it") << kindOf(StockBillKind::Transfer) << main << "12" << moved << int(Msg::No) << 0;
+    QTest::newRow("transfer above it, yes") << kindOf(StockBillKind::Transfer) << main << "12" << moved << int(Msg::Yes) << 12;
+    QTest::newRow("overflow never asks") << kindOf(StockBillKind::Overflow) << main << "50" << QString() << 0 << 50;
+}
+
+// A loss or transfer above the warehouse's stock is written only when the user says so.
+void TestBsbyWindow::stockQuestion()
+{
+    QFETCH(int, billKind);
+    QFETCH(int, warehouse);
+    QFETCH(QString, typed);
+    QFETCH(QString, question);
+    QFETCH(int, answer);
+    QFETCH(int, written);
+    Shop shop;
+    OPEN_SHOP(shop);
+    StockLineTarget t;
+    t.kind = StockBillKind(billKind);
+    t.billNo = QStringLiteral("N1");
+    t.billDate = Now;
+    t.warehouseId = warehouse;
+    t.operatorName = CurUserName;
+    t.spid = TestShop::MusicBox;
+    t.goodsName = QStringLiteral("音乐盒");
+    Tfrmbsbyspxz d(t);
+    child<QLineEdit>(d, "Edit1")->setText(typed);
+    if (!question.isEmpty())
+        shop.env.msgs().expect(question, Msg::Button(answer));
+    QCOMPARE(d.btnOKClick(), written != 0);
+    QVERIFY(shop.env.msgs().pending().isEmpty());
+    if (!question.isEmpty()) {
+        const Msg::Record &asked = shop.env.msgs().messages().last();
+        QCOMPARE(asked.text, question);
+        QCOMPARE(asked.icon, Msg::Icon::Question);
+        QCOMPARE(asked.buttons, Msg::Buttons(Msg::Yes | Msg::No));
+    }
+    const StockBillMode &m = StockBillModeOf(t.kind);
+    QCOMPARE(count("select coalesce(sum(sl),0) from " + m.lineTable), written);
+    QVERIFY(!Db::shared().inTransaction());
+}
+
+// Enter on the real question answers No: the line is not written and the dialog stays.
+void TestBsbyWindow::stockQuestionDefaultsToNo()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    StockLineTarget t;
+    t.kind = StockBillKind::Loss;
+    t.billNo = QStringLiteral("N1");
+    t.billDate = Now;
+    t.warehouseId = TestShop::MainWarehouse;
+    t.spid = TestShop::MusicBox;
+    Tfrmbsbyspxz d(t);
+    d.show();
+    child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("11"));
+    QString asked;
+    bool noWasDefault = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &d, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(top);
+            if (!box || !box->isVisible())
+                continue;
+            asked = box->text();
+            noWasDefault = box->defaultButton() == box->button(QMessageBox::No);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    poll.start(20);
+    Msg::Sink *recorder = Msg::sink();
+    Msg::setSink(nullptr);
+    const bool written = d.btnOKClick();
+    Msg::setSink(recorder);
+    poll.stop();
+    QCOMPARE(asked, QStringLiteral("报损数量大于库存数量，是否继续?"));
+    QVERIFY(noWasDefault);
+    QVERIFY(!written);
+    QVERIFY(d.isVisible());
+    QCOMPARE(count("select count(*) from bssp"), 0);
+}
+
 // Two loss windows open on the same number. The second one's first line moves its bill to the
 // next number, which its label shows; until then it shows none of the first window's lines.
 // The first saves while the second still holds its lines, and leaving the second with "No"
@@ -605,6 +770,7 @@ void TestBsbyWindow::transferSavesAndPrints()
     w.btnAddClick();
     QVERIFY(child<QWidget>(w, "btnPanel")->isVisibleTo(&w));
     QVERIFY(!child<QComboBox>(w, "ComboBox1")->isEnabled());
+    QVERIFY(!child<QComboBox>(w, "ComboBox2")->isEnabled());
     // F3 edits the dbsp line.
     w.setLineInputRunner([](StockLineTarget &line) {
         QCOMPARE(line.quantity, 5.0);

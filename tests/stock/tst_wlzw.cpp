@@ -1,15 +1,19 @@
 #include "stock/wlzw.h"
 
 #include "core/AppServices.h"
+#include "core/Globals.h"
 #include "core/WindowNames.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/text/Clock.h"
+#include "platform/text/Currency.h"
 #include "platform/ui/DataGrid.h"
 #include "shop/Globalsjxc.h"
 #include "stock/QuickPeriodGroup.h"
 #include "stock/StockWindows.h"
+#include "stock/fk_booking.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -70,6 +74,8 @@ private Q_SLOTS:
     void customerReceiptRefusedForAll();
     void supplierTabs();
     void customerTabsAndPreview();
+    void paymentTabsListMoneyOnly_data();
+    void paymentTabsListMoneyOnly();
     void picker();
     void registered();
 };
@@ -279,6 +285,72 @@ void TestWlzw::customerTabsAndPreview()
     QCOMPARE(w.Edit1->currentData().toInt(), 0);
     w.PageControl1->setCurrentIndex(2);
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("khwlzw_tab3.png"))));
+}
+
+void TestWlzw::paymentTabsListMoneyOnly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// A partner's opening balance is kept as a voucher row; the payment tabs list and sum only the
+// money paid and received, for one partner and for all.
+void TestWlzw::paymentTabsListMoneyOnly()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Clock::set(Now);
+    CurUserName = QStringLiteral("admin");
+    QVERIFY(fill());
+    // Entered as the master windows enter them: 50.00 owed to the supplier, 100.00 owed by
+    // the customer.
+    SetSupplierOpeningPayable(TestShop::Supplier, -Currency(50));
+    SetCustomerOpeningBalance(TestShop::Customer, -Currency(100));
+    const auto pay = [](PaymentSide side, Currency amount) {
+        const bool supplier = side == PaymentSide::Supplier;
+        PaymentVoucher v;
+        v.partnerId = supplier ? TestShop::Supplier : TestShop::Customer;
+        v.partnerName = supplier ? QStringLiteral("华美礼品厂") : QStringLiteral("星光商贸");
+        v.amount = amount;
+        v.amountText = amount.toMoneyText();
+        v.date = Now.date();
+        v.method = QStringLiteral("现金");
+        v.handlerId = TestShop::Employee;
+        v.handlerName = QStringLiteral("张三");
+        v.operatorName = CurUserName;
+        v.voucherNo = supplier ? GetSupplierPaymentNo(QStringLiteral("GF"))
+                               : GetCustomerPaymentNo(QStringLiteral("KF"));
+        const PaymentBooking b = BookPartnerPayment(side, v);
+        QVERIFY2(b.ok, qPrintable(b.error));
+    };
+    pay(PaymentSide::Supplier, Currency(60));
+    pay(PaymentSide::Customer, Currency::fromDouble(13.5));
+
+    struct Tab {
+        LedgerWindow::QueryTab *tab;
+        int partner;
+        const char *amount;   // the amount's column
+        Currency paid;
+    };
+    Tfrmghswlzw suppliers;
+    Tfrmkhwlzw customers;
+    for (const Tab &t : {Tab{&suppliers.tabs[3], TestShop::Supplier, "je", Currency(60)},
+                         Tab{&customers.tabs[2], TestShop::Customer, "je",
+                             Currency::fromDouble(13.5)}}) {
+        for (const int partner : {t.partner, 0}) {
+            t.tab->partner->setCurrentIndex(t.tab->partner->findData(partner));
+            t.tab->from->setDate(Now.date().addDays(-7));
+            t.tab->to->setDate(Now.date());
+            t.tab->query->click();
+            QCOMPARE(t.tab->data->recordCount(), 1);
+            const int column = t.tab->grid->findColumn(QLatin1String(t.amount));
+            QCOMPARE(Currency::fromVariant(t.tab->data->fieldByName(QLatin1String(t.amount))->value()),
+                     t.paid);
+            QCOMPARE(ParseMoneyText(t.tab->grid->footerText(column, 0)), t.paid);
+        }
+    }
 }
 
 // Typing in a name box clears the current partner and shows the picker on that tab, matching

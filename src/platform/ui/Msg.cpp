@@ -1,7 +1,9 @@
 #include "platform/ui/Msg.h"
+#include "platform/ui/MsgDefaultNo.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -52,6 +54,35 @@ public:
     }
 };
 
+// The message box, with `defaultButton` (when offered) answering Enter.
+Msg::Button showWithDefault(const QString &text, const QString &caption, Msg::Icon icon,
+                            Msg::Buttons buttons, Msg::Button defaultButton)
+{
+    if (buttons == Msg::NoButton)
+        buttons = Msg::Ok;
+    if (currentSink)
+        return currentSink->answer(Msg::Record{caption, text, icon, buttons});
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return escapeAnswer(buttons);   // no GUI: nobody can answer
+
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    for (const ButtonMap &m : buttonMap) {
+        if (buttons & m.ours) {
+            QPushButton *b = box.addButton(m.qt);
+            if (m.ours == defaultButton)
+                box.setDefaultButton(b);
+        }
+    }
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const ButtonMap &m : buttonMap) {
+        if (m.qt == clicked)
+            return m.ours;
+    }
+    return escapeAnswer(buttons);
+}
+
 } // namespace
 
 namespace Msg {
@@ -68,26 +99,12 @@ Sink *sink()
 
 Button show(const QString &text, const QString &caption, Icon icon, Buttons buttons)
 {
-    if (buttons == NoButton)
-        buttons = Ok;
-    if (currentSink)
-        return currentSink->answer(Record{caption, text, icon, buttons});
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return escapeAnswer(buttons);   // no GUI: nobody can answer
+    return showWithDefault(text, caption, icon, buttons, NoButton);
+}
 
-    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    for (const ButtonMap &m : buttonMap) {
-        if (buttons & m.ours)
-            box.addButton(m.qt);
-    }
-    box.exec();
-    const auto clicked = box.standardButton(box.clickedButton());
-    for (const ButtonMap &m : buttonMap) {
-        if (m.qt == clicked)
-            return m.ours;
-    }
-    return escapeAnswer(buttons);
+bool confirmDefaultNo(const QString &text, const QString &caption)
+{
+    return showWithDefault(text, caption, Icon::Question, Yes | No, No) == Yes;
 }
 
 void info(const QString &text, const QString &caption)
