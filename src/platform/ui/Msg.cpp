@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -66,20 +67,25 @@ Sink *sink()
     return currentSink;
 }
 
-Button show(const QString &text, const QString &caption, Icon icon, Buttons buttons)
-{
-    if (buttons == NoButton)
-        buttons = Ok;
-    if (currentSink)
-        return currentSink->answer(Record{caption, text, icon, buttons});
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return escapeAnswer(buttons);   // no GUI: nobody can answer
+namespace {
 
-    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton,
+Button showRecord(Record r)
+{
+    if (r.buttons == NoButton)
+        r.buttons = Ok;
+    if (currentSink)
+        return currentSink->answer(r);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return escapeAnswer(r.buttons);   // no GUI: nobody can answer
+
+    QMessageBox box(boxIcon(r.icon), r.caption, r.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     for (const ButtonMap &m : buttonMap) {
-        if (buttons & m.ours)
-            box.addButton(m.qt);
+        if (r.buttons & m.ours) {
+            QPushButton *b = box.addButton(m.qt);
+            if (m.ours == r.defaultButton)
+                box.setDefaultButton(b);
+        }
     }
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
@@ -87,7 +93,14 @@ Button show(const QString &text, const QString &caption, Icon icon, Buttons butt
         if (m.qt == clicked)
             return m.ours;
     }
-    return escapeAnswer(buttons);
+    return escapeAnswer(r.buttons);
+}
+
+} // namespace
+
+Button show(const QString &text, const QString &caption, Icon icon, Buttons buttons)
+{
+    return showRecord(Record{caption, text, icon, buttons});
 }
 
 void info(const QString &text, const QString &caption)
@@ -108,6 +121,11 @@ void error(const QString &text, const QString &caption)
 bool confirm(const QString &text, const QString &caption)
 {
     return show(text, caption, Icon::Question, Yes | No) == Yes;
+}
+
+bool confirmDefaultNo(const QString &text, const QString &caption)
+{
+    return showRecord(Record{caption, text, Icon::Question, Yes | No, No}) == Yes;
 }
 
 Button ask(const QString &text, Buttons buttons, const QString &caption)
