@@ -215,6 +215,8 @@ void TestGhsfk::tooManyDigits()
         QVERIFY(w->isVisible());
         QCOMPARE(w->result(), 0);
         QCOMPARE(w->editskje->text(), typed);
+        if (supplier)
+            QVERIFY(w->grab().save(screenshotPath(QStringLiteral("ghsfk_too_many_digits.png"))));
     }
     QCOMPARE(TestDb::snapshot(written), start);
     QVERIFY(shop.previews.isEmpty());

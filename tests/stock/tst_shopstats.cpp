@@ -272,12 +272,19 @@ void TestShopStats::ranking()
 
 // A customer buys 4 music boxes at 9.50 and, the next day, 2 at 10.00, all at cost 6.00, and
 // brings the 2 back after the cost has moved to 7.00. The return takes back the 8.00 those two
-// made: the goods made 14.00 on 38.00 (36.84 %), not 22.00 (57.89 %).
+// made: the goods made 14.00 on 38.00 (36.84 %), not 22.00 (57.89 %). The second sale is
+// booked by another user's connection.
 void TestShopStats::returnsTakeBackProfit()
 {
     QFETCH(QString, kind);
     TestEnv env;
     TIQ_OPEN_SHOP(env, kind);
+    Db::Connection &other = Db::second();
+    QString openError;
+    QVERIFY2(other.open(Db::shared().target(), &openError), qPrintable(openError));
+    struct Closer {
+        ~Closer() { Db::second().close(); }
+    } closer;
     QVERIFY(TestDb::exec("update kc set cbj=6 where spid=?", {TestShop::MusicBox}));
     auto header = [](const QString &no, const QDate &day, const char *due) {
         CustomerBill b;
@@ -302,15 +309,16 @@ void TestShopStats::returnsTakeBackProfit()
     } sales[] = {{"XS070104010001", QDate(2007, 1, 4), 4, "9.5", "38"},
                  {"XS070105010001", Today, 2, "10", "20"}};
     for (const auto &sale : sales) {
+        Db::Connection &c = sale.day == Today ? other : Db::shared();
         const QString no = QString::fromLatin1(sale.no);
         const QDateTime at(sale.day, QTime(10, 0));
         QVERIFY(WriteSalesLine(no, true, TestShop::MusicBox, sale.quantity,
                                Currency::fromString(QString::fromLatin1(sale.price)), Currency(1),
-                               at)
+                               at, c)
                     .ok);
         SalesBill b;
         static_cast<CustomerBill &>(b) = header(no, sale.day, sale.due);
-        const SalesBooking r = BookSalesBill(b);
+        const SalesBooking r = BookSalesBill(b, c);
         QVERIFY2(r.ok, qPrintable(r.error));
     }
     QVERIFY(TestDb::exec("update kc set cbj=7 where spid=?", {TestShop::MusicBox}));
