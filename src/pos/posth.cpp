@@ -567,6 +567,18 @@ void Tfrmposthje::BitBtn1Click()
         edtPaid->setFocus();
         return;
     }
+    const Currency due = ReadAmountText(PayDueText).value_or(Currency());
+    if (*paid > due) {
+        if (cbKind->currentData().toInt() == PayCard) {
+            Msg::warning(PosCardRefundText(due));
+            edtPaid->setFocus();
+            return;
+        }
+        if (!Msg::confirmDefaultNo(QStringLiteral("实退金额大于应退金额，是否继续?"))) {
+            edtPaid->setFocus();
+            return;
+        }
+    }
     RefundPaidText = paid->toString();
     RefundKindText = cbKind->currentText();
     PayKind = cbKind->currentData().toInt();

@@ -80,8 +80,9 @@ private:
 
 // The refund dialog "顾客退款": the amount due, the amount refunded and the refund kind
 // ("储值卡" only with a member card). Reads PayDueText and CurMemberCardNo; "确认" leaves
-// RefundPaidText, RefundKindText, PayKind and PayAmounts, and refuses an amount that is not a
-// number or below 0.
+// RefundPaidText, RefundKindText, PayKind and PayAmounts. It refuses an amount that is not a
+// number or below 0, and a refund to the card above the amount due; any other refund above it
+// is asked about first (否 by default).
 class Tfrmposthje : public QDialog
 {
     Q_OBJECT

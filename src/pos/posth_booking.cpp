@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 #include "shop/BillBooking.h"
 #include "shop/Globalsjxc.h"
+#include "shop/xsth_booking.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -65,6 +66,8 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
         return QStringLiteral("没有要退货的商品!");
     if (r.refunded < Currency())
         return QStringLiteral("实退金额不能小于0!");
+    if (r.payment.kind == PayCard && r.cardNo.isEmpty())
+        return QStringLiteral("该销售单没有会员卡，不能退到储值卡!");
     QSqlQuery sale = RunBookingStatement(
         c, QStringLiteral("select a.id from lsxsd a where a.id=:id and ") + BookedTillSale,
         {{":id", text(r.saleNo)}});
@@ -79,6 +82,9 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
     if (due != r.due)
         return QStringLiteral("退货商品的金额(%1元)与应退金额(%2元)不符，本单未保存!")
             .arg(due.toString(), r.due.toString());
+    // Money put on the card is money the member can spend: never more than the goods were.
+    if (r.payment.kind == PayCard && r.refunded > due)
+        return PosCardRefundText(due);
 
     QString no = r.billNo;
     if (BillNumberTaken(no, returnHolders(), c))
@@ -134,10 +140,11 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
 
     if (!r.cardNo.isEmpty()) {
         // Spending always falls by the refund, as every sale raised it; points only while
-        // they are kept; the card's balance only when the money goes back onto it.
+        // they are kept; neither below 0. The card's balance only when the money goes back
+        // onto it.
         const Currency points = IsMemberPointsEnabled(c) ? r.refunded : Currency();
         BalanceChange change{BalanceOf::Member, r.cardNo, std::nullopt, Currency() - points,
-                             Currency() - r.refunded};
+                             Currency() - r.refunded, true};
         if (r.payment.kind == PayCard)
             change.balance = r.refunded;
         ChangeBalance(change, c);
@@ -166,7 +173,9 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
         g.finish();
         // The journal carries what was charged, as the sale's rows do, so that they net out.
         line.price = DiscountedUnitPrice(l.price, l.rate);
-        WriteJournalLine(journal, line, -l.quantity, Currency() - l.amount(), Currency(), c,
+        const Currency profit = ReturnedProfit(l.amount(), l.quantity, SaleCost(r.saleNo, l.spid, c),
+                                               l.spid, r.warehouseId, c);
+        WriteJournalLine(journal, line, -l.quantity, Currency() - l.amount(), profit, c,
                          rateValue(l.rate), stockBefore + l.quantity);
         WriteMovementCount(journal, line, MovementColumn::SaleReturn, l.quantity, c);
         StockTakenBack(l.spid, r.warehouseId, l.quantity, c);
@@ -268,6 +277,11 @@ QString PosReturnLogText(const QString &billNo, int lines, Currency refunded)
     return BillLogText(refunded.isZero() ? QStringLiteral("前台销售退货单:")
                                          : QStringLiteral("前台增加销售退货单:"),
                        billNo, lines, refunded);
+}
+
+QString PosCardRefundText(Currency due)
+{
+    return QStringLiteral("退到储值卡的金额不能大于应退金额(%1)，请确认!").arg(due.toYuanText());
 }
 
 QString PosReturnBoundText(int most)

@@ -82,5 +82,8 @@ PosReturnBooking BookPosReturn(const PosReturn &r, Db::Connection &c = Db::share
 // The operation-log text of a booked till return.
 QString PosReturnLogText(const QString &billNo, int lines, Currency refunded);
 
+// The refusal of a refund to the member's card above the amount due.
+QString PosCardRefundText(Currency due);
+
 // The refusal of a quantity beyond what may still be returned.
 QString PosReturnBoundText(int most);

@@ -369,11 +369,21 @@ bool Tfrmspjg::BitBtn1Click()
             return false;
         p.zk = rate;
     }
-    p.jj = Edit1->value();
-    p.sj = Edit2->value();
+    const QPair<MoneyEdit *, const char *> boxes[] = {
+        {Edit1, "预设进价"}, {Edit2, "零售价格"}, {Edit3, "普通特价"}, {Edit4, "会员特价"}};
+    Currency prices[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<Currency> c =
+            boxes[i].first->amountForSave(QString::fromUtf8(boxes[i].second));
+        if (!c)
+            return false;
+        prices[i] = *c;
+    }
+    p.jj = prices[0];
+    p.sj = prices[1];
     p.tjsp = DBCheckBox1->isChecked();
-    p.tj = Edit3->value();
-    p.hytj = Edit4->value();
+    p.tj = prices[2];
+    p.hytj = prices[3];
     p.jzrq = DateTimePicker1->date();
     const QString error = SaveGoodsPrices(id, p);
     if (!error.isEmpty()) {

@@ -372,7 +372,15 @@ void ChangeBalance(const BalanceChange &change, Db::Connection &c)
     for (const auto &[column, amount] : columns) {
         if (!amount)
             continue;
-        sets << column + QLatin1Char('=') + addedMoney(column, u':' + column);
+        const QString added = addedMoney(column, u':' + column);
+        if (change.floorAtZero && column != QLatin1String("knje")) {
+            // A second name for the same value: a name may be bound once per statement.
+            sets << QStringLiteral("%1=case when coalesce(%1,0)+:%1_f<0 then 0 else %2 end")
+                        .arg(column, added);
+            binds.append({u':' + column + QStringLiteral("_f"), money(*amount)});
+        } else {
+            sets << column + QLatin1Char('=') + added;
+        }
         binds.append({u':' + column, money(*amount)});
     }
     if (sets.isEmpty())

@@ -199,6 +199,8 @@ struct BalanceChange {
     std::optional<Currency> balance;
     std::optional<Currency> points;     // members only
     std::optional<Currency> spending;   // members only
+    // Points and spending stop at 0: a return takes back no more than the member has.
+    bool floorAtZero = false;
 };
 
 // Every booking changes balances through here, by one relative statement, so that two tills

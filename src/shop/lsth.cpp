@@ -57,6 +57,7 @@ const CustomerBillKind &returnKind()
         k.rateColumn = false;
         k.holdsSavedBill = false;
         k.asksDifference = false;
+        k.asksOverpayment = true;
         k.customerLocked = QStringLiteral("已选择退货商品，不能更改客户!");
         k.draft = SalesReturnDraft();
         k.newNumber = [](const QDateTime &d) { return NextSalesReturnNo(d); };

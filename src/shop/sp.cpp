@@ -462,6 +462,12 @@ bool TFsp::btnSaveClick()
                 return false;
             }
         }
+        const std::optional<Currency> purchase = Edit2->amountForSave(QStringLiteral("预设进价"));
+        if (!purchase)
+            return false;
+        const std::optional<Currency> retail = Edit3->amountForSave(QStringLiteral("零售价格"));
+        if (!retail)
+            return false;
         try {
             // Only a new item starts in use; editing keeps a disabled item disabled.
             if (inserting)
@@ -471,8 +477,8 @@ bool TFsp::btnSaveClick()
             // that the list shows and sums every item alike.
             if (Field *minimum = ADOQuery1->fieldByName(QStringLiteral("zdkc")); minimum->isNull())
                 minimum->setAsInteger(0);
-            ADOQuery1->fieldByName(QStringLiteral("jj"))->setAsCurrency(Edit2->value());
-            ADOQuery1->fieldByName(QStringLiteral("sj"))->setAsCurrency(Edit3->value());
+            ADOQuery1->fieldByName(QStringLiteral("jj"))->setAsCurrency(*purchase);
+            ADOQuery1->fieldByName(QStringLiteral("sj"))->setAsCurrency(*retail);
             ADOQuery1->fieldByName(QStringLiteral("jm"))
                 ->setAsString(GetPinyinInitials(text("spmc")));
             if (!ADOQuery1->post())

@@ -33,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -43,7 +44,12 @@
 
 namespace {
 
-
+// "实退金额(&5)：" as a message names the box: "实退金额".
+QString captionName(QString caption)
+{
+    static const QRegularExpression decoration(QStringLiteral("\\(&.\\)|[:：]\\s*$"));
+    return caption.remove(decoration).trimmed();
+}
 
 QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 {
@@ -697,12 +703,19 @@ bool TfrmSPXS::save()
     bill.handlerId = CurHandlerId;
     bill.handlerName = handlerBox()->currentText();
     bill.operatorName = CurUserName;
+    // The amount due follows the lines; only the paid box takes what is typed.
+    const std::optional<Currency> paid = sfje->amountForSave(captionName(m_kind.paidCaption));
+    if (!paid)
+        return false;
     bill.due = yfje->value();
-    bill.paid = sfje->value();
+    bill.paid = *paid;
     bill.sourceNo = ysdh->text();
     bill.remark = remarkBox()->text();
     // Asked before the transaction begins, so no lock is held while the shopkeeper decides.
     const Currency difference = bill.due - bill.paid;
+    if (m_kind.asksOverpayment && difference < Currency()
+        && !Msg::confirmDefaultNo(QStringLiteral("实退金额大于应退金额，是否继续?")))
+        return false;
     if (m_kind.asksDifference && difference > Currency()) {
         bool isDebt = true;
         if (!AskSalesDifference(difference.toString(), isDebt))

@@ -33,6 +33,8 @@ struct CustomerBillKind {
     // bill starts at once.
     bool holdsSavedBill = true;
     bool asksDifference = true;
+    // Money paid back above the amount due is asked about first (a return).
+    bool asksOverpayment = false;
     // While the bill has lines its customer stays; typing or the list button say so. Empty:
     // the customer may change.
     QString customerLocked;

@@ -49,7 +49,10 @@ QString book(const SalesReturn &b, Db::Connection &c, BillBooking &r)
         WriteCashLine(cash, QStringLiteral("商品退货"), b.paid, c);
     }
     for (const BillLine &l : lines) {
-        WriteJournalLine(journal, l, -l.quantity, -l.amount, Currency(), c);
+        const Currency profit =
+            ReturnedProfit(l.amount, l.quantity, LastSaleCost(b.customerId, l.spid, c), l.spid,
+                           b.warehouseId, c);
+        WriteJournalLine(journal, l, -l.quantity, -l.amount, profit, c);
         WriteMovementCount(journal, l, MovementColumn::SaleReturn, l.quantity, c);
         StockTakenBack(l.spid, b.warehouseId, l.quantity, c);
     }
@@ -58,7 +61,56 @@ QString book(const SalesReturn &b, Db::Connection &c, BillBooking &r)
     return QString();
 }
 
+std::optional<SoldCost> soldCost(QSqlQuery q)
+{
+    std::optional<SoldCost> sold;
+    if (q.next() && !q.value(1).isNull() && q.value(1).toLongLong() > 0)
+        sold = SoldCost{Currency::fromVariant(q.value(0)), q.value(1).toLongLong()};
+    q.finish();
+    return sold;
+}
+
 } // namespace
+
+Currency SoldCost::of(int pieces) const
+{
+    return quantity > 0 ? cost * pieces / quantity : Currency();
+}
+
+std::optional<SoldCost> SaleCost(const QString &saleNo, const QString &spid, Db::Connection &c)
+{
+    return soldCost(RunBookingStatement(
+        c,
+        QStringLiteral("select sum(zje-coalesce(lr,0)), sum(sl) from tempxsph"
+                       " where bz='xs' and djh=:djh and spid=:spid"),
+        {{":djh", text(saleNo)}, {":spid", text(spid)}}));
+}
+
+std::optional<SoldCost> LastSaleCost(int customerId, const QString &spid, Db::Connection &c)
+{
+    return soldCost(RunBookingStatement(
+        c,
+        QStringLiteral("select sum(t.zje-coalesce(t.lr,0)), sum(t.sl) from tempxsph t"
+                       " where t.bz='xs' and t.spid=:spid and t.djh=(select a.id from lsxsd a"
+                       " where a.kh=:kh and exists (select 1 from tempxsph j where j.djh=a.id"
+                       " and j.bz='xs' and j.spid=:spid2) order by a.xsrq desc, a.id desc"
+                       " limit 1)"),
+        {{":spid", text(spid)}, {":kh", customerId}, {":spid2", text(spid)}}));
+}
+
+Currency ReturnedProfit(Currency amount, int quantity, const std::optional<SoldCost> &sold,
+                        const QString &spid, int warehouseId, Db::Connection &c)
+{
+    Currency cost;
+    if (sold) {
+        cost = sold->of(quantity);
+    } else if (const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c)) {
+        cost = row->cost * quantity;
+    } else {
+        return Currency();
+    }
+    return cost - amount;
+}
 
 BillBooking BookSalesReturn(const SalesReturn &bill, Db::Connection &c)
 {

@@ -10,11 +10,37 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // Booking of a sales return ("XT" numbers): goods a customer brings back into one warehouse.
 // The lines live in xsthsp from the moment the line dialog confirms them; the save books the
 // header (amounts negative, as a negative sale), the journals, the stock, the goods' totals,
 // the cash refunded and the customer's balance in one transaction. The till's returns write
 // the same two tables and draw from the same numbers. Window-free.
+
+// What goods cost when a sale took them out of stock, from the sale's journal rows of the
+// goods: a return of some of them takes back their share of what the sale made.
+struct SoldCost {
+    Currency cost;             // Σ (zje − lr): the pieces' cost
+    qint64 quantity = 0;       // Σ sl
+    // The cost of so many of those pieces.
+    Currency of(int pieces) const;
+};
+
+// The sale's own rows of the goods; none when it journalled none.
+std::optional<SoldCost> SaleCost(const QString &saleNo, const QString &spid,
+                                 Db::Connection &c = Db::shared());
+
+// The customer's latest sale that journalled the goods; none when there is none.
+std::optional<SoldCost> LastSaleCost(int customerId, const QString &spid,
+                                     Db::Connection &c = Db::shared());
+
+// The profit a return line's journal row carries, so that the statistics net it against the
+// sale: minus (the amount paid back − the returned pieces' cost). The cost is the sale's when
+// known, else the warehouse's cost price; without either the row carries 0, as nothing tells
+// what the goods made.
+Currency ReturnedProfit(Currency amount, int quantity, const std::optional<SoldCost> &sold,
+                        const QString &spid, int warehouseId, Db::Connection &c);
 
 // What the return window hands to the save: the header of the partner's bill, with the cash
 // paid back in `paid`.

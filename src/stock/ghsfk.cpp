@@ -248,7 +248,11 @@ void PaymentVoucherWindow::jbrChange()
 
 bool PaymentVoucherWindow::btnOKClick()
 {
-    const Currency amount = editskje->value();
+    const std::optional<Currency> typed =
+        editskje->amountForSave(lookOf(m_side).verb + QStringLiteral("金额"));
+    if (!typed)
+        return false;
+    const Currency amount = *typed;
     if (amount.isZero()) {
         openBills->close();
         reject();

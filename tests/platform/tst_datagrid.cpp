@@ -427,6 +427,33 @@ private Q_SLOTS:
         QCOMPARE(money->text(), QString());   // "0" becomes empty on entry
         QVERIFY(w.grab().save(screenshotPath("moneyedit.png")));
 
+        // Too many digits for money: the box keeps them as typed, left or entered again, and
+        // has no amount (never ￥0.00, which a save would store).
+        for (const char *digits : {"99999999999999999999", "9999999999999999"}) {
+            money->setFocus();
+            QTRY_VERIFY(money->hasFocus());
+            money->clear();
+            QTest::keyClicks(money, digits);
+            QTest::keyClick(money, Qt::Key_Return);
+            QTRY_VERIFY(next->hasFocus());
+            QCOMPARE(money->text(), QString::fromLatin1(digits));
+            QVERIFY(!money->amount());
+            money->setFocus();
+            QTRY_VERIFY(money->hasFocus());
+            QCOMPARE(money->text(), QString::fromLatin1(digits));
+        }
+        MsgRecorder msgs;
+        msgs.expect("单价不是有效的金额，请重新输入。");
+        next->setFocus();
+        QTRY_VERIFY(next->hasFocus());
+        QVERIFY(!money->amountForSave("单价"));
+        QVERIFY(msgs.pending().isEmpty());
+        QTRY_VERIFY(money->hasFocus());
+        money->clear();
+        QTest::keyClicks(money, "922337203685477");
+        QCOMPARE(money->amountForSave("单价").value_or(Currency()),
+                 Currency::fromString("922337203685477"));
+
         money->setEnterMovesFocus(false);
         QTest::keyClick(money, Qt::Key_Return);
         QVERIFY(money->hasFocus());

@@ -31,6 +31,17 @@ void TestMsgClock::scriptedAnswers()
     QCOMPARE(first.buttons, Msg::Buttons(Msg::Ok));
     QCOMPARE(rec.messages().at(1).icon, Msg::Icon::Question);
     QCOMPARE(rec.messages().at(1).buttons, Msg::Buttons(Msg::Yes | Msg::No));
+    QCOMPARE(rec.messages().at(1).defaultButton, Msg::NoButton);
+
+    // A question taken only on purpose: Enter answers No.
+    rec.expect(QStringLiteral("是否继续"), Msg::Yes);
+    QVERIFY(Msg::confirmDefaultNo(QStringLiteral("实退金额大于应退金额，是否继续?")));
+    rec.expect(QStringLiteral("是否继续"), Msg::No);
+    QVERIFY(!Msg::confirmDefaultNo(QStringLiteral("实退金额大于应退金额，是否继续?")));
+    const Msg::Record asked = rec.messages().last();
+    QCOMPARE(asked.icon, Msg::Icon::Question);
+    QCOMPARE(asked.buttons, Msg::Buttons(Msg::Yes | Msg::No));
+    QCOMPARE(asked.defaultButton, Msg::No);
 }
 
 void TestMsgClock::unansweredMessagesCloseNegatively()

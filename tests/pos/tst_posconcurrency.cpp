@@ -1,3 +1,4 @@
+#include "pos/posth_booking.h"
 #include "pos/posxs_booking.h"
 #include "pos/posxs_held.h"
 #include "pos/posxs_lines.h"
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void heldBillChangedBeforeTheBooking();
     void oneCardAtTwoTills_data() { kinds_data(); }
     void oneCardAtTwoTills();
+    void returnBesideASale_data() { kinds_data(); }
+    void returnBesideASale();
 };
 
 void TestPosConcurrency::kinds_data()
@@ -267,6 +270,72 @@ void TestPosConcurrency::oneCardAtTwoTills()
     QVERIFY2(rest.ok, qPrintable(rest.error));
     QCOMPARE(count("select count(*) from hygl where knje<0"), 0);
     QCOMPARE(money("select knje from hygl where id=?", {TestShop::Member}), Currency());
+}
+
+// Till A sold a member two music boxes (70.00 in cash, 30.00 of it profit) and takes them back;
+// meanwhile till B sells the member one more from the card, and the member's points were
+// spent down to 20 elsewhere. A's refund onto the card may not exceed the 70.00 due; the 70.00
+// goes onto the card beside B's payment, points stop at 0 and spending counts both tills; the
+// return's journal row takes back the 30.00.
+void TestPosConcurrency::returnBesideASale()
+{
+    OPEN_TILLS();
+    QVERIFY(TestDb::exec("delete from hyjf") && TestDb::exec("insert into hyjf(jfyn) values(1)"));
+    QVERIFY(TestDb::exec("update hygl set jf=0, xfje=0 where hykh=?", {TestShop::MemberCard}));
+    const QString other = QStringLiteral("XS260610010002");
+    QVERIFY(AddPosGoods(bill(No, true), TestShop::MusicBox, a).ok);
+    QVERIFY(SetPosQuantity(No, TestShop::MusicBox, 2, a).ok);
+    PosSale memberCash = cashSale(No, yuan("70"));
+    memberCash.memberId = TestShop::Member;
+    memberCash.cardNo = TestShop::MemberCard;
+    memberCash.memberName = QStringLiteral("王五");
+    QVERIFY(BookPosSale(memberCash, a).ok);
+    QVERIFY(TestDb::exec("update hygl set jf=20 where hykh=?", {TestShop::MemberCard}));
+
+    // A loads the sale back; B starts a card sale of one more.
+    const std::optional<PosReturnSale> sale = LoadPosReturnSale(No, a);
+    QVERIFY(sale);
+    QVERIFY(AddPosGoods(bill(other, true), TestShop::MusicBox, b).ok);
+    PosReturn r;
+    r.billNo = QStringLiteral("XT260610010001");
+    r.saleNo = No;
+    r.date = Now.date();
+    r.lines = sale->lines;
+    r.due = yuan("70");
+    r.cardNo = sale->cardNo;
+    r.customerId = sale->customerId;
+    r.warehouseId = sale->warehouseId;
+    r.handlerId = sale->handlerId;
+    r.operatorName = QStringLiteral("admin");
+    r.kindText = QStringLiteral("储值卡");
+    r.refunded = yuan("80");
+    r.payment = TPayAmounts{PayCard, Currency(), r.refunded, Currency(), Currency()};
+
+    const QStringList written{QStringLiteral("select hykh, knje, xfje, jf from hygl"),
+                              QStringLiteral("select count(*) from xsthd"),
+                              QStringLiteral("select count(*) from xjyh"),
+                              QStringLiteral("select spid, ck, sl from kc order by spid, ck")};
+    const QString before = TestDb::snapshot(written);
+    const PosReturnBooking tooMuch = BookPosReturn(r, a);
+    QVERIFY(!tooMuch.ok);
+    QCOMPARE(tooMuch.error, PosCardRefundText(yuan("70")));
+    QCOMPARE(TestDb::snapshot(written), before);
+
+    QVERIFY(BookPosSale(cardSale(other, yuan("35")), b).ok);
+    r.refunded = yuan("70");
+    r.payment.card = r.refunded;
+    const PosReturnBooking booked = BookPosReturn(r, a);
+    QVERIFY2(booked.ok, qPrintable(booked.error));
+
+    const QString m = QStringLiteral("select %1 from hygl where hykh=?");
+    QCOMPARE(money(m.arg("knje"), {TestShop::MemberCard}), yuan("135"));
+    QCOMPARE(money(m.arg("jf"), {TestShop::MemberCard}), Currency());
+    QCOMPARE(money(m.arg("xfje"), {TestShop::MemberCard}), yuan("35"));
+    QCOMPARE(money("select lr from tempxsph where bz='xt' and djh=?", {booked.billNo}),
+             yuan("-30"));
+    QCOMPARE(money("select sum(lr) from tempxsph where djh in (?, ?)", {No, booked.billNo}),
+             Currency());
+    QCOMPARE(count("select sl from kc where ck=1 and spid=?", {TestShop::MusicBox}), 9);
 }
 
 QTEST_GUILESS_MAIN(TestPosConcurrency)

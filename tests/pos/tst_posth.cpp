@@ -8,10 +8,13 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Msg.h"
 #include "pos/PosState.h"
 #include "pos/PosWindows.h"
 #include "shop/Globalsjxc.h"
 #include "shop/tsxx.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -24,6 +27,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -153,6 +157,7 @@ private Q_SLOTS:
     void quantitiesAndDeletion();
     void refundDialog_data();
     void refundDialog();
+    void overRefundEnterIsNo();
     void booksFromTheMenu_data();
     void booksFromTheMenu();
     void failedBookingKeepsTheReturn();
@@ -290,12 +295,24 @@ void TestPosReturnWindow::refundDialog_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<int>("payKind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no card, credit card") << "" << "90" << "信用卡" << true << 3 << "";
-    QTest::newRow("no card, voucher") << "" << "90" << "代金券" << true << 4 << "";
-    QTest::newRow("card") << TestShop::MemberCard << "80" << "储值卡" << true << 2 << "";
-    QTest::newRow("more than due") << "" << "120" << "现金" << true << 1 << "";
-    QTest::newRow("negative") << "" << "-5" << "现金" << false << 0 << "实退金额不能小于0";
-    QTest::newRow("not a number") << "" << "abc" << "现金" << false << 0 << "实退金额必须是数字";
+    QTest::addColumn<int>("answer");
+    const QString more = QStringLiteral("实退金额大于应退金额，是否继续?");
+    const QString card = PosCardRefundText(Currency(100));
+    QTest::newRow("no card, credit card") << "" << "90" << "信用卡" << true << 3 << "" << 0;
+    QTest::newRow("no card, voucher") << "" << "90" << "代金券" << true << 4 << "" << 0;
+    QTest::newRow("card") << TestShop::MemberCard << "80" << "储值卡" << true << 2 << "" << 0;
+    QTest::newRow("card, all that is due")
+        << TestShop::MemberCard << "100" << "储值卡" << true << 2 << "" << 0;
+    // The card never gets more than the goods were worth; other kinds ask first.
+    QTest::newRow("card, more than due")
+        << TestShop::MemberCard << "100.01" << "储值卡" << false << 0 << card << int(Msg::Ok);
+    QTest::newRow("more than due, 是")
+        << "" << "120" << "现金" << true << 1 << more << int(Msg::Yes);
+    QTest::newRow("more than due, 否")
+        << TestShop::MemberCard << "120" << "信用卡" << false << 0 << more << int(Msg::No);
+    QTest::newRow("negative") << "" << "-5" << "现金" << false << 0 << "实退金额不能小于0" << 0;
+    QTest::newRow("not a number")
+        << "" << "abc" << "现金" << false << 0 << "实退金额必须是数字" << 0;
 }
 
 void TestPosReturnWindow::refundDialog()
@@ -306,8 +323,9 @@ void TestPosReturnWindow::refundDialog()
     QFETCH(bool, accepted);
     QFETCH(int, payKind);
     QFETCH(QString, message);
+    QFETCH(int, answer);
     if (!message.isEmpty())
-        m_env->msgs().expect(message);
+        m_env->msgs().expect(message, answer ? Msg::Button(answer) : Msg::Ok);
     CurMemberCardNo = card;
     PayDueText = QStringLiteral("100");
     PayKind = 0;
@@ -318,6 +336,8 @@ void TestPosReturnWindow::refundDialog()
     QCOMPARE(kinds(d), offered);
     QCOMPARE(refundWith(amount, kind)(d), accepted ? int(QDialog::Accepted) : 0);
     QVERIFY(m_env->msgs().pending().isEmpty());
+    if (answer == Msg::Yes || answer == Msg::No)
+        QCOMPARE(m_env->msgs().messages().last().defaultButton, Msg::No);
     QCOMPARE(PayKind, payKind);
     if (!accepted)
         return;
@@ -328,6 +348,33 @@ void TestPosReturnWindow::refundDialog()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(parts[i], i + 1 == payKind ? Currency::fromString(amount) : Currency());
     QCOMPARE(PayAmounts.kind, payKind);
+}
+
+// The real question box: 否 is its default, so Enter keeps the dialog open with the amount.
+void TestPosReturnWindow::overRefundEnterIsNo()
+{
+    CurMemberCardNo.clear();
+    PayDueText = QStringLiteral("9");
+    PayKind = 0;
+    Tfrmposthje d;
+    d.show();
+    child<QLineEdit>(d, "edtPaid")->setText(QStringLiteral("50"));
+    Msg::Sink *recorder = Msg::sink();
+    Msg::setSink(nullptr);
+    bool noIsDefault = false;
+    ModalScript script;
+    script.on<QMessageBox>("Enter", [&](QMessageBox *box) {
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    d.BitBtn1Click();
+    Msg::setSink(recorder);
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    QVERIFY(noIsDefault);
+    QCOMPARE(d.result(), 0);
+    QVERIFY(d.isVisible());
+    QCOMPARE(PayKind, 0);
+    QCOMPARE(child<MoneyEdit>(d, "edtPaid")->value(), Currency(50));
 }
 
 void TestPosReturnWindow::booksFromTheMenu_data()

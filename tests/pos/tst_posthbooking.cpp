@@ -138,6 +138,8 @@ private Q_SLOTS:
     void memberRefundToCard();
     void otherRefunds_data();
     void otherRefunds();
+    void refundLimits_data() { engines(); }
+    void refundLimits();
     void unknownAndHeldSales_data() { engines(); }
     void unknownAndHeldSales();
     void boundOverEarlierReturns_data() { engines(); }
@@ -198,6 +200,7 @@ void TestPosReturnBooking::memberRefundToCard()
 {
     OPEN();
     QVERIFY(points(true));
+    QVERIFY(TestDb::exec("update hygl set jf=100, xfje=300 where hykh=?", {TestShop::MemberCard}));
     QVERIFY(tillSale(Sale, TestShop::Member, TestShop::MemberCard,
                      {{TestShop::MusicBox, "12.5", 10, "0.8"}}));
     const QString customers = TestDb::snapshot({QStringLiteral("select * from khxx")});
@@ -229,8 +232,8 @@ void TestPosReturnBooking::memberRefundToCard()
     QCOMPARE(text("select gkmc from xjyh where did=?", {ReturnNo}), QStringLiteral("王五"));
 
     const QString m = "select %1 from hygl where hykh=?";
-    QCOMPARE(money(m.arg("jf"), {TestShop::MemberCard}), yuan("-80"));
-    QCOMPARE(money(m.arg("xfje"), {TestShop::MemberCard}), yuan("-80"));
+    QCOMPARE(money(m.arg("jf"), {TestShop::MemberCard}), yuan("20"));
+    QCOMPARE(money(m.arg("xfje"), {TestShop::MemberCard}), yuan("220"));
     QCOMPARE(money(m.arg("knje"), {TestShop::MemberCard}), yuan("180"));
     QCOMPARE(TestDb::snapshot({QStringLiteral("select * from khxx")}), customers);
 
@@ -311,6 +314,52 @@ void TestPosReturnBooking::otherRefunds()
     QCOMPARE(money("select lwje from khxx where id=?", {TestShop::WalkInCustomer}),
              Currency::fromString(balance));
     QCOMPARE(count("select count(*) from usys_log where \"类型\"=?", {log.arg(ReturnNo)}), 1);
+}
+
+// The card gets back at most what is due, and only a sale with a card; a refund beyond what the
+// member has spent or earned leaves spending and points at 0, never below.
+void TestPosReturnBooking::refundLimits()
+{
+    OPEN();
+    QVERIFY(points(true));
+    QVERIFY(TestDb::exec("update hygl set jf=5, xfje=50 where hykh=?", {TestShop::MemberCard}));
+    QVERIFY(tillSale(Sale, TestShop::Member, TestShop::MemberCard,
+                     {{TestShop::MusicBox, "9", 1, "1"}}));
+    const QString walkIn = QStringLiteral("XS260610010002");
+    QVERIFY(tillSale(walkIn, TestShop::WalkInCustomer, QString(),
+                     {{TestShop::MusicBox, "9", 1, "1"}}));
+    const QString before = TestDb::snapshot(Written);
+    const struct {
+        const char *name;
+        QString sale;
+        const char *refund;
+        QString error;
+    } refused[] = {{"9.00 due, 50 onto the card", Sale, "50", PosCardRefundText(yuan("9"))},
+                   {"a cent above", Sale, "9.01", PosCardRefundText(yuan("9"))},
+                   {"no card on the sale", walkIn, "9",
+                    QStringLiteral("该销售单没有会员卡，不能退到储值卡!")}};
+    for (const auto &c : refused) {
+        const PosReturnBooking b = BookPosReturn(returnOf(c.sale, c.refund, PayCard));
+        QVERIFY2(!b.ok, c.name);
+        QCOMPARE(b.error, c.error);
+        QCOMPARE(TestDb::snapshot(Written), before);
+    }
+
+    // Everything due onto the card: the card gets it, points and spending stop at 0.
+    const PosReturnBooking b = BookPosReturn(returnOf(Sale, "9", PayCard));
+    QVERIFY2(b.ok, qPrintable(b.error));
+    const QString m = "select %1 from hygl where hykh=?";
+    QCOMPARE(money(m.arg("knje"), {TestShop::MemberCard}), yuan("109"));
+    QCOMPARE(money(m.arg("jf"), {TestShop::MemberCard}), Currency());
+    QCOMPARE(money(m.arg("xfje"), {TestShop::MemberCard}), yuan("41"));
+
+    // Cash beyond the due is the cashier's choice (asked in the window): spending stops at 0.
+    QVERIFY(TestDb::exec("delete from xsthsp") && TestDb::exec("delete from xsthd"));
+    PosReturn more = returnOf(Sale, "60", PayCash);
+    QVERIFY(BookPosReturn(more).ok);
+    QCOMPARE(money(m.arg("xfje"), {TestShop::MemberCard}), Currency());
+    QCOMPARE(money(m.arg("jf"), {TestShop::MemberCard}), Currency());
+    QCOMPARE(money(m.arg("knje"), {TestShop::MemberCard}), yuan("109"));
 }
 
 void TestPosReturnBooking::unknownAndHeldSales()
@@ -459,6 +508,7 @@ void TestPosReturnBooking::savedAndReloaded()
     QCOMPARE(TestShop::open(env, QStringLiteral("sqlite")), QString());
     Clock::set(Now);
     QVERIFY(points(true));
+    QVERIFY(TestDb::exec("update hygl set xfje=100 where hykh=?", {TestShop::MemberCard}));
     QVERIFY(tillSale(Sale, TestShop::Member, TestShop::MemberCard,
                      {{TestShop::MusicBox, "10", 3, "0.9"}, {TestShop::TeddyBear, "20", 1, "1"}}));
     QVERIFY(BookPosReturn(returnOf(Sale, "40", PayCash)).ok);
@@ -471,7 +521,7 @@ void TestPosReturnBooking::savedAndReloaded()
     QCOMPARE(money("select yhje from xsthd"), yuan("7"));
     QCOMPARE(text("select yxsid from xsthd"), Sale);
     QCOMPARE(money("select sum(zje) from tempxsph where djh=?", {ReturnNo}), yuan("-47"));
-    QCOMPARE(money("select xfje from hygl where hykh=?", {TestShop::MemberCard}), yuan("-40"));
+    QCOMPARE(money("select xfje from hygl where hykh=?", {TestShop::MemberCard}), yuan("60"));
     QCOMPARE(count("select sl from kc where ck=1 and spid=?", {TestShop::TeddyBear}), 6);
     QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 13);
 }

@@ -268,6 +268,17 @@ void TestPriceManagement::singleItemAndTheTill()
              Db::day(Today));
     QVERIFY(!OfferPrice("P1", false));
 
+    // A price with more digits than money holds is refused by name; nothing becomes 0.
+    {
+        const QString before = prices();
+        w.Edit4->setText("99999999999999999999");
+        env.msgs().expect("会员特价不是有效的金额，请重新输入。");
+        QVERIFY(!w.BitBtn1Click());
+        QVERIFY(env.msgs().pending().isEmpty());
+        QCOMPARE(prices(), before);
+        w.Edit4->setText("9");
+    }
+
     // A failed save keeps the row and what was typed.
     if (kind == "sqlite") {
         QVERIFY(TestDb::injectFailure(kind, "spxx"));

@@ -163,6 +163,7 @@ private Q_SLOTS:
     void save_data();
     void save();
     void customerKeys();
+    void refundAboveDue();
     void failedSaveKeepsTheBill_data();
     void failedSaveKeepsTheBill();
     void deletingLines();
@@ -270,6 +271,53 @@ void TestLsthWindow::customerKeys()
     QVERIFY(w.btnSaveClick());
     QCOMPARE(count("select kh from xsthd where id=?", {FirstNo}), TestShop::Customer);
     QVERIFY(shop.env.msgs().pending().isEmpty());
+}
+
+// 实退金额 above 应退金额 is asked about (否 by default) and an unreadable one refused, both
+// before anything is written; 是 books what was typed.
+void TestLsthWindow::refundAboveDue()
+{
+    Shop shop;
+    OPEN_SHOP(shop);
+    Dialogs dialogs;
+    Tfrmlsth w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    pickCustomer(w, QStringLiteral("星光商贸"));
+    addMusicBoxes(w, dialogs);
+    const QString before = snapshot();
+    const struct {
+        const char *typed;
+        const char *shown;     // once the box is left
+        const char *message;
+        Msg::Button answer;
+    } refused[] = {{"150", "￥150.00", "实退金额大于应退金额，是否继续?", Msg::No},
+                   {"99999999999999999999", "99999999999999999999",
+                    "实退金额不是有效的金额，请重新输入。", Msg::Ok}};
+    for (const auto &r : refused) {
+        ui(w).sfje()->setFocus();
+        ui(w).sfje()->selectAll();
+        QTest::keyClicks(ui(w).sfje(), QString::fromLatin1(r.typed));
+        ui(w).bz()->setFocus();
+        shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+        shop.env.msgs().expect(QString::fromUtf8(r.message), r.answer);
+        QVERIFY(!w.btnSaveClick());
+        QVERIFY2(shop.env.msgs().pending().isEmpty(), r.typed);
+        QCOMPARE(ui(w).sfje()->text(), QString::fromUtf8(r.shown));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(w.hasLines());
+    }
+    for (const Msg::Record &m : shop.env.msgs().messages()) {
+        if (m.text.contains(QStringLiteral("是否继续")))
+            QCOMPARE(m.defaultButton, Msg::No);
+    }
+
+    ui(w).sfje()->setValue(Currency(150));
+    shop.env.msgs().expect(QStringLiteral("是否确定保存"), Msg::Yes);
+    shop.env.msgs().expect(QStringLiteral("实退金额大于应退金额，是否继续?"), Msg::Yes);
+    QVERIFY(w.btnSaveClick());
+    QCOMPARE(money("select sfje from xsthd where id=?", {FirstNo}), Currency(-150));
+    QCOMPARE(money("select lwje from khxx where id=?", {TestShop::Customer}), Currency(50));
 }
 
 void TestLsthWindow::failedSaveKeepsTheBill_data()

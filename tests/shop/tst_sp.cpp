@@ -178,6 +178,14 @@ void TestSp::newItemLoopWithCopy()
     QCOMPARE(ui(w).Edit3()->value(), Currency());
     QCOMPARE(w.addedGoods()->recordCount(), 2);
 
+    // A price with more digits than money holds is refused by name, never stored as 0.
+    type(ui(w).DBEdit2(), QStringLiteral("礼品盒A-3"));
+    ui(w).Edit3()->setText(QStringLiteral("99999999999999999999"));
+    env.msgs().expect(QStringLiteral("零售价格不是有效的金额，请重新输入。"));
+    QVERIFY(!w.btnSaveClick());
+    QCOMPARE(count("select count(*) from spxx where id='1200018'"), 0);
+    QVERIFY(env.msgs().pending().isEmpty());
+
     // The prepared record is never posted unless saved.
     w.btnExitClick();
     QCOMPARE(count("select count(*) from spxx where id='1200018'"), 0);

@@ -12,6 +12,7 @@
 #include "shop/Globalsjxc.h"
 #include "shop/tsxx.h"
 #include "stock/QuickPeriodGroup.h"
+#include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -22,6 +23,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QElapsedTimer>
@@ -134,6 +136,7 @@ private Q_SLOTS:
     void warehouseThenAll();
     void costPriceEdit();
     void costPriceNotAnAmount();
+    void costPriceTooManyDigits();
     void costPriceBesideABooking_data() { addKinds(); }
     void costPriceBesideABooking();
     void titleSort();
@@ -372,6 +375,41 @@ void TestCurrentStock::costPriceNotAnAmount()
     editor.Edit1->setText("abc");
     env.msgs().expect("不是有效的金额");
     QVERIFY(!editor.btnSaveClick());
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(TestDb::snapshot({"select spid, ck, cbj from kc order by spid, ck"}), before);
+}
+
+// Twenty nines typed into 修改均价 from the current stock: leaving the box keeps them (never
+// ￥0.00), and 保存 refuses them and writes no cost into any warehouse.
+void TestCurrentStock::costPriceTooManyDigits()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    addFixture();
+    const QString before = TestDb::snapshot({"select spid, ck, cbj from kc order by spid, ck"});
+    Tfrmdqkc w;
+    w.show();
+    QVERIFY(w.ADOQuery1->Locate("id", "S1"));
+    const QString typed = QStringLiteral("99999999999999999999");
+    QString left;
+    bool stayedOpen = false;
+    env.msgs().expect(QStringLiteral("修改价格不是有效的金额，请重新输入。"));
+    ModalScript script;
+    script.on<Tfrmxgcbj>("type and save", [&](Tfrmxgcbj *e) {
+        QApplication::setActiveWindow(e);
+        e->Edit1->setFocus();
+        e->Edit1->selectAll();
+        QTest::keyClicks(e->Edit1, typed);
+        e->btnSave->setFocus();
+        left = e->Edit1->text();
+        QTest::mouseClick(e->btnSave, Qt::LeftButton);
+        stayedOpen = e->isVisible();
+    });
+    script.on<Tfrmxgcbj>("close", [](Tfrmxgcbj *e) { e->btnExit->click(); });
+    QVERIFY(clickButton(&w, QStringLiteral("修改均价")));
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    QCOMPARE(left, typed);
+    QVERIFY(stayedOpen);
     QVERIFY(env.msgs().pending().isEmpty());
     QCOMPARE(TestDb::snapshot({"select spid, ck, cbj from kc order by spid, ck"}), before);
 }

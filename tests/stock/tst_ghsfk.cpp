@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 const QDateTime Now(QDate(2007, 1, 5), QTime(10, 0));
@@ -84,6 +86,7 @@ class TestGhsfk : public QObject
 private Q_SLOTS:
     void savesThroughTheWindow();
     void refusalsKeepTheWindow();
+    void tooManyDigits();
     void oneBillAndPrint();
     void customerReceipt();
     void screenshots();
@@ -173,6 +176,50 @@ void TestGhsfk::refusalsKeepTheWindow()
     QVERIFY(!w.btnOKClick());
     QCOMPARE(w.result(), int(QDialog::Rejected));
     QVERIFY(shop.env.msgs().messages().isEmpty());
+}
+
+// An amount with more digits than money holds, typed and booked with F5: the voucher says so,
+// stays open with the digits as typed and writes nothing (it used to close as for 0).
+void TestGhsfk::tooManyDigits()
+{
+    Shop shop;
+    QVERIFY(shop.open());
+    QVERIFY(TestDb::exec("insert into lsxsd(id,kh,ck,xsrq,jbr,yfje,sfje,yhje)"
+                         " values('XS1',2,1,'2007-01-02',1,300,0,0)"));
+    const QStringList written{"select * from ghsfk", "select * from khfk", "select * from xjyh",
+                              "select id,sfje from jhd", "select id,sfje from lsxsd",
+                              "select lwje from ghsxx", "select lwje from khxx"};
+    const QString start = TestDb::snapshot(written);
+    const QString typed = QStringLiteral("99999999999999999999");
+    for (const bool supplier : {true, false}) {
+        paySupplier(true, Currency(800));
+        CurCustomerId = TestShop::Customer;
+        CurCustomerName = QStringLiteral("星光商贸");
+        std::unique_ptr<PaymentVoucherWindow> w;
+        if (supplier)
+            w = std::make_unique<Tfrmghsfk>(TestShop::Supplier);
+        else
+            w = std::make_unique<Tfrmkhfk>(TestShop::Customer);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        w->jbr->setCurrentIndex(0);
+        w->editskje->setFocus();
+        w->editskje->selectAll();
+        QTest::keyClicks(w->editskje, typed);
+        w->bz->setFocus();   // left: the digits stay
+        QCOMPARE(w->editskje->text(), typed);
+        shop.env.msgs().expect(supplier ? QStringLiteral("付款金额不是有效的金额，请重新输入。")
+                                        : QStringLiteral("收款金额不是有效的金额，请重新输入。"));
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        QVERIFY(shop.env.msgs().pending().isEmpty());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->result(), 0);
+        QCOMPARE(w->editskje->text(), typed);
+        if (supplier)
+            QVERIFY(w->grab().save(screenshotPath(QStringLiteral("ghsfk_too_many_digits.png"))));
+    }
+    QCOMPARE(TestDb::snapshot(written), start);
+    QVERIFY(shop.previews.isEmpty());
 }
 
 void TestGhsfk::oneBillAndPrint()

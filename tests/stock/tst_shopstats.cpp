@@ -1,5 +1,8 @@
 #include "stock/ShopStats.h"
 
+#include "shop/xs_booking.h"
+#include "shop/xsth_booking.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "BillQueryFixture.h"
@@ -57,6 +60,8 @@ private Q_SLOTS:
     void statistics();
     void ranking_data() { addKinds(); }
     void ranking();
+    void returnsTakeBackProfit_data() { addKinds(); }
+    void returnsTakeBackProfit();
     void alarm_data() { addKinds(); }
     void alarm();
 };
@@ -263,6 +268,76 @@ void TestShopStats::ranking()
                  {"spid"});
         QVERIFY2(got == f.expected, qPrintable(QString::fromUtf8(f.text) + ": " + got.join(',')));
     }
+}
+
+// A customer buys 4 music boxes at 9.50 and, the next day, 2 at 10.00, all at cost 6.00, and
+// brings the 2 back after the cost has moved to 7.00. The return takes back the 8.00 those two
+// made: the goods made 14.00 on 38.00 (36.84 %), not 22.00 (57.89 %). The second sale is
+// booked by another user's connection.
+void TestShopStats::returnsTakeBackProfit()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Db::Connection &other = Db::second();
+    QString openError;
+    QVERIFY2(other.open(Db::shared().target(), &openError), qPrintable(openError));
+    struct Closer {
+        ~Closer() { Db::second().close(); }
+    } closer;
+    QVERIFY(TestDb::exec("update kc set cbj=6 where spid=?", {TestShop::MusicBox}));
+    auto header = [](const QString &no, const QDate &day, const char *due) {
+        CustomerBill b;
+        b.billNo = no;
+        b.date = day;
+        b.warehouseId = TestShop::MainWarehouse;
+        b.warehouseName = QStringLiteral("主仓库");
+        b.customerId = TestShop::Customer;
+        b.customerName = QStringLiteral("星光商贸");
+        b.handlerId = TestShop::Employee;
+        b.handlerName = QStringLiteral("张三");
+        b.operatorName = QStringLiteral("admin");
+        b.due = Currency::fromString(QString::fromLatin1(due));
+        b.paid = b.due;
+        return b;
+    };
+    const struct {
+        const char *no;
+        QDate day;
+        int quantity;
+        const char *price, *due;
+    } sales[] = {{"XS070104010001", QDate(2007, 1, 4), 4, "9.5", "38"},
+                 {"XS070105010001", Today, 2, "10", "20"}};
+    for (const auto &sale : sales) {
+        Db::Connection &c = sale.day == Today ? other : Db::shared();
+        const QString no = QString::fromLatin1(sale.no);
+        const QDateTime at(sale.day, QTime(10, 0));
+        QVERIFY(WriteSalesLine(no, true, TestShop::MusicBox, sale.quantity,
+                               Currency::fromString(QString::fromLatin1(sale.price)), Currency(1),
+                               at, c)
+                    .ok);
+        SalesBill b;
+        static_cast<CustomerBill &>(b) = header(no, sale.day, sale.due);
+        const SalesBooking r = BookSalesBill(b, c);
+        QVERIFY2(r.ok, qPrintable(r.error));
+    }
+    QVERIFY(TestDb::exec("update kc set cbj=7 where spid=?", {TestShop::MusicBox}));
+    const QString back = QStringLiteral("XT070105010001");
+    QVERIFY(WriteSalesReturnLine(back, true, TestShop::MusicBox, 2, Currency(10),
+                                 QDateTime(Today, QTime(11, 0)))
+                .ok);
+    const BillBooking r = BookSalesReturn(header(back, Today, "20"));
+    QVERIFY2(r.ok, qPrintable(r.error));
+
+    QVariantMap params;
+    QCOMPARE(rows(GoodsSalesStatsSql(QDate(2007, 1, 4), Today, QString(), &params), params,
+                  {"djh", "#dj", "#cbdj", "#sl", "#zje", "#lr", "#mll"}),
+             QStringList({"XS070104010001|9.5|6|4|38|14|36.8421",
+                          "XS070105010001|10|6|2|20|8|40",
+                          "XT070105010001|10|6|-2|-20|-8|40"}));
+    QCOMPARE(rows(GoodsSalesRankingSql(QDate(2007, 1, 4), Today, QString(), &params), params,
+                  {"spid", "#zsl", "#xse", "#zlr", "#mll"}),
+             QStringList({"0101001|4|38|14|36.8421"}));
 }
 
 void TestShopStats::alarm()

@@ -1,6 +1,7 @@
 #include "platform/ui/MoneyEdit.h"
 
 #include "platform/text/ConversionError.h"
+#include "platform/ui/Msg.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -63,10 +64,27 @@ QString MoneyEdit::plainText(const QString &shown)
 
 Currency MoneyEdit::value() const
 {
+    return amount().value_or(Currency());
+}
+
+std::optional<Currency> MoneyEdit::amount() const
+{
     const QString plain = plainText(text());
     Currency c;
-    if (plain.isEmpty() || !Currency::tryParse(plain, &c))
-        return Currency();
+    if (plain.isEmpty())
+        return c;
+    if (!Currency::tryParse(plain, &c))
+        return std::nullopt;
+    return c;
+}
+
+std::optional<Currency> MoneyEdit::amountForSave(const QString &name)
+{
+    const std::optional<Currency> c = amount();
+    if (!c) {
+        Msg::info(name + QStringLiteral("不是有效的金额，请重新输入。"));
+        setFocus();
+    }
     return c;
 }
 
@@ -80,8 +98,9 @@ void MoneyEdit::setValue(const Currency &value)
 
 void MoneyEdit::showMoney()
 {
-    const Currency c = value();
-    setText(c.toMoneyText());
+    // A text that is no amount stays as typed: shown as ￥0.00 it would be saved as 0.
+    if (const std::optional<Currency> c = amount())
+        setText(c->toMoneyText());
 }
 
 void MoneyEdit::focusInEvent(QFocusEvent *e)

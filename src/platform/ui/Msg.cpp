@@ -1,5 +1,4 @@
 #include "platform/ui/Msg.h"
-#include "platform/ui/MsgDefaultNo.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,35 +53,6 @@ public:
     }
 };
 
-// The message box, with `defaultButton` (when offered) answering Enter.
-Msg::Button showWithDefault(const QString &text, const QString &caption, Msg::Icon icon,
-                            Msg::Buttons buttons, Msg::Button defaultButton)
-{
-    if (buttons == Msg::NoButton)
-        buttons = Msg::Ok;
-    if (currentSink)
-        return currentSink->answer(Msg::Record{caption, text, icon, buttons});
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return escapeAnswer(buttons);   // no GUI: nobody can answer
-
-    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    for (const ButtonMap &m : buttonMap) {
-        if (buttons & m.ours) {
-            QPushButton *b = box.addButton(m.qt);
-            if (m.ours == defaultButton)
-                box.setDefaultButton(b);
-        }
-    }
-    box.exec();
-    const auto clicked = box.standardButton(box.clickedButton());
-    for (const ButtonMap &m : buttonMap) {
-        if (m.qt == clicked)
-            return m.ours;
-    }
-    return escapeAnswer(buttons);
-}
-
 } // namespace
 
 namespace Msg {
@@ -97,14 +67,40 @@ Sink *sink()
     return currentSink;
 }
 
-Button show(const QString &text, const QString &caption, Icon icon, Buttons buttons)
+namespace {
+
+Button showRecord(Record r)
 {
-    return showWithDefault(text, caption, icon, buttons, NoButton);
+    if (r.buttons == NoButton)
+        r.buttons = Ok;
+    if (currentSink)
+        return currentSink->answer(r);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return escapeAnswer(r.buttons);   // no GUI: nobody can answer
+
+    QMessageBox box(boxIcon(r.icon), r.caption, r.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    for (const ButtonMap &m : buttonMap) {
+        if (r.buttons & m.ours) {
+            QPushButton *b = box.addButton(m.qt);
+            if (m.ours == r.defaultButton)
+                box.setDefaultButton(b);
+        }
+    }
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const ButtonMap &m : buttonMap) {
+        if (m.qt == clicked)
+            return m.ours;
+    }
+    return escapeAnswer(r.buttons);
 }
 
-bool confirmDefaultNo(const QString &text, const QString &caption)
+} // namespace
+
+Button show(const QString &text, const QString &caption, Icon icon, Buttons buttons)
 {
-    return showWithDefault(text, caption, Icon::Question, Yes | No, No) == Yes;
+    return showRecord(Record{caption, text, icon, buttons});
 }
 
 void info(const QString &text, const QString &caption)
@@ -125,6 +121,11 @@ void error(const QString &text, const QString &caption)
 bool confirm(const QString &text, const QString &caption)
 {
     return show(text, caption, Icon::Question, Yes | No) == Yes;
+}
+
+bool confirmDefaultNo(const QString &text, const QString &caption)
+{
+    return showRecord(Record{caption, text, Icon::Question, Yes | No, No}) == Yes;
 }
 
 Button ask(const QString &text, Buttons buttons, const QString &caption)

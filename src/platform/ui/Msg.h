@@ -28,6 +28,8 @@ struct Record {
     QString text;
     Icon icon = Icon::None;
     Buttons buttons = Ok;
+    // The button Enter presses; NoButton: the box's own choice.
+    Button defaultButton = NoButton;
 };
 
 class Sink
@@ -49,6 +51,9 @@ void warning(const QString &text, const QString &caption = DefaultCaption);
 void error(const QString &text, const QString &caption = DefaultCaption);
 // A question with Yes and No; true when the answer is Yes.
 bool confirm(const QString &text, const QString &caption = DefaultCaption);
+// A question with Yes and No where Enter answers No: for a step that should be taken only on
+// purpose. True when the answer is Yes.
+bool confirmDefaultNo(const QString &text, const QString &caption = DefaultCaption);
 // A question with the given buttons (for Yes/No/Cancel).
 Button ask(const QString &text, Buttons buttons, const QString &caption = DefaultCaption);
 
