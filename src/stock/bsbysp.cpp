@@ -9,7 +9,6 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
-#include "platform/ui/Msg.h"
 #include "shop/BillShared.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
