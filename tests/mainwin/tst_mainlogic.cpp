@@ -2,9 +2,16 @@
 #include "mainwin/MainLogic.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cstdlib>
 
 class TestMainLogic : public QObject
 {
@@ -15,6 +22,8 @@ private Q_SLOTS:
     void reducedDesktop();
     void skinIndex_data();
     void skinIndex();
+    void skinTextsReadable_data();
+    void skinTextsReadable();
     void startupLibrary();
     void exceptionText();
     void recentFilesLoad();
@@ -64,6 +73,41 @@ void TestMainLogic::skinIndex()
     QFETCH(int, id);
     QFETCH(int, skin);
     QCOMPARE(SkinIndex(id), skin);
+}
+
+void TestMainLogic::skinTextsReadable_data()
+{
+    QTest::addColumn<int>("skin");
+    for (int skin = 1; skin < SkinCount; ++skin)
+        QTest::newRow(qPrintable(QString::number(skin))) << skin;
+}
+
+// Under every skin a dialog's label stands out from the dialog, and a disabled command of a
+// tool bar reads fainter than an enabled one: closer to the bar than its text is.
+void TestMainLogic::skinTextsReadable()
+{
+    QFETCH(int, skin);
+    ApplySkin(skin);
+    const auto contrast = [](const QColor &a, const QColor &b) {
+        return std::abs(a.lightness() - b.lightness());
+    };
+    QDialog dialog;
+    auto *label = new QLabel(QStringLiteral("商品名称"), &dialog);
+    const QPalette shown = label->palette();
+    QVERIFY2(contrast(shown.color(QPalette::WindowText), shown.color(QPalette::Window)) >= 100,
+             qPrintable(shown.color(QPalette::WindowText).name() + u'/'
+                        + shown.color(QPalette::Window).name()));
+
+    QToolBar bar;
+    auto *button = new QToolButton(&bar);
+    const QPalette tools = button->palette();
+    const QColor ground = tools.color(QPalette::Window);
+    const int enabled = contrast(tools.color(QPalette::Active, QPalette::ButtonText), ground);
+    const int disabled = contrast(tools.color(QPalette::Disabled, QPalette::ButtonText), ground);
+    QVERIFY2(enabled >= 100, qPrintable(QString::number(enabled)));
+    QVERIFY2(disabled * 3 <= enabled * 2 && disabled >= 20,
+             qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
+    ApplySkin(0);
 }
 
 void TestMainLogic::startupLibrary()
