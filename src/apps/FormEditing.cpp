@@ -443,7 +443,7 @@ void FormRecordEditor::activate()
     if (!m_form.OpenerDataSet())
         attachOwnRules();
     else
-        connect(m_form.dataSource(), &DataSource::dataSetChanged, this, [this] {
+        connect(m_form.dataSource(), &DataSource::dataSetSwitched, this, [this] {
             if (!m_rules && !m_form.OpenerDataSet() && dataSet() == m_form.query())
                 attachOwnRules();
         });
@@ -456,6 +456,8 @@ void FormRecordEditor::activate()
         connect(src, signal, this, [this] { recordDisplay(); });
     connect(src, &DataSource::stateChanged, this, [this] { recordDisplay(); });
     connect(src, &DataSource::dataSetChanged, this, [this] { recordDisplay(); });
+    // Another set behind the form (query mode on or off): its record, its detail rows.
+    connect(src, &DataSource::dataSetSwitched, this, [this] { recordDisplay(); });
     enterMode();
     recordDisplay();
 }
