@@ -91,6 +91,10 @@ void placeOverMainWindow(QWidget *w)
     auto *main = qobject_cast<QMainWindow *>(mainWindow());
     if (!main || !main->isVisible())
         return;
+    // X11 names the transient parent of dialog-kind windows only; the window keeps the
+    // buttons of a main window.
+    w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     w->winId();   // the native window, marked transient before it is mapped
     if (QWindow *own = w->windowHandle(); own && main->windowHandle())
         own->setTransientParent(main->windowHandle());

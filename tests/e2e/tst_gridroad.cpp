@@ -165,6 +165,8 @@ private Q_SLOTS:
         const auto beside = [&] {
             QVERIFY(grid->windowHandle());
             QCOMPARE(grid->windowHandle()->transientParent(), w.windowHandle());
+            // X11 writes WM_TRANSIENT_FOR for dialog-kind windows only (seen under openbox).
+            QCOMPARE(grid->windowType(), Qt::Dialog);
             QVERIFY(!grid->isMaximized());
             const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
             QVERIFY2(!grid->frameGeometry().intersects(barArea),
