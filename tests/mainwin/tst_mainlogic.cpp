@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 
@@ -107,6 +109,19 @@ void TestMainLogic::skinTextsReadable()
     QVERIFY2(enabled >= 100, qPrintable(QString::number(enabled)));
     QVERIFY2(disabled * 3 <= enabled * 2 && disabled >= 20,
              qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
+
+    // To be looked at: a dialog with a label and a bar of one enabled and one disabled command.
+    QDialog shot;
+    auto *layout = new QVBoxLayout(&shot);
+    auto *commands = new QToolBar(&shot);
+    commands->addAction(QStringLiteral("增加记录"));
+    commands->addAction(QStringLiteral("删除记录"))->setEnabled(false);
+    layout->addWidget(commands);
+    layout->addWidget(new QLabel(QStringLiteral("确定要删除这条数据吗?"), &shot));
+    layout->addWidget(new QLineEdit(QStringLiteral("茶杯"), &shot));
+    shot.resize(320, 120);
+    QVERIFY(shot.grab().save(
+        screenshotPath(QStringLiteral("skin%1_dialog.png").arg(skin))));
     ApplySkin(0);
 }
 
