@@ -619,6 +619,9 @@ void TfrmMdiChildNew::FillFieldLists()
         if (f->kind() == FieldKind::AutoInc || !(scalarKind(f->kind())
                                                   || f->kind() == FieldKind::Boolean))
             continue;
+        // An attachment's extension is no field to find, group or class by.
+        if (GridRules::IsAttachmentExtension(*ds, f->fieldName()))
+            continue;
         m_findFieldNames << f->fieldName();
     }
 }
@@ -2188,7 +2191,7 @@ void TfrmMdiChildNew::FieldControlClick(QWidget *control)
     } else if (kind == int(Kind::Attach)) {
         auto *edit = static_cast<QLineEdit *>(control);
         DataSet *ds = m_source->dataSet();
-        if (edit->text() == QStringLiteral("无附件") || !ds)
+        if (edit->text().startsWith(QStringLiteral("无附件")) || !ds)
             return;
         Attachments::Open(*ds, control->property(FieldProperty).toString());
     }

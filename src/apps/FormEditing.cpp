@@ -2,7 +2,9 @@
 
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
+#include "apps/FormSearch.h"
 #include "apps/designer/Panelsizerok.h"
+#include "core/ClassTree.h"
 #include "core/CoreSql.h"
 #include "core/DictLookup.h"
 #include "core/DictRules.h"
@@ -436,9 +438,15 @@ void FormRecordEditor::activate()
             }
         });
 
-    // On the grid's set the grid's rules are attached already; the form adds none.
+    // On the grid's set the grid's rules are attached already; the form adds none until it
+    // leaves that set for its own query (a click on its class tree).
     if (!m_form.OpenerDataSet())
         attachOwnRules();
+    else
+        connect(m_form.dataSource(), &DataSource::dataSetSwitched, this, [this] {
+            if (!m_rules && !m_form.OpenerDataSet() && dataSet() == m_form.query())
+                attachOwnRules();
+        });
     if (DataSet *ds = dataSet()) {
         m_hooked = ds;
         m_hookId = ds->addUpdateRecordHook([this] { return storeListCodes(); });
@@ -448,6 +456,8 @@ void FormRecordEditor::activate()
         connect(src, signal, this, [this] { recordDisplay(); });
     connect(src, &DataSource::stateChanged, this, [this] { recordDisplay(); });
     connect(src, &DataSource::dataSetChanged, this, [this] { recordDisplay(); });
+    // Another set behind the form (query mode on or off): its record, its detail rows.
+    connect(src, &DataSource::dataSetSwitched, this, [this] { recordDisplay(); });
     enterMode();
     recordDisplay();
 }
@@ -494,6 +504,13 @@ void FormRecordEditor::attachOwnRules()
         }
     }
     c.source = m_form.dataSource();
+    // A record added under a node of the class tree takes the node's value, as in the grid
+    // window: the form's query holds that node's rows only.
+    c.treeFilter = [this] {
+        FormSearch *search = FormSearch::of(m_form);
+        QTreeWidget *tree = search ? search->tree() : nullptr;
+        return tree ? BuildTreeFilter(tree, m_form.query()) : QString();
+    };
     m_rules->attach(*q);
 }
 
@@ -1304,7 +1321,7 @@ void FormRecordEditor::attachmentMenu(QLineEdit *e)
     QAction *open = menu->addAction(QStringLiteral("打开文件"));
     open->setObjectName(QStringLiteral("N12"));
     connect(open, &QAction::triggered, this, [this, e, field] {
-        if (DataSet *ds = dataSet(); ds && e->text() != QStringLiteral("无附件"))
+        if (DataSet *ds = dataSet(); ds && !e->text().startsWith(QStringLiteral("无附件")))
             Attachments::Open(*ds, field);
     });
     QAction *remove = menu->addAction(QStringLiteral("删除文件"));
@@ -1376,12 +1393,17 @@ bool FormRecordEditor::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     }
     auto *edit = qobject_cast<QLineEdit *>(watched);
-    // OleContainerMouseDown: a left press on an attachment edit drops its menu.
-    if (edit && event->type() == QEvent::MouseButtonPress && m_attachments.contains(edit)
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (auto *menu = edit->findChild<QMenu *>(QStringLiteral("PopupMenuOle")))
-            menu->popup(edit->mapToGlobal(QPoint(0, edit->height())));
-        return true;
+    // OleContainerMouseDown: a right press on an attachment edit drops its menu, as the edit's
+    // own text says; a left press stays free for the double click that opens the file.
+    if (edit && m_attachments.contains(edit)) {
+        if (event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            if (auto *menu = edit->findChild<QMenu *>(QStringLiteral("PopupMenuOle")))
+                menu->popup(edit->mapToGlobal(QPoint(0, edit->height())));
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu)
+            return true;   // not the line edit's own copy-and-paste menu
     }
     const bool date = edit && m_dates.contains(edit);
     if (event->type() == QEvent::FocusIn) {

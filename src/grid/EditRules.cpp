@@ -772,7 +772,9 @@ bool RecordRules::checkNotNull(DataSet &ds)
     }
     for (const QString &name : m_notNull.value(table)) {
         const Field *f = ds.findField(name);
-        if (!f || f->kind() == FieldKind::AutoInc || !f->isNull())
+        // A cleared text cell holds empty text, not NULL: the column would take it without a
+        // word and keep a record without the value it may not lack.
+        if (!f || f->kind() == FieldKind::AutoInc || !(f->isNull() || f->asString().isEmpty()))
             continue;
         QString caption = name;
         try {

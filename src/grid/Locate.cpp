@@ -3,6 +3,7 @@
 #include "core/DictLookup.h"
 #include "core/Globals.h"
 #include "grid/DialogCache.h"
+#include "grid/GridRules.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/Msg.h"
 
@@ -24,6 +25,9 @@ QList<SearchField> SearchFields(const DataSet &ds)
         const Field *f = ds.field(i);
         // A field the user may not read is not searched either.
         if (!f->Visible())
+            continue;
+        // An attachment's extension is written with its file, never searched or replaced.
+        if (GridRules::IsAttachmentExtension(ds, f->fieldName()))
             continue;
         switch (f->kind()) {
         case FieldKind::String: case FieldKind::SmallInt: case FieldKind::Integer:

@@ -7,6 +7,7 @@
 #include "core/QuickPeriod.h"
 #include "core/RecordAccess.h"
 #include "grid/DialogCache.h"
+#include "grid/GridRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetFilter.h"
@@ -541,6 +542,9 @@ void TfrmQuery::fillFields(const DataSet &from, const DataSet &base, const QStri
             || !access.canRead(name))
             continue;
         if (hidden && hidden->contains(name, Qt::CaseInsensitive))
+            continue;
+        // An attachment's extension belongs to its attachment: nobody queries it on its own.
+        if (GridRules::IsAttachmentExtension(from, name))
             continue;
         if (!IsOfferedKind(f->kind(), hidden != nullptr))
             continue;

@@ -554,9 +554,16 @@ Outcome writeExcel(const ExcelRun &run)
                 if (rule.field.contains(u'*')) {
                     const QStringList factors = rule.field.split(u'*');
                     Currency product;
+                    bool blank = false;
                     for (int i = 0; i < 2; ++i) {
                         const Field *f = shownField(ds, factors.value(i).trimmed());
                         Currency value;
+                        // An empty factor leaves this record's cell empty: one record
+                        // without a quantity must not cost the whole workbook.
+                        if (f && f->asString().trimmed().isEmpty()) {
+                            blank = true;
+                            continue;
+                        }
                         if (!f || !Currency::tryParse(f->asString().trimmed(), &value))
                             throw Stop{QStringLiteral("Excel模板的规则“%1”中的字段“%2”不存在或"
                                                       "不是数字，输出已停止。")
@@ -571,7 +578,8 @@ Outcome writeExcel(const ExcelRun &run)
                                            .arg(rule.field.trimmed())};
                         }
                     }
-                    book.setNumber(row, column, product.toString());
+                    if (!blank)
+                        book.setNumber(row, column, product.toString());
                     continue;
                 }
                 QStringList parts;

@@ -49,6 +49,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 // The main window is a sibling of this subsystem: it is reached by its object names only.
@@ -80,6 +82,44 @@ TfrmDBGrid *openWindow()
     return dynamic_cast<TfrmDBGrid *>(frmDBGrid);
 }
 
+// The main window's grid commands act on this window. It is transient for the main window,
+// so that the window manager keeps it above it (a click on the main window's bar, or a
+// question that bar's command asks, never buries it), and it covers the main window's work
+// area only: not maximised over the menus and the bar that hold those commands.
+void placeOverMainWindow(QWidget *w)
+{
+    auto *main = qobject_cast<QMainWindow *>(mainWindow());
+    if (!main || !main->isVisible())
+        return;
+    // X11 names the transient parent of dialog-kind windows only; the window keeps the
+    // buttons of a main window.
+    w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    w->winId();   // the native window, marked transient before it is mapped
+    if (QWindow *own = w->windowHandle(); own && main->windowHandle())
+        own->setTransientParent(main->windowHandle());
+    QWidget *area = main->centralWidget() ? main->centralWidget() : main;
+    // The grid window's own frame is that of the main window: the same window manager.
+    const QRect inner = main->geometry();
+    const QRect outer = main->frameGeometry();
+    const int title = std::max(0, inner.top() - outer.top());
+    const int border = std::max(0, inner.left() - outer.left());
+    const QRect work(area->mapToGlobal(QPoint(0, 0)), area->size());
+    const QRect client = work.adjusted(border, title, -border, -border);
+    if (client.width() > 200 && client.height() > 150)
+        w->setGeometry(client);
+}
+
+void bringBack(QWidget *w)
+{
+    if (w->isMinimized())
+        w->showNormal();
+    else
+        w->show();
+    w->raise();
+    w->activateWindow();
+}
+
 } // namespace
 
 // ---- opening ----------------------------------------------------------------------------------
@@ -97,7 +137,7 @@ void OpenGridWindow(const QString &table, const QString &title, const QString &c
         if (w->m_subWindow)
             w->m_subWindow->showMaximized();
         else
-            w->showMaximized();
+            bringBack(w);
         hideMainWaitPanel();
         GridOpened = true;
         return;
@@ -121,13 +161,10 @@ void OpenGridWindow(const QString &table, const QString &title, const QString &c
     if (w->m_subWindow) {
         w->m_subWindow->showMaximized();
     } else {
-        w->showMaximized();
-        // The main window's grid commands act on this window: a click there must not bury
-        // it under the main window.
-        QWidget *main = mainWindow();
-        if (main && main->windowHandle() && w->windowHandle())
-            w->windowHandle()->setTransientParent(main->windowHandle());
+        placeOverMainWindow(w);
+        w->show();
         w->raise();
+        w->activateWindow();
     }
     w->FormActivate();
 }
@@ -135,7 +172,7 @@ void OpenGridWindow(const QString &table, const QString &title, const QString &c
 // ---- creation ---------------------------------------------------------------------------------
 
 TfrmDBGrid::TfrmDBGrid(const AppRecord &app, QWidget *parent)
-    : QMainWindow(parent), m_app(app)
+    : QMainWindow(parent), m_app(app), m_bareTable(app.id <= 0 && StatWizardMode)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmDBGrid"));

@@ -372,6 +372,7 @@ private:
     void BuildClassTree();
     void TreeView1Click();
     void ClassComboxChange();
+    void showClassCaption(const QString &caption);
     void btnOKClick();
     void createTreeMenu();
     void setGroupYMD(int ymd);
@@ -420,6 +421,9 @@ private:
     void mdiActivated();
 
     AppRecord m_app;
+    // Opened on a bare table of the data-table tree: no application, so no detail pages, even
+    // while the last application opened is still the current one.
+    bool m_bareTable = false;
     QHash<QString, QAction *> m_items;
     // The stored definitions of the calculated and serial fields, read once per column build
     // rather than once per painted cell.

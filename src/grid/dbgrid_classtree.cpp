@@ -261,6 +261,8 @@ void TfrmDBGrid::BuildClassTree()
         Msg::error(e.message());
         return;
     }
+    showClassCaption(TreeView1->property("Tag").toInt() == 0 ? group1->currentText()
+                                                              : captions.value(0));
     showTreeDateItems();
     if (!captions.isEmpty()) {
         ScrollBox1->show();
@@ -311,6 +313,13 @@ void TfrmDBGrid::TreeView1Click()
         return;
     }
     requeryWith(condition);
+}
+
+void TfrmDBGrid::showClassCaption(const QString &caption)
+{
+    const int at = caption.isEmpty() ? -1 : ClassCombox->findText(caption);
+    if (at >= 0)
+        ClassCombox->setCurrentIndex(at);
 }
 
 void TfrmDBGrid::ClassComboxChange()
@@ -373,6 +382,8 @@ void TfrmDBGrid::btnOKClick()
         BuildClassTree();
     }
     item(QStringLiteral("mnuDept"))->setVisible(!g1.trimmed().isEmpty());
+    // The class box names what the tree now shows, not the field it held before.
+    showClassCaption(levels ? g1 : checked.value(0));
     showTreeDateItems();
     ScrollBox1->setVisible(!checked.isEmpty() || !g1.isEmpty());
     GroupPanel->hide();

@@ -344,6 +344,9 @@ void TfrmDBGrid::FillFieldCombos()
         }
         if (f->calculated() || !m_fieldAccess.canRead(f->fieldName()))
             continue;
+        // An attachment's extension has no column: no class, find or grouping by it either.
+        if (GridRules::IsAttachmentExtension(*ds, f->fieldName()))
+            continue;
         const QString name = f->fieldName();
         const QString caption =
             NoSystemTables ? name : GetFieldCaption(windowTitle(), name).trimmed();

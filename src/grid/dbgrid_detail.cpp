@@ -72,7 +72,8 @@ int TfrmDBGrid::MakeDetailTabs()
 {
     DetailGridPanel->hide();
     const int appId = m_app.id > 0 ? m_app.id : CurAppID.toInt();
-    const QList<Definition> definitions = readDefinitions(appId);
+    const QList<Definition> definitions =
+        m_bareTable ? QList<Definition>() : readDefinitions(appId);
 
     setDetailEntries({});
     while (PageControl1->count() > 0) {

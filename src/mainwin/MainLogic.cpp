@@ -51,12 +51,29 @@ void ApplySkin(int index)
     QPalette bar = frame;
     if (!plain) {
         const auto &s = skins[index];
+        const QColor text = QColor(QLatin1String(s[2]));
         frame.setColor(QPalette::Window, QColor(QLatin1String(s[0])));
         bar.setColor(QPalette::Window, QColor(QLatin1String(s[1])));
-        // Disabled commands keep their grey.
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
             for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText})
-                bar.setColor(g, r, QColor(QLatin1String(s[2])));
+                bar.setColor(g, r, text);
+        // A disabled command reads half-way between the bar and its text, whichever of the
+        // two is the dark one: the default grey is as bright as the text on a dark bar.
+        const auto halfWay = [](const QColor &a, const QColor &b) {
+            return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2,
+                          (a.blue() + b.blue()) / 2);
+        };
+        const QColor dimmed = halfWay(bar.color(QPalette::Window), text);
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            bar.setColor(QPalette::Disabled, r, dimmed);
+        // On a dark frame the labels of windows and dialogs take the light text as well;
+        // edits and buttons keep their own light ground and dark text.
+        const QColor frameColor = frame.color(QPalette::Window);
+        if (frameColor.lightness() < 128) {
+            for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+                frame.setColor(g, QPalette::WindowText, text);
+            frame.setColor(QPalette::Disabled, QPalette::WindowText, halfWay(frameColor, text));
+        }
     }
     for (const char *c : {"QMainWindow", "QDialog"})
         QApplication::setPalette(frame, c);

@@ -194,7 +194,11 @@ void TfrmMain::createGridCommands()
     on("AddRecord", [] { onDataSet([](DataSet &ds) { ds.append(); }); });
     on("InsertRecord", [] { onDataSet([](DataSet &ds) { ds.insert(); }); });
     // The grid window's own before-delete question applies: the data set asks it.
-    on("DelRecord", [] { onDataSet([](DataSet &ds) { ds.deleteRecord(); }); });
+    on("DelRecord", [] {
+        onDataSet([](DataSet &ds) { ds.deleteRecord(); });
+        // The question's close gives the focus back to the main window it was asked over.
+        keepGridInFront();
+    });
     on("Cancel", [] { onDataSet([](DataSet &ds) { ds.cancel(); }); });
     on("DatasetRefresh", [] { onDataSet([](DataSet &ds) { ds.requery(); }); });
     on("DataSetRefresh1", [] {

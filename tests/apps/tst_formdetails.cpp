@@ -723,16 +723,28 @@ private Q_SLOTS:
             QueryResult = result.recordCount();
             return true;
         };
+        QVERIFY(addDefinition(m_app, 1, QStringLiteral("contacts"), QStringLiteral("联系人"),
+                              QStringLiteral("khbh"), QStringLiteral("khbh")));
         auto form = openForm("customers", "display");
         FormDetails *d = details(*form);
+        DataSet *contacts = d->entries().at(0).data;
+        QVERIFY(form->query()->Locate(QStringLiteral("khbh"), QStringLiteral("K'2")));
+        QCOMPARE(contacts->recordCount(), 1);
         d->ToolButton8Click();
         QVERIFY(d->queryMode());
         QCOMPARE(form->dataSource()->dataSet()->objectName(), QStringLiteral("Query"));
         QCOMPARE(form->property("recordCountText").toString(), QStringLiteral("记录数:1"));
+        QCOMPARE(contacts->recordCount(), 2);
         d->ToolButton8Click();
         QVERIFY(!d->queryMode());
         QCOMPARE(form->dataSource()->dataSet(), form->query());
         QCOMPARE(form->property("recordCountText").toString(), QStringLiteral("记录数:2"));
+        // The page follows the record shown again at once, not at the next move.
+        QCOMPARE(form->query()->fieldByName(QStringLiteral("khbh"))->asString(),
+                 QStringLiteral("K'2"));
+        QVERIFY(contacts->active());
+        QCOMPARE(contacts->recordCount(), 1);
+        QCOMPARE(contacts->fieldByName(QStringLiteral("lxr"))->asString(), QStringLiteral("王五"));
     }
 
     // ---- export and printing ---------------------------------------------------------------

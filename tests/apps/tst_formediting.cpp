@@ -38,6 +38,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTest>
@@ -485,6 +486,20 @@ private Q_SLOTS:
         QCOMPARE(TestDb::scalar("select spmc from items where id = '0011'").toString(),
                  QString("碗"));
         QVERIFY(!m_env->msgs().texts().join(u'\n').contains(QLatin1String("constraint")));
+
+        // A number cleared on the card is named, not stored as empty text.
+        auto third = openForm("items", "add");
+        QVERIFY(third);
+        QCOMPARE(third->query()->fieldByName("id")->asString(), QString("0012"));
+        third->query()->fieldByName("spmc")->setAsString("杯");
+        third->query()->fieldByName("id")->setAsString(QString());
+        m_env->msgs().clear();
+        m_env->msgs().expect(QStringLiteral("【id】字段不能为空,请检查!"));
+        third->findChild<QAction *>("btns1")->trigger();
+        QVERIFY2(m_env->msgs().pending().isEmpty(),
+                 qPrintable(m_env->msgs().texts().join(u'\n')));
+        QCOMPARE(third->query()->state(), DataSetState::Insert);
+        QCOMPARE(TestDb::scalar("select count(*) from items").toInt(), 3);
     }
 
     // The archive entry joins its five parts into the filing number when the card is saved.
@@ -1174,6 +1189,15 @@ private Q_SLOTS:
         QVERIFY(edit);
         const QString before = edit->text();
         QCOMPARE(before, QString("无附件,鼠标右键编辑"));
+        // As its text says: a right press drops the menu; a left press leaves the edit free
+        // for the double click that opens the file.
+        auto *menu = edit->findChild<QMenu *>("PopupMenuOle");
+        QVERIFY(menu);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QVERIFY(!menu->isVisible());
+        QTest::mousePress(edit, Qt::RightButton);
+        QVERIFY(menu->isVisible());
+        menu->hide();
         DataSet *ds = form->dataSource()->dataSet();
         m_env->msgs().expect(QStringLiteral("missing.doc"));
         edit->findChild<QAction *>("N9")->trigger();

@@ -209,6 +209,55 @@ private Q_SLOTS:
         QVERIFY(form->query()->post());
         QCOMPARE(grid.recordCount(), 4);
         QCOMPARE(TestDb::scalar("select count(*) from gifts").toInt(), 5);
+        // It belongs under the node it was added to, as the form goes on to list it.
+        QCOMPARE(TestDb::scalar("select dept from gifts where code = 'G9'").toString(),
+                 QStringLiteral("采购部"));
+    }
+
+    void addUnderTreeNodeTakesItsValue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("library") << "sqlite";
+        QTest::newRow("server") << "postgres";
+    }
+    // 添加 and 插入 under a node of the grouping tree store the node's value; under the tree's
+    // root nothing is filled in.
+    void addUnderTreeNodeTakesItsValue()
+    {
+        QFETCH(QString, kind);
+        if (kind != QLatin1String("sqlite")) {
+            TIQ_OPEN_FRESH(*m_env, kind);
+            QVERIFY(AppFixture::makeGiftApp(Title));
+        }
+        setGrouping(QStringLiteral("dept\r\n"));
+        auto form = openForm("gifts");
+        QVERIFY(form);
+        FormSearch *t = tools(*form);
+        DataSet *q = form->query();
+        const auto add = [&](bool insert, const char *code) {
+            insert ? t->insertClick() : t->addClick();
+            QVERIFY(q->isEditing());
+            q->fieldByName("code")->setAsString(QString::fromLatin1(code));
+            QVERIFY(q->post());
+        };
+        clickNode(t, QStringLiteral("销售'部"));
+        add(false, "G7");
+        add(true, "G8");
+        clickNode(t, QStringLiteral("采购部"));
+        add(false, "G9");
+        QCOMPARE(column(q, "code"), QStringList({"G2", "G9"}));
+        const auto deptOf = [](const char *code) {
+            return TestDb::scalar(QStringLiteral("select dept from gifts where code = ?"),
+                                  {QString::fromLatin1(code)});
+        };
+        QCOMPARE(deptOf("G7").toString(), QStringLiteral("销售'部"));
+        QCOMPARE(deptOf("G8").toString(), QStringLiteral("销售'部"));
+        QCOMPARE(deptOf("G9").toString(), QStringLiteral("采购部"));
+
+        t->tree()->setCurrentItem(t->tree()->topLevelItem(0));
+        t->TreeView1Click();
+        add(false, "G10");
+        QVERIFY(deptOf("G10").isNull());
     }
 
     // A user of level 2 sees his department only, whichever way he searches.
@@ -301,6 +350,9 @@ private Q_SLOTS:
         t->N19Click();
         QVERIFY(!t->groupPanel()->isHidden());
         auto *list = form->findChild<QListWidget *>("chkGroup");
+        // An attachment's extension is no grouping: it belongs to the attachment beside it.
+        QVERIFY(list->findItems("pickzm", Qt::MatchExactly).isEmpty());
+        QVERIFY(!list->findItems("mail", Qt::MatchExactly).isEmpty());
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(list->item(i)->text() == "code" ? Qt::Checked
                                                                           : Qt::Unchecked);

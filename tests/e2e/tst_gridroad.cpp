@@ -9,13 +9,16 @@
 #include "grid/dbgrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Msg.h"
 #include "support/UserFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 using namespace MainFixture;
 
@@ -136,6 +139,77 @@ private Q_SLOTS:
         delete grid;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!frmDBGrid);
+    }
+
+    // The grid window stands beside the main window: transient for it (the window manager keeps
+    // it above), not maximised over the menus and the grid bar, brought back the same way, and
+    // in front again after 删除记录 from the bar has asked its question.
+    void gridWindowBesideTheMainWindow()
+    {
+        Session s;
+        QVERIFY(s.makeLibrary());
+        TfrmMain &w = s.open();
+        InstallGridWindow();
+        // Inside the screen, as a window manager would keep it.
+        w.setGeometry(w.screen()->availableGeometry().adjusted(20, 30, -20, -10));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *bar = w.findChild<QToolBar *>(QStringLiteral("ActionToolBar2"));
+        bar->show();
+        CurAppTitle = QStringLiteral("商品资料");
+        CurAppFirstTable = QStringLiteral("spxx");
+        OpenTableWindow(QStringLiteral("spxx"), CurAppTitle, QString());
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        const auto beside = [&] {
+            QVERIFY(grid->windowHandle());
+            QCOMPARE(grid->windowHandle()->transientParent(), w.windowHandle());
+            // X11 writes WM_TRANSIENT_FOR for dialog-kind windows only (seen under openbox).
+            QCOMPARE(grid->windowType(), Qt::Dialog);
+            QVERIFY(!grid->isMaximized());
+            const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+            QVERIFY2(!grid->frameGeometry().intersects(barArea),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(grid->frameGeometry().x())
+                                    .arg(grid->frameGeometry().y())
+                                    .arg(grid->width())
+                                    .arg(grid->height())));
+            QVERIFY2(w.geometry().contains(grid->geometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                                    .arg(grid->x()).arg(grid->y())
+                                    .arg(grid->width()).arg(grid->height())
+                                    .arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())));
+        };
+        beside();
+
+        // Opened again: brought back, still beside.
+        grid->showMinimized();
+        OpenTableWindow(QStringLiteral("spxx"), CurAppTitle, QString());
+        QCOMPARE(frmDBGrid, static_cast<GridWindowApi *>(grid));
+        QTRY_VERIFY(!grid->isMinimized());
+        beside();
+
+        // 删除记录 on the bar asks first; answered 否, the grid window is in front again.
+        w.action(QStringLiteral("EditMode"))->trigger();
+        DataSet *ds = grid->currentDataSet();
+        const int rows = ds->recordCount();
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&w));
+        s.env.msgs().clear();
+        s.env.msgs().expect(QStringLiteral("删除"), Msg::No);
+        QWidget *del = bar->widgetForAction(w.action(QStringLiteral("DelRecord")));
+        QVERIFY(del);
+        QTest::mouseClick(del, Qt::LeftButton);
+        QVERIFY2(s.env.msgs().pending().isEmpty(), qPrintable(s.env.msgs().texts().join('\n')));
+        QCOMPARE(ds->recordCount(), rows);
+        QTRY_COMPARE(QApplication::activeWindow(), grid->window());
+        grid->grab().save(screenshotPath(QStringLiteral("gridroad_beside_main.png")));
+
+        w.action(QStringLiteral("EditMode"))->trigger();
+        grid->close();
+        delete grid;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A level-3 user with the browse right alone: the main window's edit mode and import reach

@@ -4,6 +4,7 @@
 #include "core/SystemTables.h"
 #include "grid/GridInstall.h"
 #include "grid/Locate.h"
+#include "grid/Query.h"
 #include "grid/Replace.h"
 #include "grid/browseFieldList.h"
 #include "grid/dbgrid.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void expressions();
     void fieldMode();
     void gridWiring();
+    void attachmentExtensionNotOffered();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -553,6 +556,62 @@ void TestFindReplace::gridWiring()
     w->close();
     delete w;
     QVERIFY(locate.isNull());
+}
+
+// An attachment's extension column is written with its file: no picker of the find, replace,
+// query, class and grouping tools offers it, while a plain field whose name merely holds "kzm"
+// stays offered.
+void TestFindReplace::attachmentExtensionNotOffered()
+{
+    InstallGridWindow();
+    CreateSystemTables();
+    QVERIFY(AppFixture::makeApp(QStringLiteral("词语"), QStringLiteral("words"),
+                                {{"code", "text:10"}, {"doc", "blob"}, {"dockzm", "text:10"},
+                                 {"notekzm", "text:10"}}));
+    QVERIFY(exec(QStringLiteral("insert into words (code, dockzm) values ('W1', '.doc')")));
+    CurAppTitle = QStringLiteral("词语");
+    m_ds = std::make_unique<DataSet>(Db::shared());
+    m_ds->setSql(QStringLiteral("select * from words"));
+    m_ds->open();
+    const auto items = [](QComboBox *box) {
+        QStringList out;
+        for (int i = 0; box && i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    const auto offersRightFields = [](const QStringList &offered, const char *where) {
+        QVERIFY2(offered.contains(QStringLiteral("code")), where);
+        QVERIFY2(offered.contains(QStringLiteral("notekzm")), where);
+        QVERIFY2(!offered.contains(QStringLiteral("dockzm"), Qt::CaseInsensitive), where);
+    };
+    TfrmLocate locate(*m_ds);
+    offersRightFields(items(child<QComboBox>(&locate, "ComboBox1")), "查找");
+    TfrmReplace replace(*m_ds);
+    offersRightFields(items(child<QComboBox>(&replace, "ComboBox1")), "数据替换");
+    DataSet result(Db::shared());
+    TfrmQuery query(*m_ds, nullptr, result, nullptr, QString());
+    offersRightFields(items(child<QComboBox>(&query, "FieldComboBox")), "组合查询");
+
+    const int id = UserFixture::addApp(CurAppTitle, false, QStringLiteral("1"));
+    CurAppID = QString::number(id);
+    CurAppFirstTable = QStringLiteral("words");
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 0;
+    OpenTableWindow(QStringLiteral("words"), CurAppTitle, QString());
+    auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(w);
+    w->ShowClassTree();
+    w->ShowGroupPanel(CurAppTitle);
+    for (const char *name : {"ClassCombox", "group1", "FieldComboBox1"})
+        offersRightFields(items(child<QComboBox>(w, name)), name);
+    QStringList grouping;
+    auto *list = child<QListWidget>(w, "chkGroup");
+    for (int i = 0; i < list->count(); ++i)
+        grouping << list->item(i)->text();
+    offersRightFields(grouping, "chkGroup");
+    w->close();
+    delete w;
 }
 
 QTEST_MAIN(TestFindReplace)

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void detailPages_data() { addKinds(); }
     void detailPages();
     void missingTable();
+    void bareTableHasNoDetailPages();
     void masterRepostedAfterLine();
     void attachmentInDetailGrid();
     void insertAttachment_data();
@@ -259,6 +260,32 @@ void TestGridDetail::noDefinitions()
 
 // Pages in DetailId order; each shows the current master's lines only, by one pair or two;
 // a new line takes the link values.
+// A bare table opened from the data-table tree, while the last application opened is still
+// the current one, shows none of that application's detail pages.
+void TestGridDetail::bareTableHasNoDetailPages()
+{
+    OPEN(QStringLiteral("sqlite"));
+    const int id = makeOrders();
+    QVERIFY(id);
+    QVERIFY(addDefinition(id, 1, QStringLiteral("lines"), QStringLiteral("全部明细"),
+                          QStringLiteral("no"), QStringLiteral("no")));
+    TfrmDBGrid *w = openWindow(QStringLiteral("orders"), QStringLiteral("销售单"), id);
+    QVERIFY(w);
+    QCOMPARE(child<QTabWidget>(w, QStringLiteral("PageControl1"))->count(), 1);
+    closeWindow();
+
+    // As the data-table tree opens a table: its name for the title, the application's id kept.
+    StatWizardMode = true;
+    CurAppTitle = QStringLiteral("lines");
+    OpenTableWindow(QStringLiteral("lines"), QStringLiteral("lines"), QString());
+    w = window();
+    QVERIFY(w);
+    QCOMPARE(CurAppID, QString::number(id));
+    QCOMPARE(child<QTabWidget>(w, QStringLiteral("PageControl1"))->count(), 0);
+    QVERIFY(w->panel(QStringLiteral("ScrollBox"))->isHidden());
+    StatWizardMode = false;
+}
+
 void TestGridDetail::detailPages()
 {
     QFETCH(QString, kind);

@@ -709,6 +709,9 @@ void TestGridSearch::captionedTrees()
                                                                     : Qt::Unchecked);
     w->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     QCOMPARE(t->property("Tag").toInt(), 2);
+    // The class box names the field the tree now groups by.
+    auto *classBox = w->findChild<QComboBox *>(QStringLiteral("ClassCombox"));
+    QCOMPARE(classBox->currentText(), caption);
     QTreeWidgetItem *fieldNode = node(t, nullptr, caption);
     QVERIFY(fieldNode);
     QTreeWidgetItem *picked = valueNode(fieldNode);
@@ -725,8 +728,10 @@ void TestGridSearch::captionedTrees()
     auto *first = w->findChild<QComboBox *>(QStringLiteral("group1"));
     first->setCurrentIndex(first->findText(caption));
     QVERIFY(first->currentIndex() > 0);
+    classBox->setCurrentIndex(0);
     w->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     QCOMPARE(t->property("Tag").toInt(), 0);
+    QCOMPARE(classBox->currentText(), caption);
     QVERIFY(w->findChild<QAction *>(QStringLiteral("mnuDept"))->isChecked());
     QTreeWidgetItem *root = t->topLevelItem(0);
     QVERIFY(root);

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void excelStops_data();
     void excelStops();
     void excelOverflowNamesRecordAndRule();
+    void excelEmptyFactorLeavesItsCellEmpty();
     void manyRecordsShowProgress_data();
     void manyRecordsShowProgress();
     void libreOfficeOpensWhatTheDesktopCannot();
@@ -559,6 +560,8 @@ void TestTemplateOutput::excelStops_data()
                                   << "另存为 .xlsx";
     QTest::newRow("factor missing") << "report\\名单.xlsx" << "sheet1" << "单价*x" << QVariant(1)
                                     << "“单价*x”中的字段“x”";
+    QTest::newRow("factor not a number") << "report\\名单.xlsx" << "sheet1" << "姓名*单价"
+                                         << QVariant(1) << "“姓名*单价”中的字段“姓名”";
     QTest::newRow("last rule without column") << "report\\名单.xlsx" << "sheet1" << "姓名"
                                               << QVariant() << "“姓名”没有指定列";
 }
@@ -611,6 +614,32 @@ void TestTemplateOutput::excelOverflowNamesRecordAndRule()
     QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
     QVERIFY(out.stopped);
     QVERIFY(out.files.isEmpty());
+}
+
+// One record without a quantity still gets its workbook; only its product cell stays empty.
+void TestTemplateOutput::excelEmptyFactorLeavesItsCellEmpty()
+{
+    QCOMPARE(makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))), QString());
+    addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("sheet1"),
+             {{"姓名", 1}, {"数量*单价", 2}, {"单价*数量", 3}});
+    QVERIFY(exec(QStringLiteral("update people set 数量 = null where 姓名 = '李四'")));
+    m_ds->close();
+    m_ds->open();
+    m_env->msgs().expect(QStringLiteral("数据到Excel模板文件导出完成，共输出数据3条。"));
+    TemplateOutput::ExcelRun run;
+    run.data = m_ds.get();
+    run.templateId = 1;
+    const Outcome out = TemplateOutput::writeExcel(run);
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
+    QVERIFY(!out.stopped);
+    QCOMPARE(out.files.size(), 1);
+    const QList<PlainDb::Row> rows = sheetRows(out.files.at(0));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).value(1).toDouble(), 7.75);
+    QCOMPARE(rows.at(1).value(0).toString(), QStringLiteral("李四"));
+    QVERIFY(rows.at(1).value(1).isNull());
+    QVERIFY(rows.at(1).value(2).isNull());
+    QCOMPARE(rows.at(2).value(1).toDouble(), 3.0);
 }
 
 // The desktop knows no program for .docx, LibreOffice is installed: the document opens in

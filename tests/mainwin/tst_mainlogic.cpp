@@ -2,9 +2,18 @@
 #include "mainwin/MainLogic.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
 
 class TestMainLogic : public QObject
 {
@@ -15,6 +24,8 @@ private Q_SLOTS:
     void reducedDesktop();
     void skinIndex_data();
     void skinIndex();
+    void skinTextsReadable_data();
+    void skinTextsReadable();
     void startupLibrary();
     void exceptionText();
     void recentFilesLoad();
@@ -64,6 +75,54 @@ void TestMainLogic::skinIndex()
     QFETCH(int, id);
     QFETCH(int, skin);
     QCOMPARE(SkinIndex(id), skin);
+}
+
+void TestMainLogic::skinTextsReadable_data()
+{
+    QTest::addColumn<int>("skin");
+    for (int skin = 1; skin < SkinCount; ++skin)
+        QTest::newRow(qPrintable(QString::number(skin))) << skin;
+}
+
+// Under every skin a dialog's label stands out from the dialog, and a disabled command of a
+// tool bar reads fainter than an enabled one: closer to the bar than its text is.
+void TestMainLogic::skinTextsReadable()
+{
+    QFETCH(int, skin);
+    ApplySkin(skin);
+    const auto contrast = [](const QColor &a, const QColor &b) {
+        return std::abs(a.lightness() - b.lightness());
+    };
+    QDialog dialog;
+    auto *label = new QLabel(QStringLiteral("商品名称"), &dialog);
+    const QPalette shown = label->palette();
+    QVERIFY2(contrast(shown.color(QPalette::WindowText), shown.color(QPalette::Window)) >= 100,
+             qPrintable(shown.color(QPalette::WindowText).name() + u'/'
+                        + shown.color(QPalette::Window).name()));
+
+    QToolBar bar;
+    auto *button = new QToolButton(&bar);
+    const QPalette tools = button->palette();
+    const QColor ground = tools.color(QPalette::Window);
+    const int enabled = contrast(tools.color(QPalette::Active, QPalette::ButtonText), ground);
+    const int disabled = contrast(tools.color(QPalette::Disabled, QPalette::ButtonText), ground);
+    QVERIFY2(enabled >= 100, qPrintable(QString::number(enabled)));
+    QVERIFY2(disabled * 3 <= enabled * 2 && disabled >= 20,
+             qPrintable(QStringLiteral("%1 of %2").arg(disabled).arg(enabled)));
+
+    // To be looked at: a dialog with a label and a bar of one enabled and one disabled command.
+    QDialog shot;
+    auto *layout = new QVBoxLayout(&shot);
+    auto *commands = new QToolBar(&shot);
+    commands->addAction(QStringLiteral("增加记录"));
+    commands->addAction(QStringLiteral("删除记录"))->setEnabled(false);
+    layout->addWidget(commands);
+    layout->addWidget(new QLabel(QStringLiteral("确定要删除这条数据吗?"), &shot));
+    layout->addWidget(new QLineEdit(QStringLiteral("茶杯"), &shot));
+    shot.resize(320, 120);
+    QVERIFY(shot.grab().save(
+        screenshotPath(QStringLiteral("skin%1_dialog.png").arg(skin))));
+    ApplySkin(0);
 }
 
 void TestMainLogic::startupLibrary()
