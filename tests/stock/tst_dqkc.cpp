@@ -128,6 +128,7 @@ private Q_SLOTS:
     void movementSummary_data() { addKinds(); }
     void movementSummary();
     void movementSummaryMatchesTheUnion();
+    void movementBandsStayWhole();
     void detailByCategory_data() { addKinds(); }
     void detailByCategory();
 
@@ -298,6 +299,26 @@ void TestCurrentStock::detailByCategory()
     QVERIFY(!column(main, "spid").contains("Z1"));   // no stock
     QVERIFY(!column(main, "spid").contains("S1"));   // another category
     QCOMPARE(rowOf(main, "spid", "Q1").value("ckmc").toString(), QStringLiteral("主仓库"));
+}
+
+// A band's title is drawn once over all its columns: the frozen edge never cuts through a
+// band, or the band shows in two halves ("商品信息 | 信息").
+void TestCurrentStock::movementBandsStayWhole()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Tfrmdqkc w;
+    DataGrid *g = w.DBGridEh2;
+    const int frozen = g->frozenColumns();
+    QVERIFY(frozen >= 1);
+    for (int c = 1; c < g->columnCount(); ++c) {
+        const QStringList left = g->titleLevels(c - 1), right = g->titleLevels(c);
+        const bool oneBand = left.size() == 2 && right.size() == 2 && left.first() == right.first();
+        QVERIFY2(!(oneBand && c == frozen), qPrintable(right.join('|')));
+    }
+    w.PageControl1->setCurrentIndex(1);
+    w.show();
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("dqkc_movement.png"))));
 }
 
 void TestCurrentStock::warehouseThenAll()

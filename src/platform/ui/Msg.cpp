@@ -1,7 +1,10 @@
 #include "platform/ui/Msg.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 
@@ -52,6 +55,20 @@ public:
     }
 };
 
+// A box whose text is shorter than its caption is widened, so that the title bar has room for
+// the whole caption beside its buttons: a window manager cuts it to "系… 示" otherwise. Title
+// bars draw a larger, often bold face than the box's own: half as wide again, plus the window
+// icon and the close, maximise and minimise buttons.
+void fitCaption(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const int width = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) * 3 / 2 + 160;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 namespace Msg {
@@ -81,6 +98,7 @@ Button show(const QString &text, const QString &caption, Icon icon, Buttons butt
         if (buttons & m.ours)
             box.addButton(m.qt);
     }
+    fitCaption(box);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const ButtonMap &m : buttonMap) {
