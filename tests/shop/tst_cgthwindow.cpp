@@ -561,7 +561,7 @@ void TestCgthWindow::lineDialog()
     d.show();
     struct Case {
         const char *typed, *message;
-    } refused[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量不能为0，请确认!"}, {"2.5", "数量必须是整数，请确认!"}};
+    } refused[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量必须大于0，请确认!"}, {"2.5", "数量必须是整数，请确认!"}};
     for (const Case &k : refused) {
         ui(d).Editsl()->setText(QString::fromUtf8(k.typed));
         shop.env.msgs().expect(QString::fromUtf8(k.message));

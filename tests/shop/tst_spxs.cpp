@@ -499,7 +499,7 @@ void TestSpxs::lineDialog()
         const char *qty;
         const char *message;
     };
-    const Case cases[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量不能为0，请确认!"}, {"1.5", "数量必须是整数"}};
+    const Case cases[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量必须大于0，请确认!"}, {"1.5", "数量必须是整数"}};
     for (const Case &k : cases) {
         ui(d).Editsl()->setText(QString::fromUtf8(k.qty));
         env.msgs().expect(QString::fromUtf8(k.message));
