@@ -50,6 +50,10 @@ void setFooters(DataGrid *grid, const QStringList &sums, const QStringList &aver
         grid->setFooter(grid->findColumn(f), 0, FooterCell::Sum);
     for (const QString &f : averages)
         grid->setFooter(grid->findColumn(f), 0, FooterCell::Average);
+    // Figures stand on the right also when a search lists nothing: a library's empty result
+    // gives its computed columns no type, which would set them at the left.
+    for (const QString &f : sums + averages)
+        grid->column(grid->findColumn(f)).alignment = Qt::AlignRight | Qt::AlignVCenter;
 }
 
 void fillWarehouses(QComboBox *box)
