@@ -417,7 +417,8 @@ bool BackupToFolder()
 {
     const QString folder = AppPaths::path(QStringLiteral("backup"));
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        throw LibraryFileError(QStringLiteral("Cannot create backup"));
+        throw LibraryFileError(QStringLiteral("无法创建备份文件夹%1，数据库未备份！")
+                                   .arg(QDir::toNativeSeparators(folder)));
     RemoveStaleCopies(folder);
     return backupTo(FreeBackupPath(folder, CurDBFileName, Clock::now()));
 }

@@ -9,7 +9,8 @@
 // Library files: creating one, checking one before it is opened, the backup copies, the
 // temporary names.
 
-// A failure of a file command that has no result of its own ("Cannot create backup").
+// A failure of a file command that has no result of its own (a backup folder that cannot be
+// made).
 class LibraryFileError : public std::runtime_error
 {
 public:
@@ -73,7 +74,8 @@ void BackupDatabase(const BackupChooser &chooseFile = {});
 QString FreeBackupPath(const QString &folder, const QString &libraryFile, const QDateTime &moment);
 
 // The open library into "backup/" under the program folder, under FreeBackupPath at
-// Clock::now(). Raises LibraryFileError "Cannot create backup" when the folder cannot be made.
+// Clock::now(). Raises LibraryFileError "无法创建备份文件夹<folder>，数据库未备份！" when the
+// folder cannot be made.
 // True only when this call wrote a sound copy (a failed copy shows its message).
 bool BackupToFolder();
 

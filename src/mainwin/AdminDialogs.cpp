@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -126,6 +127,23 @@ TfrmExit::TfrmExit(QWidget *parent)
     connect(btnYes, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnNo, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnBackup, &QPushButton::clicked, this, &TfrmExit::btnBackupClick);
+}
+
+void TfrmExit::keyPressEvent(QKeyEvent *event)
+{
+    // The letters of the buttons answer alone, as they do in the system's other questions.
+    if (!(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
+        const char *name = event->key() == Qt::Key_Y   ? "btnYes"
+                           : event->key() == Qt::Key_B ? "btnBackup"
+                           : event->key() == Qt::Key_N ? "btnNo"
+                                                       : nullptr;
+        if (name) {
+            if (auto *b = findChild<QPushButton *>(QString::fromLatin1(name)))
+                b->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmExit::btnBackupClick()

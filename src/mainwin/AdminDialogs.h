@@ -40,6 +40,10 @@ public:
     explicit TfrmExit(QWidget *parent = nullptr);
     // "备份(&B)": the library backup with its own messages; the window stays open.
     void btnBackupClick();
+
+protected:
+    // Y, B and N alone press "退出(&Y)", "备份(&B)" and "取消(&N)".
+    void keyPressEvent(QKeyEvent *event) override;
 };
 // True only when "退出(&Y)" closed the window.
 bool ConfirmExit();

@@ -142,7 +142,7 @@ Tfrmposth::Tfrmposth(QWidget *parent) : QDialog(parent)
         statusPanels[i]->setMinimumWidth(200);
         status->addWidget(statusPanels[i]);
     }
-    statusPanels[0]->setText(QStringLiteral("客户：普通客户"));
+    statusPanels[0]->setText(QStringLiteral("客户：") + WalkInCustomerName);
     layout->addWidget(status);
 
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
@@ -456,7 +456,7 @@ void Tfrmposth::printReturn(const QString &billNo, Currency due, Currency refund
     try {
         const Report::MemoryTable rows = ReadPrintLines(
             QStringLiteral("select xsthsp.xsid, xsthsp.spid, xsthsp.sl, xsthsp.dj, xsthsp.zje,"
-                           " xsthsp.dzl, xsthsp.zhje, spxx.spmc, spxx.ggxh, spxx.dw, spxx.ys"
+                           " coalesce(xsthsp.dzl,1) as dzl, xsthsp.zhje, spxx.spmc, spxx.ggxh, spxx.dw, spxx.ys"
                            " from xsthsp, spxx where xsthsp.xsid=:dh and xsthsp.spid=spxx.id"),
             {{QStringLiteral(":dh"), billNo}});
         SalesPreviewInput in;

@@ -6,6 +6,7 @@
 #include "platform/ui/TiqApplication.h"
 #include "platform/ui/ChineseDates.h"
 #include "pos/PosSalesData.h"
+#include "shop/xs_print.h"
 #include "shop/xs_reprint.h"
 
 #include <QDateEdit>
@@ -111,6 +112,13 @@ void Tfrmposxp::BitBtn1Click()
         const std::optional<SalesReprintRow> row = ReadSalesReprintRow(item->text(0));
         if (!row)
             return;   // deleted since the list was read: the next reload drops it
+        // A bill of the sales entry prints again exactly as its save printed it.
+        if (SalesReprintTemplate(*row) == QLatin1String("xsdd.rmf")) {
+            const Report::MemoryTable lines = BookedSaleLines(row->id);
+            if (const auto job = BookedSalePrintJob(row->id, &lines))
+                PrintBill(*job, this);
+            return;
+        }
         const Report::MemoryTable lines = ReadSalesReprintLines(row->id);
         PrintBill(SalesReprintJob(*row, &lines), this);
     } catch (const std::exception &e) {

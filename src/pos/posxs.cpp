@@ -128,7 +128,7 @@ Tfrmposxs::Tfrmposxs(QWidget *parent) : QDialog(parent)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     const int widths[3] = {200, 200, 120};
-    const char *texts[3] = {"收银员：", "", "客户：普通客户"};
+    const char *texts[3] = {"收银员：", "", "客户：散客"};
     for (int i = 0; i < 3; ++i) {
         statusPanels[i] = new QLabel(QString::fromUtf8(texts[i]), StatusBar1);
         statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
@@ -466,7 +466,13 @@ void Tfrmposxs::FormCreate()
 
 void Tfrmposxs::FormActivate()
 {
-    Edit1->setFocus();
+    // A panel still open (its value was refused by a message, whose closing activates the
+    // window again) keeps the cursor, so that the value can be typed again at once.
+    QLineEdit *focus = Edit1;
+    for (int i = 0; i < 3; ++i)
+        if (panels[i]->isVisible())
+            focus = panelBoxes[i];
+    focus->setFocus();
     statusPanels[0]->setText(QStringLiteral("操作员：") + CurUserName);
     statusPanels[1]->setText(hasLines() ? QStringLiteral(" 系统状态：销售")
                                         : QStringLiteral(" 系统状态：待销售"));
@@ -770,6 +776,7 @@ void Tfrmposxs::confirmPanel(Panel panel)
         }
     } catch (const ConversionError &e) {
         Msg::error(e.message());
+        panelBoxes[int(panel)]->setFocus();
         return;
     }
     if (!r.ok && r.closed) {
@@ -996,7 +1003,7 @@ void Tfrmposxs::showMember(const MemberOnBill *m)
     memberPanel->setVisible(m != nullptr);
     statusPanels[2]->setText(m ? QStringLiteral("客户：") + m->name
                                      + QStringLiteral("  客户类别") + m->className
-                               : QStringLiteral("客户：普通客户"));
+                               : QString(QStringLiteral("客户：") + WalkInCustomerName));
 }
 
 void Tfrmposxs::applyMemberRate(Currency previousRate)

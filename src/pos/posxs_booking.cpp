@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 #include "pos/PosMoney.h"
 #include "shop/BillBooking.h"
+#include "shop/BillTexts.h"
 #include "shop/Globalsjxc.h"
 
 #include <QSqlQuery>
@@ -50,7 +51,7 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
         if (!l.known)
             return QStringLiteral("商品%1不存在，本单未保存!").arg(l.spid);
         if (l.quantity <= 0)
-            return QStringLiteral("商品%1的数量不能为0，本单未保存!").arg(l.label());
+            return LineQuantityRefusal(l.label(), l.quantity);
         if (!ReadStockRow(l.spid, s.warehouseId, c))
             return QStringLiteral("商品%1在仓库“%2”中没有库存记录，本单未保存!")
                 .arg(l.label(), s.warehouseName);

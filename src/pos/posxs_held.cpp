@@ -53,12 +53,12 @@ MemberCardAnswer CheckHeldMemberCard(const QString &cardNo, const QDate &today,
     QSqlQuery q = run(c, QStringLiteral("select id, zt from hygl where hykh=:hykh"),
                       {{":hykh", text(cardNo)}});
     if (!q.next())
-        return {0, QStringLiteral("挂单的会员卡%1已不存在，单据按普通客户解挂!").arg(cardNo)};
+        return {0, QStringLiteral("挂单的会员卡%1已不存在，单据按散客解挂!").arg(cardNo)};
     if (q.value(1).toString() == QStringLiteral("停用"))
-        return {0, QStringLiteral("挂单的会员卡%1已停用，单据按普通客户解挂!").arg(cardNo)};
+        return {0, QStringLiteral("挂单的会员卡%1已停用，单据按散客解挂!").arg(cardNo)};
     MemberCardAnswer a = refuseExpired(q.value(0).toInt(), today, c);
     if (a.memberId == 0)
-        a.message = QStringLiteral("挂单的会员卡%1已过期，单据按普通客户解挂!").arg(cardNo);
+        a.message = QStringLiteral("挂单的会员卡%1已过期，单据按散客解挂!").arg(cardNo);
     return a;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/Transaction.h"
 #include "shop/BillBooking.h"
 #include "shop/BillShared.h"
+#include "shop/BillTexts.h"
 #include "shop/Globalsjxc.h"
 #include "shop/xs_booking.h"
 
@@ -19,8 +20,6 @@ using Db::text;
 const QString PosBillClosedRefusal = QStringLiteral("该单据已被其他收银机结账，不能再修改");
 
 namespace {
-
-const QString QuantityRefusal = QStringLiteral("数量不能为0，请确认!");
 
 // The start of every change to a bill that is already on the till, inside its transaction:
 // under the number lock that the booking takes, so that no booking reads the lines between
@@ -199,7 +198,7 @@ PosLineResult SetPosQuantity(const QString &billNo, const QString &spid,
     if (!quantity || *quantity <= 0) {
         PosLineResult r;
         r.billNo = billNo;
-        r.error = QuantityRefusal;
+        r.error = quantity ? QuantityRefusal(*quantity) : QuantityRefusal(0);
         return r;
     }
     return changeLine(c, billNo, spid, [&](StoredLine &l) { l.quantity = *quantity; });

@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "shop/BillTexts.h"
 #include "shop/Globalsjxc.h"
 
 #include <QStringList>
@@ -163,7 +164,7 @@ QString OpenBooking(const BillRules &rules, const QString &billNo, int partnerId
         if (!l.known)
             return QStringLiteral("商品%1不存在，本单未保存!").arg(l.spid);
         if (l.quantity <= 0)
-            return QStringLiteral("商品%1的数量不能为0，本单未保存!").arg(l.label());
+            return LineQuantityRefusal(l.label(), l.quantity);
         total += l.amount;
     }
     if (total != due)
@@ -425,7 +426,7 @@ DraftLineWrite WriteDraftLine(const LineTable &t, const DraftLine &line,
     DraftLineWrite r;
     r.billNo = line.billNo;
     if (line.quantity <= 0) {
-        r.error = QStringLiteral("数量不能为0，请确认!");
+        r.error = QuantityRefusal(line.quantity);
         return r;
     }
     r.error = RunInTransaction(c, [&] {

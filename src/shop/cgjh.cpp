@@ -15,6 +15,7 @@
 #include "platform/ui/Msg.h"
 #include "platform/ui/ChineseDates.h"
 #include "shop/BillShared.h"
+#include "shop/BillTexts.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
 #include "shop/cgjh_booking.h"
@@ -760,8 +761,9 @@ BillPrintJob TFCgjh::printJob() const
     BillPrintJob job;
     job.templateName = m_kind.templateName;
     job.state = BillStateCaption;
-    const auto capital = [](const MoneyEdit *box) {
-        return MoneyToChinese(ReadAmountBox(box->text()).value_or(Currency()));
+    const auto capital = [this](const MoneyEdit *box) {
+        const Currency amount = ReadAmountBox(box->text()).value_or(Currency());
+        return SignedMoneyToChinese(m_kind.printsNegated ? -amount : amount);
     };
     auto set = [&job](const char *name, const QString &value) {
         job.variables.append({QString::fromLatin1(name), value});

@@ -9,6 +9,7 @@
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Msg.h"
 #include "shop/BillShared.h"
+#include "shop/BillTexts.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -562,7 +563,7 @@ bool TFjthsp::btnSaveClick()
         return false;
     }
     if (*q <= 0) {
-        Msg::info(QStringLiteral("数量不能为0，请确认!"));
+        Msg::info(QuantityRefusal(*q));
         return false;
     }
     const std::optional<Currency> price = ReadAmountBox(Editdj->text());

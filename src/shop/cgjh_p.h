@@ -58,6 +58,9 @@ struct SupplierBillKind {
     QString billName;          // in the message of a booked bill that cannot print
     bool storedRemark = false; // the print takes the remark as the header stored it
     bool debtRemarkOnly = false; // the print's remark only while something is owed
+    // The printed 应付/实付 are the amounts as the bill is booked and listed: a return's are the
+    // window's amounts negated, so that every print of it shows the sign its ledger row shows.
+    bool printsNegated = false;
     // The picker and the line dialog on the window's bill (and the line offered), giving it
     // back as they leave it.
     std::function<void(BillLineTarget &bill)> picker, lineInput;

@@ -64,6 +64,7 @@ const SupplierBillKind &returnKind()
         k.billName = QStringLiteral("采购退货单");
         k.storedRemark = false;
         k.debtRemarkOnly = true;
+        k.printsNegated = true;
         k.picker = [](BillLineTarget &bill) { ShowPurchaseReturnGoods(bill); };
         k.lineInput = [](BillLineTarget &line) { ShowPurchaseReturnLine(line); };
         k.pickerTitle = QStringLiteral("增加商品（采购退货）");

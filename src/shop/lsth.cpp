@@ -10,8 +10,10 @@ namespace {
 
 QString returnLinesSql()
 {
+    // The window's lines carry no rate: the bill's 折扣 column prints them undiscounted.
     return QStringLiteral(
-        "select xsthsp.xsid, xsthsp.spid, xsthsp.sl, xsthsp.dj, xsthsp.zje, xsthsp.dzl,"
+        "select xsthsp.xsid, xsthsp.spid, xsthsp.sl, xsthsp.dj, xsthsp.zje,"
+        " coalesce(xsthsp.dzl,1) as dzl,"
         " xsthsp.dj as dj1, xsthsp.zje as zje1, spxx.spmc, spxx.ggxh, spxx.dw, spxx.ys"
         " from xsthsp, spxx where xsthsp.xsid=:dh and xsthsp.spid=spxx.id order by xsthsp.spid");
 }

@@ -123,6 +123,43 @@ BillPrintJob SalesReturnPrintJob(const SalesPreviewInput &in, const Report::RowS
     return job;
 }
 
+Report::MemoryTable BookedSaleLines(const QString &billNo)
+{
+    return ReadPrintLines(SaleLinesSql(), {{QStringLiteral(":dh"), billNo}});
+}
+
+std::optional<BillPrintJob> BookedSalePrintJob(const QString &billNo,
+                                               const Report::RowSource *lines)
+{
+    QSqlQuery q = Db::run(Db::shared(),
+        QStringLiteral("select coalesce(c.ckmc,''), d.xsrq, coalesce(y.ygmc,''), d.czy,"
+                       " coalesce(k.khmc,''), d.kh, d.yfje, d.sfje, d.yhje from lsxsd d"
+                       " left join ckxx c on c.id=d.ck left join ygxx y on y.id=d.jbr"
+                       " left join khxx k on k.id=d.kh where d.id=:id and d.kh<>0"),
+        {{QStringLiteral(":id"), billNo}});
+    if (!q.next())
+        return std::nullopt;
+    SalesPreviewInput in;
+    in.warehouse = q.value(0).toString();
+    in.date = QDate::fromString(q.value(1).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    in.billNo = billNo;
+    in.handler = q.value(2).toString();
+    in.operatorName = q.value(3).toString();
+    in.customerName = q.value(4).toString();
+    in.customerId = q.value(5).toInt();
+    const Currency due = Currency::fromVariant(q.value(6));
+    const Currency paid = Currency::fromVariant(q.value(7));
+    const Currency granted = Currency::fromVariant(q.value(8));
+    q.finish();
+    // The boxes show money texts once the bill is booked.
+    in.dueText = due.toMoneyText();
+    in.paidText = paid.toMoneyText();
+    in.state = QStringLiteral("[已审核]");
+    in.remark = BillRemark(due - paid, granted);
+    in.note = StoredRemark(SalesDraft().header, billNo);
+    return SalesPreviewJob(in, lines);
+}
+
 std::optional<BillPrintJob> TodaySalePrintJob(const TodaySaleRow &row,
                                               const Report::RowSource *lines)
 {

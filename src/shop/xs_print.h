@@ -34,6 +34,15 @@ BillPrintJob SalesPreviewJob(const SalesPreviewInput &in, const Report::RowSourc
 // return leaves owed), gsjc with the company lines, and the state text once.
 BillPrintJob SalesReturnPrintJob(const SalesPreviewInput &in, const Report::RowSource *lines);
 
+// The print of a booked sales-entry bill as its save printed it ("[已审核]"), from what the
+// bill stores: the header with its warehouse, handler and customer names, the amounts as the
+// money boxes showed them, the remark of what was left owed or granted and the bill's own 备注;
+// the lines those given (BookedSaleLines reads them as the window printed them). None when no
+// sale is booked under the number. Raises DbError.
+std::optional<BillPrintJob> BookedSalePrintJob(const QString &billNo,
+                                               const Report::RowSource *lines);
+Report::MemoryTable BookedSaleLines(const QString &billNo);
+
 // The print of a saved sale from today's list: the header is read by its number; the texts of
 // the list row come in as shown. None when the sale is gone.
 struct TodaySaleRow {

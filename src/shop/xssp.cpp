@@ -9,6 +9,7 @@
 #include "shop/Globalsjxc.h"
 #include "shop/xs_booking.h"
 #include "shop/xs_p.h"
+#include "shop/BillTexts.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -175,7 +176,7 @@ void Tfrmxssp::btnSaveClick()
         return;
     }
     if (quantity <= 0) {
-        Msg::info(QStringLiteral("数量不能为0，请确认!"));
+        Msg::info(QuantityRefusal(quantity));
         Editsl->setFocus();
         return;
     }

@@ -3,6 +3,7 @@
 #include "platform/db/Statement.h"
 #include "shop/BillLines.h"
 #include "shop/BillShared.h"
+#include "shop/BillTexts.h"
 #include "shop/Globalsjxc.h"
 
 #include <QSqlQuery>
@@ -140,8 +141,9 @@ BillPrintJob PurchaseReprintJob(const PurchaseReprintRow &row, const Report::Row
     v.append({QStringLiteral("ck"), row.warehouse.trimmed()});
     v.append({QStringLiteral("rq"), Db::day(row.date)});
     v.append({QStringLiteral("dh"), row.id});
-    v.append({QStringLiteral("yfje"), MoneyToChinese(row.due)});
-    v.append({QStringLiteral("sfje"), MoneyToChinese(row.paid)});
+    // As listed: a return's amounts are negative, and its print says so.
+    v.append({QStringLiteral("yfje"), SignedMoneyToChinese(row.due)});
+    v.append({QStringLiteral("sfje"), SignedMoneyToChinese(row.paid)});
     v.append({QStringLiteral("jbr"), row.handler.trimmed()});
     v.append({QStringLiteral("czy"), row.operatorName.trimmed()});
     // By the bill's own supplier: two suppliers may share a name.

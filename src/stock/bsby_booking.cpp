@@ -5,6 +5,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "shop/Globalsjxc.h"
+#include "shop/BillTexts.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ QString checkLines(const QList<BillLine> &lines, const QString &billNo)
         if (!l.known)
             return QStringLiteral("商品%1不存在，本单未保存!").arg(l.spid);
         if (l.quantity <= 0)
-            return QStringLiteral("商品%1的数量不能为0，本单未保存!").arg(l.label());
+            return LineQuantityRefusal(l.label(), l.quantity);
     }
     return QString();
 }
@@ -144,7 +145,7 @@ DraftLineWrite WriteStockBillLine(StockBillKind kind, const QString &billNo, boo
     DraftLineWrite r;
     r.billNo = billNo;
     if (quantity <= 0) {
-        r.error = QStringLiteral("数量不能为0，请确认!");
+        r.error = QuantityRefusal(quantity);
         return r;
     }
     const StockBillMode &m = StockBillModeOf(kind);

@@ -10,6 +10,7 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
 #include "shop/BillShared.h"
+#include "shop/BillTexts.h"
 #include "shop/BillWidgets.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -128,7 +129,7 @@ bool Tfrmbsbyspxz::btnOKClick()
 {
     const std::optional<int> q = ReadQuantityText(Edit1->text());
     if (!q || *q <= 0) {
-        Msg::show(q ? QStringLiteral("数量不能为0，请确认!") : QStringLiteral("数量必须是整数，请确认!"),
+        Msg::show(q ? QuantityRefusal(*q) : QStringLiteral("数量必须是整数，请确认!"),
                   Msg::DefaultCaption, Msg::Icon::Information, Msg::Ok);
         Edit1->setFocus();
         return false;
@@ -373,8 +374,12 @@ void Tfrmbsbysp::enterLine(const QString &spid, const QString &name, double quan
         m_bill.billNo = line.billNo;
         m_bill.firstLine = false;
     }
-    // Back from the dialog the picker shows its first list again, as when it opened.
-    loadGoods(QString(), false);
+    // Back from the dialog the list answers the search box as it stands, so that the next
+    // goods of the same search can be added at once.
+    const QString search = Edit1->text().trimmed();
+    loadGoods(search, !search.isEmpty());
+    if (m_goods->active())
+        m_goods->Locate(QStringLiteral("id"), spid);
     reloadLines();
 }
 

@@ -50,6 +50,10 @@ void setFooters(DataGrid *grid, const QStringList &sums, const QStringList &aver
         grid->setFooter(grid->findColumn(f), 0, FooterCell::Sum);
     for (const QString &f : averages)
         grid->setFooter(grid->findColumn(f), 0, FooterCell::Average);
+    // Figures stand on the right also when a search lists nothing: a library's empty result
+    // gives its computed columns no type, which would set them at the left.
+    for (const QString &f : sums + averages)
+        grid->column(grid->findColumn(f)).alignment = Qt::AlignRight | Qt::AlignVCenter;
 }
 
 void fillWarehouses(QComboBox *box)
@@ -187,7 +191,9 @@ QWidget *Tfrmdqkc::buildMovementTab()
                         {"sum1", "商品采购统计|合计数量"}, {"sl2", "商品销售统计|销售数量"},
                         {"sl4", "商品销售统计|退货数量"}, {"sum2", "商品销售统计|合计数量"}});
     setFooters(DBGridEh2, {"sl1", "sl3", "sum1", "sl2", "sl4", "sum2"});
-    DBGridEh2->setFrozenColumns(1);
+    // The goods' band stays whole: a frozen edge through it would show its title twice, the
+    // second half cut.
+    DBGridEh2->setFrozenColumns(2);
 
     auto *v = new QVBoxLayout(page);
     v->addLayout(tools);

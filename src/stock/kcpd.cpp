@@ -552,12 +552,17 @@ void Tfrmkcpd::reloadListLines()
                            : QString();
     try {
         OpenDataSet(m_listLines,
-                    QStringLiteral("select a.id, a.spmc, a.jj, a.dw, b.oldsum, b.pdsum,"
-                                   " b.pdsum-b.oldsum as yksl, a.jj*(b.pdsum-b.oldsum) as yqje,"
-                                   " b.ckid, ckxx.ckmc from spxx a, (select spid, ckid,"
+                    // Priced at the warehouse's cost, as the loss and overflow bills of the
+                    // apply book the differences.
+                    QStringLiteral("select a.id, a.spmc, coalesce(k.cbj,0) as jj, a.dw, b.oldsum,"
+                                   " b.pdsum, b.pdsum-b.oldsum as yksl,"
+                                   " coalesce(k.cbj,0)*(b.pdsum-b.oldsum) as yqje,"
+                                   " b.ckid, ckxx.ckmc from spxx a join (select spid, ckid,"
                                    " sum(oldsum) as oldsum, sum(pdsum) as pdsum from kcpdmx"
-                                   " where pdid=:pdid group by spid, ckid) b, ckxx"
-                                   " where a.id=b.spid and ckxx.id=b.ckid order by b.ckid, a.id"),
+                                   " where pdid=:pdid group by spid, ckid) b on a.id=b.spid"
+                                   " join ckxx on ckxx.id=b.ckid"
+                                   " left join kc k on k.spid=b.spid and k.ck=b.ckid"
+                                   " order by b.ckid, a.id"),
                     {{QStringLiteral("pdid"), id}});
         SetMoneyFormat(m_listLines, QStringLiteral("yqje"));
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "shop/BillLines.h"
 #include "shop/BillPrint.h"
 #include "shop/BillShared.h"
+#include "shop/BillTexts.h"
 #include "shop/cgjh_booking.h"
 #include "shop/xs_booking.h"
 #include "platform/ui/KeyPreview.h"
@@ -484,8 +485,9 @@ void LedgerWindow::previewBill()
     const int partnerId = int(ADOQuery1->fieldByName(supplier ? QStringLiteral("ghs")
                                                               : QStringLiteral("khid"))->asInteger());
     if (supplier) {
-        v.append({QStringLiteral("yfje"), MoneyToChinese(money("yfje").toString())});
-        v.append({QStringLiteral("sfje"), MoneyToChinese(money("sfje").toString())});
+        // As the row lists them: a return's are negative.
+        v.append({QStringLiteral("yfje"), SignedMoneyToChinese(money("yfje"))});
+        v.append({QStringLiteral("sfje"), SignedMoneyToChinese(money("sfje"))});
         v.append({QStringLiteral("jbr"), text("ygmc")});
     } else {
         QString due = QStringLiteral("应付金额:") + MoneyToChinese(money("yfje").toString())
@@ -549,6 +551,8 @@ void LedgerWindow::makeSearchable(QComboBox *box)
             CurCustomerId = 0;
         showPicker(box, text.trimmed());
     });
+    // A partner taken from the box's own list is a choice like one taken in the picker.
+    connect(box, &QComboBox::activated, this, [this, box] { partnerChosen(box); });
 }
 
 void LedgerWindow::showPicker(QComboBox *box, const QString &text)
@@ -590,8 +594,13 @@ void LedgerWindow::takePick()
         id = 0;
     const int index = m_pickerBox->findData(id);
     m_pickerBox->setCurrentIndex(index < 0 ? 0 : index);
+    partnerChosen(m_pickerBox);
+}
+
+void LedgerWindow::partnerChosen(QComboBox *box)
+{
     ghsgrid->hide();
-    if (m_pickerBox == Edit1) {
+    if (box == Edit1) {
         if (isSupplier(m_side)) {
             CurSupplierId = tabPartner();
             CurSupplierName = tabPartner() ? Edit1->currentText() : QString();
@@ -603,7 +612,7 @@ void LedgerWindow::takePick()
         return;
     }
     for (QueryTab &t : tabs)
-        if (t.partner == m_pickerBox)
+        if (t.partner == box)
             runTab(t);
 }
 

@@ -69,6 +69,8 @@ public:
     QCheckBox *CheckBox1 = nullptr;       // "全部供货商" / "全部客户"
     void showPicker(QComboBox *box, const QString &text);
     void takePick();
+    // The box's partner is chosen: the picker hides and the box's tab lists that partner.
+    void partnerChosen(QComboBox *box);
     QToolButton *ToolButton1 = nullptr;   // "查看单据"
     QToolButton *btnPrint = nullptr;
 

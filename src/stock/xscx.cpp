@@ -4,6 +4,9 @@
 #include "platform/db/Field.h"
 #include "platform/report/ReportDataSetRows.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/Msg.h"
+#include "shop/xs_print.h"
 #include "shop/xs_reprint.h"
 #include "stock/BillQuerySql.h"
 
@@ -58,6 +61,16 @@ void Tfrmxscx::reprint()
         row.customerId = int(id->asInteger());
     // The lines as shown: a title sort carries into the print.
     const Report::DataSetRows lines(*ADOQuery2);
+    // A bill of the sales entry prints again exactly as its save printed it.
+    if (SalesReprintTemplate(row) == QLatin1String("xsdd.rmf")) {
+        try {
+            if (const auto job = BookedSalePrintJob(row.id, &lines))
+                PrintBill(*job, this);
+        } catch (const std::exception &e) {
+            Msg::error(Db::ErrorText(e));
+        }
+        return;
+    }
     PrintBill(SalesReprintJob(row, &lines), this);
 }
 

@@ -415,7 +415,9 @@ void TestLibraryFiles::backupFolderCannotBeMade()
         BackupToFolder();
         QFAIL("no error");
     } catch (const LibraryFileError &e) {
-        QCOMPARE(e.message(), QStringLiteral("Cannot create backup"));
+        // Said in the user's language, naming the folder.
+        QCOMPARE(e.message(), QStringLiteral("无法创建备份文件夹%1，数据库未备份！")
+                                  .arg(QDir::toNativeSeparators(env.path(QStringLiteral("backup")))));
     }
     QVERIFY(env.msgs().messages().isEmpty());
 }

@@ -328,6 +328,40 @@ private Q_SLOTS:
         QVERIFY(s.env.msgs().messages().isEmpty());
     }
 
+    // The exit window answers its buttons' letters typed alone, reached by closing the main
+    // window: N stays, Y leaves, B backs the library up and the window stays.
+    void exitWindowLetters()
+    {
+        Session s;
+        QVERIFY(s.makeLibrary());
+        TfrmMain &w = s.open();
+        InstallMainWindow();
+        AppInfo.ExitPrompt = true;
+        QList<Qt::Key> letters;
+        bool stillOpen = false;
+        Modal::setSink([&](QDialog &d) {
+            d.show();
+            for (const Qt::Key k : std::as_const(letters))
+                QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, k);
+            stillOpen = d.isVisible();
+            return d.result();
+        });
+        letters = {Qt::Key_N};
+        QVERIFY(!w.FormCloseQuery());
+        QVERIFY(!stillOpen);
+
+        ModalScript script;
+        script.on("save as", [](QWidget *d) { return qobject_cast<QFileDialog *>(d); },
+                  [&](QWidget *d) { QMetaObject::invokeMethod(d, "accept"); });
+        s.env.msgs().expect(QStringLiteral("备份成功"));
+        letters = {Qt::Key_B, Qt::Key_Y};
+        QVERIFY(w.FormCloseQuery());
+        QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+        QVERIFY(s.env.msgs().pending().isEmpty());
+        QVERIFY(!stillOpen);
+        Modal::setSink(nullptr);
+    }
+
     void tipOfTheDay()
     {
         Session s;

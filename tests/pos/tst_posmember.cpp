@@ -210,7 +210,7 @@ void TestPosMember::memberRatesAndCancel()
     QCOMPARE(line(TestShop::TeddyBear), (QList<double>{58, 0.8, 58, 46.4}));
     QCOMPARE(line(TestShop::Necklace), (QList<double>{99, 1, 99, 99}));
     QVERIFY(!t.panelShown());
-    QCOMPARE(t.customer(), QStringLiteral("客户：普通客户"));
+    QCOMPARE(t.customer(), QStringLiteral("客户：散客"));
 
     // An empty card number with "确定" removes the member too.
     t.member({Card, QString()});

@@ -213,8 +213,8 @@ void TestPosReturnWindow::loading_data()
                                        << "";
     QTest::newRow("without XS") << "260610010001" << 3 << "客户:散客" << "" << "";
     QTest::newRow("member sale") << MemberSale << 1 << "客户:王五" << "会员卡号:8000001" << "";
-    QTest::newRow("unknown") << "XS999" << 0 << "客户：普通客户" << "" << none;
-    QTest::newRow("held bill") << Held << 0 << "客户：普通客户" << "" << none;
+    QTest::newRow("unknown") << "XS999" << 0 << "客户：散客" << "" << none;
+    QTest::newRow("held bill") << Held << 0 << "客户：散客" << "" << none;
 }
 
 void TestPosReturnWindow::loading()
@@ -227,7 +227,7 @@ void TestPosReturnWindow::loading()
     if (!message.isEmpty())
         m_env->msgs().expect(message);
     Window t;
-    QCOMPARE(t.status(1), QStringLiteral("客户：普通客户"));
+    QCOMPARE(t.status(1), QStringLiteral("客户：散客"));
     QVERIFY(!child<QPushButton>(t.w, "btnth")->isEnabled());
     t.load(typed);
     QCOMPARE(t.w.lines().size(), lines);

@@ -147,7 +147,7 @@ void TestPosWindow::opensFromTheDispatcherEntry()
     QCOMPARE(CurWarehouseId, TestShop::MainWarehouse);
     QCOMPARE(child<QLabel>(t.w, "StatusPanel1")->text(), QStringLiteral("操作员：") + CurUserName);
     QCOMPARE(child<QLabel>(t.w, "StatusPanel2")->text(), QStringLiteral(" 系统状态：待销售"));
-    QCOMPARE(child<QLabel>(t.w, "StatusPanel3")->text(), QStringLiteral("客户：普通客户"));
+    QCOMPARE(child<QLabel>(t.w, "StatusPanel3")->text(), QStringLiteral("客户：散客"));
     QCOMPARE(child<DataGrid>(t.w, "DBGridEh1")->frozenColumns(), 8);
     QCOMPARE(MemberDiscountRate, Currency(1));
     QCOMPARE(t.focus(), t.code());
@@ -287,6 +287,24 @@ void TestPosWindow::panelsByKeys()
     QTest::keyClicks(t.focus(), QStringLiteral("0.855"));
     QCOMPARE(t.panelBox("PanelDiscount")->text(), QStringLiteral("0.85"));
     t.key(Qt::Key_Return);
+    QCOMPARE(t.total(), QStringLiteral("￥89.40"));
+    // A rate that is no number is refused: the panel stays with the cursor in its box, where
+    // the next Enter confirms what is typed.
+    t.key(Qt::Key_F6);
+    t.panelBox("PanelDiscount")->clear();
+    QTest::keyClicks(t.focus(), QStringLiteral("."));
+    env.msgs().expect(QString());
+    t.key(Qt::Key_Return);
+    QVERIFY(env.msgs().pending().isEmpty());
+    // The message box gone, the window system activates the till again.
+    QEvent activated(QEvent::ActivationChange);
+    QApplication::sendEvent(&t.w, &activated);
+    QVERIFY(t.panel("PanelDiscount")->isVisible());
+    QCOMPARE(t.focus(), t.panelBox("PanelDiscount"));
+    t.panelBox("PanelDiscount")->setText(QStringLiteral("0.85"));
+    t.key(Qt::Key_Return);
+    QVERIFY(!t.panel("PanelDiscount")->isVisible());
+    QCOMPARE(t.focus(), static_cast<QWidget *>(t.code()));
     QCOMPARE(t.total(), QStringLiteral("￥89.40"));
     // F5 shows the discounted price; a price sets the rate.
     t.key(Qt::Key_F5);

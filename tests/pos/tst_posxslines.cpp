@@ -266,7 +266,8 @@ void TestPosLines::panelRefusals()
                                        std::optional<int>()}) {
         const PosLineResult r = SetPosQuantity(No1, g, q);
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("数量不能为0，请确认!"));
+        QCOMPARE(r.error, q && *q < 0 ? QStringLiteral("数量必须大于0，请确认!")
+                                      : QStringLiteral("数量不能为0，请确认!"));
     }
     QVERIFY(!SetPosPrice(No1, g, yuan("-5")).ok);
     QCOMPARE(TestDb::snapshot(LineTables), before);

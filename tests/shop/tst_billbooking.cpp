@@ -173,6 +173,8 @@ void TestBillBooking::commonRefusals()
          no, "150", k.partner, QStringLiteral("商品NOSUCH不存在，本单未保存!")},
         {"quantity not above 0", setTeddyQuantity(0), setTeddyQuantity(k.teddyQuantity), no,
          "150", k.partner, QStringLiteral("泰迪熊（0201001）的数量不能为0")},
+        {"quantity below 0", setTeddyQuantity(-1), setTeddyQuantity(k.teddyQuantity), no,
+         "150", k.partner, QStringLiteral("泰迪熊（0201001）的数量必须大于0")},
         {"lines no longer add up", {}, {}, no, "149.99", k.partner,
          QStringLiteral("的商品已被修改（金额150元，应付149.99元）")},
         // After the amounts were worked out and the header written.

@@ -433,7 +433,9 @@ void TestCgthWindow::print()
     // The save's print says "[已审核]", as every other bill does.
     QVERIFY2(printed.contains(QStringLiteral("[已审核]")), qPrintable(printed));
     for (const QString &part : {FirstNo, QStringLiteral("主仓库"), QStringLiteral("2007-01-05"),
-                                MoneyToChinese(Currency(30)), MoneyToChinese(Currency(10)),
+                                // As booked and listed: the return's amounts are negative.
+                                QStringLiteral("应付金额:负叁拾圆整"),
+                                QStringLiteral("实付金额:负壹拾圆整"),
                                 QStringLiteral("张三"), QStringLiteral("华美礼品厂"), QStringLiteral("破损退回"),
                                 QStringLiteral("王经理"), QStringLiteral("0571-1"), QStringLiteral("杭州"),
                                 QStringLiteral("此单欠款:20元"), QStringLiteral("音乐盒")})
@@ -559,7 +561,7 @@ void TestCgthWindow::lineDialog()
     d.show();
     struct Case {
         const char *typed, *message;
-    } refused[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量不能为0，请确认!"}, {"2.5", "数量必须是整数，请确认!"}};
+    } refused[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量必须大于0，请确认!"}, {"2.5", "数量必须是整数，请确认!"}};
     for (const Case &k : refused) {
         ui(d).Editsl()->setText(QString::fromUtf8(k.typed));
         shop.env.msgs().expect(QString::fromUtf8(k.message));

@@ -231,6 +231,11 @@ void TestLsthWindow::save()
     QCOMPARE(money("select lwje from khxx where id=?", {TestShop::Customer}), Currency(refunded - 100));
     QCOMPARE(TestDb::scalar("select 类型 from usys_log where 应用名称='零售退货'").toString(), log);
     QCOMPARE(shop.previews.size(), 1);
+    // The line prints its 折扣 (none given: 1) between its price and its amount.
+    const QStringList printed = shop.previews.first().pageTexts(0);
+    const int price = printed.indexOf(QStringLiteral("50.00"));
+    QVERIFY2(price >= 0, qPrintable(printed.join('|')));
+    QCOMPARE(printed.value(price + 1), QStringLiteral("1.00"));
     // The next bill at once: a new number, no lines, amounts back to 0.
     QCOMPARE(ui(w).xsdh()->text(), QStringLiteral("XT070105010002"));
     QCOMPARE(CurBillNo, QStringLiteral("XT070105010002"));
@@ -456,7 +461,7 @@ void TestLsthWindow::lineDialogRefusals()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui(d).Editsl()));
     const struct {
         const char *qty, *message;
-    } cases[] = {{"0", "数量不能为0，请确认!"}, {"-1", "数量不能为0，请确认!"}, {"1.5", "数量必须是整数，请确认!"}};
+    } cases[] = {{"0", "数量不能为0，请确认!"}, {"-1", "数量必须大于0，请确认!"}, {"1.5", "数量必须是整数，请确认!"}};
     for (const auto &c : cases) {
         ui(d).Editsl()->setText(QString::fromLatin1(c.qty));
         shop.env.msgs().expect(QString::fromUtf8(c.message));

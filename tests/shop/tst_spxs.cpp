@@ -1,5 +1,8 @@
 #include "shop/spxs.h"
 
+#include "pos/posxp.h"
+#include "stock/xscx.h"
+
 #include "core/AppServices.h"
 #include "core/Globals.h"
 #include "platform/db/DataSet.h"
@@ -38,6 +41,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <functional>
@@ -294,6 +298,25 @@ void TestSpxs::saveWithDiscountThenNewBill()
     QVERIFY(!printed.contains(QStringLiteral("总欠款")));
     QVERIFY(printed.contains(QStringLiteral("备注:送货上门")));
     QVERIFY(printed.contains(QStringLiteral("音乐盒")) && printed.contains(QStringLiteral("泰迪熊")));
+    // The till's 补打小票 and the sales bill query print the booked bill exactly as its save did.
+    {
+        Tfrmposxp reprint;
+        reprint.show();
+        auto *list = reprint.findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+        const auto found = list->findItems(no, Qt::MatchExactly, 0);
+        QCOMPARE(found.size(), 1);
+        list->setCurrentItem(found.first());
+        reprint.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        Tfrmxscx query;
+        query.show();
+        QVERIFY(query.ADOQuery1->Locate(QStringLiteral("id"), no));
+        query.btndjmx->click();
+        QCOMPARE(fx.previews.size(), 3);
+        QCOMPARE(allText(fx.previews.at(1)), printed);
+        QCOMPARE(allText(fx.previews.at(2)), printed);
+        fx.previews.removeLast();
+        fx.previews.removeLast();
+    }
 
     // Saved: entry inert until "新单据(F1)", the lines still shown, closing asks nothing.
     QVERIFY(w.saved());
@@ -476,7 +499,7 @@ void TestSpxs::lineDialog()
         const char *qty;
         const char *message;
     };
-    const Case cases[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量不能为0，请确认!"}, {"1.5", "数量必须是整数"}};
+    const Case cases[] = {{"0", "数量不能为0，请确认!"}, {"-2", "数量必须大于0，请确认!"}, {"1.5", "数量必须是整数"}};
     for (const Case &k : cases) {
         ui(d).Editsl()->setText(QString::fromUtf8(k.qty));
         env.msgs().expect(QString::fromUtf8(k.message));

@@ -205,7 +205,7 @@ void TestUpkeep::initialiseStopsWithoutDeleting()
         env.msgs().expect(QStringLiteral("备份成功"));
         env.msgs().expect(BusinessQuestion, Msg::No);
     } else if (how == "folder") {
-        env.msgs().expect(QStringLiteral("Cannot create backup"));
+        env.msgs().expect(QStringLiteral("无法创建备份文件夹"));
     } else if (how == "copy") {
         // The library's name leads nowhere: nothing can be copied.
         CurDBFileName = QStringLiteral("data/gone.tiq");

@@ -350,7 +350,8 @@ void TestXs::heldLines()
     for (int q : {0, -2}) {
         w = WriteSalesLine(no, false, TestShop::TeddyBear, q, Currency(1), Currency(1), BillDate);
         QVERIFY(!w.ok);
-        QCOMPARE(w.error, QStringLiteral("数量不能为0，请确认!"));
+        QCOMPARE(w.error, q < 0 ? QStringLiteral("数量必须大于0，请确认!")
+                                : QStringLiteral("数量不能为0，请确认!"));
     }
     QCOMPARE(snapshot(), before);
 

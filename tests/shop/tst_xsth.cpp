@@ -243,7 +243,8 @@ void TestXsth::numbersAndLines()
     for (int q : {0, -1}) {
         w = WriteSalesReturnLine(first, false, TestShop::TeddyBear, q, Currency(1), BillDate);
         QVERIFY(!w.ok);
-        QCOMPARE(w.error, QStringLiteral("数量不能为0，请确认!"));
+        QCOMPARE(w.error, q < 0 ? QStringLiteral("数量必须大于0，请确认!")
+                                : QStringLiteral("数量不能为0，请确认!"));
     }
     QCOMPARE(snapshot(), before);
 }

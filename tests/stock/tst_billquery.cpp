@@ -11,6 +11,7 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "shop/tsxx.h"
+#include "stock/BillQuerySql.h"
 #include "stock/QuickPeriodGroup.h"
 #include "stock/StockWindows.h"
 #include "BillQueryFixture.h"
@@ -235,6 +236,17 @@ void TestBillQuery::purchaseReprint()
     const QString returned = allText(previews.last());
     QVERIFY2(returned.contains(QStringLiteral("刘小姐")), qPrintable(returned));
     QVERIFY2(!returned.contains(QStringLiteral("陈经理")), qPrintable(returned));
+
+    // A return is booked and listed with negative amounts; its print keeps their sign.
+    PurchaseReprintRow row;
+    row.id = QStringLiteral("CT20070105002");
+    row.due = Currency(-9);
+    row.paid = Currency();
+    QMap<QString, QString> vars;
+    for (const auto &[name, value] : PurchaseReprintJob(row, nullptr).variables)
+        vars.insert(name, value);
+    QCOMPARE(vars.value(QStringLiteral("yfje")), QStringLiteral("负玖圆整"));
+    QCOMPARE(vars.value(QStringLiteral("sfje")), QStringLiteral("人民币零圆整"));
 }
 
 void TestBillQuery::salesQuery()

@@ -440,7 +440,7 @@ void TestBsbyBooking::lines()
             return WriteStockBillLine(c.kind, "X1", first, Now, TestShop::MusicBox, q, 1, "admin");
         };
         QCOMPARE(write(0, true).error, QStringLiteral("数量不能为0，请确认!"));
-        QCOMPARE(write(-3, true).error, QStringLiteral("数量不能为0，请确认!"));
+        QCOMPARE(write(-3, true).error, QStringLiteral("数量必须大于0，请确认!"));
         QCOMPARE(count("select count(*) from " + t), 0);
         QVERIFY(write(2, true).ok);
         // Each line is its own transaction: nothing is held open between lines.

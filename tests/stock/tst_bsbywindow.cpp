@@ -222,7 +222,7 @@ void TestBsbyWindow::quantityDialog()
     // Without a stock row in the warehouse only the unit shows.
     QCOMPARE(child<QLabel>(d, "lblStock")->text(), QStringLiteral("个"));
     auto *edit = child<QLineEdit>(d, "Edit1");
-    for (const auto &[typed, message] : {std::pair{"0", "数量不能为0，请确认!"}, {"-3", "数量不能为0，请确认!"},
+    for (const auto &[typed, message] : {std::pair{"0", "数量不能为0，请确认!"}, {"-3", "数量必须大于0，请确认!"},
                                          {"2.5", "数量必须是整数，请确认!"}, {"abc", "数量必须是整数，请确认!"}}) {
         edit->setText(QString::fromLatin1(typed));
         shop.env.msgs().expect(QString::fromUtf8(message));
@@ -388,6 +388,9 @@ void TestBsbyWindow::pickerEnterSearchesThenAdds()
     QCOMPARE(focused, child<DataGrid>(p, "DBGridEh2")->view());
     QTest::keyClick(focused, Qt::Key_Return);
     QCOMPARE(offered, QStringList{TestShop::TeddyBear});
+    // Back from the line, the list still answers the search the box shows.
+    QCOMPARE(edit->text(), QStringLiteral("tdx"));
+    QCOMPARE(goodsIds(p.goods()), QStringList{TestShop::TeddyBear});
 }
 
 void TestBsbyWindow::lossBillSaves()

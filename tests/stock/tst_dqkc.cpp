@@ -26,6 +26,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QImage>
+#include <QTableView>
+#include <QHeaderView>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
@@ -130,6 +133,9 @@ private Q_SLOTS:
     void movementSummary_data() { addKinds(); }
     void movementSummary();
     void movementSummaryMatchesTheUnion();
+    void movementBandsStayWhole();
+    void figureFootersStandRight_data() { addKinds(); }
+    void figureFootersStandRight();
     void detailByCategory_data() { addKinds(); }
     void detailByCategory();
 
@@ -301,6 +307,82 @@ void TestCurrentStock::detailByCategory()
     QVERIFY(!column(main, "spid").contains("Z1"));   // no stock
     QVERIFY(!column(main, "spid").contains("S1"));   // another category
     QCOMPARE(rowOf(main, "spid", "Q1").value("ckmc").toString(), QStringLiteral("主仓库"));
+}
+
+// A band's title is drawn once over all its columns: the frozen edge never cuts through a
+// band, or the band shows in two halves ("商品信息 | 信息").
+void TestCurrentStock::movementBandsStayWhole()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Tfrmdqkc w;
+    DataGrid *g = w.DBGridEh2;
+    const int frozen = g->frozenColumns();
+    QVERIFY(frozen >= 1);
+    for (int c = 1; c < g->columnCount(); ++c) {
+        const QStringList left = g->titleLevels(c - 1), right = g->titleLevels(c);
+        const bool oneBand = left.size() == 2 && right.size() == 2 && left.first() == right.first();
+        QVERIFY2(!(oneBand && c == frozen), qPrintable(right.join('|')));
+    }
+    w.PageControl1->setCurrentIndex(1);
+    w.show();
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("dqkc_movement.png"))));
+}
+
+// Which side of its cell a footer's text is drawn on, from the painted footer: the middle of
+// its dark pixels left or right of the cell's middle. 0 when the cell shows nothing.
+int footerSide(DataGrid *g, const QString &field)
+{
+    QWidget *footer = nullptr;
+    for (QWidget *c : g->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (qstrcmp(c->metaObject()->className(), "QWidget") == 0 && c->isVisible())
+            footer = c;
+    if (!footer)
+        return 0;
+    const QImage shot = footer->grab().toImage();
+    QTableView *v = g->view();
+    const int c = g->findColumn(field);
+    const int x0 = v->frameWidth() + (v->verticalHeader()->isHidden() ? 0 : v->verticalHeader()->width())
+                   + v->horizontalHeader()->sectionViewportPosition(c);
+    const int w = v->horizontalHeader()->sectionSize(c);
+    const int h = footer->fontMetrics().height() + 6;
+    qint64 sum = 0, n = 0;
+    for (int x = x0 + 2; x < x0 + w - 2; ++x)
+        for (int y = 2; y < h - 2 && y < shot.height(); ++y)
+            if (qGray(shot.pixel(x * shot.width() / footer->width(), y)) < 100) {
+                sum += x;
+                ++n;
+            }
+    if (n == 0)
+        return 0;
+    return sum / n > x0 + w / 2 ? 1 : -1;
+}
+
+// The stock list's figures stand under their column's figures, on the right, also when a
+// search lists nothing.
+void TestCurrentStock::figureFootersStandRight()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    addFixture();
+    Tfrmdqkc w;
+    w.resize(1400, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QStringList figures{"newsl", "newxssl", "newcbj", "cbzj", "sj", "kczj"};
+    QVERIFY(w.ADOQuery1->recordCount() > 0);
+    for (const QString &f : figures)
+        QCOMPARE(footerSide(w.DBGridEh1, f), 1);
+    w.Edit1->setText(QStringLiteral("没有这种商品"));
+    w.btnQueryClick();
+    QCOMPARE(w.ADOQuery1->recordCount(), 0);
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("dqkc_empty.png"))));
+    for (const QString &f : figures) {
+        const int side = footerSide(w.DBGridEh1, f);
+        QVERIFY2(side >= 0, qPrintable(f + QStringLiteral(": ") + w.DBGridEh1->footerText(
+                                                                      w.DBGridEh1->findColumn(f), 0)));
+    }
 }
 
 void TestCurrentStock::warehouseThenAll()

@@ -223,6 +223,8 @@ private Q_SLOTS:
     void windowLeaving();
     void twoWindowsCountAtOnce();
     void windowListActions();
+    void previewPricesAsTheBills_data() { addKinds(); }
+    void previewPricesAsTheBills();
     void countDialog();
 };
 
@@ -864,6 +866,43 @@ void TestKcpd::windowListActions()
     w.BitBtn3Click();
     QCOMPARE(count("select count(*) from kcpdnew"), 0);
     QCOMPARE(count("select count(*) from kcpdmx"), 0);
+}
+
+// The list's lines price each difference at the warehouse's cost, the price the apply's loss
+// and overflow bills book, never the goods' preset purchase price.
+void TestKcpd::previewPricesAsTheBills()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    QVERIFY(TestDb::exec("update spxx set jj=99 where id in (?, ?)",
+                         {TestShop::MusicBox, TestShop::TeddyBear}));
+    QVERIFY(TestDb::exec("update kc set cbj=3.38 where spid=? and ck=1", {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update kc set cbj=12.5 where spid=? and ck=1", {TestShop::TeddyBear}));
+    const int bears = count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear});
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 7}, {TestShop::TeddyBear, 1, bears + 2}}));
+    Tfrmkcpd w;
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    QVERIFY(selectStocktake(w, Pd));
+    DataSet *lines = w.stocktakeLines();
+    QCOMPARE(lines->recordCount(), 2);
+    QMap<QString, std::pair<Currency, Currency>> shown;   // goods: price, amount
+    for (int r = 1; r <= lines->recordCount(); ++r) {
+        lines->setRecNo(r);
+        shown.insert(lines->fieldByName("id")->asString(),
+                     {Currency::fromVariant(lines->fieldByName("jj")->value()),
+                      Currency::fromVariant(lines->fieldByName("yqje")->value())});
+    }
+    QCOMPARE(shown.value(TestShop::MusicBox).first, Currency::fromString("3.38"));
+    QCOMPARE(shown.value(TestShop::MusicBox).second, Currency::fromString("-10.14"));
+    QCOMPARE(shown.value(TestShop::TeddyBear).second, Currency(25));
+    const StocktakeResult r = apply(Pd);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(-money("select zje from bssp where spid=?", {TestShop::MusicBox}),
+             shown.value(TestShop::MusicBox).second);
+    QCOMPARE(money("select zje from bysp where spid=?", {TestShop::TeddyBear}),
+             shown.value(TestShop::TeddyBear).second);
+    dropNotices();
 }
 
 void TestKcpd::countDialog()

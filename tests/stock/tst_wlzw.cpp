@@ -19,6 +19,8 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -77,6 +79,7 @@ private Q_SLOTS:
     void paymentTabsListMoneyOnly_data();
     void paymentTabsListMoneyOnly();
     void picker();
+    void partnerFromTheBoxList();
     void registered();
 };
 
@@ -403,6 +406,49 @@ void TestWlzw::picker()
     QCOMPARE(CurCustomerId, 0);
     k.btnAddClick();
     QCOMPARE(opened, QList<int>{TestShop::Customer});
+}
+
+// A partner taken from a name box's own list is chosen as in the picker: the tab lists it at
+// once, by the mouse in the drop-down and by the arrow keys alike.
+void TestWlzw::partnerFromTheBoxList()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    Clock::set(Now);
+    QVERIFY(fill());
+    Tfrmghswlzw w;
+    w.show();
+    w.DateTimePicker1->setDate(QDate(2007, 1, 1));
+    w.btnQuery1Click();
+    QCOMPARE(w.ADOQuery1->recordCount(), 2);
+
+    QComboBox *box = w.Edit1;
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    const QModelIndex second = list->model()->index(box->findData(TestShop::SecondSupplier), 0);
+    list->scrollTo(second);
+    // A release right after the drop-down opened would count as the opening click's.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QPoint at = list->visualRect(second).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(box->currentData().toInt(), TestShop::SecondSupplier);
+    QCOMPARE(CurSupplierId, TestShop::SecondSupplier);
+    QCOMPARE(w.ADOQuery1->recordCount(), 1);
+    QCOMPARE(w.ADOQuery1->fieldByName(QStringLiteral("id"))->asString(), QStringLiteral("CJ9"));
+
+    auto &supplied = w.tabs[2];
+    w.PageControl1->setCurrentIndex(3);
+    supplied.from->setDate(QDate(2007, 1, 1));
+    QVERIFY(!supplied.data->active());
+    supplied.partner->setFocus();
+    supplied.partner->setCurrentIndex(supplied.partner->findData(0));
+    QTest::keyClick(supplied.partner, Qt::Key_Down);
+    QCOMPARE(supplied.partner->currentData().toInt(), TestShop::Supplier);
+    QVERIFY(supplied.data->active());
+    QCOMPARE(supplied.data->recordCount(), 1);
+    // The tab-1 partner stays.
+    QCOMPARE(w.Edit1->currentData().toInt(), TestShop::SecondSupplier);
 }
 
 void TestWlzw::registered()

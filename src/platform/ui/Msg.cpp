@@ -1,8 +1,11 @@
 #include "platform/ui/Msg.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
 
@@ -53,6 +56,20 @@ public:
     }
 };
 
+// A box whose text is shorter than its caption is widened, so that the title bar has room for
+// the whole caption beside its buttons: a window manager cuts it to "系… 示" otherwise. Title
+// bars draw a larger, often bold face than the box's own: half as wide again, plus the window
+// icon and the close, maximise and minimise buttons.
+void fitCaption(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const int width = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) * 3 / 2 + 160;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 namespace Msg {
@@ -87,6 +104,7 @@ Button showRecord(Record r)
                 box.setDefaultButton(b);
         }
     }
+    fitCaption(box);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const ButtonMap &m : buttonMap) {
