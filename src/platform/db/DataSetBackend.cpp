@@ -857,12 +857,18 @@ public:
     {
         if (!value.isValid() || value.isNull())
             return value;
+        // A value the driver could not read (infinity) is bound as a null, which it is not.
         if (kind == FieldKind::DateTime && value.typeId() == QMetaType::QDateTime) {
             const QDateTime t = value.toDateTime();
+            if (!t.isValid())
+                return QVariant(QMetaType::fromType<QString>());
             return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
         }
-        if (kind == FieldKind::Time && value.typeId() == QMetaType::QTime)
+        if (kind == FieldKind::Time && value.typeId() == QMetaType::QTime) {
+            if (!value.toTime().isValid())
+                return QVariant(QMetaType::fromType<QString>());
             return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        }
         if (!isPicture(kind))
             return value;
         return QString::fromLatin1(
