@@ -583,6 +583,8 @@ void TestBsbyWindow::warehouseLockedWithLines()
     w.setPickerRunner(writes({{TestShop::MusicBox, 1}}));
     w.btnAddClick();
     QVERIFY(!warehouse->isEnabled());
+    if (kind == QLatin1String("sqlite"))
+        QVERIFY(w.grab().save(screenshotPath(QStringLiteral("bsby_warehouse_locked.png"))));
     QTest::keyClick(warehouse, Qt::Key_Down);
     QCOMPARE(warehouse->currentIndex(), 0);
     // The next goods are offered, priced and booked in the bill's warehouse.
