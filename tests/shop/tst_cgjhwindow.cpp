@@ -1001,7 +1001,7 @@ void TestCgjhWindow::lineDialog()
         // Refused quantities keep the dialog open and write nothing.
         struct Case {
             const char *typed, *message;
-        } refused[] = {{"0", "数量不能为0，请确认!"}, {"-3", "数量不能为0，请确认!"},
+        } refused[] = {{"0", "数量不能为0，请确认!"}, {"-3", "数量必须大于0，请确认!"},
                        {"2.5", "数量必须是整数"}, {"", "数量必须是整数"}};
         d.show();
         for (const Case &k : refused) {
