@@ -173,8 +173,9 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
         g.finish();
         // The journal carries what was charged, as the sale's rows do, so that they net out.
         line.price = DiscountedUnitPrice(l.price, l.rate);
-        const Currency profit = ReturnedProfit(l.amount(), l.quantity, SaleCost(r.saleNo, l.spid, c),
-                                               l.spid, r.warehouseId, c);
+        const Currency profit = ReturnedProfit(l.amount(), l.quantity,
+                                               SaleCost(r.saleNo, l.spid, c), l.spid,
+                                               r.warehouseId, c);
         WriteJournalLine(journal, line, -l.quantity, Currency() - l.amount(), profit, c,
                          rateValue(l.rate), stockBefore + l.quantity);
         WriteMovementCount(journal, line, MovementColumn::SaleReturn, l.quantity, c);

@@ -107,13 +107,16 @@ void TestXsth::booking()
         int stockBefore;         // kc.sl of the goods in the warehouse; -1: no row
         int soldBefore;          // kc.xssl; -1: empty or no row
         int totalBefore;         // spxx.kc; -1: empty
+        // The journal's profit: the customer bought none of it on a journalled sale, so the
+        // warehouse's cost stands in (20.00 and 30.00 a piece); without a stock row, 0.
+        int profit;
     };
     const Case cases[] = {
-        {"refunded as proposed", TestShop::MusicBox, TestShop::MainWarehouse, 100, 0, 10, 5, 10},
-        {"refund 0 of 100", TestShop::MusicBox, TestShop::MainWarehouse, 0, -100, 12, 3, 12},
-        {"refund 30 of 100", TestShop::MusicBox, TestShop::MainWarehouse, 30, -70, 14, 1, 14},
-        {"empty sold quantity and total", TestShop::TeddyBear, TestShop::MainWarehouse, 100, 0, 5, -1, -1},
-        {"no stock row in the warehouse", TestShop::Necklace, TestShop::SecondWarehouse, 100, 0, -1, -1, 0},
+        {"refunded as proposed", TestShop::MusicBox, TestShop::MainWarehouse, 100, 0, 10, 5, 10, -60},
+        {"refund 0 of 100", TestShop::MusicBox, TestShop::MainWarehouse, 0, -100, 12, 3, 12, -60},
+        {"refund 30 of 100", TestShop::MusicBox, TestShop::MainWarehouse, 30, -70, 14, 1, 14, -60},
+        {"empty sold quantity and total", TestShop::TeddyBear, TestShop::MainWarehouse, 100, 0, 5, -1, -1, -40},
+        {"no stock row in the warehouse", TestShop::Necklace, TestShop::SecondWarehouse, 100, 0, -1, -1, 0, 0},
     };
     int serial = 1;
     for (const Case &k : cases) {
@@ -147,7 +150,9 @@ void TestXsth::booking()
             QCOMPARE(count("select count(*) from xjyh where did=?", {no}), 0);
         }
         QCOMPARE(count("select count(*) from tempxsph where djh=? and spid=? and sl=-2 and zje=-100 and bz='xt'"
-                       " and lr=0 and ywf='星光商贸' and jbr='张三' and czy='admin'", {no, k.spid}), 1);
+                       " and lr=? and ywf='星光商贸' and jbr='张三' and czy='admin'",
+                       {no, k.spid, k.profit}),
+                 1);
         QCOMPARE(count("select count(*) from tempspbd where spid=? and xt=2 and cg=0 and ct=0 and xs=0", {k.spid}) > 0, true);
         QCOMPARE(count("select sl from kc where spid=? and ck=?", {k.spid, k.warehouse}), qMax(k.stockBefore, 0) + 2);
         if (k.stockBefore < 0) {
@@ -285,7 +290,7 @@ void TestXsth::savedReturnSurvivesReopen()
     const QString musicBoxRows = TestDb::snapshot({"select spid, ck, sl + (ck=1) * 2 from kc"
                                                    " where spid='0101001' order by ck"});
     QString want = QStringLiteral("XT070105010001|2007-01-05|2|1|1|admin|-120|-90|0|\n--\n")
-        + "xt|XT070105010001|2007-01-05|0101001|" + spmc1 + "|50|-2|-100|0|张三|admin|主仓库|星光商贸|\n"
+        + "xt|XT070105010001|2007-01-05|0101001|" + spmc1 + "|50|-2|-100|-60|张三|admin|主仓库|星光商贸|\n"
         + "xt|XT070105010001|2007-01-05|0301001|" + spmc2 + "|20|-1|-20|0|张三|admin|主仓库|星光商贸|\n--\n"
         + "2007-01-05|0101001|" + spmc1 + "|0|0|0|2|admin|\n"
         + "2007-01-05|0301001|" + spmc2 + "|0|0|0|1|admin|\n--\n"
