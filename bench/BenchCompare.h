@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <benchmark/benchmark.h>
@@ -52,6 +54,15 @@ inline qint64 benchCpuNs()
 {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// CPU time of the calling thread so far: what a window's thread spends while work it handed
+// to another thread runs there.
+inline qint64 benchThreadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
@@ -109,6 +120,27 @@ inline void plainSqliteReadRow(sqlite3_stmt *st)
         default:
             benchmark::DoNotOptimize(sqlite3_column_text(st, c));
         }
+    }
+}
+
+// A column's value of the current row as a QVariant of its stored type, as the record set
+// holds it (text decoded, blobs copied).
+inline QVariant plainSqliteValue(sqlite3_stmt *st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
+                                   sqlite3_column_bytes(st, c)));
+    default:
+        return QVariant(QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+            sqlite3_column_bytes(st, c)));
     }
 }
 

@@ -2,7 +2,8 @@
 // booked through BookPurchaseBill on the small shop grown to 20,000 goods, beside the same rows
 // written with plain prepared SQLite statements in one transaction on the same file and pragmas;
 // and the same for a 20-line sales bill through BookSalesBill (out of the second warehouse, whose
-// stock rows the purchases leave alone). Prints the medians and their ratios.
+// stock rows the purchases leave alone). Prints the medians and their ratios, in CPU time on
+// both sides (each commit's wait for the disk is no work of either).
 // Run from the build folder: bench/bench_cgjh
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
@@ -14,7 +15,6 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 
 #include "BenchCompare.h"
@@ -112,10 +112,9 @@ void BM_BookPurchaseBill(benchmark::State &state)
         b.operatorName = QStringLiteral("admin");
         b.due = due;
         b.paid = Currency(100);
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = benchCpuNs();
         const PurchaseBooking r = BookPurchaseBill(b);
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        const double seconds = double(benchCpuNs() - start) / 1e9;
         if (!r.ok)
             state.SkipWithError(qPrintable(r.error));
         state.SetIterationTime(seconds);
@@ -218,10 +217,9 @@ void BM_PlainSqlite(benchmark::State &state)
         const QString no = QStringLiteral("CP0701059%1").arg(s.serial, 5, 10, QLatin1Char('0'));
         for (int i = 0; i < Lines; ++i)
             WritePurchaseLine(no, false, goods.at(i), 3, Currency(12), BillDate);
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = benchCpuNs();
         plainBooking(s, no);
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        const double seconds = double(benchCpuNs() - start) / 1e9;
         state.SetIterationTime(seconds);
         s.plainMs.push_back(seconds * 1e3);
     }
@@ -263,10 +261,9 @@ void BM_BookSalesBill(benchmark::State &state)
         b.handlerId = 1;
         b.handlerName = QStringLiteral("张三");
         b.operatorName = QStringLiteral("admin");
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = benchCpuNs();
         const SalesBooking r = BookSalesBill(b);
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        const double seconds = double(benchCpuNs() - start) / 1e9;
         if (!r.ok)
             state.SkipWithError(qPrintable(r.error));
         state.SetIterationTime(seconds);
@@ -332,10 +329,9 @@ void BM_PlainSqliteSales(benchmark::State &state)
     for (auto _ : state) {
         const QString no = QStringLiteral("XP0701059%1").arg(s.salesSerial, 5, 10, QLatin1Char('0'));
         const Currency due = holdSalesBill(s, no);
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = benchCpuNs();
         plainSalesBooking(s, no, due.toDouble());
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        const double seconds = double(benchCpuNs() - start) / 1e9;
         state.SetIterationTime(seconds);
         s.salesPlainMs.push_back(seconds * 1e3);
     }

@@ -1,15 +1,16 @@
 // A three-level value hierarchy with counts over a generated application table of 100,000
-// records, beside plain SQLite making the same counts through its C interface. Run from the
-// build folder: bench/bench_classtree
+// records, beside plain SQLite making the same counts through its C interface, in CPU time on
+// both sides. Run from the build folder: bench/bench_classtree
 #include "core/ClassTree.h"
 #include "core/Globals.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include "BenchCompare.h"
 
 #include <sqlite3.h>
 
@@ -50,14 +51,13 @@ void BM_ClassTreeWithCounts(benchmark::State &state)
     CurAppTitle = QStringLiteral("档案");
     ShowNodeCounts = true;
     int nodes = 0;
-    QElapsedTimer t;
-    t.start();
+    const qint64 start = benchCpuNs();
     for (auto _ : state) {
         const ClassNode root = ClassTreeNodes("档案", "类别", "部门", "职称");
         nodes = int(root.children.size());
         benchmark::DoNotOptimize(nodes);
     }
-    g_treeMs = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
+    g_treeMs = double(benchCpuNs() - start) / 1e6 / double(state.iterations());
     state.counters["level1"] = nodes;
 }
 BENCHMARK(BM_ClassTreeWithCounts)->Unit(benchmark::kMillisecond);
@@ -71,8 +71,7 @@ void BM_PlainSqliteCounts(benchmark::State &state)
         "select 类别, 部门, 职称, count(*) from 档案 group by 类别, 部门, 职称 "
         "order by 类别, 部门, 职称",
     };
-    QElapsedTimer t;
-    t.start();
+    const qint64 start = benchCpuNs();
     for (auto _ : state) {
         long long rows = 0;
         for (const char *sql : statements) {
@@ -87,7 +86,7 @@ void BM_PlainSqliteCounts(benchmark::State &state)
         }
         benchmark::DoNotOptimize(rows);
     }
-    g_plainMs = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
+    g_plainMs = double(benchCpuNs() - start) / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_PlainSqliteCounts)->Unit(benchmark::kMillisecond);
 

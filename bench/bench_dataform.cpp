@@ -462,8 +462,9 @@ QByteArray detailSql(int t)
     return QStringLiteral("select * from detail%1 where bh='M1'").arg(t).toUtf8();
 }
 
-// A form with ten detail pages of 10,000 rows each, opened and shown, beside ten bare views
-// (each over the first page of its table's rows, read in their types) in a tab widget.
+// A form with ten detail pages of 10,000 rows each, opened and shown, beside a tab widget of
+// ten pages over the first page of each table's rows (read in their types), whose page in
+// front holds a bare view, as ours makes the grid of a page when it is first shown.
 void BM_TenDetailTables(benchmark::State &state)
 {
     LineShop &s = lineShop();
@@ -474,13 +475,23 @@ void BM_TenDetailTables(benchmark::State &state)
         form->show();
         return form;
     };
-    const auto bareTen = [&](const ViewLook &look) {
+    // Every page's view made (`allViews`, to compare each page's rows with ours), or, as ours
+    // opens, the page in front alone: the others' first pages read and their views left to
+    // the first showing of their tabs.
+    const auto bareTen = [&](const ViewLook &look, bool allViews) {
         auto *pages = new QTabWidget;
         plainSqliteRows(s.plain, "select * from usys_mastdetail order by DetailId");
         // The page in front shows its count, as ours does; the others their first page.
-        for (int t = 1; t <= 10; ++t)
-            pages->addTab(bareView(s.plain, detailSql(t).constData(), look, t == 1, nullptr),
-                          QStringLiteral("表%1").arg(t));
+        for (int t = 1; t <= 10; ++t) {
+            QWidget *page = nullptr;
+            if (t == 1 || allViews) {
+                page = bareView(s.plain, detailSql(t).constData(), look, t == 1, nullptr);
+            } else {
+                plainSqliteRows(s.plain, detailSql(t).constData(), PageRows);
+                page = new QWidget;
+            }
+            pages->addTab(page, QStringLiteral("表%1").arg(t));
+        }
         auto window = bareWindow(pages);
         window->show();
         return window;
@@ -494,7 +505,7 @@ void BM_TenDetailTables(benchmark::State &state)
             return;
         }
         look = lookOf(*d->entries().at(0).grid);
-        auto window = bareTen(look);
+        auto window = bareTen(look, true);
         auto *pages = window->findChild<QTabWidget *>();
         for (int t = 0; t < 10; ++t) {
             // Each page's rows as the page shows them once its tab is clicked.
@@ -510,7 +521,7 @@ void BM_TenDetailTables(benchmark::State &state)
             for (int t = 1; t <= 10; ++t)
                 plainSqliteRows(s.plain, detailSql(t).constData(), PageRows);
         },
-        [&] { return bareTen(look); });
+        [&] { return bareTen(look, false); });
     DataFormHooks::reset();
 }
 BENCHMARK(BM_TenDetailTables)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 
 #include <climits>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -113,7 +114,8 @@ void BM_ScrollToTheEnd(benchmark::State &state)
 BENCHMARK(BM_ScrollToTheEnd)->Unit(benchmark::kMillisecond);
 
 // Every row read into the set, as an export or a footer over every row reads it, beside
-// plain SQLite stepping through every row with its values in their types.
+// plain SQLite stepping through every row and holding its values in their types, as the set
+// holds them.
 void BM_ReadToTheEnd(benchmark::State &state)
 {
     Shop &s = shop();
@@ -126,7 +128,20 @@ void BM_ReadToTheEnd(benchmark::State &state)
             ds.fetchAll();
             read = ds.fetchedRows();
         },
-        [&] { plainRead = s.plainRows("select * from spxx"); });
+        [&] {
+            std::vector<QList<QVariant>> rows;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(s.plain, "select * from spxx", -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QList<QVariant> row;
+                row.reserve(Columns);
+                for (int c = 0; c < Columns; ++c)
+                    row << plainSqliteValue(st, c);
+                rows.push_back(std::move(row));
+            }
+            sqlite3_finalize(st);
+            plainRead = int(rows.size());
+        });
     if (read != Rows || plainRead != Rows)
         state.SkipWithError("not every row read");
 }

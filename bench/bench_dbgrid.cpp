@@ -1,6 +1,6 @@
 // The grid window over a generated 100,000-row application: opening it to its first painted
-// page, and a calculated column read over every row, each beside plain SQLite doing the same
-// work ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
+// page and its rows counted, and a calculated column read over every row, each beside plain
+// SQLite doing the same work ("sqlite_ms") and as a ratio ("ratio" = our CPU time / SQLite's).
 // Run from the build folder: bench/bench_dbgrid [--rows=N] (100,000 rows unless given).
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
@@ -14,12 +14,12 @@
 
 #include <QApplication>
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTableView>
 
 #include "BenchCompare.h"
+#include "BenchGrid.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -100,27 +100,46 @@ void closeWindow(TfrmDBGrid *w)
 }
 
 // From the open request to the first page painted in the grid (columns, footers, the
-// calculated column and the status line included).
+// calculated column and the status line included) and the rows counted for the scroll bar
+// and the status line. "ratio" sets the process's CPU time (every thread) beside plain
+// SQLite reading the page and counting the rows; "window_ms" is the window thread's CPU
+// time alone (what keeps input waiting), "window_max_ms" its most in one opening, and
+// "page_ms" that thread's time to the first painted page.
 void BM_OpenToFirstPage(benchmark::State &state)
 {
     Shop &s = shop();
+    qint64 windowNs = 0, windowMaxNs = 0, pageNs = 0;
+    int64_t n = 0;
     compareStep(
         state,
         [&] {
             const qint64 start = benchCpuNs();
+            const qint64 threadStart = benchThreadCpuNs();
             TfrmDBGrid *w = openWindow();
             w->resize(1000, 700);
             benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
+            pageNs += benchThreadCpuNs() - threadStart;
+            const bool counted = waitForGridCount(w->grid())
+                                 && w->grid()->model()->rowCount() == Rows;
+            const qint64 window = benchThreadCpuNs() - threadStart;
             const qint64 ns = benchCpuNs() - start;
+            windowNs += window;
+            windowMaxNs = qMax(windowMaxNs, window);
+            ++n;
             state.PauseTiming();
+            if (!counted)
+                state.SkipWithError("the rows were not counted");
             closeWindow(w);
             state.ResumeTiming();
             return ns;
         },
         [&] {
-            // The window counts its rows after the first paint, so plain reads the page alone.
             s.plainRows("select *, price*qty from gifts", Screen);
+            s.plainRows("select count(*) from gifts");
         });
+    state.counters["window_ms"] = double(windowNs) / double(qMax<int64_t>(1, n)) / 1e6;
+    state.counters["window_max_ms"] = double(windowMaxNs) / 1e6;
+    state.counters["page_ms"] = double(pageNs) / double(qMax<int64_t>(1, n)) / 1e6;
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond);
 
@@ -171,25 +190,55 @@ void BM_LastRecord(benchmark::State &state)
 BENCHMARK(BM_LastRecord)->Unit(benchmark::kMillisecond);
 
 // The calculated column's text over every row, as an export or a print reads it, beside plain
-// SQLite computing the expression in SQL. Without `fetched` the record set reads its rows on
-// the way; with it they are read before, which leaves the column's own part (evaluating and
-// formatting).
+// SQLite computing the expression in SQL and writing its value as the column shows it ("#.##":
+// at most two decimals, nought as nothing). The grid's rows are counted first (outside the
+// figure), or it would show its first page alone. Without `fetched` the record set reads its
+// rows on the way; with it they are read before, which leaves the column's own part
+// (evaluating and formatting).
+QString hashFormat(double v)
+{
+    if (v == 0)
+        return {};
+    QString text = QString::number(v, 'f', 2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
 void calcColumnOverAllRows(benchmark::State &state, bool fetched)
 {
     Shop &s = shop();
     TfrmDBGrid *w = openWindow();
     DataGrid *g = w->grid();
+    g->finishCount();
     const int calc = g->findColumn(QStringLiteral("CalcField0"));
     if (fetched)
         w->currentDataSet()->fetchAll();
+    int shown = 0, plainShown = 0;
     compare(
         state,
         [&] {
             const int rows = w->currentDataSet()->recordCount();
+            shown = 0;
             for (int r = 0; r < rows; ++r)
-                benchmark::DoNotOptimize(g->cellText(r, calc));
+                shown += g->cellText(r, calc).isEmpty() ? 0 : 1;
         },
-        [&] { s.plainRows("select price*qty from gifts"); });
+        [&] {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(s.plain, "select price*qty from gifts", -1, &st, nullptr);
+            plainShown = 0;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                plainShown += hashFormat(sqlite3_column_double(st, 0)).isEmpty() ? 0 : 1;
+            sqlite3_finalize(st);
+        });
+    if (g->model()->rowCount() != Rows || shown != plainShown)
+        state.SkipWithError(qPrintable(QStringLiteral("rows %1 of %2, texts %3, plain %4")
+                                           .arg(g->model()->rowCount())
+                                           .arg(Rows)
+                                           .arg(shown)
+                                           .arg(plainShown)));
     closeWindow(w);
 }
 

@@ -4,7 +4,7 @@
 //   in one transaction);
 // - an application over the generated shop's sales headers (lsxsd) with a detail page over its
 //   million lines (lsxssp, indexed on xsid): moving through 1,000 headers, each to its painted
-//   detail page.
+//   detail page, beside a bare table view over each header's lines painted alike.
 // Run from the build folder: bench/bench_griddetail (a Release build gives the true ratios).
 #include "core/AppRecord.h"
 #include "core/Globals.h"
@@ -21,7 +21,9 @@
 
 #include "BenchCompare.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QSqlQuery>
 #include <QTableView>
 
@@ -97,6 +99,40 @@ void BM_RunningBalance(benchmark::State &state)
 }
 BENCHMARK(BM_RunningBalance)->Unit(benchmark::kMillisecond);
 
+// The rows of one master's lines, read by plain SQLite in their types, for a bare view.
+class LinesModel : public QAbstractTableModel
+{
+public:
+    explicit LinesModel(int columns) : m_columns(columns) {}
+    void read(sqlite3_stmt *lines)
+    {
+        beginResetModel();
+        m_rows.clear();
+        while (sqlite3_step(lines) == SQLITE_ROW) {
+            QList<QVariant> row;
+            row.reserve(m_columns);
+            for (int c = 0; c < m_columns && c < sqlite3_column_count(lines); ++c)
+                row << plainSqliteValue(lines, c);
+            m_rows << row;
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex & = {}) const override { return int(m_rows.size()); }
+    int columnCount(const QModelIndex & = {}) const override { return m_columns; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? m_rows.at(index.row()).value(index.column())
+                                       : QVariant();
+    }
+
+private:
+    int m_columns = 0;
+    QList<QList<QVariant>> m_rows;
+};
+
+// Moving through the first 1,000 sales headers, each to its detail page painted, beside a bare
+// view of the same size, columns, widths and row height over each header's lines read by plain
+// SQLite, painted alike.
 void BM_DetailPagesThroughMasters(benchmark::State &state)
 {
     TestEnv env;
@@ -138,6 +174,25 @@ void BM_DetailPagesThroughMasters(benchmark::State &state)
             ids.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(heads, 0)));
         sqlite3_finalize(heads);
     }
+    // The bare view shows what the detail page shows: as many columns, at the same widths.
+    QTableView *oursView = detail->view();
+    QList<int> widths;
+    for (int c = 0; c < oursView->model()->columnCount(); ++c)
+        if (!oursView->isColumnHidden(c))
+            widths << oursView->horizontalHeader()->sectionSize(c);
+    QWidget bareWindow;
+    bareWindow.resize(w->size());
+    auto *bare = new QTableView(&bareWindow);
+    auto *bareModel = new LinesModel(int(widths.size()));
+    bareModel->setParent(bare);
+    bare->setModel(bareModel);
+    bare->setGeometry(QRect(oursView->mapTo(w, QPoint(0, 0)), oursView->size()));
+    bare->verticalHeader()->setMinimumSectionSize(0);
+    bare->verticalHeader()->setDefaultSectionSize(oursView->verticalHeader()->defaultSectionSize());
+    bare->verticalHeader()->setFixedWidth(oursView->verticalHeader()->width());
+    for (int c = 0; c < widths.size(); ++c)
+        bare->horizontalHeader()->resizeSection(c, widths.at(c));
+    bareWindow.show();
     compare(
         state,
         [&] {
@@ -150,11 +205,9 @@ void BM_DetailPagesThroughMasters(benchmark::State &state)
         [&] {
             for (const QByteArray &bill : ids) {
                 sqlite3_bind_text(lines, 1, bill.constData(), int(bill.size()), SQLITE_STATIC);
-                while (sqlite3_step(lines) == SQLITE_ROW) {
-                    for (int c = 0; c < sqlite3_column_count(lines); ++c)
-                        benchmark::DoNotOptimize(sqlite3_column_text(lines, c));
-                }
+                bareModel->read(lines);
                 sqlite3_reset(lines);
+                benchmark::DoNotOptimize(bare->viewport()->grab());
             }
         });
     sqlite3_finalize(lines);
@@ -170,6 +223,8 @@ BENCHMARK(BM_DetailPagesThroughMasters)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,9 +1,10 @@
 // The grid window's search tools over the movement journal of the bench shop (tempxsph, a
 // million sales lines and the other bills' lines), grouped by warehouse and month: building
 // the grouping tree, a click on a month node, a filter-panel filter and a find-panel query,
-// each to the first painted page, beside plain SQLite running the same conditions for the
-// record count the status line shows and the first page ("sqlite_ms"), and as a ratio
-// ("ratio" = our time / SQLite time).
+// each to the first painted page and the rows counted (which the grid does after the first
+// page, off the window's thread for a large set), beside plain SQLite running the same
+// conditions for the record count the status line shows and the first page ("sqlite_ms"),
+// and as a ratio ("ratio" = our CPU time in every thread / SQLite's).
 // Run from a Release build folder: bench/bench_gridsearch [--small] (--small: a shop of a
 // hundredth of the size, to try the program quickly).
 #include "core/ClassTree.h"
@@ -26,6 +27,7 @@
 #include <QTreeWidget>
 
 #include "BenchCompare.h"
+#include "BenchGrid.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -90,6 +92,15 @@ void closeWindow(TfrmDBGrid *w)
 
 void paint(TfrmDBGrid *w) { benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab()); }
 
+// The first page painted, then the rows counted for the status line and the scroll bar: the
+// count is the part plain SQLite's "select count(*)" stands for.
+void paintAndCount(benchmark::State &state, TfrmDBGrid *w)
+{
+    paint(w);
+    if (!waitForGridCount(w->grid()))
+        state.SkipWithError("the rows were not counted");
+}
+
 QTreeWidgetItem *childNamed(QTreeWidgetItem *parent, const QString &caption)
 {
     for (int i = 0; i < parent->childCount(); ++i)
@@ -142,7 +153,7 @@ void BM_NodeClick(benchmark::State &state)
             tree->clearSelection();
             tree->setCurrentItem(month, 0, QItemSelectionModel::Select);
             Q_EMIT tree->itemClicked(month, 0);
-            paint(w);
+            paintAndCount(state, w);
         },
         [&] {
             s.plainRows(count.constData());
@@ -166,9 +177,10 @@ void BM_FilterPanel(benchmark::State &state)
         state,
         [&] {
             filter->click();
-            paint(w);
+            paintAndCount(state, w);
             state.PauseTiming();
             filter->click();
+            waitForGridCount(w->grid());
             state.ResumeTiming();
         },
         [&] {
@@ -193,7 +205,7 @@ void BM_FindPanel(benchmark::State &state)
         state,
         [&] {
             find->click();
-            paint(w);
+            paintAndCount(state, w);
         },
         [&] {
             s.plainRows("select count(*) from tempxsph where ck like '%分店%' escape '!'");

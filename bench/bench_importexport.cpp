@@ -3,25 +3,26 @@
 // stands beside plain SQLite doing the same rows, as the counter "x_sqlite": for the exports
 // reading every value and writing the same file with the same libraries (GBK through iconv,
 // libxlsxwriter), for the import inserting the rows with one prepared statement in one
-// transaction. "read_ms" is plain SQLite reading the rows alone. The library keeps the
-// connection settings the program gives it. Run from the build folder:
-// bench/bench_importexport
+// transaction. "read_ms" is plain SQLite reading the rows alone. Every figure is CPU time: on
+// a shared machine wall time moves with the others' load. The library keeps the connection
+// settings the program gives it. Run from the build folder: bench/bench_importexport
 //
 // The grid window's import loop (GridImport) reads 100,000 rows from an .xlsx and from a .dbf
 // into the same table through the data set, beside a plain program doing the same work: the
 // same file read with plain C libraries (the .dbf with shapelib and iconv, the .xlsx with
 // libzip and expat, as small C readers of workbooks do) and its rows inserted with plain
-// SQLite ("ratio", in CPU time; "plain_read_cpu_ms" its reading alone). "read_cpu_ms" is our
-// reader alone; "ratio_insert_only" the earlier figure, beside plain SQLite inserting rows it
-// already holds; "x_sqlite" that one in wall time as the other figures; the grid's exports write the 100,000 rows of a grid to .xlsx and .csv, beside the plain writers above.
+// SQLite ("ratio"; "plain_read_cpu_ms" its reading alone). "read_cpu_ms" is our reader
+// alone; "ratio_insert_only" the earlier figure, beside plain SQLite inserting rows it
+// already holds ("x_sqlite" the same); the grid's exports write the 100,000 rows of a grid
+// to .xlsx and .csv, beside the plain writers above.
 //
 // The grid's CSV import reads a 10-column UTF-8 file of 100,000 and 1,000,000 records into a
 // table with two indexes, through a set that carries a grid window's insert and post events (as
 // during an import, they do nothing), beside the sqlite3 command line's ".import --csv" of the
-// same file into a copy of the table, run as a child process: "cpu_ms" and "sqlite3_cpu_ms"
-// in CPU time, "ratio" the one over the other; "peak_rss_mb" how far the process's resident
-// memory rose above its idle during our import. "Walk" is the same import with the events
-// run for each record.
+// same file into a copy of the table, run as a child process: "cpu_ms" and "sqlite3_cpu_ms",
+// "ratio" the one over the other; "peak_rss_mb" how far the resident memory rose above its
+// idle during our import, each size imported by a fresh process of this program of its own.
+// "Walk" is the same import with the events run for each record.
 #include "core/GridImport.h"
 #include "core/ImportExport.h"
 #include "platform/office/DbfReader.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -55,6 +57,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -90,8 +93,7 @@ void run(sqlite3 *db, const QByteArray &sql)
 // `cpuSeconds`, when given, gets the CPU time of the work.
 double insertRows(sqlite3 *db, const char *table, double *cpuSeconds = nullptr)
 {
-    QElapsedTimer t;
-    t.start();
+    const qint64 started = benchCpuNs();
     const qint64 cpuStart = benchCpuNs();
     run(db, "begin");
     sqlite3_stmt *st = nullptr;
@@ -115,14 +117,13 @@ double insertRows(sqlite3 *db, const char *table, double *cpuSeconds = nullptr)
     run(db, "commit");
     if (cpuSeconds)
         *cpuSeconds = (benchCpuNs() - cpuStart) / 1e9;
-    return t.nsecsElapsed() / 1e9;
+    return (benchCpuNs() - started) / 1e9;
 }
 
 // Reads every value of every row as text.
 double readRows(sqlite3 *db)
 {
-    QElapsedTimer t;
-    t.start();
+    const qint64 started = benchCpuNs();
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "select * from goods", -1, &st, nullptr);
     qint64 bytes = 0;
@@ -134,7 +135,7 @@ double readRows(sqlite3 *db)
     }
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(bytes);
-    return t.nsecsElapsed() / 1e9;
+    return (benchCpuNs() - started) / 1e9;
 }
 
 // One value as the text file holds it (the rules of the export: line breaks as "#", quotes
@@ -156,8 +157,7 @@ void appendPlainValue(QByteArray &out, const char *utf8, int size)
 // Every value read and written as the text export writes it, GBK through the same converter.
 double writePlainText(sqlite3 *db, const QString &path)
 {
-    QElapsedTimer t;
-    t.start();
+    const qint64 started = benchCpuNs();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
@@ -191,15 +191,14 @@ double writePlainText(sqlite3 *db, const QString &path)
     flush();
     sqlite3_finalize(st);
     file.close();
-    return t.nsecsElapsed() / 1e9;
+    return (benchCpuNs() - started) / 1e9;
 }
 
 // Every value read and written into an .xlsx with libxlsxwriter as the export writes it:
 // numbers as number cells, texts as text cells, names in bold.
 double writePlainXlsx(sqlite3 *db, const QString &path)
 {
-    QElapsedTimer t;
-    t.start();
+    const qint64 started = benchCpuNs();
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
@@ -230,7 +229,7 @@ double writePlainXlsx(sqlite3 *db, const QString &path)
     }
     sqlite3_finalize(st);
     workbook_close(book);
-    return t.nsecsElapsed() / 1e9;
+    return (benchCpuNs() - started) / 1e9;
 }
 
 Fixture &fixture()
@@ -272,14 +271,13 @@ void BM_ExportText100k(benchmark::State &state)
     Fixture &f = fixture();
     double seconds = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+        const qint64 started = benchCpuNs();
         DataSet ds(Db::shared());
         ds.setSql(QStringLiteral("select * from goods"));
         ds.open();
         if (!ExportTextFile(ds, f.textFile))
             state.SkipWithError("nothing written");
-        seconds = t.nsecsElapsed() / 1e9;
+        seconds = (benchCpuNs() - started) / 1e9;
     }
     ratio(state, seconds, f.plainTextSeconds);
 }
@@ -299,10 +297,9 @@ void BM_ImportText100k(benchmark::State &state)
         DataSet ds(Db::shared());
         ds.setSql(QStringLiteral("select * from copy"));
         ds.open();
-        QElapsedTimer t;
-        t.start();
+        const qint64 started = benchCpuNs();
         imported = ImportTextFile(f.textFile, ds);
-        seconds = t.nsecsElapsed() / 1e9;
+        seconds = (benchCpuNs() - started) / 1e9;
     }
     if (imported != Rows)
         state.SkipWithError("not every row imported");
@@ -315,13 +312,12 @@ void BM_ExportXlsx100k(benchmark::State &state)
     Fixture &f = fixture();
     double seconds = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+        const qint64 started = benchCpuNs();
         DataSet ds(Db::shared());
         ds.setSql(QStringLiteral("select * from goods"));
         DataSource src(&ds);
         ExportToExcel(src, f.dir.filePath(QStringLiteral("goods.xlsx")));
-        seconds = t.nsecsElapsed() / 1e9;
+        seconds = (benchCpuNs() - started) / 1e9;
     }
     ratio(state, seconds, f.plainXlsxSeconds);
 }
@@ -587,8 +583,7 @@ void gridImport(benchmark::State &state, const QString &suffix)
     int stored = 0;
     for (auto _ : state) {
         QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from copy"));
-        QElapsedTimer t;
-        t.start();
+        const qint64 started = benchCpuNs();
         const qint64 cpuStart = benchCpuNs();
         std::unique_ptr<PlainDb::Reader> reader = makeReader();
         QString error;
@@ -602,7 +597,7 @@ void gridImport(benchmark::State &state, const QString &suffix)
         const auto source = GridImport::readerSource(*reader, 0);
         const GridImport::Result r = GridImport::importRows(*source, ds, {});
         stored = r.stored;
-        seconds = t.nsecsElapsed() / 1e9;
+        seconds = (benchCpuNs() - started) / 1e9;
         cpuSeconds = (benchCpuNs() - cpuStart) / 1e9;
         if (!r.error.isEmpty())
             state.SkipWithError(qPrintable(r.error));
@@ -670,10 +665,9 @@ void gridExport(benchmark::State &state, GridExport::Format format, const QStrin
         DataGrid grid;
         grid.setDataSource(&source);
         grid.buildDefaultColumns();
-        QElapsedTimer t;
-        t.start();
+        const qint64 started = benchCpuNs();
         GridExport::exportGrid(grid, format, f.dir.filePath(name));
-        seconds = t.nsecsElapsed() / 1e9;
+        seconds = (benchCpuNs() - started) / 1e9;
     }
     ratio(state, seconds, plainSeconds);
 }
@@ -771,6 +765,50 @@ int rowsOf(const char *table)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
+// Our import of the file into csv_ours, run by the child process: prints its CPU
+// nanoseconds, how far its resident memory rose above its idle, and the records stored.
+int csvImportChild(const QString &library, const QString &path, InsertEvents events)
+{
+    if (!Db::shared().open(Db::Target::library(library)))
+        return 1;
+    DataSet ds(Db::shared());
+    ds.setSql(QStringLiteral("select * from csv_ours"));
+    ds.open();
+    // A grid window's set: its rules' events, which do nothing for an imported record.
+    const auto nothing = [](DataSet &) {};
+    ds.BeforeInsert = nothing;
+    ds.OnNewRecord = nothing;
+    ds.BeforePost = nothing;
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 idleKb = statusKb("VmRSS:");
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    int moves = 0;
+    int stored = 0;
+    const qint64 start = benchCpuNs();
+    try {
+        stored = ImportCsvFile(path, ds, nullptr,
+                               [&](int, int) {
+                                   if (sincePaint.elapsed() >= 250) {
+                                       ++moves;
+                                       sincePaint.restart();
+                                   }
+                               },
+                               events);
+    } catch (const DataSetError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    const qint64 cpuNs = benchCpuNs() - start;
+    const qint64 peakKb = statusKb("VmHWM:") - idleKb;
+    benchmark::DoNotOptimize(moves);
+    ds.close();
+    Db::closeAll();
+    std::printf("%lld %lld %d\n", static_cast<long long>(cpuNs), static_cast<long long>(peakKb),
+                stored);
+    return 0;
+}
+
 void gridCsvImport(benchmark::State &state, InsertEvents events)
 {
     const int rows = int(state.range(0));
@@ -781,37 +819,23 @@ void gridCsvImport(benchmark::State &state, InsertEvents events)
     int stored = 0;
     for (auto _ : state) {
         makeCsvTable("csv_ours");
-        DataSet ds(Db::shared());
-        ds.setSql(QStringLiteral("select * from csv_ours"));
-        ds.open();
-        // A grid window's set: its rules' events, which do nothing for an imported record.
-        const auto nothing = [](DataSet &) {};
-        ds.BeforeInsert = nothing;
-        ds.OnNewRecord = nothing;
-        ds.BeforePost = nothing;
-        // The peak resident memory starts again from here.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const qint64 idleKb = statusKb("VmRSS:");
-        QElapsedTimer sincePaint;
-        sincePaint.start();
-        int moves = 0;
-        const qint64 start = benchCpuNs();
-        try {
-            stored = ImportCsvFile(path, ds, nullptr,
-                                   [&](int, int) {
-                                       if (sincePaint.elapsed() >= 250) {
-                                           ++moves;
-                                           sincePaint.restart();
-                                       }
-                                   },
-                                   events);
-        } catch (const DataSetError &e) {
-            state.SkipWithError(qPrintable(e.message()));
+        // Each size in a process of its own: memory an earlier import left with the allocator
+        // would hide part of this one's.
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--csv-import-child"), f.library, path,
+                     events == InsertEvents::Run ? QStringLiteral("run")
+                                                 : QStringLiteral("nothing")});
+        const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
+                         && child.exitCode() == 0;
+        const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+        if (!ran || out.size() != 3) {
+            state.SkipWithError(child.readAllStandardError().constData());
             return;
         }
-        cpuSeconds = (benchCpuNs() - start) / 1e9;
-        peakKb = statusKb("VmHWM:") - idleKb;
-        benchmark::DoNotOptimize(moves);
+        cpuSeconds = out.at(0).toLongLong() / 1e9;
+        peakKb = out.at(1).toLongLong();
+        stored = out.at(2).toInt();
     }
     if (stored != rows || rowsOf("csv_ours") != rows)
         state.SkipWithError("not every record imported");
@@ -843,6 +867,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--csv-import-child")
+        return csvImportChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                              QByteArray(argv[4]) == "run" ? InsertEvents::Run
+                                                           : InsertEvents::DoNothing);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

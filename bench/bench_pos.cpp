@@ -2,8 +2,8 @@
 // (every goods item in stock in the warehouse), a code scan from the text to the line shown with
 // its totals, the booking of a ten-line sale with a member and a combined payment, and the
 // return of such a sale (its loading with what is left, then its booking), each beside the same
-// statements run by plain SQLite on the same file. Prints the medians and their
-// ratios. Run from the build folder: bench/bench_pos [--goods=N] (20,000 goods unless given;
+// statements run by plain SQLite on the same file, in CPU time on both sides. Prints the
+// medians and their ratios. Run from the build folder: bench/bench_pos [--goods=N] (20,000 goods unless given;
 // the code scan's aim is for 200,000) (a Release build gives the true ratios).
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
@@ -250,7 +250,7 @@ void perBooking(benchmark::State &state, double ours, double plain, int64_t n)
 void BM_BookPosSale(benchmark::State &state)
 {
     Shop &s = shop();
-    QElapsedTimer t;
+    qint64 t = 0;
     double ours = 0, plain = 0;
     int64_t n = 0;
     for (auto _ : state) {
@@ -260,13 +260,13 @@ void BM_BookPosSale(benchmark::State &state)
                                    Currency()};
         sale.kindText = QStringLiteral("联合结账");
         state.ResumeTiming();
-        t.start();
+        t = benchCpuNs();
         const PosSaleBooking r = BookPosSale(sale);
-        ours += double(t.nsecsElapsed());
+        ours += double(benchCpuNs() - t);
         if (!r.ok)
             state.SkipWithError(qPrintable(r.error));
         // The same rows by plain prepared statements in one transaction.
-        t.start();
+        t = benchCpuNs();
         sqlite3_exec(s.plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(s.plain,
@@ -292,7 +292,7 @@ void BM_BookPosSale(benchmark::State &state)
             "insert into shsp(spid,djh,dj,sl,zje,dzl) values(?1,'P',10,1,10,1)"};
         perLinePlain(s.plain, perLine);
         sqlite3_exec(s.plain, "COMMIT", nullptr, nullptr, nullptr);
-        plain += double(t.nsecsElapsed());
+        plain += double(benchCpuNs() - t);
         ++n;
     }
     perBooking(state, ours, plain, n);
@@ -311,7 +311,7 @@ QString bookedSale(Shop &s)
 void BM_PosReturn(benchmark::State &state)
 {
     Shop &s = shop();
-    QElapsedTimer t;
+    qint64 t = 0;
     double ours = 0, plain = 0;
     int64_t n = 0;
     for (auto _ : state) {
@@ -319,7 +319,7 @@ void BM_PosReturn(benchmark::State &state)
         const QString sale = bookedSale(s);
         const QString other = bookedSale(s);
         state.ResumeTiming();
-        t.start();
+        t = benchCpuNs();
         const std::optional<PosReturnSale> loaded = LoadPosReturnSale(sale);
         PosReturn r;
         r.billNo = GetBillNoById(QStringLiteral("XT"), QStringLiteral("xsthd"), Clock::now());
@@ -337,12 +337,12 @@ void BM_PosReturn(benchmark::State &state)
         r.handlerId = 1;
         r.operatorName = QStringLiteral("admin");
         const PosReturnBooking b = BookPosReturn(r);
-        ours += double(t.nsecsElapsed());
+        ours += double(benchCpuNs() - t);
         if (!b.ok || r.lines.size() != Lines)
             state.SkipWithError(qPrintable(b.error));
         // The same reads and rows by plain prepared statements, the other sale taken back.
         const QByteArray otherNo = other.toUtf8();
-        t.start();
+        t = benchCpuNs();
         sqlite3_stmt *st = nullptr;
         for (const char *sql :
              {"select b.spid, b.dj, b.sl, b.czy, b.dzl, a.kh, a.hykh, a.ck, a.jbr, s.spmc, s.ggxh"
@@ -382,7 +382,7 @@ void BM_PosReturn(benchmark::State &state)
             "update spxx set kc=coalesce(kc,0)+1 where id=?1"};
         perLinePlain(s.plain, perLine);
         sqlite3_exec(s.plain, "COMMIT", nullptr, nullptr, nullptr);
-        plain += double(t.nsecsElapsed());
+        plain += double(benchCpuNs() - t);
         ++n;
     }
     perBooking(state, ours, plain, n);

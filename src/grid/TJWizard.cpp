@@ -248,20 +248,25 @@ void BuildRangeTable(int n, const QString &table, const QString &dateField,
         // Already there from an earlier opening on this connection: emptied below.
     }
     Db::run(c, QStringLiteral("delete from ") + work);
-    // Every record's date is read here: the bar follows them (the table's rows at most).
+    // Each stored date is read once with the number of records holding it (many records share
+    // a date), so that a large table is not carried row by row through the driver; the bar
+    // follows the records counted (the table's rows at most).
     WorkProgress progress(StatsProgressLabel, 0);
     const qint64 all = TableRows(table);
     progress.setTotal(int(qMin<qint64>(all, 1 << 30)));
     progress.expectRows(all);
     std::map<int, int> ages;
-    QSqlQuery rows = Db::run(c, QStringLiteral("select ") + q(dateField) + QStringLiteral(" from ")
-                                    + q(table) + CoreSql::WhereOf({condition}));
-    int read = 0;
+    QSqlQuery rows = Db::run(c, QStringLiteral("select ") + q(dateField)
+                                    + QStringLiteral(", count(*) from ") + q(table)
+                                    + CoreSql::WhereOf({condition}) + QStringLiteral(" group by ")
+                                    + q(dateField));
+    qint64 read = 0;
     while (rows.next()) {
-        progress.step(read++);
+        const int records = rows.value(1).toInt();
+        progress.step(int(qMin<qint64>(read += records, 1 << 30)));
         const QDate d = dateOf(rows.value(0));
         if (d.isValid())
-            ++ages[YearsSince(d)];
+            ages[YearsSince(d)] += records;
     }
     for (const QString &line : rangeLines) {
         const RangeLine r = ParseRangeLine(line);

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <sqlite3.h>
+
 namespace {
 
 void exec(QSqlDatabase &db, const QString &sql)
@@ -29,6 +31,15 @@ void exec(QSqlDatabase &db, const QString &sql)
     QSqlQuery q(db);
     if (!q.exec(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+// Notes each statement that counts rows.
+int noteCount(unsigned, void *counts, void *statement, void *)
+{
+    const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+    if (sql.contains(QLatin1String("count(*)"), Qt::CaseInsensitive))
+        static_cast<QStringList *>(counts)->append(sql);
+    return 0;
 }
 
 } // namespace
@@ -288,7 +299,7 @@ private Q_SLOTS:
         g.resize(400, 300);
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
-        QCOMPARE(g.model()->rowCount(), 100000);
+        QTRY_COMPARE(g.model()->rowCount(), 100000);   // counted after the first page
         QCOMPARE(g.footerText(1, 0), QString("￥1,000.00"));
         QVERIFY(ds.fetchedRows() < 1000);
     }
@@ -460,6 +471,90 @@ private Q_SLOTS:
         money->setReadOnly(true);
         money->setValue(Currency::fromString("5"));
         QCOMPARE(money->text(), QString("￥5.00"));
+    }
+
+    // A large set shows its first page at once and is counted afterwards by another
+    // connection, so that the window's thread (and its connection) runs no count; the grid
+    // then holds every row and the last one is reachable, whatever happened meanwhile.
+    void largeSetCountedOffTheWindowThread_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("lastId");
+        QTest::addColumn<bool>("offThread");
+        QTest::newRow("every row") << "select * from many" << "" << "" << 120000 << 120000
+                                   << true;
+        QTest::newRow("filtered") << "select * from many" << "[n] = 3" << "" << 12000 << 119993
+                                  << true;
+        QTest::newRow("a parameter") << "select * from many where n <> :skip" << "" << ""
+                                     << 108000 << 120000 << true;
+        QTest::newRow("rows read meanwhile") << "select * from many" << "" << "read" << 120000
+                                             << 120000 << true;
+        QTest::newRow("filtered meanwhile") << "select * from many" << "" << "filter" << 12000
+                                            << 119993 << true;
+        QTest::newRow("closed meanwhile") << "select * from many" << "" << "close" << 0 << 0
+                                          << true;
+        // Rows not committed yet are seen by the window's connection alone: counted there.
+        QTest::newRow("inside a transaction") << "select * from many" << "" << "" << 120005
+                                              << 120005 << false;
+    }
+    void largeSetCountedOffTheWindowThread()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, filter);
+        QFETCH(QString, meanwhile);
+        QFETCH(int, rows);
+        QFETCH(int, lastId);
+        QFETCH(bool, offThread);
+        exec(m_db, "create table many (id integer primary key, n integer, mc varchar(10))");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k "
+                   "where i < 120000) insert into many select i, i % 10, 'r' || i from k");
+        if (!offThread) {
+            QVERIFY(m_conn->beginTransaction());
+            exec(m_db, "insert into many (n, mc) select n, mc from many where id <= 5");
+        }
+        QStringList counts;
+        sqlite3 *handle = m_conn->sqliteHandle();
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, noteCount, &counts);
+        {
+            DataSet ds(*m_conn);
+            ds.setSql(sql);
+            if (sql.contains(":skip"))
+                ds.setParam("skip", 5);
+            if (!filter.isEmpty()) {
+                ds.setFilter(filter);
+                ds.setFiltered(true);
+            }
+            ds.open();
+            DataSource src(&ds);
+            DataGrid grid;
+            grid.setDataSource(&src);
+            grid.resize(640, 300);
+            grid.show();
+            QCOMPARE(grid.model()->rowCount(), ds.fetchedRows());
+            if (meanwhile == "read") {
+                for (int r = 0; r < 3000; ++r)
+                    QCOMPARE(ds.cellValue(r, 0).toInt(), r + 1);
+            } else if (meanwhile == "filter") {
+                ds.setFilter("[n] = 3");
+                ds.setFiltered(true);
+            } else if (meanwhile == "close") {
+                ds.close();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), rows, 20000);
+            if (rows > 0) {
+                QVERIFY(ds.countKnown());
+                QCOMPARE(ds.recordCount(), rows);
+                QVERIFY(ds.setRecNo(rows));
+                QCOMPARE(ds.fieldByName("id")->asInteger(), lastId);
+            }
+        }
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        if (!offThread)
+            QVERIFY(m_conn->rollbackTransaction());
+        QVERIFY2(counts.isEmpty() == offThread, qPrintable(counts.join(u'\n')));
     }
 };
 

@@ -9,13 +9,18 @@
 
 #include <QDataStream>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <new>
@@ -174,7 +179,10 @@ DataSet::DataSet(Db::Connection &connection, QObject *parent)
 {
 }
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet()
+{
+    stopCount();
+}
 
 void DataSet::setDatabase(Db::Connection &connection)
 {
@@ -239,6 +247,10 @@ void DataSet::checkWritable() const
         throw DataSetError(QStringLiteral("数据是只读的，不能修改"));
     if (!sameConnection())
         throw DataSetError(QStringLiteral("数据库连接已改变，请重新打开数据"));
+    // A write of the set's own may or may not reach the other connection's count in time:
+    // the count is taken here first.
+    if (m_countJob && m_countPending)
+        countUnread();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -454,6 +466,7 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     // The statement as described is the one read when nothing is added to it: its compiled
     // form serves once.
     std::shared_ptr<void> compiled = std::exchange(m_compiled, {});
+    stopCount();
     // The rows read now take blocks of their own; the blocks before go with the rows before.
     const size_t oldBlocks = m_cellBlocks.size();
     m_freeCells = 0;
@@ -560,6 +573,7 @@ void DataSet::close()
         return;
     if (!runEvent(BeforeClose))
         return;
+    stopCount();
     m_rows.clear();
     m_tail.clear();
     m_cellBlocks.clear();
@@ -680,22 +694,48 @@ bool DataSet::countKnown() const
     return !active() || m_allFetched || !m_byRowid || !m_countPending;
 }
 
+// A count of the rows still unread, run in another thread.
+struct DataSet::CountJob {
+    QThread *thread = nullptr;
+    QMutex lock;                 // guards handle and stopped
+    sqlite3 *handle = nullptr;   // the counting connection while its statement may run
+    bool stopped = false;
+    qint64 count = -1;           // written by the thread before it ends; -1: not counted
+    QList<QPair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+// The statement that counts the rows still unread of a set read in row id order; `binds`
+// gets its values besides the set's parameters.
+QString DataSet::countSql(QVariantMap *binds) const
+{
+    *binds = m_filterParams;
+    binds->insert(QStringLiteral("tiq_after"), m_afterRowid);
+    binds->insert(QStringLiteral("tiq_last"), m_lastRowid);
+    QString sql = QStringLiteral("select count(*) from (") + baseSql()
+        + QStringLiteral(") as tiq_q where ");
+    if (!m_filterSql.isEmpty())
+        sql += u'(' + m_filterSql + QStringLiteral(") and ");
+    return sql + RowidColumn + QStringLiteral(" > :tiq_after and ") + RowidColumn
+        + QStringLiteral(" <= :tiq_last");
+}
+
 // The rows still unread of a set read in row id order.
 void DataSet::countUnread() const
 {
     m_countPending = false;
     m_unreadRows = 0;
+    if (m_countJob) {
+        // Counted here after all: the other connection's count is not wanted, but those
+        // waiting for it still hear when it ends.
+        QMutexLocker l(&m_countJob->lock);
+        m_countJob->stopped = true;
+        if (m_countJob->handle)
+            sqlite3_interrupt(m_countJob->handle);
+    }
     if (!sameConnection())
         return;
-    QVariantMap binds = m_filterParams;
-    binds.insert(QStringLiteral("tiq_after"), m_afterRowid);
-    binds.insert(QStringLiteral("tiq_last"), m_lastRowid);
-    QString sql = QStringLiteral("select count(*) from (") + baseSql()
-        + QStringLiteral(") as tiq_q where ");
-    if (!m_filterSql.isEmpty())
-        sql += u'(' + m_filterSql + QStringLiteral(") and ");
-    sql += RowidColumn + QStringLiteral(" > :tiq_after and ") + RowidColumn
-        + QStringLiteral(" <= :tiq_last");
+    QVariantMap binds;
+    const QString sql = countSql(&binds);
     try {
         auto q = execSelect(sql, binds);
         if (q->next())
@@ -704,6 +744,122 @@ void DataSet::countUnread() const
         // Asked while a grid paints: the rows read so far are the set until a requery.
         qWarning("DataSet: %s", qPrintable(e.message()));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counting in another thread
+
+namespace {
+
+// Below this many row ids past the rows read, a count takes about a millisecond: a thread and
+// a connection of its own would cost more than they save.
+constexpr qint64 BackgroundCountSpan = 50000;
+
+std::atomic<int> s_countConnections{0};
+
+} // namespace
+
+
+bool DataSet::countInBackground(QObject *context, std::function<void()> done)
+{
+    if (countKnown() || !m_conn || m_conn->kind() != Db::Kind::Library
+        || m_conn->inTransaction() || !sameConnection())
+        return false;
+    Db::Target target = m_conn->target();
+    if (target.file.isEmpty() || target.file == QLatin1String(":memory:")
+        || m_lastRowid - m_afterRowid < BackgroundCountSpan)
+        return false;
+    if (!m_countJob) {
+        auto job = std::make_shared<CountJob>();
+        QVariantMap extra;
+        const QString sql = countSql(&extra);
+        // The values bound as the set's own statements bind them, taken here: the thread
+        // sees copies only.
+        QList<QPair<QString, QVariant>> values;
+        const auto take = [&](const QVariantMap &from) {
+            for (auto it = from.cbegin(); it != from.cend(); ++it) {
+                const QString ph = u':' + it.key();
+                if (sql.contains(ph, Qt::CaseInsensitive))
+                    values.append({ph, dataSetParameterValue(it.value())});
+            }
+        };
+        take(m_params);
+        take(extra);
+        target.readOnly = true;
+        target.create = false;
+        const QString name = QStringLiteral("tiq_count%1").arg(++s_countConnections);
+        job->thread = QThread::create([job, target, sql, values, name] {
+            Db::Connection c(name);
+            if (c.open(target)) {
+                bool stopped = false;
+                {
+                    QMutexLocker l(&job->lock);
+                    stopped = job->stopped;
+                    job->handle = c.sqliteHandle();
+                }
+                if (!stopped) {
+                    QSqlQuery q(c.db());
+                    if (q.prepare(sql)) {
+                        for (const auto &v : values)
+                            q.bindValue(v.first, v.second);
+                        if (q.exec() && q.next())
+                            job->count = q.value(0).toLongLong();
+                    }
+                }
+                QMutexLocker l(&job->lock);
+                job->handle = nullptr;
+            }
+            c.close();
+        });
+        connect(job->thread, &QThread::finished, this, [this, job] { countLanded(job); });
+        m_countJob = job;
+        m_readWhileCounting = 0;
+        job->thread->start(QThread::LowPriority);
+    }
+    m_countJob->waiting.append({QPointer<QObject>(context), std::move(done)});
+    return true;
+}
+
+void DataSet::countLanded(const std::shared_ptr<CountJob> &job)
+{
+    // A job stopped by a re-read or a close has gone with its thread.
+    if (m_countJob != job)
+        return;
+    job->thread->wait();
+    delete job->thread;
+    job->thread = nullptr;
+    m_countJob.reset();
+    if (m_countPending) {
+        if (job->count >= 0) {
+            m_countPending = false;
+            m_unreadRows = size_t(job->count) - qMin(size_t(job->count), m_readWhileCounting);
+        } else {
+            // The other connection could not count (a locked or vanished file): here, as
+            // before.
+            countUnread();
+        }
+    }
+    for (const auto &w : job->waiting) {
+        if (w.first && w.second)
+            w.second();
+    }
+}
+
+// Stops the count of the rows read before (a re-read, a close); its result is not wanted.
+void DataSet::stopCount()
+{
+    if (!m_countJob)
+        return;
+    const std::shared_ptr<CountJob> job = std::exchange(m_countJob, {});
+    {
+        QMutexLocker l(&job->lock);
+        job->stopped = true;
+        if (job->handle)
+            sqlite3_interrupt(job->handle);
+    }
+    job->thread->wait();
+    delete job->thread;
+    job->thread = nullptr;
 }
 
 DataSet::Row &DataSet::rowAt(int row) const
@@ -831,6 +987,8 @@ bool DataSet::fetchPage(size_t take) const
         // Rows another program deleted meanwhile make the count smaller at the end.
         if (!m_countPending)
             m_unreadRows -= qMin(m_unreadRows, got);
+        else if (m_countJob)
+            m_readWhileCounting += got;
         if (firstRows && !m_rows.empty())
             noteFirstRow(m_rows.front());
         return got == take && m_afterRowid < m_lastRowid;

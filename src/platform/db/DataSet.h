@@ -243,6 +243,13 @@ public:
     // Whether recordCount() is known without a statement: a table read in row id order is
     // counted when first asked, so that a grid can show its first page before the count.
     bool countKnown() const;
+    // Counts a large set still uncounted on a read-only connection of its own in another
+    // thread, so that the caller's thread goes on serving input meanwhile. `done` runs on the
+    // set's thread once the count is in (unless `context` is gone by then). False when the
+    // count was not started there: nothing to count, a small set, a server, or a connection
+    // inside a transaction (rows another connection would not see); recordCount() then counts
+    // at once as before.
+    bool countInBackground(QObject *context, std::function<void()> done);
     void fetchAll();
 
     // Footers over every row as filtered: sum and average of the non-null values (money
@@ -309,7 +316,11 @@ private:
     void describe();
     void startRows(const QString &filterSql, const QVariantMap &extra, const QString &orderSql);
     bool fetchPage(size_t take) const;
+    QString countSql(QVariantMap *binds) const;
     void countUnread() const;
+    struct CountJob;
+    void countLanded(const std::shared_ptr<CountJob> &job);
+    void stopCount();
     bool readFromEnd(size_t take) const;
     std::vector<Row> rowsOfIds(size_t from, size_t n) const;
     QString pageSql(const QString &order, size_t take) const;
@@ -422,6 +433,10 @@ private:
     mutable qint64 m_lastRowid = 0;
     mutable size_t m_unreadRows = 0;
     mutable bool m_countPending = false;        // m_unreadRows not counted yet
+    // The count running in another thread, and the rows read by pages since it began (its
+    // statement counts them too).
+    std::shared_ptr<CountJob> m_countJob;
+    mutable size_t m_readWhileCounting = 0;
     mutable size_t m_pageRows = 0;              // rows the next page reads at least
     mutable bool m_allFetched = true;
     mutable int m_cur = -1;   // moved by reading when rows before an added one vanished

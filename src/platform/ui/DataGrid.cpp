@@ -677,6 +677,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
 DataGrid::~DataGrid()
 {
+    // Hidden while its columns still exist: hiding a shown grid lays out its header, which
+    // asks the model for the columns' titles.
+    hide();
     if (m_hooked)
         m_hooked->removeUpdateRecordHook(m_hookId);
 }
@@ -734,12 +737,29 @@ void DataGrid::queueCount()
     if (m_countQueued)
         return;
     m_countQueued = true;
-    QMetaObject::invokeMethod(this, &DataGrid::finishCount, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &DataGrid::countLater, Qt::QueuedConnection);
+}
+
+void DataGrid::countLater()
+{
+    m_countQueued = false;
+    if (!m_model->counting())
+        return;
+    // A large set is counted by another connection while the window goes on taking input;
+    // the rows join when the count lands (for this grid's set only, should it have changed).
+    if (DataSet *ds = dataSet()) {
+        const QPointer<DataSet> counted(ds);
+        if (ds->countInBackground(this, [this, counted] {
+                if (counted && counted == dataSet())
+                    finishCount();
+            }))
+            return;
+    }
+    finishCount();
 }
 
 void DataGrid::finishCount()
 {
-    m_countQueued = false;
     if (!m_model->counting())
         return;
     m_model->finishCount();

@@ -174,8 +174,9 @@ public:
 
     QTableView *view() const { return m_view; }
     QAbstractItemModel *model() const;
-    // A large table's rows are counted after its first page is shown (a queued call); this
-    // takes the count at once where it is still due.
+    // A large table's rows are counted after its first page is shown (a queued call; a large
+    // set by another connection, off the window's thread); this takes the count at once where
+    // it is still due.
     void finishCount();
     // The text a cell shows (display format applied); rows 0-based, grid columns.
     QString cellText(int row, int column) const;
@@ -212,6 +213,7 @@ private:
     void fitVisibleRows();
     void applyColumnSizes();
     void queueCount();
+    void countLater();
     QString computeFooter(int column, int row) const;
 
     DataSource *m_source = nullptr;
