@@ -275,7 +275,8 @@ QString NextSequenceNumber(const QString &table, const QString &field, Db::Conne
 QString ClaimSequenceNumber(const QString &table, const QString &field, const QString &number,
                             Db::Connection &connection)
 {
-    if (connection.kind() == Db::Kind::PostgreSql) {
+    // Outside a transaction the lock would end with its own statement: nothing to hold.
+    if (connection.kind() == Db::Kind::PostgreSql && connection.inTransaction()) {
         // One lock a table, the same in every program: a stable hash of its name.
         quint32 key = 2166136261u;
         for (const char c : table.trimmed().toLower().toUtf8()) {

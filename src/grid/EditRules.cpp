@@ -227,7 +227,8 @@ QString EditRules::RightRefusal(bool TAppRights::*right, const QString &deed)
     const QString kind = right == &TAppRights::addRight ? QStringLiteral("添加")
         : right == &TAppRights::deleteRight             ? QStringLiteral("删除")
                                                         : QStringLiteral("修改");
-    return QStringLiteral("您没有") + kind + QStringLiteral("记录的权限，不能") + deed + u'!';
+    const QString done = deed.isEmpty() ? kind + QStringLiteral("记录") : deed;
+    return QStringLiteral("您没有") + kind + QStringLiteral("记录的权限，不能") + done + u'!';
 }
 
 // ---- attaching ------------------------------------------------------------------------------
@@ -266,12 +267,17 @@ bool RecordRules::lacks(bool TAppRights::*right) const
     return context.userLevel != 0 && !context.noSystemTables && !(context.rights.*right);
 }
 
+void RecordRules::refuseWithout(bool TAppRights::*right) const
+{
+    if (!lacks(right))
+        return;
+    Msg::error(EditRules::RightRefusal(right));
+    DataSet::abort();
+}
+
 void RecordRules::beforeInsert(DataSet &ds)
 {
-    if (lacks(&TAppRights::addRight)) {
-        Msg::error(EditRules::RightRefusal(&TAppRights::addRight, QStringLiteral("添加记录")));
-        DataSet::abort();
-    }
+    refuseWithout(&TAppRights::addRight);
     const bool grid = context.host == Host::Grid;
     if (grid && SkipEditRules)
         return;
@@ -419,8 +425,7 @@ void RecordRules::beforeEdit(DataSet &ds)
     // Raised rather than shown: typing into a grid cell starts an edit at every key, and the
     // cell's commit, like every other caller, shows the set's error once.
     if (lacks(&TAppRights::updateRight))
-        throw DataSetError(
-            EditRules::RightRefusal(&TAppRights::updateRight, QStringLiteral("修改记录")));
+        throw DataSetError(EditRules::RightRefusal(&TAppRights::updateRight));
     UniqueValuesAtEdit.clear();
     for (const QString &name : std::as_const(lists.unique)) {
         if (context.host == Host::DataForm) {
@@ -449,14 +454,8 @@ void RecordRules::afterEdit(DataSet &ds)
 void RecordRules::beforePost(DataSet &ds)
 {
     m_pending = {};
-    const bool inserting = ds.state() == DataSetState::Insert;
-    if (lacks(inserting ? &TAppRights::addRight : &TAppRights::updateRight)) {
-        Msg::error(inserting
-                       ? EditRules::RightRefusal(&TAppRights::addRight, QStringLiteral("添加记录"))
-                       : EditRules::RightRefusal(&TAppRights::updateRight,
-                                                 QStringLiteral("修改记录")));
-        DataSet::abort();
-    }
+    refuseWithout(ds.state() == DataSetState::Insert ? &TAppRights::addRight
+                                                     : &TAppRights::updateRight);
     const bool grid = context.host == Host::Grid;
     if (grid && (SkipEditRules || SpecialViewMode || context.noSystemTables))
         return;
@@ -798,11 +797,7 @@ void RecordRules::moduleFields(DataSet &ds)
 
 void RecordRules::beforeDelete(DataSet &)
 {
-    if (lacks(&TAppRights::deleteRight)) {
-        Msg::error(
-            EditRules::RightRefusal(&TAppRights::deleteRight, QStringLiteral("删除记录")));
-        DataSet::abort();
-    }
+    refuseWithout(&TAppRights::deleteRight);
     if (BatchDeleting)
         return;
     if (!Msg::confirm(QStringLiteral("确定要删除这条数据吗?")))

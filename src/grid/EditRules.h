@@ -54,8 +54,9 @@ struct Context {
 qint64 PayrollTax(qint64 taxable);
 
 // The grid window's refusal of a deed the user has no right to: "您没有删除记录的权限，不能
-// 删除记录!" for the delete right and the deed "删除记录".
-QString RightRefusal(bool TAppRights::*right, const QString &deed);
+// 删除记录!" for the delete right and the deed "删除记录" (the deed the right is named for when
+// none is given).
+QString RightRefusal(bool TAppRights::*right, const QString &deed = {});
 
 } // namespace EditRules
 
@@ -141,6 +142,8 @@ private:
     void retakeSequenceNumbers(DataSet &ds);
     // The user lacks the right (level 0 and plain databases have every right).
     bool lacks(bool TAppRights::*right) const;
+    // Shows the refusal and aborts the event when the user lacks the right.
+    void refuseWithout(bool TAppRights::*right) const;
     bool checkNotNull(DataSet &ds);
     void moduleFields(DataSet &ds);
 };

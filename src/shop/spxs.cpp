@@ -8,6 +8,7 @@
 #include "platform/db/Field.h"
 #include "platform/report/ReportDataSetRows.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/DataBinder.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/ModalRun.h"
@@ -33,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -44,12 +44,6 @@
 
 namespace {
 
-// "实退金额(&5)：" as a message names the box: "实退金额".
-QString captionName(QString caption)
-{
-    static const QRegularExpression decoration(QStringLiteral("\\(&.\\)|[:：]\\s*$"));
-    return caption.remove(decoration).trimmed();
-}
 
 QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 {
@@ -704,7 +698,7 @@ bool TfrmSPXS::save()
     bill.handlerName = handlerBox()->currentText();
     bill.operatorName = CurUserName;
     // The amount due follows the lines; only the paid box takes what is typed.
-    const std::optional<Currency> paid = sfje->amountForSave(captionName(m_kind.paidCaption));
+    const std::optional<Currency> paid = sfje->amountForSave(DataBinder::buddyCaption(sfje));
     if (!paid)
         return false;
     bill.due = yfje->value();

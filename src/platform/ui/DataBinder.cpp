@@ -291,10 +291,7 @@ void DataBinder::userChanged(Binding *b)
     ds->markModified();
 }
 
-namespace {
-
-// The caption of the label that names the control ("库存下限(&A)：" gives "库存下限"), or empty.
-QString buddyCaption(QWidget *control)
+QString DataBinder::buddyCaption(QWidget *control)
 {
     if (!control)
         return {};
@@ -307,8 +304,6 @@ QString buddyCaption(QWidget *control)
     }
     return {};
 }
-
-} // namespace
 
 bool DataBinder::writeOne(Binding &b)
 {

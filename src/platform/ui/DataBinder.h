@@ -28,6 +28,9 @@ public:
     static bool isBound(const QWidget *control);
     // Whether the control is bound and its data set is open.
     static bool boundSetOpen(const QWidget *control);
+    // The caption of the label that names the control ("库存下限(&A)：" gives "库存下限"), or
+    // empty: messages name a control as the user reads it.
+    static QString buddyCaption(QWidget *control);
 
     explicit DataBinder(QObject *parent = nullptr);
     ~DataBinder() override;
