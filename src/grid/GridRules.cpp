@@ -14,7 +14,10 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace GridRules {
 
@@ -512,12 +515,95 @@ QString CalcExpressionPart(const QString &stored)
 
 QString FormatHashTwoDecimals(double value)
 {
-    // The grid's own mask formatter, so a calculated column rounds as a masked field does; it
-    // writes "NAN"/"INF" where a calculated cell shows nothing.
+    // What the grid's mask formatter writes for "#.##" (a calculated column rounds as a masked
+    // field does): the shortest decimal digits that read back as the double, rounded half away
+    // from zero at the second decimal, trailing zeros, a lone point and a nought before the
+    // point left out, nothing for a value that shows as zero. Done here on a few bytes of
+    // stack, as an export or a print asks it of every row; the mask's general form builds
+    // several byte arrays per value. Infinities and NaN show nothing.
     if (!std::isfinite(value))
         return {};
-    static const NumberMask mask(QStringLiteral("#.##"));   // read once, not per cell
-    return mask.format(value);
+    char sci[40];
+    const char *const end =
+        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char *p = sci;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[24];   // at most 17 significant digits
+    int count = 0;
+    int fraction = 0;
+    bool point = false;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        if ((count > 0 || *p != '0') && count < int(sizeof digits))
+            digits[count++] = *p;
+        if (point)
+            ++fraction;
+    }
+    int exponent = 0;
+    if (p < end)
+        std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    if (count == 0)
+        return {};
+    exponent -= fraction;   // value = digits x 10^exponent
+
+    QString out;
+    if (exponent >= 0) {
+        out.reserve(1 + count + exponent);
+        if (negative)
+            out += u'-';
+        for (int i = 0; i < count; ++i)
+            out += QLatin1Char(digits[i]);
+        out += QString(exponent, u'0');
+        return out;
+    }
+    // The whole digits and two decimals; the third decides the rounding.
+    const int whole = count + exponent;   // may be none or fewer than none
+    const auto decimal = [&](int j) {
+        const int at = whole + j;
+        return at >= 0 && at < count ? digits[at] : '0';
+    };
+    char text[28];
+    int n = 0;
+    for (int i = 0; i < whole; ++i)
+        text[n++] = digits[i];
+    text[n++] = decimal(0);
+    text[n++] = decimal(1);
+    int first = 1;   // text[0] is free for a carry out of the first digit
+    std::memmove(text + 1, text, size_t(n));
+    if (decimal(2) >= '5') {
+        int i = n;
+        for (; i >= 1 && text[i] == '9'; --i)
+            text[i] = '0';
+        if (i >= 1) {
+            ++text[i];
+        } else {
+            text[0] = '1';
+            first = 0;
+        }
+    }
+    const int last = n + 1;   // one past the second decimal
+    int fracEnd = last;
+    while (fracEnd > last - 2 && text[fracEnd - 1] == '0')
+        --fracEnd;
+    const bool zero = std::all_of(text + first, text + last, [](char c) { return c == '0'; });
+    if (zero)
+        return {};
+    out.reserve(last - first + 2);
+    if (negative)
+        out += u'-';
+    for (int i = first; i < last - 2; ++i)
+        out += QLatin1Char(text[i]);
+    if (fracEnd > last - 2) {
+        out += u'.';
+        for (int i = last - 2; i < fracEnd; ++i)
+            out += QLatin1Char(text[i]);
+    }
+    return out;
 }
 
 // ---- fonts and colours --------------------------------------------------------------------

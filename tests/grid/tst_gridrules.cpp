@@ -7,14 +7,19 @@
 #include "platform/settings/ProfileFile.h"
 #include "core/UserAdmin.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/text/Currency.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace GridRules;
 
@@ -69,6 +74,7 @@ private Q_SLOTS:
     void calcDefinitions();
     void hashFormat_data();
     void hashFormat();
+    void hashFormatAsTheMask();
     void fonts();
     void sharedStateReset();
 };
@@ -541,6 +547,17 @@ void TestGridRules::hashFormat_data()
     QTest::newRow("money") << 1234.5 << "1234.5";
     QTest::newRow("negative tiny") << -0.001 << "";
     QTest::newRow("large") << 12345678.9 << "12345678.9";
+    // Rounding works on the shortest decimal form, not on the binary value below it.
+    QTest::newRow("stored half up") << 1.005 << "1.01";
+    QTest::newRow("stored half up 2") << 2.675 << "2.68";
+    QTest::newRow("carry into the whole") << 0.995 << "1";
+    QTest::newRow("carry through nines") << -999.996 << "-1000";
+    QTest::newRow("rounds to zero") << -0.004999 << "";
+    QTest::newRow("half a cent") << -0.005 << "-.01";
+    QTest::newRow("no decimals past 1e21") << 1e21 << "1000000000000000000000";
+    QTest::newRow("smallest") << 5e-324 << "";
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "";
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "";
 }
 
 void TestGridRules::hashFormat()
@@ -548,6 +565,31 @@ void TestGridRules::hashFormat()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(FormatHashTwoDecimals(value), text);
+}
+
+// The column's own formatting must write what the grid's "#.##" mask writes for any finite
+// value: magnitudes from 1e-6 to 1e17 and values on and near a half cent, both signs.
+void TestGridRules::hashFormatAsTheMask()
+{
+    QRandomGenerator random(20261214);
+    QList<double> values;
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, random.bounded(-6, 18));
+        values << (random.generateDouble() - 0.5) * 2 * magnitude;
+        // Whole cents and half cents, as sums of money and their halves are.
+        const double cents = double(random.bounded(2000000)) - 1000000;
+        values << cents / 100 << (cents + 0.5) / 100 << cents / 200;
+    }
+    values << std::numeric_limits<double>::max() << -std::numeric_limits<double>::max()
+           << std::numeric_limits<double>::min() << 0.0 << -0.0 << 9.995 << 99.995 << 0.015;
+    const NumberMask mask(QStringLiteral("#.##"));
+    for (double v : values) {
+        const QString expected = mask.format(v);
+        if (FormatHashTwoDecimals(v) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: %2, the mask %3")
+                                 .arg(v, 0, 'g', 17)
+                                 .arg(FormatHashTwoDecimals(v), expected)));
+    }
 }
 
 void TestGridRules::fonts()
