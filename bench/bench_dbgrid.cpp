@@ -27,6 +27,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -193,8 +194,8 @@ BENCHMARK(BM_LastRecord)->Unit(benchmark::kMillisecond);
 // SQLite computing the expression in SQL and writing its value as the column shows it ("#.##":
 // at most two decimals, nought as nothing). The grid's rows are counted first (outside the
 // figure), or it would show its first page alone. Without `fetched` the record set reads its
-// rows on the way; with it they are read before, which leaves the column's own part
-// (evaluating and formatting).
+// rows on the way, and plain SQLite reads and holds every row beside it; with it they are read
+// before, which leaves the column's own part (evaluating and formatting).
 QString hashFormat(double v)
 {
     if (v == 0)
@@ -226,12 +227,26 @@ void calcColumnOverAllRows(benchmark::State &state, bool fetched)
                 shown += g->cellText(r, calc).isEmpty() ? 0 : 1;
         },
         [&] {
+            // Where ours reads the rows on the way, plain SQLite reads them too, every column
+            // in its stored type, and holds them as the grid's set does (to scroll back, edit,
+            // sort): the rows' memory is most of that pass.
             sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(s.plain, "select price*qty from gifts", -1, &st, nullptr);
+            sqlite3_prepare_v2(s.plain,
+                               fetched ? "select price*qty from gifts"
+                                       : "select *, price*qty from gifts",
+                               -1, &st, nullptr);
+            const int calcAt = sqlite3_column_count(st) - 1;
+            std::vector<QVariant> held;
+            if (!fetched)
+                held.reserve(size_t(Rows) * size_t(calcAt));
             plainShown = 0;
-            while (sqlite3_step(st) == SQLITE_ROW)
-                plainShown += hashFormat(sqlite3_column_double(st, 0)).isEmpty() ? 0 : 1;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < calcAt; ++c)
+                    held.push_back(plainSqliteValue(st, c));
+                plainShown += hashFormat(sqlite3_column_double(st, calcAt)).isEmpty() ? 0 : 1;
+            }
             sqlite3_finalize(st);
+            benchmark::DoNotOptimize(held.data());
         });
     if (g->model()->rowCount() != Rows || shown != plainShown)
         state.SkipWithError(qPrintable(QStringLiteral("rows %1 of %2, texts %3, plain %4")
