@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QEventLoop>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 
 #include "BenchCompare.h"
 #include "BenchGrid.h"
@@ -100,6 +102,36 @@ void closeWindow(TfrmDBGrid *w)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Lets the window paint as it does on the screen, until the grid's page has been painted.
+// (A grab would paint that page once more, off the screen, beside the window's own paint.)
+bool waitForGridPaint(DataGrid *grid)
+{
+    class PaintSeen : public QObject
+    {
+    public:
+        QEventLoop loop;
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                seen = true;
+                loop.quit();
+            }
+            return false;
+        }
+    } watch;
+    QWidget *page = grid->view()->viewport();
+    page->installEventFilter(&watch);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &watch.loop, &QEventLoop::quit);
+    guard.start(5000);
+    if (!watch.seen)
+        watch.loop.exec();
+    page->removeEventFilter(&watch);
+    return watch.seen;
+}
+
 // From the open request to the first page painted in the grid (columns, footers, the
 // calculated column and the status line included) and the rows counted for the scroll bar
 // and the status line. "ratio" sets the process's CPU time (every thread) beside plain
@@ -118,7 +150,7 @@ void BM_OpenToFirstPage(benchmark::State &state)
             const qint64 threadStart = benchThreadCpuNs();
             TfrmDBGrid *w = openWindow();
             w->resize(1000, 700);
-            benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
+            const bool painted = waitForGridPaint(w->grid());
             pageNs += benchThreadCpuNs() - threadStart;
             const bool counted = waitForGridCount(w->grid())
                                  && w->grid()->model()->rowCount() == Rows;
@@ -128,8 +160,8 @@ void BM_OpenToFirstPage(benchmark::State &state)
             windowMaxNs = qMax(windowMaxNs, window);
             ++n;
             state.PauseTiming();
-            if (!counted)
-                state.SkipWithError("the rows were not counted");
+            if (!counted || !painted)
+                state.SkipWithError(painted ? "the rows were not counted" : "no page painted");
             closeWindow(w);
             state.ResumeTiming();
             return ns;

@@ -20,8 +20,10 @@ public:
         m_timer.setSingleShot(true);
         m_timer.setInterval(0);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_view)
-                FitShownRowHeights(m_view);
+            if (!m_view)
+                return;
+            FitShownRowHeights(m_view);
+            m_lastInView = m_view->rowAt(m_view->viewport()->height() - 1);
         });
         const auto later = [this] { m_timer.start(); };
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, later);
@@ -39,7 +41,14 @@ public:
         const auto later = [this] { m_timer.start(); };
         connect(model, &QAbstractItemModel::modelReset, this, later);
         connect(model, &QAbstractItemModel::layoutChanged, this, later);
-        connect(model, &QAbstractItemModel::rowsInserted, this, later);
+        // Rows joining below a full screen (a large set's rows counted after its first page)
+        // change no row in view: measuring again would only cost the header a pass over them.
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &parent, int first) {
+                    if (parent.isValid() || m_lastInView < 0 || first <= m_lastInView
+                        || m_timer.isActive())
+                        m_timer.start();
+                });
         connect(model, &QAbstractItemModel::dataChanged, this, later);
     }
 
@@ -58,6 +67,7 @@ private:
     QPointer<QTableView> m_view;
     QPointer<QAbstractItemModel> m_model;
     QTimer m_timer;
+    int m_lastInView = -1;   // the bottom row in view at the last fit; -1: rows end above it
 };
 
 } // namespace
