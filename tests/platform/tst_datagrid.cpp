@@ -304,6 +304,29 @@ private Q_SLOTS:
         QVERIFY(ds.fetchedRows() < 1000);
     }
 
+    // A window whose source was made before its grid frees the source first: the shown grid
+    // lets it go and shows no rows, and its own end (hidden, laid out) asks nothing of it.
+    void sourceGoneBeforeTheGrid()
+    {
+        auto *window = new QWidget;
+        auto *src = new DataSource(window);
+        auto *ds = new DataSet(*m_conn, src);
+        ds->setSql("select * from spxx order by spid");
+        ds->open();
+        src->setDataSet(ds);
+        auto *grid = new DataGrid(window);
+        grid->setDataSource(src);
+        window->resize(640, 300);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(grid->model()->rowCount(), 5);
+        delete src;
+        QVERIFY(!grid->dataSource());
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QCOMPARE(grid->cellText(0, 0), QString());
+        delete window;
+    }
+
     // A content font set on a grid that already shows rows gives every row the new height,
     // and the view lays itself out for it at once: it scrolls as a grid made with that font.
     void contentFontOnAFilledGrid()

@@ -776,6 +776,12 @@ void DataGrid::setDataSource(DataSource *source)
         disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
     if (source) {
+        // A window's source may go before its grid (children die in the order they were
+        // made): the grid then shows nothing rather than asking a freed source for rows.
+        connect(source, &QObject::destroyed, this, [this] {
+            m_source = nullptr;
+            m_model->reset();
+        });
         connect(source, &DataSource::dataSetSwitched, this, [this] { rebuild(); });
         connect(source, &DataSource::fieldsChanged, this, [this] { rebuild(); });
         connect(source, &DataSource::dataSetChanged, this, [this] {
