@@ -680,6 +680,10 @@ DataGrid::~DataGrid()
     // Hidden while its columns still exist: hiding a shown grid lays out its header, which
     // asks the model for the columns' titles.
     hide();
+    // A source among the grid's own children goes after this body: the grid is not there to
+    // hear it.
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
     if (m_hooked)
         m_hooked->removeUpdateRecordHook(m_hookId);
 }
