@@ -1152,8 +1152,21 @@ private Q_SLOTS:
         QCOMPARE(ds->state(), DataSetState::Insert);
         QCOMPARE(price->text(), QString());
         QCOMPARE(combo->currentText(), QString());
-        // The user passes the drop-down and the price without choosing or typing.
+        // The user passes the drop-down and the price without choosing or typing; the
+        // drop-down's list opened and closed by Enter chooses nothing either (where the user
+        // may write: the server library here gives this user no right to modify).
         combo->setFocus();
+        if (combo->isEnabled()) {
+            QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+            QTRY_VERIFY(combo->view()->isVisible());
+            QTest::qWait(20);
+            QTest::keyClick(combo->view(), Qt::Key_Return);
+            QTest::qWait(20);
+            QCOMPARE(combo->currentText(), QString());
+            if (combo->view()->isVisible())
+                QTest::keyClick(combo->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!combo->view()->isVisible());
+        }
         leave(combo);
         price->setFocus();
         leave(price);

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QHeaderView>
@@ -397,6 +398,66 @@ private Q_SLOTS:
         QVERIFY(box);
         QCOMPARE(box->count(), 2);
         QCOMPARE(box->currentText(), QString("茶杯"));
+    }
+
+    // A drop-down cell nobody chose from keeps its empty value (NULL, not the list's first
+    // entry nor empty text) whichever way the user passes it; a key that moves in the list
+    // starts at its first entry.
+    void pickListCellLeftAlone_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("stored");   // empty: NULL
+        QTest::newRow("open, Tab") << "tab" << "";
+        QTest::newRow("open, Enter") << "return" << "";
+        QTest::newRow("open, Esc") << "escape" << "";
+        QTest::newRow("list opened, Esc, Tab") << "list-escape" << "";
+        QTest::newRow("list opened, Enter, Tab") << "list-return" << "";
+        QTest::newRow("open, Down, Tab") << "down" << "甲";
+        QTest::newRow("list opened, Down, Enter, Tab") << "list-down-return" << "甲";
+    }
+    void pickListCellLeftAlone()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, stored);
+        exec(m_db, "update spxx set mc=null where spid='A2'");
+        Fixture f(*m_conn);
+        f.grid.column(1).pickList = QStringList{"甲", "乙"};
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        QTableView *v = f.grid.view();
+        v->setFocus();
+        const QModelIndex cell = f.grid.model()->index(1, 1);   // A2
+        v->setCurrentIndex(cell);
+        QVERIFY(f.ds.fieldByName("mc")->isNull());
+        // The key that closes the editor deletes the widget that took it.
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+            QPointer<QWidget> w = QApplication::focusWidget();
+            QTest::keyPress(w, k, m);
+            if (w)
+                QTest::keyRelease(w, k, m);
+            QTest::qWait(20);
+        };
+        v->edit(cell);
+        auto *box = v->findChild<QComboBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QString());
+        if (route.startsWith("list")) {
+            key(Qt::Key_Down, Qt::AltModifier);
+            if (route == "list-down-return")
+                key(Qt::Key_Down);
+            key(route.endsWith("return") ? Qt::Key_Return : Qt::Key_Escape);
+        } else if (route == "down") {
+            key(Qt::Key_Down);
+        }
+        key(route == "return" ? Qt::Key_Return
+                              : route == "escape" ? Qt::Key_Escape : Qt::Key_Tab);
+        if (f.ds.isEditing())
+            QVERIFY(f.ds.post());
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("select mc from spxx where spid='A2'") && q.next());
+        QCOMPARE(q.value(0).isNull(), stored.isEmpty());
+        QCOMPARE(q.value(0).toString(), stored);
     }
 
     void findWithCtrlF()

@@ -7,10 +7,12 @@
 #include "platform/ui/Msg.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -140,6 +142,7 @@ void DataBinder::bind(QWidget *control, const QString &fieldName)
         connect(e, &QLineEdit::textEdited, this, [this, b] { userChanged(b); });
     } else if (auto *c = qobject_cast<QComboBox *>(control)) {
         connect(c, &QComboBox::activated, this, [this, b] { userChanged(b); });
+        OpenListWithoutChoice(c);
         if (c->isEditable())
             connect(c->lineEdit(), &QLineEdit::textEdited, this, [this, b] { userChanged(b); });
     } else if (auto *k = qobject_cast<QCheckBox *>(control)) {
@@ -237,11 +240,11 @@ void DataBinder::loadOne(Binding &b)
         e->setCursorPosition(0);
     } else if (auto *c = qobject_cast<QComboBox *>(w)) {
         const QString v = hasRow ? f->asString() : QString();
-        const int i = c->findText(v);
+        // No entry is highlighted unless the value is one: the list would otherwise open on
+        // its first entry, which Enter or a wheel turn then stores as if it had been chosen.
+        c->setCurrentIndex(c->findText(v));
         if (c->isEditable())
             c->setEditText(v);
-        else
-            c->setCurrentIndex(i);
     } else if (auto *k = qobject_cast<QCheckBox *>(w)) {
         k->setChecked(hasRow && f->asBoolean());
     } else if (auto *p = qobject_cast<QPlainTextEdit *>(w)) {
@@ -351,4 +354,43 @@ bool DataBinder::writePending()
             return false;
     }
     return true;
+}
+
+namespace {
+
+class NoChoiceOnEnter : public QObject
+{
+public:
+    explicit NoChoiceOnEnter(QComboBox *box) : QObject(box), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        // The list takes its cursor to its first entry as it takes the focus; that entry is
+        // then what Enter chooses. Taken away again once the focus has settled.
+        if (e->type() == QEvent::FocusIn && m_box->findText(m_box->currentText()) < 0) {
+            QMetaObject::invokeMethod(
+                this,
+                [box = QPointer<QComboBox>(m_box)] {
+                    QItemSelectionModel *s = box ? box->view()->selectionModel() : nullptr;
+                    if (s && !s->hasSelection() && box->findText(box->currentText()) < 0)
+                        s->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QComboBox *m_box;
+};
+
+} // namespace
+
+void OpenListWithoutChoice(QComboBox *box)
+{
+    if (!box || box->property("listWithoutChoice").toBool())
+        return;
+    box->setProperty("listWithoutChoice", true);
+    box->view()->installEventFilter(new NoChoiceOnEnter(box));
 }

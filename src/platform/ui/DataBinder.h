@@ -8,7 +8,13 @@
 class DataSet;
 class DataSource;
 class QButtonGroup;
+class QComboBox;
 class QWidget;
+
+// A drop-down whose value is in none of its entries opens its list with nothing chosen, so that
+// Enter there closes the list without choosing: the entry Qt puts the list's cursor on when it
+// takes the focus is no choice of the user's. Arrow keys and clicks choose as always.
+void OpenListWithoutChoice(QComboBox *box);
 
 // Ties controls to fields of the current record: line edits (money boxes too), combo boxes,
 // radio groups, check boxes, memo and rich edits, and picture labels. Typing starts editing;

@@ -3,6 +3,7 @@
 
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Currency.h"
+#include "platform/ui/DataBinder.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
 
@@ -193,6 +194,9 @@ public:
                 return false;
             const QString text = value.toString();
             if (data(idx, Qt::EditRole).toString() == text && !ds->modified())
+                return true;
+            // An empty cell left empty stays empty: not an empty text where nothing was.
+            if (text.isEmpty() && f->isNull())
                 return true;
             // A refusal names the field as the user sees it: by its column's title.
             const QString title = m_grid->column(idx.column()).title.section(u'|', -1);
@@ -543,6 +547,7 @@ public:
             auto *box = new QComboBox(parent);
             box->setEditable(true);
             box->addItems(col.pickList);
+            OpenListWithoutChoice(box);
             box->setMaxVisibleItems(qMax(1, col.dropDownRows));
             if (col.dropDownWidth > 0)
                 box->view()->setMinimumWidth(col.dropDownWidth);
@@ -560,7 +565,11 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &idx) const override
     {
         if (auto *box = qobject_cast<QComboBox *>(editor)) {
-            box->setCurrentText(idx.data(Qt::EditRole).toString());
+            // The list opens on the cell's own value, or on none: a highlighted first entry
+            // would be taken by Enter, a wheel turn or Down as if the user had chosen it.
+            const QString value = idx.data(Qt::EditRole).toString();
+            box->setCurrentIndex(box->findText(value));
+            box->setEditText(value);
             return;
         }
         QStyledItemDelegate::setEditorData(editor, idx);
@@ -680,12 +689,15 @@ DataGrid::~DataGrid()
     // Hidden while its columns still exist: hiding a shown grid lays out its header, which
     // asks the model for the columns' titles.
     hide();
-    // A source among the grid's own children goes after this body: the grid is not there to
-    // hear it.
+    // A source among the grid's own children, and an editor still open, go after this body
+    // (with the grid's children): the grid is not there to hear them.
     if (m_source)
         disconnect(m_source, nullptr, this, nullptr);
+    if (m_openEditor)
+        m_openEditor->disconnect(this);
     if (m_hooked)
         m_hooked->removeUpdateRecordHook(m_hookId);
+    m_hooked = nullptr;
 }
 
 void DataGrid::commitEditor()
