@@ -143,7 +143,18 @@ FormDetails::FormDetails(TfrmMdiChildNew &form) : QObject(&form), m_form(form)
     form.installEventFilter(this);
 }
 
-FormDetails::~FormDetails() = default;
+FormDetails::~FormDetails()
+{
+    // The form deletes this object, and the detail rows with it, before its widgets: a grid
+    // still bound to those rows would read them as it hides.
+    for (DataGrid *grid : {DBGridEhDetail1, DBGridEhDetail2})
+        delete grid;
+    if (!m_detailPanelAlive)
+        return;
+    DBNavigator2->setDataSource(nullptr);
+    for (const Entry &e : std::as_const(m_entries))
+        delete e.grid;
+}
 
 FormDetails *FormDetails::of(const TfrmMdiChildNew &form)
 {
@@ -197,6 +208,7 @@ void FormDetails::buildViews()
     Splitter3->addWidget(m_views);
 
     DetailGridPanel = new QWidget;
+    m_detailPanelAlive = DetailGridPanel;
     DetailGridPanel->setObjectName(QStringLiteral("DetailGridPanel"));
     auto *detailBox = new QVBoxLayout(DetailGridPanel);
     detailBox->setContentsMargins(0, 0, 0, 0);
@@ -265,6 +277,8 @@ DataGrid *FormDetails::makeOnFormGrid(int n)
     grid->setProperty("Tag", n);
     grid->hide();
     grid->setParent(&m_form);
+    connect(grid, &QObject::destroyed, this,
+            [this, n] { (n == 1 ? DBGridEhDetail1 : DBGridEhDetail2) = nullptr; });
     return grid;
 }
 

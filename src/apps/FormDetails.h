@@ -155,6 +155,8 @@ private:
     QWidget *GridPanel = nullptr;
     DataGrid *DBGridEh1 = nullptr;
     QWidget *DetailGridPanel = nullptr;
+    // Whether the detail pages (and the grids on them) still exist while this object goes.
+    QPointer<QWidget> m_detailPanelAlive;
     QTabWidget *PageControl1 = nullptr;
     QToolBar *ToolBar3 = nullptr;
     DataNavigator *DBNavigator2 = nullptr;
@@ -162,6 +164,7 @@ private:
     QAction *upAction = nullptr;
     QAction *downAction = nullptr;
     QAction *mnuEnter = nullptr;
+    // Nulled when they go: the card's surfaces holding them may go before this object does.
     DataGrid *DBGridEhDetail1 = nullptr;
     DataGrid *DBGridEhDetail2 = nullptr;
     DataSet *Query = nullptr;

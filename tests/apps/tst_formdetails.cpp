@@ -54,6 +54,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <memory>
 
 using TestDb::exec;
@@ -350,6 +351,54 @@ private Q_SLOTS:
                      .size(),
                  2);
         QVERIFY(m_env->msgs().texts().isEmpty());
+    }
+
+    // A shown form closed by deleting it: the detail rows go with the form's detail tools,
+    // which may go before its widgets; no grid, on a page or on the card, may still show them
+    // then (it would read freed rows as it hides). Without the search tools the form's widgets
+    // are ordered as a data form's with its detail pages alone.
+    void noGridOutlivesItsDetailRows_data()
+    {
+        QTest::addColumn<bool>("onForm");
+        QTest::addColumn<bool>("searchTools");
+        QTest::newRow("pages") << false << true;
+        QTest::newRow("on the card") << true << true;
+        QTest::newRow("pages, no search tools") << false << false;
+        QTest::newRow("on the card, no search tools") << true << false;
+    }
+    void noGridOutlivesItsDetailRows()
+    {
+        QFETCH(bool, onForm);
+        QFETCH(bool, searchTools);
+        QVERIFY(addDefinition(m_app, 1, QStringLiteral("contacts"), QStringLiteral("联系人"),
+                              QStringLiteral("khbh"), QStringLiteral("khbh")));
+        QVERIFY(addDefinition(m_app, 2, QStringLiteral("payments"), QStringLiteral("付款"),
+                              QStringLiteral("khbh"), QStringLiteral("kh")));
+        setDetailTable(m_app, onForm);
+        if (!searchTools)
+            DataFormHooks::searchTools() = {};
+        auto form = openForm("customers");
+        InstallFormSearch();
+        FormDetails *d = details(*form);
+        QCOMPARE(d->MasterDetailCount(), 2);
+        QList<QPointer<DataGrid>> grids;
+        for (int n = 1; n <= 2; ++n)
+            grids << d->detailGrid(n) << d->onFormGrid(n);
+        grids.removeAll(nullptr);
+        QCOMPARE(grids.size(), onForm ? 4 : 2);
+        QVERIFY(std::any_of(grids.cbegin(), grids.cend(),
+                            [](const QPointer<DataGrid> &g) { return g->isVisible(); }));
+        QStringList stillBound;
+        for (const FormDetails::Entry &e : d->entries()) {
+            const DataSource *source = e.source;
+            connect(e.data, &QObject::destroyed, this, [&stillBound, grids, source] {
+                for (const QPointer<DataGrid> &g : grids)
+                    if (g && g->dataSource() == source)
+                        stillBound << g->objectName();
+            });
+        }
+        form.reset();
+        QCOMPARE(stillBound, QStringList());
     }
 
     void missingTableKeepsItsPage()
