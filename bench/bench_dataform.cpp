@@ -476,7 +476,8 @@ void BM_TenDetailTables(benchmark::State &state)
         return form;
     };
     // Every page's view made (`allViews`, to compare each page's rows with ours), or, as ours
-    // opens, the page in front alone: the others' first pages read and their views left to
+    // opens, the page in front alone: the others' first pages read and held in their types
+    // (ours holds each detail table's first page in its record set) and their views left to
     // the first showing of their tabs.
     const auto bareTen = [&](const ViewLook &look, bool allViews) {
         auto *pages = new QTabWidget;
@@ -487,8 +488,8 @@ void BM_TenDetailTables(benchmark::State &state)
             if (t == 1 || allViews) {
                 page = bareView(s.plain, detailSql(t).constData(), look, t == 1, nullptr);
             } else {
-                plainSqliteRows(s.plain, detailSql(t).constData(), PageRows);
                 page = new QWidget;
+                (new PageModel(s.plain, detailSql(t).constData(), look, false))->setParent(page);
             }
             pages->addTab(page, QStringLiteral("表%1").arg(t));
         }
