@@ -303,6 +303,44 @@ private Q_SLOTS:
         }
     }
 
+    // A form opens on its card without the table view's grid; the grid comes when first asked
+    // for, by "卡片" or by the grid printing of the search tools (the same grid, so that
+    // printing shows the table view's columns), bound, with its columns, pop-up and sorting.
+    void tableViewGridMadeWhenFirstAsked()
+    {
+        QVERIFY(addDefinition(m_app, 1, QStringLiteral("contacts"), QStringLiteral("联系人"),
+                              QStringLiteral("khbh"), QStringLiteral("khbh")));
+        for (bool byPrinting : {false, true}) {
+            auto form = openForm("customers");
+            FormDetails *d = details(*form);
+            QVERIFY(!form->findChild<DataGrid *>(QStringLiteral("DBGridEh1")));
+            DataGrid *grid = nullptr;
+            if (byPrinting) {
+                grid = FormSearch::of(*form)->formGrid();
+                QCOMPARE(grid, d->gridView());
+                QVERIFY(d->cardShown());
+            } else {
+                form->findChild<QAction *>(QStringLiteral("btnCard"))->trigger();
+                grid = form->findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+                QVERIFY(grid);
+                QCOMPARE(grid, d->gridView());
+                QVERIFY(grid->isVisible());
+            }
+            QCOMPARE(form->findChildren<DataGrid *>(QStringLiteral("DBGridEh1")).size(), 1);
+            QCOMPARE(grid->dataSet(), form->dataSource()->dataSet());
+            QCOMPARE(grid->view()->model()->rowCount(), 2);
+            QVERIFY(!grid->isReadOnly());
+            QCOMPARE(grid->contextMenuPolicy(), Qt::CustomContextMenu);
+            const QStringList fields = columnFields(grid);
+            QVERIFY(fields.contains(QStringLiteral("khmc")));
+            QVERIFY(!fields.contains(QStringLiteral("khbh")));
+            // A title click sorts the form's records through the grid's own handler.
+            Q_EMIT grid->titleClicked(int(fields.indexOf(QStringLiteral("je"))), {});
+            QCOMPARE(form->dataSource()->dataSet()->Sort(), QStringLiteral("je ASC"));
+            QVERIFY(m_env->msgs().texts().isEmpty());
+        }
+    }
+
     // A form with many detail tables builds only the grid of the page in front; another page's
     // grid comes with its rows, columns and pop-up when its tab is clicked.
     void detailGridBuiltWhenItsPageIsFirstShown()
