@@ -731,6 +731,9 @@ void FormDetails::SetupGridColumns(const QString &title, DataGrid *grid)
 {
     if (!grid)
         return;
+    // Several look-ups for each column; a grid made after the form's build (the table view,
+    // a detail page shown later) has no scope of the build around it.
+    const DictLookupScope lookups;
     SetupDetailGridColumns(title, grid, linkFieldsOf(grid));
     addCalcColumns(grid);
 }
