@@ -367,11 +367,14 @@ bool sameFirstPage(benchmark::State &state, DataGrid &ours, QTableView &bare)
     return true;
 }
 
-// Ours timed without closing its window; then the bare view as often, on the same clock.
+// Ours timed without closing its window, each time followed by the bare view on the same
+// clock: on a shared machine both sides then meet the same load, where a run of ours and a
+// later run of the bare view could each meet another.
 void compareWithBare(benchmark::State &state, const std::function<std::unique_ptr<QWidget>()> &ours,
                      const std::function<void()> &plain,
                      const std::function<std::unique_ptr<QWidget>()> &bare)
 {
+    qint64 bareNs = 0;
     compareStep(
         state,
         [&] {
@@ -380,17 +383,15 @@ void compareWithBare(benchmark::State &state, const std::function<std::unique_pt
             const qint64 spent = benchCpuNs() - start;
             state.PauseTiming();
             window.reset();
+            const qint64 bareStart = benchCpuNs();
+            std::unique_ptr<QWidget> bareWindow = bare();
+            bareNs += benchCpuNs() - bareStart;
+            bareWindow.reset();
             state.ResumeTiming();
             return spent;
         },
         plain);
     const int64_t n = qMax<int64_t>(1, state.iterations());
-    qint64 bareNs = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        const qint64 start = benchCpuNs();
-        std::unique_ptr<QWidget> window = bare();
-        bareNs += benchCpuNs() - start;
-    }
     const double oursMs = state.counters["ratio"] * state.counters["sqlite_ms"];
     state.counters["ours_ms"] = oursMs;
     state.counters["bare_ms"] = double(bareNs) / double(n) / 1e6;
@@ -476,7 +477,8 @@ void BM_TenDetailTables(benchmark::State &state)
         return form;
     };
     // Every page's view made (`allViews`, to compare each page's rows with ours), or, as ours
-    // opens, the page in front alone: the others' first pages read and their views left to
+    // opens, the page in front alone: the others' first pages read and held in their types
+    // (ours holds each detail table's first page in its record set) and their views left to
     // the first showing of their tabs.
     const auto bareTen = [&](const ViewLook &look, bool allViews) {
         auto *pages = new QTabWidget;
@@ -487,8 +489,8 @@ void BM_TenDetailTables(benchmark::State &state)
             if (t == 1 || allViews) {
                 page = bareView(s.plain, detailSql(t).constData(), look, t == 1, nullptr);
             } else {
-                plainSqliteRows(s.plain, detailSql(t).constData(), PageRows);
                 page = new QWidget;
+                (new PageModel(s.plain, detailSql(t).constData(), look, false))->setParent(page);
             }
             pages->addTab(page, QStringLiteral("表%1").arg(t));
         }

@@ -912,8 +912,9 @@ void TfrmMdiChildNew::BuildFormControls()
             GetFieldChoiceList(CurAppTitle, name, choice, list, opened);
             if (list.trimmed().isEmpty() && !IsDictField(CurAppTitle, name))
                 GetFieldChoiceList(QString(), name, choice, list, opened);
-            QStringList items = list.split(QRegularExpression(QStringLiteral("\r?\n")),
-                                           Qt::SkipEmptyParts);
+            static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
+            QStringList items = list.isEmpty() ? QStringList()
+                                               : list.split(lineBreak, Qt::SkipEmptyParts);
             bool picker = false;
             if (!items.isEmpty() && GetChooseWindow(CurAppTitle, name)) {
                 picker = true;

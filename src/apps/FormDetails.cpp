@@ -143,7 +143,18 @@ FormDetails::FormDetails(TfrmMdiChildNew &form) : QObject(&form), m_form(form)
     form.installEventFilter(this);
 }
 
-FormDetails::~FormDetails() = default;
+FormDetails::~FormDetails()
+{
+    // The form deletes this object, and the detail rows with it, before its widgets: a grid
+    // still bound to those rows would read them as it hides.
+    for (DataGrid *grid : {DBGridEhDetail1, DBGridEhDetail2})
+        delete grid;
+    if (!m_detailPanelAlive)
+        return;
+    DBNavigator2->setDataSource(nullptr);
+    for (const Entry &e : std::as_const(m_entries))
+        delete e.grid;
+}
 
 FormDetails *FormDetails::of(const TfrmMdiChildNew &form)
 {
@@ -182,21 +193,13 @@ void FormDetails::buildViews()
     GridPanel->setObjectName(QStringLiteral("GridPanel"));
     auto *gridBox = new QVBoxLayout(GridPanel);
     gridBox->setContentsMargins(0, 0, 0, 0);
-    DBGridEh1 = m_form.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
-    if (!DBGridEh1) {
-        // Bound by bindGridView() once its fonts and columns are known.
-        DBGridEh1 = new DataGrid(GridPanel);
-        DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    }
-    DBGridEh1->setParent(GridPanel);
-    DBGridEh1->setReadOnly(false);
-    DBGridEh1->show();
-    gridBox->addWidget(DBGridEh1);
+    // Its grid comes when the table view is first asked for (gridView).
     m_views->addWidget(GridPanel);
     m_views->setCurrentWidget(ScrollBox);
     Splitter3->addWidget(m_views);
 
     DetailGridPanel = new QWidget;
+    m_detailPanelAlive = DetailGridPanel;
     DetailGridPanel->setObjectName(QStringLiteral("DetailGridPanel"));
     auto *detailBox = new QVBoxLayout(DetailGridPanel);
     detailBox->setContentsMargins(0, 0, 0, 0);
@@ -242,16 +245,43 @@ void FormDetails::buildViews()
     connect(downAction, &QAction::triggered, this, [this] { downClick(); });
     downAction->setVisible(false);
     ToolBar3->hide();
+}
 
-    DBGridEh1->setEnterKeyHook([this] { return DBGridEh1KeyDown(); });
-    connect(DBGridEh1, &DataGrid::titleClicked, this,
+DataGrid *FormDetails::gridView()
+{
+    if (DBGridEh1)
+        return DBGridEh1;
+    // Made on first use: most forms are worked on their card, and a grid with its columns
+    // costs a form's opening as much as its card. The search tools' printing grid, made
+    // before, becomes this one.
+    DataGrid *grid = m_form.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+    if (!grid) {
+        grid = new DataGrid(GridPanel);
+        grid->setObjectName(QStringLiteral("DBGridEh1"));
+    }
+    DBGridEh1 = grid;
+    grid->setParent(GridPanel);
+    grid->setReadOnly(false);
+    grid->show();
+    GridPanel->layout()->addWidget(grid);
+    grid->setEnterKeyHook([this] { return DBGridEh1KeyDown(); });
+    connect(grid, &DataGrid::titleClicked, this,
             [this](int column) { DBGridEh1TitleBtnClick(column); });
-    connect(DBGridEh1->view(), &QAbstractItemView::clicked, this,
+    connect(grid->view(), &QAbstractItemView::clicked, this,
             [this](const QModelIndex &i) { DBGridEh1CellClick(i.row(), i.column()); });
-    DBGridEh1->setDrawCellHook([this](QPainter *p, const QRect &r, int row, int column) {
+    grid->setDrawCellHook([this](QPainter *p, const QRect &r, int row, int column) {
         return DBGridEh1DrawColumnCell(p, r, row, column);
     });
+    if (auto *popup = m_form.findChild<QMenu *>(QStringLiteral("PopupMenuGridView"))) {
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [grid, popup](const QPoint &p) { popup->popup(grid->mapToGlobal(p)); });
+    }
+    // Its fonts before its rows and columns: each change of a bound grid's row height walks
+    // every row of the set in its row header.
     LoadGridViewFonts();
+    bindGridView();
+    return grid;
 }
 
 DataGrid *FormDetails::makeOnFormGrid(int n)
@@ -265,6 +295,8 @@ DataGrid *FormDetails::makeOnFormGrid(int n)
     grid->setProperty("Tag", n);
     grid->hide();
     grid->setParent(&m_form);
+    connect(grid, &QObject::destroyed, this,
+            [this, n] { (n == 1 ? DBGridEhDetail1 : DBGridEhDetail2) = nullptr; });
     return grid;
 }
 
@@ -343,9 +375,7 @@ void FormDetails::buildCommands()
     QAction *exportItem = popup->addAction(QStringLiteral("导出数据..."));
     exportItem->setObjectName(QStringLiteral("MenuItem2"));
     connect(exportItem, &QAction::triggered, this, [this] { MenuItem2Click(); });
-    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
-            [this, popup](const QPoint &p) { popup->popup(DBGridEh1->mapToGlobal(p)); });
+    // The grid view takes it when it is made (gridView).
 
     // The attachment pop-up of a clicked grid-view cell.
     auto *attach = new QMenu(&m_form);
@@ -664,6 +694,9 @@ DataGrid *FormDetails::detailGrid(int n)
 
 void FormDetails::bindGridView()
 {
+    // A grid view not yet made is bound when it is.
+    if (!DBGridEh1)
+        return;
     // Each change of a bound grid's row height or columns walks every row of the set in the
     // row header (a million for the sale lines): the fonts came first, binding and columns
     // make one change.
@@ -698,6 +731,9 @@ void FormDetails::SetupGridColumns(const QString &title, DataGrid *grid)
 {
     if (!grid)
         return;
+    // Several look-ups for each column; a grid made after the form's build (the table view,
+    // a detail page shown later) has no scope of the build around it.
+    const DictLookupScope lookups;
     SetupDetailGridColumns(title, grid, linkFieldsOf(grid));
     addCalcColumns(grid);
 }
@@ -950,7 +986,7 @@ void FormDetails::MenuItem2Click()
     DataSet *shown = m_form.dataSource()->dataSet();
     if (!shown)
         return;
-    GridFileExport::DataExportClick(&m_form, *DBGridEh1, *shown, true);
+    GridFileExport::DataExportClick(&m_form, *gridView(), *shown, true);
 }
 
 void FormDetails::PrintDataForm()
@@ -1009,8 +1045,8 @@ void FormDetails::btnCardClick()
     if (QAction *card = m_form.findChild<QAction *>(QStringLiteral("btnCard")))
         card->setChecked(toGrid);
     m_form.setProperty("PrintAsForm", !toGrid);
-    if (toGrid && DBGridEh1->columnCount() == 0)
-        SetupGridColumns(CurAppTitle, DBGridEh1);
+    if (toGrid && gridView()->columnCount() == 0)
+        SetupGridColumns(CurAppTitle, gridView());
 }
 
 void FormDetails::ToolButton8Click()
@@ -1078,7 +1114,7 @@ void FormDetails::btnReplaceClick()
 void FormDetails::ToolButton1Click()
 {
     if (ShowGridViewDialog(m_form.windowTitle(), m_form.dataSource(), &m_form) == 1)
-        SetupDetailGrids(CurAppTitle, DBGridEh1);
+        SetupDetailGrids(CurAppTitle, gridView());
 }
 
 void FormDetails::btnBackColorClick()
@@ -1155,7 +1191,7 @@ void FormDetails::btnTreeClick()
 
 void FormDetails::MenuItem6Click()
 {
-    GridPrinter printer(*DBGridEh1);
+    GridPrinter printer(*gridView());
     printer.PageHeader.center = m_form.windowTitle();
     printer.preview(&m_form);
 }
@@ -1165,8 +1201,8 @@ bool FormDetails::DBGridEh1DrawColumnCell(QPainter *p, const QRect &r, int row, 
     // Attachment cells tell what they hold instead of showing bytes.
     if (FormModuleRules::ruleOf(CurAppTitle).noTableView)
         return false;
-    Field *f = DBGridEh1->columnField(column);
-    DataSet *ds = DBGridEh1->dataSet();
+    Field *f = gridView()->columnField(column);
+    DataSet *ds = gridView()->dataSet();
     if (!f || !ds || !f->isBlob())
         return false;
     const int companion = ds->fieldIndex(f->fieldName() + QStringLiteral("kzm"));
@@ -1199,12 +1235,12 @@ bool fileReference(const QString &field)
 void FormDetails::DBGridEh1CellClick(int row, int column)
 {
     Q_UNUSED(row);
-    Field *f = DBGridEh1->columnField(column);
-    DataSet *ds = DBGridEh1->dataSet();
+    Field *f = gridView()->columnField(column);
+    DataSet *ds = gridView()->dataSet();
     if (!f || !ds)
         return;
     LastCellField = f->fieldName();
-    PopupGridName = DBGridEh1;
+    PopupGridName = gridView();
     const bool companion = ds->findField(f->fieldName() + QStringLiteral("kzm")) != nullptr;
     if (fileReference(f->fieldName()) || (f->isBlob() && companion))
         if (QMenu *m = m_form.findChild<QMenu *>(QStringLiteral("PopupMenuAttach")))
@@ -1272,7 +1308,7 @@ void FormDetails::DeleteOLEFileClick()
     }
 }
 
-void FormDetails::MenuItem21Click() { DBGridEh1->selectAll(); }
+void FormDetails::MenuItem21Click() { gridView()->selectAll(); }
 
 void FormDetails::mnuEnterClick()
 {
@@ -1281,18 +1317,21 @@ void FormDetails::mnuEnterClick()
 
 void FormDetails::N25Click()
 {
-    if (ShowGridFontDialog(DBGridEh1, false, &m_form))
+    if (ShowGridFontDialog(gridView(), false, &m_form))
         LoadGridViewFonts();
 }
 
 void FormDetails::N26Click()
 {
-    if (ShowGridFontDialog(DBGridEh1, true, &m_form))
+    if (ShowGridFontDialog(gridView(), true, &m_form))
         LoadGridViewFonts();
 }
 
 void FormDetails::LoadGridViewFonts()
 {
+    // A grid view not yet made reads them when it is.
+    if (!DBGridEh1)
+        return;
     const GridRules::GridFonts fonts =
         GridRules::ReadGridFonts(ShopIni(), CurAppTitle, DBGridEh1->font());
     DBGridEh1->setContentFont(fonts.content);
@@ -1311,18 +1350,18 @@ void FormDetails::closewindowClick()
 
 void FormDetails::DBGridEh1TitleBtnClick(int column)
 {
-    Field *f = DBGridEh1->columnField(column);
+    Field *f = gridView()->columnField(column);
     DataSet *ds = m_form.dataSource()->dataSet();
     if (!f || !ds)
         return;
-    SortMarker marker = DBGridEh1->sortMarker(column);
+    SortMarker marker = gridView()->sortMarker(column);
     if (marker == SortMarker::None)
         marker = SortMarker::Down;
     const QString sort =
         f->fieldName() + (marker == SortMarker::Up ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     try {
         ds->setSort(sort);
-        DBGridEh1->setSortMarker(column, marker);
+        gridView()->setSortMarker(column, marker);
     } catch (const DbError &e) {
         Msg::error(e.message());
     }
@@ -1330,8 +1369,8 @@ void FormDetails::DBGridEh1TitleBtnClick(int column)
 
 bool FormDetails::DBGridEh1KeyDown()
 {
-    DataSet *ds = DBGridEh1->dataSet();
-    QTableView *view = DBGridEh1->view();
+    DataSet *ds = gridView()->dataSet();
+    QTableView *view = gridView()->view();
     if (!ds || !ds->active())
         return false;
     try {

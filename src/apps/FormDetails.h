@@ -110,7 +110,8 @@ public:
     // State and parts, for the form's other work and for tests.
     int MasterDetailCount() const { return int(m_entries.size()); }
     const QList<Entry> &entries() const { return m_entries; }
-    DataGrid *gridView() const { return DBGridEh1; }
+    // The table view's grid, made with its fonts, rows and columns on first use.
+    DataGrid *gridView();
     // On-form grid n (1 or 2); null unless the application places its details on the card.
     DataGrid *onFormGrid(int n) const { return n == 1 ? DBGridEhDetail1 : DBGridEhDetail2; }
     // The same, made (hidden) when it was not: the closing stores both grids' layouts.
@@ -155,6 +156,8 @@ private:
     QWidget *GridPanel = nullptr;
     DataGrid *DBGridEh1 = nullptr;
     QWidget *DetailGridPanel = nullptr;
+    // Whether the detail pages (and the grids on them) still exist while this object goes.
+    QPointer<QWidget> m_detailPanelAlive;
     QTabWidget *PageControl1 = nullptr;
     QToolBar *ToolBar3 = nullptr;
     DataNavigator *DBNavigator2 = nullptr;
@@ -162,6 +165,7 @@ private:
     QAction *upAction = nullptr;
     QAction *downAction = nullptr;
     QAction *mnuEnter = nullptr;
+    // Nulled when they go: the card's surfaces holding them may go before this object does.
     DataGrid *DBGridEhDetail1 = nullptr;
     DataGrid *DBGridEhDetail2 = nullptr;
     DataSet *Query = nullptr;

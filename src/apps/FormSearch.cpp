@@ -2,6 +2,7 @@
 
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
+#include "apps/FormDetails.h"
 #include "core/AppServices.h"
 #include "core/ClassTree.h"
 #include "core/DictLookup.h"
@@ -1017,6 +1018,10 @@ void FormSearch::Design7Click()
 
 DataGrid *FormSearch::formGrid()
 {
+    // The table view's grid, made on first use, as it shows its columns.
+    if (!DBGridEh1)
+        if (FormDetails *details = FormDetails::of(m_form))
+            DBGridEh1 = details->gridView();
     if (!DBGridEh1)
         DBGridEh1 = m_form.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     if (!DBGridEh1) {

@@ -27,21 +27,60 @@ namespace {
 // The statements of the DictLookupScope alive, if any.
 Db::PreparedStatements *scopeStatements = nullptr;
 
-// A per-field look-up on the shared connection, prepared once while a scope lives (else run
-// into own). The caller reads it and lets the Finished guard reset it, so that no statement
-// stays active until the scope ends.
-QSqlQuery &lookup(QSqlQuery &own, const QString &sql, const Db::Binds &binds)
-{
-    if (scopeStatements)
-        return scopeStatements->run(sql, binds);
-    own = run(Db::shared(), sql, binds);
-    return own;
-}
+// While a scope lives: for each title looked up, the fields its dictionary rows name (see
+// fieldKey), read once; none when they could not be read. Most fields of a form have no row,
+// and each of their look-ups would run only to find none. The scope spans one form's build,
+// which writes no dictionary rows.
+std::optional<QHash<QString, std::optional<QSet<QString>>>> scopeFields;
 
 struct Finished {
     QSqlQuery &query;
     ~Finished() { query.finish(); }
 };
+
+// A field name as every database's comparison could still match it (blanks, letter case), so
+// that a name missing from the set has no row under any of them.
+QString fieldKey(const QString &field) { return field.trimmed().toCaseFolded(); }
+
+QString byTitle(const QString &title);
+
+bool mayHaveRow(const QString &title, const QString &field)
+{
+    if (!scopeFields || !scopeStatements)
+        return true;
+    auto at = scopeFields->constFind(title);
+    if (at == scopeFields->cend()) {
+        std::optional<QSet<QString>> names;
+        try {
+            QSqlQuery &q = scopeStatements->run(
+                QStringLiteral("select EField from usys_dict where ") + byTitle(title),
+                {{QStringLiteral(":Title"), title}});
+            const Finished done{q};
+            QSet<QString> read;
+            while (q.next())
+                read.insert(fieldKey(q.value(0).toString()));
+            names = std::move(read);
+        } catch (const DbError &) {
+        }
+        at = scopeFields->insert(title, names);
+    }
+    return !at->has_value() || (*at)->contains(fieldKey(field));
+}
+
+// A per-field look-up of the title's row of the field on the shared connection, prepared once
+// while a scope lives (else run into own); an empty result without a statement where the scope
+// knows the field has no row. The caller reads it and lets the Finished guard reset it, so
+// that no statement stays active until the scope ends.
+QSqlQuery &lookup(QSqlQuery &own, const QString &sql, const Db::Binds &binds,
+                  const QString &title, const QString &field)
+{
+    if (!mayHaveRow(title, field))
+        return own;
+    if (scopeStatements)
+        return scopeStatements->run(sql, binds);
+    own = run(Db::shared(), sql, binds);
+    return own;
+}
 
 const QString CrLf = QStringLiteral("\r\n");
 // A choice list stops here, its "列表选择..." line included.
@@ -158,13 +197,21 @@ DictLookupScope::DictLookupScope()
     if (!scopeStatements) {
         m_statements = std::make_unique<Db::PreparedStatements>(Db::shared());
         scopeStatements = m_statements.get();
+        scopeFields.emplace();
     }
 }
 
 DictLookupScope::~DictLookupScope()
 {
-    if (m_statements)
+    if (m_statements) {
         scopeStatements = nullptr;
+        scopeFields.reset();
+    }
+}
+
+bool DictMayHaveField(const QString &title, const QString &field)
+{
+    return mayHaveRow(title, field);
 }
 
 // ---- captions and titles ----------------------------------------------------------------------
@@ -181,7 +228,8 @@ QString GetFieldCaption(const QString &title, const QString &field)
                               + titleTest(QStringLiteral("TableName"),
                                           QStringLiteral(":HostApptitle"), title),
                           {{QStringLiteral(":HostFieldName"), field},
-                           {QStringLiteral(":HostApptitle"), title}});
+                           {QStringLiteral(":HostApptitle"), title}},
+                          title, field);
         const Finished done{q};
         if (q.next()) {
             const QString caption = q.value(0).toString();
@@ -223,7 +271,8 @@ QString GetGridTitleCaption(const QString &title, const QString &field)
                           + titleTest(QStringLiteral("TableName"),
                                       QStringLiteral(":HostApptitle"), title),
                       {{QStringLiteral(":HostFieldName"), field},
-                       {QStringLiteral(":HostApptitle"), title}});
+                       {QStringLiteral(":HostApptitle"), title}},
+                          title, field);
     const Finished done{q};
     QString result;
     if (q.next()) {
@@ -280,7 +329,8 @@ void GetFieldChoiceList(const QString &title, const QString &field, TFieldChoice
                                              "choosegrid,FromTableSQL from  usys_dict ")
                               + byTitleAndField(title, QStringLiteral(":HostFieldName")),
                           {{QStringLiteral(":Tablestr"), title},
-                           {QStringLiteral(":HostFieldName"), field}});
+                           {QStringLiteral(":HostFieldName"), field}},
+                          title, field);
         const Finished done{q};
         const bool hasRow = q.next();
         if (hasRow && !q.value(10).toString().trimmed().isEmpty())
@@ -402,7 +452,8 @@ bool GetChooseWindow(const QString &title, const QString &field)
         QSqlQuery &q = lookup(own, QStringLiteral("Select chooseWindow from  usys_dict ")
                               + byTitleAndField(title, QStringLiteral(":HostFieldName")),
                           {{QStringLiteral(":Tablestr"), title},
-                           {QStringLiteral(":HostFieldName"), field}});
+                           {QStringLiteral(":HostFieldName"), field}},
+                          title, field);
         const Finished done{q};
         return q.next() && flagValue(q.value(0));
     } catch (const DbError &) {
@@ -438,7 +489,8 @@ bool IsDocFileField(const QString &title, const QString &field)
         QSqlQuery &q = lookup(own, QStringLiteral("Select DocFile from  usys_dict ")
                               + byTitleAndField(title, QStringLiteral(":FieldName")),
                           {{QStringLiteral(":Tablestr"), title},
-                           {QStringLiteral(":FieldName"), field}});
+                           {QStringLiteral(":FieldName"), field}},
+                          title, field);
         const Finished done{q};
         return q.next() && flagValue(q.value(0));
     } catch (const DbError &) {

@@ -40,6 +40,11 @@ private:
     std::unique_ptr<Db::PreparedStatements> m_statements;
 };
 
+// Whether the dictionary may hold a row of the field under the title (an empty title: the
+// common rows too): false only while a DictLookupScope lives and the title's rows, read once,
+// name no such field.
+bool DictMayHaveField(const QString &title, const QString &field);
+
 // What a field's definition offers its editor.
 struct TFieldChoice {
     bool chooseInput = false;   // only values of the list may be entered

@@ -1,5 +1,6 @@
 #include "core/DictRules.h"
 
+#include "core/DictLookup.h"
 #include "core/DictSql.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
@@ -111,6 +112,8 @@ bool GetDictFields(const QString &title)
 
 bool IsDictField(const QString &title, const QString &field)
 {
+    if (!DictMayHaveField(title, field))
+        return false;
     return !DictSql::query(QStringLiteral("Select EField from usys_dict "
                                           "where TableName=:AppTitle and EField=:FieldName"),
                            {{QStringLiteral(":AppTitle"), title},

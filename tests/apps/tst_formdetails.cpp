@@ -54,6 +54,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <memory>
 
 using TestDb::exec;
@@ -302,6 +303,44 @@ private Q_SLOTS:
         }
     }
 
+    // A form opens on its card without the table view's grid; the grid comes when first asked
+    // for, by "卡片" or by the grid printing of the search tools (the same grid, so that
+    // printing shows the table view's columns), bound, with its columns, pop-up and sorting.
+    void tableViewGridMadeWhenFirstAsked()
+    {
+        QVERIFY(addDefinition(m_app, 1, QStringLiteral("contacts"), QStringLiteral("联系人"),
+                              QStringLiteral("khbh"), QStringLiteral("khbh")));
+        for (bool byPrinting : {false, true}) {
+            auto form = openForm("customers");
+            FormDetails *d = details(*form);
+            QVERIFY(!form->findChild<DataGrid *>(QStringLiteral("DBGridEh1")));
+            DataGrid *grid = nullptr;
+            if (byPrinting) {
+                grid = FormSearch::of(*form)->formGrid();
+                QCOMPARE(grid, d->gridView());
+                QVERIFY(d->cardShown());
+            } else {
+                form->findChild<QAction *>(QStringLiteral("btnCard"))->trigger();
+                grid = form->findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+                QVERIFY(grid);
+                QCOMPARE(grid, d->gridView());
+                QVERIFY(grid->isVisible());
+            }
+            QCOMPARE(form->findChildren<DataGrid *>(QStringLiteral("DBGridEh1")).size(), 1);
+            QCOMPARE(grid->dataSet(), form->dataSource()->dataSet());
+            QCOMPARE(grid->view()->model()->rowCount(), 2);
+            QVERIFY(!grid->isReadOnly());
+            QCOMPARE(grid->contextMenuPolicy(), Qt::CustomContextMenu);
+            const QStringList fields = columnFields(grid);
+            QVERIFY(fields.contains(QStringLiteral("khmc")));
+            QVERIFY(!fields.contains(QStringLiteral("khbh")));
+            // A title click sorts the form's records through the grid's own handler.
+            Q_EMIT grid->titleClicked(int(fields.indexOf(QStringLiteral("je"))), {});
+            QCOMPARE(form->dataSource()->dataSet()->Sort(), QStringLiteral("je ASC"));
+            QVERIFY(m_env->msgs().texts().isEmpty());
+        }
+    }
+
     // A form with many detail tables builds only the grid of the page in front; another page's
     // grid comes with its rows, columns and pop-up when its tab is clicked.
     void detailGridBuiltWhenItsPageIsFirstShown()
@@ -350,6 +389,54 @@ private Q_SLOTS:
                      .size(),
                  2);
         QVERIFY(m_env->msgs().texts().isEmpty());
+    }
+
+    // A shown form closed by deleting it: the detail rows go with the form's detail tools,
+    // which may go before its widgets; no grid, on a page or on the card, may still show them
+    // then (it would read freed rows as it hides). Without the search tools the form's widgets
+    // are ordered as a data form's with its detail pages alone.
+    void noGridOutlivesItsDetailRows_data()
+    {
+        QTest::addColumn<bool>("onForm");
+        QTest::addColumn<bool>("searchTools");
+        QTest::newRow("pages") << false << true;
+        QTest::newRow("on the card") << true << true;
+        QTest::newRow("pages, no search tools") << false << false;
+        QTest::newRow("on the card, no search tools") << true << false;
+    }
+    void noGridOutlivesItsDetailRows()
+    {
+        QFETCH(bool, onForm);
+        QFETCH(bool, searchTools);
+        QVERIFY(addDefinition(m_app, 1, QStringLiteral("contacts"), QStringLiteral("联系人"),
+                              QStringLiteral("khbh"), QStringLiteral("khbh")));
+        QVERIFY(addDefinition(m_app, 2, QStringLiteral("payments"), QStringLiteral("付款"),
+                              QStringLiteral("khbh"), QStringLiteral("kh")));
+        setDetailTable(m_app, onForm);
+        if (!searchTools)
+            DataFormHooks::searchTools() = {};
+        auto form = openForm("customers");
+        InstallFormSearch();
+        FormDetails *d = details(*form);
+        QCOMPARE(d->MasterDetailCount(), 2);
+        QList<QPointer<DataGrid>> grids;
+        for (int n = 1; n <= 2; ++n)
+            grids << d->detailGrid(n) << d->onFormGrid(n);
+        grids.removeAll(nullptr);
+        QCOMPARE(grids.size(), onForm ? 4 : 2);
+        QVERIFY(std::any_of(grids.cbegin(), grids.cend(),
+                            [](const QPointer<DataGrid> &g) { return g->isVisible(); }));
+        QStringList stillBound;
+        for (const FormDetails::Entry &e : d->entries()) {
+            const DataSource *source = e.source;
+            connect(e.data, &QObject::destroyed, this, [&stillBound, grids, source] {
+                for (const QPointer<DataGrid> &g : grids)
+                    if (g && g->dataSource() == source)
+                        stillBound << g->objectName();
+            });
+        }
+        form.reset();
+        QCOMPARE(stillBound, QStringList());
     }
 
     void missingTableKeepsItsPage()

@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
+#include "core/DictRules.h"
 #include "core/Globals.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void fieldChoices();
     void lookupScope_data() { kinds(); }
     void lookupScope();
+    void lookupScopeAnswersAsTheDictionary_data() { kinds(); }
+    void lookupScopeAnswersAsTheDictionary();
     void codeTableLists_data();
     void codeTableLists();
     void twoColumnList_data() { kinds(); }
@@ -330,6 +333,58 @@ void TestDictLookup::lookupScope()
         QCOMPARE(choices(QStringLiteral("none")), QString());
     }
     QCOMPARE(choices(QStringLiteral("lb")), QStringLiteral("乙"));
+}
+
+// Within a form's build the fields a title's rows do not name are answered without a
+// statement: every look-up answers as it does outside the scope, whatever the letter case,
+// blanks or title under which the row is stored, and with other titles looked up between.
+void TestDictLookup::lookupScopeAnswersAsTheDictionary()
+{
+    OPEN_DICT();
+    const QString app = QStringLiteral("商品");
+    const QVariant noTitle(QMetaType::fromType<QString>());
+    const Row flags = {{QStringLiteral("IsDefine"), 1},     {QStringLiteral("Range"), "甲"},
+                       {QStringLiteral("readonly"), 1},     {QStringLiteral("DocFile"), 1},
+                       {QStringLiteral("choosewindow"), 1}, {QStringLiteral("CField"), "题"},
+                       {QStringLiteral("GridTitleCaption"), "列"}};
+    QVERIFY(addDict(app, QStringLiteral("lb"), flags));
+    QVERIFY(addDict(app, QStringLiteral("GG"), flags));
+    QVERIFY(addDict(app, QStringLiteral("dw  "), flags));
+    QVERIFY(addDict(app, QStringLiteral("数量"), flags));
+    QVERIFY(addDict(noTitle, QStringLiteral("dh"), flags));
+    QVERIFY(addDict(QString(""), QStringLiteral("cz"), flags));
+    QVERIFY(addDict(QStringLiteral("别的"), QStringLiteral("qt"), flags));
+    const QList<std::pair<QString, QString>> asked = {
+        {app, QStringLiteral("lb")},       {app, QStringLiteral("LB")},
+        {app, QStringLiteral("gg")},       {app, QStringLiteral("GG")},
+        {app, QStringLiteral("dw")},       {app, QStringLiteral("dw  ")},
+        {app, QStringLiteral("数量")},     {app, QStringLiteral("none")},
+        {app, QStringLiteral("dh")},       {app, QStringLiteral("qt")},
+        {QString(), QStringLiteral("dh")}, {QString(), QStringLiteral("cz")},
+        {QString(), QStringLiteral("lb")}, {QStringLiteral("别的"), QStringLiteral("qt")},
+        {QStringLiteral("无此"), QStringLiteral("lb")}};
+    const auto answers = [&asked] {
+        QStringList out;
+        for (const auto &[title, field] : asked) {
+            TFieldChoice choice;
+            QString text;
+            bool opened = false;
+            GetFieldChoiceList(title, field, choice, text, opened);
+            out << QStringLiteral("%1/%2: %3 %4 %5 %6 %7 %8 %9")
+                       .arg(title, field, text, GetFieldCaption(title, field),
+                            GetGridTitleCaption(title, field))
+                       .arg(CurFieldReadOnly)
+                       .arg(IsDocFileField(title, field))
+                       .arg(GetChooseWindow(title, field))
+                       .arg(IsDictField(title, field));
+        }
+        return out;
+    };
+    const QStringList outside = answers();
+    QVERIFY(outside.first().endsWith(QStringLiteral("甲 题 列 1 1 1 1")));
+    QVERIFY(outside.at(7).endsWith(QStringLiteral("  none none 0 0 0 0")));
+    const DictLookupScope scope;
+    QCOMPARE(answers(), outside);
 }
 
 void TestDictLookup::codeTableLists_data()
