@@ -182,6 +182,10 @@ void TfrmEvent::LoadReminders()
             page.grid->setProperty("tag", -1);
         SetupColumns(page);
         DataGrid *grid = page.grid;
+        // The title says the order, and a first click on it turns the order round.
+        if (const int dates = grid->findColumn(f.eField);
+            dates >= 0 && !page.ds->Sort().isEmpty())
+            grid->setSortMarker(dates, SortMarker::Up);
         connect(grid, &DataGrid::titleClicked, this, [grid](int column, Qt::KeyboardModifiers) {
             SortByTitleClick(*grid, column);
         });

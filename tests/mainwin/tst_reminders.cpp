@@ -269,6 +269,10 @@ void TestReminders::periodPageInDateOrder()
                                    "2026-03-15 18:00:00", "2026-03-16", "2026-03-20",
                                    "2026-03-22", "2026-03-31 23:59:00"}));
     QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("到货提醒(11)"));
+    const int dates = w.pageGrid(0)->findColumn(QStringLiteral("dhrq"));
+    QCOMPARE(w.pageGrid(0)->sortMarker(dates), SortMarker::Up);
+    Q_EMIT w.pageGrid(0)->titleClicked(dates, Qt::NoModifier);
+    QCOMPARE(shown().value(0), QStringLiteral("2026-03-31 23:59:00"));
     w.choosePeriod(QStringLiteral("上月"));
     QCOMPARE(shown(), QStringList({"2026-02-28 23:59:59"}));
     w.choosePeriod(QStringLiteral("今天"));
