@@ -1,14 +1,21 @@
 #pragma once
 
 // What the grid benches share: waiting for a grid's rows to be counted, as the user waits for
-// the scroll bar and the status line after the first page has painted.
+// the scroll bar and the status line after the first page has painted, and the model of a bare
+// table view that the baselines paint over the rows plain SQLite read.
 
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
 
-#include <QAbstractItemModel>
+#include "BenchCompare.h"
+
+#include <QAbstractTableModel>
 #include <QEventLoop>
+#include <QList>
 #include <QTimer>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 // Waits, without spinning, until the grid shows every row of its set; false when the count
 // has not landed within about 20 seconds.
@@ -29,3 +36,35 @@ inline bool waitForGridCount(DataGrid *grid)
     }
     return counted();
 }
+
+// Rows read by plain SQLite in their stored types, for a bare QTableView.
+class PlainRowsModel : public QAbstractTableModel
+{
+public:
+    explicit PlainRowsModel(int columns) : m_columns(columns) {}
+    // Steps the statement through at most `limit` rows.
+    void read(sqlite3_stmt *rows, int limit = INT_MAX)
+    {
+        beginResetModel();
+        m_rows.clear();
+        while (int(m_rows.size()) < limit && sqlite3_step(rows) == SQLITE_ROW) {
+            QList<QVariant> row;
+            row.reserve(m_columns);
+            for (int c = 0; c < m_columns && c < sqlite3_column_count(rows); ++c)
+                row << plainSqliteValue(rows, c);
+            m_rows << row;
+        }
+        endResetModel();
+    }
+    int rowCount(const QModelIndex & = {}) const override { return int(m_rows.size()); }
+    int columnCount(const QModelIndex & = {}) const override { return m_columns; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? m_rows.at(index.row()).value(index.column())
+                                       : QVariant();
+    }
+
+private:
+    int m_columns = 0;
+    QList<QList<QVariant>> m_rows;
+};

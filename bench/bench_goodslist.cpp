@@ -2,8 +2,11 @@
 // 1,000,000 sales lines), each beside plain SQLite running the same statements through its C
 // interface: the first screen with its footers (the goods in use, then one category's subtree),
 // and the candidates of a warehouse, whose tests run over the bill lines.
+// The first screen's baseline builds a bare window too: the category tree in a QTreeWidget and
+// the first screen of goods in a QTableView.
 // Run from the build folder: bench/bench_goodslist
 #include "BenchCompare.h"
+#include "BenchGrid.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -15,6 +18,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -69,10 +74,27 @@ void plainScreen(const QByteArray &sql)
                                    + ")").constData());
 }
 
+// The categories as a tree, read by plain SQLite.
+void plainCategoryTree(sqlite3 *db, QTreeWidget *tree)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "select id, parentid, name from lb order by id", -1, &st, nullptr);
+    QHash<int, QTreeWidgetItem *> items;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QTreeWidgetItem *parent = items.value(sqlite3_column_int(st, 1));
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        item->setText(0, QString::fromUtf8(
+                             reinterpret_cast<const char *>(sqlite3_column_text(st, 2))));
+        items.insert(sqlite3_column_int(st, 0), item);
+    }
+    sqlite3_finalize(st);
+}
+
 void BM_GoodsListFirstScreen(benchmark::State &state)
 {
     shop();
     const QByteArray sql = sqlOf(GoodsListSql(GoodsState::Normal));
+    sqlite3 *db = Db::shared().sqliteHandle();
     compare(
         state,
         [] {
@@ -80,9 +102,23 @@ void BM_GoodsListFirstScreen(benchmark::State &state)
             readScreen(*list.grid());
         },
         [&] {
-            plainSqliteRows(Db::shared().sqliteHandle(),
-                            "select id, parentid, name from lb order by id");
-            plainScreen(sql);
+            QWidget window;
+            auto *tree = new QTreeWidget(&window);
+            plainCategoryTree(db, tree);
+            auto *view = new QTableView(&window);
+            sqlite3_stmt *rows = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr);
+            auto *model = new PlainRowsModel(sqlite3_column_count(rows));
+            model->setParent(view);
+            view->setModel(model);
+            plainSqliteRows(db, QByteArray("select count(*) from (" + sql + ")").constData());
+            model->read(rows, ScreenRows);
+            sqlite3_finalize(rows);
+            for (int r = 0; r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    benchmark::DoNotOptimize(model->index(r, c).data().toString());
+            plainSqliteRows(db, QByteArray("select avg(jj), avg(sj), sum(kc), sum(zdkc) from ("
+                                           + sql + ")").constData());
         });
 }
 

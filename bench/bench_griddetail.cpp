@@ -20,8 +20,8 @@
 #include "support/TestSupport.h"
 
 #include "BenchCompare.h"
+#include "BenchGrid.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QSqlQuery>
@@ -99,37 +99,6 @@ void BM_RunningBalance(benchmark::State &state)
 }
 BENCHMARK(BM_RunningBalance)->Unit(benchmark::kMillisecond);
 
-// The rows of one master's lines, read by plain SQLite in their types, for a bare view.
-class LinesModel : public QAbstractTableModel
-{
-public:
-    explicit LinesModel(int columns) : m_columns(columns) {}
-    void read(sqlite3_stmt *lines)
-    {
-        beginResetModel();
-        m_rows.clear();
-        while (sqlite3_step(lines) == SQLITE_ROW) {
-            QList<QVariant> row;
-            row.reserve(m_columns);
-            for (int c = 0; c < m_columns && c < sqlite3_column_count(lines); ++c)
-                row << plainSqliteValue(lines, c);
-            m_rows << row;
-        }
-        endResetModel();
-    }
-    int rowCount(const QModelIndex & = {}) const override { return int(m_rows.size()); }
-    int columnCount(const QModelIndex & = {}) const override { return m_columns; }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        return role == Qt::DisplayRole ? m_rows.at(index.row()).value(index.column())
-                                       : QVariant();
-    }
-
-private:
-    int m_columns = 0;
-    QList<QList<QVariant>> m_rows;
-};
-
 // Moving through the first 1,000 sales headers, each to its detail page painted, beside a bare
 // view of the same size, columns, widths and row height over each header's lines read by plain
 // SQLite, painted alike.
@@ -183,7 +152,7 @@ void BM_DetailPagesThroughMasters(benchmark::State &state)
     QWidget bareWindow;
     bareWindow.resize(w->size());
     auto *bare = new QTableView(&bareWindow);
-    auto *bareModel = new LinesModel(int(widths.size()));
+    auto *bareModel = new PlainRowsModel(int(widths.size()));
     bareModel->setParent(bare);
     bare->setModel(bareModel);
     bare->setGeometry(QRect(oursView->mapTo(w, QPoint(0, 0)), oursView->size()));

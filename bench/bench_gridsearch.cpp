@@ -1,10 +1,13 @@
-// The grid window's search tools over the movement journal of the bench shop (tempxsph, a
-// million sales lines and the other bills' lines), grouped by warehouse and month: building
-// the grouping tree, a click on a month node, a filter-panel filter and a find-panel query,
-// each to the first painted page and the rows counted (which the grid does after the first
-// page, off the window's thread for a large set), beside plain SQLite running the same
-// conditions for the record count the status line shows and the first page ("sqlite_ms"),
-// and as a ratio ("ratio" = our CPU time in every thread / SQLite's).
+// The grid window's search tools over the movement journal of the bench shop (a million sales
+// lines and the other bills' lines), grouped by warehouse and month: building the grouping tree,
+// a click on a month node, a filter-panel filter and a find-panel query, each to the first
+// painted page and the rows counted (which the grid does after the first page, off the window's
+// thread for a large set), beside plain SQLite running the same conditions for the record count
+// the status line shows and the first page painted in a bare table view ("sqlite_ms"), and as
+// a ratio ("ratio" = our CPU time in every thread / SQLite's).
+// The shop keeps its dates as text, which a grid window groups by value like any text; the
+// application here reads a copy of the journal whose kdrq is a date column, so that its tree
+// splits the dates by month and a month's node selects a range of dates.
 // Run from a Release build folder: bench/bench_gridsearch [--small] (--small: a shop of a
 // hundredth of the size, to try the program quickly).
 #include "core/ClassTree.h"
@@ -14,6 +17,7 @@
 #include "grid/GridInstall.h"
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 #include "platform/settings/ProfileFile.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -21,8 +25,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -39,6 +45,36 @@ namespace {
 TestShop::Size Size = TestShop::BenchShop;
 constexpr int Screen = 40;
 const QString Title = QStringLiteral("销售明细");
+const QString Journal = QStringLiteral("xsls");
+
+// The journal copied into a table of the same columns and indexes, its kdrq a date column.
+void copyJournalWithDates()
+{
+    Db::Connection &c = Db::shared();
+    QStringList statements;
+    const QString table = Db::scalar(c, QStringLiteral("select sql from sqlite_master where "
+                                                       "name='tempxsph'"))
+                              .toString();
+    QString create = table;
+    create.replace(QStringLiteral("\"tempxsph\""), u'"' + Journal + u'"');
+    create.replace(QStringLiteral("\"kdrq\" varchar(19) COLLATE NOCASE"),
+                   QStringLiteral("\"kdrq\" datetime"));
+    if (create == table || !create.contains(QStringLiteral("\"kdrq\" datetime")))
+        qFatal("the journal's statement has changed: %s", qPrintable(table));
+    Db::run(c, create);
+    Db::run(c, QStringLiteral("insert into ") + Journal
+                   + QStringLiteral(" select * from tempxsph"));
+    QSqlQuery indexes = Db::run(c, QStringLiteral("select sql from sqlite_master where "
+                                                  "type='index' and tbl_name='tempxsph' and "
+                                                  "sql is not null"));
+    while (indexes.next())
+        statements << indexes.value(0).toString()
+                          .replace(QStringLiteral("\"tempxsph\""), u'"' + Journal + u'"')
+                          .replace(QStringLiteral("\"ix_tempxsph"),
+                                   QStringLiteral("\"ix_") + Journal);
+    for (const QString &index : statements)
+        Db::run(c, index);
+}
 
 struct Shop {
     TestEnv env;
@@ -49,12 +85,13 @@ struct Shop {
         const QString e = TestShop::openLibrary(env, Db::shared(), Size);
         if (!e.isEmpty())
             qFatal("%s", qPrintable(e));
+        copyJournalWithDates();
         const int id = UserFixture::addApp(Title, false, QStringLiteral("1"));
         SetGroupText(Title, QStringLiteral("ck\r\nkdrq\r\n"));
         ShopIni().writeInteger(Title, QStringLiteral("GroupYMD"), 2);
         CurAppTitle = Title;
         CurAppID = QString::number(id);
-        CurAppFirstTable = QStringLiteral("tempxsph");
+        CurAppFirstTable = Journal;
         LoggedIn = true;
         CurUserLevel = 0;
         CurUserName = QStringLiteral("admin");
@@ -64,7 +101,10 @@ struct Shop {
     }
     ~Shop() { sqlite3_close(plain); }
 
-    void plainRows(const char *sql, int limit = INT_MAX) { plainSqliteRows(plain, sql, limit); }
+    void plainRows(const QByteArray &sql, int limit = INT_MAX)
+    {
+        plainSqliteRows(plain, sql.constData(), limit);
+    }
 };
 
 Shop &shop()
@@ -75,7 +115,7 @@ Shop &shop()
 
 TfrmDBGrid *openWindow()
 {
-    OpenTableWindow(QStringLiteral("tempxsph"), Title, QString());
+    OpenTableWindow(Journal, Title, QString());
     auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
     w->LoadGridFonts();
     w->BuildGridColumns(w->windowTitle());
@@ -101,6 +141,58 @@ void paintAndCount(benchmark::State &state, TfrmDBGrid *w)
         state.SkipWithError("the rows were not counted");
 }
 
+// A bare table view as large as the window's grid, with as many columns at the same widths and
+// rows as high, in a shown window as large as the grid window: the baseline's first page read
+// by plain SQLite and painted there, then its window's pending repaint done as the grid
+// window's is while the count comes in.
+class BareView
+{
+public:
+    explicit BareView(TfrmDBGrid *w)
+    {
+        QTableView *ours = w->grid()->view();
+        QList<int> widths;
+        for (int c = 0; c < ours->model()->columnCount(); ++c)
+            if (!ours->isColumnHidden(c))
+                widths << ours->horizontalHeader()->sectionSize(c);
+        m_window.resize(w->size());
+        m_view = new QTableView(&m_window);
+        m_model = new PlainRowsModel(int(widths.size()));
+        m_model->setParent(m_view);
+        m_view->setModel(m_model);
+        m_view->setGeometry(QRect(ours->mapTo(w, QPoint(0, 0)), ours->size()));
+        m_view->verticalHeader()->setMinimumSectionSize(0);
+        m_view->verticalHeader()->setDefaultSectionSize(
+            ours->verticalHeader()->defaultSectionSize());
+        m_view->verticalHeader()->setFixedWidth(ours->verticalHeader()->width());
+        for (int c = 0; c < widths.size(); ++c)
+            m_view->horizontalHeader()->resizeSection(c, widths.at(c));
+        m_window.show();
+    }
+    // The rows of the table that meet the condition counted, then the first screen of them in
+    // entry order, as the grid shows them, read along the table (an index would hand them over
+    // in its own order, to be sorted) and painted.
+    void showPage(sqlite3 *db, const QByteArray &condition)
+    {
+        const QByteArray table = Journal.toUtf8();
+        const QByteArray count = "select count(*) from " + table + " where " + condition;
+        benchmark::DoNotOptimize(plainSqliteRows(db, count.constData()));
+        const QByteArray page = "select * from " + table + " not indexed where " + condition
+                                + " limit " + QByteArray::number(Screen);
+        sqlite3_stmt *rows = nullptr;
+        sqlite3_prepare_v2(db, page.constData(), -1, &rows, nullptr);
+        m_model->read(rows);
+        sqlite3_finalize(rows);
+        benchmark::DoNotOptimize(m_view->viewport()->grab());
+        QCoreApplication::processEvents();
+    }
+
+private:
+    QWidget m_window;
+    QTableView *m_view = nullptr;
+    PlainRowsModel *m_model = nullptr;
+};
+
 QTreeWidgetItem *childNamed(QTreeWidgetItem *parent, const QString &caption)
 {
     for (int i = 0; i < parent->childCount(); ++i)
@@ -122,8 +214,9 @@ void BM_TreeBuild(benchmark::State &state)
             paint(w);
         },
         [&] {
-            s.plainRows("select ck from tempxsph group by ck order by ck");
-            s.plainRows("select distinct substr(kdrq, 1, 7) from tempxsph order by 1");
+            s.plainRows("select ck from " + Journal.toUtf8() + " group by ck order by ck");
+            s.plainRows("select distinct substr(kdrq, 1, 7) from " + Journal.toUtf8()
+                        + " order by 1");
         });
     closeWindow(w);
 }
@@ -143,10 +236,17 @@ void BM_NodeClick(benchmark::State &state)
         closeWindow(w);
         return;
     }
-    const QByteArray m = StripCaptionSuffix(month->text(0)).toUtf8();
-    const QByteArray where = " from tempxsph where kdrq>='" + m + "-01' and kdrq<'" + m + "-32'";
-    const QByteArray count = "select count(*)" + where;
-    const QByteArray sql = "select *" + where;
+    const QDate first = QDate::fromString(StripCaptionSuffix(month->text(0)) + "-01",
+                                          QStringLiteral("yyyy-MM-dd"));
+    if (!first.isValid()) {
+        state.SkipWithError("the node is no month");
+        closeWindow(w);
+        return;
+    }
+    const QByteArray where = "kdrq>='"
+                             + first.toString(Qt::ISODate).toUtf8() + "' and kdrq<'"
+                             + first.addMonths(1).toString(Qt::ISODate).toUtf8() + "'";
+    BareView bare(w);
     compare(
         state,
         [&] {
@@ -155,10 +255,7 @@ void BM_NodeClick(benchmark::State &state)
             Q_EMIT tree->itemClicked(month, 0);
             paintAndCount(state, w);
         },
-        [&] {
-            s.plainRows(count.constData());
-            s.plainRows(sql.constData(), Screen);
-        });
+        [&] { bare.showPage(s.plain, where); });
     closeWindow(w);
 }
 BENCHMARK(BM_NodeClick)->Unit(benchmark::kMillisecond);
@@ -173,6 +270,7 @@ void BM_FilterPanel(benchmark::State &state)
     fields->setCurrentIndex(fields->findText(QStringLiteral("ck")));
     w->findChild<QLineEdit *>(QStringLiteral("edtValue"))->setText(QStringLiteral("分店仓库"));
     auto *filter = w->findChild<QPushButton *>(QStringLiteral("btnFilter"));
+    BareView bare(w);
     compare(
         state,
         [&] {
@@ -183,10 +281,7 @@ void BM_FilterPanel(benchmark::State &state)
             waitForGridCount(w->grid());
             state.ResumeTiming();
         },
-        [&] {
-            s.plainRows("select count(*) from tempxsph where ck='分店仓库'");
-            s.plainRows("select * from tempxsph where ck='分店仓库'", Screen);
-        });
+        [&] { bare.showPage(s.plain, "ck='分店仓库'"); });
     closeWindow(w);
 }
 BENCHMARK(BM_FilterPanel)->Unit(benchmark::kMillisecond);
@@ -201,6 +296,7 @@ void BM_FindPanel(benchmark::State &state)
     range->setCurrentIndex(range->findText(QStringLiteral("ck")));
     w->findChild<QLineEdit *>(QStringLiteral("edtValue1"))->setText(QStringLiteral("分店"));
     auto *find = w->findChild<QPushButton *>(QStringLiteral("btnFind"));
+    BareView bare(w);
     compare(
         state,
         [&] {
@@ -208,8 +304,7 @@ void BM_FindPanel(benchmark::State &state)
             paintAndCount(state, w);
         },
         [&] {
-            s.plainRows("select count(*) from tempxsph where ck like '%分店%' escape '!'");
-            s.plainRows("select * from tempxsph where ck like '%分店%' escape '!'", Screen);
+            bare.showPage(s.plain, "ck like '%分店%' escape '!'");
         });
     closeWindow(w);
 }

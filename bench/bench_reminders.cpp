@@ -1,6 +1,7 @@
 // The reminders window over the sales lines of the generated shop (1M rows of tempxsph, the
 // reminder date kdrq): building the page, then "本月" and "本周" again, beside plain SQLite
-// counting and reading the first screen of the same rows from the same file.
+// counting and reading the first screen of the same rows from the same file (in date order, as
+// the page lists them), for the window into a bare tab page's table view.
 // Run from the build folder: bench/bench_reminders (a Release build gives the true ratios).
 #include "core/Globals.h"
 #include "mainwin/Event.h"
@@ -12,8 +13,11 @@
 #include "support/TestSupport.h"
 
 #include "BenchCompare.h"
+#include "BenchGrid.h"
 
 #include <QApplication>
+#include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -47,12 +51,20 @@ Shop &shop()
     return s;
 }
 
-void plainPage(sqlite3 *db, const char *where)
+void plainPage(sqlite3 *db, const char *where, PlainRowsModel *into = nullptr)
 {
     const QByteArray count = QByteArray("select count(*) from tempxsph where ") + where;
-    const QByteArray rows = QByteArray("select * from tempxsph where ") + where;
+    const QByteArray rows = QByteArray("select * from tempxsph where ") + where
+                            + " order by kdrq limit 40";
     benchmark::DoNotOptimize(plainSqliteRows(db, count.constData()));
-    benchmark::DoNotOptimize(plainSqliteRows(db, rows.constData(), 40));
+    if (!into) {
+        benchmark::DoNotOptimize(plainSqliteRows(db, rows.constData()));
+        return;
+    }
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, rows.constData(), -1, &st, nullptr);
+    into->read(st);
+    sqlite3_finalize(st);
 }
 
 const char *Today = "kdrq>='2025-05-14' and kdrq<'2025-05-15'";
@@ -63,14 +75,29 @@ const char *ThisWeek = "kdrq>='2025-05-12' and kdrq<'2025-05-19'";
 void BM_BuildPage(benchmark::State &state)
 {
     Shop &s = shop();
+    int columns = 0;
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(s.plain, "select * from tempxsph", -1, &st, nullptr);
+        columns = sqlite3_column_count(st);
+        sqlite3_finalize(st);
+    }
     compare(
         state, [] { TfrmEvent w; benchmark::DoNotOptimize(w.pageSet(0)->recordCount()); },
         [&] {
-            plainPage(s.plain, Today);
-            plainPage(s.plain, ThisMonth);
+            QWidget window;
+            window.resize(860, 520);
+            auto *pages = new QTabWidget(&window);
+            auto *view = new QTableView(pages);
+            auto *model = new PlainRowsModel(columns);
+            model->setParent(view);
+            view->setModel(model);
+            pages->addTab(view, QStringLiteral("销售提醒"));
+            plainPage(s.plain, Today, model);
+            plainPage(s.plain, ThisMonth, model);
         });
 }
-BENCHMARK(BM_BuildPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BuildPage)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void period(benchmark::State &state, const QString &name, const char *where)
 {
@@ -87,10 +114,10 @@ void period(benchmark::State &state, const QString &name, const char *where)
 }
 
 void BM_ThisMonth(benchmark::State &state) { period(state, QStringLiteral("本月"), ThisMonth); }
-BENCHMARK(BM_ThisMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ThisMonth)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ThisWeek(benchmark::State &state) { period(state, QStringLiteral("本周"), ThisWeek); }
-BENCHMARK(BM_ThisWeek)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ThisWeek)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -159,6 +159,10 @@ void TfrmEvent::LoadReminders()
         page.ds = new DataSet(Db::shared(), this);
         page.ds->setReadOnly(true);
         page.source = new DataSource(page.ds, page.ds);
+        // A period's records come in date order: the date's index then finds and counts them
+        // in one pass, where entry order read through the whole table for one day's records.
+        if (!f.isAnniversary() && !f.isList())
+            page.ds->setSort(f.eField);
         const ReminderQuery q = InitialReminderQuery(f, today);
         // A page that cannot open (no department column for a department user, a missing
         // table) is left out; the other reminders still show.
@@ -178,6 +182,10 @@ void TfrmEvent::LoadReminders()
             page.grid->setProperty("tag", -1);
         SetupColumns(page);
         DataGrid *grid = page.grid;
+        // The title says the order, and a first click on it turns the order round.
+        if (const int dates = grid->findColumn(f.eField);
+            dates >= 0 && !page.ds->Sort().isEmpty())
+            grid->setSortMarker(dates, SortMarker::Up);
         connect(grid, &DataGrid::titleClicked, this, [grid](int column, Qt::KeyboardModifiers) {
             SortByTitleClick(*grid, column);
         });

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void conditionTexts();
     void conditionsSelectRows_data() { kinds(); }
     void conditionsSelectRows();
+    void monthNodesSelectTheirMonths_data() { kinds(); }
+    void monthNodesSelectTheirMonths();
     void treeFilter_data();
     void treeFilter();
     void fieldTree_data() { kinds(); }
@@ -278,6 +280,44 @@ void TestClassTree::conditionsSelectRows()
     QCOMPARE(count(AgeCondition("出生", "30岁以下")), 3);        // 25, 29, 20
     QCOMPARE(count(AgeCondition("出生", "60年以上")), 1);
     QCOMPARE(count(AgeCondition("出生", "20-30岁")), 3);
+}
+
+// Each month node of a date field selects by its range exactly the rows that year() and month()
+// place in it: the last second of a month, a leap day and the first moment of the next month
+// each in their own month, a row without a date in none.
+void TestClassTree::monthNodesSelectTheirMonths()
+{
+    QFETCH(QString, kind);
+    TIQ_OPEN_FRESH(*m_env, kind);
+    const QString date = kind == "sqlite" ? "datetime" : "timestamp";
+    QVERIFY(TestDb::exec("create table 流水 (号 integer, 日期 " + date + ")"));
+    const QList<QVariant> dates = {"2024-01-31 23:59:59", "2024-02-01", "2024-02-29 23:59:59",
+                                   "2024-03-01 00:00:00", QVariant(), "2024-03-31",
+                                   "2025-01-01"};
+    for (int i = 0; i < dates.size(); ++i)
+        QVERIFY(TestDb::exec("insert into 流水 values (?, ?)", {i, dates.at(i)}));
+    QStringList months;
+    GetDistinctMonths("日期", "[流水]", months);
+    QCOMPARE(months, QStringList({"2024-01", "2024-02", "2024-03", "2025-01"}));
+    const auto numbers = [](const QString &condition) {
+        QStringList out;
+        QSqlQuery q(Db::sharedDb());
+        if (!q.exec("select 号 from 流水 where " + condition + " order by 号"))
+            return QStringList({q.lastError().text()});
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    QStringList placed;
+    for (const QString &m : months) {
+        const QString byRange = DateRangeCondition("日期", m);
+        const QString byParts = QStringLiteral("year(日期)=%1 and month(日期)=%2")
+                                    .arg(m.left(4), QString::number(m.mid(5).toInt()));
+        QCOMPARE(numbers(byRange), numbers(byParts));
+        placed << numbers(byRange);
+    }
+    placed.sort();
+    QCOMPARE(placed, QStringList({"0", "1", "2", "3", "5", "6"}));
 }
 
 void TestClassTree::treeFilter_data()

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void periods_data();
     void periods();
     void windowOnCreation();
+    void periodPageInDateOrder_data() { periods_data(); }
+    void periodPageInDateOrder();
     void departmentUsers();
     void noReminders();
     void settingsAndExcel();
@@ -237,6 +239,44 @@ void TestReminders::windowOnCreation()
     w.choosePeriod(QStringLiteral("本周"));
     QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("到货提醒(4)"));
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("reminders.png"))));
+}
+
+// Records entered out of date order: the page lists the period's records by date, the last
+// evening of the month and dates with a time of day included, an empty date never.
+void TestReminders::periodPageInDateOrder()
+{
+    if (kindOfRow() == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    open(kindOfRow());
+    for (const QVariant &d : {QVariant("2026-03-31 23:59:00"), QVariant("2026-04-01"), QVariant(),
+                              QVariant("2026-03-01"), QVariant("2026-03-20"),
+                              QVariant("2026-02-28 23:59:59")})
+        QVERIFY(AppFixture::addRow("dh", {{"name", QStringLiteral("迟")}, {"dhrq", d}}));
+    CurUserLevel = 0;
+    Clock::set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    TfrmEvent w;
+    QCOMPARE(w.pageField(0).appTitle, QStringLiteral("到货"));
+    const auto shown = [&] {
+        DataGrid *grid = w.pageGrid(0);
+        const int column = grid->findColumn(QStringLiteral("dhrq"));
+        QStringList dates;
+        for (int r = 0; r < w.pageSet(0)->recordCount(); ++r)
+            dates << grid->cellText(r, column);
+        return dates;
+    };
+    QCOMPARE(shown(), QStringList({"2026-03-01", "2026-03-02", "2026-03-08 23:00:00",
+                                   "2026-03-09", "2026-03-11 10:00:00", "2026-03-12",
+                                   "2026-03-15 18:00:00", "2026-03-16", "2026-03-20",
+                                   "2026-03-22", "2026-03-31 23:59:00"}));
+    QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("到货提醒(11)"));
+    const int dates = w.pageGrid(0)->findColumn(QStringLiteral("dhrq"));
+    QCOMPARE(w.pageGrid(0)->sortMarker(dates), SortMarker::Up);
+    Q_EMIT w.pageGrid(0)->titleClicked(dates, Qt::NoModifier);
+    QCOMPARE(shown().value(0), QStringLiteral("2026-03-31 23:59:00"));
+    w.choosePeriod(QStringLiteral("上月"));
+    QCOMPARE(shown(), QStringList({"2026-02-28 23:59:59"}));
+    w.choosePeriod(QStringLiteral("今天"));
+    QCOMPARE(shown(), QStringList({"2026-03-11 10:00:00"}));
 }
 
 void TestReminders::departmentUsers()

@@ -119,6 +119,13 @@ void TestDbConnection::jetFunctions_data()
         {"year(NULL)", "NULL"},
         {"year('')", "NULL"},
         {"month('礼品')", "NULL"},
+        // The stored forms are read from their digits, the others as before: both agree.
+        {"month('2006-02-30')", "NULL"},
+        {"day('2024-02-29 23:59:59')", "29"},
+        {"day('2006-3-5')", "5"},
+        {"month('2006/03/05')", "3"},
+        {"year('2006-03-05T14:07:00')", "2006"},
+        {"day(' 2006-03-05')", "5"},
         {"DateDiff(\"yyyy\",'2000-12-31','2001-01-01')", "1"},
         {"DateDiff(\"d\",'2006-03-01','2006-03-05')", "4"},
         {"DateDiff(\"m\",'2006-01-31','2006-02-01')", "1"},

@@ -372,11 +372,51 @@ void fnNow(sqlite3_context *ctx, int, sqlite3_value **)
     resultText(ctx, Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
+// Year, month and day of a date as the program stores it ('yyyy-mm-dd' or 'yyyy-mm-dd
+// hh:mm:ss'), read from its bytes: a grouping by month calls year() and month() on every row,
+// where parsing each through the general date reader cost seconds over a million rows.
+// Answers 0 for any other text (the general reader decides), -1 for no valid date or time.
+int storedDateParts(sqlite3_value *v, int parts[3])
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return 0;
+    const auto *p = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    if (!p || (n != 10 && n != 19))
+        return 0;
+    const auto digits = [p](int at, int count, int &out) {
+        out = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return false;
+            out = out * 10 + (p[i] - '0');
+        }
+        return true;
+    };
+    int hour = 0, minute = 0, second = 0;
+    if (p[4] != '-' || p[7] != '-' || !digits(0, 4, parts[0]) || !digits(5, 2, parts[1])
+        || !digits(8, 2, parts[2]))
+        return 0;
+    if (n == 19
+        && (p[10] != ' ' || p[13] != ':' || p[16] != ':' || !digits(11, 2, hour)
+            || !digits(14, 2, minute) || !digits(17, 2, second)))
+        return 0;
+    if (!QDate::isValid(parts[0], parts[1], parts[2]) || !QTime::isValid(hour, minute, second))
+        return -1;
+    return 1;
+}
+
 template<int Part>
 void fnDatePart(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (isNull(argv[0]))
         return sqlite3_result_null(ctx);
+    int parts[3];
+    if (const int stored = storedDateParts(argv[0], parts); stored != 0) {
+        if (stored < 0)
+            return sqlite3_result_null(ctx);
+        return sqlite3_result_int(ctx, parts[Part]);
+    }
     const std::optional<QDateTime> t = parseDate(textOf(argv[0]));
     if (!t)
         return sqlite3_result_null(ctx);
