@@ -578,6 +578,10 @@ private Q_SLOTS:
                                              << 120000 << true;
         QTest::newRow("filtered meanwhile") << "select * from many" << "" << "filter" << 12000
                                             << 119993 << true;
+        QTest::newRow("a condition of its own") << "select * from many where n = 3" << ""
+                                                << "" << 12000 << 119993 << true;
+        QTest::newRow("a condition none meets") << "select * from many where n = 99" << ""
+                                                << "" << 0 << 0 << true;
         QTest::newRow("closed meanwhile") << "select * from many" << "" << "close" << 0 << 0
                                           << true;
         // Rows not committed yet are seen by the window's connection alone: counted there.
@@ -639,6 +643,148 @@ private Q_SLOTS:
         if (!offThread)
             QVERIFY(m_conn->rollbackTransaction());
         QVERIFY2(counts.isEmpty() == offThread, qPrintable(counts.join(u'\n')));
+    }
+
+    // A set re-read again and again (a grid window's tree re-reads its set on every click)
+    // counts on one connection kept open between its counts: that connection sees what the
+    // window's connection wrote meanwhile, holds no snapshot between counts (the journal can
+    // be checkpointed whole), goes with the set, and is made anew once the set's connection
+    // went to another library.
+    void countingConnectionKept()
+    {
+        const auto makeMany = [this](int rows) {
+            exec(m_db, "create table many (id integer primary key, n integer, mc varchar(10))");
+            exec(m_db, QString("with recursive k(i) as (select 1 union all select i + 1 from k "
+                               "where i < %1) insert into many select i, i % 10, 'r' || i "
+                               "from k").arg(rows));
+        };
+        const auto counters = [] {
+            QStringList names;
+            for (const QString &n : QSqlDatabase::connectionNames())
+                if (n.startsWith("tiq_count"))
+                    names << n;
+            return names;
+        };
+        const QString sql = "select * from many where n <> 5";
+        makeMany(120000);
+        {
+            DataSet ds(*m_conn);
+            ds.setSql(sql);
+            ds.open();
+            DataSource src(&ds);
+            DataGrid grid;
+            grid.setDataSource(&src);
+            grid.resize(640, 300);
+            grid.show();
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 108000, 20000);
+            const QStringList first = counters();
+            QCOMPARE(first.size(), 1);
+            QSqlQuery checkpoint(m_db);
+            QVERIFY(checkpoint.exec("PRAGMA wal_checkpoint(TRUNCATE)") && checkpoint.next());
+            QCOMPARE(checkpoint.value(0).toInt(), 0);
+            checkpoint.finish();
+
+            // Written by the window's connection, then re-read as a click does.
+            exec(m_db, "insert into many (n, mc) select n, mc from many where id <= 100");
+            ds.close();
+            ds.setSql(sql);
+            ds.open();
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 108090, 20000);
+            exec(m_db, "delete from many where n = 3");
+            ds.requery();
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 96080, 20000);
+            QVERIFY(ds.setRecNo(96080));
+            QCOMPARE(ds.fieldByName("id")->asInteger(), 120100);
+            QCOMPARE(counters(), first);
+
+            // The set's connection opens another library: counted there.
+            ds.close();
+            m_db = QSqlDatabase();
+            QCOMPARE(TestDb::openFreshLibrary(*m_env, *m_conn, "other.db"), QString());
+            m_db = m_conn->db();
+            makeMany(60000);
+            ds.open();
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 54000, 20000);
+            QCOMPARE(counters().size(), 1);
+            QVERIFY(counters() != first);
+        }
+        QVERIFY(counters().isEmpty());
+    }
+
+    // The sums and averages of a grid's footers over a set not held whole are asked of the
+    // database in one statement, each reading as it reads alone; a money sum beyond the
+    // range still says so in its own footers only.
+    void footersAskedInOneStatement()
+    {
+        exec(m_db, "create table fm (id integer primary key, sl integer, je money, "
+                   "dj money, bz text)");
+        exec(m_db, "with recursive k(i) as (select 1 union all select i + 1 from k "
+                   "where i < 3000) insert into fm select i, case when i % 7 = 0 then null "
+                   "else i % 13 end, (i % 100) * 0.01, 1.25, 'x' from k");
+        DataSet ds(*m_conn);
+        ds.setSql("select * from fm");
+        ds.open();
+        QVERIFY(!ds.allFetched());
+        DataSource src(&ds);
+        DataGrid grid;
+        grid.setDataSource(&src);
+        grid.clearColumns();
+        for (const char *name : {"id", "sl", "je", "dj", "bz"})
+            grid.addColumn(name, name);
+        grid.setFooterRowCount(3);
+        for (int c : {1, 2, 3}) {
+            grid.setFooter(c, 0, FooterCell::Sum);
+            grid.setFooter(c, 1, FooterCell::Average);
+        }
+        grid.setFooter(0, 2, FooterCell::Count);
+        grid.setFooter(4, 0, FooterCell::Static, "合计");
+
+        QStringList sums;
+        sqlite3 *handle = m_conn->sqliteHandle();
+        const auto traceSums = [](unsigned, void *out, void *statement, void *) {
+            const QString sql =
+                QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+            if (sql.contains(QLatin1String("sum("), Qt::CaseInsensitive))
+                static_cast<QStringList *>(out)->append(sql);
+            return 0;
+        };
+        const auto footers = [&] {
+            sums.clear();
+            sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, traceSums, &sums);
+            grid.refreshFooters();
+            sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+            QStringList texts;
+            for (int c : {1, 2, 3})
+                texts << grid.footerText(c, 0) << grid.footerText(c, 1);
+            return texts;
+        };
+        const auto alone = [&] {
+            QStringList texts;
+            for (const char *name : {"sl", "je", "dj"})
+                for (FooterKind kind : {FooterKind::Sum, FooterKind::Average})
+                    texts << ds.aggregateText(ds.fieldIndex(name), kind);
+            return texts;
+        };
+        QCOMPARE(footers(), QStringList({"15421", "6.00", "￥1,485.00", "￥0.50",
+                                         "￥3,750.00", "￥1.25"}));
+        QCOMPARE(sums.size(), 1);
+        QCOMPARE(footers(), alone());
+        QCOMPARE(grid.footerText(4, 0), QString("合计"));
+
+        // As filtered, with a value none of the rows has.
+        ds.setFiltered(true);
+        ds.setFilter("[sl] is null");
+        QCOMPARE(footers(), QStringList({"0", "", "￥212.42", "￥0.50", "￥535.00", "￥1.25"}));
+        QCOMPARE(footers(), alone());
+        ds.setFiltered(false);
+
+        exec(m_db, "update fm set dj = 900000000000000 where id in (1, 2)");
+        ds.requery();
+        QVERIFY(!ds.allFetched());
+        const QString outOfRange = QStringLiteral("金额超出范围");
+        QCOMPARE(footers(), QStringList({"15421", "6.00", "￥1,485.00", "￥0.50", outOfRange,
+                                         outOfRange}));
+        QCOMPARE(footers(), alone());
     }
 };
 

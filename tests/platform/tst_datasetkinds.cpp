@@ -833,6 +833,53 @@ private Q_SLOTS:
         QCOMPARE(table.aggregateText(table.fieldIndex("sl"), FooterKind::Sum), QString("114"));
     }
 
+    // Footers asked together read as each reads alone, from the database (a record being
+    // edited keeps the held rows out of it): money exact, nulls skipped, a filtered set, and
+    // a money sum beyond the range said in its own footers only.
+    void footersAskedTogether_data() { kinds(); }
+    void footersAskedTogether()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        makeGoods();
+        DataSet ds(Db::shared());
+        ds.setSql("select * from spxx order by spid");
+        ds.open();
+        const int dj = ds.fieldIndex("dj");
+        const int sl = ds.fieldIndex("sl");
+        const QList<QPair<int, FooterKind>> wanted = {
+            {dj, FooterKind::Sum}, {sl, FooterKind::Average}, {dj, FooterKind::Average},
+            {sl, FooterKind::Sum}, {sl, FooterKind::Count}};
+        const auto alone = [&] {
+            QStringList texts;
+            for (const auto &w : wanted)
+                texts << ds.aggregateText(w.first, w.second);
+            return texts;
+        };
+        QVERIFY(ds.edit());
+        ds.fieldByName("sl")->setAsInteger(1000);
+        QCOMPARE(ds.aggregateTexts(wanted), QStringList({"4.05", "4.67", "1.0125", "14", "4"}));
+        QCOMPARE(ds.aggregateTexts(wanted), alone());
+        ds.cancel();
+
+        ds.setFiltered(true);
+        ds.setFilter("spid = 'B1'");
+        QVERIFY(ds.edit());
+        QCOMPARE(ds.aggregateTexts(wanted), QStringList({"1.5", "", "1.5", "0", "1"}));
+        QCOMPARE(ds.aggregateTexts(wanted), alone());
+        ds.cancel();
+        ds.setFiltered(false);
+
+        run("update spxx set dj = 900000000000000 where spid in ('A1', 'B2')");
+        ds.requery();
+        QVERIFY(ds.edit());
+        const QString outOfRange = QStringLiteral("金额超出范围");
+        QCOMPARE(ds.aggregateTexts(wanted),
+                 QStringList({outOfRange, "4.67", outOfRange, "14", "4"}));
+        QCOMPARE(ds.aggregateTexts(wanted), alone());
+        ds.cancel();
+    }
+
     // A server reached through ODBC (here a library file behind the SQLite ODBC driver): the
     // set finds its table and key from the statement and the driver, reads its rows, and
     // writes them back without the row ids and returned rows of the other kinds.

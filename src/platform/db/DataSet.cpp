@@ -16,11 +16,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <new>
@@ -476,15 +478,15 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     qint64 lastRowid = 0;
     const bool byRowid = pagesByRowid(orderSql);
     if (byRowid) {
-        const QString where = filterSql.isEmpty()
-            ? QString() : QStringLiteral(" where ") + filterSql;
-        const QString from = QStringLiteral(" from (") + baseSql() + QStringLiteral(") as tiq_q");
-        {
-            auto q = execSelect(QStringLiteral("select max(") + RowidColumn + u')' + from + where,
-                                extra);
-            if (q->next())
-                lastRowid = q->value(0).toLongLong();
-        }
+        // The bound past which pages read nothing (rows added later, by this set or by
+        // others): the table's last row id, which the table's own tree hands over at once.
+        // The last id of the rows the statement selects would be the same bound, but a
+        // condition in the statement or the filter makes finding it a walk over every row
+        // it selects.
+        auto q = execSelect(QStringLiteral("select max(rowid) from ") + quoteSqlName(m_table),
+                            {});
+        if (q->next())
+            lastRowid = q->value(0).toLongLong();
     } else if (m_hasRowid) {
         // Only the ids: the sort then carries no other column.
         QString sql = QStringLiteral("select ") + RowidColumn + QStringLiteral(" from (")
@@ -696,11 +698,16 @@ bool DataSet::countKnown() const
 
 // A count of the rows still unread, run in another thread.
 struct DataSet::CountJob {
-    QThread *thread = nullptr;
-    QMutex lock;                 // guards handle and stopped
+    DataSet *owner = nullptr;    // hears countLanded() on its own thread
+    Db::Target target;
+    QString sql;
+    QList<QPair<QString, QVariant>> values;
+    QMutex lock;                 // guards handle, stopped and ended
+    QWaitCondition endedChanged;
     sqlite3 *handle = nullptr;   // the counting connection while its statement may run
     bool stopped = false;
-    qint64 count = -1;           // written by the thread before it ends; -1: not counted
+    bool ended = false;          // the worker is done with the job (its landing is posted)
+    qint64 count = -1;           // written by the worker before it ends; -1: not counted
     QList<QPair<QPointer<QObject>, std::function<void()>>> waiting;
 };
 
@@ -760,6 +767,120 @@ std::atomic<int> s_countConnections{0};
 } // namespace
 
 
+// The thread that counts a set's rows, with its read-only connection kept open between
+// counts: a connection opened for each count spent most of its time filling an empty page
+// cache. The connection is made, used and closed by this thread alone; between counts it
+// holds no statement, so that it keeps no snapshot that would hold back writers or the
+// journal's checkpoints.
+class DataSet::CountWorker
+{
+public:
+    CountWorker() : m_thread(QThread::create([this] { run(); }))
+    {
+        m_thread->start(QThread::LowPriority);
+    }
+    ~CountWorker()
+    {
+        {
+            QMutexLocker l(&m_lock);
+            m_quit = true;
+        }
+        m_wake.wakeAll();
+        m_thread->wait();
+    }
+    CountWorker(const CountWorker &) = delete;
+    CountWorker &operator=(const CountWorker &) = delete;
+
+    void post(std::shared_ptr<CountJob> job)
+    {
+        QMutexLocker l(&m_lock);
+        m_jobs.push_back(std::move(job));
+        m_wake.wakeOne();
+    }
+
+private:
+    void run()
+    {
+        std::unique_ptr<Db::Connection> conn;
+        for (;;) {
+            std::shared_ptr<CountJob> job;
+            {
+                QMutexLocker l(&m_lock);
+                while (!m_quit && m_jobs.empty())
+                    m_wake.wait(&m_lock);
+                if (m_quit)
+                    break;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            count(*job, conn);
+            // Posted before the job is marked ended: the set waits for that mark before it
+            // can go, so the landing never reaches a set already gone.
+            DataSet *owner = job->owner;
+            QMetaObject::invokeMethod(
+                owner, [owner, job] { owner->countLanded(job); }, Qt::QueuedConnection);
+            QMutexLocker l(&job->lock);
+            job->ended = true;
+            job->endedChanged.wakeAll();
+        }
+        if (conn)
+            conn->close();
+        conn.reset();
+        // Jobs left behind have no one waiting for their count; mark them ended all the same.
+        QMutexLocker l(&m_lock);
+        for (const auto &job : m_jobs) {
+            QMutexLocker jl(&job->lock);
+            job->ended = true;
+            job->endedChanged.wakeAll();
+        }
+        m_jobs.clear();
+    }
+
+    static void count(CountJob &job, std::unique_ptr<Db::Connection> &conn)
+    {
+        {
+            QMutexLocker l(&job.lock);
+            if (job.stopped)
+                return;
+        }
+        if (conn && conn->target().file != job.target.file) {
+            conn->close();
+            conn.reset();
+        }
+        if (!conn) {
+            conn = std::make_unique<Db::Connection>(
+                QStringLiteral("tiq_count%1").arg(++s_countConnections));
+            if (!conn->open(job.target)) {
+                conn.reset();
+                return;
+            }
+        }
+        {
+            QMutexLocker l(&job.lock);
+            if (job.stopped)
+                return;
+            job.handle = conn->sqliteHandle();
+        }
+        {
+            QSqlQuery q(conn->db());
+            if (q.prepare(job.sql)) {
+                for (const auto &v : job.values)
+                    q.bindValue(v.first, v.second);
+                if (q.exec() && q.next())
+                    job.count = q.value(0).toLongLong();
+            }
+        }
+        QMutexLocker l(&job.lock);
+        job.handle = nullptr;
+    }
+
+    std::unique_ptr<QThread> m_thread;
+    QMutex m_lock;   // guards m_jobs and m_quit
+    QWaitCondition m_wake;
+    std::deque<std::shared_ptr<CountJob>> m_jobs;
+    bool m_quit = false;
+};
+
 bool DataSet::countInBackground(QObject *context, std::function<void()> done)
 {
     if (countKnown() || !m_conn || m_conn->kind() != Db::Kind::Library
@@ -772,49 +893,33 @@ bool DataSet::countInBackground(QObject *context, std::function<void()> done)
     if (!m_countJob) {
         auto job = std::make_shared<CountJob>();
         QVariantMap extra;
-        const QString sql = countSql(&extra);
+        job->sql = countSql(&extra);
         // The values bound as the set's own statements bind them, taken here: the thread
         // sees copies only.
-        QList<QPair<QString, QVariant>> values;
         const auto take = [&](const QVariantMap &from) {
             for (auto it = from.cbegin(); it != from.cend(); ++it) {
                 const QString ph = u':' + it.key();
-                if (sql.contains(ph, Qt::CaseInsensitive))
-                    values.append({ph, dataSetParameterValue(it.value())});
+                if (job->sql.contains(ph, Qt::CaseInsensitive))
+                    job->values.append({ph, dataSetParameterValue(it.value())});
             }
         };
         take(m_params);
         take(extra);
         target.readOnly = true;
         target.create = false;
-        const QString name = QStringLiteral("tiq_count%1").arg(++s_countConnections);
-        job->thread = QThread::create([job, target, sql, values, name] {
-            Db::Connection c(name);
-            if (c.open(target)) {
-                bool stopped = false;
-                {
-                    QMutexLocker l(&job->lock);
-                    stopped = job->stopped;
-                    job->handle = c.sqliteHandle();
-                }
-                if (!stopped) {
-                    QSqlQuery q(c.db());
-                    if (q.prepare(sql)) {
-                        for (const auto &v : values)
-                            q.bindValue(v.first, v.second);
-                        if (q.exec() && q.next())
-                            job->count = q.value(0).toLongLong();
-                    }
-                }
-                QMutexLocker l(&job->lock);
-                job->handle = nullptr;
-            }
-            c.close();
-        });
-        connect(job->thread, &QThread::finished, this, [this, job] { countLanded(job); });
+        job->target = target;
+        job->owner = this;
+        // The counting connection belongs to the connection the set reads: once that was
+        // closed or sent elsewhere (a library restored over the file), a new one counts.
+        if (m_countWorker && m_countDriver != m_driver)
+            m_countWorker.reset();
+        if (!m_countWorker) {
+            m_countWorker = std::make_unique<CountWorker>();
+            m_countDriver = m_driver;
+        }
         m_countJob = job;
         m_readWhileCounting = 0;
-        job->thread->start(QThread::LowPriority);
+        m_countWorker->post(job);
     }
     m_countJob->waiting.append({QPointer<QObject>(context), std::move(done)});
     return true;
@@ -822,12 +927,9 @@ bool DataSet::countInBackground(QObject *context, std::function<void()> done)
 
 void DataSet::countLanded(const std::shared_ptr<CountJob> &job)
 {
-    // A job stopped by a re-read or a close has gone with its thread.
+    // A job stopped by a re-read or a close is no longer wanted.
     if (m_countJob != job)
         return;
-    job->thread->wait();
-    delete job->thread;
-    job->thread = nullptr;
     m_countJob.reset();
     if (m_countPending) {
         if (job->count >= 0) {
@@ -851,15 +953,12 @@ void DataSet::stopCount()
     if (!m_countJob)
         return;
     const std::shared_ptr<CountJob> job = std::exchange(m_countJob, {});
-    {
-        QMutexLocker l(&job->lock);
-        job->stopped = true;
-        if (job->handle)
-            sqlite3_interrupt(job->handle);
-    }
-    job->thread->wait();
-    delete job->thread;
-    job->thread = nullptr;
+    QMutexLocker l(&job->lock);
+    job->stopped = true;
+    if (job->handle)
+        sqlite3_interrupt(job->handle);
+    while (!job->ended)
+        job->endedChanged.wait(&job->lock);
 }
 
 DataSet::Row &DataSet::rowAt(int row) const
@@ -2659,57 +2758,40 @@ bool DataSet::sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant 
     return true;
 }
 
-QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
+namespace {
+
+bool isMoneyKind(FieldKind k)
 {
-    Field *f = field(fieldIndex);
-    if (!f || !active())
-        return {};
-    const QString inner = effectiveSql(m_filterSql, QString());
-    if (kind == FooterKind::Count || f->m_calc || fieldIndex >= m_dataColumns) {
-        if (kind != FooterKind::Count)
-            return {};
-        return recordCount();
-    }
-    const bool money = f->m_kind == FieldKind::Currency || f->m_kind == FieldKind::BCD;
-    QVariant held;
-    if (sumHeldRows(fieldIndex, money, kind, &held))
-        return held;
+    return k == FieldKind::Currency || k == FieldKind::BCD;
+}
+
+} // namespace
+
+// What a footer's statement reads for one field: the sum of its values (money exactly), their
+// count and, beside a money sum, the largest amount: a value beyond the range would otherwise
+// be capped to the limit on its way into the exact sum, and the footer would show the limit.
+QString DataSet::aggregateColumns(const Field *f) const
+{
     const QString col = quoteSqlName(f->m_name);
-    QString expr;
-    if (money) {
-        expr = backend().exactMoneySum(col);
-    } else {
-        expr = QStringLiteral("sum(%1)").arg(col);
-    }
-    // Beside a money sum, the largest amount: a value beyond the range would otherwise be
-    // capped to the limit on its way into the exact sum, and the footer would show the limit.
-    const QString from = QStringLiteral(" from (") + inner + QStringLiteral(") as tiq_a");
-    const QString largest = QStringLiteral(", max(abs(") + col + QStringLiteral("))");
-    std::unique_ptr<QSqlQuery> q;
-    try {
-        q = execSelect(QStringLiteral("select ") + expr + QStringLiteral(", count(") + col
-                           + u')' + (money ? largest : QString()) + from,
-                       m_filterParams);
-    } catch (const DataSetError &) {
-        // SQLite refuses an exact sum beyond 64 bits; say that, not a database failure.
-        if (!money)
-            throw;
-        auto total = execSelect(QStringLiteral("select sum(abs(") + col
-                                    + QStringLiteral(") * 1.0)") + from,
-                                m_filterParams);
-        if (total->next() && total->value(0).toDouble() * Currency::Scale >= 0x1p63)
-            throw ConversionError(QStringLiteral("金额超出范围"));
-        throw;
-    }
-    if (!q->next())
-        return {};
-    const QVariant sum = q->value(0);
-    const qint64 n = q->value(1).toLongLong();
-    if (money) {
+    const bool money = isMoneyKind(f->m_kind);
+    QString columns = money ? backend().exactMoneySum(col) : QStringLiteral("sum(%1)").arg(col);
+    columns += QStringLiteral(", count(") + col + u')';
+    if (money)
+        columns += QStringLiteral(", max(abs(") + col + QStringLiteral("))");
+    return columns;
+}
+
+// The footer from the columns aggregateColumns() gave, read from column `at` of the row on.
+QVariant DataSet::aggregateResult(const Field *f, FooterKind kind, const QSqlQuery &q,
+                                  int at) const
+{
+    const QVariant sum = q.value(at);
+    const qint64 n = q.value(at + 1).toLongLong();
+    if (isMoneyKind(f->m_kind)) {
         bool exact = true;
         const qint64 raw = sum.isNull() ? 0 : sum.toLongLong(&exact);
         if (!exact || std::abs(sum.toDouble()) >= 0x1p63
-            || q->value(2).toDouble() * Currency::Scale >= 0x1p63)
+            || q.value(at + 2).toDouble() * Currency::Scale >= 0x1p63)
             throw ConversionError(QStringLiteral("金额超出范围"));
         const Currency total = Currency::fromRaw(raw);
         if (kind == FooterKind::Sum)
@@ -2725,6 +2807,51 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
     return sum.toDouble() / double(n);
 }
 
+// Whether the footer is asked of the database: a sum or an average of a column the statement
+// reads, while not every row is held (the rows held answer it otherwise).
+bool DataSet::aggregateNeedsStatement(int fieldIndex, FooterKind kind) const
+{
+    const Field *f = field(fieldIndex);
+    return f && active() && kind != FooterKind::Count && !f->m_calc
+        && fieldIndex < m_dataColumns && !(m_allFetched && m_state == DataSetState::Browse);
+}
+
+QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
+{
+    Field *f = field(fieldIndex);
+    if (!f || !active())
+        return {};
+    const QString inner = effectiveSql(m_filterSql, QString());
+    if (kind == FooterKind::Count || f->m_calc || fieldIndex >= m_dataColumns) {
+        if (kind != FooterKind::Count)
+            return {};
+        return recordCount();
+    }
+    const bool money = isMoneyKind(f->m_kind);
+    QVariant held;
+    if (sumHeldRows(fieldIndex, money, kind, &held))
+        return held;
+    const QString col = quoteSqlName(f->m_name);
+    const QString from = QStringLiteral(" from (") + inner + QStringLiteral(") as tiq_a");
+    std::unique_ptr<QSqlQuery> q;
+    try {
+        q = execSelect(QStringLiteral("select ") + aggregateColumns(f) + from, m_filterParams);
+    } catch (const DataSetError &) {
+        // SQLite refuses an exact sum beyond 64 bits; say that, not a database failure.
+        if (!money)
+            throw;
+        auto total = execSelect(QStringLiteral("select sum(abs(") + col
+                                    + QStringLiteral(") * 1.0)") + from,
+                                m_filterParams);
+        if (total->next() && total->value(0).toDouble() * Currency::Scale >= 0x1p63)
+            throw ConversionError(QStringLiteral("金额超出范围"));
+        throw;
+    }
+    if (!q->next())
+        return {};
+    return aggregateResult(f, kind, *q, 0);
+}
+
 // A money sum beyond the range throws ConversionError from aggregate(); the footer's text
 // then reads "金额超出范围" instead of a wrong figure.
 QString DataSet::aggregateText(int fieldIndex, FooterKind kind) const
@@ -2732,13 +2859,79 @@ QString DataSet::aggregateText(int fieldIndex, FooterKind kind) const
     Field *f = field(fieldIndex);
     if (!f)
         return {};
-    QVariant v;
     try {
-        v = aggregate(fieldIndex, kind);
+        return aggregateTextOf(f, kind, aggregate(fieldIndex, kind));
     } catch (const ConversionError &e) {
         // A sum beyond the money range says so instead of showing a wrong figure.
         return e.message();
     }
+}
+
+QStringList DataSet::aggregateTexts(const QList<QPair<int, FooterKind>> &wanted) const
+{
+    QStringList texts;
+    texts.reserve(wanted.size());
+    const auto alone = [this](int fieldIndex, FooterKind kind) {
+        try {
+            return aggregateText(fieldIndex, kind);
+        } catch (const DataSetError &) {
+            return QString();
+        }
+    };
+    // The entries the database answers, and where each field's columns start in the one
+    // statement that answers them all (a sum and an average of a field share them).
+    QList<int> asked;
+    QHash<int, int> columnOf;
+    QString columns;
+    int nextColumn = 0;
+    for (int i = 0; i < wanted.size(); ++i) {
+        const auto [fieldIndex, kind] = wanted.at(i);
+        if (!aggregateNeedsStatement(fieldIndex, kind)) {
+            texts << alone(fieldIndex, kind);
+            continue;
+        }
+        texts << QString();
+        asked << i;
+        if (columnOf.contains(fieldIndex))
+            continue;
+        const Field *f = field(fieldIndex);
+        columnOf.insert(fieldIndex, nextColumn);
+        nextColumn += isMoneyKind(f->m_kind) ? 3 : 2;
+        if (!columns.isEmpty())
+            columns += QStringLiteral(", ");
+        columns += aggregateColumns(f);
+    }
+    if (asked.isEmpty())
+        return texts;
+    std::unique_ptr<QSqlQuery> q;
+    try {
+        q = execSelect(QStringLiteral("select ") + columns + QStringLiteral(" from (")
+                           + effectiveSql(m_filterSql, QString()) + QStringLiteral(") as tiq_a"),
+                       m_filterParams);
+    } catch (const DataSetError &) {
+        // One sum the database refuses (beyond 64 bits) would blank the others: each on its
+        // own then, so that only that footer says why.
+        for (int i : asked)
+            texts[i] = alone(wanted.at(i).first, wanted.at(i).second);
+        return texts;
+    }
+    if (!q->next())
+        return texts;
+    for (int i : asked) {
+        const auto [fieldIndex, kind] = wanted.at(i);
+        const Field *f = field(fieldIndex);
+        try {
+            texts[i] = aggregateTextOf(f, kind, aggregateResult(f, kind, *q,
+                                                                columnOf.value(fieldIndex)));
+        } catch (const ConversionError &e) {
+            texts[i] = e.message();
+        }
+    }
+    return texts;
+}
+
+QString DataSet::aggregateTextOf(const Field *f, FooterKind kind, const QVariant &v) const
+{
     if (!v.isValid())
         return {};
     if (kind == FooterKind::Count)

@@ -256,6 +256,10 @@ public:
     // exactly), count of all rows.
     QVariant aggregate(int fieldIndex, FooterKind kind) const;
     QString aggregateText(int fieldIndex, FooterKind kind) const;
+    // The texts of several footers, as aggregateText() gives each, the sums and averages the
+    // database answers taken by one statement; a footer the database could not answer is
+    // empty.
+    QStringList aggregateTexts(const QList<QPair<int, FooterKind>> &wanted) const;
 
     // A value of the field as a post binds it for the base table (bulk writers that insert
     // past the set bind the same).
@@ -319,9 +323,14 @@ private:
     QString countSql(QVariantMap *binds) const;
     void countUnread() const;
     struct CountJob;
+    class CountWorker;
     void countLanded(const std::shared_ptr<CountJob> &job);
     void stopCount();
     bool readFromEnd(size_t take) const;
+    QString aggregateColumns(const Field *f) const;
+    QVariant aggregateResult(const Field *f, FooterKind kind, const QSqlQuery &q, int at) const;
+    bool aggregateNeedsStatement(int fieldIndex, FooterKind kind) const;
+    QString aggregateTextOf(const Field *f, FooterKind kind, const QVariant &v) const;
     std::vector<Row> rowsOfIds(size_t from, size_t n) const;
     QString pageSql(const QString &order, size_t take) const;
     bool pagesByRowid(const QString &orderSql) const;
@@ -436,6 +445,9 @@ private:
     // The count running in another thread, and the rows read by pages since it began (its
     // statement counts them too).
     std::shared_ptr<CountJob> m_countJob;
+    // The thread and connection that count, kept while the set's connection stays the same.
+    std::unique_ptr<CountWorker> m_countWorker;
+    QPointer<QSqlDriver> m_countDriver;
     mutable size_t m_readWhileCounting = 0;
     mutable size_t m_pageRows = 0;              // rows the next page reads at least
     mutable bool m_allFetched = true;

@@ -1053,6 +1053,27 @@ QString DataGrid::computeFooter(int column, int row) const
 void DataGrid::refreshFooters()
 {
     m_footerCache.clear();
+    // The sums and averages of one refresh are asked of the set together: one statement
+    // over its rows instead of one for each footer.
+    QList<QPair<int, int>> cells;
+    QList<QPair<int, FooterKind>> wanted;
+    QStringList batched;
+    if (DataSet *ds = dataSet()) {
+        for (int c = 0; c < m_columns.size(); ++c) {
+            const Field *f = columnField(c);
+            for (int r = 0; f && r < m_footerRows; ++r) {
+                const FooterCell::Type type = m_columns.at(c).footers.value(r).type;
+                if (type != FooterCell::Sum && type != FooterCell::Average)
+                    continue;
+                cells.append({c, r});
+                wanted.append({f->index(), type == FooterCell::Sum ? FooterKind::Sum
+                                                                   : FooterKind::Average});
+            }
+        }
+        if (!wanted.isEmpty())
+            batched = ds->aggregateTexts(wanted);
+    }
+    qsizetype next = 0;   // the cells were listed in the order they are filled here
     for (int c = 0; c < m_columns.size(); ++c) {
         QStringList texts;
         for (int r = 0; r < m_footerRows; ++r) {
@@ -1062,7 +1083,10 @@ void DataGrid::refreshFooters()
                 continue;
             }
             fc.textSet = false;
-            texts << computeFooter(c, r);
+            if (next < cells.size() && cells.at(next) == QPair<int, int>(c, r))
+                texts << batched.value(next++);
+            else
+                texts << computeFooter(c, r);
         }
         m_footerCache << texts;
     }
