@@ -109,7 +109,25 @@ void BM_ScrollToTheEnd(benchmark::State &state)
             for (int r = 0; r < ds.recordCount(); r += Screen)
                 readScreen(ds, r);
         },
-        [&] { s.plainRows("select * from spxx"); });
+        // The same work in plain SQLite: every row held in its types, as the set holds the
+        // rows it has read, and every cell's text made, as each screen shows it.
+        [&] {
+            std::vector<QList<QVariant>> rows;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(s.plain, "select * from spxx", -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QList<QVariant> row;
+                row.reserve(Columns);
+                for (int c = 0; c < Columns; ++c)
+                    row << plainSqliteValue(st, c);
+                rows.push_back(std::move(row));
+            }
+            sqlite3_finalize(st);
+            for (const QList<QVariant> &row : rows) {
+                for (const QVariant &v : row)
+                    benchmark::DoNotOptimize(v.toString());
+            }
+        });
 }
 BENCHMARK(BM_ScrollToTheEnd)->Unit(benchmark::kMillisecond);
 
