@@ -357,6 +357,26 @@ void BM_PosReturn(benchmark::State &state)
             sqlite3_finalize(st);
         }
         sqlite3_exec(s.plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        // What the booking reads before it writes: the sale still booked, the return's number
+        // free (or the next one), the warehouse's and the customer's names.
+        for (const char *sql :
+             {"select a.id from lsxsd a where a.id=?1 and a.zt='pos'",
+              "select 1 from xsthd where id='P'||?1", "select 1 from xsthsp where xsid='P'||?1",
+              "select ckmc from ckxx where id=1", "select khmc from khxx where id=10000"}) {
+            sqlite3_prepare_v2(s.plain, sql, -1, &st, nullptr);
+            if (sqlite3_bind_parameter_count(st) > 0)
+                sqlite3_bind_text(st, 1, otherNo.constData(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(st);
+        }
+        const QByteArray dayPattern = r.billNo.left(8).toUtf8() + '%';
+        sqlite3_prepare_v2(s.plain, "select max(id) from xsthd where id like ?1", -1, &st,
+                           nullptr);
+        sqlite3_bind_text(st, 1, dayPattern.constData(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(st);
         sqlite3_prepare_v2(s.plain,
                            "insert into xsthd(id,yfje,sfje,yhje,kh,ck,xsrq,jbr,czy,zt,hykh,zffs,"
                            "xj,czk,xyk,djq,yxsid) values('P'||?1,-100,-100,0,10000,1,'2026-06-10',"
@@ -369,6 +389,11 @@ void BM_PosReturn(benchmark::State &state)
                               "insert into xjyh(rq,did,dlx,je,jbr,gkmc,ckmc,kmmc) values("
                               "'2026-06-10','P','商品退货',100,'admin','王五','主仓库','储值卡')",
                      nullptr, nullptr, nullptr);
+        // Each line's cost as the sale booked it, for the profit the return takes back.
+        const QByteArray soldCost = "select sum(zje-coalesce(lr,0)), sum(sl) from tempxsph"
+                                    " where bz='xs' and djh='" + otherNo + "' and spid=?1";
+        const char *costOfLine[] = {soldCost.constData()};
+        perLinePlain(s.plain, costOfLine);
         const char *perLine[] = {
             "insert into xsthsp(xsid,spid,dj,sl,zje,dzl,zhje) values('P',?1,10,1,10,1,10)",
             "select spmc, jm, dw, ggxh, ys, coalesce(kc,0) from spxx where id=?1",
