@@ -80,6 +80,23 @@ void readScreen(DataSet &ds, int first)
     }
 }
 
+// Every goods row read by plain SQLite and held in its types, as the set holds its rows.
+std::vector<QList<QVariant>> heldGoods(sqlite3 *plain)
+{
+    std::vector<QList<QVariant>> rows;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(plain, "select * from spxx", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QList<QVariant> row;
+        row.reserve(Columns);
+        for (int c = 0; c < Columns; ++c)
+            row << plainSqliteValue(st, c);
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
 void BM_OpenFirstScreen(benchmark::State &state)
 {
     Shop &s = shop();
@@ -112,18 +129,7 @@ void BM_ScrollToTheEnd(benchmark::State &state)
         // The same work in plain SQLite: every row held in its types, as the set holds the
         // rows it has read, and every cell's text made, as each screen shows it.
         [&] {
-            std::vector<QList<QVariant>> rows;
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(s.plain, "select * from spxx", -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                QList<QVariant> row;
-                row.reserve(Columns);
-                for (int c = 0; c < Columns; ++c)
-                    row << plainSqliteValue(st, c);
-                rows.push_back(std::move(row));
-            }
-            sqlite3_finalize(st);
-            for (const QList<QVariant> &row : rows) {
+            for (const QList<QVariant> &row : heldGoods(s.plain)) {
                 for (const QVariant &v : row)
                     benchmark::DoNotOptimize(v.toString());
             }
@@ -147,18 +153,7 @@ void BM_ReadToTheEnd(benchmark::State &state)
             read = ds.fetchedRows();
         },
         [&] {
-            std::vector<QList<QVariant>> rows;
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(s.plain, "select * from spxx", -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                QList<QVariant> row;
-                row.reserve(Columns);
-                for (int c = 0; c < Columns; ++c)
-                    row << plainSqliteValue(st, c);
-                rows.push_back(std::move(row));
-            }
-            sqlite3_finalize(st);
-            plainRead = int(rows.size());
+            plainRead = int(heldGoods(s.plain).size());
         });
     if (read != Rows || plainRead != Rows)
         state.SkipWithError("not every row read");

@@ -390,10 +390,19 @@ void BM_PosReturn(benchmark::State &state)
                               "'2026-06-10','P','商品退货',100,'admin','王五','主仓库','储值卡')",
                      nullptr, nullptr, nullptr);
         // Each line's cost as the sale booked it, for the profit the return takes back.
-        const QByteArray soldCost = "select sum(zje-coalesce(lr,0)), sum(sl) from tempxsph"
-                                    " where bz='xs' and djh='" + otherNo + "' and spid=?1";
-        const char *costOfLine[] = {soldCost.constData()};
-        perLinePlain(s.plain, costOfLine);
+        sqlite3_prepare_v2(s.plain,
+                           "select sum(zje-coalesce(lr,0)), sum(sl) from tempxsph"
+                           " where bz='xs' and djh=?2 and spid=?1",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 2, otherNo.constData(), -1, SQLITE_TRANSIENT);
+        for (int i = 0; i < Lines; ++i) {
+            const QByteArray id = goodsId(2 * i + 1).toUtf8();
+            sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
         const char *perLine[] = {
             "insert into xsthsp(xsid,spid,dj,sl,zje,dzl,zhje) values('P',?1,10,1,10,1,10)",
             "select spmc, jm, dw, ggxh, ys, coalesce(kc,0) from spxx where id=?1",
