@@ -18,6 +18,7 @@
 #include "grid/Attachments.h"
 #include "grid/FileChoice.h"
 #include "grid/DetailGridColumns.h"
+#include "grid/EditRules.h"
 #include "grid/Font.h"
 #include "grid/GridField.h"
 #include "grid/GridFileExport.h"
@@ -513,6 +514,7 @@ void FormDetails::LoadMasterDetail()
     PageControl1->setVisible(!onForm || rows.size() > 2);
 
     clearEntries();
+    readDetailRights();
     FormSearch *search = FormSearch::of(m_form);
     const FormModuleRules::Rule rule = FormModuleRules::ruleOf(CurAppTitle);
     QList<DetailEntry> displayed;
@@ -616,6 +618,13 @@ void FormDetails::LoadMasterDetail()
             if (from && to)
                 to->setAsString(from->asString());
         };
+        // The detail rows obey the application's rights on every route (navigator, pop-up
+        // menu, cells, keys), the page's query too when it shows one.
+        m_detailRights->guardRights(*data);
+        connect(e.source, &DataSource::dataSetSwitched, this, [this, source = e.source] {
+            if (DataSet *shown = source->dataSet())
+                m_detailRights->guardRights(*shown);
+        });
         if (onFormGridOfEntry)
             SetupGridColumns(r.table, onFormGridOfEntry);
     }
@@ -635,6 +644,27 @@ void FormDetails::LoadMasterDetail()
         Splitter3->setSizes({std::max(0, total - panel), panel});
         PageControl1->setCurrentIndex(0);
         PageControl1Change(0);
+    }
+}
+
+void FormDetails::readDetailRights()
+{
+    if (!m_detailRights)
+        m_detailRights = std::make_unique<RecordRules>();
+    EditRules::Context &c = m_detailRights->context;
+    c.host = EditRules::Host::DataForm;
+    c.app.title = CurAppTitle;
+    c.userLevel = CurUserLevel;
+    c.noSystemTables = NoSystemTables;
+    c.rights = TAppRights::all(true);
+    if (CurUserLevel != 0) {
+        // As the grid window reads them: no rights row and no sharing grants nothing.
+        c.rights = TAppRights();
+        try {
+            GetUserRights(CurAppID, c.rights);
+        } catch (const DbError &) {
+            c.rights = TAppRights();
+        }
     }
 }
 

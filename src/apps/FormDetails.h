@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class DataGrid;
 class DataNavigator;
 class DataSet;
@@ -21,6 +23,7 @@ class QStackedWidget;
 class QTabWidget;
 class QToolBar;
 class QWidget;
+class RecordRules;
 class TfrmMdiChildNew;
 
 // The data form's detail pages under the card, its table view, export and printing, and the
@@ -148,6 +151,8 @@ private:
     void addCalcColumns(DataGrid *grid);
     void placeOnFormGrid(DataGrid *grid, int n, const QString &prefix);
     void showRecordCount();
+    // The user's rights on the application, which hold for its detail rows too.
+    void readDetailRights();
 
     TfrmMdiChildNew &m_form;
     QSplitter *Splitter3 = nullptr;
@@ -170,6 +175,8 @@ private:
     DataGrid *DBGridEhDetail2 = nullptr;
     DataSet *Query = nullptr;
     QList<Entry> m_entries;
+    // Only its rights are used: the dictionary's rules are the application's table's.
+    std::unique_ptr<RecordRules> m_detailRights;
     bool m_queryMode = false;
     QPoint m_dragOffset;   // where the group panel was taken, while it is dragged
 };

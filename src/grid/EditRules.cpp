@@ -257,6 +257,39 @@ void RecordRules::attach(DataSet &dataSet, std::function<void()> refresh)
     };
 }
 
+void RecordRules::guardRights(DataSet &dataSet, std::function<void()> refresh)
+{
+    static const char Guarded[] = "rightsGuarded";
+    if (dataSet.property(Guarded).toBool())
+        return;
+    dataSet.setProperty(Guarded, true);
+    using Check = std::function<void(DataSet &)>;
+    const auto guard = [this, refresh](DataSet::Event &event, Check check) {
+        event = [this, refresh, check = std::move(check), then = event](DataSet &ds) {
+            if (refresh)
+                refresh();
+            check(ds);
+            if (then)
+                then(ds);
+        };
+    };
+    guard(dataSet.BeforeInsert, [this](DataSet &) { refuseWithout(&TAppRights::addRight); });
+    guard(dataSet.OnNewRecord, [this](DataSet &) {
+        if (lacks(&TAppRights::addRight))
+            DataSet::abort();
+    });
+    guard(dataSet.BeforeEdit, [this](DataSet &) {
+        // Raised, as for the application's own records: the cell's commit shows it once.
+        if (lacks(&TAppRights::updateRight))
+            throw DataSetError(EditRules::RightRefusal(&TAppRights::updateRight));
+    });
+    guard(dataSet.BeforePost, [this](DataSet &ds) {
+        refuseWithout(ds.state() == DataSetState::Insert ? &TAppRights::addRight
+                                                         : &TAppRights::updateRight);
+    });
+    guard(dataSet.BeforeDelete, [this](DataSet &ds) { beforeDelete(ds); });
+}
+
 // ---- the six handlers ----------------------------------------------------------------------
 
 // The rights are checked here, in the events every route to the rows passes (the grid window's

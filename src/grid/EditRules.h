@@ -75,6 +75,12 @@ public:
     // Sets the handlers and the write hook of the set; refresh is called before each event so
     // the lists and the context follow the window.
     void attach(DataSet &dataSet, std::function<void()> refresh = {});
+    // For a set whose rows the application shows beside its own (a detail table): its add,
+    // edit, save and delete obey the context's rights with the refusals of the application's
+    // own records, and a delete asks first; the dictionary's rules of the application's table
+    // are not applied there. The handlers the set had run after the check. Guarding a set
+    // twice changes nothing.
+    void guardRights(DataSet &dataSet, std::function<void()> refresh = {});
 
     void beforeInsert(DataSet &ds);
     void newRecord(DataSet &ds);

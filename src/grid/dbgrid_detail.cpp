@@ -10,6 +10,7 @@
 #include "core/ProgramSettings.h"
 #include "grid/CarryFields.h"
 #include "grid/DetailGridColumns.h"
+#include "grid/EditRules.h"
 #include "grid/GridRules.h"
 #include "grid/RunningBalance.h"
 #include "platform/db/Connection.h"
@@ -126,6 +127,9 @@ int TfrmDBGrid::MakeDetailTabs()
         // computations count the new line.
         if (GridRules::RepostsMasterAfterDetail(CurAppTitle))
             table->AfterPost = [this](DataSet &) { DBGRIDBeforePost(); };
+        // The lines belong to the application: its rights hold for them as for its records.
+        if (m_rules)
+            m_rules->guardRights(*table, [this] { syncRules(); });
 
         DetailTabs.append({table, grid, d.masterField1, d.detailField1, d.masterField2,
                            d.detailField2});

@@ -3,6 +3,8 @@
 // as he may. Rows change only where his rights allow, whatever command reaches them.
 
 #include "apps/AppsInstall.h"
+#include "apps/CreateFormNew.h"
+#include "apps/FormDetails.h"
 #include "core/AppServices.h"
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
@@ -14,8 +16,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/text/Clock.h"
+#include "platform/settings/ProfileFile.h"
 #include "platform/text/Passwords.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataNavigator.h"
 #include "shop/ShopWindows.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
@@ -28,11 +32,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -40,17 +47,25 @@ namespace {
 const QString Title = QStringLiteral("礼品登记");
 const QString User = QStringLiteral("lisi");
 
-// The codes and names of the gift table, in the order stored: "code|name" each.
-QStringList giftRows()
+// The rows of the statement, in the order stored: "a|b" each.
+QStringList rowsOf(const QString &sql)
 {
-    const QString rows =
-        TestDb::snapshot({QStringLiteral("select code, name from gifts order by id")});
+    const QString rows = TestDb::snapshot({sql});
     QStringList out;
     for (const QString &line : rows.split(u'\n', Qt::SkipEmptyParts)) {
         if (line != QLatin1String("--"))
             out << line.chopped(1);
     }
     return out;
+}
+
+// The codes and names of the gift table.
+QStringList giftRows() { return rowsOf(QStringLiteral("select code, name from gifts order by id")); }
+
+// The lines of the gifts (进出明细), the detail table of the gift application.
+QStringList lineRows()
+{
+    return rowsOf(QStringLiteral("select code, note from giftlines order by id"));
 }
 
 class Road
@@ -74,12 +89,17 @@ public:
         InstallMainWindow();
     }
 
-    // The shop's library with a gift table, its table application and the user with the rights
-    // (add, delete, browse, update, print, export); he logs in through the login dialog.
-    QString open(const QList<bool> &rights)
+    // The shop with a gift table, its table application and the user with the rights (add,
+    // delete, browse, update, print, export); he logs in through the login dialog. The shop
+    // is the library the main window opens at its start, or, for "postgres", a database of
+    // the test server, where the main window's 重新登录 asks for him. `more` adds to the shop
+    // before he logs in (the application's id given). "SKIP:..." without a server.
+    QString open(const QList<bool> &rights, const QString &kind = QStringLiteral("sqlite"),
+                 const std::function<bool(int)> &more = {})
     {
         Clock::set(QDateTime(QDate(2007, 1, 5), QTime(10, 0)));
-        QString made = TestShop::openLibrary(env);
+        const bool server = kind == QLatin1String("postgres");
+        QString made = server ? TestShop::openPostgres() : TestShop::openLibrary(env);
         if (!made.isEmpty())
             return made;
         const SqlDialect &d = Db::dialect();
@@ -104,9 +124,15 @@ public:
                                             "descrip) values (?, ?, '3', '', '普通用户')"),
                              {User, EncodePassword(QStringLiteral("pw"))})
              && UserFixture::addRights(User, app, rights);
+        if (ok && more)
+            ok = more(app);
         if (!ok)
             return QStringLiteral("the gift table, its application or the user");
-        Db::shared().close();
+        if (server)
+            ProfileFile(env.path(QStringLiteral("ini\\tiq2000.ini")))
+                .writeBool(QStringLiteral("Control"), QStringLiteral("StartOpen"), false);
+        else
+            Db::shared().close();
 
         AppServices::clear();
         InstallGridWindow();
@@ -125,7 +151,10 @@ public:
         main = std::make_unique<TfrmMain>();
         main->resize(1200, 800);
         main->show();
-        main->FormActivate();
+        if (server)
+            main->ReLoginExecute();
+        else
+            main->FormActivate();
         QCoreApplication::processEvents();
         if (CurUserName != User || CurUserLevel != 3)
             return QStringLiteral("lisi is not logged in: ") + script.failures().join(u';')
@@ -155,15 +184,55 @@ public:
 };
 
 // What the grid's cell commit does with a typed text.
-bool typeInto(TfrmDBGrid *w, int row, const QString &field, const QString &text)
+bool typeInto(DataGrid *grid, int row, const QString &field, const QString &text)
 {
-    DataGrid *grid = w->grid();
-    auto *view = grid->findChild<QTableView *>();
+    auto *view = grid ? grid->findChild<QTableView *>() : nullptr;
     for (int c = 0; view && c < grid->columnCount(); ++c) {
         if (grid->column(c).fieldName.compare(field, Qt::CaseInsensitive) == 0)
             return view->model()->setData(view->model()->index(row, c), text, Qt::EditRole);
     }
     return false;
+}
+
+bool typeInto(TfrmDBGrid *w, int row, const QString &field, const QString &text)
+{
+    return typeInto(w->grid(), row, field, text);
+}
+
+// The row of the grid that shows the note, or -1.
+int rowWithNote(DataGrid *grid, const QString &note)
+{
+    const int column = grid->findColumn(QStringLiteral("note"));
+    for (int r = 0; column >= 0 && r < grid->dataSet()->recordCount(); ++r) {
+        if (grid->cellText(r, column) == note)
+            return r;
+    }
+    return -1;
+}
+
+// A click on another row of the grid: the set moves there, storing the row it leaves.
+void moveTo(DataGrid *grid, int row)
+{
+    auto *view = grid->findChild<QTableView *>();
+    view->setCurrentIndex(view->model()->index(row, 0));
+}
+
+// The gift lines under each gift, and the application's detail page over them.
+bool addGiftLines(int app)
+{
+    const SqlDialect &d = Db::dialect();
+    bool ok = TestDb::exec(QStringLiteral("create table giftlines (id ") + d.identityColumn()
+                           + QStringLiteral(", code ") + d.textType(10)
+                           + QStringLiteral(", note ") + d.textType(20) + u')');
+    for (const char *row : {"('G1', 'a1')", "('G1', 'a2')", "('G2', 'b1')"})
+        ok = ok
+             && TestDb::exec(QStringLiteral("insert into giftlines (code, note) values ")
+                             + QString::fromUtf8(row));
+    return ok
+           && TestDb::exec(QStringLiteral("insert into usys_mastdetail (ID, DetailId, "
+                                          "SecondTable, DetailTitle, MField1, DField1) "
+                                          "values (?, 1, 'giftlines', ?, 'code', 'code')"),
+                           {app, QStringLiteral("进出明细")});
 }
 
 } // namespace
@@ -175,6 +244,8 @@ class TestRightsRoad : public QObject
 private Q_SLOTS:
     void writeButtonsOfTheGridBar_data();
     void writeButtonsOfTheGridBar();
+    void writeDetailRows_data();
+    void writeDetailRows();
 };
 
 void TestRightsRoad::writeButtonsOfTheGridBar_data()
@@ -257,6 +328,162 @@ void TestRightsRoad::writeButtonsOfTheGridBar()
 
     QCOMPARE(giftRows(), rows);
     QVERIFY(road.script.failures().isEmpty());
+}
+
+void TestRightsRoad::writeDetailRows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("del");
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<QStringList>("rows");
+    // Rights as (add, delete, browse, update); the lines of G1 are a1 and a2, G2's b1.
+    const struct {
+        const char *name;
+        bool add, del, update;
+        QStringList rows;
+    } cases[] = {
+        {"0,0,1,0 browse only", false, false, false, {"G1|a1", "G1|a2", "G2|b1"}},
+        {"0,0,1,1 update", false, false, true, {"G1|y1", "G1|a2", "G2|b1"}},
+        {"1,0,1,1 add and update", true, false, true,
+         {"G1|y1", "G1|a2", "G2|b1", "G1|n1", "G1|n2"}},
+        {"0,1,1,1 delete and update", false, true, true, {"G2|b1"}},
+    };
+    for (const char *kind : {"sqlite", "postgres"}) {
+        for (const auto &c : cases)
+            QTest::addRow("%s %s", kind == QByteArray("sqlite") ? "library" : "server", c.name)
+                << QString::fromLatin1(kind) << c.add << c.del << c.update << c.rows;
+    }
+}
+
+// The lines of 进出明细 under the gifts: typed over in the grid window's detail page, then, in
+// the data form opened by 窗体, added, typed over, stored and deleted by the detail page's
+// navigator (+, ✔, −) and by its pop-up menu (编辑 › 添加, 保存, 删除). Each write the user has
+// no right to is refused with the words of the application's own records and changes nothing;
+// a delete he may do asks first.
+void TestRightsRoad::writeDetailRows()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, add);
+    QFETCH(bool, del);
+    QFETCH(bool, update);
+    QFETCH(QStringList, rows);
+    Road road;
+    const QString opened = road.open({add, del, true, update, false, false}, kind, addGiftLines);
+    if (opened.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(opened));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    TfrmDBGrid *w = road.openApplication();
+    QVERIFY(w);
+    MsgRecorder &msgs = road.env.msgs();
+    msgs.clear();
+    const QString noAdd = QStringLiteral("您没有添加记录的权限，不能添加记录!");
+    const QString noDelete = QStringLiteral("您没有删除记录的权限，不能删除记录!");
+    const QString noUpdate = QStringLiteral("您没有修改记录的权限，不能修改记录!");
+    const auto said = [&msgs] {
+        return msgs.pending().isEmpty() ? QString()
+                                        : QStringLiteral("not said: ")
+                                              + msgs.pending().join(u';')
+                                              + QStringLiteral("; said: ")
+                                              + msgs.texts().join(u';');
+    };
+
+    // The grid window's detail page shows the lines of the first gift.
+    auto *page = w->findChild<DataGrid *>(QStringLiteral("GRID1"));
+    QVERIFY(page && page->dataSet());
+    QCOMPARE(page->dataSet()->recordCount(), 2);
+    if (!update)
+        msgs.expect(noUpdate);
+    const int a1 = rowWithNote(page, QStringLiteral("a1"));
+    QVERIFY(a1 >= 0);
+    QCOMPARE(typeInto(page, a1, QStringLiteral("note"), QStringLiteral("x1")), update);
+    moveTo(page, 1 - a1);
+    QVERIFY2(said().isEmpty(), qPrintable(said()));
+    QVERIFY(!page->dataSet()->isEditing());
+    QCOMPARE(lineRows().first(), update ? QStringLiteral("G1|x1") : QStringLiteral("G1|a1"));
+
+    // 窗体: the data form of the first gift, with the same page under its card.
+    bool formDone = false;
+    road.script.on<TfrmMdiChildNew>("work on the lines in the data form", [&](TfrmMdiChildNew *f) {
+        const auto finish = qScopeGuard([f] { f->close(); });
+        FormDetails *details = FormDetails::of(*f);
+        QVERIFY(details && details->MasterDetailCount() == 1);
+        DataGrid *grid = details->detailGrid(1);
+        DataNavigator *nav = details->detailNavigator();
+        QVERIFY(grid && nav);
+        DataSet *lines = grid->dataSet();
+        QVERIFY(lines && lines->recordCount() == 2);
+        const auto click = [nav](DataNavigator::Button b) {
+            QAction *a = nav->action(b);
+            if (!a->isEnabled())
+                return false;
+            QTest::mouseClick(nav->widgetForAction(a), Qt::LeftButton);
+            return true;
+        };
+        // The detail grid's pop-up, and one of its items.
+        const auto menu = [f, grid](const char *item) {
+            Q_EMIT grid->customContextMenuRequested(QPoint(5, 5));
+            auto *popup = f->findChild<QMenu *>(QStringLiteral("PopupMenuDetail"));
+            QAction *a = f->findChild<QAction *>(QLatin1String(item));
+            if (a)
+                a->trigger();
+            if (popup)
+                popup->hide();
+        };
+
+        // + and ✔: a line of the gift, with a note typed in.
+        if (!add)
+            msgs.expect(noAdd);
+        QVERIFY(click(DataNavigator::Insert));
+        QCOMPARE(lines->state() == DataSetState::Insert, add);
+        if (add) {
+            QVERIFY(typeInto(grid, lines->recNo() - 1, QStringLiteral("note"),
+                             QStringLiteral("n1")));
+            QVERIFY(click(DataNavigator::Post));
+        }
+        QVERIFY2(said().isEmpty(), qPrintable(said()));
+        QVERIFY(!lines->isEditing());
+
+        // The first line typed over, ✔.
+        const int first = rowWithNote(grid, update ? QStringLiteral("x1") : QStringLiteral("a1"));
+        QVERIFY(first >= 0);
+        if (!update)
+            msgs.expect(noUpdate);
+        QCOMPARE(typeInto(grid, first, QStringLiteral("note"), QStringLiteral("y1")), update);
+        if (update)
+            QVERIFY(click(DataNavigator::Post));
+        QVERIFY2(said().isEmpty(), qPrintable(said()));
+        QVERIFY(!lines->isEditing());
+
+        // − on the first line.
+        QVERIFY(lines->first());
+        msgs.expect(del ? QStringLiteral("确定要删除这条数据吗?") : noDelete, Msg::Yes);
+        QVERIFY(click(DataNavigator::Delete));
+        QVERIFY2(said().isEmpty(), qPrintable(said()));
+
+        // 编辑 › 添加, a note, 保存; then 编辑 › 删除 on the line in front.
+        if (!add)
+            msgs.expect(noAdd);
+        menu("N49");
+        QCOMPARE(lines->state() == DataSetState::Insert, add);
+        if (add) {
+            QVERIFY(typeInto(grid, lines->recNo() - 1, QStringLiteral("note"),
+                             QStringLiteral("n2")));
+            menu("N53");
+        }
+        QVERIFY2(said().isEmpty(), qPrintable(said()));
+        QVERIFY(!lines->isEditing());
+        msgs.expect(del ? QStringLiteral("确定要删除这条数据吗?") : noDelete, Msg::Yes);
+        menu("N50");
+        QVERIFY2(said().isEmpty(), qPrintable(said()));
+        formDone = true;
+    });
+    w->item(QStringLiteral("btnDetail"))->trigger();
+    QVERIFY(formDone);
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(u';')));
+
+    QCOMPARE(lineRows(), rows);
+    QCOMPARE(giftRows(), (QStringList{"G1|音乐盒", "G2|泰迪熊", "G3|贺卡"}));
 }
 
 QTEST_MAIN(TestRightsRoad)
