@@ -199,6 +199,26 @@ bool typeInto(TfrmDBGrid *w, int row, const QString &field, const QString &text)
     return typeInto(w->grid(), row, field, text);
 }
 
+// Keys into a cell, as a user types: the cell's editor opened, the text typed over its own,
+// Enter. False when the cell opens no editor.
+bool typeKeys(DataGrid *grid, int row, const QString &field, const QString &text)
+{
+    auto *view = grid->findChild<QTableView *>();
+    const int column = grid->findColumn(field);
+    if (!view || column < 0)
+        return false;
+    const QModelIndex cell = view->model()->index(row, column);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = view->findChild<QLineEdit *>();
+    if (!editor)
+        return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    return true;
+}
+
 // The row of the grid that shows the note, or -1.
 int rowWithNote(DataGrid *grid, const QString &note)
 {
@@ -356,11 +376,11 @@ void TestRightsRoad::writeDetailRows_data()
     }
 }
 
-// The lines of 进出明细 under the gifts: typed over in the grid window's detail page, then, in
-// the data form opened by 窗体, added, typed over, stored and deleted by the detail page's
-// navigator (+, ✔, −) and by its pop-up menu (编辑 › 添加, 保存, 删除). Each write the user has
-// no right to is refused with the words of the application's own records and changes nothing;
-// a delete he may do asks first.
+// The lines of 进出明细 under the gifts: typed over by keys in the grid window's detail page,
+// then, in the data form opened by 窗体, added, typed over, stored and deleted by the detail
+// page's navigator (+, ✔, −) and by its pop-up menu (编辑 › 添加, 保存, 删除). Each write the
+// user has no right to is refused with the words of the application's own records and changes
+// nothing; a delete he may do asks first.
 void TestRightsRoad::writeDetailRows()
 {
     QFETCH(QString, kind);
@@ -396,7 +416,7 @@ void TestRightsRoad::writeDetailRows()
         msgs.expect(noUpdate);
     const int a1 = rowWithNote(page, QStringLiteral("a1"));
     QVERIFY(a1 >= 0);
-    QCOMPARE(typeInto(page, a1, QStringLiteral("note"), QStringLiteral("x1")), update);
+    QVERIFY(typeKeys(page, a1, QStringLiteral("note"), QStringLiteral("x1")));
     moveTo(page, 1 - a1);
     QVERIFY2(said().isEmpty(), qPrintable(said()));
     QVERIFY(!page->dataSet()->isEditing());
