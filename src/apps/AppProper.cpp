@@ -11,6 +11,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -151,7 +152,7 @@ void TfrmAppProperty::buildGeneralPage()
     edtOwner = readOnlyEdit(CurAppOwner, TabSheet1);
     edtOwner->setObjectName(QStringLiteral("edtOwner"));
     form->addRow(QStringLiteral("拥有者:"), edtOwner);
-    memDescription = new QPlainTextEdit(CurAppDescription, TabSheet1);
+    memDescription = new PlainTextBox(CurAppDescription, TabSheet1);
     memDescription->setReadOnly(true);
     form->addRow(QStringLiteral("说明:"), memDescription);
     btnOwner = new QPushButton(QStringLiteral("变更拥有者(&O)"), TabSheet1);

@@ -37,6 +37,7 @@
 #include "platform/ui/DataNavigator.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 #include "platform/ui/VclColor.h"
 
 #include <QAction>
@@ -1052,7 +1053,7 @@ void TfrmMdiChildNew::BuildFormControls()
         } else if ((fk == FieldKind::Memo || fk == FieldKind::FmtMemo
                     || (scalarKind(fk) && f->Size() >= 200))
                    && !hasKzm) {
-            auto *memo = new QPlainTextEdit(page);
+            auto *memo = new PlainTextBox(page);
             memo->setObjectName(QStringLiteral("DBMemo") + intText(counters[int(Kind::Memo)]++));
             setKind(memo, Kind::Memo);
             TFieldChoice choice;

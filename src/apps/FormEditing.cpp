@@ -27,6 +27,7 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/RichTextBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -1222,7 +1223,7 @@ QWidget *FormRecordEditor::memoPanel()
     panel->setObjectName(QStringLiteral("MemoPanel"));
     panel->setFrameShape(QFrame::Panel);
     panel->setAutoFillBackground(true);
-    auto *editor = new QTextEdit(panel);
+    auto *editor = new RichTextBox(panel);
     editor->setObjectName(QStringLiteral("Memo"));
     const auto button = [panel](const char *name, const QString &text) {
         auto *b = new QPushButton(text, panel);

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -60,7 +61,7 @@ QTabWidget *MakeListPageControl(QWidget *parent)
 QPlainTextEdit *AddListPage(QTabWidget *pages, const ListField &field)
 {
     auto *page = new QWidget;
-    auto *memo = new QPlainTextEdit(page);
+    auto *memo = new PlainTextBox(page);
     memo->setObjectName(QStringLiteral("Memo"));
     memo->setPlainText(field.range);
     const int i = pages->addTab(page, field.caption);

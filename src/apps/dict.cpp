@@ -21,6 +21,7 @@
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 #include "platform/ui/TiqApplication.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WorkProgress.h"
@@ -795,7 +796,7 @@ QWidget *TfrmDict::buildDetailPanel()
     lookup->addRow(QString(), chkChooseGrid);
     grid->addWidget(LookupGroup, 0, 1, 3, 1);
 
-    RangeMemo = new QPlainTextEdit(panel);
+    RangeMemo = new PlainTextBox(panel);
     RangeMemo->setObjectName(QStringLiteral("RangeMemo"));
     RangeMemo->setToolTip(QStringLiteral("列表自定义(&U)"));
     RangeMemo->setPlaceholderText(QStringLiteral("列表自定义(&U)"));

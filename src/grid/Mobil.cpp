@@ -8,6 +8,7 @@
 #include "platform/settings/SafeFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -105,7 +106,7 @@ TfrmMod::TfrmMod(QWidget *parent) : QDialog(parent)
     ListView1->addAction(clear);
     ListView1->addAction(save);
     layout->addWidget(ListView1, 1);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new PlainTextBox(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setMaximumHeight(100);

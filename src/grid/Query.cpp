@@ -15,6 +15,7 @@
 #include "platform/db/Statement.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -440,7 +441,7 @@ void TfrmQuery::buildWindow()
     SpeedButton1->setCheckable(true);
     memoRow->addWidget(SpeedButton1);
     g->addLayout(memoRow, 5, 0, 1, 4);
-    Memo1 = new QPlainTextEdit;
+    Memo1 = new PlainTextBox;
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     g->addWidget(Memo1, 6, 0, 1, 4);

@@ -1,6 +1,7 @@
 #include "grid/dfcalc.h"
 
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -67,7 +68,7 @@ TfrmCacl::TfrmCacl(QWidget *parent) : QDialog(parent)
     calc->setObjectName(QStringLiteral("btnCalc"));
     calc->setDefault(true);
     layout->addWidget(calc);
-    memoRates = new QPlainTextEdit(this);
+    memoRates = new PlainTextBox(this);
     memoRates->setObjectName(QStringLiteral("memoRates"));
     memoRates->setReadOnly(true);
     memoRates->setMaximumHeight(90);

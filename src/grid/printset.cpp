@@ -4,6 +4,8 @@
 #include "core/Globals.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/PlainTextBox.h"
+#include "platform/ui/RichTextBox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -62,7 +64,7 @@ void memoRow(QWidget *page, QGridLayout *grid, QPlainTextEdit *&left, QPlainText
     for (int i = 0; i < 3; ++i) {
         auto *box = new QGroupBox(captions[i], page);
         auto *l = new QVBoxLayout(box);
-        *memos[i] = new QPlainTextEdit(box);
+        *memos[i] = new PlainTextBox(box);
         l->addWidget(*memos[i]);
         grid->addWidget(box, 0, i);
     }
@@ -136,7 +138,7 @@ TfrmPrintSet::TfrmPrintSet(GridPrinter &printer, QWidget *parent)
         auto *l = new QVBoxLayout(page);
         auto *box = new QGroupBox(caption, page);
         auto *bl = new QVBoxLayout(box);
-        editor = new QTextEdit(box);
+        editor = new RichTextBox(box);
         bl->addWidget(editor);
         l->addWidget(box);
         auto *row = new QHBoxLayout;

@@ -13,6 +13,7 @@
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Launcher.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 #include "platform/ui/TiqApplication.h"
 
 #include <QCheckBox>
@@ -99,7 +100,7 @@ TfrmMessage::TfrmMessage(bool history, QWidget *parent)
     auto *card = new QFormLayout(CardPanel);
     Title = readOnlyEdit("Title", CardPanel);
     card->addRow(QStringLiteral("标题"), Title);
-    Content = new QPlainTextEdit(CardPanel);
+    Content = new PlainTextBox(CardPanel);
     Content->setObjectName(QStringLiteral("Content"));
     Content->setReadOnly(true);
     card->addRow(QStringLiteral("内  容"), Content);

@@ -4,6 +4,7 @@
 #include "core/RecordGrant.h"
 #include "mainwin/MessageLogic.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QButtonGroup>
 #include <QFileDialog>
@@ -53,7 +54,7 @@ TfrmpubInform::TfrmpubInform(QWidget *parent) : QDialog(parent)
     title->setObjectName(QStringLiteral("title"));
     title->setMaxLength(40);
     form->addRow(QStringLiteral("标题"), title);
-    content = new QPlainTextEdit(this);
+    content = new PlainTextBox(this);
     content->setObjectName(QStringLiteral("content"));
     form->addRow(QStringLiteral("内容"), content);
 

@@ -4,6 +4,7 @@
 #include "platform/report/ReportRowSource.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -416,7 +417,7 @@ void ReportDesigner::buildPanel(QWidget *panel)
     m_name = new QLineEdit(props);
     m_name->setObjectName(QStringLiteral("propName"));
     form->addRow(QStringLiteral("名称："), m_name);
-    m_text = new QPlainTextEdit(props);
+    m_text = new PlainTextBox(props);
     m_text->setObjectName(QStringLiteral("propText"));
     m_text->setMaximumHeight(70);
     m_text->installEventFilter(this);
