@@ -25,6 +25,7 @@
 #include <QTableView>
 
 #include "BenchCompare.h"
+#include "BenchGrid.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -261,8 +262,14 @@ void BM_AddCopies1000(benchmark::State &state)
             state.PauseTiming();
             TfrmDBGrid *w = openWindow();
             // The grid takes its count once the window is up; before that it shows the first
-            // page only, and a row past it cannot be selected.
-            QApplication::processEvents();
+            // page only, and a row past it cannot be selected: the user selects after the
+            // count has come in.
+            if (!waitForGridCount(w->grid())) {
+                state.SkipWithError("the grid's rows were never counted");
+                closeWindow(w);
+                state.ResumeTiming();
+                return qint64(0);
+            }
             for (int i = 0; i < 1000; ++i)
                 w->grid()->selectRow(i, i > 0);
             state.ResumeTiming();

@@ -668,8 +668,10 @@ public:
                 // Blanks before the opening quote are no part of the value either. A quote
                 // inside an unquoted value only keeps separators in what it encloses.
                 m_quoteBegan = isBlank(m_value);
-                if (m_quoteBegan)
+                if (m_quoteBegan) {
                     m_value.clear();
+                    m_valueQuoted = true;
+                }
                 m_quoted = true;
                 ++i;
             } else if (c == u',') {
@@ -717,10 +719,22 @@ private:
     {
         return std::all_of(s.begin(), s.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
     }
+    // Blanks at the edges of an unquoted value are the writer's layout (`1, 甲 ,3`); a quoted
+    // value keeps them.
     void endValue()
     {
+        if (!m_valueQuoted) {
+            qsizetype from = 0, to = m_value.size();
+            while (from < to && (m_value[from] == u' ' || m_value[from] == u'\t'))
+                ++from;
+            while (to > from && (m_value[to - 1] == u' ' || m_value[to - 1] == u'\t'))
+                --to;
+            if (from > 0 || to < m_value.size())
+                m_value = m_value.sliced(from, to - from);
+        }
         m_record << std::move(m_value);
         m_value = QString();
+        m_valueQuoted = false;
     }
     template <typename Sink>
     void endRecord(Sink &&sink)
@@ -737,6 +751,7 @@ private:
     bool m_quoteSeen = false;   // a quote inside a quoted value, the next character to tell
     bool m_afterQuote = false;  // past a closing quote, before the next separator
     bool m_quoteBegan = false;  // the quote being read began the value
+    bool m_valueQuoted = false; // the value being read began with a quote
     bool m_afterCr = false;     // a line ended by CR, whose LF is part of the same break
     bool m_any = false;         // the record has begun
     int m_line = 1;

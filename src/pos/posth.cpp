@@ -16,6 +16,7 @@
 #include "pos/PosMoney.h"
 #include "pos/PosState.h"
 #include "shop/BillPrint.h"
+#include "shop/BillTexts.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -371,6 +372,10 @@ void Tfrmposth::quantityEntered()
     }
     if (*q == 0)
         return;
+    if (*q < 0) {
+        Msg::warning(QuantityRefusal(*q));
+        return;
+    }
     PosReturnLine &line = m_lines[row];
     int others = 0;
     for (int i = 0; i < m_lines.size(); ++i) {

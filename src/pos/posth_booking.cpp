@@ -3,6 +3,7 @@
 #include "core/AppCatalog.h"
 #include "platform/db/Statement.h"
 #include "shop/BillBooking.h"
+#include "shop/BillTexts.h"
 #include "shop/Globalsjxc.h"
 #include "shop/xsth_booking.h"
 
@@ -52,8 +53,10 @@ QString checkBound(const PosReturn &r, Db::Connection &c)
     for (const PosReturnLine &l : r.lines)
         taken[l.spid] += l.quantity;
     for (const PosReturnLine &l : r.lines) {
+        if (l.quantity <= 0)
+            return QuantityRefusal(l.quantity);
         const int most = left.value(l.spid) - (taken.value(l.spid) - l.quantity);
-        if (l.quantity <= 0 || l.quantity > most)
+        if (l.quantity > most)
             return PosReturnBoundText(qMax(0, most));
     }
     return QString();

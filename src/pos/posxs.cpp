@@ -768,11 +768,23 @@ void Tfrmposxs::confirmPanel(Panel panel)
             r = SetPosQuantity(m_billNo, spid, ReadQuantityText(text));
             break;
         case Panel::Price:
-            r = SetPosPrice(m_billNo, spid, Currency::fromString(text));
+        case Panel::Discount: {
+            // The box lets only digits and a point in: what is left may still be no number
+            // (empty, a lone point). The message names the box and what it holds.
+            const QString name =
+                panel == Panel::Price ? QStringLiteral("单价") : QStringLiteral("折扣率");
+            const std::optional<Currency> value = ReadAmountText(text);
+            if (!value) {
+                Msg::error(text.isEmpty()
+                               ? QStringLiteral("请输入%1。").arg(name)
+                               : QStringLiteral("“%1”不是有效的%2，请重新输入。").arg(text, name));
+                panelBoxes[int(panel)]->setFocus();
+                return;
+            }
+            r = panel == Panel::Price ? SetPosPrice(m_billNo, spid, *value)
+                                      : SetPosRate(m_billNo, spid, *value);
             break;
-        case Panel::Discount:
-            r = SetPosRate(m_billNo, spid, Currency::fromString(text));
-            break;
+        }
         }
     } catch (const ConversionError &e) {
         Msg::error(e.message());

@@ -226,8 +226,31 @@ void Tfrmposxssf::partEdited(QLineEdit *box)
         box->setText(PosPlainAmount(m_due - (sum - part(box))));
 }
 
+// A box holding more digits than money has is named, never read as nothing paid.
+bool Tfrmposxssf::amountsReadable()
+{
+    const QList<std::pair<QLineEdit *, const char *>> boxes =
+        m_kinds->checkedId() == PayCombined
+        ? QList<std::pair<QLineEdit *, const char *>>{{edtCash, "现金支付"},
+                                                       {edtCard, "储值卡支付"},
+                                                       {edtCredit, "信用卡支付"},
+                                                       {edtVoucher, "代金券支付"}}
+        : QList<std::pair<QLineEdit *, const char *>>{{edtPaid, "实收金额"}};
+    for (const auto &[box, name] : boxes) {
+        if (box->text().trimmed().isEmpty() || ReadAmountText(box->text()))
+            continue;
+        Msg::info(QString::fromUtf8(name) + QStringLiteral("不是有效的金额，请重新输入。"));
+        box->setFocus();
+        box->selectAll();
+        return false;
+    }
+    return true;
+}
+
 void Tfrmposxssf::btnOKClick()
 {
+    if (!amountsReadable())
+        return;
     LastPosPayment = Tpossf();
     PayAmounts = TPayAmounts();
     PayKind = m_kinds->checkedId();

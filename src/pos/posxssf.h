@@ -37,6 +37,7 @@ private:
     void paidEdited();
     void partEdited(QLineEdit *box);
     Currency part(const QLineEdit *box) const;
+    bool amountsReadable();
     void showResult(Currency paid, Currency change);
 
     Currency m_due;

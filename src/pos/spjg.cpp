@@ -62,13 +62,14 @@ QPushButton *button(const QString &text)
 }
 
 // A rate or discount typed as a number; the run-time's wording of the conversion error when not.
+// Every box read this way holds a discount rate: the message names it and what was typed.
 bool readNumber(QLineEdit *box, double *out)
 {
     bool ok = false;
     *out = box->text().trimmed().toDouble(&ok);
     if (!ok) {
         TiqApplication::reportError(
-            QStringLiteral("'%1' is not a valid floating point value").arg(box->text()));
+            QStringLiteral("“%1”不是有效的折扣率，请重新输入。").arg(box->text().trimmed()));
         box->setFocus();
     }
     return ok;

@@ -243,8 +243,12 @@ void TestImportExport::csvRecords_data()
     QTest::newRow("separator and doubled quotes")
         << QString("\"甲,乙\",\"说\"\"好\"\"\"\n") << Records{{"甲,乙", "说\"好\""}}
         << QList<int>{1};
-    QTest::newRow("blanks kept") << QString("\" 前后空格 \", b ,\n")
-                                 << Records{{" 前后空格 ", " b ", ""}} << QList<int>{1};
+    // Blanks are kept inside quotes only: around an unquoted value they are layout.
+    QTest::newRow("blanks kept inside quotes")
+        << QString("\" 前后空格 \", b ,\n") << Records{{" 前后空格 ", "b", ""}} << QList<int>{1};
+    QTest::newRow("blanks and tabs around unquoted values")
+        << QString("1, 甲 ,\t乙\t, 丙 丁 ,  \n") << Records{{"1", "甲", "乙", "丙 丁", ""}}
+        << QList<int>{1};
     QTest::newRow("no final line break, LF only")
         << QString("a\nb") << Records{{"a"}, {"b"}} << QList<int>{1, 2};
     QTest::newRow("empty record") << QString("a\n\nb\n")

@@ -484,8 +484,8 @@ void TestGridImportExport::commaSeparatedTextUnderTheBar()
     QCOMPARE(scalar(QStringLiteral("select count(*) from gifts")).toInt(), 304);
 }
 
-// Blanks around a quoted value and text after its closing quote are no part of it; a CR LF
-// inside the quotes is stored as written.
+// Blanks around a value and text after its closing quote are no part of it; a CR LF inside
+// the quotes is stored as written.
 void TestGridImportExport::commaSeparatedTextAsWritten()
 {
     TfrmDBGrid *w = open();
@@ -494,10 +494,11 @@ void TestGridImportExport::commaSeparatedTextAsWritten()
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(Gbk::fromUnicode(QStringLiteral("code,name,qty\r\n王九, \"北京,海淀\" ,3\r\n"
-                                            "K2,\"第一行\r\n第二行\"x,4\r\n")));
+                                            "K2,\"第一行\r\n第二行\"x,4\r\n"
+                                            " K3 , 甲 , 5 \r\n")));
     f.close();
     answerOpen(file);
-    msgs().expect(QStringLiteral("共导入2条数据"));
+    msgs().expect(QStringLiteral("共导入3条数据"));
     click(w, "mnudata");
     QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
     QSqlQuery q(Db::sharedDb());
@@ -509,6 +510,10 @@ void TestGridImportExport::commaSeparatedTextAsWritten()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("第一行\r\n第二行"));
     QCOMPARE(q.value(1).toInt(), 4);
+    QVERIFY(q.exec(QStringLiteral("select name, qty from gifts where code = 'K3'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("甲"));
+    QCOMPARE(q.value(1).toInt(), 5);
 }
 
 // A file whose header names no field: its failure is the last word, no count follows.

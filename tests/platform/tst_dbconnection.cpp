@@ -126,6 +126,8 @@ void TestDbConnection::jetFunctions_data()
         {"month('2006/03/05')", "3"},
         {"year('2006-03-05T14:07:00')", "2006"},
         {"day(' 2006-03-05')", "5"},
+        {"month('2007-01-05 1-:00:00')", "NULL"},
+        {"day('2007-01-3x')", "NULL"},
         {"DateDiff(\"yyyy\",'2000-12-31','2001-01-01')", "1"},
         {"DateDiff(\"d\",'2006-03-01','2006-03-05')", "4"},
         {"DateDiff(\"m\",'2006-01-31','2006-02-01')", "1"},
@@ -226,6 +228,14 @@ void TestDbConnection::serverDateParts_data()
         {"2024-03-05 25:00:00", "NULL"},
         {"2024-03-05 10:60:00", "NULL"},
         {"2024-03-05x", "NULL"},
+        // Odd texts of the stored forms' shape: no date, and never an error that stops the
+        // whole statement.
+        {"2007-01-05 1-:00:00", "NULL"},
+        {"2007-01-05 -1:00:00", "NULL"},
+        {"2007-01-05 10:1x:00", "NULL"},
+        {"2007-0x-05 10:11:12", "NULL"},
+        {"2007-01-3x", "NULL"},
+        {"2007-01-05 10:11:12:", "NULL"},
         {"20240305", "NULL"},
         {"礼品", "NULL"},
         {"", "NULL"},

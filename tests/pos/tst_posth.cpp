@@ -257,7 +257,7 @@ void TestPosReturnWindow::quantitiesAndDeletion()
         QList<int> after;
         bool panelOpen;
     } cases[] = {
-        {"-1", "输入退货数量错误,退货数量最大为:2", {2, 1, 2}, true},
+        {"-1", "数量必须大于0，请确认!", {2, 1, 2}, true},
         {"0", "", {2, 1, 2}, true},
         {"1.5", "数量必须是整数，请确认!", {2, 1, 2}, true},
         // The other line of the item holds 1 of the 3 sold.

@@ -414,7 +414,7 @@ void TestPosReturnBooking::boundOverEarlierReturns()
         QString error;
     } cases[] = {{"2 of 1", {2}, PosReturnBoundText(1)},
                  {"1 and 1 of 1", {1, 1}, PosReturnBoundText(0)},
-                 {"negative", {-1}, PosReturnBoundText(1)}};
+                 {"negative", {-1}, QStringLiteral("数量必须大于0，请确认!")}};
     const QString before = TestDb::snapshot(Written);
     for (const Case &c : cases) {
         PosReturn r = returnOf(Sale, "0");

@@ -293,7 +293,13 @@ void TestPosWindow::panelsByKeys()
     t.key(Qt::Key_F6);
     t.panelBox("PanelDiscount")->clear();
     QTest::keyClicks(t.focus(), QStringLiteral("."));
-    env.msgs().expect(QString());
+    env.msgs().expect(QStringLiteral("“.”不是有效的折扣率，请重新输入。"));
+    t.key(Qt::Key_Return);
+    QVERIFY(env.msgs().pending().isEmpty());
+    // Letters never get in: the box stays empty, and the message says what is missing.
+    t.panelBox("PanelDiscount")->clear();
+    QTest::keyClicks(t.focus(), QStringLiteral("abc"));
+    env.msgs().expect(QStringLiteral("请输入折扣率。"));
     t.key(Qt::Key_Return);
     QVERIFY(env.msgs().pending().isEmpty());
     // The message box gone, the window system activates the till again.

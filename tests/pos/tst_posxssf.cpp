@@ -72,6 +72,12 @@ void TestPosPayment::cashWithChange()
     d.btnOKClick();
     QVERIFY(!d.onResultPage());
 
+    // More digits than money holds: the box is named, not read as nothing paid.
+    type(d, "edtPaid", QStringLiteral("1234567890123456"));
+    env.msgs().expect(QStringLiteral("实收金额不是有效的金额，请重新输入。"));
+    d.btnOKClick();
+    QVERIFY(!d.onResultPage());
+    QVERIFY(env.msgs().pending().isEmpty());
     type(d, "edtPaid", QStringLiteral("5a0"));   // letters never get in
     QCOMPARE(child<QLineEdit>(d, "edtPaid")->text(), QStringLiteral("50"));
     QCOMPARE(child<QLabel>(d, "lblChange")->text(), QStringLiteral("￥15.60"));
@@ -110,6 +116,12 @@ void TestPosPayment::combined()
     env.msgs().expect(QStringLiteral("实收金额小于应收金额,相差：10.00元"));
     d.btnOKClick();
     QVERIFY(!d.onResultPage());
+    // Typed key by key the part is held to the due; pasted at once it can hold anything.
+    child<QLineEdit>(d, "edtCredit")->setText(QStringLiteral("12345678901234567"));
+    env.msgs().expect(QStringLiteral("信用卡支付不是有效的金额，请重新输入。"));
+    d.btnOKClick();
+    QVERIFY(!d.onResultPage());
+    type(d, "edtCredit", QStringLiteral("0"));
     type(d, "edtCard", QStringLiteral("30"));
     d.btnOKClick();
     QVERIFY(d.onResultPage());

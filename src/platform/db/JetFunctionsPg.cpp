@@ -11,7 +11,7 @@ namespace {
 
 // Raised whenever a statement below changes: a database holding an older set gets the new one
 // at its next connection.
-constexpr int PostgresVersion = 2;
+constexpr int PostgresVersion = 3;
 
 // year(), month() or day() of a text, and of real date and timestamp columns. The program's
 // own forms give their digits at `at` (`size` long) without building a timestamp.
@@ -114,12 +114,15 @@ END $f$)SQL"),
         // that does not roll over: its parts can then be taken by position. Written with the
         // cheapest tests PostgreSQL has (LIKE, one character class, integer sums), and as SQL
         // that the planner inlines: month(csrq) = 3 then costs about what a cast to date does.
-        // Dashes at their places, only digits and dashes, and no third dash leave digits in
-        // every other place.
+        // Separators at their places, only digits and separators, and no third dash, third
+        // colon or second blank leave digits in every other place. That is proven before any
+        // part is read as a number: the '1-' of '2007-01-05 1-:00:00' would fail the whole
+        // statement.
         QStringLiteral(R"SQL(
 CREATE OR REPLACE FUNCTION jet_plain_ts(text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $f$
   select case when $1 like '____-__-__' then $1 ~ '^[0-9-]+$'
               when $1 like '____-__-__ __:__:__' then $1 ~ '^[0-9: -]+$'
+                and $1 not like '%-%-%-%'
                 and $1 not like '%:%:%:%' and $1 not like '% % %'
                 and substr($1, 12, 2)::integer < 24 and substr($1, 15, 2)::integer < 60
                 and substr($1, 18, 2)::integer < 60
