@@ -841,6 +841,14 @@ void TestSpxs::pickerKeysAddTheGoodsUnderTheCursor()
     QCOMPARE(count("select sl from shsp where spid=?", {first}), 3);
     QCOMPARE(count("select sl from shsp where spid=?", {second}), 2);
     QCOMPARE(p.lines()->recordCount(), 2);
+
+    // After an add, the next code typed replaces the last search instead of running on from it.
+    p.setLineInputRunner([](BillLineTarget &) { return false; });
+    ui(p).Edit1()->setText(QStringLiteral("hk1"));
+    p.DBGridEh2DblClick();
+    QCOMPARE(QApplication::focusWidget(), ui(p).Edit1());
+    QTest::keyClicks(ui(p).Edit1(), QStringLiteral("00001"));
+    QCOMPARE(ui(p).Edit1()->text(), QStringLiteral("00001"));
 }
 
 // The dispatcher's captions reach the window through its named entry.
