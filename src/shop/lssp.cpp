@@ -310,7 +310,9 @@ void TfrmLssp::DBGridEh2DblClick()
         m_bill.discountRate = Currency(1);
     }
     enterLine();
+    // The next code typed or scanned replaces the last search instead of running on from it.
     Edit1->setFocus();
+    Edit1->selectAll();
 }
 
 void TfrmLssp::btnModiClick()

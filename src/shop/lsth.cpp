@@ -18,14 +18,14 @@ QString returnLinesSql()
         " from xsthsp, spxx where xsthsp.xsid=:dh and xsthsp.spid=spxx.id order by xsthsp.spid");
 }
 
-// The goods the customer :hostkh bought on any sales bill, once per stock row they have in any
-// warehouse; goods out of use too.
+// The goods the customer :hostkh bought on any sales bill that have stock rows, each once with
+// its stock over every warehouse; goods out of use too.
 QString boughtGoodsSql(const QString &text, QVariantMap *params)
 {
     QString sql = QStringLiteral(
         "select spxx.*, d.kcsl from spxx,"
         " (select b.spid from lsxsd a, lsxssp b where a.id=b.xsid and a.kh=:hostkh"
-        " group by b.spid) c, (select spid, sl as kcsl from kc) d"
+        " group by b.spid) c, (select spid, sum(sl) as kcsl from kc group by spid) d"
         " where spxx.id=c.spid and spxx.id=d.spid");
     params->clear();
     params->insert(QStringLiteral("hostkh"), CurCustomerId);

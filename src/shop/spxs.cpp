@@ -523,7 +523,7 @@ void TfrmSPXS::DateTimePicker1Change()
 
 void TfrmSPXS::SetControlEnable(bool enable)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{sfje, handlerBox(), ysdh, remarkBox(),
+    for (QWidget *w : std::initializer_list<QWidget *>{yfje, sfje, handlerBox(), ysdh, remarkBox(),
                                                        linesGrid(), Edit1, SpeedButton1, ComboBox1,
                                                        dateBox(), saveButton(), addButton(),
                                                        modifyButton(), deleteButton()})
@@ -531,6 +531,22 @@ void TfrmSPXS::SetControlEnable(bool enable)
     PanelNew->setVisible(!enable);
     if (!enable)
         lineButtons()->hide();
+}
+
+// The saved bill's buttons name their keys: F1 and F9 act as the buttons do. The entry keys
+// stay inert until the next bill.
+bool TfrmSPXS::kindKey(QKeyEvent *event)
+{
+    if (!saved() || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    QPushButton *button = event->key() == Qt::Key_F1 ? btnNew
+                          : event->key() == Qt::Key_F9 && PageControl1->currentIndex() == 0
+                              ? btnPrint
+                              : nullptr;
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
 }
 
 // ---- customer ----------------------------------------------------------------------------------

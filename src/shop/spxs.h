@@ -69,6 +69,7 @@ protected:
     bool deleteLine() override;
     bool save() override;
     bool mayLeave() override;
+    bool kindKey(QKeyEvent *event) override;
 
 private:
     // The bill on screen as the picker and the line dialog take it.

@@ -394,12 +394,15 @@ void TestLsthWindow::picker()
     QCOMPARE(p.windowTitle(), QStringLiteral("商品退货(选择商品)"));
     DataSet *goods = p.goods();
     goods->fetchAll();
-    // Never bought: absent; bought and stocked in two warehouses: twice.
+    // Never bought: absent; bought and stocked in two warehouses: once, with the stock of both.
     QVERIFY(!goods->Locate(QStringLiteral("id"), TestShop::Necklace));
     int teddies = 0;
     for (int row = 0; row < goods->fetchedRows(); ++row)
         teddies += goods->cellValue(row, goods->fieldIndex(QStringLiteral("id"))).toString() == TestShop::TeddyBear;
-    QCOMPARE(teddies, 2);
+    QCOMPARE(teddies, 1);
+    QVERIFY(goods->Locate(QStringLiteral("id"), TestShop::TeddyBear));
+    QCOMPARE(goods->fieldByName(QStringLiteral("kcsl"))->value().toInt(),
+             TestDb::scalar("select sum(sl) from kc where spid=?", {TestShop::TeddyBear}).toInt());
 
     // A new item offers 1 at the retail price; a line's item offers its line.
     QList<BillLineTarget> offered;

@@ -321,7 +321,7 @@ void TestSpxs::saveWithDiscountThenNewBill()
     // Saved: entry inert until "新单据(F1)", the lines still shown, closing asks nothing.
     QVERIFY(w.saved());
     QCOMPARE(w.lines()->recordCount(), 2);
-    for (QWidget *x : std::initializer_list<QWidget *>{ui(w).btnAdd(), ui(w).btnSave(), ui(w).sfje(), ui(w).Edit1(), ui(w).ComboBox1(),
+    for (QWidget *x : std::initializer_list<QWidget *>{ui(w).btnAdd(), ui(w).btnSave(), ui(w).yfje(), ui(w).sfje(), ui(w).Edit1(), ui(w).ComboBox1(),
                                                        ui(w).DateTimePicker1(), ui(w).ComboBoxjbr(), ui(w).ysdh(), ui(w).bz()})
         QVERIFY2(!x->isEnabled(), qPrintable(x->objectName()));
     QVERIFY(!w.lineButtonsShown());
@@ -341,8 +341,14 @@ void TestSpxs::saveWithDiscountThenNewBill()
     QVERIFY(reprinted.contains(QStringLiteral("泰迪熊")));
     ui(w).bz()->setText(QStringLiteral("送货上门"));
 
+    // The buttons' keys: F9 prints the saved bill again, F1 starts the next bill.
+    QVERIFY(activate(w));
+    QTest::keyClick(&w, Qt::Key_F9);
+    QCOMPARE(fx.previews.size(), 3);
+    QVERIFY(allText(fx.previews.last()).contains(QStringLiteral("泰迪熊")));
+    fx.previews.removeLast();
     ui(w).ysdh()->setText(QString());
-    w.btnNewClick();
+    QTest::keyClick(&w, Qt::Key_F1);
     QVERIFY(!w.saved());
     QCOMPARE(ui(w).xsdh()->text(), QStringLiteral("XS070105010002"));
     QCOMPARE(ui(w).yfje()->text(), QStringLiteral("￥0.00"));
@@ -835,6 +841,14 @@ void TestSpxs::pickerKeysAddTheGoodsUnderTheCursor()
     QCOMPARE(count("select sl from shsp where spid=?", {first}), 3);
     QCOMPARE(count("select sl from shsp where spid=?", {second}), 2);
     QCOMPARE(p.lines()->recordCount(), 2);
+
+    // After an add, the next code typed replaces the last search instead of running on from it.
+    p.setLineInputRunner([](BillLineTarget &) { return false; });
+    ui(p).Edit1()->setText(QStringLiteral("hk1"));
+    p.DBGridEh2DblClick();
+    QCOMPARE(QApplication::focusWidget(), ui(p).Edit1());
+    QTest::keyClicks(ui(p).Edit1(), QStringLiteral("00001"));
+    QCOMPARE(ui(p).Edit1()->text(), QStringLiteral("00001"));
 }
 
 // The dispatcher's captions reach the window through its named entry.
