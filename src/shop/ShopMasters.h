@@ -74,15 +74,17 @@ QString SaveWarehouseRecord(DataSet &record, bool isDefault, Db::Connection &c =
 // The employee record; one without a name is refused ("请输入员工姓名!").
 QString SaveEmployeeRecord(DataSet &record, Db::Connection &c = Db::shared());
 
-// The supplier record (refused without a name, "请输入供货商名称!"): its pinyin initials, mrghs from the box (a default becomes the only one)
-// and, while the supplier has no business (openingShown), the opening payable: lwje = −amount
-// and the opening row in ghsfk (none for 0).
+// The supplier record (refused without a name, "请输入供货商名称!"): its pinyin initials,
+// mrghs from the box (a default becomes the only one) and, while the supplier has no business
+// (openingShown), the opening payable: lwje = −amount and the opening row in ghsfk (none for
+// 0).
 QString SaveSupplierRecord(DataSet &record, bool isDefault, bool openingShown,
                            Currency openingPayable, Db::Connection &c = Db::shared());
 
-// The customer record (refused without a name, "请输入客户名称!"): its pinyin initials, mrkh from the box (a default becomes the only one)
-// and, while the customer has no business (openingShown), the opening receivable: lwje = amount
-// and the opening row in khfk with fkje = −amount (none for 0).
+// The customer record (refused without a name, "请输入客户名称!"): its pinyin initials, mrkh
+// from the box (a default becomes the only one) and, while the customer has no business
+// (openingShown), the opening receivable: lwje = amount and the opening row in khfk with
+// fkje = −amount (none for 0).
 QString SaveCustomerRecord(DataSet &record, bool isDefault, bool openingShown,
                            Currency openingReceivable, Db::Connection &c = Db::shared());
 
