@@ -163,10 +163,10 @@ void TfrmEvent::LoadReminders()
         // in one pass, where entry order read through the whole table for one day's records.
         if (!f.isAnniversary() && !f.isList())
             page.ds->setSort(f.eField);
-        const ReminderQuery q = InitialReminderQuery(f, today);
-        // A page that cannot open (no department column for a department user, a missing
-        // table) is left out; the other reminders still show.
-        if (!openPage(page, q.sql, q.params)) {
+        page.byDepartment = ReminderByDepartment(f, CurUserLevel);
+        // A page that cannot open (a missing table or date field) is left out; the other
+        // reminders still show.
+        if (!openPage(page, InitialReminderQuery(f, today))) {
             delete page.ds;
             continue;
         }
@@ -196,14 +196,16 @@ void TfrmEvent::LoadReminders()
     PageControl1->setCurrentIndex(0);
 }
 
-bool TfrmEvent::openPage(Page &page, const QString &sql, const QVariantMap &params)
+bool TfrmEvent::openPage(Page &page, ReminderQuery q)
 {
     DataSet *ds = page.ds;
     try {
+        if (page.byDepartment)
+            RestrictToDepartment(q, CurUserGroup);
         ds->close();
-        ds->setSql(sql);
+        ds->setSql(q.sql);
         ds->clearParams();
-        for (auto it = params.begin(); it != params.end(); ++it)
+        for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
             ds->setParam(it.key(), it.value());
         const QString filter = ReminderFilter(page.field, CurUserLevel);
         ds->setFilter(filter);
@@ -263,9 +265,8 @@ void TfrmEvent::RadioGroup1Click()
     Page &page = m_pages[index];
     if (PageControl1->tabText(index).contains(QStringLiteral("列表")) || page.field.isList())
         return;
-    const ReminderQuery q = PeriodReminderQuery(page.field, Periods[period], Clock::today());
     // A failing period query leaves the list closed and empty, its caption as it was.
-    if (openPage(page, q.sql, q.params))
+    if (openPage(page, PeriodReminderQuery(page.field, Periods[period], Clock::today())))
         setCaption(index);
 }
 
@@ -286,8 +287,24 @@ void TfrmEvent::ExcelClick()
     }
 }
 
+bool TfrmEvent::hasRecords() const
+{
+    for (const Page &p : m_pages)
+        if (p.ds->active() && p.ds->recordCount() > 0)
+            return true;
+    return false;
+}
+
 void ShowReminders()
 {
     TfrmEvent dialog;
     dialog.exec();
+}
+
+void ShowDueReminders()
+{
+    TfrmEvent dialog;
+    // Nothing due: a window of empty pages at every login is only in the way.
+    if (dialog.hasRecords())
+        dialog.exec();
 }

@@ -37,6 +37,8 @@ public:
     DataSet *pageSet(int page) const { return m_pages.at(page).ds; }
     DataGrid *pageGrid(int page) const { return m_pages.at(page).grid; }
     const ReminderField &pageField(int page) const { return m_pages.at(page).field; }
+    // Whether any page lists a record (as its caption counts them).
+    bool hasRecords() const;
 
     QLabel *Label1;
     QLabel *Label2;
@@ -53,9 +55,10 @@ private:
         DataSet *ds = nullptr;
         DataSource *source = nullptr;
         DataGrid *grid = nullptr;
+        bool byDepartment = false;   // narrowed to the user's department
     };
     void FormCreate();
-    bool openPage(Page &page, const QString &sql, const QVariantMap &params);
+    bool openPage(Page &page, ReminderQuery q);
     void SetupColumns(Page &page);
     void setCaption(int index);
 
@@ -64,3 +67,5 @@ private:
 
 // The reminders window, modal.
 void ShowReminders();
+// The reminders window after a login: only when one of its pages lists a record.
+void ShowDueReminders();

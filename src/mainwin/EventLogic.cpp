@@ -3,10 +3,19 @@
 #include "core/DictLookup.h"
 #include "core/Globals.h"
 #include "core/WeekDates.h"
+#include "platform/db/DbError.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/Statement.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+void ReminderQuery::where(const QString &condition)
+{
+    sql += (m_conditioned ? QStringLiteral(" and (") : QStringLiteral(" where ("))
+        + condition + QLatin1Char(')');
+    m_conditioned = true;
+}
 
 QString ReminderField::caption() const
 {
@@ -53,8 +62,7 @@ QString selectFrom(const ReminderField &f, Db::Connection &c)
 // not including, the day after the last.
 void dayRange(ReminderQuery &q, const QString &e, const QDate &from, const QDate &to)
 {
-    q.sql += QStringLiteral(" where ") + e + QStringLiteral(">=:HostD1 and ") + e
-        + QStringLiteral("<:HostD2");
+    q.where(e + QStringLiteral(">=:HostD1 and ") + e + QStringLiteral("<:HostD2"));
     q.params.insert(QStringLiteral("HostD1"), Db::day(from));
     q.params.insert(QStringLiteral("HostD2"), Db::day(to.addDays(1)));
 }
@@ -64,7 +72,7 @@ void dayRange(ReminderQuery &q, const QString &e, const QDate &from, const QDate
 void monthOf(ReminderQuery &q, const QString &e, const QDate &month, bool anyYear)
 {
     if (anyYear) {
-        q.sql += QStringLiteral(" where month(") + e + QStringLiteral(")=:HostM");
+        q.where(QStringLiteral("month(") + e + QStringLiteral(")=:HostM"));
         q.params.insert(QStringLiteral("HostM"), month.month());
     } else {
         dayRange(q, e, month, month.addMonths(1).addDays(-1));
@@ -73,12 +81,12 @@ void monthOf(ReminderQuery &q, const QString &e, const QDate &month, bool anyYea
 
 void sameDay(ReminderQuery &q, const QString &e, const QDate &today)
 {
-    q.sql += QStringLiteral(" where month(") + e + QStringLiteral(")=:HostM and (day(") + e
+    QString condition = QStringLiteral("month(") + e + QStringLiteral(")=:HostM and (day(") + e
         + QStringLiteral(")=:HostD");
     // A 29 February anniversary comes up on 28 February of a common year.
     if (today.month() == 2 && today.day() == 28 && !QDate::isLeapYear(today.year()))
-        q.sql += QStringLiteral(" or day(") + e + QStringLiteral(")=29");
-    q.sql += u')';
+        condition += QStringLiteral(" or day(") + e + QStringLiteral(")=29");
+    q.where(condition + u')');
     q.params.insert(QStringLiteral("HostM"), today.month());
     q.params.insert(QStringLiteral("HostD"), today.day());
 }
@@ -121,7 +129,7 @@ ReminderQuery PeriodReminderQuery(const ReminderField &field, ReminderPeriod per
             : period == ReminderPeriod::LastWeek            ? -1
                                                             : 1;
         if (any) {
-            q.sql += QStringLiteral(" where ") + BuildAnniversaryCondition(e, offset);
+            q.where(BuildAnniversaryCondition(e, offset));
         } else {
             const QDate from = monday.addDays(7 * offset);
             dayRange(q, e, from, from.addDays(6));
@@ -141,9 +149,33 @@ ReminderQuery PeriodReminderQuery(const ReminderField &field, ReminderPeriod per
     return q;
 }
 
+namespace {
+const QString DepartmentColumn = QStringLiteral("部门");
+}
+
 QString ReminderFilter(const ReminderField &field, int level)
 {
+    return level == 0 ? ExpandFilterMacros(field.sFilter) : QString();
+}
+
+bool ReminderByDepartment(const ReminderField &field, int level, Db::Connection &c)
+{
     if (level == 0)
-        return ExpandFilterMacros(field.sFilter);
-    return DeptCondition(QStringLiteral("部门"));
+        return false;
+    try {
+        const QSqlRecord columns =
+            Db::run(c, selectFrom(field, c) + QStringLiteral(" where 1=0")).record();
+        for (int i = 0; i < columns.count(); ++i)
+            if (columns.fieldName(i).compare(DepartmentColumn, Qt::CaseInsensitive) == 0)
+                return true;
+    } catch (const DbError &) {
+        // A table that cannot be read has no page to narrow: its page is left out anyway.
+    }
+    return false;
+}
+
+void RestrictToDepartment(ReminderQuery &q, const QString &department, Db::Connection &c)
+{
+    q.where(c.dialect().quoteName(DepartmentColumn) + QStringLiteral("=:HostDept"));
+    q.params.insert(QStringLiteral("HostDept"), department);
 }

@@ -37,6 +37,11 @@ enum class ReminderPeriod { Today, ThisWeek, LastWeek, NextWeek, ThisMonth, Next
 struct ReminderQuery {
     QString sql;
     QVariantMap params;   // keys without the colon
+    // ANDs the condition to the statement's own (each bracketed, so that an "or" stays inside).
+    void where(const QString &condition);
+
+private:
+    bool m_conditioned = false;
 };
 
 // The statement a page opens with: the records of today (by month and day on an anniversary
@@ -47,6 +52,16 @@ ReminderQuery InitialReminderQuery(const ReminderField &field, const QDate &toda
 ReminderQuery PeriodReminderQuery(const ReminderField &field, ReminderPeriod period,
                                   const QDate &today, Db::Connection &c = Db::shared());
 
-// The record-set filter of a page: the application's filter (macros expanded) for level 0,
-// the user's department for everybody else.
+// The record-set filter of a page: the application's filter (macros expanded) for level 0;
+// nothing for everybody else, whose pages are narrowed to their department instead.
 QString ReminderFilter(const ReminderField &field, int level);
+
+// Whether a user of the level sees only his department's records of the field's table: every
+// user but the administrator (level 0), and only where the table keeps a 部门 column. A table
+// without one is shown whole, as the grid windows show it.
+bool ReminderByDepartment(const ReminderField &field, int level,
+                          Db::Connection &c = Db::shared());
+
+// Narrows the statement to the department's records (部门, the department bound as HostDept).
+void RestrictToDepartment(ReminderQuery &q, const QString &department,
+                          Db::Connection &c = Db::shared());

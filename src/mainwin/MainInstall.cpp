@@ -33,6 +33,8 @@ void MainWindowExtension::requestHomePage()
         frmMain->RequestHomePage();
 }
 
+void MainWindowExtension::showReminders() { ShowDueReminders(); }
+
 void InstallMainWindows()
 {
     AppServices::setWindow(WindowNames::CheckUpdate, [] { CheckUpdate(); });

@@ -14,6 +14,8 @@ public:
     void buildDataTableTree() override;
     void openStartLibrary() override;
     void requestHomePage() override;
+    // After a login: the reminders window only when it has a record to show.
+    void showReminders() override;
 };
 
 // Fills the registry's entries of the main window's own windows (the update check ...);

@@ -206,13 +206,22 @@ QString PostRecordWith(DataSet &record, const std::function<void(int id)> &then,
     return error;
 }
 
+QString NameRefusal(const DataSet &record, const QString &field, const QString &what)
+{
+    // Every bill, list and chooser names the record: one without a name cannot be told from
+    // another, and a name of blanks is none.
+    if (record.fieldByName(field)->asString().trimmed().isEmpty())
+        return QStringLiteral("请输入") + what + QLatin1Char('!');
+    return QString();
+}
+
 QString SaveWarehouseRecord(DataSet &record, bool isDefault, Db::Connection &c)
 {
     try {
-        // Every bill and stock list names its warehouse: one without a name cannot be told
-        // from another.
-        if (record.fieldByName(QStringLiteral("ckmc"))->asString().trimmed().isEmpty())
-            return QStringLiteral("请输入仓库名称!");
+        if (const QString why = NameRefusal(record, QStringLiteral("ckmc"),
+                                            QStringLiteral("仓库名称"));
+            !why.isEmpty())
+            return why;
         record.fieldByName(QStringLiteral("mrck"))->setAsBoolean(isDefault);
     } catch (const DataSetError &e) {
         return e.message();
@@ -230,6 +239,10 @@ QString SaveSupplierRecord(DataSet &record, bool isDefault, bool openingShown,
                            Currency openingPayable, Db::Connection &c)
 {
     try {
+        if (const QString why = NameRefusal(record, QStringLiteral("ghsmc"),
+                                            QStringLiteral("供货商名称"));
+            !why.isEmpty())
+            return why;
         const QString name = record.fieldByName(QStringLiteral("ghsmc"))->asString();
         record.fieldByName(QStringLiteral("jm"))->setAsString(GetPinyinInitials(name));
         record.fieldByName(QStringLiteral("mrghs"))->setAsBoolean(isDefault);
@@ -253,6 +266,10 @@ QString SaveCustomerRecord(DataSet &record, bool isDefault, bool openingShown,
                            Currency openingReceivable, Db::Connection &c)
 {
     try {
+        if (const QString why = NameRefusal(record, QStringLiteral("khmc"),
+                                            QStringLiteral("客户名称"));
+            !why.isEmpty())
+            return why;
         const QString name = record.fieldByName(QStringLiteral("khmc"))->asString();
         record.fieldByName(QStringLiteral("jm"))->setAsString(GetPinyinInitials(name));
         record.fieldByName(QStringLiteral("mrkh"))->setAsBoolean(isDefault);
@@ -270,6 +287,20 @@ QString SaveCustomerRecord(DataSet &record, bool isDefault, bool openingShown,
                 SetDefaultCustomer(id, true, c);
         },
         c);
+}
+
+QString SaveEmployeeRecord(DataSet &record, Db::Connection &c)
+{
+    try {
+        // The one employee without a name is the "nobody" handler, which the list hides.
+        if (const QString why = NameRefusal(record, QStringLiteral("ygmc"),
+                                            QStringLiteral("员工姓名"));
+            !why.isEmpty())
+            return why;
+    } catch (const DataSetError &e) {
+        return e.message();
+    }
+    return PostRecordWith(record, [](int) {}, c);
 }
 
 // ---- opening stock ------------------------------------------------------------------------------

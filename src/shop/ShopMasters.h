@@ -63,19 +63,28 @@ MasterDelete DeleteEmployee(int id, Db::Connection &c = Db::shared());
 QString PostRecordWith(DataSet &record, const std::function<void(int id)> &then,
                        Db::Connection &c = Db::shared());
 
+// "请输入" + what + "!" when the record's field holds no name (empty or blanks only), else
+// empty. The master records' saves refuse such a record and write nothing.
+QString NameRefusal(const DataSet &record, const QString &field, const QString &what);
+
 // The warehouse record: mrck from the box; a default becomes the only one. A record without a
 // name is refused ("请输入仓库名称!") and nothing is written.
 QString SaveWarehouseRecord(DataSet &record, bool isDefault, Db::Connection &c = Db::shared());
 
-// The supplier record: its pinyin initials, mrghs from the box (a default becomes the only one)
-// and, while the supplier has no business (openingShown), the opening payable: lwje = −amount
-// and the opening row in ghsfk (none for 0).
+// The employee record; one without a name is refused ("请输入员工姓名!").
+QString SaveEmployeeRecord(DataSet &record, Db::Connection &c = Db::shared());
+
+// The supplier record (refused without a name, "请输入供货商名称!"): its pinyin initials,
+// mrghs from the box (a default becomes the only one) and, while the supplier has no business
+// (openingShown), the opening payable: lwje = −amount and the opening row in ghsfk (none for
+// 0).
 QString SaveSupplierRecord(DataSet &record, bool isDefault, bool openingShown,
                            Currency openingPayable, Db::Connection &c = Db::shared());
 
-// The customer record: its pinyin initials, mrkh from the box (a default becomes the only one)
-// and, while the customer has no business (openingShown), the opening receivable: lwje = amount
-// and the opening row in khfk with fkje = −amount (none for 0).
+// The customer record (refused without a name, "请输入客户名称!"): its pinyin initials, mrkh
+// from the box (a default becomes the only one) and, while the customer has no business
+// (openingShown), the opening receivable: lwje = amount and the opening row in khfk with
+// fkje = −amount (none for 0).
 QString SaveCustomerRecord(DataSet &record, bool isDefault, bool openingShown,
                            Currency openingReceivable, Db::Connection &c = Db::shared());
 

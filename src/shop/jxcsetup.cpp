@@ -15,6 +15,7 @@
 #include "platform/ui/Msg.h"
 #include "platform/ui/TiqApplication.h"
 #include "shop/Globalsjxc.h"
+#include "shop/ShopMasters.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
@@ -156,6 +157,14 @@ void Tfrmjxcsetup::addListPage(const QString &caption, const QString &table,
         commitOpenEditors(view);
         return true;
     });
+    // A value of blanks is no choice in the boxes that offer the list: it is refused and the
+    // row stays on screen to be filled in or cancelled.
+    list.table->BeforePost = [field, caption](DataSet &ds) {
+        if (const QString why = NameRefusal(ds, field, caption); !why.isEmpty()) {
+            Msg::info(why);
+            DataSet::abort();
+        }
+    };
     list.table->BeforeDelete = [](DataSet &) {
         if (!Msg::confirm(QStringLiteral("确定要删除这条数据吗?")))
             DataSet::abort();

@@ -31,7 +31,7 @@ bool Tfrmygxxdetail::btnSaveClick()
     DataSet *ds = record();
     if (!ds || !ds->active() || !m_binder->writePending())
         return false;
-    const QString error = PostRecordWith(*ds, [](int) {});
+    const QString error = SaveEmployeeRecord(*ds);
     if (!error.isEmpty()) {
         Msg::error(error);
         return false;

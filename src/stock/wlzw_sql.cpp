@@ -23,6 +23,19 @@ QString moneyOnly(const QString &fkfs, QVariantMap *params)
     return QStringLiteral(" and (%1 is null or %1<>:opening)").arg(fkfs);
 }
 
+// A cash journal row's amount as the list shows it: what the shop paid (suppliers) or received
+// (customers), the money given back on a return counting against it. The journal keeps a
+// purchase's payment negative and a sale's receipt positive, and a return's refund with the
+// sign of the bill it returns (other readers rely on that), so only the list turns it round.
+QString journalAmount(PaymentSide side)
+{
+    const bool supplier = side == PaymentSide::Supplier;
+    return QStringLiteral("case when x.did like '%1%' then %2 else %3 end")
+        .arg(supplier ? QStringLiteral("CT") : QStringLiteral("XT"),
+             supplier ? QStringLiteral("x.je") : QStringLiteral("-x.je"),
+             supplier ? QStringLiteral("-x.je") : QStringLiteral("x.je"));
+}
+
 QString partner(const QString &column, const QString &name, int id, QVariantMap *params)
 {
     if (id == 0)
@@ -111,8 +124,9 @@ QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const Q
            + moneyOnly(QStringLiteral("a.fkfs"), params)
            + partner(QStringLiteral("a.ghs"), QStringLiteral("ghsid"), supplierId, params)
            + period(QStringLiteral("a.fkrq"), 1, from, end, params)
-           + QStringLiteral(" union all select x.did, x.rq, x.dlx, -x.je, x.gkmc, x.jbr, x.bz"
-                            " from xjyh x where x.did like 'C%'")
+           + QStringLiteral(" union all select x.did, x.rq, x.dlx, ")
+           + journalAmount(PaymentSide::Supplier)
+           + QStringLiteral(", x.gkmc, x.jbr, x.bz from xjyh x where x.did like 'C%'")
            + journalName + period(QStringLiteral("x.rq"), 2, from, end, params)
            + QStringLiteral(" order by rq, id");
 }
@@ -127,9 +141,9 @@ QString CustomerReceiptsSql(int customerId, const QString &customerName, const Q
         params->insert(QStringLiteral("gkmc"), customerName);
         journalName = QStringLiteral(" and x.gkmc=:gkmc");
     }
-    return QStringLiteral("select x.gkmc as gkmc, x.rq as rq, x.did as did, x.dlx as dlx,"
-                          " x.je as je, x.jbr as jbr, x.bz as bz from xjyh x"
-                          " where x.did like 'X%'")
+    return QStringLiteral("select x.gkmc as gkmc, x.rq as rq, x.did as did, x.dlx as dlx, ")
+           + journalAmount(PaymentSide::Customer)
+           + QStringLiteral(" as je, x.jbr as jbr, x.bz as bz from xjyh x where x.did like 'X%'")
            + journalName + period(QStringLiteral("x.rq"), 1, from, end, params)
            + QStringLiteral(" union all select k.khmc, f.fkrq, f.id, f.fkfs, f.paid,"
                             " coalesce(y.ygmc,''), f.bz from ")

@@ -27,15 +27,17 @@ QString CustomerLedgerSql(int customerId, const QDate &from, const QDate &to,
                           QVariantMap *params);
 
 // The supplier payments of the period (each voucher once with its whole amount, see
-// VoucherPaymentsSql; none of 0, no opening balance) beside the cash journal's rows of purchase bills and returns
-// (did 'C%', amounts turned positive); with a supplier, its payments and the journal rows
-// under its name. Columns id, rq, fkfs, je, ghsmc, ygmc, bz.
+// VoucherPaymentsSql; none of 0, no opening balance) beside the cash journal's rows of
+// purchase bills and returns (did 'C%': a purchase's payment positive, the money a supplier
+// paid back on a return negative); with a supplier, its payments and the journal rows under
+// its name. Columns id, rq, fkfs, je, ghsmc, ygmc, bz.
 QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const QDate &from,
                             const QDate &to, QVariantMap *params);
 
-// The cash journal's sales rows (did 'X%', as stored) beside the receipts (each voucher once
-// with its whole amount; none of 0, no opening balance), to the end of the end day; with a customer, the journal
-// rows under its name and its receipts.
+// The cash journal's sales rows (did 'X%': a sale's receipt positive, the money paid back to
+// the customer on a return negative) beside the receipts (each voucher once with its whole
+// amount; none of 0, no opening balance), to the end of the end day; with a customer, the
+// journal rows under its name and its receipts.
 // Columns gkmc, rq, did, dlx, je, jbr, bz.
 QString CustomerReceiptsSql(int customerId, const QString &customerName, const QDate &from,
                             const QDate &to, QVariantMap *params);

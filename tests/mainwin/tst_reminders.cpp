@@ -109,7 +109,10 @@ private Q_SLOTS:
     void windowOnCreation();
     void periodPageInDateOrder_data() { periods_data(); }
     void periodPageInDateOrder();
+    void departmentUsers_data() { periods_data(); }
     void departmentUsers();
+    void loginOpensDueRemindersOnly_data() { periods_data(); }
+    void loginOpensDueRemindersOnly();
     void noReminders();
     void settingsAndExcel();
     void registryOpensTheWindow();
@@ -279,35 +282,112 @@ void TestReminders::periodPageInDateOrder()
     QCOMPARE(shown(), QStringList({"2026-03-11 10:00:00"}));
 }
 
+// A user below the administrator sees his department's records where the table keeps a
+// department (the department bound as a value, a quote in it included) and the whole table
+// where it keeps none; the administrator sees the application's filter instead.
 void TestReminders::departmentUsers()
 {
-    open();
-    // The birthday table has no department column: that page is left out for department
-    // users, the deliveries still show.
+    if (kindOfRow() == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    open(kindOfRow());
     QVERIFY(TestDb::exec("update usys_system set sFilter='name=''货1''' where AppTitle='到货'"));
     Clock::set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
     CurUserLevel = 2;
     CurUserGroup = QStringLiteral("甲");
+    // The pages come in the order the server returns the reminder fields.
+    const auto pageOf = [](TfrmEvent &w, const QString &title) {
+        for (int i = 0; i < w.pageCount(); ++i)
+            if (w.pageField(i).appTitle == title)
+                return i;
+        return -1;
+    };
+    const auto show = [](TfrmEvent &w, int page, const char *period) {
+        w.PageControl1->setCurrentIndex(page);
+        w.choosePeriod(QString::fromUtf8(period));
+        return w.pageSet(page)->recordCount();
+    };
     {
         TfrmEvent w;
-        QCOMPARE(w.pageCount(), 1);
-        QCOMPARE(w.pageField(0).appTitle, QStringLiteral("到货"));
-        w.choosePeriod(QStringLiteral("本周"));
-        QCOMPARE(w.pageSet(0)->recordCount(), 2);   // 甲's rows of this week, filter ignored
+        QCOMPARE(w.pageCount(), 2);
+        const int deliveries = pageOf(w, QStringLiteral("到货"));
+        const int birthdays = pageOf(w, QStringLiteral("员工"));
+        QVERIFY(deliveries >= 0 && birthdays >= 0);
+        QCOMPARE(show(w, deliveries, "本月"), 4);   // 甲's of March
+        QCOMPARE(show(w, deliveries, "本周"), 2);   // 甲's rows of this week, filter ignored
+        // The birthdays keep no department: every one of them is listed.
+        QCOMPARE(show(w, birthdays, "今天"), 1);
+        QCOMPARE(show(w, birthdays, "本月"), 2);
+        QVERIFY(w.hasRecords());
     }
     CurUserGroup = QStringLiteral("O'Brien");
     QVERIFY(TestDb::exec("update dh set 部门='O''Brien' where dhrq='2026-03-12'"));
     {
         TfrmEvent w;
-        w.choosePeriod(QStringLiteral("本周"));
-        QCOMPARE(w.pageSet(0)->recordCount(), 1);
+        QCOMPARE(w.pageCount(), 2);
+        QCOMPARE(show(w, pageOf(w, QStringLiteral("到货")), "本周"), 1);
     }
     // The administrator sees the application's filter instead.
     CurUserLevel = 0;
     TfrmEvent admin;
     QCOMPARE(admin.pageCount(), 2);
-    admin.choosePeriod(QStringLiteral("本月"));
-    QCOMPARE(admin.pageSet(0)->recordCount(), 0);   // 货1 is dated in January
+    QCOMPARE(show(admin, pageOf(admin, QStringLiteral("到货")), "本月"), 0);   // 货1: January
+}
+
+// After a login the window opens only when a page lists a record, as the clerk's department
+// and the tables without one decide; opened by hand it always shows.
+void TestReminders::loginOpensDueRemindersOnly()
+{
+    if (kindOfRow() == QLatin1String("postgres") && !TestDb::hasPostgres())
+        QSKIP(qPrintable(TestDb::noPostgresReason()));
+    open(kindOfRow());
+    AppServices::clear();
+    InstallMainWindow();
+    CurUserLevel = 2;
+    struct Case {
+        const char *name;
+        QDate today;
+        QString department;
+        QStringList captions;   // sorted; none: no window
+    };
+    const Case cases[] = {
+        // March deliveries of 甲; no birthday on the 20th.
+        {"department's records", QDate(2026, 3, 20), QStringLiteral("甲"),
+         {"到货提醒(4)", "生日(0)"}},
+        {"another department's only", QDate(2026, 3, 20), QStringLiteral("丙"), {}},
+        // Nobody's delivery in June; a birthday today, in the table without a department.
+        {"birthday of a table without department", QDate(2026, 6, 1), QStringLiteral("丙"),
+         {"到货提醒(0)", "生日(1)"}},
+        {"nothing due", QDate(2026, 6, 15), QStringLiteral("甲"), {}},
+    };
+    for (const Case &k : cases) {
+        Clock::set(QDateTime(k.today, QTime(8, 0)));
+        CurUserGroup = k.department;
+        QStringList captions;
+        ModalScript script;
+        if (!k.captions.isEmpty())
+            script.on<TfrmEvent>(QStringLiteral("reminders"), [&](TfrmEvent *w) {
+                for (int i = 0; i < w->pageCount(); ++i)
+                    captions << w->PageControl1->tabText(i);
+                w->btnClose->click();
+            });
+        AppServices::mainExtension().showReminders();
+        captions.sort();   // in the order the server returns the reminder fields
+        QVERIFY2(script.failures().isEmpty(),
+                 qPrintable(QString::fromUtf8(k.name) + u": " + script.failures().join('\n')));
+        QVERIFY2(captions == k.captions,
+                 qPrintable(QString::fromUtf8(k.name) + u": " + captions.join(u',')));
+    }
+    // Asked for, the window shows even with nothing due.
+    ModalScript script;
+    int opened = 0;
+    script.on<TfrmEvent>(QStringLiteral("asked for"), [&](TfrmEvent *w) {
+        ++opened;
+        w->btnClose->click();
+    });
+    QVERIFY(AppServices::showWindow(WindowNames::ShowReminders, QStringLiteral("事件提醒")));
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    QCOMPARE(opened, 1);
+    AppServices::clear();
 }
 
 void TestReminders::noReminders()

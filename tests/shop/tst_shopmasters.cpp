@@ -113,6 +113,8 @@ private Q_SLOTS:
     void supplierDeletedWithItsOpeningRow();
     void employees_data();
     void employees();
+    void namelessRecordsRefused_data();
+    void namelessRecordsRefused();
     void openingStock_data() { addKinds(); }
     void openingStock();
     void openingStockRefusals_data();
@@ -551,6 +553,70 @@ void TestShopMasters::employees()
     QCOMPARE(count("select count(*) from ygxx where id=?", {added}), 0);
     QCOMPARE(count("select count(*) from ygxx where id=?", {blank}), 1);
     QVERIFY(env.msgs().pending().isEmpty());
+}
+
+namespace {
+
+// The records the employee, supplier and customer windows write, as text.
+QString partnerSnapshot()
+{
+    return TestDb::snapshot({QStringLiteral("select * from ygxx order by id"),
+                             QStringLiteral("select * from ghsxx order by id"),
+                             QStringLiteral("select * from ghsfk order by id"),
+                             QStringLiteral("select * from khxx order by id"),
+                             QStringLiteral("select * from khfk order by id")});
+}
+
+// Saves an empty name and one of blanks, on a new record and on the current one, through the
+// editor's save button: each is refused with the message, the editor keeps what was typed.
+template <typename List, typename Editor>
+void saveWithoutName(TestEnv &env, const char *field, const QString &message)
+{
+    List list;
+    const int listed = list.query()->recordCount();
+    for (const bool adding : {true, false}) {
+        for (const QString &blank : {QString(), QStringLiteral("   ")}) {
+            list.setEditorRunner([&] {
+                Editor editor(list.dataSource());
+                type(editor.box(field), blank);
+                type(editor.box("lxdh"), QStringLiteral("5551234"));
+                env.msgs().expect(message);
+                editor.template findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+                QCOMPARE(editor.result(), 0);
+                QCOMPARE(editor.box("lxdh")->text(), QStringLiteral("5551234"));
+                editor.btnExitClick();
+            });
+            if (adding)
+                list.btnAddClick();
+            else
+                list.btnModiClick();
+            QVERIFY(env.msgs().pending().isEmpty());
+        }
+    }
+    QCOMPARE(list.query()->recordCount(), listed);
+}
+
+} // namespace
+
+void TestShopMasters::namelessRecordsRefused_data()
+{
+    addKinds();
+}
+
+// A name is what every bill, list and chooser shows of an employee, supplier or customer:
+// without one (or with blanks only) the save is refused and nothing is stored.
+void TestShopMasters::namelessRecordsRefused()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    CurUserName = QStringLiteral("admin");
+    const QString before = partnerSnapshot();
+    saveWithoutName<TfrmYgxx, Tfrmygxxdetail>(env, "ygmc", QStringLiteral("请输入员工姓名!"));
+    saveWithoutName<Tfrmghsxx, Tfrmghsxxdetail>(env, "ghsmc",
+                                                QStringLiteral("请输入供货商名称!"));
+    saveWithoutName<Tfrmkhxx, Tfrmkhxxdetail>(env, "khmc", QStringLiteral("请输入客户名称!"));
+    QCOMPARE(partnerSnapshot(), before);
 }
 
 void TestShopMasters::openingStock()

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void deleteAsksFirst();
     void companySaveOverAnotherUsersChange_data() { deleteAsksFirst_data(); }
     void companySaveOverAnotherUsersChange();
+    void listPagesRefuseEmptyValues_data() { deleteAsksFirst_data(); }
+    void listPagesRefuseEmptyValues();
     void closingAsksAboutTyping_data();
     void closingAsksAboutTyping();
     void everythingDeletedOpensTheHub();
@@ -247,6 +249,90 @@ void TestUpkeepWindows::companySaveOverAnotherUsersChange()
     QVERIFY(!w.btnSave()->isEnabled());
     QCOMPARE(stored(), QStringLiteral("甲的礼品店"));
     QCOMPARE(env.msgs().messages().size(), 1);
+}
+
+// A value list takes no empty value: + then ✔ with nothing typed, or with blanks typed into
+// the cell, is refused with a message and the row waits to be filled in or cancelled; a
+// stored value cleared is refused too. Nothing empty reaches the table.
+void TestUpkeepWindows::listPagesRefuseEmptyValues()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    const struct {
+        int list;
+        const char *table;
+        const char *column;
+        const char *message;
+    } pages[] = {
+        {0, "ppcs", "ppcs", "请输入品牌厂商!"},
+        {1, "ys", "ys", "请输入颜色!"},
+        {2, "dw", "dwmc", "请输入单位!"},
+        {3, "fkfs", "fkfs", "请输入付款方式!"},
+    };
+    for (const auto &p : pages) {
+        QVERIFY(TestDb::exec(QStringLiteral("insert into %1(%2) values ('旧')")
+                                 .arg(QLatin1String(p.table), QLatin1String(p.column))));
+    }
+    const auto stored = [](const auto &p) {
+        return TestDb::snapshot({QStringLiteral("select %2 from %1 order by %2")
+                                     .arg(QLatin1String(p.table), QLatin1String(p.column))});
+    };
+    Tfrmjxcsetup w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const auto &p : pages) {
+        const QString before = stored(p);
+        const QString message = QString::fromUtf8(p.message);
+        w.pages()->setCurrentIndex(p.list + 1);
+        DataSet *set = w.listSet(p.list);
+        DataNavigator *bar = w.listNavigator(p.list);
+        QTableView *view = w.listGrid(p.list)->view();
+        const auto typeIntoCell = [&](const QString &text) {
+            const QModelIndex cell = view->model()->index(set->currentRow(), 0);
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+            // The editor of this edit: one closed before may not be deleted yet.
+            QLineEdit *editor = nullptr;
+            for (QLineEdit *e : view->viewport()->findChildren<QLineEdit *>())
+                if (e->isVisible())
+                    editor = e;
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClick(editor, Qt::Key_Delete);
+            typeText(editor, text);
+        };
+
+        bar->click(DataNavigator::Insert);
+        env.msgs().expect(message);
+        bar->click(DataNavigator::Post);
+        QVERIFY(set->isEditing());
+        typeIntoCell(QStringLiteral("  "));
+        env.msgs().expect(message);
+        bar->click(DataNavigator::Post);
+        QVERIFY(set->isEditing());
+        bar->click(DataNavigator::Cancel);
+        QVERIFY(!set->isEditing());
+        QCOMPARE(stored(p), before);
+
+        // The stored value cleared.
+        QVERIFY(set->Locate(QLatin1String(p.column), QStringLiteral("旧")));
+        typeIntoCell(QString());
+        env.msgs().expect(message);
+        bar->click(DataNavigator::Post);
+        bar->click(DataNavigator::Cancel);
+        QCOMPARE(stored(p), before);
+
+        // A real value still goes in.
+        bar->click(DataNavigator::Insert);
+        typeIntoCell(QStringLiteral("新"));
+        bar->click(DataNavigator::Post);
+        QVERIFY(!set->isEditing());
+        QCOMPARE(count(QStringLiteral("select count(*) from %1 where %2='新'")
+                           .arg(QLatin1String(p.table), QLatin1String(p.column))),
+                 1);
+        QVERIFY2(env.msgs().pending().isEmpty(), p.table);
+    }
 }
 
 void TestUpkeepWindows::closingAsksAboutTyping_data()

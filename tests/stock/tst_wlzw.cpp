@@ -11,6 +11,10 @@
 #include "platform/text/Currency.h"
 #include "platform/ui/DataGrid.h"
 #include "shop/Globalsjxc.h"
+#include "shop/cgjh_booking.h"
+#include "shop/cgth_booking.h"
+#include "shop/xs_booking.h"
+#include "shop/xsth_booking.h"
 #include "stock/QuickPeriodGroup.h"
 #include "stock/StockWindows.h"
 #include "stock/fk_booking.h"
@@ -65,6 +69,28 @@ void type(QLineEdit *edit, const QString &text)
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// A payment voucher of the first supplier or customer, booked as its window books it.
+bool pay(PaymentSide side, Currency amount)
+{
+    const bool supplier = side == PaymentSide::Supplier;
+    PaymentVoucher v;
+    v.partnerId = supplier ? TestShop::Supplier : TestShop::Customer;
+    v.partnerName = supplier ? QStringLiteral("华美礼品厂") : QStringLiteral("星光商贸");
+    v.amount = amount;
+    v.amountText = amount.toMoneyText();
+    v.date = Now.date();
+    v.method = QStringLiteral("现金");
+    v.handlerId = TestShop::Employee;
+    v.handlerName = QStringLiteral("张三");
+    v.operatorName = CurUserName;
+    v.voucherNo = supplier ? GetSupplierPaymentNo(QStringLiteral("GF"))
+                           : GetCustomerPaymentNo(QStringLiteral("KF"));
+    const PaymentBooking b = BookPartnerPayment(side, v);
+    if (!b.ok)
+        qWarning("payment: %s", qPrintable(b.error));
+    return b.ok;
+}
+
 } // namespace
 
 class TestWlzw : public QObject
@@ -78,6 +104,8 @@ private Q_SLOTS:
     void customerTabsAndPreview();
     void paymentTabsListMoneyOnly_data();
     void paymentTabsListMoneyOnly();
+    void paymentTabsCountRefundsAgainst_data() { paymentTabsListMoneyOnly_data(); }
+    void paymentTabsCountRefundsAgainst();
     void picker();
     void partnerFromTheBoxList();
     void registered();
@@ -311,25 +339,8 @@ void TestWlzw::paymentTabsListMoneyOnly()
     // the customer.
     SetSupplierOpeningPayable(TestShop::Supplier, -Currency(50));
     SetCustomerOpeningBalance(TestShop::Customer, -Currency(100));
-    const auto pay = [](PaymentSide side, Currency amount) {
-        const bool supplier = side == PaymentSide::Supplier;
-        PaymentVoucher v;
-        v.partnerId = supplier ? TestShop::Supplier : TestShop::Customer;
-        v.partnerName = supplier ? QStringLiteral("华美礼品厂") : QStringLiteral("星光商贸");
-        v.amount = amount;
-        v.amountText = amount.toMoneyText();
-        v.date = Now.date();
-        v.method = QStringLiteral("现金");
-        v.handlerId = TestShop::Employee;
-        v.handlerName = QStringLiteral("张三");
-        v.operatorName = CurUserName;
-        v.voucherNo = supplier ? GetSupplierPaymentNo(QStringLiteral("GF"))
-                               : GetCustomerPaymentNo(QStringLiteral("KF"));
-        const PaymentBooking b = BookPartnerPayment(side, v);
-        QVERIFY2(b.ok, qPrintable(b.error));
-    };
-    pay(PaymentSide::Supplier, Currency(60));
-    pay(PaymentSide::Customer, Currency::fromDouble(13.5));
+    QVERIFY(pay(PaymentSide::Supplier, Currency(60)));
+    QVERIFY(pay(PaymentSide::Customer, Currency::fromDouble(13.5)));
 
     struct Tab {
         LedgerWindow::QueryTab *tab;
@@ -352,6 +363,103 @@ void TestWlzw::paymentTabsListMoneyOnly()
             QCOMPARE(Currency::fromVariant(t.tab->data->fieldByName(QLatin1String(t.amount))->value()),
                      t.paid);
             QCOMPARE(ParseMoneyText(t.tab->grid->footerText(column, 0)), t.paid);
+        }
+    }
+}
+
+// Money given back on a return is money the other way: the supplier's refund on a purchase
+// return lowers what the shop paid, the refund to a customer on a sales return lowers what it
+// received, each listed as a negative amount beside the bills and vouchers, and summed so.
+void TestWlzw::paymentTabsCountRefundsAgainst()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Clock::set(Now);
+    BillDate = Now;
+    CurUserName = QStringLiteral("admin");
+    const auto header = [](PartnerBillHeader &b, const QString &no, int due, int paid) {
+        b.billNo = no;
+        b.date = Now.date();
+        b.warehouseId = TestShop::MainWarehouse;
+        b.warehouseName = QStringLiteral("主仓库");
+        b.handlerId = TestShop::Employee;
+        b.handlerName = QStringLiteral("张三");
+        b.operatorName = CurUserName;
+        b.due = Currency(due);
+        b.paid = Currency(paid);
+    };
+
+    // The supplier: a purchase paid 100 in cash, a payment of 60, 20 paid back on a return.
+    const QString purchaseNo = QStringLiteral("CJ070105010001");
+    QVERIFY(WritePurchaseLine(purchaseNo, true, TestShop::MusicBox, 5, Currency(20), Now).ok);
+    PurchaseBill purchase;
+    header(purchase, purchaseNo, 100, 100);
+    purchase.supplierId = TestShop::Supplier;
+    purchase.supplierName = QStringLiteral("华美礼品厂");
+    const BillBooking bought = BookPurchaseBill(purchase);
+    QVERIFY2(bought.ok, qPrintable(bought.error));
+    QVERIFY(pay(PaymentSide::Supplier, Currency(60)));
+    const QString sentBackNo = NextPurchaseReturnNo(Now);
+    QVERIFY(WritePurchaseReturnLine(sentBackNo, true, TestShop::MusicBox, 2, Currency(10), Now).ok);
+    PurchaseReturn sentBack;
+    header(sentBack, sentBackNo, 20, 20);
+    sentBack.supplierId = TestShop::Supplier;
+    sentBack.supplierName = QStringLiteral("华美礼品厂");
+    const BillBooking returnedToSupplier = BookPurchaseReturn(sentBack);
+    QVERIFY2(returnedToSupplier.ok, qPrintable(returnedToSupplier.error));
+
+    // The customer: a sale on account, a receipt of 50, 20 paid back on a return.
+    const QString saleNo = QStringLiteral("XS070105010001");
+    QVERIFY(WriteSalesLine(saleNo, true, TestShop::MusicBox, 2, Currency(40), Currency(1), Now).ok);
+    SalesBill sale;
+    header(sale, saleNo, 80, 0);
+    sale.customerId = TestShop::Customer;
+    sale.customerName = QStringLiteral("星光商贸");
+    const BillBooking sold = BookSalesBill(sale);
+    QVERIFY2(sold.ok, qPrintable(sold.error));
+    QVERIFY(pay(PaymentSide::Customer, Currency(50)));
+    const QString broughtBackNo = NextSalesReturnNo(Now);
+    QVERIFY(WriteSalesReturnLine(broughtBackNo, true, TestShop::MusicBox, 1, Currency(20), Now).ok);
+    SalesReturn broughtBack;
+    header(broughtBack, broughtBackNo, 20, 20);
+    broughtBack.customerId = TestShop::Customer;
+    broughtBack.customerName = QStringLiteral("星光商贸");
+    const BillBooking returnedByCustomer = BookSalesReturn(broughtBack);
+    QVERIFY2(returnedByCustomer.ok, qPrintable(returnedByCustomer.error));
+
+    // The cash journal keeps each refund with the sign of the bill it returns.
+    QCOMPARE(Currency::fromVariant(TestDb::scalar("select je from xjyh where did=?", {sentBackNo})),
+             Currency(-20));
+    QCOMPARE(Currency::fromVariant(TestDb::scalar("select je from xjyh where did=?",
+                                                  {broughtBackNo})),
+             Currency(20));
+
+    struct Tab {
+        LedgerWindow::QueryTab *tab;
+        int partner;
+        const char *number;   // the bill number's column
+        QString refundNo;
+        int rows;
+        Currency total;
+    };
+    Tfrmghswlzw suppliers;
+    Tfrmkhwlzw customers;
+    for (const Tab &t : {Tab{&suppliers.tabs[3], TestShop::Supplier, "id", sentBackNo, 3,
+                             Currency(140)},
+                         Tab{&customers.tabs[2], TestShop::Customer, "did", broughtBackNo, 2,
+                             Currency(30)}}) {
+        for (const int partner : {t.partner, 0}) {
+            t.tab->partner->setCurrentIndex(t.tab->partner->findData(partner));
+            t.tab->from->setDate(Now.date());
+            t.tab->to->setDate(Now.date());
+            t.tab->query->click();
+            QCOMPARE(t.tab->data->recordCount(), t.rows);
+            QVERIFY(t.tab->data->Locate(QLatin1String(t.number), t.refundNo));
+            const int column = t.tab->grid->findColumn(QStringLiteral("je"));
+            QCOMPARE(ParseMoneyText(t.tab->grid->cellText(t.tab->data->currentRow(), column)),
+                     Currency(-20));
+            QCOMPARE(ParseMoneyText(t.tab->grid->footerText(column, 0)), t.total);
         }
     }
 }

@@ -138,7 +138,9 @@ void TestWlzwSql::customerList()
 }
 
 // Tab 5 of the suppliers and tab 4 of the customers: the payments beside the cash journal,
-// the journal rows filtered by the partner's name (a name with "'" is a plain value).
+// the journal rows filtered by the partner's name (a name with "'" is a plain value). The
+// journal rows are signed as the bookings store them: a purchase return's refund negative (as
+// a payment), a sales return's positive (as a receipt); both lists show a refund as negative.
 void TestWlzwSql::paymentLists()
 {
     QFETCH(QString, kind);
@@ -154,14 +156,15 @@ void TestWlzwSql::paymentLists()
                  " ('KF2',2,'2007-01-03','现金',1,0,0,'admin',null)"));
     QVERIFY(exec("insert into xjyh(rq,did,dlx,je,jbr,gkmc,kmmc) values"
                  " ('2007-01-02','CJ1','进货单',-100,'张三','华美礼品厂','现金'),"
-                 " ('2007-01-04','CT1','退货单',20,'李四','O''Brien','现金'),"
+                 " ('2007-01-04','CT1','采购退货',-20,'李四','O''Brien','现金'),"
                  " ('2007-01-05','XS1','销售单',90,'张三','星光商贸','现金'),"
+                 " ('2007-01-05','XT1','商品退货',15,'张三','星光商贸','现金'),"
                  " ('2007-01-05','GF1','付款单付款 ',-80,'张三','华美礼品厂','现金')"));
     QVariantMap params;
     const QString one = SupplierPaymentsSql(TestShop::SecondSupplier, QStringLiteral("O'Brien"),
                                             QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
     QCOMPARE(list(one, params, {"id", "fkfs", "je", "ghsmc", "ygmc"}),
-             (QStringList{"CT1|退货单|-20|O'Brien|李四", "GF3|现金|30|O'Brien|"}));
+             (QStringList{"CT1|采购退货|-20|O'Brien|李四", "GF3|现金|30|O'Brien|"}));
     const QString all = SupplierPaymentsSql(0, QString(), QDate(2007, 1, 1), QDate(2007, 1, 5),
                                             &params);
     QCOMPARE(list(all, params, {"id", "je"}),
@@ -169,7 +172,8 @@ void TestWlzwSql::paymentLists()
     const QString receipts = CustomerReceiptsSql(TestShop::Customer, QStringLiteral("星光商贸"),
                                                  QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
     QCOMPARE(list(receipts, params, {"did", "dlx", "je", "gkmc", "jbr"}),
-             (QStringList{"KF1|现金|50|星光商贸|张三", "XS1|销售单|90|星光商贸|张三"}));
+             (QStringList{"KF1|现金|50|星光商贸|张三", "XS1|销售单|90|星光商贸|张三",
+                          "XT1|商品退货|-15|星光商贸|张三"}));
 }
 
 // Net sales per item over all customers to the end of the end day; a partner only narrows the
