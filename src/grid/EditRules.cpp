@@ -267,6 +267,11 @@ bool RecordRules::lacks(bool TAppRights::*right) const
     return context.userLevel != 0 && !context.noSystemTables && !(context.rights.*right);
 }
 
+TreePlace RecordRules::treePlace() const
+{
+    return context.treePlace ? context.treePlace() : TreePlace::NoTree;
+}
+
 void RecordRules::refuseWithout(bool TAppRights::*right) const
 {
     if (!lacks(right))
@@ -291,6 +296,13 @@ void RecordRules::beforeInsert(DataSet &ds)
     }
     if (ClassFieldName.isEmpty())
         return;
+    // Under the tree's root the record belongs to no category, whichever record is current:
+    // its numbers count over the whole table.
+    if (treePlace() == TreePlace::Root) {
+        InsertClassValue.clear();
+        ClassFieldValue.clear();
+        return;
+    }
     if (!grid) {
         ClassFieldValue = text(ds, ClassFieldName);
         return;
@@ -313,7 +325,9 @@ void RecordRules::newRecord(DataSet &ds)
         return;
     UniqueValuesAtEdit.clear();
 
-    if (!ClassFieldName.isEmpty() && !ClassFieldValue.isEmpty())
+    // Beside a class tree the tree alone says where the record belongs (below).
+    if (!ClassFieldName.isEmpty() && !ClassFieldValue.isEmpty()
+        && treePlace() == TreePlace::NoTree)
         guarded([&] { setText(ds, ClassFieldName, ClassFieldValue); });
 
     autoNumbers(ds);

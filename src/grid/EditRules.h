@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppRecord.h"
+#include "core/ClassTree.h"
 #include "core/UserLogin.h"
 
 #include <QHash>
@@ -52,6 +53,10 @@ struct Context {
     DataSource *source = nullptr;   // for the person-field routines; may be null
     // The class tree's condition of the selected nodes ("" when none).
     std::function<QString()> treeFilter;
+    // Where the window's class tree puts a record added now (no tree when not set): under the
+    // tree a record takes its category from the focused value only, never from the record
+    // that happens to be current.
+    std::function<TreePlace()> treePlace;
 };
 
 // The 代扣税 of the payroll module for the taxable amount, in ten-thousandths of a yuan.
@@ -146,6 +151,7 @@ private:
     // The columns of a table the database refuses to store without a value, by table.
     QHash<QString, QStringList> m_notNull;
 
+    TreePlace treePlace() const;
     void autoNumbers(DataSet &ds);
     // The number the field's rule gives a record of the category now ("" for no row yet).
     QString nextAutoNumber(const QString &name, const QString &classValue,
