@@ -307,27 +307,54 @@ QString ClaimSequenceNumber(const QString &table, const QString &field, const QS
     return taken ? NextSequenceNumber(table, field, connection) : number;
 }
 
+namespace {
+
+// The rows of the scope as a condition (" and ..." or nothing) and its binds.
+QString scopeCondition(const NumberScope &scope, Db::Connection &c, Db::Binds &binds)
+{
+    // A number counted within a department's rows would repeat one another department holds:
+    // only a key narrows the rows, and the extra condition only beside it.
+    if (scope.keyColumn.isEmpty() || scope.keyValue.isEmpty())
+        return QString();
+    QString condition = QStringLiteral(" and ") + quotedOn(c, scope.keyColumn)
+                        + QStringLiteral("=:key");
+    binds.append({QStringLiteral(":key"), scope.keyValue});
+    if (!scope.extraCondition.trimmed().isEmpty())
+        condition +=
+            QStringLiteral(" and (") + c.dialect().rewriteJet(scope.extraCondition) + u')';
+    return condition;
+}
+
+} // namespace
+
+QString MaxNumberInScope(const QString &table, const QString &field, const NumberScope &scope,
+                         Db::Connection &connection)
+{
+    std::optional<Transaction> guard;
+    savepointOn(connection, guard);
+    Db::Binds binds;
+    const QString sql = QStringLiteral("select max(") + quotedOn(connection, field)
+                        + QStringLiteral(") from ") + quotedOn(connection, table)
+                        + QStringLiteral(" where 1=1") + scopeCondition(scope, connection, binds);
+    const QVariant max = Db::scalar(connection, sql, binds);
+    if (guard && !guard->commit())
+        throw DbError(guard->error());
+    return max.isValid() && !max.isNull() ? max.toString() : QString();
+}
+
 QString ClaimAutoNumber(const QString &table, const QString &field, const QString &number,
                         const NumberScope &scope, Db::Connection &connection,
                         const std::function<QString()> &next)
 {
     LockTableNumbers(table, connection);
     const QString column = quotedOn(connection, field);
-    QString condition = (scope.textColumn ? column
-                                          : QStringLiteral("cast(") + column
-                                                + QStringLiteral(" as text)"))
-                        + QStringLiteral("=:no");
     Db::Binds binds;
-    // The rows the number counts among: GetMaxValue's, so that a number free in one category
-    // is not held against another.
-    if (!scope.keyColumn.isEmpty() && !scope.keyValue.isEmpty()) {
-        condition += QStringLiteral(" and ") + quotedOn(connection, scope.keyColumn)
-                     + QStringLiteral("=:key");
-        binds.append({QStringLiteral(":key"), scope.keyValue});
-        if (!scope.extraCondition.trimmed().isEmpty())
-            condition += QStringLiteral(" and (")
-                         + connection.dialect().rewriteJet(scope.extraCondition) + u')';
-    }
+    // The rows the number counts among, so that a number free in one category is not held
+    // against another.
+    const QString condition = (scope.textColumn ? column
+                                                : QStringLiteral("cast(") + column
+                                                      + QStringLiteral(" as text)"))
+                              + QStringLiteral("=:no") + scopeCondition(scope, connection, binds);
     const auto taken = [&](const QString &candidate) {
         std::optional<Transaction> guard;
         savepointOn(connection, guard);

@@ -78,6 +78,10 @@ struct NumberScope {
     QString extraCondition;
     bool textColumn = true;
 };
+// The largest value of the field among the scope's rows as text ("" when none), on the
+// connection (inside its transaction when one is open): GetMaxValue's reading. Raises DbError.
+QString MaxNumberInScope(const QString &table, const QString &field, const NumberScope &scope,
+                         Db::Connection &connection);
 QString ClaimAutoNumber(const QString &table, const QString &field, const QString &number,
                         const NumberScope &scope, Db::Connection &connection,
                         const std::function<QString()> &next);

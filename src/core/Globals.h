@@ -12,9 +12,6 @@ class QFont;
 class QVariant;
 class QTableView;
 class QWidget;
-namespace Db {
-class Connection;
-}
 
 // Login and environment state shared by every subsystem. It keeps the names the rest of the
 // system uses; ResetGlobals() returns it to the state of a program that has just started.
@@ -215,10 +212,6 @@ bool NoRecordMatches(const QString &connectionText, const QString &table, const 
 // unique in the table must not repeat one that another department holds.
 QString GetMaxValue(const QString &keyColumn, const QString &table, const QString &column,
                     const QString &keyValue, const QString &extraCondition = QString());
-// The same on the given connection, inside its transaction when one is open.
-QString GetMaxValue(const QString &keyColumn, const QString &table, const QString &column,
-                    const QString &keyValue, const QString &extraCondition,
-                    Db::Connection &connection);
 
 // "drop table"; errors (no such table) are ignored. The numbered form drops prefix0 ..
 // prefix<count-1>.

@@ -49,13 +49,6 @@ bool NoRecordMatches(const QString &, const QString &table, const QString &colum
 QString GetMaxValue(const QString &keyColumn, const QString &table, const QString &column,
                     const QString &keyValue, const QString &extraCondition)
 {
-    return GetMaxValue(keyColumn, table, column, keyValue, extraCondition, Db::shared());
-}
-
-QString GetMaxValue(const QString &keyColumn, const QString &table, const QString &column,
-                    const QString &keyValue, const QString &extraCondition,
-                    Db::Connection &connection)
-{
     QString sql = QStringLiteral("select max(") + name(column) + QStringLiteral(") from ")
                   + name(table);
     Db::Binds binds;
@@ -68,7 +61,7 @@ QString GetMaxValue(const QString &keyColumn, const QString &table, const QStrin
     // Not limited to the user's department: a number unique in the table counted within one
     // department gives the next department's record a number already taken.
 
-    QSqlQuery query = Db::run(connection, sql, binds);
+    QSqlQuery query = Db::run(Db::shared(), sql, binds);
     if (!query.next() || query.value(0).isNull())
         return QString();
     return query.value(0).toString();

@@ -401,8 +401,8 @@ void RecordRules::autoNumbers(DataSet &ds)
 QString RecordRules::nextAutoNumber(const QString &name, const QString &classValue,
                                     Db::Connection &connection)
 {
-    const QString m = GetMaxValue(ClassFieldName, context.table, name, classValue,
-                                  context.deptFilter, connection);
+    const QString m = MaxNumberInScope(
+        context.table, name, {ClassFieldName, classValue, context.deptFilter}, connection);
     if (m.isEmpty())
         return QString();
     if (context.caption == QStringLiteral("设备故障事故") && name == QStringLiteral("序号"))
