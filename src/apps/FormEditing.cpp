@@ -444,8 +444,10 @@ void FormRecordEditor::activate()
     if (!m_form.OpenerDataSet())
         attachOwnRules();
     else
+        // Whatever brings the form's own query up (a tree click, 高级 switched off), it is
+        // then what the form edits.
         connect(m_form.dataSource(), &DataSource::dataSetSwitched, this, [this] {
-            if (!m_rules && !m_form.OpenerDataSet() && dataSet() == m_form.query())
+            if (!m_rules && dataSet() == m_form.query())
                 attachOwnRules();
         });
     if (DataSet *ds = dataSet()) {
@@ -511,6 +513,10 @@ void FormRecordEditor::attachOwnRules()
         FormSearch *search = FormSearch::of(m_form);
         QTreeWidget *tree = search ? search->tree() : nullptr;
         return tree ? BuildTreeFilter(tree, m_form.query()) : QString();
+    };
+    c.treePlace = [this] {
+        FormSearch *search = FormSearch::of(m_form);
+        return TreePlaceOf(search ? search->tree() : nullptr);
     };
     m_rules->attach(*q);
 }

@@ -617,6 +617,17 @@ QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet)
     return TreeFilterOf(tree->property("Tag").toInt(), depthOf(focused), picks, dataSet);
 }
 
+TreePlace TreePlaceOf(const QTreeWidget *tree)
+{
+    if (!tree || tree->topLevelItemCount() == 0 || !tree->isVisibleTo(tree->window()))
+        return TreePlace::NoTree;
+    const QTreeWidgetItem *focused = tree->currentItem();
+    // A grouping tree of several fields hangs each field's values under the root and the
+    // field's node; the other trees hang values right under their top nodes.
+    const int firstValueDepth = tree->property("Tag").toInt() == 1 ? 2 : 1;
+    return focused && depthOf(focused) >= firstValueDepth ? TreePlace::Value : TreePlace::Root;
+}
+
 // ---- conditions --------------------------------------------------------------------------------
 
 namespace {

@@ -87,6 +87,11 @@ QString TreeFilterOf(int tag, int focusedLevel, const QList<TreePick> &picks,
                      const DataSet *dataSet);
 QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet);
 
+// Where a record added beside a class tree belongs: the window shows no tree (or an empty
+// one), no value of the tree is focused (nothing, the root or a field's node), or a value is.
+enum class TreePlace { NoTree, Root, Value };
+TreePlace TreePlaceOf(const QTreeWidget *tree);
+
 // ---- conditions ------------------------------------------------------------------------------
 
 // A year "yyyy" or month "yyyy-mm": from its first day up to, not including, the first day of

@@ -275,20 +275,25 @@ QString NextSequenceNumber(const QString &table, const QString &field, Db::Conne
     return IncCode(last);
 }
 
+void LockTableNumbers(const QString &table, Db::Connection &connection)
+{
+    // Outside a transaction the lock would end with its own statement: nothing to hold.
+    if (connection.kind() != Db::Kind::PostgreSql || !connection.inTransaction())
+        return;
+    // One lock a table, the same in every program: a stable hash of its name.
+    quint32 key = 2166136261u;
+    for (const char c : table.trimmed().toLower().toUtf8()) {
+        key ^= quint8(c);
+        key *= 16777619u;
+    }
+    Db::run(connection, QStringLiteral("select pg_advisory_xact_lock(74210020, :key)"),
+            {{QStringLiteral(":key"), qint32(key)}});
+}
+
 QString ClaimSequenceNumber(const QString &table, const QString &field, const QString &number,
                             Db::Connection &connection)
 {
-    // Outside a transaction the lock would end with its own statement: nothing to hold.
-    if (connection.kind() == Db::Kind::PostgreSql && connection.inTransaction()) {
-        // One lock a table, the same in every program: a stable hash of its name.
-        quint32 key = 2166136261u;
-        for (const char c : table.trimmed().toLower().toUtf8()) {
-            key ^= quint8(c);
-            key *= 16777619u;
-        }
-        Db::run(connection, QStringLiteral("select pg_advisory_xact_lock(74210020, :key)"),
-                {{QStringLiteral(":key"), qint32(key)}});
-    }
+    LockTableNumbers(table, connection);
     bool taken = false;
     {
         std::optional<Transaction> guard;
@@ -300,6 +305,74 @@ QString ClaimSequenceNumber(const QString &table, const QString &field, const QS
             throw DbError(guard->error());
     }
     return taken ? NextSequenceNumber(table, field, connection) : number;
+}
+
+namespace {
+
+// The rows of the scope as a condition (" and ..." or nothing) and its binds.
+QString scopeCondition(const NumberScope &scope, Db::Connection &c, Db::Binds &binds)
+{
+    // A number counted within a department's rows would repeat one another department holds:
+    // only a key narrows the rows, and the extra condition only beside it.
+    if (scope.keyColumn.isEmpty() || scope.keyValue.isEmpty())
+        return QString();
+    QString condition = QStringLiteral(" and ") + quotedOn(c, scope.keyColumn)
+                        + QStringLiteral("=:key");
+    binds.append({QStringLiteral(":key"), scope.keyValue});
+    if (!scope.extraCondition.trimmed().isEmpty())
+        condition +=
+            QStringLiteral(" and (") + c.dialect().rewriteJet(scope.extraCondition) + u')';
+    return condition;
+}
+
+} // namespace
+
+QString MaxNumberInScope(const QString &table, const QString &field, const NumberScope &scope,
+                         Db::Connection &connection)
+{
+    std::optional<Transaction> guard;
+    savepointOn(connection, guard);
+    Db::Binds binds;
+    const QString sql = QStringLiteral("select max(") + quotedOn(connection, field)
+                        + QStringLiteral(") from ") + quotedOn(connection, table)
+                        + QStringLiteral(" where 1=1") + scopeCondition(scope, connection, binds);
+    const QVariant max = Db::scalar(connection, sql, binds);
+    if (guard && !guard->commit())
+        throw DbError(guard->error());
+    return max.isValid() && !max.isNull() ? max.toString() : QString();
+}
+
+QString ClaimAutoNumber(const QString &table, const QString &field, const QString &number,
+                        const NumberScope &scope, Db::Connection &connection,
+                        const std::function<QString()> &next)
+{
+    LockTableNumbers(table, connection);
+    const QString column = quotedOn(connection, field);
+    Db::Binds binds;
+    // The rows the number counts among, so that a number free in one category is not held
+    // against another.
+    const QString condition = (scope.textColumn ? column
+                                                : QStringLiteral("cast(") + column
+                                                      + QStringLiteral(" as text)"))
+                              + QStringLiteral("=:no") + scopeCondition(scope, connection, binds);
+    const auto taken = [&](const QString &candidate) {
+        std::optional<Transaction> guard;
+        savepointOn(connection, guard);
+        Db::Binds withNumber = binds;
+        withNumber.prepend({QStringLiteral(":no"), candidate});
+        const bool held =
+            Db::exists(connection, Db::unbracketed(table), condition, withNumber);
+        if (guard && !guard->commit())
+            throw DbError(guard->error());
+        return held;
+    };
+    if (number.isEmpty() || !taken(number))
+        return number;
+    QString candidate = next();
+    // A rule that reads the largest value as text may give one a longer number still holds.
+    for (int tries = 0; !candidate.isEmpty() && tries < 1000 && taken(candidate); ++tries)
+        candidate = IncCode(candidate);
+    return candidate;
 }
 
 void BuildKeyWhere(const QString &condition, DataSet &dataSet)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DataSet;
 namespace Db {
 class Connection;
@@ -59,6 +61,30 @@ QString NextSequenceNumber(const QString &table, const QString &field,
 // never store one number twice. Raises DbError.
 QString ClaimSequenceNumber(const QString &table, const QString &field, const QString &number,
                             Db::Connection &connection);
+
+// The lock those saves queue on, taken inside the connection's transaction and held to its
+// end: one a table, whatever the field. Nothing to take on a library or outside a transaction.
+void LockTableNumbers(const QString &table, Db::Connection &connection);
+
+// For a record being saved with an automatic number (自动增加), inside the save's
+// transaction, under the table's lock: the number itself while no stored row of its scope
+// holds it, else next() (the number the field's rule gives now), counted on while that one is
+// held too. The scope is the rows whose key column holds the key value (and the extra
+// condition, SQL text), or the whole table without a key. A column that holds no text is
+// compared as text. Raises DbError.
+struct NumberScope {
+    QString keyColumn;
+    QString keyValue;
+    QString extraCondition;
+    bool textColumn = true;
+};
+// The largest value of the field among the scope's rows as text ("" when none), on the
+// connection (inside its transaction when one is open): GetMaxValue's reading. Raises DbError.
+QString MaxNumberInScope(const QString &table, const QString &field, const NumberScope &scope,
+                         Db::Connection &connection);
+QString ClaimAutoNumber(const QString &table, const QString &field, const QString &number,
+                        const NumberScope &scope, Db::Connection &connection,
+                        const std::function<QString()> &next);
 
 // Presets the current record of the data set from a filter condition: up to three parts
 // joined by the word "and", each "[field]='value'" or "[field]=value". A value null is

@@ -300,6 +300,11 @@ bool RecordRules::lacks(bool TAppRights::*right) const
     return context.userLevel != 0 && !context.noSystemTables && !(context.rights.*right);
 }
 
+TreePlace RecordRules::treePlace() const
+{
+    return context.treePlace ? context.treePlace() : TreePlace::NoTree;
+}
+
 void RecordRules::refuseWithout(bool TAppRights::*right) const
 {
     if (!lacks(right))
@@ -324,6 +329,13 @@ void RecordRules::beforeInsert(DataSet &ds)
     }
     if (ClassFieldName.isEmpty())
         return;
+    // Under the tree's root the record belongs to no category, whichever record is current:
+    // its numbers count over the whole table.
+    if (treePlace() == TreePlace::Root) {
+        InsertClassValue.clear();
+        ClassFieldValue.clear();
+        return;
+    }
     if (!grid) {
         ClassFieldValue = text(ds, ClassFieldName);
         return;
@@ -341,11 +353,14 @@ void RecordRules::newRecord(DataSet &ds)
         DataSet::abort();
     // Only the numbers given to this record are claimed when it is saved.
     m_sequenceGiven.clear();
+    m_autoGiven.clear();
     if (grid && SkipEditRules)
         return;
     UniqueValuesAtEdit.clear();
 
-    if (!ClassFieldName.isEmpty() && !ClassFieldValue.isEmpty())
+    // Beside a class tree the tree alone says where the record belongs (below).
+    if (!ClassFieldName.isEmpty() && !ClassFieldValue.isEmpty()
+        && treePlace() == TreePlace::NoTree)
         guarded([&] { setText(ds, ClassFieldName, ClassFieldValue); });
 
     autoNumbers(ds);
@@ -382,6 +397,7 @@ void RecordRules::newRecord(DataSet &ds)
 void RecordRules::autoNumbers(DataSet &ds)
 {
     const QDateTime now = Clock::now();
+    Db::Connection &connection = ds.connection() ? *ds.connection() : Db::shared();
     for (const QString &name : std::as_const(lists.autoAdd)) {
         guarded([&] {
             Field *f = ds.fieldByName(name);
@@ -396,28 +412,77 @@ void RecordRules::autoNumbers(DataSet &ds)
             default:
                 break;
             }
-            QString m;
+            QString classValue = InsertClassValue;
+            QString next;
             try {
-                m = GetMaxValue(ClassFieldName, context.table, name, InsertClassValue,
-                                context.deptFilter);
+                next = nextAutoNumber(name, classValue, connection);
             } catch (...) {
-                m = GetMaxValue(ClassFieldName, context.table, name, ClassFieldValue,
-                                context.deptFilter);
+                classValue = ClassFieldValue;
+                next = nextAutoNumber(name, classValue, connection);
             }
-            if (m.isEmpty()) {
-                if (f->asString().isEmpty())
-                    f->setAsString(QStringLiteral("1"));
-            } else if (context.caption == QStringLiteral("设备故障事故")
-                       && name == QStringLiteral("序号")) {
-                f->setAsString(NextDailySerial(QStringLiteral("设备故障事故")));
-            } else if (context.host == Host::Grid && context.caption == QStringLiteral("来访登记")
-                       && name == QStringLiteral("案件编号")) {
-                f->setAsString(NextCaseNumber(QStringLiteral("来访登记")));
-            } else {
-                f->setAsString(IncCode(m));
+            if (next.isEmpty()) {
+                if (!f->asString().isEmpty())
+                    return;
+                next = QStringLiteral("1");
             }
+            f->setAsString(next);
+            m_autoGiven.insert(name, {f->asString(), classValue});
         });
     }
+}
+
+QString RecordRules::nextAutoNumber(const QString &name, const QString &classValue,
+                                    Db::Connection &connection)
+{
+    const QString m = MaxNumberInScope(
+        context.table, name, {ClassFieldName, classValue, context.deptFilter}, connection);
+    if (m.isEmpty())
+        return QString();
+    if (context.caption == QStringLiteral("设备故障事故") && name == QStringLiteral("序号"))
+        return NextDailySerial(QStringLiteral("设备故障事故"));
+    if (context.host == Host::Grid && context.caption == QStringLiteral("来访登记")
+        && name == QStringLiteral("案件编号"))
+        return NextCaseNumber(QStringLiteral("来访登记"));
+    return IncCode(m);
+}
+
+QList<std::pair<QString, RecordRules::AutoGiven>> RecordRules::heldAutoNumbers(DataSet &ds) const
+{
+    QList<std::pair<QString, AutoGiven>> held;
+    const Field *cls = ClassFieldName.isEmpty() ? nullptr : ds.findField(ClassFieldName);
+    for (auto it = m_autoGiven.cbegin(); it != m_autoGiven.cend(); ++it) {
+        const Field *f = ds.findField(it.key());
+        // A number the user typed over the given one is his to keep.
+        if (!f || f->asString() != it.value().number)
+            continue;
+        held.append({it.key(), {it.value().number, cls ? cls->asString() : it.value().classValue}});
+    }
+    return held;
+}
+
+// Another user may have stored the automatic number shown while this record was typed: the
+// record shows the next one before the checks (a unique number would otherwise be refused);
+// the save takes it again under its lock.
+void RecordRules::retakeAutoNumbers(DataSet &ds)
+{
+    Db::Connection &connection = ds.connection() ? *ds.connection() : Db::shared();
+    for (const auto &[name, given] : heldAutoNumbers(ds))
+        claimAutoNumber(ds, name, given, connection);
+}
+
+void RecordRules::claimAutoNumber(DataSet &ds, const QString &name, const AutoGiven &given,
+                                  Db::Connection &connection)
+{
+    Field *f = ds.fieldByName(name);
+    const NumberScope scope{ClassFieldName, given.classValue, context.deptFilter,
+                            isStringKind(f->kind())};
+    const QString claimed =
+        ClaimAutoNumber(context.table, name, given.number, scope, connection,
+                        [&] { return nextAutoNumber(name, given.classValue, connection); });
+    if (claimed.isEmpty() || claimed == given.number)
+        return;
+    f->setAsString(claimed);
+    m_autoGiven.insert(name, {f->asString(), given.classValue});
 }
 
 void RecordRules::applyDefaults(DataSet &ds, bool dateCodes)
@@ -503,6 +568,7 @@ void RecordRules::beforePost(DataSet &ds)
 
     if (ds.state() == DataSetState::Insert) {
         retakeSequenceNumbers(ds);
+        guarded([&] { retakeAutoNumbers(ds); });
         for (const QString &name : std::as_const(lists.autoAdd)) {
             guarded([&] {
                 Field *f = ds.fieldByName(name);
@@ -512,8 +578,10 @@ void RecordRules::beforePost(DataSet &ds)
                 const QString host = cls ? cls->asString() : ClassFieldValue;
                 const QString m =
                     GetMaxValue(ClassFieldName, context.table, name, host, context.deptFilter);
-                if (m.isEmpty() && f->asString().isEmpty())
+                if (m.isEmpty() && f->asString().isEmpty()) {
                     f->setAsString(QStringLiteral("1"));
+                    m_autoGiven.insert(name, {f->asString(), host});
+                }
             });
         }
     }
@@ -617,9 +685,11 @@ void RecordRules::runWrite(DataSet &ds, const std::function<void()> &write)
                 claims.append({it.key(), it.value()});
         }
     }
-    if (p.sql.isEmpty() && claims.isEmpty()) {
+    const bool autoClaims = ds.state() == DataSetState::Insert && !heldAutoNumbers(ds).isEmpty();
+    if (p.sql.isEmpty() && claims.isEmpty() && !autoClaims) {
         write();
         m_sequenceGiven.clear();
+        m_autoGiven.clear();
         return;
     }
     // The statement, the numbers and the row are one save: a row that cannot be written takes
@@ -627,7 +697,7 @@ void RecordRules::runWrite(DataSet &ds, const std::function<void()> &write)
     // between its check and its row.
     Db::Connection &connection = ds.connection() ? *ds.connection() : Db::shared();
     Transaction save(connection);
-    if (!claims.isEmpty()) {
+    if (!claims.isEmpty() || autoClaims) {
         if (!save.isActive())
             throw DataSetError(save.error());
         try {
@@ -641,6 +711,9 @@ void RecordRules::runWrite(DataSet &ds, const std::function<void()> &write)
                     m_sequenceGiven.insert(field, f->asString());
                 }
             }
+            // Read after the sequence numbers: a field both gave is claimed once.
+            for (const auto &[field, given] : heldAutoNumbers(ds))
+                claimAutoNumber(ds, field, given, connection);
         } catch (const DataSetError &) {
             throw;
         } catch (const DbError &e) {
@@ -652,6 +725,7 @@ void RecordRules::runWrite(DataSet &ds, const std::function<void()> &write)
         if (!save.commit())
             throw DataSetError(save.error());
         m_sequenceGiven.clear();
+        m_autoGiven.clear();
         return;
     }
     bool ran = false;
@@ -670,6 +744,7 @@ void RecordRules::runWrite(DataSet &ds, const std::function<void()> &write)
     if (save.isActive() && !save.commit())
         throw DataSetError(save.error());
     m_sequenceGiven.clear();
+    m_autoGiven.clear();
     if (ran)
         Msg::info(p.hint);
 }

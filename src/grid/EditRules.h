@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppRecord.h"
+#include "core/ClassTree.h"
 #include "core/UserLogin.h"
 
 #include <QHash>
@@ -8,9 +9,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class DataSet;
 class DataSource;
+namespace Db {
+class Connection;
+}
 
 // The dictionary's rules for records typed into an application's table: automatic numbers,
 // defaults, required and unique fields, the application's parameter SQL and the fields some
@@ -48,6 +53,10 @@ struct Context {
     DataSource *source = nullptr;   // for the person-field routines; may be null
     // The class tree's condition of the selected nodes ("" when none).
     std::function<QString()> treeFilter;
+    // Where the window's class tree puts a record added now (no tree when not set): under the
+    // tree a record takes its category from the focused value only, never from the record
+    // that happens to be current.
+    std::function<TreePlace()> treePlace;
 };
 
 // The 代扣税 of the payroll module for the taxable amount, in ten-thousandths of a yuan.
@@ -96,9 +105,13 @@ public:
     // or module rule, no statement of the application, no serial value. Such a command may then
     // write the set's rows without walking them. Asks the lists and context as they are now.
     bool editsRunNoRule() const;
-    // The field got its number from a "序号" default when the record being added was set up:
-    // a copy of another record keeps that number instead of the copied one.
-    bool numbered(const QString &field) const { return m_sequenceGiven.contains(field); }
+    // The field got its number from a "序号" default or as an automatic number when the record
+    // being added was set up: a copy of another record keeps that number instead of the
+    // copied one.
+    bool numbered(const QString &field) const
+    {
+        return m_sequenceGiven.contains(field) || m_autoGiven.contains(field);
+    }
 
     // While a Batch lives (a command over the whole set), the dictionary's serial defaults are
     // read once, not once per row, and the window's lists and context are taken once, at the
@@ -134,10 +147,28 @@ private:
     SerialCache m_serials;
     // The numbers the sequence defaults gave the record being added, by field.
     QHash<QString, QString> m_sequenceGiven;
+    // The automatic numbers given to the record being added, by field, with the category
+    // value they were counted in.
+    struct AutoGiven {
+        QString number;
+        QString classValue;
+    };
+    QHash<QString, AutoGiven> m_autoGiven;
     // The columns of a table the database refuses to store without a value, by table.
     QHash<QString, QStringList> m_notNull;
 
+    TreePlace treePlace() const;
     void autoNumbers(DataSet &ds);
+    // The number the field's rule gives a record of the category now ("" for no row yet).
+    QString nextAutoNumber(const QString &name, const QString &classValue,
+                           Db::Connection &connection);
+    // The given automatic numbers the record still holds, each with the category it counts in
+    // now (the record's own when it has the class field).
+    QList<std::pair<QString, AutoGiven>> heldAutoNumbers(DataSet &ds) const;
+    void retakeAutoNumbers(DataSet &ds);
+    // Claims the number under the table's lock; a number taken meanwhile becomes the next.
+    void claimAutoNumber(DataSet &ds, const QString &name, const AutoGiven &given,
+                         Db::Connection &connection);
     void applyDefaults(DataSet &ds, bool dateCodes);
     bool checkRequired(DataSet &ds, bool guarded);
     bool checkUnique(DataSet &ds);

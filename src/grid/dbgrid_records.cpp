@@ -91,6 +91,7 @@ void TfrmDBGrid::syncRules()
     c.noSystemTables = NoSystemTables;
     c.source = DataSource1;
     c.treeFilter = [this] { return BuildTreeFilter(TreeView1, ADOQuery); };
+    c.treePlace = [this] { return TreePlaceOf(TreeView1); };
     m_rules->SpecialViewMode = SpecialViewMode;
 }
 

@@ -8,6 +8,7 @@
 #include "apps/AppsInstall.h"
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
+#include "apps/FormDetails.h"
 #include "apps/FormSearch.h"
 #include "apps/designer/Panelsizerok.h"
 #include "core/AppServices.h"
@@ -41,6 +42,7 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
@@ -258,6 +260,105 @@ private Q_SLOTS:
         t->TreeView1Click();
         add(false, "G10");
         QVERIFY(deptOf("G10").isNull());
+    }
+
+    void addUnderANodeAfterQueryMode_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("fromGrid");   // opened over the grid window's records
+        QTest::newRow("library") << "sqlite" << false;
+        QTest::newRow("library from the grid") << "sqlite" << true;
+        QTest::newRow("server") << "postgres" << false;
+        QTest::newRow("server from the grid") << "postgres" << true;
+    }
+    // 高级 switched on and off leaves the form's rules on the records it shows: 添加 under a
+    // node proposes the next 序号 and takes the node's category, under the root none; an
+    // empty 序号 is named in Chinese, never in the database's words, and nothing is stored.
+    void addUnderANodeAfterQueryMode()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, fromGrid);
+        if (kind != QLatin1String("sqlite"))
+            TIQ_OPEN_FRESH(*m_env, kind);
+        const QString title = QStringLiteral("货品");
+        const QString notNull = Db::dialect().textType(10) + QStringLiteral(" not null");
+        QVERIFY(AppFixture::makeApp(title, "goods",
+                                    {{"id", "identity"}, {"序号", notNull},
+                                     {"类别", "text:10"}, {"名称", "text:20"}},
+                                    QStringLiteral("1")));
+        for (const char *row : {"1,A,x", "2,B,y", "3,C,z"}) {
+            const QStringList v = QString::fromUtf8(row).split(u',');
+            QVERIFY(AppFixture::addRow("goods", {{"序号", v.at(0)}, {"类别", v.at(1)},
+                                                 {"名称", v.at(2)}}));
+        }
+        QVERIFY(AppFixture::addDict(title, "序号", {{"DefaultValue", "序号"}}));
+        SetGroupText(title, QStringLiteral("类别\r\n名称\r\n"));
+        DataFormHooks::ShowQueryDialog() = [](DataSet &, DataSet *, DataSet &result,
+                                              const QStringList *, const QString &) {
+            result.setSql(QStringLiteral("select * from goods where 名称 = 'x'"));
+            result.open();
+            QueryResult = result.recordCount();
+            return true;
+        };
+        DataSet *opener = nullptr;
+        if (fromGrid) {
+            OpenTableWindow(QStringLiteral("goods"), title, QString());
+            QVERIFY(frmDBGrid);
+            opener = frmDBGrid->currentDataSet();
+            QVERIFY(opener);
+        }
+        const auto closeGrid = qScopeGuard([] {
+            if (frmDBGrid) {
+                delete frmDBGrid->window();
+                frmDBGrid = nullptr;
+            }
+        });
+        auto form = openForm("goods", "edit", opener);
+        QVERIFY(form);
+        FormDetails *d = FormDetails::of(*form);
+        FormSearch *t = tools(*form);
+        d->ToolButton8Click();
+        QVERIFY(d->queryMode());
+        d->ToolButton8Click();
+        QVERIFY(!d->queryMode());
+
+        const auto add = [&](const QString &name) -> DataSet * {
+            action(*form, "btnAdd")->trigger();
+            DataSet *ds = form->dataSource()->dataSet();
+            if (!ds || !ds->isEditing())
+                return nullptr;
+            ds->fieldByName(QStringLiteral("名称"))->setAsString(name);
+            return ds;
+        };
+        const auto stored = [](const QString &name) {
+            return TestDb::scalar(QStringLiteral("select coalesce(类别, '-') from goods "
+                                                 "where 名称 = ?"),
+                                  {name})
+                .toString();
+        };
+        clickNode(t, QStringLiteral("B"));
+        DataSet *ds = add(QStringLiteral("under B"));
+        QVERIFY(ds);
+        QCOMPARE(ds->fieldByName(QStringLiteral("序号"))->asString(), QStringLiteral("4"));
+        QCOMPARE(ds->fieldByName(QStringLiteral("类别"))->asString(), QStringLiteral("B"));
+        action(*form, "btnSave")->trigger();
+        QVERIFY2(m_env->msgs().texts().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
+        QCOMPARE(stored(QStringLiteral("under B")), QStringLiteral("B"));
+
+        t->tree()->setCurrentItem(t->tree()->topLevelItem(0));
+        t->TreeView1Click();
+        ds = add(QStringLiteral("under the root"));
+        QVERIFY(ds);
+        QCOMPARE(ds->fieldByName(QStringLiteral("类别"))->asString(), QString());
+        ds->fieldByName(QStringLiteral("序号"))->setAsString(QString());
+        m_env->msgs().expect(QStringLiteral("【序号】字段不能为空,请检查!"));
+        action(*form, "btnSave")->trigger();
+        QCOMPARE(m_env->msgs().texts(), QStringList{QStringLiteral("【序号】字段不能为空,请检查!")});
+        QVERIFY(ds->isEditing());
+        ds->fieldByName(QStringLiteral("序号"))->setAsString(QStringLiteral("9"));
+        action(*form, "btnSave")->trigger();
+        QCOMPARE(stored(QStringLiteral("under the root")), QStringLiteral("-"));
+        QCOMPARE(TestDb::scalar("select count(*) from goods").toInt(), 5);
     }
 
     // A user of level 2 sees his department only, whichever way he searches.

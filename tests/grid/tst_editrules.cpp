@@ -51,6 +51,8 @@ private Q_SLOTS:
     void sequenceNumbers();
     void sequenceNumberTakenDuringTheSave_data();
     void sequenceNumberTakenDuringTheSave();
+    void automaticNumberClaimedInItsCategory_data() { notNullColumnNamed_data(); }
+    void automaticNumberClaimedInItsCategory();
     void notNullColumnNamed_data();
     void notNullColumnNamed();
     void required_data();
@@ -64,7 +66,7 @@ private Q_SLOTS:
     void payrollTax();
     void moduleFields_data();
     void moduleFields();
-    void rightsAndSwitches_data() { sequenceNumberTakenDuringTheSave_data(); }
+    void rightsAndSwitches_data() { notNullColumnNamed_data(); }
     void rightsAndSwitches();
     void serialDefaultsOncePerBatch();
 
@@ -311,8 +313,11 @@ void TestEditRules::sequenceNumbers()
 void TestEditRules::sequenceNumberTakenDuringTheSave_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgres") << QStringLiteral("postgres");
+    QTest::addColumn<bool>("automatic");   // flagged 自动增加, else the default "序号"
+    QTest::newRow("sqlite 序号") << QStringLiteral("sqlite") << false;
+    QTest::newRow("postgres 序号") << QStringLiteral("postgres") << false;
+    QTest::newRow("sqlite 自动增加") << QStringLiteral("sqlite") << true;
+    QTest::newRow("postgres 自动增加") << QStringLiteral("postgres") << true;
 }
 
 // Three users add a record at once and all are shown the same number. Two of them store theirs
@@ -321,13 +326,17 @@ void TestEditRules::sequenceNumberTakenDuringTheSave_data()
 void TestEditRules::sequenceNumberTakenDuringTheSave()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, automatic);
     if (!makeTable(kind))
         return;
     CreateSystemTables();
     CurAppTitle = QStringLiteral("登记");
-    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, ")
-                 + Db::dialect().quoteName(QStringLiteral("DefaultValue"))
-                 + QStringLiteral(") values ('登记', 'bh', '序号')")));
+    if (automatic)
+        m_rules.lists.autoAdd = {QStringLiteral("bh")};
+    else
+        QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, ")
+                     + Db::dialect().quoteName(QStringLiteral("DefaultValue"))
+                     + QStringLiteral(") values ('登记', 'bh', '序号')")));
     QVERIFY(exec(QStringLiteral("insert into recs (bh) values ('0007')")));
     DataSet &mine = open();
 
@@ -343,6 +352,7 @@ void TestEditRules::sequenceNumberTakenDuringTheSave()
         QString error;
         QVERIFY2(connections[i]->open(Db::shared().target(), &error), qPrintable(error));
         users[i].rules.context = m_rules.context;
+        users[i].rules.lists = m_rules.lists;
         users[i].ds = std::make_unique<DataSet>(*connections[i]);
         users[i].ds->setTableName(QStringLiteral("recs"));
         users[i].ds->open();
@@ -374,6 +384,53 @@ void TestEditRules::sequenceNumberTakenDuringTheSave()
     users[1].ds.reset();
     second.close();
     third.close();
+}
+
+// An automatic number is claimed among the rows of its own category when the record is
+// saved: a row of another category stored meanwhile with the same number leaves it alone, one
+// of the same category moves it on, and a number the user typed himself is his to keep.
+void TestEditRules::automaticNumberClaimedInItsCategory()
+{
+    QFETCH(QString, kind);
+    if (!makeTable(kind))
+        return;
+    QVERIFY(exec(QStringLiteral("insert into recs (类别, bh) values ('A', '5'), ('B', '5')")));
+    m_rules.lists.autoAdd = {QStringLiteral("bh")};
+    DataSet &mine = open();
+    const auto rulesWrite = mine.WriteHook;
+    QString meanwhile;   // the category of a row another user stores just before mine
+    mine.WriteHook = [&](const std::function<void()> &write) {
+        if (!meanwhile.isEmpty())
+            QVERIFY(exec(QStringLiteral("insert into recs (类别, bh) values (?, ?)"),
+                         {meanwhile, value("bh")}));
+        rulesWrite(write);
+    };
+    const auto add = [&](const QString &other) {
+        meanwhile = other;
+        QVERIFY(mine.Locate(QStringLiteral("类别"), QStringLiteral("A")));
+        QVERIFY(mine.append());
+        QCOMPARE(value("类别"), QStringLiteral("A"));
+    };
+    add(QStringLiteral("B"));
+    QCOMPARE(value("bh"), QStringLiteral("6"));
+    QVERIFY(mine.post());
+    QCOMPARE(value("bh"), QStringLiteral("6"));
+    add(QStringLiteral("A"));
+    QCOMPARE(value("bh"), QStringLiteral("7"));
+    QVERIFY(mine.post());
+    QCOMPARE(value("bh"), QStringLiteral("8"));
+    add(QString());
+    set("bh", QStringLiteral("5"));
+    QVERIFY(mine.post());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs where 类别 = 'A' and bh = '5'"))
+                 .toInt(),
+             2);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs where 类别 = 'A'")).toInt(), 5);
+    QCOMPARE(scalar(QStringLiteral("select count(*) - count(distinct bh) from recs "
+                                   "where 类别 = 'A' and bh <> '5'"))
+                 .toInt(),
+             0);
+    QVERIFY(msgs().messages().isEmpty());
 }
 
 // A column the table declares NOT NULL is named in Chinese when a post leaves it empty; the

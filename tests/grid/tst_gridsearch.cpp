@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -106,6 +107,8 @@ private Q_SLOTS:
     void captionedTrees();
     void addedUnderATreeValue_data();
     void addedUnderATreeValue();
+    void addedUnderTheRootTakesNoValue_data();
+    void addedUnderTheRootTakesNoValue();
     void queryPanel_data();
     void queryPanel();
     void queryPanelInput();
@@ -814,6 +817,113 @@ void TestGridSearch::addedUnderATreeValue()
         QCOMPARE(ds->fieldByName(QStringLiteral("dept"))->asString(), QStringLiteral("采购部"));
     ds->cancel();
     QVERIFY2(m_env->msgs().texts().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+}
+
+void TestGridSearch::addedUnderTheRootTakesNoValue_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("classTree");   // the three-level tree, else the grouping tree
+    QTest::newRow("library grouping") << "sqlite" << false;
+    QTest::newRow("library class tree") << "sqlite" << true;
+    QTest::newRow("server grouping") << "postgres" << false;
+    QTest::newRow("server class tree") << "postgres" << true;
+}
+
+// A record added under a category node takes that node's category; one added under the root
+// 全部 takes none, whatever node was clicked before and whatever record is current. The
+// numbers come from the 序号 default; one left empty is named in Chinese, and nothing is
+// stored.
+void TestGridSearch::addedUnderTheRootTakesNoValue()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, classTree);
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(exec(QStringLiteral("create table goods (id ") + d.identityColumn()
+                 + QStringLiteral(", 序号 ") + d.textType(10) + QStringLiteral(" not null, 类别 ")
+                 + d.textType(10) + QStringLiteral(", 名称 ") + d.textType(20) + u')'));
+    for (const char *row : {"('1', 'A', 'x')", "('2', 'B', 'y')", "('3', 'C', 'z')"})
+        QVERIFY(exec(QStringLiteral("insert into goods (序号, 类别, 名称) values ")
+                     + QString::fromUtf8(row)));
+    const QString title = QStringLiteral("货品");
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, ")
+                     + d.quoteName(QStringLiteral("DefaultValue"))
+                     + QStringLiteral(") values (?, '序号', '序号')"),
+                 {title}));
+    const int id = UserFixture::addApp(title, false, QStringLiteral("1"));
+    CurAppTitle = title;
+    CurAppID = QString::number(id);
+    CurAppFirstTable = QStringLiteral("goods");
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 0;
+    SetGroupText(title, QStringLiteral("类别\r\n名称\r\n"));
+    ProfileFile ini = ShopIni();
+    ini.writeString(title, QStringLiteral("ClassField"), QStringLiteral("类别"));
+    ini.writeBool(title, QStringLiteral("dept"), classTree);
+    OpenTableWindow(QStringLiteral("goods"), title, QString());
+    TfrmDBGrid *w = grid();
+    QVERIFY(w);
+    w->ShowClassTree();
+    QTreeWidget *t = tree(w);
+    QCOMPARE(t->property("Tag").toInt(), classTree ? 0 : 1);
+    const auto nodeOf = [t](const QString &caption) -> QTreeWidgetItem * {
+        for (QTreeWidgetItemIterator it(t); *it; ++it)
+            if (depthOf(*it) > 0 && StripCaptionSuffix((*it)->text(0)) == caption)
+                return *it;
+        return nullptr;
+    };
+    QTreeWidgetItem *root = t->topLevelItem(0);
+    QVERIFY(root && nodeOf(QStringLiteral("A")) && nodeOf(QStringLiteral("B")));
+    DataSet *ds = query(w);
+    const auto category = [ds] { return ds->fieldByName(QStringLiteral("类别"))->asString(); };
+    const auto add = [&](const QString &name) {
+        w->item(QStringLiteral("mnuAdd"))->trigger();
+        QVERIFY(ds->isEditing());
+        ds->fieldByName(QStringLiteral("名称"))->setAsString(name);
+    };
+    const auto stored = [](const QString &name) {
+        return scalar(QStringLiteral("select coalesce(类别, '') from goods where 名称 = ?"),
+                      {name})
+            .toString();
+    };
+
+    add(QStringLiteral("before any click"));
+    QCOMPARE(category(), QString());
+    QCOMPARE(ds->fieldByName(QStringLiteral("序号"))->asString(), QStringLiteral("4"));
+    QVERIFY(ds->cancel());
+
+    click(t, nodeOf(QStringLiteral("B")));
+    add(QStringLiteral("under B"));
+    QCOMPARE(category(), QStringLiteral("B"));
+    w->item(QStringLiteral("btnSave"))->trigger();
+    QCOMPARE(stored(QStringLiteral("under B")), QStringLiteral("B"));
+
+    click(t, root);
+    add(QStringLiteral("under the root"));
+    QCOMPARE(category(), QString());
+    w->item(QStringLiteral("btnSave"))->trigger();
+    QCOMPARE(stored(QStringLiteral("under the root")), QString());
+    QVERIFY2(m_env->msgs().texts().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+
+    click(t, nodeOf(QStringLiteral("A")));
+    add(QStringLiteral("under A"));
+    QCOMPARE(category(), QStringLiteral("A"));
+    QVERIFY(ds->cancel());
+    click(t, root);
+    add(QStringLiteral("no number"));
+    QCOMPARE(category(), QString());
+    ds->fieldByName(QStringLiteral("序号"))->setAsString(QString());
+    m_env->msgs().expect(QStringLiteral("【序号】字段不能为空,请检查!"));
+    w->item(QStringLiteral("btnSave"))->trigger();
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+    QCOMPARE(m_env->msgs().texts(), QStringList{QStringLiteral("【序号】字段不能为空,请检查!")});
+    QVERIFY(ds->cancel());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from goods")).toInt(), 5);
 }
 
 void TestGridSearch::queryPanel_data()

@@ -1,6 +1,7 @@
-// Three users add records at once to a table whose number has the default "序号", each in his
-// own program and connection, without a pause between saves: no two stored records share a
-// number, on a library and on the server.
+// Three users add records at once to a table whose number has the default "序号" and whose
+// other number is flagged automatic (自动增加), each in his own program and connection,
+// without a pause between saves: no two stored records share either number, on a library and
+// on the server.
 
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
@@ -41,12 +42,15 @@ void TestSerialRace::threeUsersSaveAtOnce()
     CreateSystemTables();
     const SqlDialect &d = Db::dialect();
     QVERIFY(TestDb::exec(QStringLiteral("create table recs (id ") + d.identityColumn()
-                         + QStringLiteral(", bh ") + d.textType(20) + QStringLiteral(", who ")
-                         + d.textType(10) + u')'));
+                         + QStringLiteral(", bh ") + d.textType(20) + QStringLiteral(", zh ")
+                         + d.textType(20) + QStringLiteral(", who ") + d.textType(10) + u')'));
     const QString title = QStringLiteral("登记");
     QVERIFY(TestDb::exec(QStringLiteral("insert into usys_dict (TableName, EField, ")
                              + d.quoteName(QStringLiteral("DefaultValue"))
                              + QStringLiteral(") values (?, 'bh', '序号')"),
+                         {title}));
+    QVERIFY(TestDb::exec(QStringLiteral("insert into usys_dict (TableName, EField, AutoAdd) "
+                                        "values (?, 'zh', 1)"),
                          {title}));
     const int app = UserFixture::addApp(title, false, QStringLiteral("1"));
     QVERIFY(app > 0);
@@ -88,9 +92,15 @@ void TestSerialRace::threeUsersSaveAtOnce()
 
     QVERIFY(Db::shared().open(target));
     QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from recs")).toInt(), 3 * records);
-    const int duplicates =
-        TestDb::scalar(QStringLiteral("select count(*) - count(distinct bh) from recs")).toInt();
-    QCOMPARE(duplicates, 0);
+    for (const char *number : {"bh", "zh"}) {
+        const int duplicates =
+            TestDb::scalar(QStringLiteral("select count(*) - count(distinct %1) from recs")
+                               .arg(QLatin1String(number)))
+                .toInt();
+        QCOMPARE(duplicates, 0);
+    }
+    QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from recs where zh is null")).toInt(),
+             0);
     // And none was skipped: the numbers run from 1 to the count.
     QCOMPARE(TestDb::scalar(QStringLiteral("select max(cast(bh as integer)) from recs")).toInt(),
              3 * records);
