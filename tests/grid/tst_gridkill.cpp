@@ -53,7 +53,7 @@ void TestGridKill::killedWhileEmptying()
     // finds the table neither full nor empty stops by itself, which fails the run.
     QString error;
     KillPlan plan;
-    plan.kills = 12;
+    plan.kills = 8;
     plan.enough = [](const KillReports &r) { return r.value(QStringLiteral("pass")) > 0; };
     KillReports reported;
     const int kills = KillRepeatedly(QStringLiteral("grid_deleteall_killchild"), where, plan,

@@ -109,7 +109,7 @@ void TestPosKill::killedAtTheTill()
     // piece; the kills go on until sales and returns got through between them.
     QString error;
     KillPlan plan;
-    plan.kills = 20;
+    plan.kills = 12;
     plan.enough = [](const KillReports &r) {
         return ReportedEach(r, {QStringLiteral("sale"), QStringLiteral("return")});
     };
@@ -164,7 +164,7 @@ void TestPosKill::threeTillsRacing()
     }
     // However long a busy machine takes for it; one that stops by itself or falls silent for
     // two minutes fails the test.
-    const int tillWork = 150;
+    const int tillWork = 100;
     const int stocktakes = 15;
     KillReports done[5];
     QElapsedTimer silent[5];

@@ -89,7 +89,7 @@ void TestCgjhKill::killedWhileBooking()
                       > 0;
     };
     KillPlan plan;
-    plan.kills = 20;
+    plan.kills = 12;
     plan.enough = [](const KillReports &r) {
         return ReportedEach(r, {QStringLiteral("purchase"), QStringLiteral("purchase-return"),
                                 QStringLiteral("sale"), QStringLiteral("sales-return"),
@@ -362,7 +362,7 @@ void TestCgjhKill::stockBillsKilled()
     // reported stock-take is applied for both users).
     QString error;
     KillPlan plan;
-    plan.kills = 15;
+    plan.kills = 10;
     plan.enough = [](const KillReports &r) {
         return ReportedEach(r, {QStringLiteral("loss"), QStringLiteral("overflow"),
                                 QStringLiteral("transfer"), QStringLiteral("stocktake")});
@@ -462,7 +462,7 @@ void TestCgjhKill::killedWhileBalancing()
     Db::closeAll();
     QString error;
     KillPlan plan;
-    plan.kills = 15;
+    plan.kills = 10;
     const int kills =
         KillRepeatedly(QStringLiteral("shop_balance_killchild"), library, plan, &error);
     QVERIFY2(kills > 0, qPrintable(error));

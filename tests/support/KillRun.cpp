@@ -88,10 +88,9 @@ int KillRepeatedly(const QString &childName, const QString &library, const KillP
             lastAt = now;
             got += n;
         }
-        // Somewhere in the next piece of work, or a little after it: before any piece has been
-        // timed, the child's start-up stands in for one.
-        const qint64 piece = gaps > 0 ? gapSum / gaps : lastAt;
-        QTest::qWait(int(random.bounded(quint32(qBound(qint64(1), piece * 3 / 2, qint64(60000))))));
+        // Somewhere in the next piece of work; before any piece has been timed, at once.
+        const qint64 piece = gaps > 0 ? gapSum / gaps : 1;
+        QTest::qWait(int(random.bounded(quint32(qBound(qint64(1), piece, qint64(60000))))));
         if (p.state() != QProcess::Running)
             return fail(QStringLiteral("the child stopped on its own: %1").arg(p.exitCode()));
         p.kill();

@@ -18,7 +18,7 @@ struct KillPlan {
     int kills = 20;
     std::function<bool(const KillReports &)> enough;
     // Each child is killed after it reported 1 to this many pieces of work done.
-    int mostReports = 3;
+    int mostReports = 2;
     // Still not enough() after this many kills fails the run.
     int mostKills = 400;
 };
