@@ -2,13 +2,17 @@
 // template filled with every record (four rules: a list with the running number, a product,
 // a date, a number), and 200 Word documents filled from a template with bookmarks, a form
 // field and a detail table. The Excel figure stands beside libxlsxwriter writing the same
-// cells into a new workbook, as the counter "x_xlsxwriter". Run from the build folder:
+// cells into a new workbook, as the counter "x_xlsxwriter". A Word template with 60,000 parts
+// no fill needs is filled at one bookmark beside copying its entries as stored into a new
+// archive (what the fill cannot do without), as "x_storedcopy". Run from the build folder:
 // bench/bench_templates
 #include "core/Globals.h"
 #include "grid/TemplateOutput.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Transaction.h"
+#include "platform/office/DocxTemplate.h"
+#include "platform/office/ZipFile.h"
 #include "support/AppFixture.h"
 #include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
@@ -150,6 +154,50 @@ void BM_WordDocuments200(benchmark::State &state)
     }
 }
 BENCHMARK(BM_WordDocuments200)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Only the parts filled are unpacked: the rest go over as they are stored, so the fill costs
+// about what the stored copy does, not what unpacking and packing 60,000 parts would.
+void BM_WordTemplateManyParts(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString file = f.env->path(QStringLiteral("report/多部件.docx"));
+    if (!QFile::exists(file)) {
+        const QString plain = f.env->path(QStringLiteral("report/合同.docx"));
+        QList<QPair<QString, QByteArray>> entries;
+        for (const QString &name : ZipFile::entryNames(plain)) {
+            QByteArray bytes;
+            ZipFile::readEntry(plain, name, &bytes);
+            entries.append({name, bytes});
+        }
+        for (int i = 0; i < 60000; ++i)
+            entries.append({QStringLiteral("customXml/extra%1.xml").arg(i),
+                            QByteArray("<a>") + QByteArray::number(i) + "</a>"});
+        ZipFile::write(file, entries);
+    }
+    const QString filled = f.env->path(QStringLiteral("多部件-填.docx"));
+    const qint64 start = benchCpuNs();
+    for (auto _ : state) {
+        DocxTemplate::Document doc(file);
+        if (!doc.writeAtBookmark(QStringLiteral("姓名"), QStringLiteral("张三")))
+            state.SkipWithError("no bookmark");
+        doc.save(filled);
+    }
+    const double ours = (benchCpuNs() - start) / 1e9 / double(state.iterations());
+    const QString copied = f.env->path(QStringLiteral("多部件-复制.docx"));
+    const qint64 copyStart = benchCpuNs();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+        const ZipFile::Archive source(file);
+        QList<ZipFile::Entry> entries;
+        const QStringList names = source.names();
+        for (qint64 n = 0; n < names.size(); ++n)
+            entries.append({names.at(n), QByteArray(), n});
+        ZipFile::write(copied, entries, source);
+    }
+    const double copy = (benchCpuNs() - copyStart) / 1e9 / double(state.iterations());
+    state.counters["storedcopy_ms"] = copy * 1e3;
+    state.counters["x_storedcopy"] = ours / copy;
+}
+BENCHMARK(BM_WordTemplateManyParts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -108,8 +108,11 @@ function(tiq_tests area)
             RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
         target_link_libraries(${target} PRIVATE tiq_testsupport tiq_noprinters ${ARG_LIBS})
         add_test(NAME ${target} COMMAND ${target})
+        # The limits only catch a test that hangs: a machine loaded several times over (a
+        # parallel build beside the suite) makes the long tests take many times their usual
+        # minutes, and Qt Test's own limit for one test function (5 minutes) goes with ctest's.
         set_tests_properties(${target} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIQ_BUILD_DIR=${CMAKE_BINARY_DIR};TIQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-            TIMEOUT 300)
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIQ_BUILD_DIR=${CMAKE_BINARY_DIR};TIQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};QTEST_FUNCTION_TIMEOUT=1800000"
+            TIMEOUT 1800)
     endforeach()
 endfunction()

@@ -473,7 +473,7 @@ void TestLibraryFiles::staleCopiesGoAtTheNextBackup()
         QVERIFY(writer.waitForStarted());
         writer.write("create table t(x);\nbegin exclusive;\ninsert into t values(1);\n"
                      "select 'held';\n");
-        QVERIFY(writer.waitForReadyRead(10000));
+        QVERIFY(writer.waitForReadyRead(120000));
         QVERIFY(QFile::exists(busyPath + "-journal"));
         QVERIFY(makeOld(busyPath) && makeOld(busyPath + "-journal"));
 
@@ -487,7 +487,7 @@ void TestLibraryFiles::staleCopiesGoAtTheNextBackup()
         QVERIFY(left.contains(QStringLiteral("vazudez0803051407.tiq")));
         writer.write("rollback;\n.quit\n");
         writer.closeWriteChannel();
-        QVERIFY(writer.waitForFinished(10000));
+        QVERIFY(writer.waitForFinished(120000));
     }
     // Once the other program has let go, its old part goes too.
     QVERIFY(makeOld(busyPath));

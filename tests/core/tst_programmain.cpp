@@ -173,14 +173,15 @@ void TestProgramMain::secondInstanceEndsAtOnce()
         first.start(exe, {"s"});
         QVERIFY(first.waitForStarted());
         if (mutex)
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(SingleInstanceLockPath()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(SingleInstanceLockPath()), 120000);
         else
             QTest::qWait(1000);
         QCOMPARE(first.state(), QProcess::Running);
         second.start(exe, {"s"});
         QVERIFY(second.waitForStarted());
         if (mutex) {
-            QVERIFY(second.waitForFinished(10000));
+            // However long a busy machine takes to start it.
+            QVERIFY(second.waitForFinished(120000));
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);
         } else {

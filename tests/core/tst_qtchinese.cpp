@@ -62,7 +62,8 @@ void TestQtChinese::openDialog()
     auto *model = d.findChild<QFileSystemModel *>();
     QVERIFY(model);
     const QModelIndex root = model->index(dir.path());
-    QTRY_COMPARE(model->rowCount(root), 2);
+    // The folder is read in the model's own thread.
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(root), 2, 120000);
     const QModelIndex folder = model->index(dir.filePath(QStringLiteral("音乐")));
     QVERIFY(folder.isValid());
     QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("类型"));

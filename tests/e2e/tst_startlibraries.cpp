@@ -119,9 +119,10 @@ void TestStartLibraries::loadedAtFirstUseOnly()
     for (int i = 1; i <= 3; ++i)
         QCOMPARE(stack->widget(i)->objectName(), QStringLiteral("TreeView%1").arg(i));
     // The start page, asked for before the login, comes behind it.
-    QTRY_VERIFY(!main->findChild<QTextBrowser *>(QStringLiteral("WebBrowser1"))
-                     ->toPlainText()
-                     .isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!main->findChild<QTextBrowser *>(QStringLiteral("WebBrowser1"))
+                                  ->toPlainText()
+                                  .isEmpty(),
+                             120000);
 
     QSet<QString> mapped = mappedLibraries();
     QVERIFY2(mapped.contains(QStringLiteral("libQt6Widgets.so")), "the map was not read");

@@ -682,7 +682,8 @@ void TestDbGrid::largeTable()
         QVERIFY(ds->post());
         QCOMPARE(model->rowCount(), 3004);
     }
-    QTRY_COMPARE(model->rowCount(), 3004);
+    // Counted in the background: however long a busy machine takes.
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3004, 120000);
     QCoreApplication::processEvents();   // the shown window's layout, as the user's would be
     QCOMPARE(counted.size(), countedLater ? 1 : 0);
     QCOMPARE(label->text(), QStringLiteral("记录数:1/3004"));

@@ -48,28 +48,26 @@ void TestGridKill::killedWhileEmptying()
                              + QString::number(rows)).toUtf8());
     Db::closeAll();
 
-    // The children live longer, round after round, until some emptied the table whole
-    // between kills. A child that finds the table neither full nor empty stops by itself,
-    // which fails the round.
-    int kills = 0;
-    int passes = 0;
+    // Each child is killed only once it reported a fill or an emptied table, at a random point
+    // of its next one; the kills go on until some child emptied the table whole. A child that
+    // finds the table neither full nor empty stops by itself, which fails the run.
     QString error;
-    for (int longestLife = kind == QLatin1String("postgres") ? 2000 : 1000;
-         passes == 0 && longestLife <= 12000; longestLife *= 2) {
-        const int round = KillRepeatedly(QStringLiteral("grid_deleteall_killchild"), where,
-                                         6000, &error, longestLife);
-        QVERIFY2(round > 0, qPrintable(error));
-        kills += round;
-        QVERIFY(Db::shared().open(target));
-        passes = TestDb::scalar(QStringLiteral("select n from passes")).toInt();
-        const int left = TestDb::scalar(QStringLiteral("select count(*) from nk")).toInt();
-        QVERIFY2(left == 0 || left == rows, qPrintable(QString::number(left)));
-        Db::closeAll();
-    }
+    KillPlan plan;
+    plan.kills = 8;
+    plan.enough = [](const KillReports &r) { return r.value(QStringLiteral("pass")) > 0; };
+    KillReports reported;
+    const int kills = KillRepeatedly(QStringLiteral("grid_deleteall_killchild"), where, plan,
+                                     &error, &reported);
+    QVERIFY2(kills > 0, qPrintable(error));
     QVERIFY(Db::shared().open(target));
     if (kind == QLatin1String("sqlite"))
         QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+    const int left = TestDb::scalar(QStringLiteral("select count(*) from nk")).toInt();
+    QVERIFY2(left == 0 || left == rows, qPrintable(QString::number(left)));
+    const int passes = TestDb::scalar(QStringLiteral("select n from passes")).toInt();
     qInfo("%d kills, %d tables emptied whole", kills, passes);
+    // A pass is reported once committed; a kill may fall between the two.
+    QVERIFY(passes >= reported.value(QStringLiteral("pass")));
     QVERIFY(passes > 0);
 }
 

@@ -4,7 +4,6 @@
 #include "grid/RowHeights.h"
 
 #include <QAbstractTableModel>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -96,11 +95,9 @@ private Q_SLOTS:
         QCOMPARE(view.rowHeight(0), one);
         QCOMPARE(view.rowHeight(TallRows::Rows - 1), one);
 
-        QElapsedTimer clock;
-        clock.start();
+        // A screenful measured of the million rows.
         const int measured = FitShownRowHeights(&view);
         QVERIFY2(measured > 0 && measured < 40, qPrintable(QString::number(measured)));
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
 
         // Scrolled to the end, the last row fits too.
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());

@@ -78,7 +78,7 @@ void TestSerialRace::threeUsersSaveAtOnce()
     }
     for (auto &u : users) {
         while (!u->canReadLine())
-            QVERIFY2(u->waitForReadyRead(30000), "a user's window did not open");
+            QVERIFY2(u->waitForReadyRead(120000), "a user's window did not open");
         QCOMPARE(u->readLine().trimmed(), QByteArray("ready"));
     }
     QFile go(gate);

@@ -735,7 +735,8 @@ void TestTemplateOutput::libreOfficeOpensWhatTheDesktopCannot()
         QFile f(marker);
         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
     };
-    QTRY_COMPARE(opened(), QFile::encodeName(out.files.at(0)));
+    // The opener is a program of its own: however long a busy machine takes to start it.
+    QTRY_COMPARE_WITH_TIMEOUT(opened(), QFile::encodeName(out.files.at(0)), 120000);
 
     qputenv("PATH", QByteArray("/nonexistent"));
     m_env->msgs().expect(QStringLiteral("没有安装WORD或WPS"));

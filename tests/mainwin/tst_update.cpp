@@ -63,8 +63,9 @@ public:
         m_status = status;
         m_body = body;
     }
-    // The answer comes this long after the request (a slow server).
-    void delay(int ms) { m_delayMs = ms; }
+    // A slow server: its answers wait until released.
+    void hold() { m_held = true; }
+    void release() { m_held = false; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/update.txt").arg(port); }
     int port = 0;
 
@@ -89,8 +90,9 @@ private:
                     break;
                 request.append(buffer, n);
             }
-            if (m_delayMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(int(m_delayMs)));
+            // A held answer waits for its release, but never near the client's own time-out.
+            for (int waited = 0; m_held && waited < 20000; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             QByteArray reply;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -106,7 +108,7 @@ private:
     int m_socket = -1;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_delayMs{0};
+    std::atomic<bool> m_held{false};
     std::mutex m_mutex;
     int m_status = 200;
     QByteArray m_body;
@@ -261,20 +263,24 @@ private Q_SLOTS:
     }
 
     // While a slow server answers, the windows go on painting and taking input: the check
-    // still ends with its message, as a plain call would.
+    // still ends with its message, as a plain call would. The server answers only once the
+    // window's timer has ticked ten times (or, the windows frozen, after 20 seconds).
     void windowsRunWhileTheNoticeComes()
     {
         ProgramVersion = QStringLiteral("1.0.0.9");
         http->answer(200, notice("1.0.0.9", "2026-03-01", QStringLiteral("http://a.example/")));
-        http->delay(800);
+        http->hold();
         int ticks = 0;
         QTimer timer;
         timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        QObject::connect(&timer, &QTimer::timeout, [this, &ticks] {
+            if (++ticks == 10)
+                http->release();
+        });
         timer.start();
         env->msgs().expect(QStringLiteral("已经是最新版本，不需要升级!"));
         CheckUpdate();
-        http->delay(0);
+        http->release();
         QVERIFY(env->msgs().pending().isEmpty());
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     }

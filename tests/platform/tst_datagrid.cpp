@@ -300,7 +300,8 @@ private Q_SLOTS:
         g.resize(400, 300);
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
-        QTRY_COMPARE(g.model()->rowCount(), 100000);   // counted after the first page
+        // Counted after the first page, in the background: however long a busy machine takes.
+        QTRY_COMPARE_WITH_TIMEOUT(g.model()->rowCount(), 100000, 120000);
         QCOMPARE(g.footerText(1, 0), QString("￥1,000.00"));
         QVERIFY(ds.fetchedRows() < 1000);
     }
@@ -631,7 +632,7 @@ private Q_SLOTS:
             } else if (meanwhile == "close") {
                 ds.close();
             }
-            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), rows, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), rows, 120000);
             if (rows > 0) {
                 QVERIFY(ds.countKnown());
                 QCOMPARE(ds.recordCount(), rows);
@@ -676,7 +677,7 @@ private Q_SLOTS:
             grid.setDataSource(&src);
             grid.resize(640, 300);
             grid.show();
-            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 108000, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 108000, 120000);
             const QStringList first = counters();
             QCOMPARE(first.size(), 1);
             QSqlQuery checkpoint(m_db);
@@ -689,10 +690,10 @@ private Q_SLOTS:
             ds.close();
             ds.setSql(sql);
             ds.open();
-            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 108090, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 108090, 120000);
             exec(m_db, "delete from many where n = 3");
             ds.requery();
-            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 96080, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 96080, 120000);
             QVERIFY(ds.setRecNo(96080));
             QCOMPARE(ds.fieldByName("id")->asInteger(), 120100);
             QCOMPARE(counters(), first);
@@ -704,7 +705,7 @@ private Q_SLOTS:
             m_db = m_conn->db();
             makeMany(60000);
             ds.open();
-            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 54000, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 54000, 120000);
             QCOMPARE(counters().size(), 1);
             QVERIFY(counters() != first);
         }

@@ -8,7 +8,6 @@
 #include "support/TemplateFixtures.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -128,8 +127,8 @@ private Q_SLOTS:
         QCOMPARE(docxParagraphs(twice), expected);
     }
 
-    // A template with many parts no fill needs: only the parts filled are unpacked, the rest go
-    // over as they are stored, so the fill takes as long as for a plain template.
+    // A template with many parts no fill needs: the part filled changes, the rest go over as
+    // they are stored, in their order (bench_templates times it beside a stored copy).
     void manyUntouchedPartsCopiedAsStored()
     {
         QList<QPair<QString, QByteArray>> entries;
@@ -143,15 +142,12 @@ private Q_SLOTS:
                             QByteArray("<a>") + QByteArray::number(i) + "</a>"});
         const QString file = out(QStringLiteral("多部件.docx"));
         ZipFile::write(file, entries);
-        QElapsedTimer timer;
-        timer.start();
         const QString filled = out(QStringLiteral("多部件-填.docx"));
         {
             DocxTemplate::Document doc(file);
             QVERIFY(doc.writeAtBookmark(QStringLiteral("姓名"), QStringLiteral("张三")));
             doc.save(filled);
         }
-        QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(docxParagraphs(filled).value(0), QStringLiteral("姓名: 张三"));
         const QStringList names = ZipFile::entryNames(filled);
         QCOMPARE(names.size(), entries.size());

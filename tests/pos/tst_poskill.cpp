@@ -105,35 +105,35 @@ void TestPosKill::killedAtTheTill()
     const auto balancesBefore = numbers(BalanceSql);
     Db::closeAll();
 
+    // Each child is killed only once it reported work done, at a random point of its next
+    // piece; the kills go on until sales and returns got through between them.
     QString error;
-    // A till sale takes a few statements more than a bill: its children live a little longer,
-    // and longer again on a busy machine, until at least one sale got through between kills.
-    int kills = 0;
-    int sales = 0;
-    // A server connection takes longer to open: its children start with a longer life.
-    const int firstLife = kind == QLatin1String("postgres") ? 1500 : 500;
-    for (int longestLife = firstLife; sales == 0 && longestLife <= 8000; longestLife *= 2) {
-        const int round = KillRepeatedly(QStringLiteral("pos_killchild"), childTarget(target),
-                                         3000, &error, longestLife);
-        QVERIFY2(round > 0, qPrintable(error));
-        kills += round;
-        QVERIFY(Db::shared().open(target));
-        sales = count("select count(*) from lsxsd where kh<>0");
-        Db::closeAll();
-    }
+    KillPlan plan;
+    plan.kills = 12;
+    plan.enough = [](const KillReports &r) {
+        return ReportedEach(r, {QStringLiteral("sale"), QStringLiteral("return")});
+    };
+    KillReports reported;
+    const int kills = KillRepeatedly(QStringLiteral("pos_killchild"), childTarget(target), plan,
+                                     &error, &reported);
+    QVERIFY2(kills > 0, qPrintable(error));
 
     QVERIFY(Db::shared().open(target));
+    const int sales = count("select count(*) from lsxsd where kh<>0");
     if (kind == QLatin1String("sqlite"))
         QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
     qInfo("%d kills, %d sales booked, %d held", kills, sales,
           count("select count(*) from lsxsd where kh=0"));
+    // A sale is reported once booked; a kill may fall between the two.
+    QVERIFY(sales >= reported.value(QStringLiteral("sale")));
     QVERIFY(sales > 0);
     checkWhole(journalBefore, Currency(100000), balancesBefore);
 }
 
-// Three tills on one server shop for 20 seconds, each doing all a till does at random, two of
-// them often on the same held bill or the same member card, and two users taking stock of the
-// till's warehouse, often shown one number; then each is stopped where it is.
+// Three tills on one server shop, each doing all a till does at random, two of them often on
+// the same held bill or the same member card, and two users taking stock of the till's
+// warehouse, often shown one number; once each has got a good deal of work through, each is
+// stopped where it is.
 void TestPosKill::threeTillsRacing()
 {
     TestEnv env;
@@ -162,15 +162,45 @@ void TestPosKill::threeTillsRacing()
         tills[i]->start(child, args);
         QVERIFY2(tills[i]->waitForStarted(), qPrintable(tills[i]->errorString()));
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-        QTest::qWait(250);
-        for (const auto &t : tills)
-            QVERIFY2(t->state() == QProcess::Running,
+    // However long a busy machine takes for it; one that stops by itself or falls silent for
+    // two minutes fails the test.
+    const int tillWork = 100;
+    const int stocktakes = 15;
+    KillReports done[5];
+    QElapsedTimer silent[5];
+    for (QElapsedTimer &t : silent)
+        t.start();
+    const auto busyEnough = [&] {
+        if (done[0].value(QStringLiteral("sale")) + done[1].value(QStringLiteral("sale"))
+                + done[2].value(QStringLiteral("sale"))
+            == 0)
+            return false;
+        for (int i = 0; i < 5; ++i) {
+            int work = 0;
+            for (const int n : std::as_const(done[i]))
+                work += n;
+            if (work < (i < 3 ? tillWork : stocktakes))
+                return false;
+        }
+        return true;
+    };
+    while (!busyEnough()) {
+        QTest::qWait(100);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY2(tills[i]->state() == QProcess::Running,
                      qPrintable(QStringLiteral("a till stopped on its own: %1")
-                                    .arg(t->exitCode())));
+                                    .arg(tills[i]->exitCode())));
+            if (TakeReports(*tills[i], &done[i]) > 0)
+                silent[i].restart();
+            QVERIFY2(silent[i].elapsed() < 120000,
+                     qPrintable(QStringLiteral("child %1 reported no work done in two minutes")
+                                    .arg(i)));
+        }
     }
+    for (int i = 0; i < 3; ++i)
+        qInfo("till %d: %d sales, %d returns, %d held, %d top-ups", i,
+              done[i].value(QStringLiteral("sale")), done[i].value(QStringLiteral("return")),
+              done[i].value(QStringLiteral("hold")), done[i].value(QStringLiteral("top-up")));
     for (const auto &t : tills) {
         t->kill();
         t->waitForFinished();

@@ -75,8 +75,8 @@ void TestCgjhKill::killedWhileBooking()
     Db::closeAll();
 
     QString error;
-    // On a busy machine a round of short lives may leave a kind never booked: the children then
-    // live longer, round after round, until every kind got through between kills.
+    // Each child is killed only once it reported bookings, at a random point of its next one;
+    // the kills go on until every kind was booked between them.
     const auto everyKindBooked = [&] {
         return count("select count(*) from jhd") > 0 && count("select count(*) from thd") > 0
                && count("select count(*) from xsthd") > 0
@@ -88,20 +88,23 @@ void TestCgjhKill::killedWhileBooking()
                           + count("select count(*) from khfk where czy='killchild'")
                       > 0;
     };
-    int kills = 0;
-    bool booked = false;
-    for (int longestLife = 200; !booked && longestLife <= 6400; longestLife *= 2) {
-        const int round = KillRepeatedly(QStringLiteral("shop_cgjh_killchild"), library, 3000,
-                                         &error, longestLife);
-        QVERIFY2(round > 0, qPrintable(error));
-        kills += round;
-        QVERIFY(Db::shared().open(Db::Target::library(library)));
-        booked = everyKindBooked();
-        Db::closeAll();
-    }
+    KillPlan plan;
+    plan.kills = 12;
+    plan.enough = [](const KillReports &r) {
+        return ReportedEach(r, {QStringLiteral("purchase"), QStringLiteral("purchase-return"),
+                                QStringLiteral("sale"), QStringLiteral("sales-return"),
+                                QStringLiteral("payment"), QStringLiteral("loss"),
+                                QStringLiteral("overflow"), QStringLiteral("transfer"),
+                                QStringLiteral("stocktake")});
+    };
+    const int kills =
+        KillRepeatedly(QStringLiteral("shop_cgjh_killchild"), library, plan, &error);
+    QVERIFY2(kills > 0, qPrintable(error));
 
     QVERIFY(Db::shared().open(Db::Target::library(library)));
     QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
+    // What the children reported booked is in the library.
+    QVERIFY(everyKindBooked());
     const int bills = count("select count(*) from jhd");
     const int sales = count("select count(*) from lsxsd") - salesBefore;
     const int returns = count("select count(*) from thd");
@@ -355,24 +358,24 @@ void TestCgjhKill::stockBillsKilled()
     const int journalBefore = count("select count(*) from tempxsph");
     Db::closeAll();
 
+    // Killed only after bookings reported, until each kind was booked between the kills (a
+    // reported stock-take is applied for both users).
     QString error;
-    int kills = 0;
-    bool booked = false;
-    for (int longestLife = 200; !booked && longestLife <= 6400; longestLife *= 2) {
-        const int round = KillRepeatedly(QStringLiteral("shop_cgjh_killchild"), shop, 2000,
-                                         &error, longestLife);
-        QVERIFY2(round > 0, qPrintable(error));
-        kills += round;
-        QVERIFY(Db::shared().open(target));
-        booked = count("select count(*) from bsd where coalesce(bz, '') not like '盘点%'") > 0
-                 && count("select count(*) from byd where coalesce(bz, '') not like '盘点%'") > 0
-                 && count("select count(*) from tempxsph where bz='db'") > 0
-                 && count("select count(*) from kcpdnew where state=1") > 0
-                 // The second user's count applied too (a slow server gets few bills a round).
-                 && count("select count(*) from kcpdnew where jbr='李四' and state=1") > 0;
-        Db::closeAll();
-    }
+    KillPlan plan;
+    plan.kills = 10;
+    plan.enough = [](const KillReports &r) {
+        return ReportedEach(r, {QStringLiteral("loss"), QStringLiteral("overflow"),
+                                QStringLiteral("transfer"), QStringLiteral("stocktake")});
+    };
+    const int kills = KillRepeatedly(QStringLiteral("shop_cgjh_killchild"), shop, plan, &error);
+    QVERIFY2(kills > 0, qPrintable(error));
     QVERIFY(Db::shared().open(target));
+    const bool booked =
+        count("select count(*) from bsd where coalesce(bz, '') not like '盘点%'") > 0
+        && count("select count(*) from byd where coalesce(bz, '') not like '盘点%'") > 0
+        && count("select count(*) from tempxsph where bz='db'") > 0
+        && count("select count(*) from kcpdnew where state=1") > 0
+        && count("select count(*) from kcpdnew where jbr='李四' and state=1") > 0;
     qInfo("%d kills; %d loss, %d overflow and %d transfer lines", kills,
           count("select count(*) from bssp"), count("select count(*) from bysp"),
           count("select count(*) from dbsp"));
@@ -458,8 +461,10 @@ void TestCgjhKill::killedWhileBalancing()
     }
     Db::closeAll();
     QString error;
-    const int kills = KillRepeatedly(QStringLiteral("shop_balance_killchild"), library, 2000,
-                                     &error, 400);
+    KillPlan plan;
+    plan.kills = 10;
+    const int kills =
+        KillRepeatedly(QStringLiteral("shop_balance_killchild"), library, plan, &error);
     QVERIFY2(kills > 0, qPrintable(error));
     QVERIFY(Db::shared().open(Db::Target::library(library)));
     QCOMPARE(TestDb::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
@@ -480,17 +485,17 @@ void TestCgjhKill::killedWhileBalancing()
         with10 += Currency::fromRaw(10 * Currency::Scale) - out;
         with20 += Currency::fromRaw(20 * Currency::Scale) - out;
         if (q.value(2).isNull()) {
-            ++unset;   // killed before its first pass ended
+            ++unset;
             continue;
         }
         const qint64 stored = Currency::fromVariant(q.value(2)).raw();
         of10 += stored == with10.raw();
         of20 += stored == with20.raw();
     }
-    QVERIFY2(unset == rows || of10 == rows || of20 == rows,
+    // Each child was killed after a pass it reported, so every balance is set.
+    QVERIFY2(unset == 0 && (of10 == rows || of20 == rows),
              qPrintable(QStringLiteral("%1 unset, %2 of 10, %3 of 20").arg(unset).arg(of10).arg(of20)));
-    const int row = rows - unset;
-    qInfo("%d kills; %d balances checked", kills, row);
+    qInfo("%d kills; %d balances checked", kills, rows);
 }
 
 QTEST_GUILESS_MAIN(TestCgjhKill)

@@ -8,8 +8,37 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-int KillRepeatedly(const QString &childName, const QString &library, int milliseconds,
-                   QString *error, int longestLife)
+namespace {
+
+// A child that has been silent this long is stuck, however busy the machine.
+constexpr int SilenceLimitMs = 120000;
+
+QString describe(const KillReports &reports)
+{
+    QStringList parts;
+    for (auto it = reports.begin(); it != reports.end(); ++it)
+        parts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    parts.sort();
+    return parts.isEmpty() ? QStringLiteral("nothing") : parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int TakeReports(QProcess &child, KillReports *into)
+{
+    int n = 0;
+    while (child.canReadLine()) {
+        const QString line = QString::fromUtf8(child.readLine()).trimmed();
+        if (line.isEmpty())
+            continue;
+        ++(*into)[line];
+        ++n;
+    }
+    return n;
+}
+
+int KillRepeatedly(const QString &childName, const QString &library, const KillPlan &plan,
+                   QString *error, KillReports *reports)
 {
     const quint32 seed = qEnvironmentVariableIsSet("TIQ_KILL_SEED")
         ? quint32(qEnvironmentVariableIntValue("TIQ_KILL_SEED"))
@@ -17,28 +46,72 @@ int KillRepeatedly(const QString &childName, const QString &library, int millise
     qInfo("kill test seed: %u (TIQ_KILL_SEED repeats it)", seed);
     QRandomGenerator random(seed);
     const QString child = QCoreApplication::applicationDirPath() + QLatin1Char('/') + childName;
-    QElapsedTimer clock;
-    clock.start();
+    KillReports seen;
+    // How long a piece of work takes, from the gaps between one child's reports.
+    qint64 gapSum = 0;
+    qint64 gaps = 0;
     int kills = 0;
-    while (clock.elapsed() < milliseconds) {
+    const auto fail = [&](const QString &why) {
+        *error = why + QStringLiteral(" (after %1 kills; reported: %2)").arg(kills).arg(describe(seen));
+        return -1;
+    };
+    while (kills < plan.kills || (plan.enough && !plan.enough(seen))) {
+        if (kills >= plan.mostKills)
+            return fail(QStringLiteral("the children never reported all the work wanted"));
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(child, {library, QString::number(random.generate())});
-        if (!p.waitForStarted()) {
-            *error = p.errorString();
-            return -1;
+        if (!p.waitForStarted())
+            return fail(p.errorString());
+        const int wanted = 1 + int(random.bounded(quint32(qMax(1, plan.mostReports))));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastAt = -1;
+        int got = 0;
+        while (got < wanted) {
+            if (!p.waitForReadyRead(SilenceLimitMs)) {
+                if (p.state() != QProcess::Running)
+                    return fail(QStringLiteral("the child stopped on its own: %1").arg(p.exitCode()));
+                p.kill();
+                p.waitForFinished();
+                return fail(QStringLiteral("the child reported no work done in %1 s")
+                                .arg(SilenceLimitMs / 1000));
+            }
+            const int n = TakeReports(p, &seen);
+            if (n == 0)
+                continue;
+            const qint64 now = clock.elapsed();
+            if (lastAt >= 0) {
+                gapSum += now - lastAt;
+                gaps += n;
+            }
+            lastAt = now;
+            got += n;
         }
-        // Long enough to be inside the child's loop, at a random point of it.
-        QTest::qWait(40 + int(random.bounded(qMax(1, longestLife - 40))));
-        if (p.state() != QProcess::Running) {
-            *error = QStringLiteral("the child stopped on its own: %1").arg(p.exitCode());
-            return -1;
-        }
+        // Somewhere in the next piece of work; before any piece has been timed, at once.
+        const qint64 piece = gaps > 0 ? gapSum / gaps : 1;
+        QTest::qWait(int(random.bounded(quint32(qBound(qint64(1), piece, qint64(60000))))));
+        if (p.state() != QProcess::Running)
+            return fail(QStringLiteral("the child stopped on its own: %1").arg(p.exitCode()));
         p.kill();
         p.waitForFinished();
         ++kills;
+        // Whole lines written before the kill are work the child had committed.
+        TakeReports(p, &seen);
     }
+    qInfo("%d kills; the children reported %s", kills, qPrintable(describe(seen)));
+    if (reports)
+        for (auto it = seen.begin(); it != seen.end(); ++it)
+            (*reports)[it.key()] += it.value();
     return kills;
+}
+
+bool ReportedEach(const KillReports &reports, const QStringList &work)
+{
+    for (const QString &w : work)
+        if (reports.value(w) == 0)
+            return false;
+    return true;
 }
 
 int ForeignStocktakeLines()

@@ -3,7 +3,8 @@
 // "postgres:<database>" on the server the TIQ_PG_ variables name) and a seed (unused: the work
 // is the same); TIQ_KILL_APP holds the application's title and id and the number of rows a
 // fill stores, separated by "|". A table found neither full nor empty stops the child: a
-// killed one left it half-emptied.
+// killed one left it half-emptied. Reports "fill" and "pass" (a table emptied whole) on its
+// standard output as each is committed.
 
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
@@ -12,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "support/ChildReport.h"
 #include "support/KillRun.h"
 #include "support/TestSupport.h"
 
@@ -69,6 +71,7 @@ int main(int argc, char **argv)
                     std::fprintf(stderr, "fill: %s\n", qPrintable(fill.error()));
                     return 5;
                 }
+                ReportWorkDone("fill");
             }
         } catch (const std::exception &e) {
             std::fprintf(stderr, "fill: %s\n", qPrintable(Db::ErrorText(e)));
@@ -87,5 +90,6 @@ int main(int argc, char **argv)
             return 7;
         }
         Db::run(Db::shared(), QStringLiteral("update passes set n = n + 1"));
+        ReportWorkDone("pass");
     }
 }

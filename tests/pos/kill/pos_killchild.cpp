@@ -5,7 +5,9 @@
 // "race" when other tills work on the same shop at the same time: their refusals are then part
 // of the game (a held bill another till booked, lines changed under the amount, a card emptied
 // by another till) and the loop goes on. "race stocktake <0|1>" makes it a stock user beside
-// the tills instead: stock-takes of the main warehouse, counted, saved and applied.
+// the tills instead: stock-takes of the main warehouse, counted, saved and applied. Each piece of
+// work is reported on the standard output once committed ("sale", "return", "hold",
+// "stocktake", ...).
 
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
@@ -18,6 +20,7 @@
 #include "pos/posxs_lines.h"
 #include "shop/Globalsjxc.h"
 #include "stock/kcpd_booking.h"
+#include "support/ChildReport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -98,6 +101,8 @@ int giveBack(QRandomGenerator &random)
         std::fprintf(stderr, "return: %s\n", qPrintable(b.error));
         return 8;
     }
+    if (b.ok)
+        ReportWorkDone("return");
     return 0;
 }
 
@@ -119,6 +124,7 @@ int bill(QRandomGenerator &random)
             std::fprintf(stderr, "top-up: %s\n", qPrintable(r.text));
             return 6;
         }
+        ReportWorkDone("top-up");
         return 0;
     }
     PosBill b;
@@ -147,7 +153,8 @@ int bill(QRandomGenerator &random)
         return 0;
     switch (random.bounded(4)) {
     case 0:
-        return 0;   // left on the till
+        ReportWorkDone("lines");   // left on the till
+        return 0;
     case 1: {
         // Held: the header without a customer, with the member's card when he is on it.
         const QString error = HoldBill({b.billNo, 1, BillDate.date(), 1,
@@ -156,6 +163,7 @@ int bill(QRandomGenerator &random)
             std::fprintf(stderr, "hold: %s\n", qPrintable(error));
             return 7;
         }
+        ReportWorkDone("hold");
         return 0;
     }
     default:
@@ -200,6 +208,8 @@ int book(QRandomGenerator &random, const QString &billNo, bool member)
         std::fprintf(stderr, "book: %s\n", qPrintable(r.error));
         return 5;
     }
+    if (r.ok)
+        ReportWorkDone("sale");
     return 0;
 }
 
@@ -273,6 +283,8 @@ int recall(QRandomGenerator &random)
             std::fprintf(stderr, "delete held: %s\n", qPrintable(error));
             return 10;
         }
+        if (error.isEmpty())
+            ReportWorkDone("held deleted");
         return 0;
     }
     case 1: {
@@ -284,6 +296,8 @@ int recall(QRandomGenerator &random)
             std::fprintf(stderr, "hold again: %s\n", qPrintable(error));
             return 7;
         }
+        if (error.isEmpty())
+            ReportWorkDone("hold");
         return 0;
     }
     default:
@@ -329,6 +343,7 @@ int stocktake(QRandomGenerator &random, int user)
         std::fprintf(stderr, "apply: %s\n", qPrintable(r.error));
         return 22;
     }
+    ReportWorkDone("stocktake");
     return 0;
 }
 

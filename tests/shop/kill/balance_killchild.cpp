@@ -1,10 +1,12 @@
 // Recomputes the bookkeeping application's running balance in a loop until it is killed,
 // switching every received amount between 10 and 20 before each pass: the balance child of
 // the kill test. Arguments: the library file and a seed (unused: the work is the same).
+// Reports "pass" on its standard output after each pass.
 
 #include "grid/RunningBalance.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "support/ChildReport.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -34,5 +36,6 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "balance: %s\n", qPrintable(error));
             return 5;
         }
+        ReportWorkDone("pass");
     }
 }

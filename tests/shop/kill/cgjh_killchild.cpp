@@ -3,6 +3,8 @@
 // windows' own routines until it is killed: the child of the booking kill test. Arguments: the
 // shop and a seed. The shop is a library file, or "pg:<host>:<port>:<user>:<database>" on a
 // server; "stock:" before it books only the stock bills, stock-takes and cost-price edits.
+// Each piece of work is reported on the standard output once booked ("purchase", "sale",
+// "loss", "stocktake", ...).
 
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
@@ -17,6 +19,7 @@
 #include "shop/xsth_booking.h"
 #include "stock/bsby_booking.h"
 #include "stock/kcpd_booking.h"
+#include "support/ChildReport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -78,6 +81,7 @@ int purchase(QRandomGenerator &random)
         std::fprintf(stderr, "book: %s\n", qPrintable(r.error));
         return 5;
     }
+    ReportWorkDone("purchase");
     return 0;
 }
 
@@ -119,6 +123,7 @@ int purchaseReturn(QRandomGenerator &random)
         std::fprintf(stderr, "return book: %s\n", qPrintable(r.error));
         return 9;
     }
+    ReportWorkDone("purchase-return");
     return 0;
 }
 
@@ -168,6 +173,7 @@ int sale(QRandomGenerator &random)
         std::fprintf(stderr, "sales book: %s\n", qPrintable(r.error));
         return 7;
     }
+    ReportWorkDone("sale");
     return 0;
 }
 
@@ -204,6 +210,7 @@ int payment(QRandomGenerator &random)
         std::fprintf(stderr, "payment: %s\n", qPrintable(r.error));
         return 8;
     }
+    ReportWorkDone("payment");
     return 0;
 }
 
@@ -245,6 +252,7 @@ int salesReturn(QRandomGenerator &random)
         std::fprintf(stderr, "sales return book: %s\n", qPrintable(r.error));
         return 11;
     }
+    ReportWorkDone("sales-return");
     return 0;
 }
 
@@ -299,6 +307,9 @@ int stockBill(QRandomGenerator &random)
         std::fprintf(stderr, "stock book: %s\n", qPrintable(r.error));
         return 13;
     }
+    ReportWorkDone(kind == StockBillKind::Loss       ? "loss"
+                   : kind == StockBillKind::Overflow ? "overflow"
+                                                     : "transfer");
     return 0;
 }
 
@@ -363,6 +374,7 @@ int stocktakes(QRandomGenerator &random)
             return 16;
         }
     }
+    ReportWorkDone("stocktake");
     return 0;
 }
 
@@ -370,6 +382,7 @@ int stocktakes(QRandomGenerator &random)
 int costEdit(QRandomGenerator &random)
 {
     SetCostPrice(goods.at(int(random.bounded(3))), Currency(1 + int(random.bounded(60))));
+    ReportWorkDone("cost");
     return 0;
 }
 
