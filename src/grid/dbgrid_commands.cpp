@@ -308,7 +308,9 @@ bool TfrmDBGrid::DBGrid1KeyDown()
         if (at >= 0 && at + 1 < cols.size()) {
             col = cols.at(at + 1);
         } else if (ds->recNo() < ds->recordCount()) {
-            ds->next();
+            // A record whose post was refused keeps the cell, for the user to correct it.
+            if (!ds->next())
+                return true;
             row = ds->currentRow();
         }
         view->setCurrentIndex(view->model()->index(row, col));
