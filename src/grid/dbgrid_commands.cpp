@@ -498,6 +498,8 @@ void TfrmDBGrid::refreshClick()
 
 void TfrmDBGrid::btnPrintClick()
 {
+    if (!mayPrint())
+        return;
     PrintDBGridEh1->PageHeader.center = CurAppReportTitle;
     if (mnuDataToDoc->actions().isEmpty() && mnuDataToxls->actions().isEmpty()) {
         printviewClick();
@@ -511,6 +513,8 @@ void TfrmDBGrid::btnPrintClick()
 
 void TfrmDBGrid::printviewClick()
 {
+    if (!mayPrint())
+        return;
     try {
         if (!GridExtensions::previewGrid(*this))
             PrintDBGridEh1->preview(this);
@@ -524,7 +528,11 @@ void TfrmDBGrid::btnStatClick()
     ShowStatistics(windowTitle(), ADOTable1CommandText, false);
 }
 
-void TfrmDBGrid::printGrid() { PrintDBGridEh1->printWithDialog(this); }
+void TfrmDBGrid::printGrid()
+{
+    if (mayPrint())
+        PrintDBGridEh1->printWithDialog(this);
+}
 
 void TfrmDBGrid::closewindowClick()
 {
