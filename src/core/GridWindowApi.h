@@ -76,6 +76,10 @@ public:
     // The grid's print preview, and printing it through the print dialog.
     virtual void previewGrid() {}
     virtual void printGrid() {}
+    // The user's print and export rights on the window's application: the main window greys
+    // its own print commands by them, and the window refuses its output without them.
+    virtual bool printAllowed() const { return true; }
+    virtual bool exportAllowed() const { return true; }
     // The group panel with the caption, the master/detail dialog followed by the detail pages,
     // and the import of rows (mode 1 append, 0 insert): the window's features
     // (GridExtension) do them; nothing happens while none does.

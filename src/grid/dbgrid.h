@@ -84,6 +84,8 @@ public:
     void setAlternateRows(bool on) override;
     void setPrintHeader(const QString &text) override;
     void previewGrid() override { printviewClick(); }
+    bool printAllowed() const override { return AppRights.printRight; }
+    bool exportAllowed() const override { return AppRights.exportRight; }
     // Rows from another file into the window's set: mode 1 appends, 0 inserts them before the
     // current record.
     void ImportData(int mode) override;
@@ -237,6 +239,10 @@ private:
     // handler can be reached past them, so each one asks; a message names the right and the
     // deed ("清空记录") it stops.
     bool mayWrite(bool TAppRights::*right, const QString &deed);
+    // The grid may be printed (previewed) or exported: the same, for the print and export
+    // rights, whose items the rights switch off.
+    bool mayPrint();
+    bool mayExport();
     bool WindowReady = false;
     bool SpecialViewMode = false;
     bool SuppressLayoutRestore = false;

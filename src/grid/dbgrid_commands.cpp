@@ -308,7 +308,9 @@ bool TfrmDBGrid::DBGrid1KeyDown()
         if (at >= 0 && at + 1 < cols.size()) {
             col = cols.at(at + 1);
         } else if (ds->recNo() < ds->recordCount()) {
-            ds->next();
+            // A record whose post was refused keeps the cell, for the user to correct it.
+            if (!ds->next())
+                return true;
             row = ds->currentRow();
         }
         view->setCurrentIndex(view->model()->index(row, col));
@@ -496,6 +498,8 @@ void TfrmDBGrid::refreshClick()
 
 void TfrmDBGrid::btnPrintClick()
 {
+    if (!mayPrint())
+        return;
     PrintDBGridEh1->PageHeader.center = CurAppReportTitle;
     if (mnuDataToDoc->actions().isEmpty() && mnuDataToxls->actions().isEmpty()) {
         printviewClick();
@@ -509,6 +513,8 @@ void TfrmDBGrid::btnPrintClick()
 
 void TfrmDBGrid::printviewClick()
 {
+    if (!mayPrint())
+        return;
     try {
         if (!GridExtensions::previewGrid(*this))
             PrintDBGridEh1->preview(this);
@@ -522,7 +528,11 @@ void TfrmDBGrid::btnStatClick()
     ShowStatistics(windowTitle(), ADOTable1CommandText, false);
 }
 
-void TfrmDBGrid::printGrid() { PrintDBGridEh1->printWithDialog(this); }
+void TfrmDBGrid::printGrid()
+{
+    if (mayPrint())
+        PrintDBGridEh1->printWithDialog(this);
+}
 
 void TfrmDBGrid::closewindowClick()
 {

@@ -260,6 +260,6 @@ void TfrmDBGrid::ImportData(int mode)
 
 void TfrmDBGrid::DataExportClick()
 {
-    if (ADOQuery)
+    if (ADOQuery && mayExport())
         GridFileExport::DataExportClick(this, *DBGrid1, *ADOQuery);
 }

@@ -5,6 +5,7 @@
 #include "core/AppServices.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/GridWindowApi.h"
 #include "core/MainStatus.h"
 #include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
@@ -1033,6 +1034,11 @@ void TfrmMain::UpdateRecordActions()
     for (ActionGroup g : {ActionGroup::Record, ActionGroup::Workspace})
         for (const QString &n : ActionsOf(g))
             setEnabled(n, GroupEnabled(g, s));
+    // The grid's printing follows its user's print right, as the grid window's own items do;
+    // 打印设置 stays for the web page and refuses the grid itself.
+    const bool print = !frmDBGrid || frmDBGrid->printAllowed();
+    setEnabled(QStringLiteral("preview"), GroupEnabled(ActionGroup::Record, s) && print);
+    setEnabled(QStringLiteral("Print"), print);
 }
 
 void TfrmMain::UpdateAdminActions()

@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -266,6 +267,8 @@ private Q_SLOTS:
     void writeButtonsOfTheGridBar();
     void writeDetailRows_data();
     void writeDetailRows();
+    void printAndExportFollowTheirRights_data();
+    void printAndExportFollowTheirRights();
 };
 
 void TestRightsRoad::writeButtonsOfTheGridBar_data()
@@ -504,6 +507,63 @@ void TestRightsRoad::writeDetailRows()
 
     QCOMPARE(lineRows(), rows);
     QCOMPARE(giftRows(), (QStringList{"G1|音乐盒", "G2|泰迪熊", "G3|贺卡"}));
+}
+
+void TestRightsRoad::printAndExportFollowTheirRights_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("print, no export") << true << false;
+    QTest::newRow("export, no print") << false << true;
+}
+
+// The bar's 打印预览 and the file menu's 打印 are greyed for a user without the print right, as
+// the grid window's 打印预览 is; 打印设置, which also prints the web page, refuses the grid, and
+// so do the grid window's print and export commands reached past their items. With the right
+// the bar's 打印预览 shows the grid's preview.
+void TestRightsRoad::printAndExportFollowTheirRights()
+{
+    QFETCH(bool, print);
+    QFETCH(bool, exporting);
+    Road road;
+    const QString opened = road.open({false, false, true, false, print, exporting});
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    TfrmDBGrid *w = road.openApplication();
+    QVERIFY(w);
+    MsgRecorder &msgs = road.env.msgs();
+    msgs.clear();
+    // 打印设置 prints the web page while it is shown: here the grid is what it prints.
+    if (QWidget *web = road.main->findChild<QWidget *>(QStringLiteral("WebPanel")))
+        web->hide();
+
+    for (const char *name : {"printview", "mnuPreview"})
+        QCOMPARE(w->item(QLatin1String(name))->isEnabled(), print);
+    QCOMPARE(w->item(QStringLiteral("DataExport"))->isEnabled(), exporting);
+    QCOMPARE(road.main->action(QStringLiteral("preview"))->isEnabled(), print);
+    QCOMPARE(road.main->action(QStringLiteral("Print"))->isEnabled(), print);
+
+    const QString noPrint = QStringLiteral("您没有打印的权限，不能打印!");
+    if (print) {
+        road.script.on<QPrintPreviewDialog>("leave the grid's preview",
+                                            [](QPrintPreviewDialog *d) { d->reject(); });
+        QVERIFY(road.click("preview"));
+        QVERIFY(road.script.finished());
+    } else {
+        QVERIFY(!road.click("preview"));
+        msgs.expect(noPrint);
+        road.main->action(QStringLiteral("printset"))->trigger();
+        msgs.expect(noPrint);
+        w->btnPrintClick();
+        msgs.expect(noPrint);
+        static_cast<GridWindowApi *>(w)->printGrid();
+    }
+    if (!exporting) {
+        msgs.expect(QStringLiteral("您没有导出的权限，不能导出数据!"));
+        w->DataExportClick();
+    }
+    QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+    QCOMPARE(msgs.messages().size(), (print ? 0 : 3) + (exporting ? 0 : 1));
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(u'\n')));
 }
 
 QTEST_MAIN(TestRightsRoad)

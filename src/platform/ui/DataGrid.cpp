@@ -24,6 +24,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 Qt::Alignment FooterAlignment(bool staticText, const QString &text, Qt::Alignment column)
@@ -577,6 +578,7 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &idx) const override
     {
+        const DataGrid::CommitScope committing(m_grid);
         if (auto *box = qobject_cast<QComboBox *>(editor)) {
             model->setData(idx, box->currentText(), Qt::EditRole);
             return;
@@ -586,6 +588,20 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, idx);
+    }
+
+    // A commit may show a message (a right, a type, a rule refused the text), and the message's
+    // own event loop runs the item view's queued close of the same editor. The view's code that
+    // asked for the commit still holds the editor and closes it afterwards: deleted inside
+    // that loop, it would be closed after its death. It goes once the last commit returned.
+    void destroyEditor(QWidget *editor, const QModelIndex &idx) const override
+    {
+        if (m_grid->m_commits > 0) {
+            editor->hide();
+            m_grid->m_closedInCommit.append(editor);
+            return;
+        }
+        QStyledItemDelegate::destroyEditor(editor, idx);
     }
 
 private:
@@ -702,14 +718,32 @@ DataGrid::~DataGrid()
 
 void DataGrid::commitEditor()
 {
-    QWidget *editor = m_openEditor;
+    QPointer<QWidget> editor = m_openEditor;
     if (!editor || !editor->isVisible())
         return;
     m_openEditor = nullptr;
     // Closed as Enter closes it: left open, it would write its text again into whatever
-    // record stands at its row once the rows move.
+    // record stands at its row once the rows move. The commit's message may have closed it.
     Q_EMIT m_delegate->commitData(editor);
-    Q_EMIT m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (editor && editor->isVisible())
+        Q_EMIT m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+DataGrid::CommitScope::CommitScope(DataGrid *grid) : m_grid(grid)
+{
+    ++m_grid->m_commits;
+}
+
+DataGrid::CommitScope::~CommitScope()
+{
+    if (--m_grid->m_commits > 0)
+        return;
+    // Deleted when the event loop that runs this code comes back, after the view is done.
+    const QList<QPointer<QWidget>> closed = std::exchange(m_grid->m_closedInCommit, {});
+    for (const QPointer<QWidget> &editor : closed) {
+        if (editor)
+            editor->deleteLater();
+    }
 }
 
 // The set hears of the grid only while a cell is being typed: a hook on it keeps the commands

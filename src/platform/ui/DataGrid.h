@@ -200,6 +200,19 @@ private:
     friend class GridHeader;
     friend class GridFooter;
     friend class GridDelegate;
+    // Counts the cell commits running (nested through a message's event loop); editors
+    // closed meanwhile wait for the last one.
+    class CommitScope
+    {
+    public:
+        explicit CommitScope(DataGrid *grid);
+        ~CommitScope();
+        CommitScope(const CommitScope &) = delete;
+        CommitScope &operator=(const CommitScope &) = delete;
+
+    private:
+        DataGrid *m_grid;
+    };
     void rebuild();
     void editorOpened(QWidget *editor);
     void hookDataSet(bool on);
@@ -220,6 +233,8 @@ private:
     QPointer<DataSet> m_hooked;   // while a cell is typed: its posts commit the editor first
     int m_hookId = 0;
     QPointer<QWidget> m_openEditor;
+    int m_commits = 0;
+    QList<QPointer<QWidget>> m_closedInCommit;
     QList<GridColumn> m_columns;
     QTableView *m_view = nullptr;
     QTableView *m_frozenView = nullptr;
