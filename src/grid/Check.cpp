@@ -203,6 +203,11 @@ TfrmCheck::TfrmCheck(const QString &table, bool readOnly, QWidget *parent)
     };
     Table1->BeforeDelete = askDelete;
     Table2->BeforeDelete = askDelete;
+    const auto noteChange = [this](DataSet &) { m_changed = true; };
+    for (DataSet *ds : {Table1, Table2}) {
+        ds->AfterDelete = noteChange;
+        ds->AfterPost = noteChange;
+    }
 
     auto *outer = new QVBoxLayout(this);
     auto *body = new QHBoxLayout;
@@ -480,6 +485,7 @@ void TfrmCheck::btnDeleteClick()
                 : DuplicateCheck::DeleteSurplusByKey(*Table1->connection(), m_table, key,
                                                      m_resultFields, groupValuesOfRow(row), size);
         if (deleted > 0) {
+            m_changed = true;
             total += deleted;
             Panel1->setText(QStringLiteral("已删除重复记录") + QString::number(total)
                             + QStringLiteral("条!"));
@@ -495,10 +501,11 @@ void TfrmCheck::btnDeleteClick()
     Msg::info(QStringLiteral("共删除记录") + QString::number(total) + QStringLiteral("条!"));
 }
 
-void ShowDuplicateCheck(const QString &table, DataSet *dataSet, bool readOnly)
+bool ShowDuplicateCheck(const QString &table, DataSet *dataSet, bool readOnly)
 {
     if (!dataSet)
-        return;
+        return false;
     TfrmCheck w(table, readOnly);
     w.exec();
+    return w.recordsChanged();
 }

@@ -68,6 +68,9 @@ public:
     void chkAllClick(bool checked);       // 全选
 
     QStringList chosenFields() const;
+    // Whether records of the table were deleted or changed here (the caller's view of the
+    // table is then out of date).
+    bool recordsChanged() const { return m_changed; }
     DataSet *resultSet() const { return Query1; }
     DataSet *groupSet() const { return Table2; }
     DataSet *tableSet() const { return Table1; }
@@ -83,6 +86,7 @@ private:
     QString m_table;
     bool m_readOnly;
     bool m_deleting = false;
+    bool m_changed = false;
     QStringList m_resultFields;
 
     DataSet *Table1 = nullptr;
@@ -112,4 +116,5 @@ private:
 };
 
 // Shows the check over the table (the grid window's); read-only for users other than level 0.
-void ShowDuplicateCheck(const QString &table, DataSet *dataSet, bool readOnly);
+// True when records of the table were deleted or changed in it.
+bool ShowDuplicateCheck(const QString &table, DataSet *dataSet, bool readOnly);

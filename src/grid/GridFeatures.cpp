@@ -82,7 +82,11 @@ public:
     }
     void showDuplicateCheck(GridWindowApi &w, bool readOnly) override
     {
-        ShowDuplicateCheck(w.tableName(), w.currentDataSet(), readOnly);
+        // The check deletes through sets of its own: the window's rows are read again, or
+        // it would go on showing (and writing to) records that are gone.
+        if (ShowDuplicateCheck(w.tableName(), w.currentDataSet(), readOnly))
+            if (TfrmDBGrid *g = window(w))
+                g->refreshClick();
     }
     int showPicture(const QByteArray &picture, const QString &fieldName) override
     {

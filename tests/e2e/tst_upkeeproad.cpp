@@ -1,12 +1,15 @@
 // The shop's upkeep through the real windows, from the main window's commands: a colour added
 // in the settings hub, the transfer bill's layout moved and saved in the designer, a backup
-// restored over a changed library, and the business data emptied. Each window is also
-// photographed as the shopkeeper sees it.
+// restored over a changed library (also beside a grid window over a large table, which counts
+// its rows on a connection of its own), the library compacted as the program ends, and the
+// business data emptied. Each window is also photographed as the shopkeeper sees it.
 
 #include "core/AppServices.h"
 #include "core/Globals.h"
+#include "core/GridWindowApi.h"
 #include "core/LibraryFiles.h"
 #include "core/Login.h"
+#include "grid/GridInstall.h"
 #include "mainwin/MainInstall.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
@@ -32,6 +35,8 @@
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -125,6 +130,47 @@ public:
     QString failures() const { return script.failures().join('\n'); }
 };
 
+// The connections that count a large grid's rows in another thread.
+QStringList countingConnections()
+{
+    QStringList names;
+    for (const QString &n : QSqlDatabase::connectionNames())
+        if (n.startsWith(QLatin1String("tiq_count")))
+            names << n;
+    return names;
+}
+
+bool journalBeside(const QString &file)
+{
+    return QFileInfo::exists(file + "-wal") || QFileInfo::exists(file + "-shm");
+}
+
+// A grid window over a table of `rows` records, shown until every row is counted (by the
+// grid's counting connection: the table is large).
+GridWindowApi *openLargeGridWindow(int rows)
+{
+    if (!TestDb::exec(QStringLiteral("create table many (id integer primary key, n integer, "
+                                     "mc varchar(10))"))
+        || !TestDb::exec(QStringLiteral(
+            "with recursive k(i) as (select 1 union all select i + 1 from k where i < %1) "
+            "insert into many select i, i % 10, 'r' || i from k").arg(rows)))
+        return nullptr;
+    InstallGridWindow();
+    CurAppTitle = QStringLiteral("大表");
+    CurAppFirstTable = QStringLiteral("many");
+    OpenTableWindow(QStringLiteral("many"), CurAppTitle, QString());
+    GridWindowApi *grid = frmDBGrid;
+    if (!grid)
+        return nullptr;
+    grid->window()->show();
+    if (!QTest::qWaitForWindowExposed(grid->window()))
+        return nullptr;
+    QAbstractItemModel *model = grid->grid()->model();
+    if (!QTest::qWaitFor([model, rows] { return model->rowCount() == rows; }, 60000))
+        return nullptr;
+    return grid;
+}
+
 QToolButton *navigatorButton(DataNavigator *nav, DataNavigator::Button b)
 {
     return qobject_cast<QToolButton *>(nav->widgetForAction(nav->action(b)));
@@ -140,6 +186,8 @@ private Q_SLOTS:
     void colourAddedInTheSettingsHub();
     void transferLayoutMovedAndSaved();
     void backupRestoredOverAChangedLibrary();
+    void restoredBesideALargeGridWindow();
+    void compactedAtTheEndBesideALargeGridWindow();
     void businessDataEmptied();
 };
 
@@ -243,6 +291,74 @@ void TestUpkeepRoad::backupRestoredOverAChangedLibrary()
     const QString library = Db::shared().target().file;
     Db::shared().close();
     QCOMPARE(LibraryIntegrityProblems(library), QString());
+}
+
+// The grid's counting connection holds the library's journal files; the restore closes it
+// with the window's connection and puts the backup in place.
+void TestUpkeepRoad::restoredBesideALargeGridWindow()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    GridWindowApi *grid = openLargeGridWindow(100000);
+    QVERIFY(grid);
+    QCOMPARE(countingConnections().size(), 1);
+    const QString library = Db::shared().target().file;
+    QVERIFY(journalBeside(library));
+    const QString backup = road.env.path("backup/") + BackupFileName(CurDBFileName, Clock::now());
+    road.script.on<Tfrmbfhf>("back up, change, restore", [&](Tfrmbfhf *w) {
+        QVERIFY(clickButton(w, QStringLiteral("开始备份")));
+        QVERIFY(QFile::exists(backup));
+        QVERIFY(TestDb::exec("delete from many where n = 3"));
+        w->findChild<QTabWidget *>()->setCurrentIndex(1);
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("Edit2")),
+                         QDir::toNativeSeparators(backup));
+        QVERIFY(clickButton(w, QStringLiteral("开始恢复")));
+    });
+    road.env.msgs().expect(QStringLiteral("备份成功"));
+    road.env.msgs().expect(QStringLiteral("确认将选中的库件恢复到系统中吗?"), Msg::Yes);
+    road.env.msgs().expect(QStringLiteral("恢复成功! \n系统关闭后，请重新登录!"));
+    road.main->RunFunction(QStringLiteral("备份恢复"), QStringLiteral("3"));
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.failures()));
+    QVERIFY2(road.env.msgs().pending().isEmpty(), qPrintable(road.env.msgs().pending().join('|')));
+    QCOMPARE(road.env.msgs().messages().size(), 3);
+    QCOMPARE(road.quits, 1);
+    QCOMPARE(count("select count(*) from many"), 100000);
+    // Until the program ends the window still draws the rows it read, asking nothing of the
+    // library it was opened on.
+    QCoreApplication::processEvents();
+    QVERIFY(!grid->window()->grab().isNull());
+    grid->window()->close();
+    delete grid->window();
+    QCOMPARE(countingConnections(), QStringList());
+    Db::shared().close();
+    QCOMPARE(LibraryIntegrityProblems(library), QString());
+}
+
+// The program's end compacts the library after closing it: with a large grid window still
+// open, the compaction runs on the library alone and leaves no journal beside it.
+void TestUpkeepRoad::compactedAtTheEndBesideALargeGridWindow()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    GridWindowApi *grid = openLargeGridWindow(100000);
+    QVERIFY(grid);
+    QCOMPARE(countingConnections().size(), 1);
+    const QString library = Db::shared().target().file;
+    // Room for the compaction to give back.
+    QVERIFY(TestDb::exec("create table junk as select zeroblob(20000) as b from many "
+                         "where id <= 1000"));
+    QVERIFY(TestDb::exec("drop table junk"));
+    QVERIFY(TestDb::exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const qint64 before = QFileInfo(library).size();
+    road.main->FormClose();
+    QVERIFY(!journalBeside(library));
+    QCOMPARE(countingConnections(), QStringList());
+    QVERIFY2(QFileInfo(library).size() < before / 2,
+             qPrintable(QString::number(QFileInfo(library).size())));
+    QCOMPARE(LibraryIntegrityProblems(library), QString());
+    delete grid->window();
 }
 
 void TestUpkeepRoad::businessDataEmptied()

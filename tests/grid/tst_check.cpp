@@ -5,6 +5,7 @@
 #include "core/SystemTables.h"
 #include "grid/Check.h"
 #include "grid/GridInstall.h"
+#include "grid/Replace.h"
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -18,6 +19,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -265,10 +268,13 @@ private Q_SLOTS:
         QCOMPARE(rows(), before);
     }
 
-    // From the grid window's own menu, as a user goes.
+    // From the grid window's own menu, as a user goes. The window reads its rows again after
+    // the deletion: it shows only the records left, and 全部替换 over them then works.
+    void fromTheGridWindow_data() { kinds(); }
     void fromTheGridWindow()
     {
-        openShop(QStringLiteral("sqlite"));
+        QFETCH(QString, kind);
+        openShop(kind);
         CurUserLevel = 0;
         OpenTableWindow(QStringLiteral("people"), Title, QString());
         auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
@@ -314,6 +320,34 @@ private Q_SLOTS:
         QTRY_VERIFY(script.finished());
         QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
         QCOMPARE(rows(), 9 - 3);
+        DataSet *shown = grid->currentDataSet();
+        QCOMPARE(shown->recordCount(), 6);
+        QCOMPARE(grid->grid()->model()->rowCount(), 6);
+        QStringList names;
+        for (int row = 0; row < shown->recordCount(); ++row)
+            names << shown->cellText(row, shown->fieldIndex(QStringLiteral("name")));
+        QCOMPARE(names.count(QStringLiteral("张三")), 1);
+        QCOMPARE(names.count(QStringLiteral("O'Neil")), 1);
+
+        m_env->msgs().expect(QStringLiteral("确定要替换当前集合的数据记录吗？"), Msg::Yes);
+        m_env->msgs().expect(QStringLiteral("有1条数据被替换！"));
+        ModalScript replace;
+        replace.on<TfrmReplace>("replace 张三 everywhere", [](TfrmReplace *d) {
+            auto *field = d->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+            field->setCurrentIndex(field->findText(QStringLiteral("name")));
+            d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("张三"));
+            d->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("张三丰"));
+            for (const char *button : {"btnFirst", "btnReplaceAll", "btnClose"})
+                QTest::mouseClick(d->findChild<QPushButton *>(QLatin1String(button)),
+                                  Qt::LeftButton);
+        });
+        grid->item(QStringLiteral("mnuRep"))->trigger();
+        QVERIFY2(replace.failures().isEmpty(), qPrintable(replace.failures().join('\n')));
+        QVERIFY2(m_env->msgs().pending().isEmpty(),
+                 qPrintable(m_env->msgs().pending().join('|')));
+        QCOMPARE(rows(QStringLiteral(" where name='张三丰'")), 1);
+        QCOMPARE(rows(QStringLiteral(" where name='张三'")), 0);
+        QCOMPARE(rows(), 6);
         grid->close();
         delete grid;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

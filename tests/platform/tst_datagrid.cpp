@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -649,8 +650,9 @@ private Q_SLOTS:
     // A set re-read again and again (a grid window's tree re-reads its set on every click)
     // counts on one connection kept open between its counts: that connection sees what the
     // window's connection wrote meanwhile, holds no snapshot between counts (the journal can
-    // be checkpointed whole), goes with the set, and is made anew once the set's connection
-    // went to another library.
+    // be checkpointed whole), goes with the set, and is closed whenever the set's connection
+    // closes or goes to another library (it would hold the library's journal files, and a
+    // restore or compaction could not have the file alone), to be made anew at the next count.
     void countingConnectionKept()
     {
         const auto makeMany = [this](int rows) {
@@ -701,13 +703,37 @@ private Q_SLOTS:
             // The set's connection opens another library: counted there.
             ds.close();
             m_db = QSqlDatabase();
+            const QString library = m_conn->target().file;
             QCOMPARE(TestDb::openFreshLibrary(*m_env, *m_conn, "other.db"), QString());
+            QCOMPARE(counters(), QStringList());
+            QVERIFY(!QFileInfo::exists(library + "-wal"));
             m_db = m_conn->db();
             makeMany(60000);
             ds.open();
             QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 54000, 120000);
             QCOMPARE(counters().size(), 1);
             QVERIFY(counters() != first);
+
+            // Closed with the set's connection, also while it counts: the grid still hears
+            // that the count ended, and the library's last connection removes its journal.
+            const Db::Target other = m_conn->target();
+            exec(m_db, "delete from many where n = 4");
+            ds.requery();
+            QSignalSpy counted(&grid, &DataGrid::rowsCounted);
+            QCoreApplication::processEvents();
+            m_db = QSqlDatabase();
+            m_conn->close();
+            QCOMPARE(counters(), QStringList());
+            QVERIFY(!QFileInfo::exists(other.file + "-wal"));
+            QVERIFY(!QFileInfo::exists(other.file + "-shm"));
+            QTRY_VERIFY_WITH_TIMEOUT(counted.count() > 0, 20000);
+            QVERIFY(ds.countKnown());
+            QVERIFY(m_conn->open(other));
+            m_db = m_conn->db();
+            ds.close();
+            ds.open();
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 48000, 20000);
+            QCOMPARE(counters().size(), 1);
         }
         QVERIFY(counters().isEmpty());
     }

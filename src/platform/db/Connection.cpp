@@ -314,6 +314,8 @@ Connection::Connection(const QString &name)
 Connection::~Connection()
 {
     // The Qt connection registry may already be gone at process exit; closing is enough.
+    // Holders of secondary connections must not reach this one once it is gone.
+    releaseSecondaries();
 }
 
 QSqlDatabase Connection::db() const
@@ -357,12 +359,42 @@ bool Connection::open(const Target &target, QString *error)
 
 void Connection::close()
 {
+    // Closed first, so that this connection is the library's last: its close then folds the
+    // journal into the file and removes the -wal and -shm.
+    releaseSecondaries();
     dropQt(m_name);
     m_kind = Kind::None;
     m_target = Target();
     m_setupWarning.clear();
     m_depth = 0;
     ++m_generation;
+}
+
+int Connection::addSecondary(std::function<void()> release)
+{
+    m_secondaries.emplace_back(++m_lastSecondary, std::move(release));
+    return m_lastSecondary;
+}
+
+void Connection::removeSecondary(int id)
+{
+    for (auto it = m_secondaries.begin(); it != m_secondaries.end(); ++it) {
+        if (it->first == id) {
+            m_secondaries.erase(it);
+            return;
+        }
+    }
+}
+
+void Connection::releaseSecondaries()
+{
+    // Taken off the list before any runs: a release may register or unregister others.
+    while (!m_secondaries.empty()) {
+        const std::function<void()> release = std::move(m_secondaries.front().second);
+        m_secondaries.erase(m_secondaries.begin());
+        if (release)
+            release();
+    }
 }
 
 sqlite3 *Connection::sqliteHandle() const

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 class Transaction;
@@ -92,6 +95,18 @@ public:
     // The SQLite handle of a library connection, else nullptr.
     sqlite3 *sqliteHandle() const;
 
+    // Connections of their own that others keep open on this connection's database (a
+    // grid's counting connection) register how they are closed. They hold the library's
+    // journal files and, while one is open, the file cannot be replaced, compacted whole or
+    // left without its -wal and -shm: every close of this connection, and every open of
+    // another target, closes them first, before this one. Each is released once and
+    // unregistered by it; its holder registers again when it opens another one.
+    // `release` runs on the thread that closes this connection and must return only once
+    // the secondary connection is closed.
+    int addSecondary(std::function<void()> release);
+    void removeSecondary(int id);
+    void releaseSecondaries();
+
 private:
     friend class ::Transaction;
     bool execRaw(const QString &sql, QString *error);
@@ -106,6 +121,8 @@ private:
     QString m_setupWarning;
     int m_depth = 0;        // open transaction levels: the outer one and the savepoints
     quint64 m_generation = 0;   // counts targets, so a guard never touches a later one
+    std::vector<std::pair<int, std::function<void()>>> m_secondaries;
+    int m_lastSecondary = 0;
 };
 
 // The shared connection every routine of the system uses ("ADOConnection").

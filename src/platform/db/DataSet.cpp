@@ -184,6 +184,7 @@ DataSet::DataSet(Db::Connection &connection, QObject *parent)
 DataSet::~DataSet()
 {
     stopCount();
+    releaseCounting();
 }
 
 void DataSet::setDatabase(Db::Connection &connection)
@@ -912,10 +913,18 @@ bool DataSet::countInBackground(QObject *context, std::function<void()> done)
         // The counting connection belongs to the connection the set reads: once that was
         // closed or sent elsewhere (a library restored over the file), a new one counts.
         if (m_countWorker && m_countDriver != m_driver)
-            m_countWorker.reset();
+            releaseCounting();
         if (!m_countWorker) {
             m_countWorker = std::make_unique<CountWorker>();
             m_countDriver = m_driver;
+            m_countHost = m_conn;
+            // Whatever closes the set's connection or replaces its library closes this one
+            // first; a later count opens another.
+            m_countSecondary = m_conn->addSecondary([this] {
+                m_countHost = nullptr;
+                m_countSecondary = 0;
+                releaseCounting();
+            });
         }
         m_countJob = job;
         m_readWhileCounting = 0;
@@ -959,6 +968,26 @@ void DataSet::stopCount()
         sqlite3_interrupt(job->handle);
     while (!job->ended)
         job->endedChanged.wait(&job->lock);
+}
+
+// Closes the counting connection with its thread. A count under way is stopped but still
+// lands (as not counted), so that those waiting for it hear that it ended.
+void DataSet::releaseCounting()
+{
+    if (const std::shared_ptr<CountJob> job = m_countJob) {
+        QMutexLocker l(&job->lock);
+        job->stopped = true;
+        if (job->handle)
+            sqlite3_interrupt(job->handle);
+        while (!job->ended)
+            job->endedChanged.wait(&job->lock);
+    }
+    m_countWorker.reset();
+    m_countDriver.clear();
+    if (m_countHost)
+        m_countHost->removeSecondary(m_countSecondary);
+    m_countHost = nullptr;
+    m_countSecondary = 0;
 }
 
 DataSet::Row &DataSet::rowAt(int row) const

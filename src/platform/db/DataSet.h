@@ -326,6 +326,7 @@ private:
     class CountWorker;
     void countLanded(const std::shared_ptr<CountJob> &job);
     void stopCount();
+    void releaseCounting();
     bool readFromEnd(size_t take) const;
     QString aggregateColumns(const Field *f) const;
     QVariant aggregateResult(const Field *f, FooterKind kind, const QSqlQuery &q, int at) const;
@@ -448,6 +449,9 @@ private:
     // The thread and connection that count, kept while the set's connection stays the same.
     std::unique_ptr<CountWorker> m_countWorker;
     QPointer<QSqlDriver> m_countDriver;
+    // Where the counting connection is registered as a secondary one, and its number there.
+    Db::Connection *m_countHost = nullptr;
+    int m_countSecondary = 0;
     mutable size_t m_readWhileCounting = 0;
     mutable size_t m_pageRows = 0;              // rows the next page reads at least
     mutable bool m_allFetched = true;
