@@ -461,57 +461,6 @@ const QStringList &edgeAmounts()
     return amounts;
 }
 
-// A sheet's cells as the file holds them: a number's own text, or a text cell's text.
-struct SheetCell {
-    bool number = false;
-    QString value;
-    int style = 0;
-};
-
-QHash<QString, SheetCell> sheetCells(const QString &file)
-{
-    QHash<QString, SheetCell> cells;
-    QXmlStreamReader xml(TemplateFixtures::part(file, QStringLiteral("xl/worksheets/sheet1.xml")));
-    QString ref;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"c") {
-            ref = xml.attributes().value(QStringLiteral("r")).toString();
-            cells[ref].number = xml.attributes().value(QStringLiteral("t")).isEmpty();
-            cells[ref].style = xml.attributes().value(QStringLiteral("s")).toInt();
-        } else if (xml.name() == u"v" || xml.name() == u"t") {
-            cells[ref].value = xml.readElementText();
-        }
-    }
-    return cells;
-}
-
-// The number format of each cell style, by its index ("General" for none).
-QStringList styleFormats(const QString &file)
-{
-    QHash<int, QString> codes = {{0, QStringLiteral("General")},
-                                 {4, QStringLiteral("#,##0.00")}};
-    QStringList formats;
-    QXmlStreamReader xml(TemplateFixtures::part(file, QStringLiteral("xl/styles.xml")));
-    bool inCellXfs = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"numFmt")
-            codes[xml.attributes().value(QStringLiteral("numFmtId")).toInt()] =
-                xml.attributes().value(QStringLiteral("formatCode")).toString();
-        else if (xml.isStartElement() && xml.name() == u"cellXfs")
-            inCellXfs = true;
-        else if (xml.isEndElement() && xml.name() == u"cellXfs")
-            inCellXfs = false;
-        else if (inCellXfs && xml.isStartElement() && xml.name() == u"xf")
-            formats << codes.value(xml.attributes().value(QStringLiteral("numFmtId")).toInt(),
-                                   QStringLiteral("another"));
-    }
-    return formats;
-}
-
 } // namespace
 
 // A ledger of the edge amounts as the database kind holds them (a library's money column is a
@@ -588,12 +537,12 @@ void TestRoundTrip::amountsExactInEveryFile()
     GridExport::exportGrid(grid, GridExport::Format::Xlsx, fromGrid);
     const QString exported = ExportToExcel(source, m_env->path(QStringLiteral("ledger.xlsx")));
     for (const QString &file : {fromGrid, exported}) {
-        const QHash<QString, SheetCell> cells = sheetCells(file);
-        const QStringList formats = styleFormats(file);
+        const QHash<QString, TemplateFixtures::SheetCell> cells = TemplateFixtures::sheetCells(file);
+        const QStringList formats = TemplateFixtures::styleFormats(file);
         QStringList wrong;
         for (int i = 0; i < amounts.size(); ++i) {
             const Currency want = amounts.at(i);
-            const SheetCell cell = cells.value(QStringLiteral("B%1").arg(i + 2));
+            const TemplateFixtures::SheetCell cell = cells.value(QStringLiteral("B%1").arg(i + 2));
             Currency got;
             const bool read = cell.number ? Currency::tryParse(cell.value, &got)
                                           : (got = ParseMoneyText(cell.value), true);
