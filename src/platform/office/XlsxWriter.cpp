@@ -1,15 +1,18 @@
 #include "platform/office/XlsxWriter.h"
 
 #include "platform/office/OfficeFiles.h"
-#include "platform/settings/LazyLibrary.h"
+#include "platform/office/XlsxWorkbook.h"
 #include "platform/office/ZipFile.h"
+#include "platform/settings/LazyLibrary.h"
 #include "platform/text/CellText.h"
 #include "platform/text/Currency.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <xlsxwriter.h>
 
@@ -31,15 +34,12 @@ constexpr int MaxCellText = 32767;
 // The cell's name in the sheet ("B12").
 QByteArray cellName(int row, int column)
 {
-    QByteArray letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(char('A' + (c - 1) % 26));
-    return letters + QByteArray::number(row + 1);
+    return XlsxWorkbook::columnName(column).toLatin1() + QByteArray::number(row + 1);
 }
 
 // The sheet with the values of the listed number cells replaced by their exact texts. The
-// cells come in the order they were written, which is the sheet's order; false when one is
-// not found as a plain number cell.
+// cells come in the sheet's order (by row, then column); false when one is not found as a
+// plain number cell.
 template<typename List>
 bool withExactNumbers(const QByteArray &sheet, const List &cells, QByteArray *out)
 {
@@ -217,6 +217,9 @@ void XlsxWriter::commit()
 void XlsxWriter::putExactNumbers()
 {
     static const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    std::sort(m_exact.begin(), m_exact.end(), [](const ExactNumber &a, const ExactNumber &b) {
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
     const ZipFile::Archive written(m_temporary);
     QByteArray sheet;
     QByteArray exact;
