@@ -3,6 +3,9 @@
 #include "core/ImportTransaction.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/text/CellText.h"
+#include "platform/text/ConversionError.h"
+#include "platform/text/Currency.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -90,7 +93,7 @@ QString textOf(const QVariant &v)
                                        : d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Double: return NumberCellText(v.toDouble());
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: return v.toString();
     }
@@ -115,6 +118,19 @@ QVariant valueFor(const Field &f, const QVariant &v)
 {
     const FieldKind k = f.kind();
     const int type = v.typeId();
+    // An amount goes in exactly: a sheet's text cell holds one no double keeps, and a number
+    // is taken as the amount it shows.
+    if (f.isMoney() && (type == QMetaType::QString || type == QMetaType::Double)) {
+        try {
+            const Currency c = type == QMetaType::QString
+                                   ? ParseMoneyText(v.toString().trimmed())
+                                   : Currency::fromDouble(v.toDouble());
+            // As a double where that holds it, as every other value of the column.
+            return c.fitsDouble() ? QVariant(c.toDouble()) : QVariant::fromValue(c);
+        } catch (const ConversionError &) {
+            // Not an amount: the field says so in its own words.
+        }
+    }
     if (type == QMetaType::QByteArray || type == QMetaType::QString)
         return v;
     if (isTextKind(k))

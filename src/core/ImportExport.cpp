@@ -15,6 +15,7 @@
 #include "platform/office/XlsxWriter.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
+#include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
@@ -252,14 +253,18 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
                 if (!v.isValid() || v.isNull())
                     continue;
                 if (!allText && f->isNumeric()) {
-                    // An amount no double holds to the fen goes in as text, not as another
-                    // number.
-                    if (f->kind() == FieldKind::Currency
-                        && !FieldValue::toCurrency(v).fitsDouble())
-                        book.text(row, c, FieldValue::toCurrency(v).toString());
-                    else if (f->kind() == FieldKind::Currency)
-                        book.number(row, c, FieldValue::toCurrency(v).toDouble(),
-                                    XlsxWriter::Money);
+                    // Every money column, however the database declares it, is written as
+                    // money and exactly.
+                    std::optional<Currency> amount;
+                    if (f->isMoney()) {
+                        try {
+                            amount = Currency::fromVariant(v);
+                        } catch (const ConversionError &) {
+                            // Beyond the money range: as the plain number it is.
+                        }
+                    }
+                    if (amount)
+                        book.amount(row, c, *amount);
                     else
                         book.number(row, c, v.toDouble());
                 } else {

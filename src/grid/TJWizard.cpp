@@ -794,6 +794,10 @@ void TfrmTJWizard::RunGroupStatistics()
     m_result->setSql(QStringLiteral("select * from ") + q(QStringLiteral("TJTmp")));
     m_result->open();
     progress.finish();
+    // The sum of a money field is money: its export keeps the amounts exactly, as money.
+    const Field *summed = m_table->active() ? m_table->findField(ItemField) : nullptr;
+    if (Field *sum = m_result->findField(QStringLiteral("求和")); sum && summed)
+        sum->setMoney(summed->isMoney());
     try {
         ApplyDisplayFormats(m_resultSource, StatTitle);
     } catch (const std::exception &) {

@@ -1,8 +1,10 @@
+#include "core/GridImport.h"
 #include "core/ImportExport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/office/PlainDbReader.h"
+#include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
@@ -14,6 +16,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -105,9 +108,15 @@ private Q_SLOTS:
     void moneyInTextExports();
     void largeAmountsInWorkbooks_data();
     void largeAmountsInWorkbooks();
+    void amountsExactInEveryFile_data();
+    void amountsExactInEveryFile();
+    void amountsComeBackFromWorkbooks_data();
+    void amountsComeBackFromWorkbooks();
 
 private:
     QList<Record> stored() const;
+    QString openLedger(const QString &kind, QList<Currency> *amounts);
+    QList<Currency> ledgerAmounts() const;
     QList<Record> readWorkbook(const QString &path) const;
     QString openGoods(const QString &kind);
     std::unique_ptr<TestEnv> m_env;
@@ -300,7 +309,8 @@ void TestRoundTrip::roundTrips()
             r[c].remove(controls);
         }
     }
-    // The money at the column's limits (the last two records) apart from the rest.
+    // The money at the column's limits (the last two records) apart from the rest: a server's
+    // are exact to the ten-thousandth, far past what a double keeps.
     QStringList differences[2];
     for (int i = 0; i < std::max(expected.size(), after.size()); ++i) {
         if (after.value(i) != expected.value(i))
@@ -309,12 +319,6 @@ void TestRoundTrip::roundTrips()
                                                   after.value(i).join(u'|'));
     }
     QVERIFY2(differences[0].isEmpty(), qPrintable(differences[0].join(u'\n')));
-    if (road == u"csv")
-        QEXPECT_FAIL("", "the CSV holds the amounts as the grid shows them, to the fen",
-                     Continue);
-    else if (kind == u"postgres")
-        QEXPECT_FAIL("", "a server's decimals reach the exports as doubles (a spreadsheet's "
-                         "numbers are no more), exact to about 900 billion yuan only", Continue);
     QVERIFY2(differences[1].isEmpty(), qPrintable(differences[1].join(u'\n')));
 }
 
@@ -440,6 +444,200 @@ void TestRoundTrip::largeAmountsInWorkbooks()
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(file + u'\n' + wrong.join(u'\n')));
     }
+}
+
+namespace {
+
+// Amounts about where doubles and sixteen-digit texts stop telling them apart: 10^11, 10^13,
+// 2^46 yuan (a double's last fen), 2^53 ten-thousandths, and the ends of the money range.
+const QStringList &edgeAmounts()
+{
+    static const QStringList amounts = {
+        "0.01", "-1234.5", "100000000000.01", "985716140394.31", "-760481341013.82",
+        "123456789012.3456", "9876543210987.65", "10000000000000.01", "12345678901234.56",
+        "70368744177663.99", "70368744177664.01", "-70368744177664.01", "900719925474.0991",
+        "900719925474.0993", "922337203685477.5807", "-922337203685477.5808",
+    };
+    return amounts;
+}
+
+} // namespace
+
+// A ledger of the edge amounts as the database kind holds them (a library's money column is a
+// double, which cannot hold the ends of the range: those rows are left out there).
+QString TestRoundTrip::openLedger(const QString &kind, QList<Currency> *amounts)
+{
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (!error.isEmpty())
+        return error;
+    if (!TestDb::exec(QStringLiteral("create table ledger (id integer primary key, je %1)")
+                          .arg(Db::dialect().moneyType())))
+        return QStringLiteral("create table failed");
+    for (int i = 0; i < edgeAmounts().size(); ++i) {
+        if (!TestDb::exec("insert into ledger values (?, ?)", {i, edgeAmounts().at(i)}))
+            return QStringLiteral("insert failed");
+    }
+    QSqlQuery q(Db::sharedDb());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.exec(QStringLiteral("select id, je from ledger order by id")))
+        return QStringLiteral("select failed");
+    while (q.next()) {
+        Currency c;
+        if (!Currency::tryParse(q.value(1).toString(), &c)) {
+            if (!TestDb::exec("delete from ledger where id = ?", {q.value(0)}))
+                return QStringLiteral("delete failed");
+            continue;
+        }
+        *amounts << c;
+    }
+    return QString();
+}
+
+QList<Currency> TestRoundTrip::ledgerAmounts() const
+{
+    QList<Currency> out;
+    QSqlQuery q(Db::sharedDb());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.exec(QStringLiteral("select je from ledger order by id"));
+    while (q.next())
+        out << Currency::fromString(q.value(0).toString());
+    return out;
+}
+
+void TestRoundTrip::amountsExactInEveryFile_data()
+{
+    moneyInTextExports_data();
+}
+
+// Every export of a grid, and the statistics' and reminders' workbook, holds each amount as
+// the database does: a number in the money format where the number's double gives it back,
+// else the amount's exact text; the text files its exact text.
+void TestRoundTrip::amountsExactInEveryFile()
+{
+    QFETCH(QString, kind);
+    QList<Currency> amounts;
+    const QString opened = openLedger(kind, &amounts);
+    if (opened.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(opened.mid(5)));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    if (kind == u"postgres") {
+        // The server holds every amount exactly.
+        QCOMPARE(amounts.size(), edgeAmounts().size());
+        for (int i = 0; i < amounts.size(); ++i)
+            QCOMPARE(amounts.at(i), Currency::fromString(edgeAmounts().at(i)));
+    }
+    DataSet ds(Db::shared());
+    ds.setSql(QStringLiteral("select id, je from ledger order by id"));
+    ds.open();
+    DataSource source(&ds);
+    DataGrid grid;
+    grid.setDataSource(&source);
+
+    const QString fromGrid = m_env->path(QStringLiteral("grid.xlsx"));
+    GridExport::exportGrid(grid, GridExport::Format::Xlsx, fromGrid);
+    const QString exported = ExportToExcel(source, m_env->path(QStringLiteral("ledger.xlsx")));
+    for (const QString &file : {fromGrid, exported}) {
+        const QHash<QString, TemplateFixtures::SheetCell> cells = TemplateFixtures::sheetCells(file);
+        const QStringList formats = TemplateFixtures::styleFormats(file);
+        QStringList wrong;
+        for (int i = 0; i < amounts.size(); ++i) {
+            const Currency want = amounts.at(i);
+            const TemplateFixtures::SheetCell cell = cells.value(QStringLiteral("B%1").arg(i + 2));
+            Currency got;
+            const bool read = cell.number ? Currency::tryParse(cell.value, &got)
+                                          : (got = ParseMoneyText(cell.value), true);
+            if (!read || got != want || cell.number != want.fitsDouble()
+                || (cell.number && formats.value(cell.style) != u"#,##0.00"))
+                wrong << QStringLiteral("%1 -> %2 %3 (%4)")
+                             .arg(want.toString(), cell.number ? "number" : "text", cell.value,
+                                  formats.value(cell.style));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(file + u'\n' + wrong.join(u'\n')));
+    }
+
+    for (const auto format : {GridExport::Format::Csv, GridExport::Format::Text,
+                              GridExport::Format::Html}) {
+        const QString path = m_env->path(QStringLiteral("ledger.out"));
+        GridExport::exportGrid(grid, format, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString all = QString::fromUtf8(file.readAll());
+        QStringList texts;
+        if (format == GridExport::Format::Html) {
+            static const QRegularExpression row(
+                QStringLiteral("<tr><td[^>]*>[^<]*</td><td[^>]*>([^<]*)</td></tr>"));
+            for (auto it = row.globalMatch(all); it.hasNext();)
+                texts << it.next().captured(1);
+        } else {
+            const QStringList lines = all.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            for (const QString &line : lines.mid(1))
+                texts << line.section(format == GridExport::Format::Csv ? u',' : u'\t', 1);
+        }
+        QCOMPARE(texts.size(), amounts.size());
+        QStringList wrong;
+        for (int i = 0; i < amounts.size(); ++i) {
+            Currency got;
+            try {
+                got = ParseMoneyText(texts.at(i));
+            } catch (const ConversionError &) {
+            }
+            if (got != amounts.at(i))
+                wrong << amounts.at(i).toString() + QStringLiteral(" -> ") + texts.at(i);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+}
+
+void TestRoundTrip::amountsComeBackFromWorkbooks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("writer");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        QTest::addRow("%s, grid export", kind) << kind << "grid";
+        QTest::addRow("%s, workbook export", kind) << kind << "excel";
+    }
+}
+
+// A workbook exported and imported again gives every amount back as it was stored, numbers
+// and texts in one column alike.
+void TestRoundTrip::amountsComeBackFromWorkbooks()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, writer);
+    QList<Currency> amounts;
+    const QString opened = openLedger(kind, &amounts);
+    if (opened.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(opened.mid(5)));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    DataSet ds(Db::shared());
+    ds.setSql(QStringLiteral("select id, je from ledger order by id"));
+    ds.open();
+    DataSource source(&ds);
+    QString path = m_env->path(QStringLiteral("ledger.xlsx"));
+    if (writer == u"grid") {
+        DataGrid grid;
+        grid.setDataSource(&source);
+        GridExport::exportGrid(grid, GridExport::Format::Xlsx, path);
+    } else {
+        path = ExportToExcel(source, path);
+    }
+    QVERIFY(TestDb::exec("delete from ledger"));
+    ds.requery();
+    const auto reader = PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
+    QString error;
+    QVERIFY2(reader->open(&error), qPrintable(error));
+    const auto rows = GridImport::readerSource(*reader, 0);
+    const GridImport::Result r = GridImport::importRows(*rows, ds, {});
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.stored, int(amounts.size()));
+    const QList<Currency> back = ledgerAmounts();
+    QStringList wrong;
+    for (int i = 0; i < amounts.size(); ++i) {
+        if (back.value(i) != amounts.at(i))
+            wrong << amounts.at(i).toString() + QStringLiteral(" -> ")
+                         + back.value(i).toString();
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
 
 QTEST_MAIN(TestRoundTrip)

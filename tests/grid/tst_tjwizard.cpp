@@ -24,6 +24,7 @@
 #include "support/AppFixture.h"
 #include "support/ModalScript.h"
 #include "support/ProgressWatch.h"
+#include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -300,6 +301,20 @@ void TestTJWizard::sums()
     // A plain field of the sum box sums by its values.
     chooseBox(w, QStringLiteral("cmbGroupby"), QStringLiteral("部门"));
     QCOMPARE(rows(w.result()), QStringList({QStringLiteral("一部|11"), QStringLiteral("二部|27")}));
+
+    // The workbook holds the sums of amounts as money.
+    m_env->msgs().expect(QStringLiteral("是否确定要保存统计数据到Excel表格中?"), Msg::Yes);
+    clickButton(w, QStringLiteral("btnExcel"));
+    QCOMPARE(m_env->openedDocuments().size(), 1);
+    const QString book = m_env->openedDocuments().first();
+    const auto cells = TemplateFixtures::sheetCells(book);
+    const QStringList formats = TemplateFixtures::styleFormats(book);
+    QCOMPARE(cells.value(QStringLiteral("B1")).value, QStringLiteral("求和"));
+    for (const QString &ref : {QStringLiteral("B2"), QStringLiteral("B3")}) {
+        const TemplateFixtures::SheetCell sum = cells.value(ref);
+        QVERIFY2(sum.number, qPrintable(ref));
+        QCOMPARE(formats.value(sum.style), QStringLiteral("#,##0.00"));
+    }
 }
 
 void TestTJWizard::department()

@@ -1,6 +1,7 @@
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTest>
@@ -165,6 +166,8 @@ void TestCurrency::fitsDouble_data()
     QTest::newRow("10^13 with fen") << "10000000000000.01" << true;
     QTest::newRow("65 432 109 876 543.21") << "65432109876543.21" << true;
     QTest::newRow("below 2^46 yuan") << "-70368744177663.99" << true;
+    QTest::newRow("sixteen digits miss it") << "985716140394.31" << true;
+    QTest::newRow("2^46 yuan and a fen") << "70368744177664.01" << false;
     QTest::newRow("whole 10^14") << "100000000000000" << true;
     QTest::newRow("8·10^13 and a fen") << "80000000000000.01" << false;
     QTest::newRow("10^14 and a fen") << "100000000000000.01" << false;
@@ -173,16 +176,19 @@ void TestCurrency::fitsDouble_data()
     QTest::newRow("smallest") << "-922337203685477.5808" << false;
 }
 
-// What fits comes back from its sixteen significant digits (the form spreadsheet files store)
-// as the same amount; what does not would come back as another one.
+// What fits comes back from the double a reader makes of its digits, read as the double's
+// shortest form; what does not would come back as another amount.
 void TestCurrency::fitsDouble()
 {
     QFETCH(QString, amount);
     QFETCH(bool, fits);
     const Currency c = Currency::fromString(amount);
     QCOMPARE(c.fitsDouble(), fits);
-    const QString stored = QString::number(c.toDouble(), 'g', 16);
-    QCOMPARE(stored == c.toString(), fits);
+    const double read = std::strtod(amount.toLatin1().constData(), nullptr);
+    Currency back;
+    QVERIFY(Currency::tryParse(QString::number(read, 'g', QLocale::FloatingPointShortest), &back)
+            || !fits);
+    QCOMPARE(back == c, fits);
 }
 
 void TestCurrency::fromVariant()

@@ -89,6 +89,50 @@ QByteArray part(const QString &file, const QString &name)
     return bytes;
 }
 
+QHash<QString, SheetCell> sheetCells(const QString &file)
+{
+    QHash<QString, SheetCell> cells;
+    QXmlStreamReader xml(part(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QString ref;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"c") {
+            ref = xml.attributes().value(QStringLiteral("r")).toString();
+            cells[ref].number = xml.attributes().value(QStringLiteral("t")).isEmpty();
+            cells[ref].style = xml.attributes().value(QStringLiteral("s")).toInt();
+        } else if (xml.name() == u"v" || xml.name() == u"t") {
+            cells[ref].value = xml.readElementText();
+        }
+    }
+    return cells;
+}
+
+QStringList styleFormats(const QString &file)
+{
+    // The built-in formats a writer refers to by number.
+    QHash<int, QString> codes = {{0, QStringLiteral("General")},
+                                 {4, QStringLiteral("#,##0.00")}};
+    QStringList formats;
+    QXmlStreamReader xml(part(file, QStringLiteral("xl/styles.xml")));
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"numFmt")
+            codes[xml.attributes().value(QStringLiteral("numFmtId")).toInt()] =
+                xml.attributes().value(QStringLiteral("formatCode")).toString();
+        else if (xml.isStartElement() && xml.name() == u"cellXfs")
+            inCellXfs = true;
+        else if (xml.isEndElement() && xml.name() == u"cellXfs")
+            inCellXfs = false;
+        else if (inCellXfs && xml.isStartElement() && xml.name() == u"xf")
+            formats << codes.value(xml.attributes().value(QStringLiteral("numFmtId")).toInt(),
+                                   QStringLiteral("another"));
+    }
+    return formats;
+}
+
 QStringList docxParagraphs(const QString &file)
 {
     QStringList out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -24,5 +25,17 @@ QStringList docxParagraphs(const QString &file);
 QByteArray part(const QString &file, const QString &name);
 // The table rows of the document, each row's cell texts.
 QList<QStringList> docxTables(const QString &file);
+
+// A cell of a workbook's first sheet as the file holds it: a number's own text, or a text
+// cell's text, and its style's index.
+struct SheetCell {
+    bool number = false;
+    QString value;
+    int style = 0;
+};
+// The cells of the first sheet by name ("B2").
+QHash<QString, SheetCell> sheetCells(const QString &file);
+// The number format of each cell style, by the style's index ("General" for none).
+QStringList styleFormats(const QString &file);
 
 } // namespace TemplateFixtures

@@ -339,6 +339,8 @@ std::unique_ptr<QSqlQuery> DataSet::execSelect(const QString &sql, const QVarian
     // Servers deliver a forward-only result row by row on the connection, and any other
     // statement in between loses it: there the whole result is read at once.
     q->setForwardOnly(m_backend && m_backend->readsForwardOnly());
+    if (m_backend && m_backend->readsDecimalsAsText())
+        q->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q->prepare(sql))
         throw DataSetError(q->lastError(), QStringLiteral("打开数据失败"));
     bindAll(*q, extra);
@@ -352,10 +354,22 @@ DataSet::Row DataSet::rowOf(const QSqlQuery &q) const
     const int offset = m_hasRowid ? 1 : 0;
     Row r = newRow();
     for (int i = 0; i < m_dataColumns; ++i)
-        r.values[i] = q.value(i + offset);
+        r.values[i] = cellRead(q, i, offset);
     if (m_hasRowid)
         r.rowid = q.value(0);
     return r;
+}
+
+QVariant DataSet::cellRead(const QSqlQuery &q, int column, int offset) const
+{
+    QVariant v = q.value(column + offset);
+    // Only decimals come as text where the driver is asked for exact ones.
+    if (v.metaType().id() == QMetaType::QString && m_backend && m_backend->readsDecimalsAsText()
+        && column < int(m_fields.size())
+        && (m_fields[column]->m_kind == FieldKind::BCD
+            || m_fields[column]->m_kind == FieldKind::Currency))
+        return FieldValue::fromDecimalText(v);
+    return v;
 }
 
 DataSet::CellBlock::CellBlock(size_t cells)
@@ -2483,7 +2497,7 @@ void DataSet::readRefreshedRow(QSqlQuery &q, int row)
         return;
     Row &r = rowAt(row);
     for (int i = 0; i < m_dataColumns; ++i)
-        r.values[i] = q.value(i + 1);
+        r.values[i] = cellRead(q, i, 1);
 }
 
 void DataSet::writeDelete(int row)

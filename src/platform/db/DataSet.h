@@ -340,6 +340,8 @@ private:
     // A row in cells of the current block, its first `count` values moved from `from`, the
     // others null.
     Row newRow(QVariant *from = nullptr, int count = 0) const;
+    // The value of one of the statement's columns as the set keeps it.
+    QVariant cellRead(const QSqlQuery &q, int column, int offset) const;
     void releaseCells(Row &r) const;
     QVariant takenValue(const Field &f, const QVariant &value) const;
     QList<int> keyFields() const;

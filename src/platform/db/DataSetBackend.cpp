@@ -697,6 +697,8 @@ private:
 // its columns, its base table is read from its text, and its keys from the driver.
 
 // PostgreSQL's type numbers (pg_type.oid).
+constexpr int NumericOid = 1700;
+
 FieldKind kindFromPgType(int oid, int *size, int length)
 {
     *size = 0;
@@ -809,10 +811,17 @@ public:
     {
         // The row comes back as stored, with its identity and defaults.
         QSqlQuery q(conn.db());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         runInsert(q, sql + QStringLiteral(" returning *"), binds);
         *stored = q.next() ? q.record() : QSqlRecord();
+        for (int i = 0; i < stored->count(); ++i) {
+            if (stored->field(i).typeID() == NumericOid)
+                stored->setValue(i, FieldValue::fromDecimalText(stored->value(i)));
+        }
         return {};
     }
+
+    bool readsDecimalsAsText() const override { return true; }
 
     bool nullsSortHigh() const override { return true; }
 

@@ -98,6 +98,11 @@ public:
                                            const QVariantMap &extra,
                                            const QVariantMap &params) const;
 
+    // Whether the set asks the driver for its decimals as exact texts (FieldValue::
+    // fromDecimalText reads them): a server's numeric would come as a double, which keeps
+    // about fifteen digits.
+    virtual bool readsDecimalsAsText() const { return false; }
+
     // Every row of `sql`, its values as the kind's Qt driver delivers them, handed to `row` as
     // it is read, the statement finished before this returns; `compiled` is the describe
     // step's statement of the same text, or null. False when the kind reads through Qt.

@@ -195,6 +195,8 @@ bool Field::isMoney() const
         return true;
     if (m_kind != FieldKind::Float && m_kind != FieldKind::BCD)
         return false;
+    if (m_moneyMarked)
+        return true;
     // Libraries keep money as "real" and other floats as "float"; servers as numeric(19,4).
     static const QRegularExpression money(
         QStringLiteral("^\\s*(?:real\\b|(?:numeric|decimal|number)"
@@ -374,6 +376,9 @@ QString displayText(FieldKind kind, const QVariant &value, const QString &mask)
         }
         case FieldKind::Float:
         case FieldKind::BCD:
+            if (value.metaType() == QMetaType::fromType<Currency>())
+                return mask.isEmpty() ? value.value<Currency>().toString()
+                                      : FormatNumberMask(mask, value.value<Currency>());
             if (!mask.isEmpty()) {
                 if (value.metaType().id() == QMetaType::QString)
                     return FormatNumberMask(mask, Currency::fromVariant(value));
@@ -434,6 +439,9 @@ QVariant fromText(FieldKind kind, const QString &text, bool *ok)
         QString plain = t;
         plain.remove(u',');
         const double v = plain.toDouble(ok);
+        // A decimal column keeps what no double does.
+        if (*ok && kind == FieldKind::BCD)
+            return fromDecimalText(plain);
         return *ok ? QVariant(v) : QVariant();
     }
     case FieldKind::Currency: {
@@ -478,6 +486,8 @@ QString toText(FieldKind kind, const QVariant &v)
 {
     if (v.isNull())
         return {};
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toString();
     switch (kind) {
     case FieldKind::Date:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -492,6 +502,18 @@ QString toText(FieldKind kind, const QVariant &v)
     default:
         return v.toString();
     }
+}
+
+QVariant fromDecimalText(const QVariant &text)
+{
+    if (text.metaType().id() != QMetaType::QString)
+        return text;
+    const QString t = text.toString();
+    const qsizetype dot = t.indexOf(u'.');
+    Currency c;
+    if ((dot < 0 || t.size() - dot - 1 <= 4) && Currency::tryParse(t, &c) && !c.fitsDouble())
+        return QVariant::fromValue(c);
+    return t.toDouble();
 }
 
 Currency toCurrency(const QVariant &value)

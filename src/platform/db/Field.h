@@ -83,6 +83,8 @@ public:
     // An amount: the money kind, or a number column declared as money is kept (a library's
     // "real", a server's decimal with two to four places).
     bool isMoney() const;
+    // Marks a number column that no declared type tells to be money (a sum of amounts).
+    void setMoney(bool money) { m_moneyMarked = money; }
     // The base column a write goes to; empty for expressions and calculated fields.
     QString originName() const { return m_origin; }
 
@@ -150,6 +152,7 @@ private:
     Qt::Alignment m_alignment;
     bool m_alignmentSet = false;
     bool m_visible = true;
+    bool m_moneyMarked = false;
     bool m_readOnly = false;
     bool m_primaryKey = false;
     CalcHandler m_calc;
@@ -167,4 +170,8 @@ Currency toCurrency(const QVariant &value);
 QString displayText(FieldKind kind, const QVariant &value, const QString &mask);
 // A typed text converted for the field; *ok false when it does not convert.
 QVariant fromText(FieldKind kind, const QString &text, bool *ok);
+// A server's decimal read as its exact text: the double, as drivers give it, where that double
+// gives the amount back; the exact amount (a Currency) where it does not; anything that is no
+// amount of at most four decimals as the double nearest to it.
+QVariant fromDecimalText(const QVariant &text);
 } // namespace FieldValue

@@ -9,6 +9,18 @@
 
 namespace Db {
 
+namespace {
+
+// A server's decimals (its money) come as their exact texts, which Currency reads to the
+// ten-thousandth; as doubles they would keep about fifteen digits.
+void exactDecimals(QSqlQuery &query, const QSqlDatabase &db)
+{
+    if (db.driverName() == QLatin1String("QPSQL"))
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+}
+
+} // namespace
+
 QVariant text(const QString &s)
 {
     return QVariant(s.isNull() ? QStringLiteral("") : BindableText(s));
@@ -37,6 +49,7 @@ QSqlQuery run(Connection &c, const QString &sql, const Binds &binds)
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库没有连接"));
     QSqlQuery query(db);
+    exactDecimals(query, db);
     // PostgreSQL cannot prepare DDL: a statement without values runs directly.
     if (binds.isEmpty()) {
         if (!query.exec(sql))
@@ -67,6 +80,7 @@ QSqlQuery &PreparedStatements::prepared(const QString &sql)
     if (it != m_queries.end())
         return it.value();
     QSqlQuery query(m_db);
+    exactDecimals(query, m_db);
     if (!query.prepare(sql))
         throw DbError(query.lastError(), m_what);
     return m_queries.insert(sql, query).value();

@@ -1,5 +1,7 @@
 #include "platform/office/PlainDbSheet.h"
 
+#include "platform/text/CellText.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -39,7 +41,7 @@ namespace {
 QString asText(const QVariant &v)
 {
     switch (v.metaType().id()) {
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Double: return NumberCellText(v.toDouble());
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -1,15 +1,22 @@
 #include "platform/office/XlsxWriter.h"
 
 #include "platform/office/OfficeFiles.h"
+#include "platform/office/XlsxWorkbook.h"
+#include "platform/office/ZipFile.h"
 #include "platform/settings/LazyLibrary.h"
 #include "platform/text/CellText.h"
+#include "platform/text/Currency.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
 #include <xlsxwriter.h>
 
-#define XLSXWRITER_FUNCTIONS(F) F(format_set_bold) F(format_set_num_format) \
+#define XLSXWRITER_FUNCTIONS(F) F(format_set_align) F(format_set_bold) F(format_set_num_format) \
     F(workbook_add_format) F(workbook_add_worksheet) F(workbook_close) F(workbook_new_opt) \
     F(worksheet_write_datetime) F(worksheet_write_number) F(worksheet_write_string)
 TIQ_LAZY_LIBRARY(XlsxWriterLib, "xlsxwriter", "4", XLSXWRITER_FUNCTIONS)
@@ -23,6 +30,41 @@ const XlsxWriterLib &xlsxLib()
 
 // The most characters a spreadsheet cell holds.
 constexpr int MaxCellText = 32767;
+
+// The cell's name in the sheet ("B12").
+QByteArray cellName(int row, int column)
+{
+    return XlsxWorkbook::columnName(column).toLatin1() + QByteArray::number(row + 1);
+}
+
+// The sheet with the values of the listed number cells replaced by their exact texts. The
+// cells come in the sheet's order (by row, then column); false when one is not found as a
+// plain number cell.
+template<typename List>
+bool withExactNumbers(const QByteArray &sheet, const List &cells, QByteArray *out)
+{
+    out->reserve(sheet.size() + cells.size() * 4);
+    qsizetype from = 0;
+    for (const auto &cell : cells) {
+        const QByteArray opening = "<c r=\"" + cellName(cell.row, cell.column) + '"';
+        const qsizetype at = sheet.indexOf(opening, from);
+        if (at < 0)
+            return false;
+        const qsizetype close = sheet.indexOf('>', at);
+        const qsizetype value = sheet.indexOf("<v>", at);
+        const qsizetype end = sheet.indexOf("</v>", at);
+        // A number cell: no type attribute, its value right after the opening tag.
+        if (close < 0 || value != close + 1 || end < value
+            || QByteArrayView(sheet).sliced(at, close - at).contains(" t=\""))
+            return false;
+        out->append(QByteArrayView(sheet).sliced(from, value + 3 - from));
+        out->append(cell.text);
+        from = end;
+    }
+    out->append(QByteArrayView(sheet).sliced(from));
+    return true;
+}
+
 } // namespace
 
 XlsxWriter::XlsxWriter(const QString &path)
@@ -44,6 +86,8 @@ XlsxWriter::XlsxWriter(const QString &path)
     xlsxLib().format_set_bold(m_bold);
     m_money = xlsxLib().workbook_add_format(m_book);
     xlsxLib().format_set_num_format(m_money, "#,##0.00");
+    m_moneyText = xlsxLib().workbook_add_format(m_book);
+    xlsxLib().format_set_align(m_moneyText, LXW_ALIGN_RIGHT);
     const char *dateFormats[3] = {"yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss", "hh:mm:ss"};
     for (int i = 0; i < 3; ++i) {
         m_dates[i] = xlsxLib().workbook_add_format(m_book);
@@ -103,6 +147,29 @@ void XlsxWriter::number(int row, int column, double value, Style style)
                                  format(style)));
 }
 
+void XlsxWriter::amount(int row, int column, Currency value)
+{
+    const QByteArray exact = value.toString().toLatin1();
+    if (!value.fitsDouble()) {
+        // Two decimals at least, as the number format would show it.
+        QByteArray shown = exact;
+        const qsizetype dot = shown.indexOf('.');
+        shown += dot < 0 ? ".00" : shown.size() - dot == 2 ? "0" : "";
+        check(xlsxLib().worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column),
+                                               shown.constData(), m_moneyText));
+        return;
+    }
+    const double d = value.toDouble();
+    check(xlsxLib().worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), d,
+                                           m_money));
+    // The library writes sixteen significant digits, which beside eleven or more integer digits
+    // are not always the amount's ("985716140394.3101" for 985716140394.31).
+    char written[32];
+    std::snprintf(written, sizeof written, "%.16G", d);
+    if (exact != written)
+        m_exact.append({row, column, exact});
+}
+
 void XlsxWriter::dateTime(int row, int column, const QDateTime &value, DateStyle style)
 {
     lxw_format *f = m_dates[int(style)];
@@ -134,5 +201,38 @@ void XlsxWriter::commit()
         QFile::remove(m_temporary);
         OfficeFiles::cannotWrite(m_path);
     }
-    OfficeFiles::replaceFile(m_temporary, m_path);
+    if (m_exact.isEmpty()) {
+        OfficeFiles::replaceFile(m_temporary, m_path);
+        return;
+    }
+    try {
+        putExactNumbers();
+    } catch (...) {
+        QFile::remove(m_temporary);
+        throw;
+    }
+    QFile::remove(m_temporary);
+}
+
+void XlsxWriter::putExactNumbers()
+{
+    static const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    std::sort(m_exact.begin(), m_exact.end(), [](const ExactNumber &a, const ExactNumber &b) {
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
+    const ZipFile::Archive written(m_temporary);
+    QByteArray sheet;
+    QByteArray exact;
+    if (!written.isOpen() || !written.read(sheetPart, &sheet)
+        || !withExactNumbers(sheet, m_exact, &exact))
+        OfficeFiles::cannotWrite(m_path);
+    QList<ZipFile::Entry> entries;
+    const QStringList names = written.names();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i) == sheetPart)
+            entries.append({names.at(i), exact, -1});
+        else
+            entries.append({names.at(i), QByteArray(), i});
+    }
+    ZipFile::write(m_path, entries, written);
 }

@@ -56,3 +56,14 @@ QString CsvTextFromFile(const QString &text)
 {
     return text.startsWith(u'\'') && startsLikeFormula(text) ? text.mid(1) : text;
 }
+
+QString NumberCellText(double value)
+{
+    QString s;
+    for (int digits = 15; digits <= 17; ++digits) {
+        s = QString::number(value, 'g', digits);
+        if (s.toDouble() == value)
+            break;
+    }
+    return s;
+}

@@ -17,3 +17,8 @@ QString CellTextForCsv(const QString &text);
 // import reads back what was written.
 QString CsvTextForFile(const QString &text);
 QString CsvTextFromFile(const QString &text);
+
+// A number read from a sheet or a file, as the text a text column or field takes: the form of
+// fifteen significant digits a spreadsheet cell shows, where it reads back as the same number,
+// else the fewest digits that do ("12345678901234.56", not the "12345678901234.6" of fifteen).
+QString NumberCellText(double value);

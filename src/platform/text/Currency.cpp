@@ -610,8 +610,11 @@ bool Currency::fitsDouble() const
     constexpr qint64 FifteenDigits = 1'000'000'000'000'000;
     if (m_raw > -FifteenDigits && m_raw < FifteenDigits)
         return true;
-    Currency back;
-    return tryParse(QString::number(toDouble(), 'g', 16), &back) && back == *this;
+    try {
+        return fromDouble(toDouble()) == *this;
+    } catch (const ConversionError &) {
+        return false;
+    }
 }
 
 QString Currency::toString() const

@@ -54,10 +54,11 @@ public:
     constexpr qint64 raw() const { return m_raw; }
     // The double nearest to the amount, however large (rounded once).
     double toDouble() const;
-    // Whether toDouble() gives the amount back to a file that writes numbers with sixteen
-    // significant digits, as spreadsheets do: true below 10^11 yuan, false from about
-    // 7·10^13 yuan with fen on and for ten-thousandths a double cannot keep beside many integer
-    // digits. Amounts that do not fit go into such files as text, never as another number.
+    // Whether toDouble() gives the amount back: the double's shortest decimal form, rounded to
+    // 1/10000, is the amount again. True for every amount in fen below 2^46 yuan (about
+    // 7·10^13), false beyond it with fen on and for ten-thousandths a double cannot keep beside
+    // many integer digits. A file holds an amount that fits as a number written with its own
+    // decimal digits; one that does not goes in as text, never as another number.
     bool fitsDouble() const;
     constexpr bool isZero() const { return m_raw == 0; }
 

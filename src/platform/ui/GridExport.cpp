@@ -23,9 +23,10 @@ struct Cell {
     QString text;
     bool numeric = false;
     double number = 0;
+    // A money cell: the spreadsheet gets the amount itself (a number where a double gives it
+    // back, else its exact text).
     bool money = false;
-    // An amount no double holds to the fen: a spreadsheet gets it as this text.
-    QString exactText;
+    Currency amount;
     // The text with its CR LF as the value holds them, for the CSV file (empty: as text).
     QString csvText;
     // A date, time or date-time the spreadsheet holds as one.
@@ -67,6 +68,20 @@ QString plainMoneyText(Currency c)
     if (dot < 0)
         return s + QStringLiteral(".00");
     return s.size() - dot == 2 ? s + u'0' : s;
+}
+
+// The money text ("￥1,234.50") with the ten-thousandths the amount has beyond the fen
+// ("￥1,234.5678"), which the screen rounds away.
+QString exactMoneyText(Currency c)
+{
+    const Currency fen = c.rounded(Currency::Unit::Fen, Currency::Rounding::TowardZero);
+    if (fen == c)
+        return c.toMoneyText();
+    QString s = fen.toMoneyText();
+    if (c.raw() < 0 && fen.isZero())
+        s.insert(1, u'-');
+    const QString digits = c.toString();
+    return s.left(s.size() - 2) + digits.mid(digits.indexOf(u'.') + 1);
 }
 
 // A money column kept as a number shows at most fifteen digits on the screen; the file gets
@@ -155,16 +170,22 @@ bool collect(DataGrid &grid, bool allRows, Table &t)
                 const QVariant v = ds->cellValue(r, f->index());
                 if (!v.isNull() && f->isMoney() && f->kind() != FieldKind::Currency)
                     cell.text = exactMoneyText(*f, v, cell.text);
+                else if (!v.isNull() && f->kind() == FieldKind::Currency
+                         && f->DisplayFormat().isEmpty()
+                         && cell.text
+                                == CellTextForExport(FieldValue::displayText(kind, v, QString()))) {
+                    try {
+                        cell.text = exactMoneyText(Currency::fromVariant(v));
+                    } catch (...) {
+                    }
+                }
                 if (!v.isNull()) {
                     cell.numeric = true;
                     // Every money column, however the database declares it, shows two places.
                     cell.money = f->isMoney() || f->kind() == FieldKind::Currency;
                     try {
                         if (cell.money) {
-                            const Currency c = Currency::fromVariant(v);
-                            cell.number = c.toDouble();
-                            if (!c.fitsDouble())
-                                cell.exactText = plainMoneyText(c);
+                            cell.amount = Currency::fromVariant(v);
                         } else {
                             cell.number = v.toDouble();
                         }
@@ -319,11 +340,10 @@ void xlsx(const Table &t, const QString &path)
         const auto &row = t.rows.at(r);
         for (int c = 0; c < row.size(); ++c) {
             const Cell &cell = row.at(c);
-            if (!cell.exactText.isEmpty())
-                book.text(r + 1, c, cell.exactText);
+            if (cell.numeric && cell.money)
+                book.amount(r + 1, c, cell.amount);
             else if (cell.numeric)
-                book.number(r + 1, c, cell.number,
-                            cell.money ? XlsxWriter::Money : XlsxWriter::Plain);
+                book.number(r + 1, c, cell.number);
             else if (cell.when.isValid())
                 book.dateTime(r + 1, c, cell.when, cell.dateStyle);
             else
