@@ -252,12 +252,17 @@ private Q_SLOTS:
         QVERIFY(w.action(QStringLiteral("DataSetNext1"))->isEnabled());
         QVERIFY(w.action(QStringLiteral("EditMode"))->isEnabled());
         QCoreApplication::processEvents();
+        // The bar comes with the window and can push the bars below it down a row: the
+        // window covers none of them.
         const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
-        QVERIFY2(!grid->frameGeometry().intersects(barArea),
-                 qPrintable(QStringLiteral("grid top %1, bar %2..%3")
+        const int areaTop = w.centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+        QVERIFY2(!grid->frameGeometry().intersects(barArea)
+                     && grid->frameGeometry().top() >= areaTop,
+                 qPrintable(QStringLiteral("grid top %1, bar %2..%3, bars end at %4")
                                 .arg(grid->frameGeometry().top())
                                 .arg(barArea.top())
-                                .arg(barArea.bottom())));
+                                .arg(barArea.bottom())
+                                .arg(areaTop)));
         // Its commands reach the window.
         DataSet *ds = grid->currentDataSet();
         QVERIFY(ds && ds->recordCount() == 2);
