@@ -30,7 +30,7 @@ inline constexpr IniKey StartMusic{"Control", "StartMusic"};   // main window 1;
 inline constexpr IniKey RepeatMusic{"Control", "RepeatMusic"}; // settings 0
 inline constexpr IniKey Music{"Control", "music"};             // all ""
 inline constexpr IniKey Tools{"Control", "tools"};             // main window (web desktop) 1
-inline constexpr IniKey Menu{"Control", "menu"};               // main window 1; settings 0
+inline constexpr IniKey Menu{"Control", "menu"};               // main window 1; settings 1
 inline constexpr IniKey InfoPlat{"Control", "InfoPlat"};       // main window "资源中心"
 inline constexpr IniKey Exit{"Control", "Exit"};               // main window 1; settings 1
 inline constexpr IniKey Navigator{"Control", "Navigator"};     // main window 0; settings 0

@@ -325,7 +325,9 @@ void TfrmSysSet::FormCreate(int mode)
         ComboBox1->setCurrentIndex(qBound(0, iniRead(ini, Ini::OutLookStyle, 1), 2));
     }
     iconfilename->setText(iniRead(ini, Ini::Icon, QString()));
-    chkMenu->setChecked(iniReadBool(ini, Ini::Menu, false));
+    // The main window reads the key as shown when absent: an OK on a fresh settings file must
+    // not take the reduced desktop's menu bar away.
+    chkMenu->setChecked(iniReadBool(ini, Ini::Menu, true));
     chkAddress->setChecked(iniReadBool(ini, Ini::Address, true));
     Edit5->setText(iniRead(ini, Ini::Music, QString()));
     const QString background = iniRead(ini, Ini::BackgroundPict, QString());

@@ -787,6 +787,9 @@ void TfrmMain::createStatusBar()
         m_panels << p;
     }
     m_panels[6]->setText(QStringLiteral("    "));
+    // Panel 4 shows the window's title, whichever command sets it (a library opened, closed
+    // or made, the settings' title).
+    connect(this, &QWidget::windowTitleChanged, m_panels[4], &QLabel::setText);
     // Panel 0 holds only the settings picture here: the texts go where the window's own do.
     MainStatus::setWriter([panel = QPointer<QLabel>(m_panels[1])](const QString &text) {
         if (panel)
@@ -932,7 +935,8 @@ void TfrmMain::FormCreate()
     // 11. Web panel or background. The address bar as the activation will show it: shown
     // from the start, the window is laid out once.
     ShowAddressBar(iniReadBool(ini, Ini::Address, true));
-    WebPanel->setVisible(FullDesktop && iniReadBool(ini, Ini::WebOpen, true));
+    // The reduced desktop is the web desktop: its start page is all it shows.
+    WebPanel->setVisible(!FullDesktop || iniReadBool(ini, Ini::WebOpen, true));
     if (WebPanel->isHidden())
         applyBackground();
 
@@ -943,7 +947,6 @@ void TfrmMain::FormCreate()
     // 13. Title.
     setWindowTitle(SystemTitle);
     QGuiApplication::setApplicationDisplayName(QString());
-    m_panels[4]->setText(SystemTitle);
 
     // 14.
     Panel1Caption->setText(iniRead(ini, Ini::InfoPlat, QStringLiteral("资源中心")));

@@ -83,9 +83,13 @@ public:
     void UpdateAdminActions();
     void UpdateEditActions();
     bool FormCloseQuery();
+    // False when the open grid window refused to close (its user kept an edit).
+    bool closeGridWindow();
     void FormClose();
     void CloseAppExecute();
     void OpenLibrary(const QString &FileName);
+    // The library's title (usys_setup's, else its file name) as the window's and panel 4's.
+    void showLibraryTitle(const QString &FileName);
     void LoadRecentFiles();
     void SaveRecentFiles();
 
@@ -517,9 +521,15 @@ private:
     void openApplication(const QString &title, const QString &kind);
     void openStatistics(const QString &title, const AppRecord &app);
     bool openGridWindow(const AppRecord &app);
+    // A grid window just opened gets its fonts, columns and class tree, and the main window
+    // its record commands and grid tool bar: the same whether it was opened or just made.
+    void setUpGridWindow();
     // The grid tool bar comes with the open grid window and goes when that window is gone,
     // whichever way it was closed; the start page it covered comes back then.
     void showGridToolBar();
+    // A grid window of its own whose frame reaches over the main window's bars is moved below
+    // them, its bottom kept.
+    void keepGridBelowBars(QWidget *grid);
     void gridWindowClosed();
     // The data-window path of both openers: the window of CurAppTitle, then the design right.
     void enterDataWindow();

@@ -259,6 +259,13 @@ void TfrmMain::CreateLibExecute()
     WorkspaceOpen = true;
     UpdateAdminActions();
     m_panels[2]->setText(QStringLiteral("        Admin"));
+    // The new library's own title and messages, as it shows them when opened later.
+    showLibraryTitle(CurDBFileName);
+    try {
+        announceUnreadMessages();
+    } catch (...) {
+        // The notice only points to the inbox.
+    }
     // A new library opens on its navigator, whose one group is the administration's.
     action(QStringLiteral("usys_DataTable"))->setChecked(false);
     PaneStack->setCurrentWidget(mxOutlookBarPro);

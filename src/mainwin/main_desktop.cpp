@@ -277,7 +277,7 @@ void TfrmMain::HideToolsExecute()
 void TfrmMain::ToolbarExecute()
 {
     if (frmDBGrid)
-        ActionToolBar2->show();
+        showGridToolBar();
     action(QStringLiteral("Toolbar"))->setVisible(false);
 }
 

@@ -428,8 +428,6 @@ void TfrmMain::SystemSetExecute()
     // Only the main window carries the shop's title: Qt would append a display name to the
     // title of every dialog ("系统提示 — <shop>").
     setWindowTitle(AppInfo.Title);
-    if (QLabel *panel = statusPanel(4))
-        panel->setText(AppInfo.Title);
     applyBackground();
     update();
 }

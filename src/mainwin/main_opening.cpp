@@ -26,11 +26,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -248,15 +251,7 @@ bool TfrmMain::openGridWindow(const AppRecord &app)
             hideWaitPanel();
             return false;
         }
-        frmDBGrid->LoadGridFonts();
-        frmDBGrid->BuildGridColumns(frmDBGrid->moduleTitle());
-        frmDBGrid->ShowClassTree();
-        WorkspaceOpen = true;
-        UpdateRecordActions();
-        action(QStringLiteral("EditMode"))->setEnabled(CurUserLevel == 0 || CanEditCurrentApp);
-        // The grid commands (records, 主子表, grid lines) come with the window, as they do
-        // for a table of the data-table list.
-        showGridToolBar();
+        setUpGridWindow();
         hideWaitPanel();
         return true;
     } catch (...) {
@@ -265,10 +260,24 @@ bool TfrmMain::openGridWindow(const AppRecord &app)
     }
 }
 
+void TfrmMain::setUpGridWindow()
+{
+    frmDBGrid->LoadGridFonts();
+    frmDBGrid->BuildGridColumns(frmDBGrid->moduleTitle());
+    frmDBGrid->ShowClassTree();
+    WorkspaceOpen = true;
+    UpdateRecordActions();
+    action(QStringLiteral("EditMode"))->setEnabled(CurUserLevel == 0 || CanEditCurrentApp);
+    // The grid commands (records, 主子表, grid lines) come with the window, as they do
+    // for a table of the data-table list.
+    showGridToolBar();
+}
+
 void TfrmMain::showGridToolBar()
 {
     ActionToolBar2->setVisible(true);
     QWidget *grid = frmDBGrid ? frmDBGrid->window() : nullptr;
+    keepGridBelowBars(grid);
     if (!grid || grid == m_watchedGrid)
         return;
     disconnect(m_gridWatch);
@@ -278,6 +287,26 @@ void TfrmMain::showGridToolBar()
         if (!frmDBGrid)
             gridWindowClosed();
     });
+}
+
+void TfrmMain::keepGridBelowBars(QWidget *grid)
+{
+    // The window was placed under the bars as they stood when it opened; the grid bar that
+    // comes with it can add a row, and the bar's commands must stay in reach.
+    if (!grid || grid->parentWidget() || !grid->isVisible() || grid->isMaximized()
+        || !isVisible() || !centralWidget())
+        return;
+    if (QLayout *bars = layout())
+        bars->activate();
+    const int areaTop = centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    // Before the window manager has framed it, its title bar is taken as high as ours.
+    const int ownTitle = grid->geometry().top() - grid->frameGeometry().top();
+    const int title = std::max(ownTitle, geometry().top() - frameGeometry().top());
+    const QRect inner = grid->geometry();
+    const int shift = areaTop + title - inner.top();
+    if (shift <= 0 || inner.height() - shift < 150)
+        return;
+    grid->setGeometry(inner.adjusted(0, shift, 0, 0));
 }
 
 void TfrmMain::gridWindowClosed()

@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/DictLookup.h"
 #include "core/Globals.h"
+#include "core/GridWindowApi.h"
 #include "core/LibraryFiles.h"
 #include "core/Login.h"
 #include "core/ProgramMain.h"
@@ -30,6 +31,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlQuery>
@@ -239,6 +241,11 @@ void TfrmMain::OpenLibrary(const QString &FileName)
         return;
     if (!LoggedIn)
         ignoringErrors([] { LoadSharedApps(); });
+    showLibraryTitle(FileName);
+}
+
+void TfrmMain::showLibraryTitle(const QString &FileName)
+{
     QString title;
     try {
         title = GetSystemTitle();
@@ -252,7 +259,6 @@ void TfrmMain::OpenLibrary(const QString &FileName)
             title.remove(ext, 4);
     }
     setWindowTitle(title);
-    m_panels[4]->setText(title);
 }
 
 void TfrmMain::ReLoginExecute()
@@ -367,6 +373,8 @@ void TfrmMain::ResetWorkspace()
     setEnabled(QStringLiteral("lock"), false);
     setEnabled(QStringLiteral("ReLogin"), false);
     setWindowTitle(SystemTitle);
+    // The closed library's unread messages are nobody's now.
+    ignoringErrors([this] { announceUnreadMessages(); });
     ActionToolBar2->setVisible(false);
     ActionMainMenuBarHost->setVisible(true);
     showWindowMenu(false);
@@ -422,12 +430,25 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery()) {
+    if (!FormCloseQuery() || !closeGridWindow()) {
+        MainClosing = false;
         event->ignore();
         return;
     }
     FormClose();
     event->accept();
+}
+
+bool TfrmMain::closeGridWindow()
+{
+    // The grid window closes as its own 关闭 closes it, while the library is still open: it
+    // writes its 退出 row and its column layout, and an edit it holds is saved or kept.
+    if (!frmDBGrid)
+        return true;
+    QWidget *w = frmDBGrid->window();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        w = sub;
+    return w->close();
 }
 
 void TfrmMain::CloseAppExecute()

@@ -618,6 +618,9 @@ void TfrmMain::NewGridExecute()
     // 4.
     try {
         OpenTableWindow(table, title, QString(), made);
+        // Another application's window still open refused this one.
+        if (!GridOpened && frmDBGrid)
+            setUpGridWindow();
     } catch (...) {
     }
     AddTreeItem(anchor, title, 3, id);

@@ -7,7 +7,9 @@
 #include "grid/FileChoice.h"
 #include "grid/GridInstall.h"
 #include "grid/dbgrid.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Msg.h"
 #include "support/UserFixture.h"
@@ -210,6 +212,114 @@ private Q_SLOTS:
         grid->close();
         delete grid;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // 新建应用 → 表格应用 opens the new application's window as opening it again would: with
+    // the grid tool bar and its record commands, and below that bar, the main window maximised
+    // or not.
+    void newTableApplicationComesWithItsBar_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+
+    void newTableApplicationComesWithItsBar()
+    {
+        QFETCH(bool, maximised);
+        Session s;
+        QVERIFY(s.makeLibrary());
+        TfrmMain &w = s.open();
+        InstallGridWindow();
+        if (maximised) {
+            w.showMaximized();
+        } else {
+            w.setGeometry(w.screen()->availableGeometry().adjusted(20, 30, -20, -10));
+            w.show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *bar = w.findChild<QToolBar *>(QStringLiteral("ActionToolBar2"));
+        QVERIFY(bar->isHidden());
+        // The table a click in the data-table list chose.
+        CurAppFirstTable = QStringLiteral("spxx");
+        QVERIFY(w.action(QStringLiteral("NewGrid"))->isEnabled());
+        w.action(QStringLiteral("NewGrid"))->trigger();
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        QCOMPARE(grid->windowTitle(), QStringLiteral("创建数据窗口"));
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        QVERIFY(!bar->isHidden());
+        QVERIFY(w.action(QStringLiteral("DataSetNext1"))->isEnabled());
+        QVERIFY(w.action(QStringLiteral("EditMode"))->isEnabled());
+        QCoreApplication::processEvents();
+        // The bar comes with the window and can push the bars below it down a row: the
+        // window covers none of them.
+        const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        const int areaTop = w.centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+        QVERIFY2(!grid->frameGeometry().intersects(barArea)
+                     && grid->frameGeometry().top() >= areaTop,
+                 qPrintable(QStringLiteral("grid top %1, bar %2..%3, bars end at %4")
+                                .arg(grid->frameGeometry().top())
+                                .arg(barArea.top())
+                                .arg(barArea.bottom())
+                                .arg(areaTop)));
+        // Its commands reach the window.
+        DataSet *ds = grid->currentDataSet();
+        QVERIFY(ds && ds->recordCount() == 2);
+        w.action(QStringLiteral("DataSetLast1"))->trigger();
+        QCOMPARE(ds->recNo(), 2);
+        grid->grab().save(screenshotPath(maximised ? QStringLiteral("gridroad_new_maximised.png")
+                                                   : QStringLiteral("gridroad_new.png")));
+        grid->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(bar->isHidden());
+    }
+
+    // Leaving the program with a grid window open closes that window first, as its own 关闭
+    // does: its 退出 row is written; an edit it holds is asked about, and 取消 keeps both
+    // windows and the library open.
+    void leavingTheProgramClosesTheGridWindow()
+    {
+        Session s;
+        QVERIFY(s.makeLibrary());
+        TfrmMain &w = s.open();
+        InstallGridWindow();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        CurAppTitle = QStringLiteral("商品资料");
+        CurAppFirstTable = QStringLiteral("spxx");
+        OpenTableWindow(QStringLiteral("spxx"), CurAppTitle, QString());
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        const QString exits = QStringLiteral(
+            "select count(*) from usys_log where 类型='退出' and 应用名称='商品资料'");
+        QCOMPARE(s.count(exits), 0);
+
+        w.action(QStringLiteral("EditMode"))->trigger();
+        DataSet *ds = grid->currentDataSet();
+        QVERIFY(ds->edit());
+        ds->fieldByName(QStringLiteral("spmc"))->setValue(QStringLiteral("新伞"));
+        s.env.msgs().clear();
+        s.env.msgs().expect(QStringLiteral("您确认要退出吗?"), Msg::Yes);
+        s.env.msgs().expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Cancel);
+        QVERIFY(!w.close());
+        QVERIFY2(s.env.msgs().pending().isEmpty(), qPrintable(s.env.msgs().texts().join('\n')));
+        QCOMPARE(frmDBGrid, static_cast<GridWindowApi *>(grid));
+        QVERIFY(w.isVisible() && grid->isVisible());
+        QVERIFY(Db::shared().isOpen());
+        QCOMPARE(s.count(exits), 0);
+
+        // 否 drops the edit; the window closes and writes its row before the library closes.
+        s.env.msgs().expect(QStringLiteral("您确认要退出吗?"), Msg::Yes);
+        s.env.msgs().expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::No);
+        QVERIFY(w.close());
+        QVERIFY2(s.env.msgs().pending().isEmpty(), qPrintable(s.env.msgs().texts().join('\n')));
+        QVERIFY(!frmDBGrid);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Db::shared().isOpen());
+        QVERIFY(Db::shared().open(Db::Target::library(s.library)));
+        QCOMPARE(s.count(exits), 1);
+        QCOMPARE(s.count("select count(*) from spxx where spmc='新伞'"), 0);
     }
 
     // A level-3 user with the browse right alone: the main window's edit mode and import reach

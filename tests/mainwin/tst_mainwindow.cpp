@@ -9,6 +9,7 @@
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/ProfileFile.h"
+#include "platform/ui/Msg.h"
 #include "platform/ui/OutlookBar.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
@@ -182,6 +183,7 @@ private Q_SLOTS:
     void skins();
     void cannotCreateIni();
     void reducedDesktop();
+    void closedLibraryLeavesTheStatusBar();
     void loginSucceeds();
     void opensWhenShownWithoutActivation();
     void statusBarPicturesKeepToTheirPanels();
@@ -320,16 +322,70 @@ void TestMainWindow::reducedDesktop()
     QVERIFY(!w.action("ResourceList")->isEnabled());
     QVERIFY(!peek(w).mnuTool()->isChecked());
     QVERIFY(peek(w).mnuSys()->isChecked());
+    {
+        QFile page(s.env.path("index.htm"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<p>start</p>");
+    }
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.FormActivate();
     QVERIFY(LoggedIn);
+    // The menu bar as [Control] menu says (true when absent), and the start page at once: the
+    // reduced desktop is the web desktop.
+    QCoreApplication::processEvents();
+    QVERIFY(peek(w).ActionMainMenuBarHost()->isVisible());
+    QVERIFY(peek(w).WebPanel()->isVisible());
+    QCOMPARE(peek(w).WebBrowser1()->source().toLocalFile(), s.env.path("index.htm"));
     // No menu and no bar; the list holds the visible directories too.
     QCOMPARE(peek(w).mxOutlookBarPro()->headerCount(), 0);
     QVERIFY(peek(w).MainMenu1()->isHidden());
     QCOMPARE(SharedAppList,
              (QStringList{"商品管理", "商品资料", "库存查询", "系统", "采购进货", "网站"}));
     QVERIFY(w.grab().save(screenshotPath("main_reduced.png")));
+}
+
+// Closing the library, or making a new one after it, leaves nothing of it in the status bar:
+// neither its title nor its user's unread messages.
+void TestMainWindow::closedLibraryLeavesTheStatusBar()
+{
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    QVERIFY(Db::shared().open(Db::Target::library(s.library)));
+    QVERIFY(UserFixture::exec("delete from usys_setup"));
+    QVERIFY(UserFixture::exec("insert into usys_setup (title) values ('礼品小店')"));
+    QVERIFY(UserFixture::exec("insert into usys_inform (ID, Title, Content, Editor, InformDate) "
+                              "values (1, '盘点', '明天盘点', 'zhang', '2026-12-14')"));
+    QVERIFY(UserFixture::exec("insert into usys_inform1 (ID, UserName, AlreadyRead) "
+                              "values (1, 'admin', 0)"));
+    Db::shared().close();
+    TfrmMain w;
+    w.show();
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    QCOMPARE(w.windowTitle(), QStringLiteral("礼品小店"));
+    QCOMPARE(w.statusPanel(4)->text(), QStringLiteral("礼品小店"));
+    auto *notice = w.findChild<QToolButton *>(QStringLiteral("UnreadNotice"));
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("您有1条新消息"));
+
+    s.env.msgs().expect(QStringLiteral("是否关闭当前资源库?"), Msg::Yes);
+    w.action("CloseProject")->trigger();
+    QVERIFY(s.env.msgs().pending().isEmpty());
+    QVERIFY(!LoggedIn);
+    QCOMPARE(w.windowTitle(), QStringLiteral("岚拓礼品店管理系统2018"));
+    QCOMPARE(w.statusPanel(4)->text(), w.windowTitle());
+    QVERIFY(!notice->isVisible());
+
+    // A new library shows its own title (its file name) and has no messages.
+    peek(w).NewLibraryDialog() = [&] { return s.env.path(QStringLiteral("新店")); };
+    s.env.msgs().expect(QStringLiteral("创建完成"));
+    w.action("CreateLib")->trigger();
+    QVERIFY(s.env.msgs().pending().isEmpty());
+    QVERIFY(LoggedIn);
+    QVERIFY(w.statusPanel(4)->text() != QStringLiteral("礼品小店"));
+    QCOMPARE(w.statusPanel(4)->text(), w.windowTitle());
+    QVERIFY(!notice->isVisible());
 }
 
 void TestMainWindow::loginSucceeds()

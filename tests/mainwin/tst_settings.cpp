@@ -118,6 +118,8 @@ private Q_SLOTS:
         QCOMPARE(ini(Ini::Icon), QStringLiteral("<missing>"));   // only an existing file
         QCOMPARE(ini(Ini::SplashFileName), QString());
         QCOMPARE(ini(Ini::Navigator), QStringLiteral("0"));
+        // The main window's default, or the next start on the reduced desktop has no menu bar.
+        QCOMPARE(ini(Ini::Menu), QStringLiteral("1"));
     }
 
     void titleAndStepS_data()
