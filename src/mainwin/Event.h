@@ -57,6 +57,8 @@ private:
     void FormCreate();
     bool openPage(Page &page, const QString &sql, const QVariantMap &params);
     void SetupColumns(Page &page);
+    // Widens the page's date columns to the dates it shows.
+    void fitDateColumns(Page &page);
     void setCaption(int index);
 
     QList<Page> m_pages;
