@@ -260,6 +260,13 @@ void TestMainLogic::skinTabsTitlesAndFooters()
     check(QStringLiteral("row markers"), rows, QPalette::ButtonText, rows, QPalette::Button);
     const QPalette header = plain->horizontalHeader()->palette();
     check(QStringLiteral("header view"), header, QPalette::ButtonText, header, QPalette::Button);
+    // A white sheet or header panel in a skinned dialog.
+    auto *sheet = new QWidget;
+    SetPanelGround(sheet, Qt::white);
+    auto *onSheet = new QLabel(QStringLiteral("销售金额"), sheet);
+    layout->addWidget(sheet);
+    check(QStringLiteral("white sheet"), onSheet->palette(), QPalette::WindowText,
+          sheet->palette(), QPalette::Window);
     QVERIFY2(check.unreadable.isEmpty(), qPrintable(check.unreadable.join(u'\n')));
 
     // To be looked at.

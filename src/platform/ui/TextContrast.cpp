@@ -1,5 +1,8 @@
 #include "platform/ui/TextContrast.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,4 +32,13 @@ QColor ReadableTextOn(const QColor &ground, const QColor &preferred)
         return preferred;
     const QColor black(Qt::black), white(Qt::white);
     return ContrastRatio(black, ground) >= ContrastRatio(white, ground) ? black : white;
+}
+
+void SetPanelGround(QWidget *panel, const QColor &ground)
+{
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, ground);
+    p.setColor(QPalette::WindowText, ReadableTextOn(ground, p.color(QPalette::WindowText)));
+    panel->setPalette(p);
+    panel->setAutoFillBackground(true);
 }

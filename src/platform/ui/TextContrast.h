@@ -10,3 +10,10 @@ double ContrastRatio(const QColor &a, const QColor &b);
 // black or white, whichever stands out more. Palettes meant for one ground (a dark skin's pale
 // text) then still read on a fixed light ground.
 QColor ReadableTextOn(const QColor &ground, const QColor &preferred);
+
+class QWidget;
+
+// Gives a panel a ground of its own (a white sheet, a header) and a text colour that reads on
+// it, set on the panel so that its labels take it: the pale text of a dark skin otherwise
+// reaches them through the window.
+void SetPanelGround(QWidget *panel, const QColor &ground);
