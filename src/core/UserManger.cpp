@@ -13,6 +13,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/TextContrast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,10 +40,7 @@ TfrmUserManger::TfrmUserManger(QWidget *parent)
     setWindowTitle(QStringLiteral("用户管理"));
 
     auto *headerPanel = new QWidget(this);
-    headerPanel->setAutoFillBackground(true);
-    QPalette pal = headerPanel->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    headerPanel->setPalette(pal);
+    SetPanelGround(headerPanel, Qt::white);
     Picture = new QLabel(headerPanel);
     Picture->setPixmap(QPixmap(QStringLiteral(":/core/pictures/users.png")));
     Header = new QLabel(QStringLiteral("用户管理      "), headerPanel);

@@ -18,14 +18,17 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 const QStringList TfrmEvent::PeriodNames = {
     QStringLiteral("今天"), QStringLiteral("本周"), QStringLiteral("上周"), QStringLiteral("下周"),
@@ -221,10 +224,35 @@ bool TfrmEvent::openPage(Page &page, ReminderQuery q)
     }
 }
 
+namespace {
+
+// What the grid leaves around a title (its padding, the sort marker, the line) and a cell.
+constexpr int ColumnTitleMargins = 3 + 3 + 12 + 1;
+constexpr int ColumnCellMargins = 3 + 3 + 1;
+
+int textWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    return int(std::ceil(metrics.horizontalAdvance(text)));
+}
+
+bool isReminderDateColumn(const Field *f, const ReminderField &reminder)
+{
+    return f
+        && (f->kind() == FieldKind::Date || f->kind() == FieldKind::DateTime
+            || f->fieldName().compare(reminder.eField, Qt::CaseInsensitive) == 0);
+}
+
+} // namespace
+
 void TfrmEvent::SetupColumns(Page &page)
 {
     DataGrid *grid = page.grid;
     DataSet *ds = page.ds;
+    // The given widths of 32 to 64 pixels cut a four-character title onto two lines, of which
+    // the title band shows half of each, and a date to "2026…": a title keeps one line with
+    // room for its sort marker, and a date column is as wide as its dates.
+    const QFontMetricsF titleMetrics(grid->titleFont());
+    const int date = textWidth(QFontMetricsF(grid->contentFont()), QStringLiteral("0000-00-00"));
     grid->beginColumnChanges();
     grid->clearColumns();
     for (int i = 0; i < ds->fieldCount(); ++i) {
@@ -238,7 +266,10 @@ void TfrmEvent::SetupColumns(Page &page)
         } catch (const std::exception &) {
         }
         GridColumn &c = grid->addColumn(f->fieldName(), title);
-        c.width = std::clamp(c.width, 32, 64);
+        c.width = std::max(std::clamp(c.width, 32, 64),
+                           textWidth(titleMetrics, title) + ColumnTitleMargins);
+        if (isReminderDateColumn(f, page.field))
+            c.width = std::max(c.width, date + ColumnCellMargins);
         if (f->kind() == FieldKind::Memo || f->kind() == FieldKind::FmtMemo) {
             const QString name = f->fieldName();
             ds->setTextHandler(name, [name](const RowView &row) {
@@ -247,6 +278,31 @@ void TfrmEvent::SetupColumns(Page &page)
         }
     }
     grid->endColumnChanges();
+    fitDateColumns(page);
+}
+
+void TfrmEvent::fitDateColumns(Page &page)
+{
+    DataGrid *grid = page.grid;
+    DataSet *ds = page.ds;
+    if (!grid || !ds->active())
+        return;
+    const QFontMetricsF metrics(grid->contentFont());
+    // A time of day makes the longest text a date column holds.
+    const int longest = textWidth(metrics, QStringLiteral("0000-00-00 00:00:00"));
+    const int rows = std::min(ds->fetchedRows(), 200);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const Field *f = grid->columnField(c);
+        if (!isReminderDateColumn(f, page.field))
+            continue;
+        int widest = 0;
+        for (int r = 0; r < rows; ++r)
+            widest = std::max(widest, textWidth(metrics, ds->cellText(r, f->index())));
+        const int wanted = std::min(widest, longest) + ColumnCellMargins;
+        // Only ever wider: a column that shrank again with each period would jump about.
+        if (wanted > grid->view()->columnWidth(c))
+            grid->view()->setColumnWidth(c, wanted);
+    }
 }
 
 void TfrmEvent::setCaption(int index)
@@ -266,8 +322,10 @@ void TfrmEvent::RadioGroup1Click()
     if (PageControl1->tabText(index).contains(QStringLiteral("列表")) || page.field.isList())
         return;
     // A failing period query leaves the list closed and empty, its caption as it was.
-    if (openPage(page, PeriodReminderQuery(page.field, Periods[period], Clock::today())))
+    if (openPage(page, PeriodReminderQuery(page.field, Periods[period], Clock::today()))) {
         setCaption(index);
+        fitDateColumns(page);
+    }
 }
 
 void TfrmEvent::ExcelClick()

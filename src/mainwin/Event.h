@@ -60,6 +60,8 @@ private:
     void FormCreate();
     bool openPage(Page &page, ReminderQuery q);
     void SetupColumns(Page &page);
+    // Widens the page's date columns to the dates it shows.
+    void fitDateColumns(Page &page);
     void setCaption(int index);
 
     QList<Page> m_pages;

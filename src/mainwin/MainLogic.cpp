@@ -3,6 +3,7 @@
 #include "core/ProgramSettings.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/settings/ProfileFile.h"
+#include "platform/ui/TextContrast.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -77,6 +78,18 @@ void ApplySkin(int index)
     }
     for (const char *c : {"QMainWindow", "QDialog"})
         QApplication::setPalette(frame, c);
+    // Tabs and the pane of a tab widget are drawn in the button colour, light in every skin,
+    // and their captions and the labels of their pages in the window's text colour: where
+    // that text does not read on the buttons (a dark frame's pale text) they keep the plain
+    // palette, as edits and buttons do. A class palette that is the application's own is
+    // passed over for the parent's: the plain one is set here as a palette of its own.
+    QPalette tabs = frame;
+    if (ContrastRatio(frame.color(QPalette::WindowText), frame.color(QPalette::Button)) < 4.5) {
+        tabs = QGuiApplication::palette();
+        tabs.setColor(QPalette::Window, tabs.color(QPalette::Window));
+    }
+    for (const char *c : {"QTabWidget", "QTabBar"})
+        QApplication::setPalette(tabs, c);
     for (const char *c : {"QMenuBar", "QToolBar", "QStatusBar"})
         QApplication::setPalette(bar, c);
     skinned = !plain;

@@ -5,6 +5,7 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextContrast.h"
 #include "platform/ui/TiqApplication.h"
 #include "platform/ui/WorkProgress.h"
 #include "platform/ui/ChineseDates.h"
@@ -96,10 +97,7 @@ Tfrmyyfx::Tfrmyyfx(QWidget *parent)
 
     // The sheet: a block name, then three captions with their values.
     Panel1 = new QWidget;
-    Panel1->setAutoFillBackground(true);
-    QPalette white = Panel1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Panel1->setPalette(white);
+    SetPanelGround(Panel1, Qt::white);
     auto *g = new QGridLayout(Panel1);
     g->setHorizontalSpacing(12);
     g->setVerticalSpacing(10);

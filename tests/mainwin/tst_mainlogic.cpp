@@ -1,9 +1,25 @@
 #include "core/ProgramSettings.h"
 #include "mainwin/MainLogic.h"
+#include "mainwin/SysSet.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DataSource.h"
+#include "platform/ui/TextContrast.h"
+#include "support/TestDb.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +42,9 @@ private Q_SLOTS:
     void skinIndex();
     void skinTextsReadable_data();
     void skinTextsReadable();
+    void skinTabsTitlesAndFooters_data();
+    void skinTabsTitlesAndFooters();
+    void contrastRatio();
     void startupLibrary();
     void exceptionText();
     void recentFilesLoad();
@@ -123,6 +142,147 @@ void TestMainLogic::skinTextsReadable()
     QVERIFY(shot.grab().save(
         screenshotPath(QStringLiteral("skin%1_dialog.png").arg(skin))));
     ApplySkin(0);
+}
+
+namespace {
+
+// Text painted in one palette role over a ground painted in another reads when the two stand
+// 3:1 apart, in an active window and in an inactive one; the rest is listed.
+struct ReadingCheck {
+    QStringList unreadable;
+    void operator()(const QString &what, const QPalette &textPalette, QPalette::ColorRole text,
+                    const QPalette &groundPalette, QPalette::ColorRole ground)
+    {
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            const QColor t = textPalette.color(g, text), b = groundPalette.color(g, ground);
+            if (ContrastRatio(t, b) < 3.0) {
+                unreadable << QStringLiteral("%1: %2 on %3").arg(what, t.name(), b.name());
+                return;
+            }
+        }
+    }
+};
+
+} // namespace
+
+void TestMainLogic::skinTabsTitlesAndFooters_data()
+{
+    QTest::addColumn<int>("skin");
+    for (int skin = 0; skin < SkinCount; ++skin)
+        QTest::newRow(qPrintable(QString::number(skin))) << skin;
+}
+
+// Under every skin the captions of tabs and the labels of their pages read on the light pane
+// the style draws in the button colour, and a grid's titles, footers and row markers read on
+// their fixed ground, as the titles of a plain header view do.
+void TestMainLogic::skinTabsTitlesAndFooters()
+{
+    QFETCH(int, skin);
+    TestEnv env;
+    QCOMPARE(TestDb::openFreshLibrary(env), QString());
+    Db::run(Db::shared(), QStringLiteral("create table spxx (spmc varchar(20), sl integer, "
+                                         "je money)"));
+    for (const char *row : {"('茶杯', 2, 12.5)", "('花瓶', 1, 88)", "('相框', 3, 45)"})
+        Db::run(Db::shared(), QStringLiteral("insert into spxx values ") + QString::fromUtf8(row));
+    ApplySkin(skin);
+    const auto plainAgain = qScopeGuard([] { ApplySkin(0); });
+
+    // Checked as shown: a palette is settled when the window is polished.
+    TfrmSysSet settings;
+    auto *pages = settings.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    QVERIFY(pages);
+    settings.show();
+
+    QDialog window;
+    auto *layout = new QVBoxLayout(&window);
+    DataSet ds(Db::shared());
+    ds.setSql(QStringLiteral("select * from spxx"));
+    ds.open();
+    DataSource source(&ds);
+    auto *grid = new DataGrid(&window);
+    grid->setDataSource(&source);
+    grid->buildDefaultColumns();
+    grid->setFooterRowCount(2);
+    grid->setFooter(0, 0, FooterCell::Static, QStringLiteral("合计"));
+    grid->setFooter(0, 1, FooterCell::Static, QStringLiteral("平均"));
+    grid->setFooter(2, 0, FooterCell::Sum);
+    grid->setFooter(2, 1, FooterCell::Average);
+    layout->addWidget(grid, 1);
+    auto *plain = new QTableView(&window);
+    QStandardItemModel model(2, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("名称")});
+    plain->setModel(&model);
+    layout->addWidget(plain, 1);
+    window.resize(360, 300);
+    window.show();
+
+    ReadingCheck check;
+    const QPalette tabs = pages->tabBar()->palette();
+    check(QStringLiteral("tab captions"), tabs, QPalette::WindowText, tabs, QPalette::Button);
+    check(QStringLiteral("current tab"), tabs, QPalette::WindowText, tabs, QPalette::Window);
+    int texts = 0;
+    for (int i = 0; i < pages->count(); ++i) {
+        QWidget *page = pages->widget(i);
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            const QString name = pages->tabText(i) + u'/' + w->objectName();
+            if (auto *b = qobject_cast<QPushButton *>(w)) {
+                check(name + b->text(), b->palette(), QPalette::ButtonText, b->palette(),
+                      QPalette::Button);
+                continue;
+            }
+            const auto *l = qobject_cast<QLabel *>(w);
+            const bool caption = (l && !l->text().isEmpty()) || qobject_cast<QCheckBox *>(w)
+                || qobject_cast<QRadioButton *>(w);
+            if (!caption)
+                continue;
+            ++texts;
+            // The pane is the tab widget's button colour; a page or label that fills its
+            // background does so with its window colour.
+            check(name, w->palette(), QPalette::WindowText, pages->palette(), QPalette::Button);
+            check(name, w->palette(), QPalette::WindowText, page->palette(), QPalette::Window);
+            if (w->autoFillBackground())
+                check(name, w->palette(), QPalette::WindowText, w->palette(), QPalette::Window);
+        }
+    }
+    QVERIFY(texts > 10);
+
+    // The titles and footers paint their fixed ground from the palette, beside their text.
+    const QPalette titles = grid->view()->horizontalHeader()->palette();
+    QCOMPARE(titles.color(QPalette::Button), grid->fixedColor());
+    check(QStringLiteral("grid titles"), titles, QPalette::ButtonText, titles, QPalette::Button);
+    auto *footer = grid->findChild<QWidget *>(QStringLiteral("GridFooter"));
+    QVERIFY(footer && footer->isVisible());
+    QCOMPARE(grid->footerText(0, 1), QStringLiteral("平均"));
+    QCOMPARE(footer->palette().color(QPalette::Button), grid->fixedColor());
+    check(QStringLiteral("grid footer"), footer->palette(), QPalette::ButtonText,
+          footer->palette(), QPalette::Button);
+    const QPalette rows = grid->view()->verticalHeader()->palette();
+    check(QStringLiteral("row markers"), rows, QPalette::ButtonText, rows, QPalette::Button);
+    const QPalette header = plain->horizontalHeader()->palette();
+    check(QStringLiteral("header view"), header, QPalette::ButtonText, header, QPalette::Button);
+    // A white sheet or header panel in a skinned dialog.
+    auto *sheet = new QWidget;
+    SetPanelGround(sheet, Qt::white);
+    auto *onSheet = new QLabel(QStringLiteral("销售金额"), sheet);
+    layout->addWidget(sheet);
+    check(QStringLiteral("white sheet"), onSheet->palette(), QPalette::WindowText,
+          sheet->palette(), QPalette::Window);
+    QVERIFY2(check.unreadable.isEmpty(), qPrintable(check.unreadable.join(u'\n')));
+
+    // To be looked at.
+    QVERIFY(settings.grab().save(
+        screenshotPath(QStringLiteral("skin%1_settings.png").arg(skin))));
+    QVERIFY(window.grab().save(screenshotPath(QStringLiteral("skin%1_grid.png").arg(skin))));
+}
+
+void TestMainLogic::contrastRatio()
+{
+    QCOMPARE(qRound(ContrastRatio(Qt::black, Qt::white)), 21);
+    QCOMPARE(ContrastRatio(QColor("#3c3f41"), QColor("#3c3f41")), 1.0);
+    // A pale text is kept where it reads and replaced where it does not.
+    QCOMPARE(ReadableTextOn(QColor("#2b2b2b"), QColor("#e0e0e0")), QColor("#e0e0e0"));
+    QCOMPARE(ReadableTextOn(QColor("#e0eee0"), QColor("#e0e0e0")), QColor(Qt::black));
+    QCOMPARE(ReadableTextOn(QColor("#101010"), QColor("#202020")), QColor(Qt::white));
 }
 
 void TestMainLogic::startupLibrary()

@@ -6,10 +6,12 @@
 #include "mainwin/Event.h"
 #include "mainwin/EventLogic.h"
 #include "mainwin/MainInstall.h"
+#include "mainwin/MainLogic.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/TextContrast.h"
 #include "support/AppFixture.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
@@ -18,10 +20,15 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -116,6 +123,7 @@ private Q_SLOTS:
     void noReminders();
     void settingsAndExcel();
     void registryOpensTheWindow();
+    void datesAndTitlesFitUnderTheDarkSkin();
 
 private:
     void open(const QString &kind = QStringLiteral("sqlite"))
@@ -218,14 +226,17 @@ void TestReminders::windowOnCreation()
     QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("生日(1)"));
     QCOMPARE(w.PageControl1->tabText(2), QStringLiteral("合同列表(1)"));
     QVERIFY(w.pageGrid(1)->property("tag").toInt() == -1);
-    // Columns: no identity, memo as plain text, widths within 32..64.
+    // Columns: no identity, memo as plain text, widths within 32..64 but for the dates'.
     DataGrid *grid = w.pageGrid(0);
     QCOMPARE(grid->findColumn(QStringLiteral("id")), -1);
     const int memo = grid->findColumn(QStringLiteral("bz"));
     QVERIFY(memo >= 0);
     QCOMPARE(grid->cellText(0, memo), QStringLiteral("plain"));
+    const int dates = grid->findColumn(QStringLiteral("dhrq"));
     for (int c = 0; c < grid->columnCount(); ++c)
-        QVERIFY(grid->column(c).width >= 32 && grid->column(c).width <= 64);
+        QVERIFY2(grid->column(c).width >= 32 && (c == dates || grid->column(c).width <= 64),
+                 qPrintable(grid->column(c).title));
+    QVERIFY(grid->column(dates).width > 64);
 
     w.PageControl1->setCurrentIndex(1);
     QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("生日(2)"));
@@ -429,6 +440,48 @@ void TestReminders::registryOpensTheWindow()
     QVERIFY(AppServices::showWindow(WindowNames::ShowReminders, QStringLiteral("事件提醒")));
     QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
     AppServices::clear();
+}
+
+// The date columns, shown: their titles keep one line beside the sort marker and their dates
+// show whole ("2026…" before). Under the dark skin the tabs and titles read on their ground.
+void TestReminders::datesAndTitlesFitUnderTheDarkSkin()
+{
+    open();
+    CurUserLevel = 0;
+    // Today's deliveries have no time of day; this month's, shown next, have.
+    Clock::set(QDateTime(QDate(2026, 3, 12), QTime(8, 0)));
+    ApplySkin(9);
+    const auto plainAgain = qScopeGuard([] { ApplySkin(0); });
+    TfrmEvent w;
+    w.show();
+    QCOMPARE(w.pageCount(), 2);
+    const QStringList titles = {QStringLiteral("到货日期"), QStringLiteral("出生日期")};
+    for (int page = 0; page < 2; ++page) {
+        w.PageControl1->setCurrentIndex(page);
+        DataGrid *grid = w.pageGrid(page);
+        const int c = grid->findColumn(w.pageField(page).eField);
+        QCOMPARE(grid->column(c).title, titles.at(page));
+        const int width = grid->view()->columnWidth(c);
+        const QFontMetrics titleFont(grid->titleFont()), cells(grid->contentFont());
+        QVERIFY2(width >= titleFont.horizontalAdvance(titles.at(page)) + 12,
+                 qPrintable(QString::number(width)));
+        QVERIFY2(width >= cells.horizontalAdvance(QStringLiteral("2026-03-11")),
+                 qPrintable(QString::number(width)));
+        QVERIFY(w.pageSet(page)->recordCount() > 0);
+        for (int r = 0; r < w.pageSet(page)->recordCount(); ++r) {
+            // As the cell draws it: inside its grid line and padding, cut with an ellipsis.
+            const QString text = grid->cellText(r, c);
+            QVERIFY2(cells.elidedText(text, Qt::ElideRight, width - 1 - 6) == text,
+                     qPrintable(QStringLiteral("%1 in %2").arg(text).arg(width)));
+        }
+        const QPalette header = grid->view()->horizontalHeader()->palette();
+        QVERIFY(ContrastRatio(header.color(QPalette::ButtonText),
+                              header.color(QPalette::Button)) >= 3.0);
+    }
+    const QPalette tabs = w.PageControl1->tabBar()->palette();
+    QVERIFY(ContrastRatio(tabs.color(QPalette::WindowText), tabs.color(QPalette::Button)) >= 3.0);
+    w.PageControl1->setCurrentIndex(0);
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("reminders-skin9.png"))));
 }
 
 QTEST_MAIN(TestReminders)

@@ -6,6 +6,7 @@
 #include "platform/ui/DataBinder.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
+#include "platform/ui/TextContrast.h"
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
@@ -57,7 +58,7 @@ public:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
-        painter->fillRect(rect, RowHeaderColour);
+        painter->fillRect(rect, palette().color(QPalette::Button));
         const QString marker =
             model() ? model()->headerData(logicalIndex, Qt::Vertical).toString() : QString();
         if (marker.isEmpty())
@@ -323,10 +324,10 @@ protected:
         const int lh = rect.height() / qMax(1, levels);
         p->save();
         p->setClipRect(rect);
-        p->fillRect(rect, m_grid->m_fixedColor);
+        // The grid puts its fixed colour and a title colour that reads on it into the palette.
+        p->fillRect(rect, palette().color(QPalette::Button));
         p->setFont(m_grid->m_titleFont);
-        const QColor fg = m_grid->m_titleColor.isValid() ? m_grid->m_titleColor
-                                                         : palette().color(QPalette::WindowText);
+        const QColor fg = palette().color(QPalette::ButtonText);
         p->setPen(fg);
         const QColor line = palette().color(QPalette::Mid);
         QRect leaf = rect;
@@ -400,7 +401,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), m_grid->m_fixedColor);
+        const QColor ground = palette().color(QPalette::Button);
+        p.fillRect(rect(), ground);
         QTableView *v = m_grid->m_view;
         QHeaderView *h = v->horizontalHeader();
         const int x0 = v->frameWidth() + (v->verticalHeader()->isHidden()
@@ -415,10 +417,10 @@ protected:
                                             : (f ? f->Alignment() : Qt::AlignLeft);
             for (int r = 0; r < m_grid->m_footerRows; ++r) {
                 const QRect cell(x, r * rh, w, rh);
-                p.fillRect(cell, m_grid->m_fixedColor);
+                p.fillRect(cell, ground);
                 const FooterCell fc = col.footers.value(r);
                 const QString text = m_grid->footerText(c, r);
-                p.setPen(palette().color(QPalette::WindowText));
+                p.setPen(palette().color(QPalette::ButtonText));
                 if (m_grid->m_redFooters && fc.type != FooterCell::Static
                     && (text.startsWith(u'-') || text.startsWith(QStringLiteral("￥-"))))
                     p.setPen(Qt::red);
@@ -654,7 +656,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->viewport()->installEventFilter(this);
 
     m_footer = new GridFooter(this);
+    m_footer->setObjectName(QStringLiteral("GridFooter"));
     m_footer->hide();
+    applyFixedColours();
 
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) {
         if (logical >= 0 && logical < m_columns.size() && m_columns.at(logical).titleButton)
@@ -1357,6 +1361,7 @@ void DataGrid::setFrozenColumns(int count)
         m_frozenView = new QTableView(m_view);
         m_frozenHeader = new GridHeader(this, m_frozenView);
         m_frozenHeader->setSectionsMovable(false);
+        applyFixedColours();
         m_frozenView->setHorizontalHeader(m_frozenHeader);
         m_frozenView->setModel(m_model);
         m_frozenView->setItemDelegate(m_delegate);
@@ -1424,14 +1429,43 @@ void DataGrid::setTitleFont(const QFont &font)
 void DataGrid::setFixedColor(const QColor &color)
 {
     m_fixedColor = color;
-    m_header->viewport()->update();
-    m_footer->update();
+    applyFixedColours();
 }
 
 void DataGrid::setTitleColor(const QColor &color)
 {
     m_titleColor = color;
-    m_header->viewport()->update();
+    applyFixedColours();
+}
+
+void DataGrid::applyFixedColours()
+{
+    // Titles, footers and the row markers keep their own light ground whatever the window's:
+    // a dark skin's pale text stays for the window, and these take a text that reads on
+    // their ground. A title colour chosen by the user is kept as chosen.
+    const QColor text = palette().color(QPalette::WindowText);
+    const auto paint = [](QWidget *w, const QColor &ground, const QColor &pen) {
+        if (!w)
+            return;
+        QPalette p = w->palette();
+        p.setColor(QPalette::Button, ground);
+        p.setColor(QPalette::ButtonText, pen);
+        w->setPalette(p);
+    };
+    const QColor titles =
+        m_titleColor.isValid() ? m_titleColor : ReadableTextOn(m_fixedColor, text);
+    paint(m_header, m_fixedColor, titles);
+    paint(m_frozenHeader, m_fixedColor, titles);
+    paint(m_footer, m_fixedColor, ReadableTextOn(m_fixedColor, text));
+    paint(m_view->verticalHeader(), RowHeaderColour,
+          ReadableTextOn(RowHeaderColour, palette().color(QPalette::ButtonText)));
+}
+
+void DataGrid::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange)
+        applyFixedColours();
 }
 
 void DataGrid::setContentFont(const QFont &font)

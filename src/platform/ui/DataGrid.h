@@ -193,6 +193,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -217,6 +218,7 @@ private:
     void editorOpened(QWidget *editor);
     void hookDataSet(bool on);
     void placeFooter();
+    void applyFixedColours();
     void refreshRowMarkers();
     static void setRowHeight(QTableView *view, int height);
     void placeFrozen();

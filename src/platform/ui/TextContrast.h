@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+
+// How far apart a text colour and its ground are, as the accessibility guidelines measure it:
+// 1 for the same colour up to 21 for black on white. Text reads well from 4.5 on.
+double ContrastRatio(const QColor &a, const QColor &b);
+
+// The text colour to paint on a ground: the preferred one where it reads there, otherwise
+// black or white, whichever stands out more. Palettes meant for one ground (a dark skin's pale
+// text) then still read on a fixed light ground.
+QColor ReadableTextOn(const QColor &ground, const QColor &preferred);
+
+class QWidget;
+
+// Gives a panel a ground of its own (a white sheet, a header) and a text colour that reads on
+// it, set on the panel so that its labels take it: the pale text of a dark skin otherwise
+// reaches them through the window.
+void SetPanelGround(QWidget *panel, const QColor &ground);
