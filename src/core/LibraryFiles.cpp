@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/ProgramMain.h"
+#include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/AppPaths.h"
@@ -409,8 +410,32 @@ void BackupDatabase(const BackupChooser &chooseFile)
     }
     if (chosen.isEmpty())
         return;
-    RemoveStaleCopies(QFileInfo(chosen).absolutePath());
+    const QString folder = QFileInfo(chosen).absolutePath();
+    // Written before the copy starts: a copy killed on its way leaves its part in a folder the
+    // next start knows to look in.
+    ProgramIni().writeString(QStringLiteral("Backup"), QStringLiteral("LastFolder"), folder);
+    RemoveStaleCopies(folder);
     backupTo(chosen);
+}
+
+int RemoveBackupLeftovers()
+{
+    QStringList folders = {AppPaths::path(QStringLiteral("data")),
+                           AppPaths::path(QStringLiteral("backup")), AppPaths::programFolder()};
+    const QString last =
+        ProgramIni().readString(QStringLiteral("Backup"), QStringLiteral("LastFolder"), QString());
+    if (!last.isEmpty())
+        folders << last;
+    QStringList seen;
+    int removed = 0;
+    for (const QString &folder : std::as_const(folders)) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical))
+            continue;
+        seen << canonical;
+        removed += RemoveStaleCopies(canonical);
+    }
+    return removed;
 }
 
 bool BackupToFolder()

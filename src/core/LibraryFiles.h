@@ -88,6 +88,10 @@ QDateTime ProgramStartTime();
 // another running program may still be writing is left alone: one changed since this program
 // started, or one that SQLite holds a lock on. Answers how many files went.
 int RemoveStaleCopies(const QString &folder);
+// At the start: the stale copies wherever a backup may have been written (the libraries' and
+// backups' folders, the program folder the backup dialog proposes, and the folder the last
+// backup was written to).
+int RemoveBackupLeftovers();
 
 // ---- a library file before it is opened -------------------------------------------------------
 

@@ -233,9 +233,8 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     if (!AcquireSingleInstance(ini, &lock))
         return 0;
     step(parts, "lock");
-    // What a killed backup or restore left beside the libraries and backups.
-    for (const char *folder : {"data", "backup"})
-        RemoveStaleCopies(AppPaths::path(QString::fromLatin1(folder)));
+    // What a killed backup or restore left wherever it was writing.
+    RemoveBackupLeftovers();
 
     // 3. Splash settings.
     const SplashChoice splash = ReadSplashChoice(ini, arguments);

@@ -220,6 +220,7 @@ private Q_SLOTS:
     void failedBackupLeavesNothing();
     void backupFolderCannotBeMade();
     void staleCopiesGoAtTheNextBackup();
+    void leftoversGoAtTheStartWhereverBackupsWent();
     void tempFileName();
     void damagedFilesRefused_data();
     void damagedFilesRefused();
@@ -493,6 +494,43 @@ void TestLibraryFiles::staleCopiesGoAtTheNextBackup()
     QVERIFY(makeOld(busyPath));
     QCOMPARE(RemoveStaleCopies(folder), 1);
     QVERIFY(!QFile::exists(busyPath));
+}
+
+// A backup killed in the program folder the dialog proposes, or in the folder the user chose
+// last, leaves its part and journal there: the start takes them away, and only them.
+void TestLibraryFiles::leftoversGoAtTheStartWhereverBackupsWent()
+{
+    TestEnv env;
+    ProgramStartTime();
+    QTemporaryDir elsewhere;
+    Clock::set(QDateTime(QDate(2008, 3, 5), QTime(14, 7)));
+    openLibraryWith(env.path(QStringLiteral("data/vazudez.tiq")), {QStringLiteral("a")});
+    CurDBFileName = QStringLiteral("data\\vazudez.tiq");
+    env.msgs().expect(QStringLiteral("备份成功！"));
+    BackupDatabase([&](const QString &) { return elsewhere.filePath(QStringLiteral("b.tiq")); });
+    QVERIFY(env.msgs().pending().isEmpty());
+
+    const auto place = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1 && f.flush()
+            && f.setFileTime(QDateTime(QDate(2008, 1, 1), QTime(9, 0)),
+                             QFileDevice::FileModificationTime);
+    };
+    const QString program = env.path(QString());
+    const QStringList stale = {
+        QDir(program).filePath(QStringLiteral("~vazudez0803051407.tiq.1a2b3c4d.part")),
+        QDir(program).filePath(QStringLiteral("~vazudez0803051407.tiq.1a2b3c4d.part-journal")),
+        elsewhere.filePath(QStringLiteral("~b.tiq.2a2b3c4d.part")),
+        elsewhere.filePath(QStringLiteral("~b.tiq.2a2b3c4d.part-journal"))};
+    const QStringList kept = {QDir(program).filePath(QStringLiteral("~notes.part")),
+                              elsewhere.filePath(QStringLiteral("b.tiq"))};
+    for (const QString &path : stale + QStringList{kept.first()})
+        QVERIFY(place(path));
+    QCOMPARE(RemoveBackupLeftovers(), stale.size());
+    for (const QString &path : stale)
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    for (const QString &path : kept)
+        QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 
 void TestLibraryFiles::tempFileName()
