@@ -25,6 +25,7 @@ QString containsCondition(const QStringList &columns, const QString &text, QVari
 
 } // namespace
 
+// Goods never sold have no sales count in their stock rows: their 销售总数 is 0, not empty.
 StockStatement CurrentStockStatement(int warehouseId, const QString &text)
 {
     StockStatement s;
@@ -36,7 +37,7 @@ StockStatement CurrentStockStatement(int warehouseId, const QString &text)
     s.sql = QStringLiteral(
                 "select  a.* ,b.newsl,b.newcbj,b.newxssl,cbzj,sl1*sj as kczj from spxx  a ,"
                 "(select spid,sum(sl) as newsl ,sum(kc.cbj*sl)/sum(sl) as newcbj,"
-                "sum(xssl) as newxssl,sum(sl)*sum(kc.cbj*sl)/sum(sl) as cbzj, sum(sl) as sl1 "
+                "coalesce(sum(xssl), 0) as newxssl,sum(sl)*sum(kc.cbj*sl)/sum(sl) as cbzj, sum(sl) as sl1 "
                 "from  kc where  sl>0 ")
             + where + QStringLiteral(" group by spid) as b where  a.id=b.spid")
             + containsCondition({QStringLiteral("a.id"), QStringLiteral("a.spmc"),

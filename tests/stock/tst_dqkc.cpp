@@ -174,6 +174,13 @@ void TestCurrentStock::stockFigures()
     QCOMPARE(column(StockRows(StockDetailStatement("Z1", 0, 0, false)), "spid"), QStringList());
     QCOMPARE(column(StockRows(StockDetailStatement("Z1", 0, 0, true)), "spid"),
              QStringList({"Z1", "Z1"}));
+
+    // Stock rows of goods never sold hold no sales count: the total sold is 0, not empty.
+    QVERIFY(TestDb::exec("update kc set xssl=null"));
+    const QVariant sold =
+        rowOf(StockRows(CurrentStockStatement(0, QString())), "id", "S1").value("newxssl");
+    QVERIFY(!sold.isNull());
+    QCOMPARE(sold.toInt(), 0);
 }
 
 void TestCurrentStock::searchTexts()
