@@ -970,32 +970,34 @@ void DataSet::countLanded(const std::shared_ptr<CountJob> &job)
     }
 }
 
+namespace {
+
+// Interrupts a count under way and waits until its thread has let go of it.
+template <typename Job> void interruptCount(Job &job)
+{
+    QMutexLocker l(&job.lock);
+    job.stopped = true;
+    if (job.handle)
+        sqlite3_interrupt(job.handle);
+    while (!job.ended)
+        job.endedChanged.wait(&job.lock);
+}
+
+} // namespace
+
 // Stops the count of the rows read before (a re-read, a close); its result is not wanted.
 void DataSet::stopCount()
 {
-    if (!m_countJob)
-        return;
-    const std::shared_ptr<CountJob> job = std::exchange(m_countJob, {});
-    QMutexLocker l(&job->lock);
-    job->stopped = true;
-    if (job->handle)
-        sqlite3_interrupt(job->handle);
-    while (!job->ended)
-        job->endedChanged.wait(&job->lock);
+    if (const std::shared_ptr<CountJob> job = std::exchange(m_countJob, {}))
+        interruptCount(*job);
 }
 
 // Closes the counting connection with its thread. A count under way is stopped but still
 // lands (as not counted), so that those waiting for it hear that it ended.
 void DataSet::releaseCounting()
 {
-    if (const std::shared_ptr<CountJob> job = m_countJob) {
-        QMutexLocker l(&job->lock);
-        job->stopped = true;
-        if (job->handle)
-            sqlite3_interrupt(job->handle);
-        while (!job->ended)
-            job->endedChanged.wait(&job->lock);
-    }
+    if (m_countJob)
+        interruptCount(*m_countJob);
     m_countWorker.reset();
     m_countDriver.clear();
     if (m_countHost)
