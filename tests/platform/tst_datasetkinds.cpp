@@ -11,6 +11,38 @@
 
 #include <optional>
 
+#include <time.h>
+
+// The process's local time zone for a scope, as a client in that zone reads times.
+class ClientZone
+{
+public:
+    explicit ClientZone(const QByteArray &zone) : m_set(!zone.isEmpty())
+    {
+        if (!m_set)
+            return;
+        m_had = qEnvironmentVariableIsSet("TZ");
+        m_old = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ClientZone()
+    {
+        if (!m_set)
+            return;
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_set;
+    bool m_had = false;
+    QByteArray m_old;
+};
+
 // The record set on the shared connection of both kinds: a library and the PostgreSQL server.
 class TstDataSetKinds : public QObject
 {
@@ -886,29 +918,46 @@ private Q_SLOTS:
     // A table without a key names its rows by all their values, each compared in the form
     // the set read it: times the server keeps to the microsecond, json, and on a library a
     // text holding a NUL. Rows edit and delete, one at a time and all at once, and a change
-    // another user saved meanwhile is still refused.
+    // another user saved meanwhile is still refused. Times the driver reads in its own way
+    // (the last half millisecond of a day, 24:00) or cannot read at all (a time with its
+    // zone, a local time in the client's daylight-saving gap) still name their rows.
     void keylessRowsOfEveryColumnKind_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("postgres now()") << "postgres" << "timestamp" << "now()";
-        QTest::newRow("postgres rounded up") << "postgres" << "timestamp"
-                                             << "'2024-03-05 10:11:12.1235'";
-        QTest::newRow("postgres next second") << "postgres" << "timestamp"
-                                              << "'2024-03-05 10:11:12.9996'";
-        QTest::newRow("postgres with zone") << "postgres" << "timestamptz" << "now()";
-        QTest::newRow("postgres time") << "postgres" << "time" << "'10:11:12.123456'";
-        QTest::newRow("postgres json") << "postgres" << "json" << "'{\"a\":  [1, 2]}'";
-        QTest::newRow("postgres jsonb") << "postgres" << "jsonb" << "'{\"a\": 1}'";
-        QTest::newRow("sqlite text with NUL") << "sqlite" << "text"
-                                              << "cast(x'61006200' as text)";
+        QTest::addColumn<QByteArray>("zone");   // the client's, where it matters
+        const auto row = [](const char *name, const char *kind, const char *type,
+                            const char *stored, const QByteArray &zone = {}) {
+            QTest::newRow(name) << kind << type << stored << zone;
+        };
+        row("postgres now()", "postgres", "timestamp", "now()");
+        row("postgres rounded up", "postgres", "timestamp", "'2024-03-05 10:11:12.1235'");
+        row("postgres next second", "postgres", "timestamp", "'2024-03-05 10:11:12.9996'");
+        row("postgres with zone", "postgres", "timestamptz", "now()");
+        row("postgres in the spring gap", "postgres", "timestamp", "'2026-03-29 02:30:00'",
+            "Europe/Berlin");
+        row("postgres in the autumn fold", "postgres", "timestamp", "'2026-10-25 02:30:00'",
+            "Europe/Berlin");
+        row("postgres time", "postgres", "time", "'10:11:12.123456'");
+        row("postgres time next minute", "postgres", "time", "'10:11:59.9996'");
+        row("postgres time last half ms", "postgres", "time", "'23:59:59.9995'");
+        row("postgres time last tick", "postgres", "time", "'23:59:59.999999'");
+        row("postgres time 24:00", "postgres", "time", "'24:00:00'");
+        row("postgres null time", "postgres", "time", "null");
+        row("postgres time with zone", "postgres", "timetz", "'10:11:12.123456+05'");
+        row("postgres null time with zone", "postgres", "timetz", "null");
+        row("postgres json", "postgres", "json", "'{\"a\":  [1, 2]}'");
+        row("postgres jsonb", "postgres", "jsonb", "'{\"a\": 1}'");
+        row("sqlite text with NUL", "sqlite", "text", "cast(x'61006200' as text)");
     }
     void keylessRowsOfEveryColumnKind()
     {
         QFETCH(QString, kind);
         QFETCH(QString, type);
         QFETCH(QString, stored);
+        QFETCH(QByteArray, zone);
+        const ClientZone inZone(zone);
         TIQ_OPEN_FRESH(*m_env, kind);
         run("create table nk (spid varchar(10), sl integer, v " + type + ")");
         run("insert into nk values ('N1', 1, " + stored + "), ('N2', 2, " + stored + "), "

@@ -107,7 +107,7 @@ public:
         for (int i : columns) {
             const Field *f = ds.field(i);
             const QString name = quoteSqlName(f->originName());
-            Column c{i, f->kind(), backend.sameAsStored(f->kind(), name, false),
+            Column c{i, f->kind(), name, backend.sameAsStored(f->kind(), name, false),
                      backend.sameAsStored(f->kind(), name, true), false, false};
             if (c.ifValue.isEmpty() && c.ifNull.isEmpty())
                 continue;
@@ -123,16 +123,23 @@ public:
     bool textFixed() const { return m_sameText; }
     // The conditions for the row's held values, which are appended to binds. A text holding a
     // NUL cannot be bound back whole (the NUL is dropped from every bound text): its column
-    // is left out for that row, and the text is then the row's own.
+    // is left out for that row. A time the driver could not read (a time with its zone, a
+    // local time in a daylight-saving gap, infinity) was read as no value that could be
+    // sent back: all the set knows is that the column held something, and that is what it
+    // compares. The text is then the row's own.
     QString add(const QVariant *held, QVariantList &binds) const
     {
         bool whole = true;
         for (const Column &c : m_columns)
-            whole = whole && boundWhole(held[c.index]);
+            whole = whole && boundWhole(held[c.index]) && !unreadTime(held[c.index]);
         QString text = m_sameText && whole ? m_text : QString();
         for (const Column &c : m_columns) {
             if (!whole && !boundWhole(held[c.index]))
                 continue;
+            if (!whole && unreadTime(held[c.index])) {
+                text += QStringLiteral(" and ") + c.name + QStringLiteral(" is not null");
+                continue;
+            }
             const QVariant v = m_ds.toStorage(c.index, held[c.index]);
             const bool null = !v.isValid() || v.isNull();
             if (!m_sameText || !whole) {
@@ -150,11 +157,23 @@ public:
     {
         return v.typeId() != QMetaType::QString || !v.toString().contains(QChar(u'\0'));
     }
+    static bool unreadTime(const QVariant &v)
+    {
+        if (v.isNull())
+            return false;
+        switch (v.typeId()) {
+        case QMetaType::QDate: return !v.toDate().isValid();
+        case QMetaType::QTime: return !v.toTime().isValid();
+        case QMetaType::QDateTime: return !v.toDateTime().isValid();
+        default: return false;
+        }
+    }
 
 private:
     struct Column {
         int index;
         FieldKind kind;
+        QString name;
         QString ifValue;
         QString ifNull;
         bool bindsValue;

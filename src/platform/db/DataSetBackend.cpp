@@ -842,9 +842,15 @@ public:
                                   "is not distinct from ?")
                 .arg(column);
         case FieldKind::Time:
-            return QStringLiteral("date_trunc('milliseconds', date '2000-01-01' + %1 "
-                                  "+ interval '500 microseconds') is not distinct from "
-                                  "date '2000-01-01' + cast(? as time)")
+            // Rounded as the driver rounds it, except that it never rounds up into the next
+            // day: the last half millisecond of a day reads as 23:59:59.999, and 24:00 itself
+            // as midnight. A time with its zone is compared by its time of day.
+            return QStringLiteral(
+                       "case when cast(%1 as time) >= time '23:59:59.9995' "
+                       "and cast(%1 as time) < time '24:00' then time '23:59:59.999' "
+                       "else cast(date_trunc('milliseconds', date '2000-01-01' "
+                       "+ cast(%1 as time) + interval '500 microseconds') as time) end "
+                       "is not distinct from cast(? as time)")
                 .arg(column);
         case FieldKind::String:
         case FieldKind::WideString:
@@ -866,7 +872,9 @@ public:
     {
         if (!value.isValid() || value.isNull())
             return value;
-        // A value the driver could not read (infinity) is bound as a null, which it is not.
+        // A value the driver could not read (infinity, a local time in a daylight-saving
+        // gap) is left out by the caller; should one come here, it is bound as a null, which
+        // it is not, so that it meets no row.
         if (kind == FieldKind::DateTime && value.typeId() == QMetaType::QDateTime) {
             const QDateTime t = value.toDateTime();
             if (!t.isValid())
