@@ -227,6 +227,14 @@ void TestDbConnection::serverDateParts_data()
         {"2024-03-05 24:00:01", "NULL"},
         {"2024-03-05 25:00:00", "NULL"},
         {"2024-03-05 10:60:00", "NULL"},
+        {"2024-03-05 10:11:61", "NULL"},
+        {"2024-02-29 10:00:00", "2024-2-29"},
+        {"2023-02-29 10:00:00", "NULL"},
+        {"2024-04-31 10:00:00", "NULL"},
+        {"2024-13-01 10:00:00", "NULL"},
+        {"2024-00-10 10:00:00", "NULL"},
+        {"2024-03-00 10:00:00", "NULL"},
+        {"0000-03-05 10:00:00", "NULL"},
         {"2024-03-05x", "NULL"},
         // Odd texts of the stored forms' shape: no date, and never an error that stops the
         // whole statement.
@@ -269,6 +277,7 @@ void TestDbConnection::serverDateParts()
               q.value(2).toInt());
     QCOMPARE(parts, expected);
     QCOMPARE(q.value(1).isNull(), expected == "NULL");
+    QCOMPARE(q.value(2).isNull(), expected == "NULL");
     QCOMPARE(q.value(3).isNull(), expected == "NULL");
     if (expected != "NULL")
         QCOMPARE(q.value(3).toDate(),

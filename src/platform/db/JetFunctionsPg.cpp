@@ -11,21 +11,70 @@ namespace {
 
 // Raised whenever a statement below changes: a database holding an older set gets the new one
 // at its next connection.
-constexpr int PostgresVersion = 3;
+constexpr int PostgresVersion = 4;
 
-// year(), month() or day() of a text, and of real date and timestamp columns. The program's
-// own forms give their digits at `at` (`size` long) without building a timestamp.
-QStringList datePart(const char *name, int at, int size)
+// The program's own forms, 'yyyy-mm-dd hh:nn:ss' and 'yyyy-mm-dd', whose parts can be taken by
+// position once these hold. Written with the cheapest tests PostgreSQL has, as SQL that the
+// planner inlines: an octet length, LIKE, and one regular expression that looks for a
+// character that may not be there (each further state it must track costs as much as a
+// substring). Separators at their places, only digits and separators, and no third dash,
+// third colon or second blank leave digits in every other place; that is proven before any
+// part is read as a number, since the '1-' of '2007-01-05 1-:00:00' would fail the whole
+// statement. A minute or second of 60 and more shows as ':6' to ':9'.
+const char PlainTime[] =
+    "octet_length($1) = 19 and $1 like '____-__-__ __:__:__' and $1 !~ '[^-0-9: ]|:[6-9]' "
+    "and $1 not like '%-%-%-%' and $1 not like '%:%:%:%' and $1 not like '% % %' "
+    "and substr($1, 12, 2)::integer < 24";
+const char PlainDate[] =
+    "octet_length($1) = 10 and $1 like '____-__-__' and $1 !~ '[^-0-9]' "
+    "and $1 not like '%-%-%-%'";
+
+// The checks of a plain text's date: a year other than 0, a month of the year, a day of that
+// month. Most days are 28 or less and need no month.
+const char YearOk[] = "$1 not like '0000%'";
+const char MonthOk[] = "(substr($1, 6, 2)::integer + 11) / 12 = 1";
+const char DayOfMonth[] =
+    "substr($1, 9, 2)::integer between 1 and "
+    "case substr($1, 6, 2)::integer "
+    "when 2 then case when substr($1, 1, 4)::integer % 4 = 0 "
+    "and (substr($1, 1, 4)::integer % 100 <> 0 or substr($1, 1, 4)::integer % 400 = 0) "
+    "then 29 else 28 end "
+    "when 4 then 30 when 6 then 30 when 9 then 30 when 11 then 30 else 31 end";
+
+QString dayOk()
+{
+    return QStringLiteral("((substr($1, 9, 2)::integer + 27) / 28 = 1 or %1)")
+        .arg(QLatin1String(DayOfMonth));
+}
+
+// year(), month() or day() of a text, and of real date and timestamp columns. A plain text
+// gives its digits without building a timestamp; each part folds the check of its own field
+// into its value (a month read once, NULL outside 1..12), so that the text is read as few
+// times as can be. Other texts go to the general reader.
+QStringList datePart(const char *name)
 {
     const QString n = QLatin1String(name);
+    QString checks;
+    QString value;
+    if (n == QLatin1String("year")) {
+        checks = QLatin1String(MonthOk) + QStringLiteral(" and ") + dayOk();
+        value = QStringLiteral("nullif(substr($1, 1, 4)::integer, 0)");
+    } else if (n == QLatin1String("month")) {
+        checks = QLatin1String(YearOk) + QStringLiteral(" and ") + dayOk();
+        value = QStringLiteral("nullif(nullif(least(substr($1, 6, 2)::integer, 13), 13), 0)");
+    } else {
+        checks = QLatin1String(YearOk) + QStringLiteral(" and ") + QLatin1String(MonthOk);
+        value = QStringLiteral("coalesce(nullif(nullif(least(substr($1, 9, 2)::integer, 29), "
+                               "29), 0), case when %1 then substr($1, 9, 2)::integer end)")
+                    .arg(QLatin1String(DayOfMonth));
+    }
     QStringList sql;
     sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS integer LANGUAGE sql "
-                          "IMMUTABLE AS $f$ select case when jet_plain_ts($1) "
-                          "then substr($1, %2, %3)::integer "
-                          "else extract(%1 from jet_ts($1))::integer end $f$")
-               .arg(n)
-               .arg(at)
-               .arg(size);
+                          "IMMUTABLE AS $f$ select case when %2 and %3 then %4 "
+                          "when %5 and %3 then %4 "
+                          "else extract(%1 from case when $1 like '________%' "
+                          "then jet_ts_any($1) end)::integer end $f$")
+               .arg(n, QLatin1String(PlainTime), checks, value, QLatin1String(PlainDate));
     for (const char *type : {"date", "timestamp"}) {
         sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1(%2) RETURNS integer LANGUAGE sql "
                               "IMMUTABLE AS 'select extract(%1 from $1)::integer'")
@@ -111,32 +160,12 @@ BEGIN
   RETURN make_timestamp(y, m, d, h, mi, sec);
 END $f$)SQL"),
         // Whether the text is 'yyyy-mm-dd' or 'yyyy-mm-dd hh:nn:ss' of a real day and a time
-        // that does not roll over: its parts can then be taken by position. Written with the
-        // cheapest tests PostgreSQL has (LIKE, one character class, integer sums), and as SQL
-        // that the planner inlines: month(csrq) = 3 then costs about what a cast to date does.
-        // Separators at their places, only digits and separators, and no third dash, third
-        // colon or second blank leave digits in every other place. That is proven before any
-        // part is read as a number: the '1-' of '2007-01-05 1-:00:00' would fail the whole
-        // statement.
-        QStringLiteral(R"SQL(
-CREATE OR REPLACE FUNCTION jet_plain_ts(text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $f$
-  select case when $1 like '____-__-__' then $1 ~ '^[0-9-]+$'
-              when $1 like '____-__-__ __:__:__' then $1 ~ '^[0-9: -]+$'
-                and $1 not like '%-%-%-%'
-                and $1 not like '%:%:%:%' and $1 not like '% % %'
-                and substr($1, 12, 2)::integer < 24 and substr($1, 15, 2)::integer < 60
-                and substr($1, 18, 2)::integer < 60
-              else false end
-    and $1 not like '%-%-%-%' and $1 not like '0000%'
-    and (substr($1, 6, 2)::integer + 11) / 12 = 1
-    and ((substr($1, 9, 2)::integer + 27) / 28 = 1
-         or substr($1, 9, 2)::integer between 1 and
-            case substr($1, 6, 2)::integer
-              when 2 then case when substr($1, 1, 4)::integer % 4 = 0
-                                 and (substr($1, 1, 4)::integer % 100 <> 0
-                                      or substr($1, 1, 4)::integer % 400 = 0) then 29 else 28 end
-              when 4 then 30 when 6 then 30 when 9 then 30 when 11 then 30 else 31 end)
-$f$)SQL"),
+        // that does not roll over: its parts can then be taken by position.
+        QStringLiteral("CREATE OR REPLACE FUNCTION jet_plain_ts(text) RETURNS boolean "
+                       "LANGUAGE sql IMMUTABLE AS $f$ select case when %1 or %2 then %3 and %4 "
+                       "and %5 else false end $f$")
+            .arg(QLatin1String(PlainTime), QLatin1String(PlainDate), QLatin1String(YearOk),
+                 QLatin1String(MonthOk), dayOk()),
         // A text of fewer than 8 characters is no date: empty and short texts never reach the
         // slower reader.
         QStringLiteral(R"SQL(
@@ -322,7 +351,7 @@ $f$)SQL"),
                               "LANGUAGE sql STABLE AS 'select jet_format($1::text, $2)'")
                    .arg(QLatin1String(type));
     }
-    sql << datePart("year", 1, 4) << datePart("month", 6, 2) << datePart("day", 9, 2);
+    sql << datePart("year") << datePart("month") << datePart("day");
     sql << QStringLiteral("CREATE OR REPLACE FUNCTION jet_functions_version() RETURNS integer "
                           "LANGUAGE sql IMMUTABLE AS 'select %1'")
                .arg(PostgresVersion);
