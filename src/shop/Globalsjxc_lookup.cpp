@@ -1,6 +1,7 @@
 #include "shop/Globalsjxc.h"
 
 #include "shop/Globalsjxc_p.h"
+#include "shop/BillShared.h"
 
 #include "core/Globals.h"
 #include "core/ShopSchema.h"
@@ -238,8 +239,11 @@ int GetCustomerIdByName(const QString &customerName, Db::Connection &c)
 void SetSupplierOpeningPayable(int supplierId, Currency amount, Db::Connection &c)
 {
     setOpening(c, "ghsfk", "ghs", supplierId, amount, [&] {
+        // Two editors saving at once on a server draw one number and one user's employee each
+        // in turn (a library's write lock does the same).
+        LockBillNumbers(c);
         const QString id = GetBillNoLen14(QStringLiteral("GF"), QStringLiteral("ghsfk"), c);
-        const int handler = GetBlankEmployeeId(c);
+        const int handler = GetUserEmployeeId(CurUserName, c);
         run(c, QStringLiteral("insert into ghsfk (id, fkrq, fkfs, ghs, jbr, czy, je, yhje, fkje)"
                               " values (:id, :fkrq, :fkfs, :ghs, :jbr, :czy, 0, 0, :fkje)"),
             {{":id", id},
@@ -265,6 +269,26 @@ void SetCustomerOpeningBalance(int customerId, Currency amount, Db::Connection &
              {":czy", text(CurUserName)},
              {":fkje", money(amount)}});
     });
+}
+
+int GetUserEmployeeId(const QString &userName, Db::Connection &c)
+{
+    // ygxx.ygmc holds 20 characters.
+    const QString name = userName.trimmed().left(20);
+    if (name.isEmpty())
+        return GetBlankEmployeeId(c);
+    const QString find = QStringLiteral("select min(id) from ygxx where ygmc=:ygmc");
+    const QVariant id = scalar(c, find, {{":ygmc", name}});
+    if (!id.isNull())
+        return id.toInt();
+    if (c.dialect().programSuppliesIdentity()) {
+        const QVariant next = scalar(c, c.dialect().nextIdSql(QStringLiteral("ygxx")));
+        run(c, QStringLiteral("insert into ygxx (id, ygmc, xss) values (:id, :ygmc, 0)"),
+            {{":id", next}, {":ygmc", name}});
+        return next.toInt();
+    }
+    run(c, QStringLiteral("insert into ygxx (ygmc, xss) values (:ygmc, 0)"), {{":ygmc", name}});
+    return scalar(c, find, {{":ygmc", name}}).toInt();
 }
 
 int GetBlankEmployeeId(Db::Connection &c)

@@ -43,8 +43,13 @@ QString book(const PurchaseBill &b, Db::Connection &c, PurchaseBooking &r)
 
     const JournalBill journal{QStringLiteral("cj"), b.billNo,        b.date,         b.handlerName,
                               b.operatorName,       b.warehouseName, b.supplierName};
-    if (b.paid > Currency())
-        WriteCashLine(journal, QStringLiteral("采购进货"), -b.paid, c);
+    if (b.paid > Currency()) {
+        // The cash book names who paid the money out: the bill's handler, as the payment
+        // vouchers and the returns name theirs, not the operator at the keyboard.
+        JournalBill cash = journal;
+        cash.operatorName = b.handlerName;
+        WriteCashLine(cash, QStringLiteral("采购进货"), -b.paid, c);
+    }
     for (const BillLine &l : lines) {
         WriteJournalLine(journal, l, l.quantity, l.amount, Currency(), c);
         WriteMovementCount(journal, l, MovementColumn::Purchase, l.quantity, c);

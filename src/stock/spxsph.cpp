@@ -14,7 +14,9 @@ Tfrmspxsph::Tfrmspxsph(QWidget *parent)
                         {"zlr", "利润"}, {"mll", "毛利率(%)"}},
                        true, parent)
 {
-    setFixedSize(814, 595);
+    // Made wider, the window gives its columns the room.
+    resize(814, 595);
+    setMinimumSize(814, 595);
     setFooters({"kc", "zsl", "xse", "zlr"}, {"xsjj", "mll"});
     setMoneyColumns({"zlr", "mll", "xse", "xsjj"});
     btnQueryClick();

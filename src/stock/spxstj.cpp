@@ -46,7 +46,8 @@ GoodsSalesWindow::GoodsSalesWindow(const QString &caption, ColumnList columns, b
     DBGridEh1 = MakeStatsGrid(this, &ADOQuery1, striped);
     AddShopGridColumns(*DBGridEh1, columns);
     DBGridEh1->setFooterRowCount(1);
-    SetShopGridWidths(*DBGridEh1, {{"djh", 110}, {"spmc", 130}});
+    // Many columns: they share the window's width, the figures at the right end included.
+    ShareGridWidth(*DBGridEh1);
 
     auto *v = new QVBoxLayout(this);
     v->addLayout(tools);
@@ -110,6 +111,7 @@ void GoodsSalesWindow::btnQueryClick()
     FillFootersFromRows(*DBGridEh1, *ADOQuery1, m_sums, m_averages, &progress);
     progress.finish();
     DBGridEh1->refreshFooters();
+    ShareGridWidth(*DBGridEh1);
 }
 
 void GoodsSalesWindow::btnExportClick()
@@ -130,7 +132,9 @@ Tfrmspxstj::Tfrmspxstj(QWidget *parent)
                         {"mll", "毛利率(%)"}, {"ygmc", "经办人"}},
                        false, parent)
 {
-    setFixedSize(819, 567);
+    // Made wider, the window gives its columns the room.
+    resize(819, 567);
+    setMinimumSize(819, 567);
     setFooters({"sl", "zje"}, {"mll"});
     setMoneyColumns({"lr", "mll", "zje"});
     btnQueryClick();

@@ -14,7 +14,11 @@
 #include "shop/BillWidgets.h"
 #include "shop/ShopGrid.h"
 
+#include <QAbstractItemModel>
 #include <QDate>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QTableView>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +27,8 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 DataGrid *MakeStatsGrid(QObject *owner, DataSet **set, bool striped)
 {
@@ -44,6 +50,132 @@ bool OpenStatsQuery(DataSet *set, const QString &sql, const QVariantMap &params)
         TiqApplication::reportError(Db::ErrorText(e));
         return false;
     }
+}
+
+namespace {
+
+class WidthSharer : public QObject
+{
+public:
+    explicit WidthSharer(DataGrid &grid) : QObject(&grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("WidthSharer"));
+        connect(grid.model(), &QAbstractItemModel::modelReset, this, [this] { share(); });
+        grid.view()->viewport()->installEventFilter(this);
+    }
+
+    void share();
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            share();
+        return false;
+    }
+
+private:
+    DataGrid &m_grid;
+    bool m_sharing = false;
+};
+
+// Takes up to `excess` pixels from the widths, each giving in proportion to what it holds above
+// its floor; answers what is still to take.
+int giveWay(QList<int> &widths, const QList<int> &floors, int excess)
+{
+    int slack = 0;
+    for (int i = 0; i < widths.size(); ++i)
+        slack += std::max(0, widths.at(i) - floors.at(i));
+    if (excess <= 0 || slack <= 0)
+        return excess;
+    const int cut = std::min(excess, slack);
+    int taken = 0;
+    for (int i = 0; i < widths.size(); ++i) {
+        const int give = int(qint64(cut) * std::max(0, widths.at(i) - floors.at(i)) / slack);
+        widths[i] -= give;
+        taken += give;
+    }
+    // Whole pixels: what the shares rounded away comes a pixel at a time.
+    for (int i = 0; taken < cut && i < widths.size(); ++i) {
+        if (widths.at(i) > floors.at(i)) {
+            --widths[i];
+            ++taken;
+        }
+    }
+    return excess - taken;
+}
+
+void WidthSharer::share()
+{
+    const int room = m_grid.view()->viewport()->width();
+    if (m_sharing || room <= 0)
+        return;
+    m_sharing = true;
+    // Rows measured: about a screen's worth. Cells draw their text 3 pixels in from each side
+    // and a grid line, titles 3 pixels in and a sorted title its marker beside (a pixel more
+    // each, for fractional advances).
+    constexpr int MeasuredRows = 40;
+    constexpr int WidestColumn = 360;
+    const QFontMetrics cells(m_grid.contentFont());
+    const QFontMetrics titles(m_grid.titleFont());
+    const int rows = std::min(m_grid.model()->rowCount(), MeasuredRows);
+    QList<int> shown, natural, whole, least, title;
+    for (int c = 0; c < m_grid.columnCount(); ++c) {
+        if (!m_grid.column(c).visible)
+            continue;
+        const int t = titles.horizontalAdvance(m_grid.titleLevels(c).constLast()) + 8
+            + (m_grid.column(c).marker == SortMarker::None ? 0 : 12);
+        int text = 0;
+        for (int r = 0; r < rows; ++r)
+            text = std::max(text, cells.horizontalAdvance(m_grid.cellText(r, c)) + 9);
+        // A sum outgrows the values it adds up.
+        for (int r = 0; r < m_grid.footerRowCount(); ++r)
+            text = std::max(text, cells.horizontalAdvance(m_grid.footerText(c, r)) + 9);
+        // Amounts and quantities (right-aligned) read only whole; names, numbers, codes and
+        // dates still tell their row apart when cut.
+        const QVariant align = rows > 0
+            ? m_grid.model()->index(0, c).data(Qt::TextAlignmentRole)
+            : QVariant();
+        const bool figures = align.isValid() && (align.toInt() & Qt::AlignRight);
+        shown << c;
+        title << t;
+        whole << std::min(std::max(t, text), WidestColumn);
+        natural << std::min(std::max(t, text + 2), WidestColumn);
+        least << (figures ? whole.constLast() : t);
+    }
+    QList<int> widths = natural;
+    int total = 0;
+    for (int w : natural)
+        total += w;
+    if (total > 0 && total <= room) {
+        for (int i = 0; i < widths.size(); ++i)
+            widths[i] += int(qint64(room - total) * natural.at(i) / total);
+        int sum = 0;
+        for (int w : widths)
+            sum += w;
+        *std::max_element(widths.begin(), widths.end()) += room - sum;
+    } else if (total > room) {
+        // First the margins, then the texts down to their titles, figures last.
+        int excess = giveWay(widths, whole, total - room);
+        excess = giveWay(widths, least, excess);
+        giveWay(widths, title, excess);
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        m_grid.column(shown.at(i)).width = widths.at(i);
+        m_grid.view()->setColumnWidth(shown.at(i), widths.at(i));
+    }
+    m_sharing = false;
+}
+
+} // namespace
+
+void ShareGridWidth(DataGrid &grid)
+{
+    if (auto *sharer = grid.findChild<QObject *>(QStringLiteral("WidthSharer"),
+                                                 Qt::FindDirectChildrenOnly))
+        static_cast<WidthSharer *>(sharer)->share();
+    else
+        new WidthSharer(grid);
 }
 
 void CloseOnEscape(QWidget *window)

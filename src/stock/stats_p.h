@@ -23,6 +23,12 @@ class WorkProgress;
 // closed, the window open).
 DataGrid *MakeStatsGrid(QObject *owner, DataSet **set, bool striped = true);
 bool OpenStatsQuery(DataSet *set, const QString &sql, const QVariantMap &params = {});
+// Lets the grid's columns share its width, so that the last of them (profit, margin, handler)
+// are in view without scrolling sideways: each column as wide as its title and values where
+// all fit; where they do not, the columns with the longest values give way first, none below
+// its title; room left over goes to every column in proportion. Done again whenever rows
+// arrive and whenever the grid's width changes; call again once footers are filled.
+void ShareGridWidth(DataGrid &grid);
 // Esc closes the window.
 void CloseOnEscape(QWidget *window);
 // A flat text button appended to a tool bar row.

@@ -198,9 +198,10 @@ LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent),
     showRowCount(*DBGridEh1, *ADOQuery2);
     pv->addWidget(DBGridEh1, 2);
 
-    // Suppliers list a week up to today, customers today alone.
+    // Both ledgers open on today, the period of the quick choice ticked at creation ("今日"):
+    // the dates shown and the choice ticked always tell the same period.
     const QDate today = Clock::today();
-    DateTimePicker1->setDate(supplier ? today.addDays(-7) : today);
+    DateTimePicker1->setDate(today);
     DateTimePicker2->setDate(today);
     fillPartners();
 
@@ -404,9 +405,9 @@ LedgerWindow::QueryTab &LedgerWindow::addTab(
     showRowCount(*t.grid, *t.data);
     pv->addWidget(t.grid, 1);
 
-    // Suppliers list a week up to today, customers today alone.
+    // Today, as the ticked "今日" says (see the first tab).
     const QDate today = Clock::today();
-    t.from->setDate(supplier ? today.addDays(-7) : today);
+    t.from->setDate(today);
     t.to->setDate(today);
 
     tabs.append(t);

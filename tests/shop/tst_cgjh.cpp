@@ -106,6 +106,8 @@ private Q_SLOTS:
     void refusedSaveWritesNothing();
     void lineWrite_data() { addKinds(); }
     void lineWrite();
+    void twoWindowsOneNumber_data() { addKinds(); }
+    void twoWindowsOneNumber();
     void texts();
     void supplierAccountAndSearch_data() { addKinds(); }
     void supplierAccountAndSearch();
@@ -181,8 +183,9 @@ void TestCgjh::booking()
         QCOMPARE(count("select count(*) from xjyh") - cashRows, k.cashRow ? 1 : 0);
         if (k.cashRow) {
             QCOMPARE(money("select je from xjyh where did=?", {no}), -Currency::fromString(QString::fromUtf8(k.paid)));
-            QCOMPARE(TestDb::scalar("select dlx || '/' || kmmc || '/' || gkmc || '/' || ckmc from xjyh where did=?", {no}).toString(),
-                     QStringLiteral("采购进货/现金/华美礼品厂/主仓库"));
+            // The cash row names the bill's handler, not the operator (admin).
+            QCOMPARE(TestDb::scalar("select dlx || '/' || kmmc || '/' || gkmc || '/' || ckmc || '/' || jbr from xjyh where did=?", {no}).toString(),
+                     QStringLiteral("采购进货/现金/华美礼品厂/主仓库/张三"));
         }
         QCOMPARE(count("select count(*) from tempxsph where djh=? and bz='cj' and lr=0 and ywf='华美礼品厂' and jbr='张三'", {no}),
                  int(k.lines.size()));
@@ -324,6 +327,62 @@ void TestCgjh::lineWrite()
     QCOMPARE(snapshot(), before);
 }
 
+// Two purchase windows drew the same number before either saved. The second one's first line
+// finds the number claimed and moves on; the first books while the second still edits (and
+// holds no transaction meanwhile); the second books after, by another handler. Each bill books
+// its own lines once, and each cash row names its own bill's handler.
+void TestCgjh::twoWindowsOneNumber()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    BillDate = QDateTime(Day, QTime(10, 0));
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    const QString drawn = GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate);
+    QCOMPARE(GetBillNoByJhrq(QStringLiteral("CJ"), QStringLiteral("jhd"), BillDate, other), drawn);
+    const int musicBox = count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox});
+    const int teddy = count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear});
+
+    PurchaseLineWrite w = WritePurchaseLine(drawn, true, TestShop::MusicBox, 10, Currency(12), BillDate);
+    QVERIFY2(w.ok && w.billNo == drawn, qPrintable(w.error));
+    w = WritePurchaseLine(drawn, true, TestShop::TeddyBear, 5, Currency(8), BillDate, other);
+    QVERIFY2(w.ok, qPrintable(w.error));
+    const QString theirs = w.billNo;
+    QVERIFY(theirs != drawn);
+    QVERIFY(!other.inTransaction());
+
+    const PurchaseBooking first = BookPurchaseBill(bill(drawn, "120", "120"));
+    QVERIFY2(first.ok, qPrintable(first.error));
+    w = WritePurchaseLine(theirs, false, TestShop::MusicBox, 2, Currency(12), BillDate, other);
+    QVERIFY2(w.ok && w.billNo == theirs, qPrintable(w.error));
+    PurchaseBill second = bill(theirs, "64", "50");
+    second.handlerId = TestShop::SecondEmployee;
+    second.handlerName = QStringLiteral("李四");
+    const PurchaseBooking booked = BookPurchaseBill(second, other);
+    QVERIFY2(booked.ok, qPrintable(booked.error));
+    other.close();
+
+    struct Booked {
+        QString no;
+        int handlerId;
+        const char *handler;
+        Currency paid;
+    };
+    for (const Booked &b : {Booked{drawn, TestShop::Employee, "张三", Currency(120)},
+                            Booked{theirs, TestShop::SecondEmployee, "李四", Currency(50)}}) {
+        QCOMPARE(count("select jbr from jhd where id=?", {b.no}), b.handlerId);
+        QCOMPARE(count("select count(*) from xjyh where did=?", {b.no}), 1);
+        QCOMPARE(TestDb::scalar("select jbr from xjyh where did=?", {b.no}).toString(),
+                 QString::fromUtf8(b.handler));
+        QCOMPARE(money("select je from xjyh where did=?", {b.no}), -b.paid);
+    }
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), musicBox + 12);
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), teddy + 5);
+    QCOMPARE(count("select count(*) from tempxsph where bz='cj' and djh in (?, ?)", {drawn, theirs}), 3);
+}
+
 void TestCgjh::texts()
 {
     QCOMPARE(PurchaseLogText(QStringLiteral("CJ070105010001"), 2, Currency(160)),
@@ -439,7 +498,7 @@ void TestCgjh::savedBillSurvivesReopen()
         "cj|CJ070105010001|2007-01-05|0301001|" + spmc2 + "|25.5|4|102|0|张三|admin|主仓库|华美礼品厂",
         "2007-01-05|0101001|" + spmc1 + "|10|0|0|0|0|0|admin",
         "2007-01-05|0301001|" + spmc2 + "|4|0|0|0|0|0|admin",
-        "2007-01-05|CJ070105010001|采购进货|-100|admin|华美礼品厂|主仓库|现金",
+        "2007-01-05|CJ070105010001|采购进货|-100|张三|华美礼品厂|主仓库|现金",
     };
     int section = 0;
     QStringList want;

@@ -390,6 +390,9 @@ void TestCgjhWindow::afterSaveAndPrint()
                                 QStringLiteral("泰迪熊")})
         QVERIFY2(printed.contains(part), qPrintable(part));
     QCOMPARE(TestDb::scalar("select jbr from jhd where id=?", {FirstNo}).toInt(), TestShop::SecondEmployee);
+    // The cash paid out is booked under the handler chosen in the window.
+    QCOMPARE(TestDb::scalar("select jbr from xjyh where did=?", {FirstNo}).toString(),
+             QStringLiteral("李四"));
 
     // The next bill: new number, no lines, zero amounts; supplier, warehouse, handler, date and
     // note kept; the notice.

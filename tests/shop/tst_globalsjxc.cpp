@@ -538,7 +538,10 @@ void TestGlobalsjxc::openingRows()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("GF260302010001"));
     QCOMPARE(q.value(1).toString(), QStringLiteral("2026-03-02"));
-    QCOMPARE(q.value(2).toInt(), GetBlankEmployeeId());
+    // Handled by the logged-in user's employee, made for it.
+    QCOMPARE(value("select ygmc from ygxx where id=:id", {{":id", q.value(2)}}).toString(),
+             QStringLiteral("admin"));
+    QCOMPARE(q.value(2).toInt(), GetUserEmployeeId(QStringLiteral("ADMIN ")));
     QCOMPARE(q.value(3).toString(), QStringLiteral("admin"));
     QCOMPARE(Currency::fromVariant(q.value(6)), yuan("-500"));
     QVERIFY(!q.next());
@@ -564,6 +567,9 @@ void TestGlobalsjxc::openingRows()
     QCOMPARE(GetBlankEmployeeId(), blank);
     QCOMPARE(count("select count(*) from ygxx where ygmc is null"), 1);
     QVERIFY(blank != TestShop::Employee && blank != TestShop::SecondEmployee);
+    // Nobody logged in: the blank employee; an employee's own name: that employee.
+    QCOMPARE(GetUserEmployeeId(QString()), blank);
+    QCOMPARE(GetUserEmployeeId(QStringLiteral("张三")), TestShop::Employee);
 }
 
 void TestGlobalsjxc::goodsLookups()

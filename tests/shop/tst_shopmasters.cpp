@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void supplierSaveFailureChangesNothing_data() { addKinds(); }
     void supplierSaveFailureChangesNothing();
     void supplierDeletedWithItsOpeningRow();
+    void openingRowsFromTwoEditors_data() { addKinds(); }
+    void openingRowsFromTwoEditors();
     void employees_data();
     void employees();
     void namelessRecordsRefused_data();
@@ -333,6 +336,10 @@ void TestShopMasters::newSupplierOpeningPayable()
     QCOMPARE(TestDb::scalar("select fkfs from ghsfk where ghs=?", {owed}).toString(),
              QStringLiteral("期初应付"));
     QCOMPARE(money("select fkje from ghsfk where ghs=?", {owed}), Currency(-500));
+    // Handled by the logged-in user, never by a nameless employee no list shows.
+    QCOMPARE(TestDb::scalar("select y.ygmc from ghsfk f join ygxx y on y.id=f.jbr where f.ghs=?",
+                            {owed}).toString(),
+             QStringLiteral("admin"));
     // The list shows what the shop owes, summed in its footer.
     QCOMPARE(list.query()->fieldByName("lwje1")->asCurrency(), Currency(500));
     const int column = list.grid()->findColumn("lwje1");
@@ -497,6 +504,60 @@ void TestShopMasters::supplierDeletedWithItsOpeningRow()
     list.btnDelClick();
     QCOMPARE(count("select count(*) from ghsxx where id=2"), 0);
     QCOMPARE(count("select count(*) from ghsfk where ghs=2"), 0);
+}
+
+// Two copies of the program each add a supplier with an opening payable: the second saves
+// while the first still edits (and holds no transaction), the first saves after. Each opening
+// row gets a number of its own, and both are handled by one employee standing for the
+// logged-in user, made once; a user named like an employee is that employee.
+void TestShopMasters::openingRowsFromTwoEditors()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    CurUserName = QStringLiteral("店主");
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    const auto newSupplier = [](DataSet &record, const QString &name) {
+        record.setSql(QStringLiteral("select * from ghsxx where 1=0"));
+        record.open();
+        QVERIFY(record.append());
+        record.fieldByName(QStringLiteral("ghsmc"))->setAsString(name);
+    };
+    DataSet mine(Db::shared());
+    DataSet theirs(other);
+    newSupplier(mine, QStringLiteral("甲礼品厂"));
+    newSupplier(theirs, QStringLiteral("乙礼品厂"));
+    QCOMPARE(SaveSupplierRecord(theirs, false, true, Currency(300), other), QString());
+    QVERIFY(!Db::shared().inTransaction());
+    QCOMPARE(SaveSupplierRecord(mine, false, true, Currency(200)), QString());
+    other.close();
+
+    QSqlQuery q(Db::sharedDb());
+    QVERIFY(q.exec(QStringLiteral("select f.id, y.ygmc, f.fkje, f.czy from ghsfk f"
+                                  " join ghsxx s on s.id=f.ghs left join ygxx y on y.id=f.jbr"
+                                  " where f.fkfs='期初应付' order by f.fkje")));
+    QStringList rows;
+    QSet<QString> numbers;
+    while (q.next()) {
+        numbers << q.value(0).toString();
+        rows << QStringList{q.value(1).toString(), Currency::fromVariant(q.value(2)).toString(),
+                            q.value(3).toString()}
+                    .join(QLatin1Char('|'));
+    }
+    QCOMPARE(rows, (QStringList{"店主|-300|店主", "店主|-200|店主"}));
+    QCOMPARE(numbers.size(), 2);
+    QCOMPARE(count("select count(*) from ygxx where ygmc='店主'"), 1);
+    QCOMPARE(count("select count(*) from ygxx where ygmc is null"), 0);
+
+    // A user who is one of the employees handles as that employee.
+    CurUserName = QStringLiteral("李四");
+    DataSet third(Db::shared());
+    newSupplier(third, QStringLiteral("丙礼品厂"));
+    QCOMPARE(SaveSupplierRecord(third, false, true, Currency(50)), QString());
+    QCOMPARE(count("select f.jbr from ghsfk f join ghsxx s on s.id=f.ghs where s.ghsmc='丙礼品厂'"),
+             TestShop::SecondEmployee);
 }
 
 void TestShopMasters::employees_data()

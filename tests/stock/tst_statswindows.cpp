@@ -37,6 +37,9 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
+#include <QTableView>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QToolButton>
 
 using namespace StatsFixture;
@@ -120,6 +123,8 @@ private Q_SLOTS:
     void stockAlarm();
     void ranking();
     void statistics();
+    void columnsShareTheWindow_data();
+    void columnsShareTheWindow();
     void salesperson();
     void salespersonPreview();
     void analysis();
@@ -217,6 +222,98 @@ void TestStatsWindows::statistics()
     // "查看单据" does nothing.
     w.btndjmx->click();
     QVERIFY(env.msgs().messages().isEmpty());
+}
+
+void TestStatsWindows::columnsShareTheWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("figures");   // read only whole
+    QTest::addColumn<QStringList>("last");      // the columns a user scrolled right for
+    QTest::newRow("statistics") << "spxstj"
+                                << QStringList{"dj", "cbdj", "sl", "zje", "lr", "mll"}
+                                << QStringList{"lr", "mll", "ygmc"};
+    QTest::newRow("ranking") << "spxsph" << QStringList{"kc", "zsl", "xsjj", "xse", "zlr", "mll"}
+                             << QStringList{"zlr", "mll"};
+}
+
+// Every column in view without scrolling sideways, at the window's own size with more than a
+// screenful of long names and four-figure amounts, and again when the window is made wider: the titles and the
+// figures read whole, and a wider window's columns take the room.
+void TestStatsWindows::columnsShareTheWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, figures);
+    QFETCH(QStringList, last);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    Clock::set(QDateTime(Today, QTime(10, 0)));
+    QVERIFY(journal());
+    QVERIFY(exec("update spxx set spmc='精美水晶八音盒（大号礼盒装）' where id='0101001'"));
+    QVERIFY(exec("insert into tempxsph(bz,djh,kdrq,spid,spmc,dw,dj,sl,zje,lr,jbr,ck)"
+                 " with recursive n(i) as (select 1 union all select i + 1 from n where i < 30)"
+                 " select 'xs', 'XS' || (20070105100 + i), '2007-01-05', '0101001',"
+                 " '精美水晶八音盒（大号礼盒装）', '个', 268, 8, 2144, 655.2,"
+                 " '王大力', '主仓库' from n"));
+    std::unique_ptr<GoodsSalesWindow> w;
+    if (window == QLatin1String("spxstj"))
+        w = std::make_unique<Tfrmspxstj>();
+    else
+        w = std::make_unique<Tfrmspxsph>();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    DataGrid *grid = w->DBGridEh1;
+    QTableView *view = grid->view();
+    QVERIFY(w->ADOQuery1->recordCount() > 0);
+
+    const auto fits = [&](const char *when) {
+        const QString at = QString::fromLatin1(when);
+        QVERIFY2(!view->horizontalScrollBar()->isVisible(), qPrintable(at));
+        const int room = view->viewport()->width();
+        QVERIFY2(view->horizontalHeader()->length() <= room, qPrintable(at));
+        const QFontMetrics titles(grid->titleFont());
+        const QFontMetrics cells(grid->contentFont());
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QString title = grid->column(c).title;
+            QVERIFY2(titles.horizontalAdvance(title) + 6 <= view->columnWidth(c),
+                     qPrintable(at + u' ' + title));
+        }
+        for (const QString &field : figures) {
+            const int c = grid->findColumn(field);
+            QVERIFY(c >= 0);
+            QStringList texts{grid->footerText(c, 0)};   // the sums and averages too
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                texts << view->model()->index(r, c).data().toString();
+            for (const QString &shown : texts) {
+                QVERIFY2(cells.horizontalAdvance(shown) + 7 <= view->columnWidth(c),
+                         qPrintable(at + u' ' + field + u' ' + shown));
+            }
+        }
+        for (const QString &field : last) {
+            const int c = grid->findColumn(field);
+            QVERIFY2(view->horizontalHeader()->sectionViewportPosition(c) >= 0
+                         && view->horizontalHeader()->sectionViewportPosition(c)
+                                    + view->columnWidth(c)
+                                <= room,
+                     qPrintable(at + u' ' + field));
+        }
+    };
+    fits("default size");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(w->grab().save(screenshotPath(window + QStringLiteral("_fit.png"))));
+
+    QList<int> before;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        before << view->columnWidth(c);
+    const int oldRoom = view->viewport()->width();
+    w->resize(w->width() + 320, w->height());
+    QTRY_VERIFY_WITH_TIMEOUT(view->viewport()->width() > oldRoom + 300, 30000);
+    fits("wider");
+    // The room is taken: no empty band right of the last column, none narrower than before.
+    QVERIFY(view->horizontalHeader()->length() >= view->viewport()->width() - 1);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        QVERIFY2(view->columnWidth(c) >= before.at(c), qPrintable(grid->column(c).title));
+    QVERIFY(w->grab().save(screenshotPath(window + QStringLiteral("_wider.png"))));
 }
 
 void TestStatsWindows::salesperson()

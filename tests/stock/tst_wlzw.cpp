@@ -91,6 +91,14 @@ bool pay(PaymentSide side, Currency amount)
     return b.ok;
 }
 
+// The fixture's bills lie in the week up to today: every tab's period is widened to it.
+void lastSevenDays(LedgerWindow &w)
+{
+    w.DateTimePicker1->setDate(Now.date().addDays(-7));
+    for (const LedgerWindow::QueryTab &t : w.tabs)
+        t.from->setDate(Now.date().addDays(-7));
+}
+
 } // namespace
 
 class TestWlzw : public QObject
@@ -98,6 +106,7 @@ class TestWlzw : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void bothLedgersOpenOnToday();
     void supplierLedger();
     void customerReceiptRefusedForAll();
     void supplierTabs();
@@ -110,6 +119,39 @@ private Q_SLOTS:
     void partnerFromTheBoxList();
     void registered();
 };
+
+// Both ledgers open every tab on one rule: today, with "今日" ticked, so that the dates shown
+// and the ticked choice tell the same period.
+void TestWlzw::bothLedgersOpenOnToday()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    Clock::set(Now);
+    Tfrmghswlzw suppliers;
+    Tfrmkhwlzw customers;
+    for (LedgerWindow *w : std::initializer_list<LedgerWindow *>{&suppliers, &customers}) {
+        w->show();
+        struct Period {
+            QDateEdit *from, *to;
+            QuickPeriodGroup *choice;
+        };
+        QList<Period> periods{{w->DateTimePicker1, w->DateTimePicker2, w->RadioGroup1}};
+        for (const LedgerWindow::QueryTab &t : w->tabs)
+            periods.append({t.from, t.to, t.period});
+        QCOMPARE(periods.size(), w->PageControl1->count());
+        for (const Period &p : periods) {
+            const QString where = w->windowTitle();
+            QVERIFY2(p.from->date() == Now.date() && p.to->date() == Now.date(), qPrintable(where));
+            QVERIFY2(p.choice->itemIndex() == 0, qPrintable(where));
+            const auto buttons = p.choice->findChildren<QRadioButton *>();
+            QVERIFY(buttons.at(0)->isChecked());
+            QCOMPARE(buttons.at(0)->text(), QStringLiteral("今日"));
+        }
+        // No list is queried on opening.
+        QVERIFY(!w->ADOQuery1->active() || w->ADOQuery1->recordCount() == 0);
+        w->close();
+    }
+}
 
 void TestWlzw::supplierLedger()
 {
@@ -126,20 +168,20 @@ void TestWlzw::supplierLedger()
                                                     CurOwedAmount.toString(), CurPurchaseBillId)
                       .arg(CurSupplierId);
     };
-    QCOMPARE(w.DateTimePicker1->date(), QDate(2006, 12, 29));
     // No supplier chosen: the query lists them all, a payment is refused.
     QCOMPARE(w.Edit1->currentText(), QString());
     env.msgs().expect(QStringLiteral("请先选择供货商"));
     w.btnAddClick();
     QVERIFY(opened.isEmpty());
-    // Seven days are no quick choice: none is ticked.
-    QCOMPARE(w.RadioGroup1->itemIndex(), -1);
     // A caption's "(&A)" is its key, never shown as text.
     for (QLabel *l : w.findChildren<QLabel *>()) {
         if (l->text().contains(QStringLiteral("(&")))
             QVERIFY2(l->buddy(), qPrintable(l->text()));
     }
     w.show();
+    // A week typed by hand is no quick choice: none stays ticked.
+    w.DateTimePicker1->setDate(QDate(2006, 12, 29));
+    QCOMPARE(w.RadioGroup1->itemIndex(), -1);
     w.btnQuery1Click();
     QCOMPARE(w.ADOQuery1->recordCount(), 2);
     QCOMPARE(w.GroupBox1->title(), QStringLiteral("往来帐务列表(我方欠款:240元)"));
@@ -223,6 +265,7 @@ void TestWlzw::supplierTabs()
     QVERIFY(!w.tabs[1].partner);   // the totals cover every supplier
     w.Edit1->setCurrentIndex(w.Edit1->findData(TestShop::Supplier));
     w.show();
+    lastSevenDays(w);
 
     // Tab 4 for the second supplier: its lines alone; the tab-1 partner stays.
     auto &supplied = w.tabs[2];
@@ -365,6 +408,11 @@ void TestWlzw::paymentTabsListMoneyOnly()
             QCOMPARE(ParseMoneyText(t.tab->grid->footerText(column, 0)), t.paid);
         }
     }
+    // The first tab lists the supplier's opening row under the user who entered it.
+    suppliers.btnQuery1Click();
+    QVERIFY(suppliers.ADOQuery1->Locate(QStringLiteral("fkfs"), QStringLiteral("期初应付")));
+    QCOMPARE(suppliers.ADOQuery1->fieldByName(QStringLiteral("ygmc"))->asString(),
+             QStringLiteral("admin"));
 }
 
 // Money given back on a return is money the other way: the supplier's refund on a purchase
@@ -476,6 +524,7 @@ void TestWlzw::picker()
     CurSupplierId = TestShop::Supplier;
     Tfrmghswlzw w;
     w.show();
+    lastSevenDays(w);
     auto &sales = w.tabs[0];
     w.PageControl1->setCurrentIndex(1);
     type(sales.partner->lineEdit(), QStringLiteral("O'B"));
