@@ -18,6 +18,7 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/ui/Msg.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -39,6 +40,12 @@ const QString kClassField2 = QStringLiteral("ClassField2");
 int treeTag(const QTreeWidget *tree) { return tree->property("Tag").toInt(); }
 
 } // namespace
+
+bool TfrmDBGrid::groupsInIni() const
+{
+    // A plain database has no catalogue; a bare table of a library has no row in it.
+    return NoSystemTables || m_bareTable;
+}
 
 void TfrmDBGrid::createGroupPanel()
 {
@@ -79,10 +86,14 @@ void TfrmDBGrid::createTreeMenu()
     const std::pair<const char *, const char16_t *> dates[] = {
         {"GroupY", u"按年"}, {"GroupM", u"按月"}, {"GroupD", u"按日期"}};
     const int ymd[] = {1, 2, 0};
+    // One way of splitting dates at a time.
+    auto *splits = new QActionGroup(this);
+    splits->setExclusive(true);
     for (int i = 0; i < 3; ++i) {
         QAction *a = makeItem(QLatin1String(dates[i].first),
                               QString::fromUtf16(dates[i].second), TreePopupMenu);
         a->setCheckable(true);
+        splits->addAction(a);
         const int value = ymd[i];
         connect(a, &QAction::triggered, this, [this, value] { setGroupYMD(value); });
     }
@@ -114,6 +125,8 @@ void TfrmDBGrid::setGroupYMD(int ymd)
     CurGroupYMD = quint8(ymd);
     ShopIni().writeInteger(CurAppTitle, QStringLiteral("GroupYMD"), ymd);
     BuildClassTree();
+    // The ticks follow the choice even where no tree could be built.
+    showTreeDateItems();
 }
 
 void TfrmDBGrid::showTreeDateItems()
@@ -215,7 +228,9 @@ void TfrmDBGrid::BuildClassTree()
         return;
     ProfileFile ini = ShopIni();
     QStringList list;
-    if (NoSystemTables) {
+    // A table without an application row keeps its grouping with its other settings.
+    const bool listInIni = groupsInIni();
+    if (listInIni) {
         chkGroup->clear();
         list = ini.readString(CurAppTitle, QStringLiteral("GroupList"), QString())
                    .split(QLatin1Char(','));
@@ -231,7 +246,7 @@ void TfrmDBGrid::BuildClassTree()
         return CurUserLevel != 0 && !dept.isEmpty() && caption == dept;
     };
     const QStringList captions = GroupCaptions(list, hidden);
-    if (chkGroup->count() == 0 || NoSystemTables) {
+    if (chkGroup->count() == 0 || listInIni) {
         QStringList fields;
         for (int i = 0; i < ClassCombox->count(); ++i)
             fields << ClassCombox->itemText(i);
@@ -305,14 +320,15 @@ void TfrmDBGrid::TreeView1Click()
         return;
     }
     CurAppFilter = GridOpenFilter;
-    const QString condition = BuildTreeFilter(TreeView1, ds);
+    QVariantMap binds;
+    const QString condition = BuildTreeFilter(TreeView1, ds, &binds);
     // A value's node that gives no condition would show every record as if it were its own.
     if (condition.isEmpty() && depthOf(node) >= (treeTag(TreeView1) == 1 ? 2 : 1)) {
         Msg::error(QStringLiteral("无法按“") + StripCaptionSuffix(node->text(0))
                    + QStringLiteral("”筛选记录!"));
         return;
     }
-    requeryWith(condition);
+    requeryWith(condition, binds);
 }
 
 void TfrmDBGrid::showClassCaption(const QString &caption)
@@ -356,7 +372,7 @@ void TfrmDBGrid::btnOKClick()
     const bool levels = !NoSystemTables
                         && (chkGroupSet->isChecked() || (checked.isEmpty() && !g1.isEmpty()));
     try {
-        if (NoSystemTables) {
+        if (groupsInIni()) {
             ini.writeString(title, QStringLiteral("GroupList"), checked.join(QLatin1Char(',')));
         } else {
             const QString fields = g1 + QStringLiteral("\r\n") + g2 + QStringLiteral("\r\n") + g3;
