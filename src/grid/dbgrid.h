@@ -416,6 +416,8 @@ private:
     void mnuGridPrintClick();
     void N44Click();
     bool dragGroupPanel(QObject *watched, QEvent *event);
+    // Sizes the grouping panel to its contents and keeps it inside the window.
+    void fitGroupPanel();
     GridQueryPanel *m_queryPanel = nullptr;
     QString BirthdayField;
     QPoint m_dragOffset;

@@ -24,12 +24,15 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +59,8 @@ void TfrmDBGrid::createGroupPanel()
     chkGroupSet = parts.chkGroupSet;
     chkGroup = parts.chkGroup;
     connect(parts.btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    // A smaller window keeps the shown panel inside the area of the tree and the grid.
+    Splitter1->installEventFilter(this);
 
     createTreeMenu();
     TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -177,17 +182,34 @@ void TfrmDBGrid::ShowClassTree()
 void TfrmDBGrid::ShowGroupPanel(const QString &section)
 {
     ScrollBox1->show();
-    if (!m_groupPanelPlaced) {
-        // First shown over the tree; afterwards where the user dragged it.
-        GroupPanel->adjustSize();
-        GroupPanel->move(ScrollBox1->mapTo(GroupPanel->parentWidget(), QPoint(0, 0)));
-        m_groupPanelPlaced = true;
-    }
     chkGroupSet->setChecked(ShopIni().readBool(CurAppTitle, QStringLiteral("dept"), false));
+    // First shown over the tree; afterwards where the user dragged it.
+    if (!m_groupPanelPlaced)
+        GroupPanel->move(ScrollBox1->mapTo(GroupPanel->parentWidget(), QPoint(0, 0)));
+    m_groupPanelPlaced = true;
+    if (QLayout *l = GroupPanel->parentWidget()->layout())
+        l->activate();
+    fitGroupPanel();
     GroupPanel->raise();
     GroupPanel->show();
     if (!section.isEmpty())
         ShopIni().writeBool(section, QStringLiteral("ClassDisplay"), true);
+}
+
+void TfrmDBGrid::fitGroupPanel()
+{
+    // As large as its boxes ask for in the window's present font, within the area below the
+    // window's tool row: a panel running past the window's edge would hide its list and its
+    // buttons there.
+    const QRect room = Splitter1->geometry();
+    const QSize size =
+        GroupPanel->sizeHint().boundedTo(room.size()).expandedTo(GroupPanel->minimumSizeHint());
+    GroupPanel->resize(size);
+    const QPoint at = GroupPanel->pos();
+    const QPoint last(std::max(room.left(), room.right() + 1 - size.width()),
+                      std::max(room.top(), room.bottom() + 1 - size.height()));
+    GroupPanel->move(std::clamp(at.x(), room.left(), last.x()),
+                     std::clamp(at.y(), room.top(), last.y()));
 }
 
 void TfrmDBGrid::FillGroupCombos()
