@@ -421,6 +421,19 @@ void TestClassTree::treeFilter()
     QVERIFY2(q.exec("select count(*) from 员工 where " + condition) && q.next(),
              qPrintable(condition + " " + q.lastError().text()));
     QCOMPARE(q.value(0).toInt(), rows);
+    q.finish();
+
+    // The same condition with its values bound selects the same rows and holds no value.
+    QVariantMap binds;
+    const QString bound = TreeFilterOf(tag, list.last().level, list, &ds, &binds);
+    for (const TreePick &pick : list)
+        QVERIFY2(!bound.contains(pick.caption), qPrintable(bound));
+    QSqlQuery b(Db::sharedDb());
+    QVERIFY(b.prepare("select count(*) from 员工 where " + bound));
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        b.bindValue(u':' + it.key(), it.value());
+    QVERIFY2(b.exec() && b.next(), qPrintable(bound + " " + b.lastError().text()));
+    QCOMPARE(b.value(0).toInt(), rows);
 }
 
 // ---- builders ----------------------------------------------------------------------------------
