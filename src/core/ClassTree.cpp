@@ -124,6 +124,103 @@ QString dateArg(const QString &field)
     return f;
 }
 
+// The year, month or day (part 0, 1, 2) of a date column: one expression for the lists a tree
+// is grouped by and for the conditions its nodes select with, so that a node selects exactly
+// the rows it was built from, however the date is written.
+QString datePartExpr(int part, const QString &field)
+{
+    static const char *const fn[] = {"year", "month", "day"};
+    return QString::fromLatin1(fn[part]) + u'(' + dateArg(field) + u')';
+}
+
+// The distinct years (parts 1), months (2) or days (3) of a date column under the WHERE text
+// CurFilterSQL, in date order, each with its number of rows behind the parts.
+Rows datePartCounts(const QString &field, const QString &table, int parts)
+{
+    QStringList cols, order;
+    for (int i = 0; i < parts; ++i) {
+        cols << datePartExpr(i, field);
+        order << QString::number(i + 1);
+    }
+    const QString groups = order.join(u',');
+    return DictSql::query(QStringLiteral("select ") + cols.join(u',')
+                          + QStringLiteral(", count(*) from ") + DictSql::tableRef(table) + u' '
+                          + CurFilterSQL.trimmed() + QStringLiteral(" group by ") + groups
+                          + QStringLiteral(" order by ") + groups);
+}
+
+// "yyyy", "yyyy-mm" or "yyyy-mm-dd" of such a row; empty for the rows without a date.
+QString datePartCaption(const QVariantList &row, int parts)
+{
+    if (row.value(0).isNull())
+        return QString();
+    QString caption = QString::number(row.value(0).toInt());
+    for (int i = 1; i < parts; ++i)
+        caption += QStringLiteral("-%1").arg(row.value(i).toInt(), 2, 10, QLatin1Char('0'));
+    return caption;
+}
+
+// The year, month and day a node's caption "yyyy", "yyyy-mm" or "yyyy-mm-dd" names (one, two
+// or three of them); empty for any other text and for a month or day that does not exist.
+QList<int> captionDateParts(const QString &caption)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})(?:-(\\d{1,2})(?:-(\\d{1,2}))?)?$"));
+    const QRegularExpressionMatch m = form.match(caption.trimmed());
+    if (!m.hasMatch())
+        return {};
+    QList<int> parts = {m.captured(1).toInt()};
+    for (int i = 2; i <= 3 && m.hasCaptured(i); ++i)
+        parts << m.captured(i).toInt();
+    const QDate first(parts.at(0), parts.value(1, 1), parts.value(2, 1));
+    return first.isValid() ? parts : QList<int>();
+}
+
+// The values of a condition: parameters put into a map where one is given (named apart from
+// those already in `reserved`), else literals quoted by the dialect.
+class ValueWriter
+{
+public:
+    explicit ValueWriter(QVariantMap *binds, const QVariantMap *reserved = nullptr)
+        : m_binds(binds), m_reserved(reserved)
+    {
+    }
+    // A number text of a number column is written or bound as the number.
+    QString value(const QVariant &v, bool number)
+    {
+        const QString text = v.toString().trimmed();
+        if (!m_binds)
+            return number ? text : DictSql::textLiteral(v.toString());
+        QVariant bound = v;
+        if (number && v.metaType().id() == QMetaType::QString) {
+            bool integral = false;
+            const qlonglong n = text.toLongLong(&integral);
+            bound = integral ? QVariant(n) : QVariant(text.toDouble());
+        }
+        // Names end in "_" so that no name is the start of another.
+        QString name;
+        do
+            name = QStringLiteral("tree%1_").arg(++m_next);
+        while (m_binds->contains(name) || (m_reserved && m_reserved->contains(name)));
+        m_binds->insert(name, bound);
+        return u':' + name;
+    }
+
+private:
+    QVariantMap *m_binds;
+    const QVariantMap *m_reserved;
+    int m_next = 0;
+};
+
+// "(year(F)=y and month(F)=m and day(F)=d)" for the parts given.
+QString datePartsTerm(const QString &field, const QList<int> &parts, ValueWriter &writer)
+{
+    QStringList terms;
+    for (int i = 0; i < parts.size() && i < 3; ++i)
+        terms << datePartExpr(i, field) + u'=' + writer.value(parts.at(i), true);
+    return u'(' + terms.join(QStringLiteral(" and ")) + u')';
+}
+
 QString whereOf(const QStringList &conditions)
 {
     QStringList parts;
@@ -293,6 +390,7 @@ QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &ca
             continue;
         ClassNode fieldNode;
         fieldNode.caption = caption;
+        fieldNode.field = f;
 
         const QStringList r = valueListOf(f);
         QString filter;
@@ -304,25 +402,31 @@ QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &ca
         }
         CurFilterSQL = filter.isEmpty() ? QString() : QStringLiteral("where ") + filter;
         QStringList d;
-        // The record count of each value while counts are shown (date values go uncounted).
+        // The record count of each value while counts are shown, and the stored values behind
+        // each caption (a caption is the value without blanks around it).
         QHash<QString, qint64> counts;
+        QHash<QString, QVariantList> stored;
         bool dateField = false;
         try {
             dateField = IsDateField(f, bracketed);
         } catch (const DbError &) {
             dateField = false;
         }
+        // A date field with a value list is split by its age bands, which go uncounted.
+        const bool counted = !dateField || r.isEmpty();
         if (refused) {
         } else if (dateField) {
             if (r.isEmpty()) {
                 ClassTreeByDate = true;
                 try {
-                    if (CurGroupYMD == 0)
-                        GetDistinctDays(f, bracketed, d);
-                    else if (CurGroupYMD == 1)
-                        GetDistinctYears(f, bracketed, d);
-                    else
-                        GetDistinctMonths(f, bracketed, d);
+                    const int parts = CurGroupYMD == 0 ? 3 : CurGroupYMD == 1 ? 1 : 2;
+                    for (const QVariantList &row : datePartCounts(f, bracketed, parts)) {
+                        const QString v = datePartCaption(row, parts);
+                        if (v.isEmpty())
+                            continue;
+                        d << v;
+                        counts[v] += row.value(parts).toLongLong();
+                    }
                 } catch (const DbError &) {
                     d.clear();
                 }
@@ -341,13 +445,18 @@ QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &ca
                     if (!d.contains(v))
                         d << v;
                     counts[v] += row.value(1).toLongLong();
+                    stored[v] << row.value(0);
                 }
             }
         }
-        for (const QString &entry : r) {
+        const auto valueNode = [&](const QString &v) {
             ClassNode n;
-            n.caption = ShowNodeCounts && !dateField ? withCount(entry, counts.value(entry))
-                                                     : entry;
+            n.caption = ShowNodeCounts && counted ? withCount(v, counts.value(v)) : v;
+            n.values = stored.value(v);
+            return n;
+        };
+        for (const QString &entry : r) {
+            ClassNode n = valueNode(entry);
             if (d.removeAll(entry) > 0) {
                 n.image = 4;
                 n.selectedImage = 11;
@@ -358,8 +467,7 @@ QList<ClassNode> FieldValueTreeNodes(const QString &table, const QStringList &ca
             fieldNode.children << n;
         }
         for (const QString &v : d) {
-            ClassNode n;
-            n.caption = ShowNodeCounts && !dateField ? withCount(v, counts.value(v)) : v;
+            ClassNode n = valueNode(v);
             n.image = 4;
             n.selectedImage = 11;
             fieldNode.children << n;
@@ -491,6 +599,10 @@ QTreeWidgetItem *makeItem(const ClassNode &node)
     auto *item = new QTreeWidgetItem(QStringList{node.caption});
     item->setData(0, TreeImageRole, node.image);
     item->setData(0, TreeSelectedImageRole, node.selectedImage);
+    if (!node.field.isEmpty())
+        item->setData(0, TreeFieldRole, node.field);
+    if (!node.values.isEmpty())
+        item->setData(0, TreeValuesRole, node.values);
     for (const ClassNode &child : node.children)
         item->addChild(makeItem(child));
     return item;
@@ -541,11 +653,14 @@ struct FieldTerms {
 } // namespace
 
 QString TreeFilterOf(int tag, int focusedLevel, const QList<TreePick> &picks,
-                     const DataSet *dataSet)
+                     const DataSet *dataSet, QVariantMap *binds)
 {
     if (focusedLevel == 0)
         return QString();
     try {
+        // Bound only when the whole condition is made.
+        QVariantMap taken;
+        ValueWriter writer(binds ? &taken : nullptr, binds);
         QList<FieldTerms> fields;
         QHash<QString, bool> hasValueList;
         for (const TreePick &pick : picks) {
@@ -553,7 +668,9 @@ QString TreeFilterOf(int tag, int focusedLevel, const QList<TreePick> &picks,
                 continue;
             if (!pick.hasParent)
                 return QString();   // the root or a field node: nothing to filter by
-            const QString f = GetFieldName(CurAppTitle, pick.parentCaption).trimmed();
+            const QString f = (pick.field.isEmpty() ? GetFieldName(CurAppTitle, pick.parentCaption)
+                                                    : pick.field)
+                                  .trimmed();
             const Field *field = dataSet ? dataSet->findField(f) : nullptr;
             if (f.isEmpty() || !field)
                 return QString();
@@ -566,20 +683,28 @@ QString TreeFilterOf(int tag, int focusedLevel, const QList<TreePick> &picks,
             if (kind == FieldKind::Date || kind == FieldKind::DateTime) {
                 if (!hasValueList.contains(f))
                     hasValueList.insert(f, !valueListOf(f).isEmpty());
-                if (hasValueList.value(f))
+                if (hasValueList.value(f)) {
                     term = AgeCondition(f, v);
-                else if (CurGroupYMD == 0)
-                    term = DateCondition(f, v);
-                else
-                    term = DateRangeCondition(f, v);
+                } else {
+                    // The caption tells how the node was grouped: a year, a month or a day.
+                    const QList<int> parts = captionDateParts(v);
+                    if (!parts.isEmpty())
+                        term = datePartsTerm(f, parts, writer);
+                }
                 if (term.isEmpty())
                     return QString();
             } else {
                 const QString name = IsDesktopTableFile ? f : DictSql::nameRef(f);
-                const bool bare = (isNumericKind(kind) || kind == FieldKind::Boolean)
-                                  && isNumber(v);
-                term = name + (first ? QStringLiteral("=") : QStringLiteral(" = "))
-                       + (bare ? v.trimmed() : DictSql::textLiteral(v));
+                const bool numeric = isNumericKind(kind) || kind == FieldKind::Boolean;
+                const QVariantList values = pick.values.isEmpty() ? QVariantList{v} : pick.values;
+                QStringList equal;
+                for (const QVariant &value : values) {
+                    const bool bare = numeric && isNumber(value.toString());
+                    equal << name + (first ? QStringLiteral("=") : QStringLiteral(" = "))
+                                 + writer.value(value, bare);
+                }
+                term = equal.size() == 1 ? equal.first()
+                                         : u'(' + equal.join(QStringLiteral(" or ")) + u')';
             }
             if (first)
                 fields.append({f, {term}});
@@ -588,18 +713,24 @@ QString TreeFilterOf(int tag, int focusedLevel, const QList<TreePick> &picks,
         }
         if (fields.isEmpty())
             return QString();
-        if (fields.size() == 1)
-            return fields.first().terms.join(QStringLiteral(" or "));
-        QStringList groups;
-        for (const FieldTerms &t : fields)
-            groups << u'(' + t.terms.join(QStringLiteral(" or ")) + u')';
-        return groups.join(QStringLiteral(" and "));
+        QString condition;
+        if (fields.size() == 1) {
+            condition = fields.first().terms.join(QStringLiteral(" or "));
+        } else {
+            QStringList groups;
+            for (const FieldTerms &t : fields)
+                groups << u'(' + t.terms.join(QStringLiteral(" or ")) + u')';
+            condition = groups.join(QStringLiteral(" and "));
+        }
+        if (binds)
+            binds->insert(taken);
+        return condition;
     } catch (...) {
         return QString();
     }
 }
 
-QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet)
+QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet, QVariantMap *binds)
 {
     QTreeWidgetItem *focused = tree->currentItem();
     if (!focused)
@@ -610,11 +741,14 @@ QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet)
         p.caption = StripCaptionSuffix(item->text(0));
         p.level = depthOf(item);
         p.hasParent = item->parent() != nullptr;
-        if (p.hasParent)
+        if (p.hasParent) {
             p.parentCaption = item->parent()->text(0);
+            p.field = item->parent()->data(0, TreeFieldRole).toString();
+        }
+        p.values = item->data(0, TreeValuesRole).toList();
         picks << p;
     }
-    return TreeFilterOf(tree->property("Tag").toInt(), depthOf(focused), picks, dataSet);
+    return TreeFilterOf(tree->property("Tag").toInt(), depthOf(focused), picks, dataSet, binds);
 }
 
 TreePlace TreePlaceOf(const QTreeWidget *tree)
@@ -630,44 +764,22 @@ TreePlace TreePlaceOf(const QTreeWidget *tree)
 
 // ---- conditions --------------------------------------------------------------------------------
 
-namespace {
-
-// "(F>='from' and F<'to')": the upper end is left out, so rows of the last day with a time of
-// day are in.
-QString halfOpen(const QString &field, const QDate &from, const QDate &to)
-{
-    const QString f = plainOrQuoted(field);
-    const SqlDialect &d = Db::dialect();
-    return u'(' + f + QStringLiteral(">=") + d.dateLiteral(from) + QStringLiteral(" and ") + f
-           + u'<' + d.dateLiteral(to) + u')';
-}
-
-} // namespace
-
 QString DateRangeCondition(const QString &field, const QString &yearOrMonth)
 {
-    const QString t = yearOrMonth.trimmed();
-    static const QRegularExpression month(QStringLiteral("^(\\d{4})-(\\d{1,2})$"));
-    static const QRegularExpression year(QStringLiteral("^\\d{4}$"));
-    if (const QRegularExpressionMatch m = month.match(t); m.hasMatch()) {
-        const QDate from(m.captured(1).toInt(), m.captured(2).toInt(), 1);
-        if (!from.isValid())
-            return QString();
-        return halfOpen(field, from, from.addMonths(1));
-    }
-    if (year.match(t).hasMatch()) {
-        const QDate from(t.toInt(), 1, 1);
-        return halfOpen(field, from, from.addYears(1));
-    }
-    return QString();
+    const QList<int> parts = captionDateParts(yearOrMonth);
+    if (parts.isEmpty() || parts.size() > 2)
+        return QString();
+    ValueWriter literals(nullptr);
+    return datePartsTerm(field, parts, literals);
 }
 
 QString DateCondition(const QString &field, const QString &day)
 {
-    const QDate d = QDate::fromString(day.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
+    const QList<int> parts = captionDateParts(day.trimmed().left(10));
+    if (parts.size() != 3)
         return QString();
-    return halfOpen(field, d, d.addDays(1));
+    ValueWriter literals(nullptr);
+    return datePartsTerm(field, parts, literals);
 }
 
 bool RangeLine::holds(int age) const
@@ -735,55 +847,28 @@ QString AgeCondition(const QString &field, const QString &caption)
 
 // ---- lists and counts ------------------------------------------------------------------------
 
-namespace {
-
-// The distinct dates of a column under CurFilterSQL as parts (year; year, month; ...).
-Rows dateParts(const QString &field, const QString &table, int parts)
-{
-    static const char *const fn[] = {"year", "month", "day"};
-    const QString arg = dateArg(field);
-    QStringList cols;
-    for (int i = 0; i < parts; ++i)
-        cols << QString::fromLatin1(fn[i]) + u'(' + arg + u')';
-    const QString list = cols.join(u',');
-    QStringList order;
-    for (int i = 1; i <= parts; ++i)
-        order << QString::number(i);
-    return DictSql::query(QStringLiteral("select distinct ") + list + QStringLiteral(" from ")
-                          + DictSql::tableRef(table) + u' ' + CurFilterSQL.trimmed()
-                          + QStringLiteral(" order by ") + order.join(u','));
-}
-
-QString twoDigits(const QVariant &v)
-{
-    return QStringLiteral("%1").arg(v.toInt(), 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
-
 void GetDistinctYears(const QString &field, const QString &table, QStringList &list)
 {
     list.clear();
-    for (const QVariantList &r : dateParts(field, table, 1)) {
-        if (!r.value(0).isNull())
-            list << QString::number(r.value(0).toInt());
+    for (const QVariantList &r : datePartCounts(field, table, 1)) {
+        if (const QString v = datePartCaption(r, 1); !v.isEmpty())
+            list << v;
     }
 }
 
 void GetDistinctMonths(const QString &field, const QString &table, QStringList &list)
 {
-    for (const QVariantList &r : dateParts(field, table, 2)) {
-        if (!r.value(0).isNull())
-            list << QString::number(r.value(0).toInt()) + u'-' + twoDigits(r.value(1));
+    for (const QVariantList &r : datePartCounts(field, table, 2)) {
+        if (const QString v = datePartCaption(r, 2); !v.isEmpty())
+            list << v;
     }
 }
 
 void GetDistinctDays(const QString &field, const QString &table, QStringList &list)
 {
-    for (const QVariantList &r : dateParts(field, table, 3)) {
-        if (!r.value(0).isNull())
-            list << QString::number(r.value(0).toInt()) + u'-' + twoDigits(r.value(1)) + u'-'
-                        + twoDigits(r.value(2));
+    for (const QVariantList &r : datePartCounts(field, table, 3)) {
+        if (const QString v = datePartCaption(r, 3); !v.isEmpty())
+            list << v;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class DataSet;
 class DataSource;
@@ -24,6 +25,11 @@ class QTreeWidgetItem;
 
 inline constexpr int TreeImageRole = Qt::UserRole + 1;
 inline constexpr int TreeSelectedImageRole = Qt::UserRole + 2;
+// What a node of a field tree was built from, so that its filter selects exactly those rows:
+// a field node holds its field's name, a value node the stored values its caption stands for
+// (several where values differing only in blanks around them share one caption).
+inline constexpr int TreeFieldRole = Qt::UserRole + 3;
+inline constexpr int TreeValuesRole = Qt::UserRole + 4;
 
 // The field tree holds a date field split by year, month or day (the windows then offer their
 // "按年", "按月" and "按日期" items).
@@ -39,6 +45,8 @@ struct ClassNode {
     QString caption;
     int image = 0;
     int selectedImage = 0;
+    QString field;          // a field node: the field whose values hang below it
+    QVariantList values;    // a value node: the stored values it stands for
     QList<ClassNode> children;
 };
 
@@ -72,20 +80,27 @@ int depthOf(const QTreeWidgetItem *item);
 
 // ---- the filter of picked nodes ----------------------------------------------------------------
 
-// A picked node: its caption, its parent's caption (empty for a top node) and its depth.
+// A picked node: its caption, its parent's caption (empty for a top node) and its depth; the
+// field and the stored values it was built from where the tree holds them (empty: the field of
+// the parent's caption, the caption as the value).
 struct TreePick {
     QString caption;
     QString parentCaption;
     int level = 0;
     bool hasParent = false;
+    QString field;
+    QVariantList values;
 };
 
 // The condition of the picks of a field tree with the given tag, when the focused node has the
 // given depth: values of one field or-ed, fields and-ed as "(C1) and (C2)"; one value alone is
-// the bare "[F]='v'". Empty on any error (a field the data set lacks, a bad date).
+// the bare "[F]='v'". A date node ("yyyy", "yyyy-mm", "yyyy-mm-dd") compares the year, month
+// and day the tree was grouped by, whatever way the date is written. With `binds`, the values
+// are parameters (":tree1_" ...) put there; without, literals quoted by the dialect. Empty on
+// any error (a field the data set lacks, a bad date).
 QString TreeFilterOf(int tag, int focusedLevel, const QList<TreePick> &picks,
-                     const DataSet *dataSet);
-QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet);
+                     const DataSet *dataSet, QVariantMap *binds = nullptr);
+QString BuildTreeFilter(QTreeWidget *tree, const DataSet *dataSet, QVariantMap *binds = nullptr);
 
 // Where a record added beside a class tree belongs: the window shows no tree (or an empty
 // one), no value of the tree is focused (nothing, the root or a field's node), or a value is.
@@ -94,10 +109,12 @@ TreePlace TreePlaceOf(const QTreeWidget *tree);
 
 // ---- conditions ------------------------------------------------------------------------------
 
-// A year "yyyy" or month "yyyy-mm": from its first day up to, not including, the first day of
-// the next one. Empty for a text that is neither.
+// A year "yyyy" or month "yyyy-mm": the rows whose year() (and month()) are those, as the
+// distinct lists below group them, so that '2026-1-5' and '2026/01/05' are in January. Empty
+// for a text that is neither.
 QString DateRangeCondition(const QString &field, const QString &yearOrMonth);
-// A day "yyyy-mm-dd", date-time rows of that day included. Empty for a text that is no day.
+// A day "yyyy-mm-dd" by year(), month() and day(), date-time rows of that day included. Empty
+// for a text that is no day.
 QString DateCondition(const QString &field, const QString &day);
 // A range line of a date field's value list ("30岁以下", "60年以上", "20岁-30岁", "30岁"): its
 // kind and inclusive bounds. A bound is the leading whole number of its text, so "30岁" is

@@ -367,9 +367,10 @@ private:
     bool panelField(QString *name, FieldKind *kind) const;
     // The rows whose field's pinyin initials match the typed letters, within the base filter.
     void filterByPinyin(const QString &field, FieldKind kind, const QString &value);
-    // Reads the window's statement again narrowed by the condition (none: the whole table);
-    // on an error the previous statement and rows come back.
-    bool requeryWith(const QString &condition);
+    // Reads the window's statement again narrowed by the condition (none: the whole table),
+    // with the values the condition's parameters are bound to; on an error the previous
+    // statement and rows come back.
+    bool requeryWith(const QString &condition, const QVariantMap &binds = {});
     // ---- class tree and grouping panel ----------------------------------------------------
     void createGroupPanel();
     void FillGroupCombos();
@@ -382,6 +383,8 @@ private:
     void btnOKClick();
     void createTreeMenu();
     void setGroupYMD(int ymd);
+    // The grouping list lives in the settings file (ini GroupList), not in the catalogue.
+    bool groupsInIni() const;
     void showTreeDateItems();
     // The department (true) or category levels of the module as a three-level tree.
     void showTreeSource(bool department);
@@ -413,6 +416,8 @@ private:
     void mnuGridPrintClick();
     void N44Click();
     bool dragGroupPanel(QObject *watched, QEvent *event);
+    // Sizes the grouping panel to its contents and keeps it inside the window.
+    void fitGroupPanel();
     GridQueryPanel *m_queryPanel = nullptr;
     QString BirthdayField;
     QPoint m_dragOffset;

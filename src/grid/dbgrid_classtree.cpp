@@ -18,17 +18,21 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/ui/Msg.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +44,12 @@ int treeTag(const QTreeWidget *tree) { return tree->property("Tag").toInt(); }
 
 } // namespace
 
+bool TfrmDBGrid::groupsInIni() const
+{
+    // A plain database has no catalogue; a bare table of a library has no row in it.
+    return NoSystemTables || m_bareTable;
+}
+
 void TfrmDBGrid::createGroupPanel()
 {
     const GroupPanelParts parts = MakeGroupPanel(GroupPanel);
@@ -49,6 +59,8 @@ void TfrmDBGrid::createGroupPanel()
     chkGroupSet = parts.chkGroupSet;
     chkGroup = parts.chkGroup;
     connect(parts.btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    // A smaller window keeps the shown panel inside the area of the tree and the grid.
+    Splitter1->installEventFilter(this);
 
     createTreeMenu();
     TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -79,10 +91,14 @@ void TfrmDBGrid::createTreeMenu()
     const std::pair<const char *, const char16_t *> dates[] = {
         {"GroupY", u"按年"}, {"GroupM", u"按月"}, {"GroupD", u"按日期"}};
     const int ymd[] = {1, 2, 0};
+    // One way of splitting dates at a time.
+    auto *splits = new QActionGroup(this);
+    splits->setExclusive(true);
     for (int i = 0; i < 3; ++i) {
         QAction *a = makeItem(QLatin1String(dates[i].first),
                               QString::fromUtf16(dates[i].second), TreePopupMenu);
         a->setCheckable(true);
+        splits->addAction(a);
         const int value = ymd[i];
         connect(a, &QAction::triggered, this, [this, value] { setGroupYMD(value); });
     }
@@ -114,6 +130,8 @@ void TfrmDBGrid::setGroupYMD(int ymd)
     CurGroupYMD = quint8(ymd);
     ShopIni().writeInteger(CurAppTitle, QStringLiteral("GroupYMD"), ymd);
     BuildClassTree();
+    // The ticks follow the choice even where no tree could be built.
+    showTreeDateItems();
 }
 
 void TfrmDBGrid::showTreeDateItems()
@@ -164,17 +182,34 @@ void TfrmDBGrid::ShowClassTree()
 void TfrmDBGrid::ShowGroupPanel(const QString &section)
 {
     ScrollBox1->show();
-    if (!m_groupPanelPlaced) {
-        // First shown over the tree; afterwards where the user dragged it.
-        GroupPanel->adjustSize();
-        GroupPanel->move(ScrollBox1->mapTo(GroupPanel->parentWidget(), QPoint(0, 0)));
-        m_groupPanelPlaced = true;
-    }
     chkGroupSet->setChecked(ShopIni().readBool(CurAppTitle, QStringLiteral("dept"), false));
+    // First shown over the tree; afterwards where the user dragged it.
+    if (!m_groupPanelPlaced)
+        GroupPanel->move(ScrollBox1->mapTo(GroupPanel->parentWidget(), QPoint(0, 0)));
+    m_groupPanelPlaced = true;
+    if (QLayout *l = GroupPanel->parentWidget()->layout())
+        l->activate();
+    fitGroupPanel();
     GroupPanel->raise();
     GroupPanel->show();
     if (!section.isEmpty())
         ShopIni().writeBool(section, QStringLiteral("ClassDisplay"), true);
+}
+
+void TfrmDBGrid::fitGroupPanel()
+{
+    // As large as its boxes ask for in the window's present font, within the area below the
+    // window's tool row: a panel running past the window's edge would hide its list and its
+    // buttons there.
+    const QRect room = Splitter1->geometry();
+    const QSize size =
+        GroupPanel->sizeHint().boundedTo(room.size()).expandedTo(GroupPanel->minimumSizeHint());
+    GroupPanel->resize(size);
+    const QPoint at = GroupPanel->pos();
+    const QPoint last(std::max(room.left(), room.right() + 1 - size.width()),
+                      std::max(room.top(), room.bottom() + 1 - size.height()));
+    GroupPanel->move(std::clamp(at.x(), room.left(), last.x()),
+                     std::clamp(at.y(), room.top(), last.y()));
 }
 
 void TfrmDBGrid::FillGroupCombos()
@@ -215,7 +250,9 @@ void TfrmDBGrid::BuildClassTree()
         return;
     ProfileFile ini = ShopIni();
     QStringList list;
-    if (NoSystemTables) {
+    // A table without an application row keeps its grouping with its other settings.
+    const bool listInIni = groupsInIni();
+    if (listInIni) {
         chkGroup->clear();
         list = ini.readString(CurAppTitle, QStringLiteral("GroupList"), QString())
                    .split(QLatin1Char(','));
@@ -231,7 +268,7 @@ void TfrmDBGrid::BuildClassTree()
         return CurUserLevel != 0 && !dept.isEmpty() && caption == dept;
     };
     const QStringList captions = GroupCaptions(list, hidden);
-    if (chkGroup->count() == 0 || NoSystemTables) {
+    if (chkGroup->count() == 0 || listInIni) {
         QStringList fields;
         for (int i = 0; i < ClassCombox->count(); ++i)
             fields << ClassCombox->itemText(i);
@@ -305,14 +342,15 @@ void TfrmDBGrid::TreeView1Click()
         return;
     }
     CurAppFilter = GridOpenFilter;
-    const QString condition = BuildTreeFilter(TreeView1, ds);
+    QVariantMap binds;
+    const QString condition = BuildTreeFilter(TreeView1, ds, &binds);
     // A value's node that gives no condition would show every record as if it were its own.
     if (condition.isEmpty() && depthOf(node) >= (treeTag(TreeView1) == 1 ? 2 : 1)) {
         Msg::error(QStringLiteral("无法按“") + StripCaptionSuffix(node->text(0))
                    + QStringLiteral("”筛选记录!"));
         return;
     }
-    requeryWith(condition);
+    requeryWith(condition, binds);
 }
 
 void TfrmDBGrid::showClassCaption(const QString &caption)
@@ -356,7 +394,7 @@ void TfrmDBGrid::btnOKClick()
     const bool levels = !NoSystemTables
                         && (chkGroupSet->isChecked() || (checked.isEmpty() && !g1.isEmpty()));
     try {
-        if (NoSystemTables) {
+        if (groupsInIni()) {
             ini.writeString(title, QStringLiteral("GroupList"), checked.join(QLatin1Char(',')));
         } else {
             const QString fields = g1 + QStringLiteral("\r\n") + g2 + QStringLiteral("\r\n") + g3;

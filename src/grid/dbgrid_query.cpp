@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -456,5 +457,9 @@ bool TfrmDBGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (dragGroupPanel(watched, event))
         return true;
+    // The tree's area moved or resized: a shown grouping panel stays inside it.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        && watched == Splitter1 && GroupPanel && GroupPanel->isVisible())
+        fitGroupPanel();
     return QMainWindow::eventFilter(watched, event);
 }

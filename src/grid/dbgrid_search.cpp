@@ -141,16 +141,23 @@ void TfrmDBGrid::filterByPinyin(const QString &field, FieldKind kind, const QStr
 
 // ---- the find panel -----------------------------------------------------------------------
 
-bool TfrmDBGrid::requeryWith(const QString &condition)
+bool TfrmDBGrid::requeryWith(const QString &condition, const QVariantMap &binds)
 {
     const QString previous = ADOQuery->sql();
+    const QVariantMap previousBinds = ADOQuery->params();
     const QString sql = GridRules::GridSelectSql(windowTitle(), CurUserLevel, CurUserName,
                                                  CurUserGroup, CurAppFieldList,
                                                  QuoteSqlName(GridTableName), condition)
                         + QStringLiteral("\n ") + ExtraCondition;
+    const auto bind = [this](const QVariantMap &values) {
+        ADOQuery->clearParams();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            ADOQuery->setParam(it.key(), it.value());
+    };
     try {
         ADOQuery->close();
         ADOQuery->setSql(sql);
+        bind(binds);
         ADOQuery->open();
         return true;
     } catch (const DbError &e) {
@@ -159,6 +166,7 @@ bool TfrmDBGrid::requeryWith(const QString &condition)
     try {
         ADOQuery->close();
         ADOQuery->setSql(previous);
+        bind(previousBinds);
         ADOQuery->open();
     } catch (const DbError &) {
     }

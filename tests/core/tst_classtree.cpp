@@ -237,14 +237,16 @@ void TestClassTree::groupText()
 void TestClassTree::conditionTexts()
 {
     QCOMPARE(TestDb::openFreshLibrary(*m_env), QString());
-    QCOMPARE(DateRangeCondition("d", "2005-02"), QString("(d>='2005-02-01' and d<'2005-03-01')"));
-    QCOMPARE(DateRangeCondition("d", "2004-02"), QString("(d>='2004-02-01' and d<'2004-03-01')"));
-    QCOMPARE(DateRangeCondition("d", "2005-12"), QString("(d>='2005-12-01' and d<'2006-01-01')"));
-    QCOMPARE(DateRangeCondition("d", "2005"), QString("(d>='2005-01-01' and d<'2006-01-01')"));
+    // Year, month and day as the trees group them, so that any way of writing a date is in.
+    QCOMPARE(DateRangeCondition("d", "2005-02"), QString("(year(d)=2005 and month(d)=2)"));
+    QCOMPARE(DateRangeCondition("d", "2005"), QString("(year(d)=2005)"));
     QCOMPARE(DateRangeCondition("d", "2005-13"), QString());
-    QCOMPARE(DateCondition("d", "2005-12-31"), QString("(d>='2005-12-31' and d<'2006-01-01')"));
+    QCOMPARE(DateRangeCondition("d", "2005-02-28"), QString());
+    QCOMPARE(DateCondition("d", "2005-12-31"),
+             QString("(year(d)=2005 and month(d)=12 and day(d)=31)"));
     QCOMPARE(DateCondition("入职(日)", "2005-12-31"),
-             QString("([入职(日)]>='2005-12-31' and [入职(日)]<'2006-01-01')"));
+             QString("(year([入职(日)])=2005 and month([入职(日)])=12 and day([入职(日)])=31)"));
+    QCOMPARE(DateCondition("d", "2005-02-30"), QString());
     QCOMPARE(DateCondition("d", "31/12/2005"), QString());
 
     // Completed years by the clock: the year is full once this year's birthday has come.
@@ -282,9 +284,10 @@ void TestClassTree::conditionsSelectRows()
     QCOMPARE(count(AgeCondition("出生", "20-30岁")), 3);
 }
 
-// Each month node of a date field selects by its range exactly the rows that year() and month()
-// place in it: the last second of a month, a leap day and the first moment of the next month
-// each in their own month, a row without a date in none.
+// Each month node of a date field selects exactly the rows that year() and month() place in it:
+// the last second of a month, a leap day and the first moment of the next month each in their
+// own month, dates written with one-digit parts or slashes in theirs, a row without a date in
+// none.
 void TestClassTree::monthNodesSelectTheirMonths()
 {
     QFETCH(QString, kind);
@@ -293,7 +296,7 @@ void TestClassTree::monthNodesSelectTheirMonths()
     QVERIFY(TestDb::exec("create table 流水 (号 integer, 日期 " + date + ")"));
     const QList<QVariant> dates = {"2024-01-31 23:59:59", "2024-02-01", "2024-02-29 23:59:59",
                                    "2024-03-01 00:00:00", QVariant(), "2024-03-31",
-                                   "2025-01-01"};
+                                   "2025-01-01", "2024-2-5", "2024/03/07"};
     for (int i = 0; i < dates.size(); ++i)
         QVERIFY(TestDb::exec("insert into 流水 values (?, ?)", {i, dates.at(i)}));
     QStringList months;
@@ -317,7 +320,9 @@ void TestClassTree::monthNodesSelectTheirMonths()
         placed << numbers(byRange);
     }
     placed.sort();
-    QCOMPARE(placed, QStringList({"0", "1", "2", "3", "5", "6"}));
+    QCOMPARE(placed, QStringList({"0", "1", "2", "3", "5", "6", "7", "8"}));
+    QCOMPARE(numbers(DateRangeCondition("日期", "2024-02")), QStringList({"1", "2", "7"}));
+    QCOMPARE(numbers(DateCondition("日期", "2024-03-07")), QStringList({"8"}));
 }
 
 void TestClassTree::treeFilter_data()
@@ -344,14 +349,17 @@ void TestClassTree::treeFilter_data()
         *row("number field, no number") << 2 << 0 << QStringList({"工资/5000' or 1=1/1"})
                                         << "[工资]='5000'' or 1=1'" << -2;
         *row("month") << 2 << 2 << QStringList({"入职日期/2005-02/1"})
-                      << "(入职>='2005-02-01' and 入职<'2005-03-01')" << 2;
-        *row("year") << 2 << 1 << QStringList({"入职日期/2005/1"})
-                     << "(入职>='2005-01-01' and 入职<'2006-01-01')" << 4;
+                      << "(year(入职)=2005 and month(入职)=2)" << 2;
+        *row("year") << 2 << 1 << QStringList({"入职日期/2005/1"}) << "(year(入职)=2005)" << 4;
         *row("two day nodes") << 2 << 0
                               << QStringList({"入职日期/2005-12-31/1", "入职日期/2005-02-28/1"})
-                              << "(入职>='2005-12-31' and 入职<'2006-01-01') or "
-                                 "(入职>='2005-02-28' and 入职<'2005-03-01')"
+                              << "(year(入职)=2005 and month(入职)=12 and day(入职)=31) or "
+                                 "(year(入职)=2005 and month(入职)=2 and day(入职)=28)"
                               << 3;
+        // The caption says how the node was grouped, whatever the split is now.
+        *row("month node after a change to days")
+            << 2 << 0 << QStringList({"入职日期/2005-02/1"})
+            << "(year(入职)=2005 and month(入职)=2)" << 2;
         *row("age band") << 2 << 0 << QStringList({"出生日期/30岁以下/1"})
                          << QString("(%1 - year(出生) - case when month(出生) * 100 + day(出生) > %2"
                                     " then 1 else 0 end)<=30")
@@ -413,6 +421,19 @@ void TestClassTree::treeFilter()
     QVERIFY2(q.exec("select count(*) from 员工 where " + condition) && q.next(),
              qPrintable(condition + " " + q.lastError().text()));
     QCOMPARE(q.value(0).toInt(), rows);
+    q.finish();
+
+    // The same condition with its values bound selects the same rows and holds no value.
+    QVariantMap binds;
+    const QString bound = TreeFilterOf(tag, list.last().level, list, &ds, &binds);
+    for (const TreePick &pick : list)
+        QVERIFY2(!bound.contains(pick.caption), qPrintable(bound));
+    QSqlQuery b(Db::sharedDb());
+    QVERIFY(b.prepare("select count(*) from 员工 where " + bound));
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        b.bindValue(u':' + it.key(), it.value());
+    QVERIFY2(b.exec() && b.next(), qPrintable(bound + " " + b.lastError().text()));
+    QCOMPARE(b.value(0).toInt(), rows);
 }
 
 // ---- builders ----------------------------------------------------------------------------------

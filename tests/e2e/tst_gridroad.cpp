@@ -13,14 +13,20 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Msg.h"
 #include "support/UserFixture.h"
+#include "mainwin/MainProbe.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QScreen>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>
+
+#include <array>
 
 using namespace MainFixture;
 
@@ -141,6 +147,140 @@ private Q_SLOTS:
         delete grid;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!frmDBGrid);
+    }
+
+    // A table of 系统 → 数据表, which has no application: 查看 → 分组显示 shows its column names
+    // with the list clear of the panel's drag bar, the tree groups the table by a date column
+    // whose dates are written in several ways, 按年 regroups it, and each node shows the rows
+    // it counts.
+    void groupingATableOfTheDataTableList()
+    {
+        Session s;
+        QVERIFY(s.makeLibrary());
+        TfrmMain &w = s.open();
+        InstallGridWindow();
+        // The screen of a plain X server started without a size: the grid window is small.
+        w.resize(640, 480);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(UserFixture::exec("create table xsd (dh varchar(10), rq date)"));
+        for (const char *const *r : {std::array{"D1", "2026-1-5"}.data(),
+                                     std::array{"D2", "2026/03/07"}.data(),
+                                     std::array{"D3", "2026-01-05 09:30:00"}.data(),
+                                     std::array{"D4", "2025-12-31"}.data()})
+            QVERIFY(UserFixture::exec("insert into xsd values (?, ?)",
+                                      {QString::fromUtf8(r[0]), QString::fromUtf8(r[1])}));
+        w.action(QStringLiteral("usys_DataTable"))->trigger();
+        QTreeWidget *tables = peek(w).TreeView2();
+        QTreeWidgetItem *xsd = tables->findItems(QStringLiteral("xsd"),
+                                                 Qt::MatchExactly | Qt::MatchRecursive)
+                                   .value(0);
+        QVERIFY(xsd);
+        tables->setCurrentItem(xsd);
+        w.TreeView2Click();
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        QCOMPARE(grid->moduleTitle(), QStringLiteral("xsd"));
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+
+        QMenu *view = grid->findChild<QMenu *>(QStringLiteral("mnuViewMenu"));
+        QVERIFY(view);
+        QAction *groupShow = menuItem(view, QStringLiteral("mnuGroupShow"));
+        QVERIFY(groupShow && groupShow->isVisible() && groupShow->isEnabled());
+        auto *panel = grid->findChild<QWidget *>(QStringLiteral("GroupPanel"));
+        auto *bar = grid->findChild<QWidget *>(QStringLiteral("GroupPanelBar"));
+        auto *list = grid->findChild<QListWidget *>(QStringLiteral("chkGroup"));
+        // The list in the open, below the drag bar and the boxes above it, with room for the
+        // table's two columns.
+        const auto listInTheOpen = [&](const char *shot) {
+            groupShow->trigger();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QVERIFY(panel->isVisible() && list->isVisible());
+            QVERIFY(grid->grab().save(screenshotPath(QLatin1String(shot))));
+            const QRect barArea(bar->mapTo(panel, QPoint(0, 0)), bar->size());
+            const QRect listArea(list->mapTo(panel, QPoint(0, 0)), list->size());
+            const QString where = QStringLiteral("bar %1,%2 %3x%4, list %5,%6 %7x%8, panel %9x%10")
+                                      .arg(barArea.x()).arg(barArea.y())
+                                      .arg(barArea.width()).arg(barArea.height())
+                                      .arg(listArea.x()).arg(listArea.y())
+                                      .arg(listArea.width()).arg(listArea.height())
+                                      .arg(panel->width()).arg(panel->height());
+            QVERIFY2(!barArea.intersects(listArea), qPrintable(where));
+            QVERIFY2(panel->rect().contains(listArea), qPrintable(where));
+            QCOMPARE(list->count(), 2);
+            QVERIFY2(list->viewport()->height() >= 2 * list->sizeHintForRow(0), qPrintable(where));
+            for (QWidget *other : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (other == list || !other->isVisible())
+                    continue;
+                QVERIFY2(!other->geometry().intersects(list->geometry()),
+                         qPrintable(other->objectName() + u' ' + where));
+            }
+            // And the panel inside the window's area, where nothing covers it.
+            QWidget *area = panel->parentWidget();
+            QVERIFY2(area->rect().contains(panel->geometry()),
+                     qPrintable(QStringLiteral("panel %1,%2 %3x%4 in %5x%6")
+                                    .arg(panel->x()).arg(panel->y())
+                                    .arg(panel->width()).arg(panel->height())
+                                    .arg(area->width()).arg(area->height())));
+        };
+        listInTheOpen("gridroad_group_panel.png");
+        if (QTest::currentTestFailed())
+            return;
+        // Closed, then shown again in a larger window and a larger font (the window's font
+        // settings): the panel grows with its boxes instead of squeezing the list under them.
+        panel->findChild<QPushButton *>(QStringLiteral("Cancel"))->click();
+        grid->window()->resize(900, 650);
+        QFont larger = grid->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.6);
+        grid->setFont(larger);
+        listInTheOpen("gridroad_group_panel_large.png");
+        if (QTest::currentTestFailed())
+            return;
+
+        QList<QListWidgetItem *> rq = list->findItems(QStringLiteral("rq"), Qt::MatchExactly);
+        QCOMPARE(rq.size(), 1);
+        rq.first()->setCheckState(Qt::Checked);
+        QTest::mouseClick(grid->findChild<QPushButton *>(QStringLiteral("btnOK")),
+                          Qt::LeftButton);
+        auto *tree = grid->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        QTreeWidgetItem *field = tree->topLevelItem(0);
+        QVERIFY(field);
+        QCOMPARE(field->text(0), QStringLiteral("rq"));
+        const auto shown = [grid] {
+            DataSet *ds = grid->currentDataSet();
+            QStringList codes;
+            for (ds->first(); !ds->eof(); ds->next())
+                codes << ds->fieldByName(QStringLiteral("dh"))->asString();
+            codes.sort();
+            return codes.join(u',');
+        };
+        const auto pick = [&](const QString &caption) {
+            QTreeWidgetItem *n = nullptr;
+            for (int i = 0; i < field->childCount(); ++i)
+                if (field->child(i)->text(0) == caption)
+                    n = field->child(i);
+            QVERIFY2(n, qPrintable(caption));
+            tree->setCurrentItem(n);
+            Q_EMIT tree->itemClicked(n, 0);
+        };
+        pick(QStringLiteral("2026-01-05"));
+        QCOMPARE(shown(), QStringLiteral("D1,D3"));
+
+        // 按年 from the tree's pop-up: the only date choice ticked, the tree by years.
+        auto *popup = grid->findChild<QMenu *>(QStringLiteral("PopupMenu"));
+        QAction *byYear = menuItem(popup, QStringLiteral("GroupY"));
+        QVERIFY(byYear && byYear->isVisible());
+        byYear->trigger();
+        QVERIFY(byYear->isChecked());
+        QVERIFY(!menuItem(popup, QStringLiteral("GroupM"))->isChecked());
+        QVERIFY(!menuItem(popup, QStringLiteral("GroupD"))->isChecked());
+        field = tree->topLevelItem(0);
+        pick(QStringLiteral("2026"));
+        QCOMPARE(shown(), QStringLiteral("D1,D2,D3"));
+        QVERIFY2(s.env.msgs().texts().isEmpty(), qPrintable(s.env.msgs().texts().join(u'\n')));
+        grid->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The grid window stands beside the main window: transient for it (the window manager keeps

@@ -26,6 +26,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void cellDatePicker();
     void noticeSearches_data();
     void noticeSearches();
+    void bareTableGrouping_data();
+    void bareTableGrouping();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -1316,6 +1319,135 @@ void TestGridSearch::noticeSearches()
     QCOMPARE(titles(), QStringLiteral("通知一"));
     w->findChild<QPushButton *>(QStringLiteral("btnRetiveCancel"))->click();
     QCOMPARE(titles(), QStringLiteral("会议,通知一"));
+}
+
+void TestGridSearch::bareTableGrouping_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << "sqlite";
+    QTest::newRow("server") << "postgres";
+}
+
+// A table of the data-table tree, no application behind it: grouped by its column names, the
+// grouping kept for the next opening, 按年/按月/按日期 one choice at a time, and every value
+// node of the tree, dates written in any of the usual ways, showing the records it counts.
+void TestGridSearch::bareTableGrouping()
+{
+    QFETCH(QString, kind);
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(exec(QStringLiteral("create table sales (code ") + d.textType(10)
+                 + QStringLiteral(", day date, dtext ") + d.textType(20) + QStringLiteral(")")));
+    // The date column of a library holds whatever text it was given; a server keeps a date.
+    const QList<QStringList> rows = {{"S1", "2026-01-05", "2026-1-5"},
+                                     {"S2", "2026-1-5", "2026-01-05"},
+                                     {"S3", "2026/03/07", "2026/03/07"},
+                                     {"S4", "2026-03-07 10:30:00", " 2026/03/07"},
+                                     {"S5", "2025-12-31", ""},
+                                     {"S6", "", "2025-12-31"}};
+    for (const QStringList &r : rows)
+        QVERIFY(exec(QStringLiteral("insert into sales values (?, ?, ?)"),
+                     {r.at(0), r.at(1).isEmpty() ? QVariant() : QVariant(r.at(1)),
+                      r.at(2).isEmpty() ? QVariant() : QVariant(r.at(2))}));
+    LoggedIn = true;
+    CurUserName = QStringLiteral("admin");
+    CurUserLevel = 0;
+    ShowNodeCounts = true;
+    const auto openSales = [] {
+        StatWizardMode = true;
+        CurAppTitle = QStringLiteral("sales");
+        OpenTableWindow(QStringLiteral("sales"), QStringLiteral("sales"), QString());
+        TfrmDBGrid *w = grid();
+        if (w) {
+            w->BuildGridColumns(QStringLiteral("sales"));
+            w->ShowClassTree();
+        }
+        return w;
+    };
+    TfrmDBGrid *w = openSales();
+    QVERIFY(w);
+    const auto action = [&w](const char *name) { return w->item(QLatin1String(name)); };
+
+    action("mnuGroupShow")->trigger();
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("chkGroup"));
+    for (const char *caption : {"day", "dtext"}) {
+        const QList<QListWidgetItem *> found = list->findItems(QLatin1String(caption),
+                                                               Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        found.first()->setCheckState(Qt::Checked);
+    }
+    w->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    QVERIFY2(m_env->msgs().texts().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+
+    // Each value node shows as many records as its caption counts, and the nodes of a field
+    // together show every record with a value there.
+    const auto checkField = [&](const QString &field, const QStringList &captions) {
+        QTreeWidget *t = tree(w);
+        QTreeWidgetItem *root = node(t, nullptr, QStringLiteral("全部"));
+        QVERIFY(root);
+        QTreeWidgetItem *fieldNode = node(t, root, field);
+        QVERIFY(fieldNode);
+        QStringList shownCaptions, all;
+        for (int i = 0; i < fieldNode->childCount(); ++i) {
+            QTreeWidgetItem *value = fieldNode->child(i);
+            shownCaptions << value->text(0);
+            click(t, value);
+            QStringList c = codes(w).split(u',', Qt::SkipEmptyParts);
+            QCOMPARE(value->text(0), StripCaptionSuffix(value->text(0))
+                                         + QStringLiteral("(%1)").arg(c.size()));
+            all << c;
+        }
+        // Text values come in the server's order, dates in date order.
+        if (field == QLatin1String("dtext"))
+            shownCaptions.sort();
+        QCOMPARE(shownCaptions, captions);
+        all.sort();
+        QStringList expected;
+        for (const QStringList &r : rows)
+            if (!r.at(field == QLatin1String("day") ? 1 : 2).isEmpty())
+                expected << r.at(0);
+        QCOMPARE(all, expected);
+    };
+    QVERIFY(action("GroupD")->isVisible());
+    QVERIFY(action("GroupD")->isChecked());
+    checkField(QStringLiteral("day"),
+               {"2025-12-31(1)", "2026-01-05(2)", "2026-03-07(2)"});
+    checkField(QStringLiteral("dtext"),
+               {"2025-12-31(1)", "2026-01-05(1)", "2026-1-5(1)", "2026/03/07(2)"});
+    const QList<std::pair<const char *, QStringList>> choices = {
+        {"GroupY", {"2025(1)", "2026(4)"}},
+        {"GroupM", {"2025-12(1)", "2026-01(2)", "2026-03(2)"}},
+        {"GroupD", {"2025-12-31(1)", "2026-01-05(2)", "2026-03-07(2)"}}};
+    for (const auto &[name, captions] : choices) {
+        action(name)->trigger();
+        for (const char *other : {"GroupY", "GroupM", "GroupD"})
+            QCOMPARE(action(other)->isChecked(), qstrcmp(other, name) == 0);
+        checkField(QStringLiteral("day"), captions);
+    }
+    // 刷新 rebuilds the tree and is no choice to stay ticked.
+    action("GroupM")->trigger();
+    QAction *refresh = nullptr;
+    for (QAction *a : w->findChild<QMenu *>(QStringLiteral("PopupMenu"))->actions())
+        if (a->objectName() == QLatin1String("mnuRefresh"))
+            refresh = a;
+    QVERIFY(refresh);
+    refresh->trigger();
+    QVERIFY(!refresh->isChecked());
+    QVERIFY(action("GroupM")->isChecked());
+    checkField(QStringLiteral("day"), {"2025-12(1)", "2026-01(2)", "2026-03(2)"});
+    QVERIFY2(m_env->msgs().texts().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+
+    // The next opening groups the table as it was left.
+    w->close();
+    delete w;
+    w = openSales();
+    QVERIFY(w);
+    checkField(QStringLiteral("day"), {"2025-12(1)", "2026-01(2)", "2026-03(2)"});
+    QVERIFY(action("GroupM")->isChecked());
 }
 
 QTEST_MAIN(TestGridSearch)
