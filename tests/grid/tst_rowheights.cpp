@@ -3,11 +3,24 @@
 
 #include "grid/RowHeights.h"
 
+#include "core/Globals.h"
+#include "core/SystemTables.h"
+#include "grid/GridInstall.h"
+#include "grid/dbgrid.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/ui/DataGrid.h"
+#include "support/TestDb.h"
+#include "support/TestSupport.h"
+#include "support/UserFixture.h"
+
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -64,6 +77,18 @@ public:
 private:
     QStringList m_texts;
 };
+
+// Pixels of text (darker than mid grey) inside a rectangle of the image.
+int inkIn(const QImage &image, const QRect &rect)
+{
+    int ink = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++ink;
+    return ink;
+}
 
 QStringList shortRows(int n)
 {
@@ -145,6 +170,74 @@ private Q_SLOTS:
         model.insert(0, {QStringLiteral("tall")});
         QTRY_VERIFY(view.rowHeight(0) > one);
         QVERIFY(view.rowHeight(3) > one);
+    }
+
+    // A memo of ninety lines in the real grid window: its row stays a few lines high and
+    // within the view, the memo shows its first lines, and the record's other cells read.
+    void longMemoKeepsItsRowReadable()
+    {
+        TestEnv env;
+        env.msgs().setStrict(false);
+        InstallGridWindow();
+        TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+        CreateSystemTables();
+        const SqlDialect &d = Db::dialect();
+        QVERIFY(TestDb::exec(QStringLiteral("create table 礼品 (id ") + d.identityColumn()
+                             + QStringLiteral(", 编号 ") + d.textType(10)
+                             + QStringLiteral(", 名称 ") + d.textType(20)
+                             + QStringLiteral(", 备注 ") + d.memoType() + u')'));
+        QStringList memo;
+        for (int i = 1; i <= 90; ++i)
+            memo << QStringLiteral("第%1行").arg(i);
+        QVERIFY(TestDb::exec(QStringLiteral("insert into 礼品 (编号, 名称, 备注) values "
+                                            "('G1', '音乐盒', ?)"),
+                             {memo.join(u'\n')}));
+        QVERIFY(TestDb::exec(QStringLiteral("insert into 礼品 (编号, 名称, 备注) values "
+                                            "('G2', '贺卡', '一行')")));
+        QVERIFY(UserFixture::addApp(QStringLiteral("礼品"), false) > 0);
+        LoggedIn = true;
+        CurUserName = QStringLiteral("admin");
+        CurUserLevel = 0;
+        CurAppTitle = QStringLiteral("礼品");
+        CurAppFirstTable = QStringLiteral("礼品");
+        OpenTableWindow(QStringLiteral("礼品"), QStringLiteral("礼品"), QString());
+        std::unique_ptr<TfrmDBGrid> w(dynamic_cast<TfrmDBGrid *>(frmDBGrid));
+        QVERIFY(w);
+        w->LoadGridFonts();
+        w->BuildGridColumns(w->windowTitle());
+        w->resize(700, 500);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *grid = w->findChild<DataGrid *>(QStringLiteral("DBGrid1"));
+        QVERIFY(grid);
+        QTableView *view = grid->view();
+        int memoColumn = -1, codeColumn = -1;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (grid->column(c).fieldName == u"备注")
+                memoColumn = c;
+            if (grid->column(c).fieldName == u"编号")
+                codeColumn = c;
+        }
+        QVERIFY(memoColumn >= 0 && codeColumn >= 0);
+        const int one = view->verticalHeader()->defaultSectionSize();
+        const int line = view->fontMetrics().lineSpacing();
+        // Fitted: taller than one line, yet a few lines at most and within the view.
+        QTRY_VERIFY(view->rowHeight(0) > one);
+        QCoreApplication::processEvents();
+        const int tall = view->rowHeight(0);
+        QVERIFY2(tall <= 6 * line + 6, qPrintable(QString::number(tall)));
+        QVERIFY(tall <= view->viewport()->height());
+        QCOMPARE(view->rowHeight(1), one);
+        const QRect memoCell = view->visualRect(view->model()->index(0, memoColumn));
+        QVERIFY(view->viewport()->rect().contains(memoCell));
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+
+        // Drawn: the memo from its first line down, the number where the row shows it.
+        const QImage shot = view->viewport()->grab().toImage();
+        QVERIFY(shot.save(screenshotPath(QStringLiteral("grid_long_memo.png"))));
+        QVERIFY(inkIn(shot, QRect(memoCell.topLeft(), QSize(memoCell.width(), line + 2))) > 0);
+        QVERIFY(inkIn(shot, view->visualRect(view->model()->index(0, codeColumn))) > 0);
+        w->close();
     }
 };
 

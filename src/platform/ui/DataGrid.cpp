@@ -523,8 +523,19 @@ public:
         p->setPen(fg);
         const int align = idx.data(Qt::TextAlignmentRole).toInt();
         const QRect r = rect.adjusted(3, 1, -3, -1);
-        if (m_grid->m_fitRows) {
-            p->drawText(r, align | Qt::TextWordWrap, text);
+        const QFontMetrics fm(font);
+        // A row fitted to its text (and two lines high at least) shows the text's lines.
+        const bool wrap = m_grid->m_fitRows
+            || (m_grid->m_view->wordWrap() && r.height() >= 2 * fm.lineSpacing());
+        if (wrap) {
+            int flags = align | Qt::TextWordWrap;
+            QRect shown = r;
+            // A memo longer than its row shows its first whole lines, not its middle ones.
+            if (fm.boundingRect(r, flags, text).height() > r.height()) {
+                flags = (flags & ~int(Qt::AlignVertical_Mask)) | Qt::AlignTop;
+                shown.setHeight(r.height() / fm.lineSpacing() * fm.lineSpacing());
+            }
+            p->drawText(shown, flags, text);
         } else {
             const QString one = QString(text).replace(u'\n', u' ');
             p->drawText(r, align, QFontMetrics(font).elidedText(one, Qt::ElideRight, r.width()));
