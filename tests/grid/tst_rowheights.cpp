@@ -5,6 +5,7 @@
 
 #include "core/Globals.h"
 #include "core/SystemTables.h"
+#include "grid/Font.h"
 #include "grid/GridInstall.h"
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
@@ -16,6 +17,8 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -88,6 +91,29 @@ int inkIn(const QImage &image, const QRect &rect)
             if (qGray(image.pixel(x, y)) < 100)
                 ++ink;
     return ink;
+}
+
+// The grid window over a table already made, as the main window opens it.
+std::unique_ptr<TfrmDBGrid> openGridWindow(const QString &table)
+{
+    if (UserFixture::addApp(table, false) <= 0)
+        return nullptr;
+    LoggedIn = true;
+    CurUserName = QStringLiteral("admin");
+    CurUserLevel = 0;
+    CurAppTitle = table;
+    CurAppFirstTable = table;
+    OpenTableWindow(table, table, QString());
+    std::unique_ptr<TfrmDBGrid> w(dynamic_cast<TfrmDBGrid *>(frmDBGrid));
+    if (!w)
+        return nullptr;
+    w->LoadGridFonts();
+    w->BuildGridColumns(w->windowTitle());
+    w->resize(700, 500);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return nullptr;
+    return w;
 }
 
 QStringList shortRows(int n)
@@ -194,20 +220,8 @@ private Q_SLOTS:
                              {memo.join(u'\n')}));
         QVERIFY(TestDb::exec(QStringLiteral("insert into 礼品 (编号, 名称, 备注) values "
                                             "('G2', '贺卡', '一行')")));
-        QVERIFY(UserFixture::addApp(QStringLiteral("礼品"), false) > 0);
-        LoggedIn = true;
-        CurUserName = QStringLiteral("admin");
-        CurUserLevel = 0;
-        CurAppTitle = QStringLiteral("礼品");
-        CurAppFirstTable = QStringLiteral("礼品");
-        OpenTableWindow(QStringLiteral("礼品"), QStringLiteral("礼品"), QString());
-        std::unique_ptr<TfrmDBGrid> w(dynamic_cast<TfrmDBGrid *>(frmDBGrid));
+        const std::unique_ptr<TfrmDBGrid> w = openGridWindow(QStringLiteral("礼品"));
         QVERIFY(w);
-        w->LoadGridFonts();
-        w->BuildGridColumns(w->windowTitle());
-        w->resize(700, 500);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         auto *grid = w->findChild<DataGrid *>(QStringLiteral("DBGrid1"));
         QVERIFY(grid);
         QTableView *view = grid->view();
@@ -238,6 +252,59 @@ private Q_SLOTS:
         QVERIFY(inkIn(shot, QRect(memoCell.topLeft(), QSize(memoCell.width(), line + 2))) > 0);
         QVERIFY(inkIn(shot, view->visualRect(view->model()->index(0, codeColumn))) > 0);
         w->close();
+    }
+
+    // 设置 → 标题设置: a larger bold italic title font makes the title row as high as it needs.
+    void titleRowFollowsItsFont()
+    {
+        TestEnv env;
+        env.msgs().setStrict(false);
+        InstallGridWindow();
+        TIQ_OPEN_FRESH(env, QStringLiteral("sqlite"));
+        CreateSystemTables();
+        const SqlDialect &d = Db::dialect();
+        QVERIFY(TestDb::exec(QStringLiteral("create table 入库 (id ") + d.identityColumn()
+                             + QStringLiteral(", 入库日期 ") + d.textType(10)
+                             + QStringLiteral(", 数量 integer)")));
+        QVERIFY(TestDb::exec(QStringLiteral("insert into 入库 (入库日期, 数量) values "
+                                            "('2026-12-14', 3)")));
+        const std::unique_ptr<TfrmDBGrid> w = openGridWindow(QStringLiteral("入库"));
+        QVERIFY(w);
+        auto *grid = w->findChild<DataGrid *>(QStringLiteral("DBGrid1"));
+        QVERIFY(grid);
+        QHeaderView *titles = grid->view()->horizontalHeader();
+        const int before = titles->height();
+
+        SetGridFontHook([](TfrmFont &dialog) {
+            dialog.edtSize->setText(QStringLiteral("12"));
+            dialog.edtStyle->setText(QStringLiteral("加粗 倾斜"));
+            dialog.btnOK->click();
+            return dialog.result();
+        });
+        w->item(QStringLiteral("TitleFont"))->trigger();
+        SetGridFontHook({});
+        const QFont title = grid->titleFont();
+        QCOMPARE(title.pointSize(), 12);
+        QVERIFY(title.bold() && title.italic());
+        QCoreApplication::processEvents();
+        // One line of the new font at least, and every line of "入库日期" as its column wraps it.
+        const QFontMetrics fm(title);
+        int column = -1;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->column(c).fieldName == u"入库日期")
+                column = c;
+        QVERIFY(column >= 0);
+        const int wrapped = fm.boundingRect(QRect(0, 0, titles->sectionSize(column) - 6, 10000),
+                                            Qt::TextWordWrap, QStringLiteral("入库日期"))
+                                .height();
+        const int needed = qMax(fm.height(), wrapped) + 6;
+        QVERIFY2(fm.height() + 6 > before, qPrintable(QString::number(before)));
+        QVERIFY2(titles->height() >= needed,
+                 qPrintable(QStringLiteral("%1 %2").arg(titles->height()).arg(needed)));
+        QVERIFY(titles->height() < needed + fm.lineSpacing());
+        // The rows start below the taller titles, not under them.
+        QCOMPARE(grid->view()->viewport()->geometry().top(), titles->geometry().bottom() + 1);
+        QVERIFY(grid->grab().save(screenshotPath(QStringLiteral("grid_title_font.png"))));
     }
 };
 

@@ -300,10 +300,30 @@ public:
         return QFontMetrics(m_grid->m_titleFont).height() + 6;
     }
 
+    // The lowest level's titles wrap in their columns: the row is as high as the longest
+    // needs, up to three lines, so that a larger title font never cuts a title.
+    int leafHeight() const
+    {
+        constexpr int MaxTitleLines = 3;
+        const QFontMetrics fm(m_grid->m_titleFont);
+        int lines = 1;
+        for (int c = 0; c < count() && c < m_grid->columnCount() && lines < MaxTitleLines; ++c) {
+            if (isSectionHidden(c))
+                continue;
+            const QStringList parts = m_grid->titleLevels(c);
+            const QString text = parts.isEmpty() ? QString() : parts.last();
+            const int marker = m_grid->column(c).marker == SortMarker::None ? 0 : 12;
+            const int w = qMax(10, sectionSize(c) - 6 - marker);
+            const int h = fm.boundingRect(QRect(0, 0, w, 10000), Qt::TextWordWrap, text).height();
+            lines = qMax(lines, qMin(MaxTitleLines, (h + fm.lineSpacing() - 1) / fm.lineSpacing()));
+        }
+        return levelHeight() + (lines - 1) * fm.lineSpacing();
+    }
+
     QSize sizeHint() const override
     {
         QSize s = QHeaderView::sizeHint();
-        s.setHeight(levelHeight() * m_grid->titleLevelCount());
+        s.setHeight(levelHeight() * (m_grid->titleLevelCount() - 1) + leafHeight());
         return s;
     }
 
@@ -321,7 +341,7 @@ protected:
         const GridColumn &col = m_grid->column(logical);
         const int levels = m_grid->titleLevelCount();
         const QStringList parts = m_grid->titleLevels(logical);
-        const int lh = rect.height() / qMax(1, levels);
+        const int lh = levelHeight();
         p->save();
         p->setClipRect(rect);
         // The grid puts its fixed colour and a title colour that reads on it into the palette.
@@ -678,6 +698,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (!m_syncing && logical < m_columns.size() && size > 0)
             m_columns[logical].width = size;
+        // A narrower or wider column may wrap its title into more or fewer lines.
+        if (m_header->sizeHint().height() != m_header->height())
+            QMetaObject::invokeMethod(m_view, "updateGeometries", Qt::QueuedConnection);
         placeFrozen();
         m_footer->update();
         if (m_fitRows)
@@ -1433,6 +1456,10 @@ void DataGrid::setTitleFont(const QFont &font)
 {
     m_titleFont = font;
     m_header->updateGeometry();
+    // The view sizes its title row only when it lays itself out: the row follows the font now.
+    QMetaObject::invokeMethod(m_view, "updateGeometries");
+    if (m_frozenView)
+        QMetaObject::invokeMethod(m_frozenView, "updateGeometries");
     m_header->viewport()->update();
     placeFooter();
 }
