@@ -22,6 +22,7 @@
 #include "support/UserFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,10 @@ private Q_SLOTS:
         auto *list = w->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
         auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
         QVERIFY(list && tree);
+        // Each command's button reads as the command is named.
+        QCOMPARE(w->item(QStringLiteral("btnBYCL"))->text(), QStringLiteral("毕业处理"));
+        QCOMPARE(w->item(QStringLiteral("btnBJTZ"))->text(), QStringLiteral("学生调班"));
+        QCOMPARE(w->item(QStringLiteral("btnSJCL"))->text(), QStringLiteral("升级处理"));
         QTreeWidgetItem *first = nodeNamed(tree, QStringLiteral("一班"));
         QVERIFY(first);
         tree->setCurrentItem(first);
@@ -239,6 +244,25 @@ private Q_SLOTS:
         w->btnBJTZClick();
         QCOMPARE(offered, QStringList({"二班", "三班"}));
         QCOMPARE(scalar(QStringLiteral("select count(*) from 学生档案 where 班级='一班'")).toInt(), 3);
+        // 取消 in the real picker: the window, active again, keeps its class and its list.
+        SetClassPickerHook({});
+        {
+            ModalScript script;
+            script.on<TfrmPromotion>("cancel", [](TfrmPromotion *p) {
+                QVERIFY(clickButton(p, QStringLiteral("取消")));
+            });
+            w->btnBJTZClick();
+            QTRY_VERIFY(script.finished());
+            QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+        }
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(w, &activate);
+        QCoreApplication::processEvents();
+        QVERIFY(tree->currentItem());
+        QVERIFY2(tree->currentItem()->text(0).startsWith(QStringLiteral("一班")),
+                 qPrintable(tree->currentItem()->text(0)));
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
         list->topLevelItem(1)->setCheckState(0, Qt::Checked);   // S3
         SetClassPickerHook([](const QStringList &) { return QStringLiteral("三班"); });
         m_env->msgs().expect(QStringLiteral("共完成1名学生班级调整！"));
