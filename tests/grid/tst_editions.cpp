@@ -329,14 +329,18 @@ private Q_SLOTS:
     // The label prints from the register as the edition made it: with or without 保管员.
     void assetLabel_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("keeper");
-        QTest::newRow("nine columns") << false;
-        QTest::newRow("with 保管员") << true;
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s nine columns", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s with 保管员", kind) << QString::fromLatin1(kind) << true;
+        }
     }
     void assetLabel()
     {
+        QFETCH(QString, kind);
         QFETCH(bool, keeper);
-        TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+        TIQ_OPEN_FRESH(*m_env, kind);
         CreateSystemTables();
         const SqlDialect &d = Db::dialect();
         QStringList columns = {"编号", "名称", "二级分类", "型号", "生产厂家", "入帐日期",
