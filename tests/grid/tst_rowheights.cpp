@@ -302,6 +302,9 @@ private Q_SLOTS:
         QVERIFY2(titles->height() >= needed,
                  qPrintable(QStringLiteral("%1 %2").arg(titles->height()).arg(needed)));
         QVERIFY(titles->height() < needed + fm.lineSpacing());
+        // Widened until its title fits, the column leaves the row one line high again.
+        grid->view()->setColumnWidth(column, fm.horizontalAdvance(QStringLiteral("入库日期")) + 30);
+        QTRY_COMPARE(titles->height(), fm.height() + 6);
         // The rows start below the taller titles, not under them.
         QCOMPARE(grid->view()->viewport()->geometry().top(), titles->geometry().bottom() + 1);
         QVERIFY(grid->grab().save(screenshotPath(QStringLiteral("grid_title_font.png"))));

@@ -302,22 +302,30 @@ public:
 
     // The lowest level's titles wrap in their columns: the row is as high as the longest
     // needs, up to three lines, so that a larger title font never cuts a title.
+    // Measured on the grid's main titles, so that the frozen columns' titles are as high.
     int leafHeight() const
     {
         constexpr int MaxTitleLines = 3;
+        const QHeaderView *h = m_grid->m_header ? m_grid->m_header : this;
         const QFontMetrics fm(m_grid->m_titleFont);
-        int lines = 1;
-        for (int c = 0; c < count() && c < m_grid->columnCount() && lines < MaxTitleLines; ++c) {
-            if (isSectionHidden(c))
+        int needed = levelHeight();
+        for (int c = 0; c < h->count() && c < m_grid->columnCount(); ++c) {
+            if (h->isSectionHidden(c))
                 continue;
             const QStringList parts = m_grid->titleLevels(c);
             const QString text = parts.isEmpty() ? QString() : parts.last();
             const int marker = m_grid->column(c).marker == SortMarker::None ? 0 : 12;
-            const int w = qMax(10, sectionSize(c) - 6 - marker);
-            const int h = fm.boundingRect(QRect(0, 0, w, 10000), Qt::TextWordWrap, text).height();
-            lines = qMax(lines, qMin(MaxTitleLines, (h + fm.lineSpacing() - 1) / fm.lineSpacing()));
+            const int w = qMax(10, h->sectionSize(c) - 6 - marker);
+            // Against the title on one line: characters from a fallback font are taller than
+            // the title font's own lines.
+            const int line =
+                fm.boundingRect(QRect(0, 0, 100000, 10000), Qt::TextWordWrap, text).height();
+            const int wrapped =
+                fm.boundingRect(QRect(0, 0, w, 10000), Qt::TextWordWrap, text).height();
+            if (wrapped > line)
+                needed = qMax(needed, qMin(wrapped, MaxTitleLines * line) + 6);
         }
-        return levelHeight() + (lines - 1) * fm.lineSpacing();
+        return needed;
     }
 
     QSize sizeHint() const override
@@ -325,6 +333,21 @@ public:
         QSize s = QHeaderView::sizeHint();
         s.setHeight(levelHeight() * (m_grid->titleLevelCount() - 1) + leafHeight());
         return s;
+    }
+
+    // The views size their title rows only when they lay themselves out: after a change of the
+    // title font or of the widths, once, and the frozen columns keep in step.
+    static void relayout(DataGrid *grid, Qt::ConnectionType type)
+    {
+        QMetaObject::invokeMethod(
+            grid,
+            [grid] {
+                QMetaObject::invokeMethod(grid->m_view, "updateGeometries");
+                if (grid->m_frozenView)
+                    QMetaObject::invokeMethod(grid->m_frozenView, "updateGeometries");
+                grid->placeFrozen();
+            },
+            type);
     }
 
 protected:
@@ -699,8 +722,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         if (!m_syncing && logical < m_columns.size() && size > 0)
             m_columns[logical].width = size;
         // A narrower or wider column may wrap its title into more or fewer lines.
-        if (m_header->sizeHint().height() != m_header->height())
-            QMetaObject::invokeMethod(m_view, "updateGeometries", Qt::QueuedConnection);
+        if (!m_syncing && m_header->sizeHint().height() != m_header->height())
+            GridHeader::relayout(this, Qt::QueuedConnection);
         placeFrozen();
         m_footer->update();
         if (m_fitRows)
@@ -1028,6 +1051,8 @@ void DataGrid::applyColumnSizes()
         }
     }
     m_syncing = false;
+    // The titles' row follows the new widths once, not at every column.
+    GridHeader::relayout(this, Qt::QueuedConnection);
     placeFrozen();
 }
 
@@ -1456,10 +1481,7 @@ void DataGrid::setTitleFont(const QFont &font)
 {
     m_titleFont = font;
     m_header->updateGeometry();
-    // The view sizes its title row only when it lays itself out: the row follows the font now.
-    QMetaObject::invokeMethod(m_view, "updateGeometries");
-    if (m_frozenView)
-        QMetaObject::invokeMethod(m_frozenView, "updateGeometries");
+    GridHeader::relayout(this, Qt::DirectConnection);
     m_header->viewport()->update();
     placeFooter();
 }
