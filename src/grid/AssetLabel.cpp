@@ -23,9 +23,10 @@ struct LabelField {
 
 // The template's fields and the register's columns they come from, in the template's order.
 constexpr LabelField LabelFields[] = {
-    {u"编号", u"bh"},     {u"名称", u"mc"},     {u"二级分类", u"lb"}, {u"型号", u"xh"},
-    {u"生产厂家", u"sccj"}, {u"入帐日期", u"ccrq"}, {u"部门", u"bm"},     {u"使用情况", u"syqk"},
-    {u"存放地点", u"cfdd"}, {u"保管员", u"bgy"},
+    {u"编号", u"bh"},       {u"名称", u"mc"},       {u"二级分类", u"lb"},
+    {u"型号", u"xh"},       {u"生产厂家", u"sccj"}, {u"入帐日期", u"ccrq"},
+    {u"部门", u"bm"},       {u"使用情况", u"syqk"}, {u"存放地点", u"cfdd"},
+    {u"保管员", u"bgy"},
 };
 
 // The register's columns as the database names them; a missing register is a DbError.
