@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/report/ReportDataSetRows.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPreview.h"
@@ -11,22 +12,67 @@
 
 namespace AssetLabel {
 
-QString LabelSql()
+namespace {
+
+const QString Register = QStringLiteral("固定资产");
+
+struct LabelField {
+    const char16_t *column;
+    const char16_t *alias;
+};
+
+// The template's fields and the register's columns they come from, in the template's order.
+constexpr LabelField LabelFields[] = {
+    {u"编号", u"bh"},       {u"名称", u"mc"},       {u"二级分类", u"lb"},
+    {u"型号", u"xh"},       {u"生产厂家", u"sccj"}, {u"入帐日期", u"ccrq"},
+    {u"部门", u"bm"},       {u"使用情况", u"syqk"}, {u"存放地点", u"cfdd"},
+    {u"保管员", u"bgy"},
+};
+
+// The register's columns as the database names them; a missing register is a DbError.
+QStringList RegisterColumns()
 {
-    return QStringLiteral("select 编号 as bh,名称 as mc,二级分类 as lb,型号 as xh,"
-                          "生产厂家 as sccj,入帐日期 as ccrq ,部门 as bm,使用情况 as syqk,"
-                          "存放地点 as cfdd,保管员 as bgy from 固定资产  where  编号=:bh");
+    DataSet probe(Db::shared());
+    probe.setSql(QStringLiteral("select * from ") + Db::dialect().quoteName(Register)
+                 + QStringLiteral(" where 1=0"));
+    probe.open();
+    return probe.fieldNames();
+}
+
+} // namespace
+
+QString LabelSql(const QStringList &registerColumns)
+{
+    const SqlDialect &d = Db::dialect();
+    QStringList select;
+    for (const LabelField &f : LabelFields) {
+        const QString column = QString::fromUtf16(f.column);
+        const QString alias = QString::fromUtf16(f.alias);
+        const QString value = registerColumns.contains(column, Qt::CaseInsensitive)
+            ? d.quoteName(column)
+            : QStringLiteral("''");
+        select << value + QStringLiteral(" as ") + alias;
+    }
+    return QStringLiteral("select ") + select.join(u',') + QStringLiteral(" from ")
+        + d.quoteName(Register) + QStringLiteral(" where ") + d.quoteName(QStringLiteral("编号"))
+        + QStringLiteral("=:bh");
 }
 
 void PrintAssetLabel(const QString &number, QWidget *parent)
 {
     DataSet label(Db::shared());
     try {
-        label.setSql(LabelSql());
+        label.setSql(LabelSql(RegisterColumns()));
         label.setParam(QStringLiteral("bh"), number);
         label.open();
-    } catch (const DbError &) {
-        // A register without the asset table prints an empty label, as it always did.
+    } catch (const DbError &e) {
+        Msg::error(QStringLiteral("读取资产标签的数据失败：") + e.message());
+        return;
+    }
+    if (label.isEmpty()) {
+        Msg::warning(QStringLiteral("固定资产中没有编号为“") + number
+                     + QStringLiteral("”的资产，标签无法打印。"));
+        return;
     }
     Report::Engine engine;
     if (!engine.loadFromFile(AppPaths::path(QStringLiteral("模板\\tiaoma.frm")))) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -9,12 +10,15 @@ class QWidget;
 // shown in the preview "标签预览".
 namespace AssetLabel {
 
-// The label query: its fields are bh, mc, lb, xh, sccj, ccrq, bm, syqk, cfdd and bgy; one
-// parameter :bh, the record's 编号.
-QString LabelSql();
+// The label query over a register with the given columns: its fields are bh, mc, lb, xh, sccj,
+// ccrq, bm, syqk, cfdd and bgy; a field whose column the register lacks is empty text, so an
+// edition's register without 保管员 still prints its label. One parameter :bh, the record's
+// 编号.
+QString LabelSql(const QStringList &registerColumns);
 
 // Shows the label of the asset with the number; "报表文件tiaoma.frm未发现错误!" when the
-// template is missing or cannot be laid out.
+// template is missing or cannot be laid out. A query that fails, or finds no asset of that
+// number, says so instead of showing an empty label.
 void PrintAssetLabel(const QString &number, QWidget *parent = nullptr);
 
 } // namespace AssetLabel

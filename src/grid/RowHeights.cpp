@@ -10,6 +10,10 @@
 
 namespace {
 
+// A fitted row shows at most this many lines: a long memo is cut to its first lines rather
+// than making its row taller than the grid, where none of the record's cells would show.
+constexpr int MaxFittedLines = 5;
+
 // Measures after the event that changed the rows, once for a burst of changes.
 class RowFitter : public QObject
 {
@@ -77,14 +81,17 @@ int FitShownRowHeights(QTableView *view)
     if (!view || !view->model() || view->model()->rowCount() == 0)
         return 0;
     const int first = qMax(0, view->rowAt(0));
+    const int one = view->verticalHeader()->defaultSectionSize();
+    const int bound = qMax(one, qMin(MaxFittedLines * view->fontMetrics().lineSpacing() + 6,
+                                     view->viewport()->height()));
     int measured = 0;
     // Rows grow as they are measured and push later ones out of view: the loop stops at the
     // bottom of the viewport as it stands after each row.
     for (int row = first; row < view->model()->rowCount(); ++row) {
         if (view->rowViewportPosition(row) > view->viewport()->height())
             break;
-        const int needed = qMax(static_cast<QAbstractItemView *>(view)->sizeHintForRow(row),
-                                view->verticalHeader()->defaultSectionSize());
+        const int needed = qBound(
+            one, static_cast<QAbstractItemView *>(view)->sizeHintForRow(row), bound);
         if (needed != view->rowHeight(row)) {
             view->setRowHeight(row, needed);
             // A view of frozen columns over the same rows keeps in step.

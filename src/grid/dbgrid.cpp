@@ -367,7 +367,7 @@ void TfrmDBGrid::createToolBars()
     }
     item(QStringLiteral("btnBYCL"))->setText(QStringLiteral("毕业处理"));
     item(QStringLiteral("btnSJCL"))->setText(QStringLiteral("升级处理"));
-    item(QStringLiteral("btnBJTZ"))->setText(QStringLiteral("班级调整"));
+    item(QStringLiteral("btnBJTZ"))->setText(QStringLiteral("学生调班"));
     connect(item(QStringLiteral("btnBYCL")), &QAction::triggered, this, &TfrmDBGrid::btnBYCLClick);
     // Both buttons move the checked students to another class.
     connect(item(QStringLiteral("btnBJTZ")), &QAction::triggered, this, &TfrmDBGrid::btnBJTZClick);
@@ -1124,6 +1124,9 @@ void TfrmDBGrid::FormActivate()
             setItemVisible(QLatin1String(n), button == QLatin1String(n));
         chkAll->setChecked(button == QLatin1String("btnSJCL"));
         TreeView1->setFocus();
+        // Set up once: coming back from a dialog (the class picker) keeps the chosen class and
+        // its students.
+        TreeOpenSuppressed = true;
         return;
     }
 

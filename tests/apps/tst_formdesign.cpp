@@ -12,6 +12,7 @@
 #include "apps/FormDetails.h"
 #include "apps/FormSearch.h"
 #include "apps/designer/Panelsizerok.h"
+#include "apps/designer/Sizerlist.h"
 #include "core/DesignStore.h"
 #include "core/Globals.h"
 #include "core/GridExtension.h"
@@ -461,6 +462,25 @@ private Q_SLOTS:
         designClick(edit);
         QCOMPARE(form->statusBar()->currentMessage(),
                  edit->toolTip() + QStringLiteral(" 左部:200 顶部:100 宽度:150 高度:24(象素)"));
+
+        // A grip's resize shows the new size at once, as a move does.
+        TSmallRect *grip = nullptr;
+        for (TSmallRect *g : form->findChildren<TSmallRect *>())
+            if (g->corner() == TSmallRect::RB && g->isVisible())
+                grip = g;
+        QVERIFY(grip);
+        const auto mouse = [grip](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                                  Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at), QPointF(grip->mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier);
+            QApplication::sendEvent(grip, &e);
+        };
+        mouse(QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, {23, 9}, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, {23, 9}, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(edit->size(), QSize(170, 30));
+        QCOMPARE(form->statusBar()->currentMessage(),
+                 edit->toolTip() + QStringLiteral(" 左部:200 顶部:100 宽度:170 高度:30(象素)"));
         form->setLayoutChanged(false);
     }
 

@@ -12,6 +12,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
 #include "support/ModalScript.h"
 #include "support/TemplateFixtures.h"
@@ -20,8 +22,11 @@
 #include "support/UserFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -85,6 +90,7 @@ private Q_SLOTS:
         closeWindow(dynamic_cast<TfrmDBGrid *>(frmDBGrid));
         SetClassPickerHook({});
         SetOpenFileHook({});
+        Report::setPreviewSink({});
         m_env.reset();
     }
 
@@ -199,6 +205,10 @@ private Q_SLOTS:
         auto *list = w->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
         auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
         QVERIFY(list && tree);
+        // Each command's button reads as the command is named.
+        QCOMPARE(w->item(QStringLiteral("btnBYCL"))->text(), QStringLiteral("毕业处理"));
+        QCOMPARE(w->item(QStringLiteral("btnBJTZ"))->text(), QStringLiteral("学生调班"));
+        QCOMPARE(w->item(QStringLiteral("btnSJCL"))->text(), QStringLiteral("升级处理"));
         QTreeWidgetItem *first = nodeNamed(tree, QStringLiteral("一班"));
         QVERIFY(first);
         tree->setCurrentItem(first);
@@ -234,6 +244,25 @@ private Q_SLOTS:
         w->btnBJTZClick();
         QCOMPARE(offered, QStringList({"二班", "三班"}));
         QCOMPARE(scalar(QStringLiteral("select count(*) from 学生档案 where 班级='一班'")).toInt(), 3);
+        // 取消 in the real picker: the window, active again, keeps its class and its list.
+        SetClassPickerHook({});
+        {
+            ModalScript script;
+            script.on<TfrmPromotion>("cancel", [](TfrmPromotion *p) {
+                QVERIFY(clickButton(p, QStringLiteral("取消")));
+            });
+            w->btnBJTZClick();
+            QTRY_VERIFY(script.finished());
+            QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+        }
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(w, &activate);
+        QCoreApplication::processEvents();
+        QVERIFY(tree->currentItem());
+        QVERIFY2(tree->currentItem()->text(0).startsWith(QStringLiteral("一班")),
+                 qPrintable(tree->currentItem()->text(0)));
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
         list->topLevelItem(1)->setCheckState(0, Qt::Checked);   // S3
         SetClassPickerHook([](const QStringList &) { return QStringLiteral("三班"); });
         m_env->msgs().expect(QStringLiteral("共完成1名学生班级调整！"));
@@ -294,6 +323,109 @@ private Q_SLOTS:
         w->item(QStringLiteral("btnFz"))->trigger();
         QCOMPARE(scalar(QStringLiteral("select 状态 from 拟入党信息表")).toString(),
                  QStringLiteral("正式"));
+        closeWindow(w);
+    }
+
+    // The label prints from the register as the edition made it: with or without 保管员.
+    void assetLabel_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("keeper");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s nine columns", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s with 保管员", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void assetLabel()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, keeper);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        CreateSystemTables();
+        const SqlDialect &d = Db::dialect();
+        QStringList columns = {"编号", "名称", "二级分类", "型号", "生产厂家", "入帐日期",
+                               "部门", "使用情况", "存放地点"};
+        if (keeper)
+            columns << QStringLiteral("保管员");
+        QString create = QStringLiteral("create table 固定资产 (id ") + d.identityColumn();
+        for (const QString &c : columns)
+            create += u',' + c + u' ' + d.textType(20);
+        QVERIFY(exec(create + u')'));
+        QVERIFY(exec(QStringLiteral("insert into 固定资产 (编号, 名称, 存放地点) values "
+                                    "('ZC-0007', '投影仪', '三楼库房')")));
+        if (keeper)
+            QVERIFY(exec(QStringLiteral("update 固定资产 set 保管员='刘红'")));
+        const QString labelFile = AppPaths::path(QStringLiteral("模板\\tiaoma.frm"));
+        QVERIFY(QDir().mkpath(QFileInfo(labelFile).path()));
+        QVERIFY(QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                                + QStringLiteral("/resources/模板/tiaoma.frm"),
+                            labelFile));
+        QVERIFY(UserFixture::addApp(QStringLiteral("固定资产"), false) > 0);
+        LoggedIn = true;
+        CurUserName = QStringLiteral("admin");
+        CurUserLevel = 0;
+
+        Report::PreparedReport shown;
+        Report::setPreviewSink([&shown](const Report::PreparedReport &r) { shown = r; });
+        TfrmDBGrid *w = openWindow(QStringLiteral("固定资产"), QStringLiteral("固定资产"));
+        QVERIFY(w);
+        m_env->msgs().clear();
+        w->item(QStringLiteral("btnTM"))->trigger();
+        QVERIFY2(m_env->msgs().texts().isEmpty(), qPrintable(m_env->msgs().texts().join('|')));
+        QCOMPARE(shown.title, QStringLiteral("标签预览"));
+        QCOMPARE(shown.pageCount(), 1);
+        QString code;
+        for (const Report::PlacedItem &item : shown.pages.at(0).items)
+            if (item.style.kind == Report::ObjectKind::Barcode)
+                code = item.style.text;
+        QCOMPARE(code, QStringLiteral("ZC-0007"));
+        const QString texts = shown.pageTexts(0).join('|');
+        for (const char *t : {"固定资产标签", "名称:投影仪", "存放:三楼库房"})
+            QVERIFY2(texts.contains(QString::fromUtf8(t)), qPrintable(texts));
+        QVERIFY2(texts.contains(keeper ? QStringLiteral("保管员:刘红") : QStringLiteral("保管员:")),
+                 qPrintable(texts));
+        closeWindow(w);
+    }
+
+    // A register the label query cannot read, or a record it cannot find, is said in words:
+    // never an empty label.
+    void assetLabelFailureIsShown()
+    {
+        TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+        CreateSystemTables();
+        const SqlDialect &d = Db::dialect();
+        // 资产登记 is its own table here; no 固定资产 register exists.
+        QVERIFY(exec(QStringLiteral("create table 资产登记 (id ") + d.identityColumn()
+                     + QStringLiteral(", 编号 ") + d.textType(20) + u')'));
+        QVERIFY(exec(QStringLiteral("insert into 资产登记 (编号) values ('ZC-1')")));
+        const QString labelFile = AppPaths::path(QStringLiteral("模板\\tiaoma.frm"));
+        QVERIFY(QDir().mkpath(QFileInfo(labelFile).path()));
+        QVERIFY(QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                                + QStringLiteral("/resources/模板/tiaoma.frm"),
+                            labelFile));
+        QVERIFY(UserFixture::addApp(QStringLiteral("资产登记"), false) > 0);
+        LoggedIn = true;
+        CurUserName = QStringLiteral("admin");
+        CurUserLevel = 0;
+
+        bool previewed = false;
+        Report::setPreviewSink([&previewed](const Report::PreparedReport &) { previewed = true; });
+        TfrmDBGrid *w = openWindow(QStringLiteral("资产登记"), QStringLiteral("资产登记"));
+        QVERIFY(w);
+        m_env->msgs().clear();
+        w->item(QStringLiteral("btnTM"))->trigger();
+        QVERIFY(!previewed);
+        QCOMPARE(m_env->msgs().texts().size(), 1);
+        QVERIFY2(m_env->msgs().texts().first().startsWith(QStringLiteral("读取资产标签的数据失败")),
+                 qPrintable(m_env->msgs().texts().join('|')));
+
+        // The register exists but holds no asset of the window's number.
+        QVERIFY(exec(QStringLiteral("create table 固定资产 (编号 ") + d.textType(20) + u')'));
+        m_env->msgs().clear();
+        w->item(QStringLiteral("btnTM"))->trigger();
+        QVERIFY(!previewed);
+        QCOMPARE(m_env->msgs().texts(),
+                 QStringList{QStringLiteral("固定资产中没有编号为“ZC-1”的资产，标签无法打印。")});
         closeWindow(w);
     }
 

@@ -12,11 +12,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
-#include <QHeaderView>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -812,6 +812,32 @@ private Q_SLOTS:
         QCOMPARE(footers(), QStringList({"15421", "6.00", "￥1,485.00", "￥0.50", outOfRange,
                                          outOfRange}));
         QCOMPARE(footers(), alone());
+    }
+
+    // A title its column wraps makes the title row taller, the frozen columns' row with it.
+    void wrappedTitleRaisesBothTitleRows()
+    {
+        Fixture f(*m_conn);
+        DataGrid &g = f.grid;
+        g.clearColumns();
+        g.addColumn("spid", "商品编号");
+        g.addColumn("mc", "名称");
+        g.setFrozenColumns(1);
+        g.view()->setColumnWidth(0, 150);
+        g.view()->setColumnWidth(1, 150);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QHeaderView *titles = g.view()->horizontalHeader();
+        const int one = QFontMetrics(g.titleFont()).height() + 6;
+        QTRY_COMPARE(titles->height(), one);
+        g.view()->setColumnWidth(1, QFontMetrics(g.titleFont()).horizontalAdvance("名") + 12);
+        QTRY_VERIFY(titles->height() > one);
+        QTableView *frozen = nullptr;
+        for (QTableView *v : g.findChildren<QTableView *>())
+            if (v != g.view())
+                frozen = v;
+        QVERIFY(frozen);
+        QTRY_COMPARE(frozen->horizontalHeader()->height(), titles->height());
     }
 };
 

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -129,6 +130,7 @@ private Q_SLOTS:
     void labelsPrintWholeInTheirSizeAndColour_data();
     void labelsPrintWholeInTheirSizeAndColour();
     void previewSavesItsPagesAsPdf();
+    void picturesPrintInColourWithoutPlaceholder();
     void previewTabsAndNavigation();
     void noPrinterStillPreviews();
     void wrongPrintRangeIsRefused();
@@ -665,6 +667,58 @@ void TestPrintFormControl::previewSavesItsPagesAsPdf()
     preview.pdfChooser = [](QWidget *) { return QString(); };
     preview.action("btnPdf")->trigger();
     QVERIFY(m_env->msgs().messages().isEmpty());
+}
+
+// The data form's picture fields: an empty one shows the placeholder "图像" on the screen but
+// leaves its box empty on paper; a filled one prints in colour, as its preview shows it.
+void TestPrintFormControl::picturesPrintInColourWithoutPlaceholder()
+{
+    Db::Connection conn(QStringLiteral("print"));
+    QCOMPARE(TestDb::openFreshLibrary(*m_env, conn), QString());
+    Db::run(conn, QStringLiteral("create table zp (mc varchar(10), p1 blob, p2 blob)"));
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(QColor(220, 20, 20));
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+    Db::run(conn, QStringLiteral("insert into zp (mc, p1) values ('相框', :p)"),
+            {{QStringLiteral(":p"), png}});
+    DataSet ds(conn);
+    ds.setSql(QStringLiteral("select * from zp"));
+    ds.open();
+    DataSource source(&ds);
+    DataBinder binder;
+    binder.setDataSource(&source);
+    auto f = form();
+    auto *name = put<QLineEdit>(f.get(), 20, 20, 200, 24);
+    binder.bind(name, QStringLiteral("mc"));
+    auto *filled = put<QLabel>(f.get(), 20, 60, 160, 120);
+    binder.bind(filled, QStringLiteral("p1"));
+    auto *empty = put<QLabel>(f.get(), 220, 60, 160, 120);
+    binder.bind(empty, QStringLiteral("p2"));
+    // What the data form shows in an empty picture field.
+    empty->setText(QStringLiteral("图像"));
+    QVERIFY(!filled->pixmap().isNull());
+
+    TPrintFormControl c(f.get());
+    QCOMPARE(c.printer().colorMode(), QPrinter::Color);
+    c.PrintToPreview();
+    QCOMPARE(c.pages().pageTexts(0), QStringList{QStringLiteral("相框")});
+    int pictures = 0;
+    for (const Report::PlacedItem &item : c.pages().pages.at(0).items)
+        pictures += item.style.kind == ObjectKind::Picture;
+    QCOMPARE(pictures, 1);
+
+    const QString pdf = m_env->path(QStringLiteral("pictures.pdf"));
+    c.printer().setOutputFormat(QPrinter::PdfFormat);
+    c.printer().setOutputFileName(pdf);
+    QVERIFY(c.PrintToPrinter());
+    const QString text = pdfText(pdf);
+    if (text.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QVERIFY2(text.contains(QStringLiteral("相框")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("图像")), qPrintable(text));
+    QCOMPARE(pdfImageColours(pdf), QStringList{QStringLiteral("rgb")});
 }
 
 void TestPrintFormControl::previewTabsAndNavigation()

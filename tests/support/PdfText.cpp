@@ -32,3 +32,17 @@ int pdfPageCount(const QString &pdfFile)
     const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
+
+QStringList pdfImageColours(const QString &pdfFile)
+{
+    // After two heading lines, one line per image: page num type width height color ...
+    QStringList colours;
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdfFile})
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList cells = lines.at(i).simplified().split(u' ');
+        if (cells.size() > 5)
+            colours << cells.at(5);
+    }
+    return colours;
+}

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 // ---- TReceiveTargets ------------------------------------------------------------------------
 
@@ -241,6 +242,16 @@ void TSmallRect::mouseReleaseEvent(QMouseEvent *event)
     if (m_control)
         m_control->setGeometry(r);
     m_set->UpdateGrips();
+    if (!m_control)
+        return;
+    // The form shows the new size at once, as after a move. Last: a receiver may rebuild the
+    // grips, this one with them.
+    const QPointer<QWidget> control = m_control;
+    for (QWidget *w = control->parentWidget(); w; w = w->parentWidget())
+        if (auto *surface = qobject_cast<TSizerPanel *>(w)) {
+            Q_EMIT surface->ControlClicked(control);
+            break;
+        }
 }
 
 // ---- THandlerRect ---------------------------------------------------------------------------

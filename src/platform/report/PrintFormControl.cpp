@@ -134,6 +134,9 @@ TPrintFormControl::TPrintFormControl(QObject *owner)
     const ProfileFile ini(SettingsFileName());
     m_offsetX = ini.readInteger(m_section, QStringLiteral("X"), DefaultOffset);
     m_offsetY = ini.readInteger(m_section, QStringLiteral("Y"), DefaultOffset);
+    // Pictures and coloured texts print as the preview shows them, also on a queue that
+    // prints in grey unless asked.
+    m_printer->setColorMode(QPrinter::Color);
     if (!PrinterAvailable()) {
         Msg::show(QStringLiteral("打印之前必须已经安装打印机。\n"
                                  "要安装打印机，请选择控制面板中的打印机，然后进行“添加”。"),
@@ -448,9 +451,11 @@ void TPrintFormControl::PrintControl(int x, int y, QWidget *control)
     if (control->isWindow()) {
         PrintChildren(control);
     } else if (auto *label = qobject_cast<QLabel *>(control)) {
+        // A picture field without a picture shows a placeholder on the screen only: its box
+        // stays empty on paper.
         if (!label->pixmap().isNull())
             printPicture(x, y, label);
-        else
+        else if (!bound)
             printLabel(x, y, label);
     } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         if (!bound) {

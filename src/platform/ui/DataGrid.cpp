@@ -300,11 +300,54 @@ public:
         return QFontMetrics(m_grid->m_titleFont).height() + 6;
     }
 
+    // The lowest level's titles wrap in their columns: the row is as high as the longest
+    // needs, up to three lines, so that a larger title font never cuts a title.
+    // Measured on the grid's main titles, so that the frozen columns' titles are as high.
+    int leafHeight() const
+    {
+        constexpr int MaxTitleLines = 3;
+        const QHeaderView *h = m_grid->m_header ? m_grid->m_header : this;
+        const QFontMetrics fm(m_grid->m_titleFont);
+        int needed = levelHeight();
+        for (int c = 0; c < h->count() && c < m_grid->columnCount(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QStringList parts = m_grid->titleLevels(c);
+            const QString text = parts.isEmpty() ? QString() : parts.last();
+            const int marker = m_grid->column(c).marker == SortMarker::None ? 0 : 12;
+            const int w = qMax(10, h->sectionSize(c) - 6 - marker);
+            // Against the title on one line: characters from a fallback font are taller than
+            // the title font's own lines.
+            const int line =
+                fm.boundingRect(QRect(0, 0, 100000, 10000), Qt::TextWordWrap, text).height();
+            const int wrapped =
+                fm.boundingRect(QRect(0, 0, w, 10000), Qt::TextWordWrap, text).height();
+            if (wrapped > line)
+                needed = qMax(needed, qMin(wrapped, MaxTitleLines * line) + 6);
+        }
+        return needed;
+    }
+
     QSize sizeHint() const override
     {
         QSize s = QHeaderView::sizeHint();
-        s.setHeight(levelHeight() * m_grid->titleLevelCount());
+        s.setHeight(levelHeight() * (m_grid->titleLevelCount() - 1) + leafHeight());
         return s;
+    }
+
+    // The views size their title rows only when they lay themselves out: after a change of the
+    // title font or of the widths, once, and the frozen columns keep in step.
+    static void relayout(DataGrid *grid, Qt::ConnectionType type)
+    {
+        QMetaObject::invokeMethod(
+            grid,
+            [grid] {
+                QMetaObject::invokeMethod(grid->m_view, "updateGeometries");
+                if (grid->m_frozenView)
+                    QMetaObject::invokeMethod(grid->m_frozenView, "updateGeometries");
+                grid->placeFrozen();
+            },
+            type);
     }
 
 protected:
@@ -321,7 +364,7 @@ protected:
         const GridColumn &col = m_grid->column(logical);
         const int levels = m_grid->titleLevelCount();
         const QStringList parts = m_grid->titleLevels(logical);
-        const int lh = rect.height() / qMax(1, levels);
+        const int lh = levelHeight();
         p->save();
         p->setClipRect(rect);
         // The grid puts its fixed colour and a title colour that reads on it into the palette.
@@ -523,8 +566,19 @@ public:
         p->setPen(fg);
         const int align = idx.data(Qt::TextAlignmentRole).toInt();
         const QRect r = rect.adjusted(3, 1, -3, -1);
-        if (m_grid->m_fitRows) {
-            p->drawText(r, align | Qt::TextWordWrap, text);
+        const QFontMetrics fm(font);
+        // A row fitted to its text (and two lines high at least) shows the text's lines.
+        const bool wrap = m_grid->m_fitRows
+            || (m_grid->m_view->wordWrap() && r.height() >= 2 * fm.lineSpacing());
+        if (wrap) {
+            int flags = align | Qt::TextWordWrap;
+            QRect shown = r;
+            // A memo longer than its row shows its first whole lines, not its middle ones.
+            if (fm.boundingRect(r, flags, text).height() > r.height()) {
+                flags = (flags & ~int(Qt::AlignVertical_Mask)) | Qt::AlignTop;
+                shown.setHeight(r.height() / fm.lineSpacing() * fm.lineSpacing());
+            }
+            p->drawText(shown, flags, text);
         } else {
             const QString one = QString(text).replace(u'\n', u' ');
             p->drawText(r, align, QFontMetrics(font).elidedText(one, Qt::ElideRight, r.width()));
@@ -667,6 +721,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (!m_syncing && logical < m_columns.size() && size > 0)
             m_columns[logical].width = size;
+        // A narrower or wider column may wrap its title into more or fewer lines.
+        if (!m_syncing && m_header->sizeHint().height() != m_header->height())
+            GridHeader::relayout(this, Qt::QueuedConnection);
         placeFrozen();
         m_footer->update();
         if (m_fitRows)
@@ -994,6 +1051,8 @@ void DataGrid::applyColumnSizes()
         }
     }
     m_syncing = false;
+    // The titles' row follows the new widths once, not at every column.
+    GridHeader::relayout(this, Qt::QueuedConnection);
     placeFrozen();
 }
 
@@ -1422,6 +1481,7 @@ void DataGrid::setTitleFont(const QFont &font)
 {
     m_titleFont = font;
     m_header->updateGeometry();
+    GridHeader::relayout(this, Qt::DirectConnection);
     m_header->viewport()->update();
     placeFooter();
 }
