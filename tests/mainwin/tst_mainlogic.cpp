@@ -208,6 +208,10 @@ void TestMainLogic::skinTabsTitlesAndFooters()
     grid->setFooter(2, 0, FooterCell::Sum);
     grid->setFooter(2, 1, FooterCell::Average);
     layout->addWidget(grid, 1);
+    // A command under the mouse is drawn on the button colour of its bar.
+    auto *bar = new QToolBar(&window);
+    bar->addAction(QStringLiteral("刷新(R)"));
+    layout->addWidget(bar);
     auto *plain = new QTableView(&window);
     QStandardItemModel model(2, 2);
     model.setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("名称")});
@@ -217,6 +221,10 @@ void TestMainLogic::skinTabsTitlesAndFooters()
     window.show();
 
     ReadingCheck check;
+    auto *command = bar->findChild<QToolButton *>();
+    QVERIFY(command);
+    check(QStringLiteral("command under the mouse"), command->palette(), QPalette::ButtonText,
+          command->palette(), QPalette::Button);
     const QPalette tabs = pages->tabBar()->palette();
     check(QStringLiteral("tab captions"), tabs, QPalette::WindowText, tabs, QPalette::Button);
     check(QStringLiteral("current tab"), tabs, QPalette::WindowText, tabs, QPalette::Window);
