@@ -288,16 +288,18 @@ void TfrmEvent::fitDateColumns(Page &page)
     if (!grid || !ds->active())
         return;
     const QFontMetricsF metrics(grid->contentFont());
-    // A time of day makes the longest text a date column holds.
+    // A time of day makes the longest text a date column holds; other short values (names,
+    // amounts, another reminder's dates kept as text) get as much room, so a row reads whole.
+    // Memos keep their width: one of them could take the whole window.
     const int longest = textWidth(metrics, QStringLiteral("0000-00-00 00:00:00"));
     const int rows = std::min(ds->fetchedRows(), 200);
     for (int c = 0; c < grid->columnCount(); ++c) {
         const Field *f = grid->columnField(c);
-        if (!isReminderDateColumn(f, page.field))
+        if (!f || f->kind() == FieldKind::Memo || f->kind() == FieldKind::FmtMemo)
             continue;
         int widest = 0;
         for (int r = 0; r < rows; ++r)
-            widest = std::max(widest, textWidth(metrics, ds->cellText(r, f->index())));
+            widest = std::max(widest, textWidth(metrics, grid->cellText(r, c)));
         const int wanted = std::min(widest, longest) + ColumnCellMargins;
         // Only ever wider: a column that shrank again with each period would jump about.
         if (wanted > grid->view()->columnWidth(c))

@@ -64,6 +64,13 @@ void ApplySkin(int index)
             return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2,
                           (a.blue() + b.blue()) / 2);
         };
+        // A hovered or pressed command is drawn on the button colour, light in the plain
+        // palette: on a dark bar its light text vanished there, so it takes a shade of the bar.
+        if (ContrastRatio(text, bar.color(QPalette::Button)) < 4.5) {
+            const QColor shade = bar.color(QPalette::Window).lighter(160);
+            for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                bar.setColor(g, QPalette::Button, shade);
+        }
         const QColor dimmed = halfWay(bar.color(QPalette::Window), text);
         for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
             bar.setColor(QPalette::Disabled, r, dimmed);

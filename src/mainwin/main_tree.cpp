@@ -7,6 +7,7 @@
 #include "core/AppServices.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "core/ModuleState.h"
 #include "core/ProgramSettings.h"
@@ -577,6 +578,17 @@ void TfrmMain::NewGridExecute()
     DBInfo = TDBInfo();
     if (CurAppFirstTable.trimmed().isEmpty()) {
         error(QStringLiteral("程序不存在，或打开错误！"));
+        return;
+    }
+    // The open window of another application would refuse the new one, and its catalog row
+    // would stay behind without a window: refuse before anything is written.
+    if (frmDBGrid) {
+        Msg::info(QStringLiteral("请先关闭当前已经打开的应用【") + OpenGridTitle
+                  + QStringLiteral("】，再进入新的应用!"));
+        if (QWidget *w = frmDBGrid->window()) {
+            w->raise();
+            w->activateWindow();
+        }
         return;
     }
     // 5. The directory the window goes into: the selected one, or the one of a selected window.

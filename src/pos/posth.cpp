@@ -1,5 +1,6 @@
 #include "pos/posth.h"
 
+#include "platform/ui/TextContrast.h"
 #include "core/Globals.h"
 #include "core/ShopSchema.h"
 #include "platform/db/DataSet.h"
@@ -115,7 +116,7 @@ Tfrmposth::Tfrmposth(QWidget *parent) : QDialog(parent)
     edtReturnNo->setObjectName(QStringLiteral("edtReturnNo"));
     edtReturnNo->setReadOnly(true);
     edtReturnNo->setFocusPolicy(Qt::NoFocus);
-    edtReturnNo->setStyleSheet(QStringLiteral("color: red;"));
+    SetAccentText(edtReturnNo, Qt::red);
     top->addWidget(edtReturnNo, 1);
     layout->addLayout(top);
 

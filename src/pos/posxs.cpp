@@ -1,5 +1,6 @@
 #include "pos/posxs.h"
 
+#include "platform/ui/TextContrast.h"
 #include "core/AppServices.h"
 #include "core/Globals.h"
 #include "core/Login.h"
@@ -211,7 +212,8 @@ void Tfrmposxs::buildTop()
     xsdh->setReadOnly(true);
     xsdh->setFrame(false);
     xsdh->setFocusPolicy(Qt::NoFocus);
-    xsdh->setStyleSheet(QStringLiteral("color: red; background: transparent; font-weight: bold;"));
+    xsdh->setStyleSheet(QStringLiteral("background: transparent; font-weight: bold;"));
+    SetAccentText(xsdh, Qt::red);
     xsdh->setFixedWidth(170);
     clockLabel = new QLabel(nowText(), this);
     clockLabel->setObjectName(QStringLiteral("clockLabel"));
@@ -329,7 +331,7 @@ void Tfrmposxs::buildPanels()
         g->addWidget(new QLabel(QString::fromUtf8(titles[i]), panel), 1, 0);
         g->addWidget(box, 1, 1, 1, 2);
         auto *hint = new QLabel(QString::fromUtf8(hints[i]), panel);
-        hint->setStyleSheet(QStringLiteral("color: blue;"));
+        SetAccentText(hint, Qt::blue);
         g->addWidget(hint, 2, 0, 1, 3);
         g->addWidget(ok, 3, 1);
         g->addWidget(cancel, 3, 2);
@@ -355,13 +357,14 @@ void Tfrmposxs::buildPanels()
         member->addWidget(new QLabel(QString::fromUtf8(memberCaptions[i]), memberPanel));
         memberLabels[i] = new QLabel(memberPanel);
         memberLabels[i]->setObjectName(QStringLiteral("memberLabel%1").arg(i + 1));
-        memberLabels[i]->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+        memberLabels[i]->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        SetAccentText(memberLabels[i], Qt::blue);
         member->addWidget(memberLabels[i]);
         member->addSpacing(12);
     }
     member->addStretch();
     auto *hint = new QLabel(QStringLiteral("按Insert取消卡"), memberPanel);
-    hint->setStyleSheet(QStringLiteral("color: red;"));
+    SetAccentText(hint, Qt::red);
     member->addWidget(hint);
     memberPanel->hide();
 }
@@ -382,7 +385,7 @@ void Tfrmposxs::buildEntry()
     huge.setPointSize(big.pointSize() + 10);
     for (QLabel *l : {hjsl, hjje}) {
         l->setFont(huge);
-        l->setStyleSheet(QStringLiteral("color: red;"));
+        SetAccentText(l, Qt::red);
         l->setMinimumWidth(160);
     }
     auto *entry = new QHBoxLayout;
@@ -405,7 +408,8 @@ void Tfrmposxs::buildEntry()
     for (int i = 0; i < 12; ++i) {
         keys->addWidget(new QLabel(QString::fromUtf8(legend[i][0]), this), i / 6, (i % 6) * 2);
         auto *k = new QLabel(QString::fromUtf8(legend[i][1]), this);
-        k->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+        k->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        SetAccentText(k, Qt::blue);
         keys->addWidget(k, i / 6, (i % 6) * 2 + 1);
     }
     v->addLayout(keys);

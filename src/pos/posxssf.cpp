@@ -1,5 +1,6 @@
 #include "pos/posxssf.h"
 
+#include "platform/ui/TextContrast.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Msg.h"
 #include "pos/PosMoney.h"
@@ -44,7 +45,7 @@ QLabel *big(const QString &text, QWidget *parent, int size, bool red = false)
     f.setBold(true);
     l->setFont(f);
     if (red)
-        l->setStyleSheet(QStringLiteral("color: red;"));
+        SetAccentText(l, Qt::red);
     return l;
 }
 

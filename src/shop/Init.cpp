@@ -1,5 +1,6 @@
 #include "shop/Init.h"
 
+#include "platform/ui/TextContrast.h"
 #include "core/AppCatalog.h"
 #include "core/AppServices.h"
 #include "core/DataModule.h"
@@ -155,7 +156,7 @@ TfrmInit::TfrmInit(QWidget *parent)
     layout->addWidget(group);
 
     auto *warning = new QLabel(QStringLiteral("重要提醒：删除数据将不能恢复！"), this);
-    warning->setStyleSheet(QStringLiteral("color: red;"));
+    SetAccentText(warning, Qt::red);
     layout->addWidget(warning);
 
     // The backup always runs: the box only says so.

@@ -1,5 +1,6 @@
 #include "shop/bfhf.h"
 
+#include "platform/ui/TextContrast.h"
 #include "core/DataModule.h"
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
@@ -158,7 +159,7 @@ Tfrmbfhf::Tfrmbfhf(QWidget *parent)
     fileRow->addWidget(browse);
     restoreLayout->addLayout(fileRow);
     auto *warning = new QLabel(QStringLiteral("用备份的库文件替换当前的库文件！"), restorePage);
-    warning->setStyleSheet(QStringLiteral("color: red;"));
+    SetAccentText(warning, Qt::red);
     restoreLayout->addWidget(warning);
     auto *restoreButton = new QPushButton(QStringLiteral("开始恢复"), restorePage);
     auto *restoreRow = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "shop/cgjh.h"
 
+#include "platform/ui/TextContrast.h"
 #include "core/AppCatalog.h"
 #include "core/Globals.h"
 #include "core/ProgramSettings.h"
@@ -267,7 +268,8 @@ void TFCgjh::buildUi()
     cgdh->setReadOnly(true);
     cgdh->setFrame(false);
     cgdh->setFocusPolicy(Qt::NoFocus);
-    cgdh->setStyleSheet(QStringLiteral("QLineEdit { color: red; background: transparent; }"));
+    cgdh->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    SetAccentText(cgdh, Qt::red);
     cgdh->setFixedWidth(150);
     auto *top = new QHBoxLayout;
     top->addStretch();

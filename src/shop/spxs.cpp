@@ -1,5 +1,6 @@
 #include "shop/spxs.h"
 
+#include "platform/ui/TextContrast.h"
 #include "core/AppCatalog.h"
 #include "core/Globals.h"
 #include "platform/db/Statement.h"
@@ -216,7 +217,8 @@ void TfrmSPXS::buildSalesPage(QWidget *page)
     xsdh->setReadOnly(true);
     xsdh->setFrame(false);
     xsdh->setFocusPolicy(Qt::NoFocus);
-    xsdh->setStyleSheet(QStringLiteral("color: red; background: transparent; font-weight: bold;"));
+    xsdh->setStyleSheet(QStringLiteral("background: transparent; font-weight: bold;"));
+    SetAccentText(xsdh, Qt::red);
     QLabel *title = titleLabel();
     QFont tf = title->font();
     tf.setPointSize(tf.pointSize() + 6);

@@ -1,5 +1,6 @@
 #include "stock/bsby.h"
 
+#include "platform/ui/TextContrast.h"
 #include "core/AppCatalog.h"
 #include "core/Globals.h"
 #include "platform/db/Statement.h"
@@ -61,7 +62,7 @@ StockBillWindow::StockBillWindow(const StockBillLayout &layout, QWidget *parent)
     ComboBox2 = new QComboBox;
     SetChineseDateFormat(dateBox(), QStringLiteral("yyyy-MM-dd"));
     Label_dh = new QLabel;
-    Label_dh->setStyleSheet(QStringLiteral("color: red;"));
+    SetAccentText(Label_dh, Qt::red);
 
     auto *head = new QGridLayout;
     AddBillField(head, 0, 0, layout.firstCaption, ComboBox1);

@@ -1,5 +1,6 @@
 #include "stock/bsbysp.h"
 
+#include "platform/ui/TextContrast.h"
 #include "core/Globals.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -32,7 +33,7 @@ namespace {
 QLabel *redLabel(const QString &text)
 {
     auto *l = new QLabel(text);
-    l->setStyleSheet(QStringLiteral("color: red;"));
+    SetAccentText(l, Qt::red);
     return l;
 }
 

@@ -1,5 +1,6 @@
 #include "stock/kcpd.h"
 
+#include "platform/ui/TextContrast.h"
 #include "core/AppCatalog.h"
 #include "core/Globals.h"
 #include "core/MainStatus.h"
@@ -170,7 +171,7 @@ Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
     ComboBox2->setMinimumContentsLength(6);
     Edit1 = new QLineEdit;
     Label_dh = new QLabel;
-    Label_dh->setStyleSheet(QStringLiteral("color: red;"));
+    SetAccentText(Label_dh, Qt::red);
     auto *head = new QGridLayout;
     AddBillField(head, 0, 0, QStringLiteral("盘点仓库(&1)："), ComboBox1);
     AddBillField(head, 0, 2, QStringLiteral("盘 点 人(&2)："), ComboBox2);

@@ -415,6 +415,40 @@ private Q_SLOTS:
         QVERIFY(bar->isHidden());
     }
 
+    // 表格应用 while another application's window is open is refused before anything is
+    // written: no catalog row, no menu entry, the open window stays.
+    void newTableApplicationBesideAnOpenWindowWritesNothing()
+    {
+        Session s;
+        QVERIFY(s.makeLibrary());
+        TfrmMain &w = s.open();
+        InstallGridWindow();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        CurAppTitle = QStringLiteral("spxx");
+        CurAppFirstTable = QStringLiteral("spxx");
+        OpenTableWindow(QStringLiteral("spxx"), CurAppTitle, QString());
+        GridWindowApi *open = frmDBGrid;
+        QVERIFY(open);
+        const QString rows = QStringLiteral("select count(*) from usys_system");
+        const int before = s.count(rows);
+        s.env.msgs().expect(QStringLiteral("请先关闭当前已经打开的应用【spxx】"), Msg::Ok);
+        w.action(QStringLiteral("NewGrid"))->trigger();
+        QVERIFY(s.env.msgs().texts().join(u'|').contains(QStringLiteral("再进入新的应用")));
+        QCOMPARE(s.count(rows), before);
+        QCOMPARE(frmDBGrid, open);
+        QCOMPARE(open->window()->windowTitle(), QStringLiteral("spxx"));
+        open->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // With the window closed the same command makes its application.
+        CurAppFirstTable = QStringLiteral("spxx");
+        w.action(QStringLiteral("NewGrid"))->trigger();
+        QCOMPARE(s.count(rows), before + 1);
+        QVERIFY(frmDBGrid);
+        frmDBGrid->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // Leaving the program with a grid window open closes that window first, as its own 关闭
     // does: its 退出 row is written; an edit it holds is asked about, and 取消 keeps both
     // windows and the library open.

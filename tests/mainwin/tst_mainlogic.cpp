@@ -208,6 +208,26 @@ void TestMainLogic::skinTabsTitlesAndFooters()
     grid->setFooter(2, 0, FooterCell::Sum);
     grid->setFooter(2, 1, FooterCell::Average);
     layout->addWidget(grid, 1);
+    // A command under the mouse is drawn on the button colour of its bar.
+    auto *bar = new QToolBar(&window);
+    bar->addAction(QStringLiteral("刷新(R)"));
+    layout->addWidget(bar);
+    // Red bill numbers and blue key names of the tills and bills, on the frame and in boxes.
+    auto *redLabel = new QLabel(QStringLiteral("XS261214010001"), &window);
+    SetAccentText(redLabel, Qt::red);
+    layout->addWidget(redLabel);
+    auto *blueKey = new QLabel(QStringLiteral("F2"), &window);
+    blueKey->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    SetAccentText(blueKey, Qt::blue);
+    layout->addWidget(blueKey);
+    auto *bareBox = new QLineEdit(QStringLiteral("CG0001"), &window);
+    bareBox->setFrame(false);
+    bareBox->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    SetAccentText(bareBox, Qt::red);
+    layout->addWidget(bareBox);
+    auto *framedBox = new QLineEdit(QStringLiteral("TH0001"), &window);
+    SetAccentText(framedBox, Qt::red);
+    layout->addWidget(framedBox);
     auto *plain = new QTableView(&window);
     QStandardItemModel model(2, 2);
     model.setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("名称")});
@@ -217,6 +237,10 @@ void TestMainLogic::skinTabsTitlesAndFooters()
     window.show();
 
     ReadingCheck check;
+    auto *command = bar->findChild<QToolButton *>();
+    QVERIFY(command);
+    check(QStringLiteral("command under the mouse"), command->palette(), QPalette::ButtonText,
+          command->palette(), QPalette::Button);
     const QPalette tabs = pages->tabBar()->palette();
     check(QStringLiteral("tab captions"), tabs, QPalette::WindowText, tabs, QPalette::Button);
     check(QStringLiteral("current tab"), tabs, QPalette::WindowText, tabs, QPalette::Window);
@@ -260,6 +284,17 @@ void TestMainLogic::skinTabsTitlesAndFooters()
     check(QStringLiteral("row markers"), rows, QPalette::ButtonText, rows, QPalette::Button);
     const QPalette header = plain->horizontalHeader()->palette();
     check(QStringLiteral("header view"), header, QPalette::ButtonText, header, QPalette::Button);
+    const QPalette frameGround = window.palette();
+    check(QStringLiteral("red label"), redLabel->palette(), QPalette::WindowText, frameGround,
+          QPalette::Window);
+    check(QStringLiteral("blue key"), blueKey->palette(), QPalette::WindowText, frameGround,
+          QPalette::Window);
+    check(QStringLiteral("bare box"), bareBox->palette(), QPalette::Text, frameGround,
+          QPalette::Window);
+    check(QStringLiteral("framed box"), framedBox->palette(), QPalette::Text,
+          framedBox->palette(), QPalette::Base);
+    if (skin == 0)
+        QCOMPARE(redLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
     // A white sheet or header panel in a skinned dialog.
     auto *sheet = new QWidget;
     SetPanelGround(sheet, Qt::white);

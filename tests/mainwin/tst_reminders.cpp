@@ -63,10 +63,13 @@ bool makeShop()
                                        {"bz", "{\\rtf1 plain}"}}))
             return false;
     if (!AppFixture::makeApp(QStringLiteral("员工"), QStringLiteral("yg"),
-                             {{"name", "text:20"}, {"csrq", "text:19"}}))
+                             {{"name", "text:20"}, {"csrq", "text:19"}, {"rhrq", "text:19"},
+                              {"gz", "money"}}))
         return false;
     for (const QString &b : Birthdays)
-        if (!AppFixture::addRow("yg", {{"name", b}, {"csrq", b}}))
+        if (!AppFixture::addRow("yg", {{"name", b}, {"csrq", b},
+                                       {"rhrq", QString(b + QStringLiteral(" 08:30:00"))},
+                                       {"gz", QVariant(123456.78)}}))
             return false;
     return AppFixture::addDict("到货", "dhrq",
                                {{"Event", 1}, {"EventName", "到货提醒"}, {"Cfield", "到货日期"}})
@@ -473,6 +476,18 @@ void TestReminders::datesAndTitlesFitUnderTheDarkSkin()
             const QString text = grid->cellText(r, c);
             QVERIFY2(cells.elidedText(text, Qt::ElideRight, width - 1 - 6) == text,
                      qPrintable(QStringLiteral("%1 in %2").arg(text).arg(width)));
+        }
+        // The other short values too: another date kept as text, a name, an amount.
+        for (int other = 0; other < grid->columnCount(); ++other) {
+            const Field *f = grid->columnField(other);
+            if (f->kind() == FieldKind::Memo || f->kind() == FieldKind::FmtMemo)
+                continue;
+            const int cw = grid->view()->columnWidth(other);
+            for (int r = 0; r < w.pageSet(page)->recordCount(); ++r) {
+                const QString text = grid->cellText(r, other);
+                QVERIFY2(cells.elidedText(text, Qt::ElideRight, cw - 1 - 6) == text,
+                         qPrintable(QStringLiteral("%1 in %2").arg(text).arg(cw)));
+            }
         }
         const QPalette header = grid->view()->horizontalHeader()->palette();
         QVERIFY(ContrastRatio(header.color(QPalette::ButtonText),

@@ -173,7 +173,7 @@ void TestCgjhWindow::opensWithDefaults()
     // Lines already held under the number show at once.
     QCOMPARE(ui(w).cgdh()->text(), FirstNo);
     QCOMPARE(w.lines()->recordCount(), 1);
-    QVERIFY(ui(w).cgdh()->styleSheet().contains(QStringLiteral("red")));
+    QCOMPARE(ui(w).cgdh()->palette().color(QPalette::Text), QColor(Qt::red));
     QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("华美礼品厂"));
     QCOMPARE(CurSupplierId, TestShop::Supplier);
     QCOMPARE(ui(w).ComboBox1()->currentText(), QStringLiteral("主仓库"));

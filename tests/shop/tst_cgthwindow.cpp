@@ -174,7 +174,7 @@ void TestCgthWindow::opens()
     QCOMPARE(w.windowTitle(), QStringLiteral("采购退货"));
     QCOMPARE(ui(w).thdh()->text(), FirstNo);
     QVERIFY(ui(w).thdh()->isReadOnly());
-    QVERIFY(ui(w).thdh()->styleSheet().contains(QStringLiteral("red")));
+    QCOMPARE(ui(w).thdh()->palette().color(QPalette::Text), QColor(Qt::red));
     QCOMPARE(ui(w).CheckBox1()->text(), QStringLiteral("先退货,后结算(&C)"));
     QCOMPARE(ui(w).Edit1()->text(), QStringLiteral("华美礼品厂"));
     QCOMPARE(CurSupplierId, TestShop::Supplier);
