@@ -856,6 +856,9 @@ void Tfrmposxs::mnujsClick()
     Edit1->clear();
     if (!hasLines())
         return;
+    // A panel still open names a line of this bill; what it holds unconfirmed is not part of
+    // the sale, and after it the panel would stand over the next, empty bill.
+    hidePanels();
     PayDueText = hjje->text();
     bool print = true;
     const bool paid = ExecutePosPayment(&print);

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void anyKeyOnTheChangePageBooks_data();
     void anyKeyOnTheChangePageBooks();
     void keypadCheckoutLeavesNoSlash();
+    void checkoutClosesAnOpenPanel();
     void lineCursorByKeys();
     void moneyTextsOfASale_data();
     void moneyTextsOfASale();
@@ -878,6 +879,32 @@ void TestPosWindow::moneyTextsOfASale()
         QVERIFY2(printed.contains(text), qPrintable(text + QStringLiteral(" in ") + printed));
     QCOMPARE(t.total(), QStringLiteral("￥0.00"));
     Report::setPreviewSink(nullptr);
+}
+
+// A rate panel left open when the bill is checked out goes with the bill: the next bill does
+// not open on a panel naming goods it does not hold.
+void TestPosWindow::checkoutClosesAnOpenPanel()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "sqlite");
+    Clock::set(Now);
+    CurUserName = QStringLiteral("admin");
+    Till t;
+    t.scan(TestShop::MusicBox);
+    const QString billNo = CurBillNo;
+    t.payment = [](QDialog &d) {
+        d.findChild<QCheckBox *>("chkPrint")->setChecked(false);
+        d.findChild<QPushButton *>("btnOK")->click();
+        d.findChild<QPushButton *>("btnDone")->click();
+        return d.result();
+    };
+    QTest::keyClicks(t.code(), QStringLiteral("*"));
+    QVERIFY(t.panel("PanelDiscount")->isVisible());
+    t.key(Qt::Key_F9);
+    QCOMPARE(count("select count(*) from lsxsd where id=?", {billNo}), 1);
+    QVERIFY(CurBillNo != billNo);
+    for (const char *name : {"PanelQuantity", "PanelPrice", "PanelDiscount"})
+        QVERIFY2(!t.panel(name)->isVisible(), name);
 }
 
 QTEST_MAIN(TestPosWindow)
