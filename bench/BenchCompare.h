@@ -100,6 +100,40 @@ inline void compare(benchmark::State &state, const std::function<void()> &ours,
         plain);
 }
 
+// The CPU nanoseconds that `step` takes.
+inline qint64 benchCpuNsOf(const std::function<void()> &step)
+{
+    const qint64 start = benchCpuNs();
+    step();
+    return benchCpuNs() - start;
+}
+
+// Ours and a baseline doing the same work, in turns within every iteration: ours under the
+// framework's clock, the baseline right after it with that clock paused, so that on a shared
+// machine both meet the same load. Each step times itself (benchCpuNs) and returns its
+// nanoseconds, leaving what it does around the work (closing a window, putting rows back) off
+// the figures. Reports the baseline as `baseCounter` (ms), ours as "ours_ms" and
+// "ratio" = ours / baseline.
+inline void compareInTurns(benchmark::State &state, const std::function<qint64()> &oursStep,
+                           const std::function<qint64()> &baseStep,
+                           const char *baseCounter = "sqlite_ms")
+{
+    qint64 oursNs = 0;
+    qint64 baseNs = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        oursNs += oursStep();
+        state.PauseTiming();
+        baseNs += baseStep();
+        state.ResumeTiming();
+        ++n;
+    }
+    const double runs = double(qMax<int64_t>(1, n));
+    state.counters["ours_ms"] = double(oursNs) / runs / 1e6;
+    state.counters[baseCounter] = double(baseNs) / runs / 1e6;
+    state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, baseNs));
+}
+
 // Reads every column of the statement's current row in its stored type, as the record set
 // reads its values.
 inline void plainSqliteReadRow(sqlite3_stmt *st)
