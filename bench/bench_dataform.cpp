@@ -121,7 +121,8 @@ QHash<QString, QString> plainLayout(sqlite3 *db, int appId = 1)
     sqlite3_bind_int(st, 1, appId);
     if (sqlite3_step(st) == SQLITE_ROW) {
         const QString text = QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+            reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+            sqlite3_column_bytes(st, 0));
         for (const QStringView line : QStringView(text).split(u'\n')) {
             const qsizetype eq = line.indexOf(u'=');
             if (eq > 0)
@@ -196,7 +197,8 @@ public:
             const QLineEdit *e = edits.at(i);
             const QString key = QStringLiteral("DBEdit%1").arg(i);
             out << key + QStringLiteral("_Font=") + e->font().toString()
-                << key + QStringLiteral("_BackColor=%1").arg(e->palette().color(QPalette::Base).rgb())
+                << key + QStringLiteral("_BackColor=%1")
+                             .arg(e->palette().color(QPalette::Base).rgb())
                 << key + QStringLiteral("_BorderStyle=%1").arg(e->hasFrame() ? 1 : 0);
             bounds(key, e);
         }

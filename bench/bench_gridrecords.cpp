@@ -30,6 +30,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,13 @@ struct Shop {
                               "年龄 integer)"));
         q.exec(QStringLiteral("insert into gifts_nk select * from gifts where id <= 10000"));
         q.exec(QStringLiteral("create table plain_gifts as select * from gifts where 0"));
+        // The same 100,000 rows without a category: their codes are numbered over the table.
+        q.exec(QStringLiteral("create table gift_posts (id integer primary key autoincrement, "
+                              "code varchar(10) collate nocase, name varchar(20) collate nocase, "
+                              "出生年月 varchar(10), 年龄 integer)"));
+        q.exec(QStringLiteral("create index gift_posts_code on gift_posts (code)"));
+        q.exec(QStringLiteral("insert into gift_posts select id, code, name, 出生年月, 年龄 "
+                              "from gifts"));
         // The same indexes: plain SQLite keeps them up to date as ours does.
         q.exec(QStringLiteral("create index plain_gifts_code on plain_gifts (code)"));
         q.exec(QStringLiteral("create index plain_gifts_cls on plain_gifts (类别, code)"));
@@ -129,38 +137,99 @@ qint64 timed(benchmark::State &state, TfrmDBGrid *w, const std::function<void()>
     return ns;
 }
 
-// One post of a new record with a required, a unique and an automatically numbered field.
+// The next automatic number after `max`: its trailing digits counted on, their width kept.
+QByteArray nextCode(const QByteArray &max)
+{
+    qsizetype digits = max.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(max.at(digits - 1))))
+        --digits;
+    const QByteArray tail = max.mid(digits);
+    const QByteArray next = QByteArray::number(tail.toLongLong() + 1);
+    return max.left(digits) + QByteArray(qMax<qsizetype>(0, tail.size() - next.size()), '0')
+           + next;
+}
+
+// One post of a new record with a required, a unique and an automatically numbered field on
+// 100,000 rows numbered over the whole table (a category would number within its own rows), in
+// turns with plain SQLite doing what the rules do on the same table: the next number taken
+// from the greatest one when the record is added, and at the post, in one transaction, the
+// number taken again (another user may have stored it meanwhile) and checked against the
+// greatest one, the number checked unique, the row stored and read back.
 void BM_PostWithRules(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet ds(Db::shared());
-    ds.setTableName(QStringLiteral("gifts"));
+    ds.setTableName(QStringLiteral("gift_posts"));
     ds.open();
     RecordRules rules;
-    rules.context.table = QStringLiteral("gifts");
+    rules.context.table = QStringLiteral("gift_posts");
     rules.lists.required = {QStringLiteral("name")};
     rules.lists.requiredCaptions = {QStringLiteral("名称")};
     rules.lists.unique = {QStringLiteral("code")};
     rules.lists.autoAdd = {QStringLiteral("code")};
     rules.attach(ds);
-    ClassFieldName = QStringLiteral("类别");
-    int n = 0;
-    compare(
+    ClassFieldName.clear();
+    const qint64 lastRow =
+        Db::scalar(Db::shared(), QStringLiteral("select max(rowid) from gift_posts")).toLongLong();
+    const auto maxCode = [&] {
+        QByteArray max;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(s.plain, "select max(code) from gift_posts where 1=1", -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            max = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return max;
+    };
+    int64_t posts = 0;
+    compareInTurns(
         state,
         [&] {
-            ds.append();
-            ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("新礼品"));
-            ds.post();
+            ++posts;
+            return benchCpuNsOf([&] {
+                ds.append();
+                ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("新礼品"));
+                ds.post();
+            });
         },
         [&] {
-            s.plainExec("select max(code) from gifts where 类别 = 'C1'");
-            const QByteArray code = "Z" + QByteArray::number(++n);
-            const QByteArray check = "select 1 from gifts where code = '" + code + "'";
-            const QByteArray insert = "insert into plain_gifts (code, name, 类别) values ('"
-                                      + code + "', '新礼品', 'C1')";
-            s.plainExec(check.constData());
-            s.plainExec(insert.constData());
+            return benchCpuNsOf([&] {
+                QByteArray code = nextCode(maxCode());
+                s.plainExec("begin immediate");
+                code = qMax(code, nextCode(maxCode()));
+                benchmark::DoNotOptimize(maxCode());
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(s.plain, "select count(*) from gift_posts where code = ?",
+                                   -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, code.constData(), int(code.size()), SQLITE_STATIC);
+                if (sqlite3_step(st) != SQLITE_ROW || sqlite3_column_int(st, 0) != 0)
+                    state.SkipWithError("plain's number is taken");
+                sqlite3_finalize(st);
+                sqlite3_prepare_v2(s.plain,
+                                   "insert into gift_posts (code, name) values (?, '新礼品')", -1,
+                                   &st, nullptr);
+                sqlite3_bind_text(st, 1, code.constData(), int(code.size()), SQLITE_STATIC);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+                sqlite3_prepare_v2(s.plain, "select * from gift_posts where rowid = ?", -1, &st,
+                                   nullptr);
+                sqlite3_bind_int64(st, 1, sqlite3_last_insert_rowid(s.plain));
+                if (sqlite3_step(st) == SQLITE_ROW)
+                    plainSqliteReadRow(st);
+                sqlite3_finalize(st);
+                s.plainExec("commit");
+            });
         });
+    // Each side stored one row a turn, and every number stayed unique.
+    QSqlQuery added = Db::run(Db::shared(),
+                              QStringLiteral("select count(*), count(distinct code) from "
+                                             "gift_posts where rowid > :last"),
+                              {{QStringLiteral(":last"), lastRow}});
+    if (!added.next() || added.value(0).toLongLong() != 2 * posts
+        || added.value(1).toLongLong() != 2 * posts)
+        state.SkipWithError(qPrintable(QStringLiteral("%1 posts stored %2 rows, %3 numbers")
+                                           .arg(2 * posts)
+                                           .arg(added.value(0).toLongLong())
+                                           .arg(added.value(1).toLongLong())));
 }
 BENCHMARK(BM_PostWithRules)->Unit(benchmark::kMillisecond);
 
