@@ -1,8 +1,9 @@
 // The grid window's record work on a generated 100,000-row application: one post with
 // required, unique and automatic-number rules, "清空记录" of 10,000 rows, "添加复制" of 1,000
 // selected rows, "年龄自动计算" over 10,000 rows and the first "添加" on the window over every
-// row, each beside plain SQLite doing the same work ("sqlite_ms") and as a ratio ("ratio" =
-// our time / SQLite time); each times its step alone, not the window's open and close.
+// row, each beside plain SQLite doing the same work ("sqlite_ms"; the "添加" beside a bare
+// table view doing it, "bare_ms") and as a ratio ("ratio" = our time / the other's); each
+// times its step alone, not the window's open and close.
 // Run from the build folder: bench/bench_gridrecords
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
@@ -18,6 +19,7 @@
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -411,28 +414,123 @@ void BM_AgeFill10k(benchmark::State &state)
 }
 BENCHMARK(BM_AgeFill10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first "添加" on the window over every row: the new record ready to type into, beside
-// plain SQLite reading the first screen (what the window shows before and after).
+// A bare table view's rows: the first page of a table read in their types and its count, and
+// the last page read back from the end once a row is added there.
+class BareGridModel : public QAbstractTableModel
+{
+public:
+    BareGridModel(sqlite3 *db, const QByteArray &table) : m_db(db), m_table(table)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, QByteArray("select count(*) from " + table).constData(), -1, &st,
+                           nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            m_count = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, QByteArray("select * from " + table).constData(), -1, &st,
+                           nullptr);
+        m_columns = sqlite3_column_count(st);
+        readRows(st, &m_head);
+        sqlite3_finalize(st);
+    }
+    // A new empty row after the last, as "添加" puts it: the rows before it read from the end.
+    void appendRow()
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(m_db,
+                           QByteArray("select * from " + m_table + " order by rowid desc")
+                               .constData(),
+                           -1, &st, nullptr);
+        readRows(st, &m_tail);
+        sqlite3_finalize(st);
+        std::reverse(m_tail.begin(), m_tail.end());
+        beginInsertRows({}, m_count, m_count);
+        m_added = true;
+        endInsertRows();
+    }
+    int rowCount(const QModelIndex & = {}) const override { return m_count + (m_added ? 1 : 0); }
+    int columnCount(const QModelIndex & = {}) const override { return m_columns; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const int r = index.row();
+        if (r < m_head.size())
+            return m_head.at(r).value(index.column());
+        const int tailStart = m_count - int(m_tail.size());
+        if (r >= tailStart && r < m_count)
+            return m_tail.at(r - tailStart).value(index.column());
+        return {};
+    }
+
+private:
+    // The rows of a page (as many as the record set reads at a time) in their stored types.
+    void readRows(sqlite3_stmt *st, QList<QList<QVariant>> *rows) const
+    {
+        while (rows->size() < 256 && sqlite3_step(st) == SQLITE_ROW) {
+            QList<QVariant> row;
+            row.reserve(m_columns);
+            for (int c = 0; c < m_columns; ++c)
+                row << plainSqliteValue(st, c);
+            *rows << row;
+        }
+    }
+
+    sqlite3 *m_db = nullptr;
+    QByteArray m_table;
+    int m_count = 0;
+    int m_columns = 0;
+    bool m_added = false;
+    QList<QList<QVariant>> m_head, m_tail;
+};
+
+// The first "添加" on the window over every row, its rows counted (the user adds once the
+// window is up): the new record ready to type into, scrolled to and painted. Beside it, in
+// turns, a bare QTableView of the same size over the same table's first page and count does
+// the same: the last page read back from the end, an empty row added after it, made current,
+// scrolled to and painted.
 void BM_FirstAddOnLargeGrid(benchmark::State &state)
 {
     Shop &s = shop();
-    compareStep(
+    compareInTurns(
         state,
         [&] {
             state.PauseTiming();
             TfrmDBGrid *w = openWindow();
             w->resize(1000, 700);
+            w->show();
+            if (!waitForGridCount(w->grid()))
+                state.SkipWithError("the grid's rows were never counted");
             benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
             state.ResumeTiming();
             return timed(state, w, [&] {
                 w->item(QStringLiteral("btnAdd"))->trigger();
                 benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
-                if (query(w)->state() != DataSetState::Insert)
-                    state.SkipWithError("no new record");
+                if (query(w)->state() != DataSetState::Insert
+                    || w->grid()->view()->currentIndex().row() != query(w)->recordCount() - 1)
+                    state.SkipWithError("no new record at the end");
                 query(w)->cancel();
             });
         },
-        [&] { plainSqliteRows(s.plain, "select * from gifts", 40); });
+        [&] {
+            QWidget window;
+            window.resize(1000, 700);
+            auto *view = new QTableView(&window);
+            view->resize(window.size());
+            auto *model = new BareGridModel(s.plain, "gifts");
+            model->setParent(view);
+            view->setModel(model);
+            window.show();
+            benchmark::DoNotOptimize(view->viewport()->grab());
+            return benchCpuNsOf([&] {
+                model->appendRow();
+                const QModelIndex last = model->index(model->rowCount() - 1, 0);
+                view->setCurrentIndex(last);
+                view->scrollTo(last);
+                benchmark::DoNotOptimize(view->viewport()->grab());
+            });
+        },
+        "bare_ms");
 }
 BENCHMARK(BM_FirstAddOnLargeGrid)->Unit(benchmark::kMillisecond);
 
