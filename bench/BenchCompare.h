@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -176,6 +177,30 @@ inline QVariant plainSqliteValue(sqlite3_stmt *st, int c)
             reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
             sqlite3_column_bytes(st, c)));
     }
+}
+
+// The rows a record set reads when it opens, before anyone scrolls further.
+constexpr int PlainFirstPageRows = 256;
+
+// At most `limit` rows of the statement as the record set holds them: each column a QVariant
+// of its stored type.
+inline QList<QList<QVariant>> plainSqlitePage(sqlite3 *db, const QByteArray &sql,
+                                              int limit = PlainFirstPageRows)
+{
+    QList<QList<QVariant>> rows;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", sql.constData(), sqlite3_errmsg(db));
+    const int columns = sqlite3_column_count(st);
+    while (rows.size() < limit && sqlite3_step(st) == SQLITE_ROW) {
+        QList<QVariant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << plainSqliteValue(st, c);
+        rows << row;
+    }
+    sqlite3_finalize(st);
+    return rows;
 }
 
 // Steps a statement through at most `limit` rows, reading every column in its stored type.
