@@ -12,6 +12,7 @@
 #include <QAbstractTableModel>
 #include <QEventLoop>
 #include <QList>
+#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 
@@ -68,3 +69,46 @@ private:
     int m_columns = 0;
     QList<QList<QVariant>> m_rows;
 };
+
+// The first page of a statement's rows read by plain SQLite in their types, as the record set
+// reads them, and the statement's rows counted: what a bare table view shows of a set read a
+// page at a time once its count is in. Rows past the page are never painted (the view shows
+// its first screen) and show nothing.
+class PlainPageModel : public QAbstractTableModel
+{
+public:
+    PlainPageModel(sqlite3 *db, const QByteArray &sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            m_titles << QString::fromUtf8(sqlite3_column_name(st, c));
+        sqlite3_finalize(st);
+        m_rows = plainSqlitePage(db, sql);
+        const QByteArray count = "select count(*) from (" + sql + ')';
+        sqlite3_prepare_v2(db, count.constData(), int(count.size()), &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            m_count = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    int rowCount(const QModelIndex & = {}) const override { return m_count; }
+    int columnCount(const QModelIndex & = {}) const override { return int(m_titles.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole && index.row() < m_rows.size()
+                   ? m_rows.at(index.row()).value(index.column())
+                   : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (role == Qt::DisplayRole && o == Qt::Horizontal)
+            return m_titles.value(section);
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+private:
+    QStringList m_titles;
+    QList<QList<QVariant>> m_rows;
+    int m_count = 0;
+};
+
