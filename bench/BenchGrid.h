@@ -9,7 +9,16 @@
 
 #include "BenchCompare.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QEventLoop>
 #include <QList>
 #include <QStringList>
@@ -112,3 +121,56 @@ private:
     int m_count = 0;
 };
 
+// How many controls of each kind a window of ours holds outside its grids, trees and lists.
+struct ControlCounts {
+    int edits = 0, buttons = 0, checks = 0, radios = 0, combos = 0, labels = 0;
+
+    explicit ControlCounts(const QWidget &ours)
+    {
+        for (const QWidget *w : ours.findChildren<QWidget *>()) {
+            bool inView = false;
+            for (const QWidget *p = w->parentWidget(); p && !inView; p = p->parentWidget())
+                inView = qobject_cast<const QAbstractItemView *>(p)
+                         || qobject_cast<const QComboBox *>(p);
+            if (inView)
+                continue;
+            if (qobject_cast<const QLineEdit *>(w))
+                ++edits;
+            else if (qobject_cast<const QCheckBox *>(w))
+                ++checks;
+            else if (qobject_cast<const QRadioButton *>(w))
+                ++radios;
+            else if (qobject_cast<const QAbstractButton *>(w))
+                ++buttons;
+            else if (qobject_cast<const QComboBox *>(w))
+                ++combos;
+            else if (qobject_cast<const QLabel *>(w))
+                ++labels;
+        }
+    }
+
+    // As many controls of each kind added to a bare window's layout, eight to a row.
+    void addTo(QGridLayout *layout) const
+    {
+        int at = 0;
+        const auto add = [&](QWidget *w) {
+            layout->addWidget(w, at / 8, at % 8);
+            ++at;
+        };
+        for (int i = 0; i < edits; ++i)
+            add(new QLineEdit(QStringLiteral("值%1").arg(i)));
+        for (int i = 0; i < buttons; ++i)
+            add(new QPushButton(QStringLiteral("按钮%1").arg(i)));
+        for (int i = 0; i < checks; ++i)
+            add(new QCheckBox(QStringLiteral("选项%1").arg(i)));
+        for (int i = 0; i < radios; ++i)
+            add(new QRadioButton(QStringLiteral("选项%1").arg(i)));
+        for (int i = 0; i < combos; ++i) {
+            auto *combo = new QComboBox;
+            combo->addItem(QStringLiteral("项%1").arg(i));
+            add(combo);
+        }
+        for (int i = 0; i < labels; ++i)
+            add(new QLabel(QStringLiteral("标签%1").arg(i)));
+    }
+};
