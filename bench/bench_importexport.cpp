@@ -154,8 +154,10 @@ void appendPlainValue(QByteArray &out, const char *utf8, int size)
     out += '"' + v.replace("\"", "\"\"") + '"';
 }
 
-// Every value read and written as the text export writes it, GBK through the same converter.
-double writePlainText(sqlite3 *db, const QString &path)
+// Every value read and written as the text export writes it, GBK through the same converter;
+// `guardFormulas`: a text that a spreadsheet would run as a formula written behind an
+// apostrophe, as the grid's CSV writes it.
+double writePlainText(sqlite3 *db, const QString &path, bool guardFormulas = false)
 {
     const qint64 started = benchCpuNs();
     QFile file(path);
@@ -180,6 +182,9 @@ double writePlainText(sqlite3 *db, const QString &path)
             if (c)
                 text += ',';
             const char *v = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+            if (guardFormulas && v && sqlite3_column_type(st, c) == SQLITE_TEXT
+                && (*v == '=' || *v == '+' || *v == '-' || *v == '@'))
+                text += '\'';
             appendPlainValue(text, v ? v : "", sqlite3_column_bytes(st, c));
         }
         text += "\r\n";
@@ -651,40 +656,48 @@ BENCHMARK(BM_GridImportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_GridImportDbf100k(benchmark::State &state) { gridImport(state, QStringLiteral("dbf")); }
 BENCHMARK(BM_GridImportDbf100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The grid's export of every row (nothing selected) of a grid over the goods.
+// The grid's export of every row (nothing selected) of a grid over the goods, in turns with the
+// plain writer of the same format writing the same rows ("sqlite_ms", "ratio" = ours / plain).
 void gridExport(benchmark::State &state, GridExport::Format format, const QString &name,
-                double plainSeconds)
+                const std::function<double(sqlite3 *, const QString &)> &plainWriter)
 {
     Fixture &f = fixture();
-    double seconds = 0;
-    for (auto _ : state) {
-        DataSet ds(Db::shared());
-        ds.setSql(QStringLiteral("select * from goods"));
-        ds.open();
-        DataSource source(&ds);
-        DataGrid grid;
-        grid.setDataSource(&source);
-        grid.buildDefaultColumns();
-        const qint64 started = benchCpuNs();
-        GridExport::exportGrid(grid, format, f.dir.filePath(name));
-        seconds = (benchCpuNs() - started) / 1e9;
-    }
-    ratio(state, seconds, plainSeconds);
+    sqlite3 *db = Db::shared().sqliteHandle();
+    compareInTurns(
+        state,
+        [&] {
+            state.PauseTiming();
+            DataSet ds(Db::shared());
+            ds.setSql(QStringLiteral("select * from goods"));
+            ds.open();
+            DataSource source(&ds);
+            DataGrid grid;
+            grid.setDataSource(&source);
+            grid.buildDefaultColumns();
+            state.ResumeTiming();
+            return benchCpuNsOf(
+                [&] { GridExport::exportGrid(grid, format, f.dir.filePath(name)); });
+        },
+        [&] {
+            return qint64(plainWriter(db, f.dir.filePath(QStringLiteral("plain-") + name)) * 1e9);
+        });
+    state.counters["rows"] = Rows;
 }
 
 void BM_GridExportXlsx100k(benchmark::State &state)
 {
-    gridExport(state, GridExport::Format::Xlsx, QStringLiteral("grid.xlsx"),
-               fixture().plainXlsxSeconds);
+    gridExport(state, GridExport::Format::Xlsx, QStringLiteral("grid.xlsx"), writePlainXlsx);
 }
-BENCHMARK(BM_GridExportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GridExportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The grid's CSV is the text file's format (GBK, commas, quotes where a reader would cut or
+// trim) with texts that look like formulas guarded: so is the plain writer's.
 void BM_GridExportCsv100k(benchmark::State &state)
 {
     gridExport(state, GridExport::Format::Csv, QStringLiteral("grid.csv"),
-               fixture().plainTextSeconds);
+               [](sqlite3 *db, const QString &path) { return writePlainText(db, path, true); });
 }
-BENCHMARK(BM_GridExportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GridExportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- the grid's CSV import beside sqlite3 ------------------------------------------------
 
