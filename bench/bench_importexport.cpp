@@ -288,6 +288,75 @@ void BM_ExportText100k(benchmark::State &state)
 }
 BENCHMARK(BM_ExportText100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The text file read back by a plain program: decoded from GBK through the same converter,
+// split into lines and comma-separated values (quotes undone), and each record inserted into
+// `table` with one prepared statement in one transaction, whole numbers and numbers bound as
+// such. Returns the records inserted.
+int plainTextImport(sqlite3 *db, const QString &path, const char *table)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    const QString text = Gbk::toUnicodeExtended(file.readAll());
+    run(db, "begin");
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QByteArray("insert into ") + table + " values (?,?,?,?,?,?,?)";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    int records = 0;
+    bool header = true;
+    for (const QStringView line : QStringView(text).split(QStringLiteral("\r\n"))) {
+        if (header || line.isEmpty()) {
+            header = false;
+            continue;
+        }
+        QStringList values;
+        QString value;
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (quoted) {
+                if (c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"') {
+                    value += u'"';
+                    ++i;
+                } else if (c == u'"') {
+                    quoted = false;
+                } else {
+                    value += c;
+                }
+            } else if (c == u'"') {
+                quoted = true;
+            } else if (c == u',') {
+                values << value;
+                value.clear();
+            } else {
+                value += c;
+            }
+        }
+        values << value;
+        for (int c = 0; c < 7; ++c) {
+            const QString v = values.value(c);
+            if (c == 3) {
+                sqlite3_bind_int64(st, c + 1, v.toLongLong());
+            } else if (c == 4) {
+                sqlite3_bind_double(st, c + 1, v.toDouble());
+            } else {
+                const QByteArray u = v.toUtf8();
+                sqlite3_bind_text(st, c + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("insert: %s", sqlite3_errmsg(db));
+        sqlite3_reset(st);
+        ++records;
+    }
+    sqlite3_finalize(st);
+    run(db, "commit");
+    return records;
+}
+
+// The text file imported into an empty table, in turns with the plain program reading the same
+// file into a table of its own ("sqlite_ms", "ratio" = ours / plain); each side empties its
+// table before its run, off both clocks.
 void BM_ImportText100k(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -296,21 +365,28 @@ void BM_ImportText100k(benchmark::State &state)
         ds.setSql(QStringLiteral("select * from goods"));
         ExportTextFile(ds, f.textFile);
     }
-    double seconds = 0;
-    int imported = 0;
-    for (auto _ : state) {
-        DataSet ds(Db::shared());
-        ds.setSql(QStringLiteral("select * from copy"));
-        ds.open();
-        const qint64 started = benchCpuNs();
-        imported = ImportTextFile(f.textFile, ds);
-        seconds = (benchCpuNs() - started) / 1e9;
-    }
-    if (imported != Rows)
+    sqlite3 *db = Db::shared().sqliteHandle();
+    int imported = 0, plainImported = 0;
+    compareInTurns(
+        state,
+        [&] {
+            state.PauseTiming();
+            run(db, "delete from copy");
+            DataSet ds(Db::shared());
+            ds.setSql(QStringLiteral("select * from copy"));
+            ds.open();
+            state.ResumeTiming();
+            return benchCpuNsOf([&] { imported = ImportTextFile(f.textFile, ds); });
+        },
+        [&] {
+            run(db, "delete from plain");
+            return benchCpuNsOf([&] { plainImported = plainTextImport(db, f.textFile, "plain"); });
+        });
+    state.counters["rows"] = Rows;
+    if (imported != Rows || plainImported != Rows)
         state.SkipWithError("not every row imported");
-    ratio(state, seconds, f.sqliteInsertSeconds);
 }
-BENCHMARK(BM_ImportText100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportText100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportXlsx100k(benchmark::State &state)
 {
