@@ -12,9 +12,8 @@
 // same file read with plain C libraries (the .dbf with shapelib and iconv, the .xlsx with
 // libzip and expat, as small C readers of workbooks do) and its rows inserted with plain
 // SQLite ("ratio"; "plain_read_cpu_ms" its reading alone). "read_cpu_ms" is our reader
-// alone; "ratio_insert_only" the earlier figure, beside plain SQLite inserting rows it
-// already holds ("x_sqlite" the same); the grid's exports write the 100,000 rows of a grid
-// to .xlsx and .csv, beside the plain writers above.
+// alone. The grid's exports write the 100,000 rows of a grid to .xlsx and .csv, in turns with
+// the plain writers above.
 //
 // The grid's CSV import reads a 10-column UTF-8 file of 100,000 and 1,000,000 records into a
 // table with two indexes, through a set that carries a grid window's insert and post events (as
@@ -659,12 +658,10 @@ void gridImport(benchmark::State &state, const QString &suffix)
             return std::make_unique<PlainDb::DbfReader>(path, PlainDb::PathScope::File);
         return PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
     };
-    double seconds = 0;
     double cpuSeconds = 0;
     int stored = 0;
     for (auto _ : state) {
         QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from copy"));
-        const qint64 started = benchCpuNs();
         const qint64 cpuStart = benchCpuNs();
         std::unique_ptr<PlainDb::Reader> reader = makeReader();
         QString error;
@@ -678,7 +675,6 @@ void gridImport(benchmark::State &state, const QString &suffix)
         const auto source = GridImport::readerSource(*reader, 0);
         const GridImport::Result r = GridImport::importRows(*source, ds, {});
         stored = r.stored;
-        seconds = (benchCpuNs() - started) / 1e9;
         cpuSeconds = (benchCpuNs() - cpuStart) / 1e9;
         if (!r.error.isEmpty())
             state.SkipWithError(qPrintable(r.error));
@@ -715,15 +711,13 @@ void gridImport(benchmark::State &state, const QString &suffix)
     sqlite3_finalize(count);
     sqlite3_close(db);
 
-    ratio(state, seconds, f.sqliteInsertSeconds);
     // On a shared machine wall time moves with the others' load: CPU time on both sides.
+    state.counters["rows"] = Rows;
     state.counters["cpu_ms"] = cpuSeconds * 1000;
     state.counters["read_cpu_ms"] = readCpuSeconds * 1000;
     state.counters["plain_cpu_ms"] = plainCpuSeconds * 1000;
     state.counters["plain_read_cpu_ms"] = plainReadSeconds * 1000;
     state.counters["ratio"] = cpuSeconds / plainCpuSeconds;
-    state.counters["sqlite_cpu_ms"] = f.sqliteInsertCpuSeconds * 1000;
-    state.counters["ratio_insert_only"] = cpuSeconds / f.sqliteInsertCpuSeconds;
 }
 
 void BM_GridImportXlsx100k(benchmark::State &state) { gridImport(state, QStringLiteral("xlsx")); }
