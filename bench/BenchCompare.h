@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -100,6 +101,40 @@ inline void compare(benchmark::State &state, const std::function<void()> &ours,
         plain);
 }
 
+// The CPU nanoseconds that `step` takes.
+inline qint64 benchCpuNsOf(const std::function<void()> &step)
+{
+    const qint64 start = benchCpuNs();
+    step();
+    return benchCpuNs() - start;
+}
+
+// Ours and a baseline doing the same work, in turns within every iteration: ours under the
+// framework's clock, the baseline right after it with that clock paused, so that on a shared
+// machine both meet the same load. Each step times itself (benchCpuNs) and returns its
+// nanoseconds, leaving what it does around the work (closing a window, putting rows back) off
+// the figures. Reports the baseline as `baseCounter` (ms), ours as "ours_ms" and
+// "ratio" = ours / baseline.
+inline void compareInTurns(benchmark::State &state, const std::function<qint64()> &oursStep,
+                           const std::function<qint64()> &baseStep,
+                           const char *baseCounter = "sqlite_ms")
+{
+    qint64 oursNs = 0;
+    qint64 baseNs = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        oursNs += oursStep();
+        state.PauseTiming();
+        baseNs += baseStep();
+        state.ResumeTiming();
+        ++n;
+    }
+    const double runs = double(qMax<int64_t>(1, n));
+    state.counters["ours_ms"] = double(oursNs) / runs / 1e6;
+    state.counters[baseCounter] = double(baseNs) / runs / 1e6;
+    state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, baseNs));
+}
+
 // Reads every column of the statement's current row in its stored type, as the record set
 // reads its values.
 inline void plainSqliteReadRow(sqlite3_stmt *st)
@@ -142,6 +177,30 @@ inline QVariant plainSqliteValue(sqlite3_stmt *st, int c)
             reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
             sqlite3_column_bytes(st, c)));
     }
+}
+
+// The rows a record set reads when it opens, before anyone scrolls further.
+constexpr int PlainFirstPageRows = 256;
+
+// At most `limit` rows of the statement as the record set holds them: each column a QVariant
+// of its stored type.
+inline QList<QList<QVariant>> plainSqlitePage(sqlite3 *db, const QByteArray &sql,
+                                              int limit = PlainFirstPageRows)
+{
+    QList<QList<QVariant>> rows;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", sql.constData(), sqlite3_errmsg(db));
+    const int columns = sqlite3_column_count(st);
+    while (rows.size() < limit && sqlite3_step(st) == SQLITE_ROW) {
+        QList<QVariant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << plainSqliteValue(st, c);
+        rows << row;
+    }
+    sqlite3_finalize(st);
+    return rows;
 }
 
 // Steps a statement through at most `limit` rows, reading every column in its stored type.

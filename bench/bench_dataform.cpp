@@ -1,6 +1,7 @@
 // The data form over a generated 100-field application with a stored layout: opening the card
-// to its first record, and saving its layout, each beside plain SQLite reading (and writing)
-// the application's row ("sqlite_ms") and as a ratio ("ratio" = our time / SQLite time).
+// to its first record, and saving its layout, each beside a bare Qt window of the same fields
+// placed by the same layout, with plain SQLite doing the same reads (and writes), timed in
+// turns ("bare_ms", "ratio" = our time / bare time).
 // The table view and the ten detail tables are also set beside bare Qt table views over the
 // same first page of rows read by plain SQLite in their types (with the same page cache),
 // showing the same columns at the same widths and row height, shown and painted alike
@@ -22,12 +23,19 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 
 #include "BenchCompare.h"
+#include "BenchGrid.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -62,6 +70,11 @@ struct Shop {
                                  "values ('卡片', '0', 'cards', ?)"));
         q.addBindValue(layout.join(u'\n'));
         q.exec();
+        // The row plain SQLite writes its layouts to, so that ours never reads them.
+        q.prepare(QStringLiteral("insert into usys_system (AppTitle, Flag, FirstTable, FormData) "
+                                 "values ('卡片副本', '0', 'cards', ?)"));
+        q.addBindValue(layout.join(u'\n'));
+        q.exec();
         CurAppTitle = QStringLiteral("卡片");
         CurAppID = QStringLiteral("1");
         LoggedIn = true;
@@ -87,41 +100,211 @@ std::unique_ptr<TfrmMdiChildNew> openCard()
 {
     CurDataFormTable = QStringLiteral("cards");
     auto form = std::make_unique<TfrmMdiChildNew>(QStringLiteral("display"));
+    form->resize(1000, 700);
     form->OpenForm(QStringLiteral("卡片"), nullptr, QString());
     return form;
 }
 
-// From the request to the card built on its first record.
+// The card shown and painted, as it reaches the screen.
+void paintCard(QWidget &card)
+{
+    card.show();
+    benchmark::DoNotOptimize(card.grab().width());
+}
+
+// The stored layout read by plain SQLite, each key with its value.
+QHash<QString, QString> plainLayout(sqlite3 *db, int appId = 1)
+{
+    QHash<QString, QString> layout;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "select FormData from usys_system where id=?", -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, appId);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        const QString text = QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+            sqlite3_column_bytes(st, 0));
+        for (const QStringView line : QStringView(text).split(u'\n')) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                layout.insert(line.left(eq).toString(), line.mid(eq + 1).toString());
+        }
+    }
+    sqlite3_finalize(st);
+    return layout;
+}
+
+// The buttons of ours's tool bars, which the bare card's tool bar holds as many of.
+int s_toolButtons = 0;
+
+// A bare card: a main window with a tool bar and a status line, holding a caption and an edit
+// for each field where the stored layout puts them, filled from the first record. It reads what
+// ours reads: the layout, the table's dictionary and the first page of the table's rows in
+// their types.
+class BareCard : public QMainWindow
+{
+public:
+    explicit BareCard(sqlite3 *db)
+    {
+        resize(1000, 700);
+        QToolBar *tools = addToolBar(QStringLiteral("工具"));
+        for (int i = 0; i < s_toolButtons; ++i)
+            tools->addAction(QStringLiteral("按钮%1").arg(i));
+        statusBar()->showMessage(QStringLiteral("记录"));
+        auto *surface = new QWidget;
+        setCentralWidget(surface);
+        const QHash<QString, QString> layout = plainLayout(db);
+        plainSqliteRows(db, "select * from usys_dict where TableName='卡片'");
+        PlainRowsModel first(Fields);
+        sqlite3_stmt *rows = nullptr;
+        sqlite3_prepare_v2(db, "select * from cards", -1, &rows, nullptr);
+        first.read(rows, 256);
+        sqlite3_finalize(rows);
+        const auto at = [&](const QString &key, const char *what) {
+            return layout.value(key + QLatin1String(what)).toInt();
+        };
+        for (int i = 0; i < Fields; ++i) {
+            const QString key = QStringLiteral("DBEdit%1").arg(i);
+            auto *edit = new QLineEdit(surface);
+            edit->setGeometry(at(key, "_Left"), at(key, "_Top"), at(key, "_Width"),
+                              at(key, "_Height"));
+            edit->setText(first.index(0, i).data().toString());
+            auto *caption = new QLabel(QStringLiteral("f%1").arg(i), surface);
+            caption->move(edit->x() - 100, edit->y() + 4);
+            edits << edit;
+            captions << caption;
+        }
+    }
+
+    // The layout text of the live controls, as ours writes it.
+    QString layoutText() const
+    {
+        QStringList out{QStringLiteral("[cards-1]")};
+        out << QStringLiteral("Formwidth=%1").arg(width())
+            << QStringLiteral("FormHeight=%1").arg(height())
+            << QStringLiteral("FormLeft=%1").arg(x()) << QStringLiteral("Formtop=%1").arg(y());
+        const auto bounds = [&](const QString &key, const QWidget *w) {
+            out << key + QStringLiteral("_Left=%1").arg(w->x())
+                << key + QStringLiteral("_Top=%1").arg(w->y())
+                << key + QStringLiteral("_Width=%1").arg(w->width())
+                << key + QStringLiteral("_Height=%1").arg(w->height());
+        };
+        for (int i = 0; i < Fields; ++i) {
+            const QLabel *l = captions.at(i);
+            const QString name = QStringLiteral("Label%1").arg(i);
+            out << name + u'=' + l->text() << name + QStringLiteral("_Font=") + l->font().toString()
+                << name + QStringLiteral("_Font_Alignment=%1").arg(int(l->alignment()));
+            bounds(name, l);
+            const QLineEdit *e = edits.at(i);
+            const QString key = QStringLiteral("DBEdit%1").arg(i);
+            out << key + QStringLiteral("_Font=") + e->font().toString()
+                << key + QStringLiteral("_BackColor=%1")
+                             .arg(e->palette().color(QPalette::Base).rgb())
+                << key + QStringLiteral("_BorderStyle=%1").arg(e->hasFrame() ? 1 : 0);
+            bounds(key, e);
+        }
+        return out.join(u'\n');
+    }
+
+    QList<QLineEdit *> edits;
+    QList<QLabel *> captions;
+};
+
+// Whether the bare card shows what ours shows: at least as many edits, the first record's
+// value in the first field.
+bool sameCard(benchmark::State &state, QWidget &ours, BareCard &bare)
+{
+    const int oursEdits = int(ours.findChildren<QLineEdit *>().size());
+    const int oursLabels = int(ours.findChildren<QLabel *>().size());
+    state.counters["edits"] = oursEdits;
+    state.counters["labels"] = oursLabels;
+    bool filled = false;
+    for (const QLineEdit *e : ours.findChildren<QLineEdit *>())
+        filled = filled || e->text() == QLatin1String("a");
+    if (oursEdits < Fields || !filled || bare.edits.first()->text() != QLatin1String("a")) {
+        state.SkipWithError(qPrintable(QStringLiteral("ours %1 edits, bare %2; first value "
+                                                      "shown: ours %3, bare %4")
+                                           .arg(oursEdits)
+                                           .arg(bare.edits.size())
+                                           .arg(filled)
+                                           .arg(bare.edits.first()->text())));
+        return false;
+    }
+    return true;
+}
+
+// From the request to the card built on its first record and painted, beside a bare window of
+// a caption and an edit per field placed by the same stored layout, filled from the same row,
+// built and painted alike, in turns ("bare_ms", "ratio" = ours / bare).
 void BM_OpenCard(benchmark::State &state)
 {
     Shop &s = shop();
-    compare(
+    {
+        auto form = openCard();
+        paintCard(*form);
+        s_toolButtons = 0;
+        for (const QToolBar *bar : form->findChildren<QToolBar *>())
+            s_toolButtons += int(bar->actions().size());
+        state.counters["tool_buttons"] = s_toolButtons;
+        BareCard bare(s.plain);
+        paintCard(bare);
+        if (!sameCard(state, *form, bare))
+            return;
+    }
+    compareInTurns(
         state,
         [&] {
-            auto form = openCard();
+            std::unique_ptr<TfrmMdiChildNew> form;
+            const qint64 ns = benchCpuNsOf([&] {
+                form = openCard();
+                paintCard(*form);
+            });
             state.PauseTiming();
             form.reset();
             state.ResumeTiming();
+            return ns;
         },
         [&] {
-            plainSqliteRows(s.plain, "select FormData from usys_system where id=1");
-            plainSqliteRows(s.plain, "select * from cards", 1);
-        });
+            std::unique_ptr<BareCard> card;
+            const qint64 ns = benchCpuNsOf([&] {
+                card = std::make_unique<BareCard>(s.plain);
+                paintCard(*card);
+            });
+            card.reset();
+            return ns;
+        },
+        "bare_ms");
 }
 BENCHMARK(BM_OpenCard)->Unit(benchmark::kMillisecond);
 
-// The layout of the live controls written to the application's row.
+// The layout of the live controls written to the application's row, beside the bare card's
+// controls written as the same kind of text: the application's row looked up by its title, the
+// text stored in a transaction, and read back into keys, in turns.
 void BM_SaveLayout(benchmark::State &state)
 {
     Shop &s = shop();
     auto form = openCard();
-    compare(
-        state, [&] { form->SaveFormLayout(); },
+    paintCard(*form);
+    BareCard bare(s.plain);
+    paintCard(bare);
+    sqlite3_stmt *update = nullptr;
+    compareInTurns(
+        state, [&] { return benchCpuNsOf([&] { form->SaveFormLayout(); }); },
         [&] {
-            plainSqliteRows(s.plain, "select FormData from usys_system where id=1");
-            sqlite3_exec(s.plain, "update usys_system set FormData=FormData where id=1",
-                         nullptr, nullptr, nullptr);
-        });
+            return benchCpuNsOf([&] {
+                plainSqliteRows(s.plain, "select * from usys_system where AppTitle='卡片副本' "
+                                         "and Flag='0'");
+                const QByteArray text = bare.layoutText().toUtf8();
+                sqlite3_exec(s.plain, "begin immediate", nullptr, nullptr, nullptr);
+                sqlite3_prepare_v2(s.plain, "update usys_system set FormData=? where id=2", -1,
+                                   &update, nullptr);
+                sqlite3_bind_text(update, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+                sqlite3_step(update);
+                sqlite3_finalize(update);
+                sqlite3_exec(s.plain, "commit", nullptr, nullptr, nullptr);
+                benchmark::DoNotOptimize(plainLayout(s.plain, 2).size());
+            });
+        },
+        "bare_ms");
 }
 BENCHMARK(BM_SaveLayout)->Unit(benchmark::kMillisecond);
 

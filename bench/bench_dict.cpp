@@ -1,8 +1,10 @@
 // The data dictionary editor on generated data, each beside plain SQLite doing the same inserts
 // or reads through its C interface: 新建 and 刷新 for a table of 500 columns, the tree of 2,000
-// applications, and "全部属性" over 40,000 dictionary rows to its first painted page.
+// applications, and "全部属性" over 40,000 dictionary rows to its first painted page (beside a
+// bare Qt dialog of the same parts over the same rows).
 // Run from the build folder: bench/bench_dict
 #include "BenchCompare.h"
+#include "BenchGrid.h"
 
 #include "apps/dict.h"
 #include "core/Globals.h"
@@ -16,6 +18,11 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHash>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -183,27 +190,105 @@ void BM_ApplicationTree(benchmark::State &state)
         });
 }
 
+// A bare dialog of the editor's size and parts: the applications' tree (one read of them all,
+// each under its parent), a table view over the first page of every dictionary row and their
+// count, and as many controls of each kind as ours holds.
+std::unique_ptr<QDialog> bareDictWindow(const ControlCounts &controls)
+{
+    auto window = std::make_unique<QDialog>();
+    window->resize(1100, 720);
+    auto *box = new QHBoxLayout(window.get());
+    auto *tree = new QTreeWidget;
+    tree->setHeaderHidden(true);
+    box->addWidget(tree);
+    auto *right = new QVBoxLayout;
+    box->addLayout(right, 1);
+    auto *grid = new QGridLayout;
+    controls.addTo(grid);
+    right->addLayout(grid);
+    auto *view = new QTableView;
+    right->addWidget(view, 1);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(plainDb(), "select * from usys_system order by dispid", -1, &st, nullptr);
+    QHash<QString, QTreeWidgetItem *> nodes;
+    QList<std::pair<QString, QTreeWidgetItem *>> items;
+    for (const char *top : {"全部属性", "公用属性"})
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromUtf8(top)}));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        plainSqliteReadRow(st);
+        const auto text = [&](const char *column) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                if (qstricmp(sqlite3_column_name(st, c), column) == 0)
+                    return QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+            }
+            return QString();
+        };
+        auto *item = new QTreeWidgetItem(QStringList{text("AppTitle")});
+        if (const QString code = text("child"); !code.isEmpty())
+            nodes.insert(code, item);
+        items.append({text("Parent"), item});
+    }
+    sqlite3_finalize(st);
+    for (const auto &[parent, item] : std::as_const(items)) {
+        QTreeWidgetItem *p = parent.isEmpty() ? nullptr : nodes.value(parent);
+        if (p && p != item)
+            p->addChild(item);
+        else
+            tree->addTopLevelItem(item);
+    }
+    auto *model = new PlainPageModel(plainDb(), "select * from usys_dict");
+    model->setParent(view);
+    view->setModel(model);
+    return window;
+}
+
+// "全部属性" to its first painted page, beside the bare dialog over the same rows shown and
+// painted alike, in turns ("bare_ms", "ratio" = ours / bare).
 void BM_AllRowsFirstPage(benchmark::State &state)
 {
     library();
-    compare(
+    std::unique_ptr<ControlCounts> controls;
+    {
+        TfrmDict w;
+        w.show();
+        controls = std::make_unique<ControlCounts>(w);
+    }
+    int oursRows = 0, bareRows = 0;
+    compareInTurns(
         state,
-        [] {
-            TfrmDict w;
-            w.show();
-            w.TreeView1Click(w.TreeView1->topLevelItem(1));
-            benchmark::DoNotOptimize(w.grab());
-            DataGrid *grid = w.DBGrid1;
-            const int rows = qMin(ScreenRows, grid->dataSet()->recordCount());
-            for (int r = 0; r < rows; ++r) {
-                for (int c = 0; c < grid->columnCount(); ++c)
-                    benchmark::DoNotOptimize(grid->cellText(r, c));
-            }
+        [&] {
+            return benchCpuNsOf([&] {
+                TfrmDict w;
+                w.show();
+                w.TreeView1Click(w.TreeView1->topLevelItem(1));
+                benchmark::DoNotOptimize(w.grab());
+                DataGrid *grid = w.DBGrid1;
+                oursRows = grid->dataSet()->recordCount();
+                for (int r = 0; r < qMin(ScreenRows, oursRows); ++r) {
+                    for (int c = 0; c < grid->columnCount(); ++c)
+                        benchmark::DoNotOptimize(grid->cellText(r, c));
+                }
+            });
         },
-        [] {
-            plainSqliteRows(plainDb(), "select count(*) from usys_dict");
-            plainSqliteRows(plainDb(), "select * from usys_dict", ScreenRows);
-        });
+        [&] {
+            return benchCpuNsOf([&] {
+                const std::unique_ptr<QDialog> w = bareDictWindow(*controls);
+                w->show();
+                benchmark::DoNotOptimize(w->grab());
+                QAbstractItemModel *model = w->findChild<QTableView *>()->model();
+                bareRows = model->rowCount();
+                for (int r = 0; r < qMin(ScreenRows, bareRows); ++r) {
+                    for (int c = 0; c < model->columnCount(); ++c)
+                        benchmark::DoNotOptimize(model->index(r, c).data().toString());
+                }
+            });
+        },
+        "bare_ms");
+    state.counters["controls"] = controls->edits + controls->buttons + controls->checks
+                                 + controls->radios + controls->combos + controls->labels;
+    if (oursRows != bareRows || oursRows == 0)
+        state.SkipWithError("the two windows show different rows");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The data form moving through the records of a 100-field card: 90 text fields, five value
 // lists over a table of 30 codes and five picture fields (every other record holds small JPEGs,
 // the others show the placeholder). One pass walks all 1,000 records from the first, each shown
-// with its lists and pictures, beside plain SQLite reading the same rows ("sqlite_ms") and as a
-// ratio ("ratio" = our time / SQLite time).
+// with its lists and pictures, beside a bare Qt card of the same controls showing the same rows
+// read by plain SQLite ("bare_ms"), in turns, and as a ratio ("ratio" = our time / bare time).
 // Run from the build folder: bench/bench_formediting
 #include "apps/AppsInstall.h"
 #include "apps/CreateFormNew.h"
@@ -17,6 +17,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QImage>
 #include <QLabel>
 #include <QSqlQuery>
@@ -120,7 +123,77 @@ Shop &shop()
     return s;
 }
 
-// From the first record to the last, each one shown on the card.
+// A bare card: 90 edits, five lists over the code table (read once) and five picture labels,
+// laid out in a window of the card's size.
+class BareCard : public QWidget
+{
+public:
+    explicit BareCard(sqlite3 *db)
+    {
+        resize(1000, 700);
+        auto *grid = new QGridLayout(this);
+        QStringList codes, names;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "select code, cname from cities", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            codes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        }
+        sqlite3_finalize(st);
+        int at = 0;
+        const auto add = [&](QWidget *w) {
+            grid->addWidget(w, at / 10, at % 10);
+            ++at;
+        };
+        for (int i = 0; i < Texts; ++i) {
+            edits << new QLineEdit;
+            add(edits.last());
+        }
+        for (int i = 0; i < Lists; ++i) {
+            auto *list = new QComboBox;
+            for (int c = 0; c < codes.size(); ++c)
+                list->addItem(names.at(c), codes.at(c));
+            lists << list;
+            add(list);
+        }
+        for (int i = 0; i < Pictures; ++i) {
+            auto *picture = new QLabel;
+            picture->setFixedSize(64, 48);
+            pictures << picture;
+            add(picture);
+        }
+    }
+
+    // The record at the statement's current row shown: texts, each list's entry of its code,
+    // each picture decoded and scaled to its label (or the placeholder).
+    void show(sqlite3_stmt *st)
+    {
+        int c = 0;
+        for (QLineEdit *e : std::as_const(edits))
+            e->setText(plainSqliteValue(st, c++).toString());
+        for (QComboBox *l : std::as_const(lists))
+            l->setCurrentIndex(l->findData(plainSqliteValue(st, c++).toString()));
+        for (QLabel *l : std::as_const(pictures)) {
+            const QVariant bytes = plainSqliteValue(st, c++);
+            QImage img;
+            if (!bytes.isNull() && img.loadFromData(bytes.toByteArray())) {
+                l->setPixmap(QPixmap::fromImage(img).scaled(l->size(), Qt::KeepAspectRatio,
+                                                             Qt::SmoothTransformation));
+            } else {
+                l->clear();
+                l->setText(QStringLiteral("图像"));
+            }
+        }
+    }
+
+    QList<QLineEdit *> edits;
+    QList<QComboBox *> lists;
+    QList<QLabel *> pictures;
+};
+
+// From the first record to the last, each one shown on the card, beside a bare card of the
+// same controls walking the same rows (read by plain SQLite in their types) and showing each
+// alike, in turns ("bare_ms", "ratio" = ours / bare).
 void BM_MoveThroughRecords(benchmark::State &state)
 {
     Shop &s = shop();
@@ -132,16 +205,33 @@ void BM_MoveThroughRecords(benchmark::State &state)
     }
     form->resize(1000, 700);
     DataSet *ds = form->query();
-    int shown = 0;
-    compare(
+    BareCard bare(s.plain);
+    int shown = 0, bareShown = 0;
+    compareInTurns(
         state,
         [&] {
-            ds->first();
-            shown = 1;
-            for (ds->next(); !ds->eof(); ds->next())
-                ++shown;
+            return benchCpuNsOf([&] {
+                ds->first();
+                shown = 1;
+                for (ds->next(); !ds->eof(); ds->next())
+                    ++shown;
+            });
         },
-        [&] { plainSqliteRows(s.plain, "select * from cards"); });
+        [&] {
+            return benchCpuNsOf([&] {
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(s.plain, "select * from cards", -1, &st, nullptr);
+                bareShown = 0;
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    bare.show(st);
+                    ++bareShown;
+                }
+                sqlite3_finalize(st);
+            });
+        },
+        "bare_ms");
+    if (shown != bareShown || bare.edits.first()->text().isEmpty())
+        state.SkipWithError("the two cards walked different records");
     // What the card showed: the walk counts only when its lists and pictures were built.
     int lists = 0, pictures = 0;
     for (const QComboBox *c : form->findChildren<QComboBox *>())
@@ -152,7 +242,7 @@ void BM_MoveThroughRecords(benchmark::State &state)
     state.counters["lists"] = lists;
     state.counters["pictures"] = pictures;
 }
-BENCHMARK(BM_MoveThroughRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveThroughRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

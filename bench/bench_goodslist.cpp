@@ -138,26 +138,53 @@ void BM_GoodsListCategory(benchmark::State &state)
         [&] { plainScreen(sql); });
 }
 
+// The candidates of a warehouse to their first screen with the count, beside plain SQLite
+// evaluating the statement once, as the record set does (its first page, then a count of the
+// rows after it): the first page read in its types, the rest counted in the same pass, and
+// the first screen's names taken as text. In turns.
 void BM_OpeningStockCandidates(benchmark::State &state)
 {
     shop();
     const QByteArray sql = sqlOf(OpeningStockCandidatesSql());
-    compare(
+    sqlite3 *db = Db::shared().sqliteHandle();
+    int oursRows = 0, plainRows = 0;
+    compareInTurns(
         state,
-        [] {
-            DataSet candidates(Db::shared());
-            candidates.setSql(OpeningStockCandidatesSql());
-            candidates.setParam(QStringLiteral("ckid"), 1);
-            candidates.open();
-            const int rows = qMin(ScreenRows, candidates.recordCount());
-            for (int r = 0; r < rows; ++r)
-                benchmark::DoNotOptimize(candidates.cellText(r, 1));
+        [&] {
+            return benchCpuNsOf([&] {
+                DataSet candidates(Db::shared());
+                candidates.setSql(OpeningStockCandidatesSql());
+                candidates.setParam(QStringLiteral("ckid"), 1);
+                candidates.open();
+                oursRows = candidates.recordCount();
+                const int rows = qMin(ScreenRows, oursRows);
+                for (int r = 0; r < rows; ++r)
+                    benchmark::DoNotOptimize(candidates.cellText(r, 1));
+            });
         },
         [&] {
-            sqlite3 *db = Db::shared().sqliteHandle();
-            plainSqliteRows(db, QByteArray("select count(*) from (" + sql + ")").constData());
-            plainSqliteRows(db, sql.constData(), ScreenRows);
+            return benchCpuNsOf([&] {
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+                QList<QList<QVariant>> page;
+                int n = 0;
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    if (n++ < 256) {
+                        QList<QVariant> row;
+                        for (int c = 0; c < sqlite3_column_count(st); ++c)
+                            row << plainSqliteValue(st, c);
+                        page << row;
+                    }
+                }
+                sqlite3_finalize(st);
+                plainRows = n;
+                for (int r = 0; r < qMin(ScreenRows, n); ++r)
+                    benchmark::DoNotOptimize(page.at(r).value(1).toString());
+            });
         });
+    state.counters["rows"] = oursRows;
+    if (oursRows != plainRows || oursRows == 0)
+        state.SkipWithError("the two sides counted different candidates");
 }
 
 } // namespace

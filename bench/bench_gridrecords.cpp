@@ -1,8 +1,9 @@
 // The grid window's record work on a generated 100,000-row application: one post with
 // required, unique and automatic-number rules, "清空记录" of 10,000 rows, "添加复制" of 1,000
 // selected rows, "年龄自动计算" over 10,000 rows and the first "添加" on the window over every
-// row, each beside plain SQLite doing the same work ("sqlite_ms") and as a ratio ("ratio" =
-// our time / SQLite time); each times its step alone, not the window's open and close.
+// row, each beside plain SQLite doing the same work ("sqlite_ms"; the "添加" beside a bare
+// table view doing it, "bare_ms") and as a ratio ("ratio" = our time / the other's); each
+// times its step alone, not the window's open and close.
 // Run from the build folder: bench/bench_gridrecords
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
@@ -18,6 +19,7 @@
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,6 +32,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -61,6 +65,13 @@ struct Shop {
                               "年龄 integer)"));
         q.exec(QStringLiteral("insert into gifts_nk select * from gifts where id <= 10000"));
         q.exec(QStringLiteral("create table plain_gifts as select * from gifts where 0"));
+        // The same 100,000 rows without a category: their codes are numbered over the table.
+        q.exec(QStringLiteral("create table gift_posts (id integer primary key autoincrement, "
+                              "code varchar(10) collate nocase, name varchar(20) collate nocase, "
+                              "出生年月 varchar(10), 年龄 integer)"));
+        q.exec(QStringLiteral("create index gift_posts_code on gift_posts (code)"));
+        q.exec(QStringLiteral("insert into gift_posts select id, code, name, 出生年月, 年龄 "
+                              "from gifts"));
         // The same indexes: plain SQLite keeps them up to date as ours does.
         q.exec(QStringLiteral("create index plain_gifts_code on plain_gifts (code)"));
         q.exec(QStringLiteral("create index plain_gifts_cls on plain_gifts (类别, code)"));
@@ -129,38 +140,99 @@ qint64 timed(benchmark::State &state, TfrmDBGrid *w, const std::function<void()>
     return ns;
 }
 
-// One post of a new record with a required, a unique and an automatically numbered field.
+// The next automatic number after `max`: its trailing digits counted on, their width kept.
+QByteArray nextCode(const QByteArray &max)
+{
+    qsizetype digits = max.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(max.at(digits - 1))))
+        --digits;
+    const QByteArray tail = max.mid(digits);
+    const QByteArray next = QByteArray::number(tail.toLongLong() + 1);
+    return max.left(digits) + QByteArray(qMax<qsizetype>(0, tail.size() - next.size()), '0')
+           + next;
+}
+
+// One post of a new record with a required, a unique and an automatically numbered field on
+// 100,000 rows numbered over the whole table (a category would number within its own rows), in
+// turns with plain SQLite doing what the rules do on the same table: the next number taken
+// from the greatest one when the record is added, and at the post, in one transaction, the
+// number taken again (another user may have stored it meanwhile) and checked against the
+// greatest one, the number checked unique, the row stored and read back.
 void BM_PostWithRules(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet ds(Db::shared());
-    ds.setTableName(QStringLiteral("gifts"));
+    ds.setTableName(QStringLiteral("gift_posts"));
     ds.open();
     RecordRules rules;
-    rules.context.table = QStringLiteral("gifts");
+    rules.context.table = QStringLiteral("gift_posts");
     rules.lists.required = {QStringLiteral("name")};
     rules.lists.requiredCaptions = {QStringLiteral("名称")};
     rules.lists.unique = {QStringLiteral("code")};
     rules.lists.autoAdd = {QStringLiteral("code")};
     rules.attach(ds);
-    ClassFieldName = QStringLiteral("类别");
-    int n = 0;
-    compare(
+    ClassFieldName.clear();
+    const qint64 lastRow =
+        Db::scalar(Db::shared(), QStringLiteral("select max(rowid) from gift_posts")).toLongLong();
+    const auto maxCode = [&] {
+        QByteArray max;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(s.plain, "select max(code) from gift_posts where 1=1", -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            max = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return max;
+    };
+    int64_t posts = 0;
+    compareInTurns(
         state,
         [&] {
-            ds.append();
-            ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("新礼品"));
-            ds.post();
+            ++posts;
+            return benchCpuNsOf([&] {
+                ds.append();
+                ds.fieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("新礼品"));
+                ds.post();
+            });
         },
         [&] {
-            s.plainExec("select max(code) from gifts where 类别 = 'C1'");
-            const QByteArray code = "Z" + QByteArray::number(++n);
-            const QByteArray check = "select 1 from gifts where code = '" + code + "'";
-            const QByteArray insert = "insert into plain_gifts (code, name, 类别) values ('"
-                                      + code + "', '新礼品', 'C1')";
-            s.plainExec(check.constData());
-            s.plainExec(insert.constData());
+            return benchCpuNsOf([&] {
+                QByteArray code = nextCode(maxCode());
+                s.plainExec("begin immediate");
+                code = qMax(code, nextCode(maxCode()));
+                benchmark::DoNotOptimize(maxCode());
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(s.plain, "select count(*) from gift_posts where code = ?",
+                                   -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, code.constData(), int(code.size()), SQLITE_STATIC);
+                if (sqlite3_step(st) != SQLITE_ROW || sqlite3_column_int(st, 0) != 0)
+                    state.SkipWithError("plain's number is taken");
+                sqlite3_finalize(st);
+                sqlite3_prepare_v2(s.plain,
+                                   "insert into gift_posts (code, name) values (?, '新礼品')", -1,
+                                   &st, nullptr);
+                sqlite3_bind_text(st, 1, code.constData(), int(code.size()), SQLITE_STATIC);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+                sqlite3_prepare_v2(s.plain, "select * from gift_posts where rowid = ?", -1, &st,
+                                   nullptr);
+                sqlite3_bind_int64(st, 1, sqlite3_last_insert_rowid(s.plain));
+                if (sqlite3_step(st) == SQLITE_ROW)
+                    plainSqliteReadRow(st);
+                sqlite3_finalize(st);
+                s.plainExec("commit");
+            });
         });
+    // Each side stored one row a turn, and every number stayed unique.
+    QSqlQuery added = Db::run(Db::shared(),
+                              QStringLiteral("select count(*), count(distinct code) from "
+                                             "gift_posts where rowid > :last"),
+                              {{QStringLiteral(":last"), lastRow}});
+    if (!added.next() || added.value(0).toLongLong() != 2 * posts
+        || added.value(1).toLongLong() != 2 * posts)
+        state.SkipWithError(qPrintable(QStringLiteral("%1 posts stored %2 rows, %3 numbers")
+                                           .arg(2 * posts)
+                                           .arg(added.value(0).toLongLong())
+                                           .arg(added.value(1).toLongLong())));
 }
 BENCHMARK(BM_PostWithRules)->Unit(benchmark::kMillisecond);
 
@@ -342,28 +414,123 @@ void BM_AgeFill10k(benchmark::State &state)
 }
 BENCHMARK(BM_AgeFill10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first "添加" on the window over every row: the new record ready to type into, beside
-// plain SQLite reading the first screen (what the window shows before and after).
+// A bare table view's rows: the first page of a table read in their types and its count, and
+// the last page read back from the end once a row is added there.
+class BareGridModel : public QAbstractTableModel
+{
+public:
+    BareGridModel(sqlite3 *db, const QByteArray &table) : m_db(db), m_table(table)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, QByteArray("select count(*) from " + table).constData(), -1, &st,
+                           nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            m_count = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, QByteArray("select * from " + table).constData(), -1, &st,
+                           nullptr);
+        m_columns = sqlite3_column_count(st);
+        readRows(st, &m_head);
+        sqlite3_finalize(st);
+    }
+    // A new empty row after the last, as "添加" puts it: the rows before it read from the end.
+    void appendRow()
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(m_db,
+                           QByteArray("select * from " + m_table + " order by rowid desc")
+                               .constData(),
+                           -1, &st, nullptr);
+        readRows(st, &m_tail);
+        sqlite3_finalize(st);
+        std::reverse(m_tail.begin(), m_tail.end());
+        beginInsertRows({}, m_count, m_count);
+        m_added = true;
+        endInsertRows();
+    }
+    int rowCount(const QModelIndex & = {}) const override { return m_count + (m_added ? 1 : 0); }
+    int columnCount(const QModelIndex & = {}) const override { return m_columns; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const int r = index.row();
+        if (r < m_head.size())
+            return m_head.at(r).value(index.column());
+        const int tailStart = m_count - int(m_tail.size());
+        if (r >= tailStart && r < m_count)
+            return m_tail.at(r - tailStart).value(index.column());
+        return {};
+    }
+
+private:
+    // The rows of a page (as many as the record set reads at a time) in their stored types.
+    void readRows(sqlite3_stmt *st, QList<QList<QVariant>> *rows) const
+    {
+        while (rows->size() < 256 && sqlite3_step(st) == SQLITE_ROW) {
+            QList<QVariant> row;
+            row.reserve(m_columns);
+            for (int c = 0; c < m_columns; ++c)
+                row << plainSqliteValue(st, c);
+            *rows << row;
+        }
+    }
+
+    sqlite3 *m_db = nullptr;
+    QByteArray m_table;
+    int m_count = 0;
+    int m_columns = 0;
+    bool m_added = false;
+    QList<QList<QVariant>> m_head, m_tail;
+};
+
+// The first "添加" on the window over every row, its rows counted (the user adds once the
+// window is up): the new record ready to type into, scrolled to and painted. Beside it, in
+// turns, a bare QTableView of the same size over the same table's first page and count does
+// the same: the last page read back from the end, an empty row added after it, made current,
+// scrolled to and painted.
 void BM_FirstAddOnLargeGrid(benchmark::State &state)
 {
     Shop &s = shop();
-    compareStep(
+    compareInTurns(
         state,
         [&] {
             state.PauseTiming();
             TfrmDBGrid *w = openWindow();
             w->resize(1000, 700);
+            w->show();
+            if (!waitForGridCount(w->grid()))
+                state.SkipWithError("the grid's rows were never counted");
             benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
             state.ResumeTiming();
             return timed(state, w, [&] {
                 w->item(QStringLiteral("btnAdd"))->trigger();
                 benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
-                if (query(w)->state() != DataSetState::Insert)
-                    state.SkipWithError("no new record");
+                if (query(w)->state() != DataSetState::Insert
+                    || w->grid()->view()->currentIndex().row() != query(w)->recordCount() - 1)
+                    state.SkipWithError("no new record at the end");
                 query(w)->cancel();
             });
         },
-        [&] { plainSqliteRows(s.plain, "select * from gifts", 40); });
+        [&] {
+            QWidget window;
+            window.resize(1000, 700);
+            auto *view = new QTableView(&window);
+            view->resize(window.size());
+            auto *model = new BareGridModel(s.plain, "gifts");
+            model->setParent(view);
+            view->setModel(model);
+            window.show();
+            benchmark::DoNotOptimize(view->viewport()->grab());
+            return benchCpuNsOf([&] {
+                model->appendRow();
+                const QModelIndex last = model->index(model->rowCount() - 1, 0);
+                view->setCurrentIndex(last);
+                view->scrollTo(last);
+                benchmark::DoNotOptimize(view->viewport()->grab());
+            });
+        },
+        "bare_ms");
 }
 BENCHMARK(BM_FirstAddOnLargeGrid)->Unit(benchmark::kMillisecond);
 

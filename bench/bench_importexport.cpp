@@ -12,9 +12,8 @@
 // same file read with plain C libraries (the .dbf with shapelib and iconv, the .xlsx with
 // libzip and expat, as small C readers of workbooks do) and its rows inserted with plain
 // SQLite ("ratio"; "plain_read_cpu_ms" its reading alone). "read_cpu_ms" is our reader
-// alone; "ratio_insert_only" the earlier figure, beside plain SQLite inserting rows it
-// already holds ("x_sqlite" the same); the grid's exports write the 100,000 rows of a grid
-// to .xlsx and .csv, beside the plain writers above.
+// alone. The grid's exports write the 100,000 rows of a grid to .xlsx and .csv, in turns with
+// the plain writers above.
 //
 // The grid's CSV import reads a 10-column UTF-8 file of 100,000 and 1,000,000 records into a
 // table with two indexes, through a set that carries a grid window's insert and post events (as
@@ -154,8 +153,10 @@ void appendPlainValue(QByteArray &out, const char *utf8, int size)
     out += '"' + v.replace("\"", "\"\"") + '"';
 }
 
-// Every value read and written as the text export writes it, GBK through the same converter.
-double writePlainText(sqlite3 *db, const QString &path)
+// Every value read and written as the text export writes it, GBK through the same converter;
+// `guardFormulas`: a text that a spreadsheet would run as a formula written behind an
+// apostrophe, as the grid's CSV writes it.
+double writePlainText(sqlite3 *db, const QString &path, bool guardFormulas = false)
 {
     const qint64 started = benchCpuNs();
     QFile file(path);
@@ -180,6 +181,9 @@ double writePlainText(sqlite3 *db, const QString &path)
             if (c)
                 text += ',';
             const char *v = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+            if (guardFormulas && v && sqlite3_column_type(st, c) == SQLITE_TEXT
+                && (*v == '=' || *v == '+' || *v == '-' || *v == '@'))
+                text += '\'';
             appendPlainValue(text, v ? v : "", sqlite3_column_bytes(st, c));
         }
         text += "\r\n";
@@ -283,6 +287,75 @@ void BM_ExportText100k(benchmark::State &state)
 }
 BENCHMARK(BM_ExportText100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The text file read back by a plain program: decoded from GBK through the same converter,
+// split into lines and comma-separated values (quotes undone), and each record inserted into
+// `table` with one prepared statement in one transaction, whole numbers and numbers bound as
+// such. Returns the records inserted.
+int plainTextImport(sqlite3 *db, const QString &path, const char *table)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    const QString text = Gbk::toUnicodeExtended(file.readAll());
+    run(db, "begin");
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QByteArray("insert into ") + table + " values (?,?,?,?,?,?,?)";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    int records = 0;
+    bool header = true;
+    for (const QStringView line : QStringView(text).split(QStringLiteral("\r\n"))) {
+        if (header || line.isEmpty()) {
+            header = false;
+            continue;
+        }
+        QStringList values;
+        QString value;
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (quoted) {
+                if (c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"') {
+                    value += u'"';
+                    ++i;
+                } else if (c == u'"') {
+                    quoted = false;
+                } else {
+                    value += c;
+                }
+            } else if (c == u'"') {
+                quoted = true;
+            } else if (c == u',') {
+                values << value;
+                value.clear();
+            } else {
+                value += c;
+            }
+        }
+        values << value;
+        for (int c = 0; c < 7; ++c) {
+            const QString v = values.value(c);
+            if (c == 3) {
+                sqlite3_bind_int64(st, c + 1, v.toLongLong());
+            } else if (c == 4) {
+                sqlite3_bind_double(st, c + 1, v.toDouble());
+            } else {
+                const QByteArray u = v.toUtf8();
+                sqlite3_bind_text(st, c + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("insert: %s", sqlite3_errmsg(db));
+        sqlite3_reset(st);
+        ++records;
+    }
+    sqlite3_finalize(st);
+    run(db, "commit");
+    return records;
+}
+
+// The text file imported into an empty table, in turns with the plain program reading the same
+// file into a table of its own ("sqlite_ms", "ratio" = ours / plain); each side empties its
+// table before its run, off both clocks.
 void BM_ImportText100k(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -291,21 +364,28 @@ void BM_ImportText100k(benchmark::State &state)
         ds.setSql(QStringLiteral("select * from goods"));
         ExportTextFile(ds, f.textFile);
     }
-    double seconds = 0;
-    int imported = 0;
-    for (auto _ : state) {
-        DataSet ds(Db::shared());
-        ds.setSql(QStringLiteral("select * from copy"));
-        ds.open();
-        const qint64 started = benchCpuNs();
-        imported = ImportTextFile(f.textFile, ds);
-        seconds = (benchCpuNs() - started) / 1e9;
-    }
-    if (imported != Rows)
+    sqlite3 *db = Db::shared().sqliteHandle();
+    int imported = 0, plainImported = 0;
+    compareInTurns(
+        state,
+        [&] {
+            state.PauseTiming();
+            run(db, "delete from copy");
+            DataSet ds(Db::shared());
+            ds.setSql(QStringLiteral("select * from copy"));
+            ds.open();
+            state.ResumeTiming();
+            return benchCpuNsOf([&] { imported = ImportTextFile(f.textFile, ds); });
+        },
+        [&] {
+            run(db, "delete from plain");
+            return benchCpuNsOf([&] { plainImported = plainTextImport(db, f.textFile, "plain"); });
+        });
+    state.counters["rows"] = Rows;
+    if (imported != Rows || plainImported != Rows)
         state.SkipWithError("not every row imported");
-    ratio(state, seconds, f.sqliteInsertSeconds);
 }
-BENCHMARK(BM_ImportText100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportText100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportXlsx100k(benchmark::State &state)
 {
@@ -578,12 +658,10 @@ void gridImport(benchmark::State &state, const QString &suffix)
             return std::make_unique<PlainDb::DbfReader>(path, PlainDb::PathScope::File);
         return PlainDb::makeReader(PlainDb::SourceKind::Excel, path);
     };
-    double seconds = 0;
     double cpuSeconds = 0;
     int stored = 0;
     for (auto _ : state) {
         QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from copy"));
-        const qint64 started = benchCpuNs();
         const qint64 cpuStart = benchCpuNs();
         std::unique_ptr<PlainDb::Reader> reader = makeReader();
         QString error;
@@ -597,7 +675,6 @@ void gridImport(benchmark::State &state, const QString &suffix)
         const auto source = GridImport::readerSource(*reader, 0);
         const GridImport::Result r = GridImport::importRows(*source, ds, {});
         stored = r.stored;
-        seconds = (benchCpuNs() - started) / 1e9;
         cpuSeconds = (benchCpuNs() - cpuStart) / 1e9;
         if (!r.error.isEmpty())
             state.SkipWithError(qPrintable(r.error));
@@ -634,15 +711,13 @@ void gridImport(benchmark::State &state, const QString &suffix)
     sqlite3_finalize(count);
     sqlite3_close(db);
 
-    ratio(state, seconds, f.sqliteInsertSeconds);
     // On a shared machine wall time moves with the others' load: CPU time on both sides.
+    state.counters["rows"] = Rows;
     state.counters["cpu_ms"] = cpuSeconds * 1000;
     state.counters["read_cpu_ms"] = readCpuSeconds * 1000;
     state.counters["plain_cpu_ms"] = plainCpuSeconds * 1000;
     state.counters["plain_read_cpu_ms"] = plainReadSeconds * 1000;
     state.counters["ratio"] = cpuSeconds / plainCpuSeconds;
-    state.counters["sqlite_cpu_ms"] = f.sqliteInsertCpuSeconds * 1000;
-    state.counters["ratio_insert_only"] = cpuSeconds / f.sqliteInsertCpuSeconds;
 }
 
 void BM_GridImportXlsx100k(benchmark::State &state) { gridImport(state, QStringLiteral("xlsx")); }
@@ -651,40 +726,48 @@ BENCHMARK(BM_GridImportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_GridImportDbf100k(benchmark::State &state) { gridImport(state, QStringLiteral("dbf")); }
 BENCHMARK(BM_GridImportDbf100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The grid's export of every row (nothing selected) of a grid over the goods.
+// The grid's export of every row (nothing selected) of a grid over the goods, in turns with the
+// plain writer of the same format writing the same rows ("sqlite_ms", "ratio" = ours / plain).
 void gridExport(benchmark::State &state, GridExport::Format format, const QString &name,
-                double plainSeconds)
+                const std::function<double(sqlite3 *, const QString &)> &plainWriter)
 {
     Fixture &f = fixture();
-    double seconds = 0;
-    for (auto _ : state) {
-        DataSet ds(Db::shared());
-        ds.setSql(QStringLiteral("select * from goods"));
-        ds.open();
-        DataSource source(&ds);
-        DataGrid grid;
-        grid.setDataSource(&source);
-        grid.buildDefaultColumns();
-        const qint64 started = benchCpuNs();
-        GridExport::exportGrid(grid, format, f.dir.filePath(name));
-        seconds = (benchCpuNs() - started) / 1e9;
-    }
-    ratio(state, seconds, plainSeconds);
+    sqlite3 *db = Db::shared().sqliteHandle();
+    compareInTurns(
+        state,
+        [&] {
+            state.PauseTiming();
+            DataSet ds(Db::shared());
+            ds.setSql(QStringLiteral("select * from goods"));
+            ds.open();
+            DataSource source(&ds);
+            DataGrid grid;
+            grid.setDataSource(&source);
+            grid.buildDefaultColumns();
+            state.ResumeTiming();
+            return benchCpuNsOf(
+                [&] { GridExport::exportGrid(grid, format, f.dir.filePath(name)); });
+        },
+        [&] {
+            return qint64(plainWriter(db, f.dir.filePath(QStringLiteral("plain-") + name)) * 1e9);
+        });
+    state.counters["rows"] = Rows;
 }
 
 void BM_GridExportXlsx100k(benchmark::State &state)
 {
-    gridExport(state, GridExport::Format::Xlsx, QStringLiteral("grid.xlsx"),
-               fixture().plainXlsxSeconds);
+    gridExport(state, GridExport::Format::Xlsx, QStringLiteral("grid.xlsx"), writePlainXlsx);
 }
-BENCHMARK(BM_GridExportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GridExportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The grid's CSV is the text file's format (GBK, commas, quotes where a reader would cut or
+// trim) with texts that look like formulas guarded: so is the plain writer's.
 void BM_GridExportCsv100k(benchmark::State &state)
 {
     gridExport(state, GridExport::Format::Csv, QStringLiteral("grid.csv"),
-               fixture().plainTextSeconds);
+               [](sqlite3 *db, const QString &path) { return writePlainText(db, path, true); });
 }
-BENCHMARK(BM_GridExportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GridExportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- the grid's CSV import beside sqlite3 ------------------------------------------------
 

@@ -315,38 +315,50 @@ void BM_StocktakeCount(benchmark::State &state)
                                " (select spid from kcpdmx where pdid='" + no + "')")
                       .constData());
     w.LoadGoods();
-    double oursMs = 0, plainMs = 0;
-    int n = 0;
-    sqlite3_stmt *find = nullptr, *update = nullptr;
-    sqlite3_prepare_v2(s.plain, "select 1 from kcpdmx where pdid=? and spid=? and ckid=1", -1,
-                       &find, nullptr);
-    sqlite3_prepare_v2(s.plain, "update kcpdmx set pdsum=? where pdid=? and spid=? and ckid=1",
-                       -1, &update, nullptr);
-    for (auto _ : state) {
-        double t = cpuMs();
-        w.DBGridEh2DblClick();
-        oursMs += cpuMs() - t;
-        state.PauseTiming();
-        // Plain SQLite stores the same count.
-        const std::string spid = "G000001";
-        t = cpuMs();
-        bindText(find, 1, no.toStdString());
-        bindText(find, 2, spid);
-        sqlite3_step(find);
-        sqlite3_reset(find);
-        sqlite3_bind_int(update, 1, ++counted % 50);
-        bindText(update, 2, no.toStdString());
-        bindText(update, 3, spid);
-        stepOnce(update);
-        plainMs += cpuMs() - t;
-        ++n;
-        state.ResumeTiming();
-    }
-    sqlite3_finalize(find);
-    sqlite3_finalize(update);
-    state.counters["cpu_ms"] = oursMs / n;
-    state.counters["sqlite_cpu_ms"] = plainMs / n;
-    state.counters["ratio"] = oursMs / plainMs;
+    // Plain SQLite stores the same count as the booking does: the stock read, then in one
+    // transaction the stock-take checked not applied, the line found and updated; and shows
+    // the counted list again: its first page read in its types and its rows counted.
+    const std::string spid = "G000001";
+    const auto plainCount = [&] {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(s.plain, "select sl from kc where spid=? and ck=1", -1, &st, nullptr);
+        bindText(st, 1, spid);
+        const int stock = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+        exec(s.plain, "begin immediate");
+        sqlite3_prepare_v2(s.plain, "select 1 from kcpdnew where id=? and state=1", -1, &st,
+                           nullptr);
+        bindText(st, 1, no.toStdString());
+        if (sqlite3_step(st) == SQLITE_ROW)
+            qFatal("the stock-take is applied");
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(s.plain, "select 1 from kcpdmx where pdid=? and spid=? and ckid=1", -1,
+                           &st, nullptr);
+        bindText(st, 1, no.toStdString());
+        bindText(st, 2, spid);
+        const bool there = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(s.plain,
+                           there ? "update kcpdmx set oldsum=?, pdsum=? where pdid=? and spid=? "
+                                   "and ckid=1"
+                                 : "insert into kcpdmx(oldsum,pdsum,pdid,spid,ckid) values "
+                                   "(?,?,?,?,1)",
+                           -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, stock);
+        sqlite3_bind_int(st, 2, ++counted % 50);
+        bindText(st, 3, no.toStdString());
+        bindText(st, 4, spid);
+        stepOnce(st);
+        sqlite3_finalize(st);
+        exec(s.plain, "commit");
+        const QByteArray list = "select spid as id, oldsum, pdsum from kcpdmx where pdid='" + no
+                                + "' and ckid=1";
+        benchmark::DoNotOptimize(plainSqlitePage(s.plain, list).size());
+        plainSqliteRows(s.plain, QByteArray("select count(*) from (" + list + ")").constData());
+    };
+    compareInTurns(
+        state, [&] { return benchCpuNsOf([&] { w.DBGridEh2DblClick(); }); },
+        [&] { return benchCpuNsOf(plainCount); });
 }
 BENCHMARK(BM_StocktakeCount)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(20);
 

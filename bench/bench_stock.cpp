@@ -104,20 +104,31 @@ void BM_MovementsOfAMonth(benchmark::State &state)
 }
 BENCHMARK(BM_MovementsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The price window's goods list opened on its 40th row, beside plain SQLite reading the same
+// first page the record set reads (its rows in their types), in turns.
 void BM_PriceList(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet set;
-    compare(
+    compareInTurns(
         state,
         [&] {
-            QVariantMap params;
-            OpenDataSet(&set, PriceListSql(QString(), &params), params);
-            set.setRecNo(40);
+            return benchCpuNsOf([&] {
+                QVariantMap params;
+                OpenDataSet(&set, PriceListSql(QString(), &params), params);
+                set.setRecNo(40);
+            });
         },
-        [&] { plainSqliteRows(s.plain, "select * from spxx", 40); });
+        [&] {
+            return benchCpuNsOf([&] {
+                const auto page = plainSqlitePage(s.plain, "select * from spxx");
+                benchmark::DoNotOptimize(page.at(39).size());
+            });
+        });
+    if (set.fetchedRows() != PlainFirstPageRows)
+        state.SkipWithError("ours read another first page");
 }
-BENCHMARK(BM_PriceList)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PriceList)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_PriceSearch(benchmark::State &state)
 {
@@ -137,23 +148,36 @@ void BM_PriceSearch(benchmark::State &state)
 }
 BENCHMARK(BM_PriceSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The goods list filtered by a category (a subtree) on its 40th row, beside plain SQLite reading
+// the first page of the category's goods in their types, in turns.
 void BM_PriceCategory(benchmark::State &state)
 {
     Shop &s = shop();
     DataSet set;
     const QString filter = BuildCategoryFilter(TestShop::GiftCategory);
     const QByteArray plainSql = "select * from spxx where " + filter.toUtf8();
-    compare(
+    int plainRows = 0;
+    compareInTurns(
         state,
         [&] {
-            OpenDataSet(&set, QStringLiteral("select * from spxx"));
-            set.setFilter(filter);
-            set.setFiltered(true);
-            set.setRecNo(40);
+            return benchCpuNsOf([&] {
+                OpenDataSet(&set, QStringLiteral("select * from spxx"));
+                set.setFilter(filter);
+                set.setFiltered(true);
+                set.setRecNo(40);
+            });
         },
-        [&] { plainSqliteRows(s.plain, plainSql.constData(), 40); });
+        [&] {
+            return benchCpuNsOf([&] {
+                const auto page = plainSqlitePage(s.plain, plainSql);
+                plainRows = int(page.size());
+                benchmark::DoNotOptimize(page.at(39).size());
+            });
+        });
+    if (set.fetchedRows() != plainRows || set.recNo() != 40)
+        state.SkipWithError("the two sides read different first pages");
 }
-BENCHMARK(BM_PriceCategory)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PriceCategory)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 
