@@ -134,13 +134,10 @@ TPrintFormControl::TPrintFormControl(QObject *owner)
     const ProfileFile ini(SettingsFileName());
     m_offsetX = ini.readInteger(m_section, QStringLiteral("X"), DefaultOffset);
     m_offsetY = ini.readInteger(m_section, QStringLiteral("Y"), DefaultOffset);
-    if (!PrinterAvailable()) {
-        Msg::show(QStringLiteral("打印之前必须已经安装打印机。\n"
-                                 "要安装打印机，请选择控制面板中的打印机，然后进行“添加”。"),
-                  Msg::DefaultCaption, Msg::Icon::Warning, Msg::Ok);
-        // Without a printer the page is the printer default's, so the preview still works.
+    // Without a printer the page is the printer default's and the preview works without a
+    // word, as the grid's does; its print button says what is missing.
+    if (!PrinterAvailable())
         m_printer->setPageSize(QPageSize(QPageSize::A4));
-    }
 }
 
 TPrintFormControl::~TPrintFormControl()
