@@ -348,13 +348,20 @@ Menu excelMenu(const QString &appTitle)
     Menu menu;
     try {
         QSqlQuery q = Db::run(Db::shared(),
-            QStringLiteral("Select TableId,ReportName from usys_xlstab  where AppName= :AppTitle"),
+            QStringLiteral("Select TableId,ReportName,xlsFileName from usys_xlstab  where "
+                           "AppName= :AppTitle"),
             {{QStringLiteral(":AppTitle"), appTitle}});
         while (q.next()) {
             menu.visible = true;
+            // A template not yet named (or holding the definition window's old hint text)
+            // shows its workbook's name.
+            QString name = q.value(1).toString().trimmed();
+            if (name.isEmpty() || name == QStringLiteral("[输入报表名称]"))
+                name = QFileInfo(QString(q.value(2).toString()).replace(u'\\', u'/'))
+                           .completeBaseName();
             menu.entries.append({QStringLiteral("报表%1:%2")
                                      .arg(menu.entries.size() + 1)
-                                     .arg(q.value(1).toString()),
+                                     .arg(name),
                                  q.value(0).toInt(), QString()});
         }
     } catch (const DbError &) {

@@ -239,9 +239,17 @@ void TestTemplateOutput::menus()
     QVERIFY(!TemplateOutput::excelMenu(Title).visible);
     addExcel(QStringLiteral("a.xlsx"), QStringLiteral("sheet1"), {});
     addExcel(QStringLiteral("b.xlsx"), QStringLiteral("sheet1"), {});
+    // Not named yet, or holding the hint text older definitions stored: the workbook's name.
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('people', ?, "
+                                "'report\\年报.xlsx', 2, 'sheet1', '[输入报表名称]'), "
+                                "('people', ?, 'c.xlsx', 2, 'sheet1', '  ')"),
+                 {Title, Title}));
     const TemplateOutput::Menu excel = TemplateOutput::excelMenu(Title);
-    QCOMPARE(excel.entries.size(), 2);
+    QCOMPARE(excel.entries.size(), 4);
     QCOMPARE(excel.entries.at(1).caption, QStringLiteral("报表2:名单"));
+    QCOMPARE(excel.entries.at(2).caption, QStringLiteral("报表3:年报"));
+    QCOMPARE(excel.entries.at(3).caption, QStringLiteral("报表4:c"));
     QVERIFY(!TemplateOutput::wordMenu(QStringLiteral("无模板")).visible);
 }
 
