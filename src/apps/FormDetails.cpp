@@ -1030,12 +1030,8 @@ void FormDetails::PrintDataForm()
     const bool landscape =
         ini.readString(caption, QStringLiteral("Print"), QStringLiteral("poPortrait"))
         != QStringLiteral("poPortrait");
-    if (!PrinterAvailable()) {
-        Msg::show(QStringLiteral("打印之前必须已经安装打印机。\n"
-                                 "要安装打印机，请选择控制面板中的打印机，然后进行“添加”。"),
-                  Msg::DefaultCaption, Msg::Icon::Warning, Msg::Ok);
-        return;
-    }
+    // Without a printer the form is still previewed (and can be saved as PDF there), as the
+    // grid's print is; the preview's print button says what is missing.
     const QList<TSizerPanel *> surfaces = m_form.PageSurfaces();
     if (surfaces.isEmpty())
         return;

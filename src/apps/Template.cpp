@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStyle>
@@ -142,6 +143,8 @@ TfrmTemplate::TfrmTemplate(QWidget *parent)
                     QStringLiteral("到Excel指定的Sheet中"));
     edtReport = edit(QStringLiteral("edtReport"), QStringLiteral("报表名称"),
                      QStringLiteral("报表名称"));
+    // A hint, not a value: a new template's name stays empty until the user types one.
+    edtReport->setPlaceholderText(QStringLiteral("[输入报表名称]"));
     grpExcel->hide();
     listLayout->addWidget(grpExcel);
     auto *buttons = new QHBoxLayout;
@@ -187,7 +190,10 @@ TfrmTemplate::TfrmTemplate(QWidget *parent)
     right->addWidget(PageControl1, 1);
     root->addLayout(right, 1);
 
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
+    // One click chooses an application, as in any tree; a double click does the same.
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { TreeView1DblClick(item); });
+    connect(TreeView1, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem *item) { TreeView1DblClick(item); });
     connect(PageControl2, &QTabBar::currentChanged, this,
             [this](int index) { PageControl2Change(index); });
@@ -204,6 +210,17 @@ TfrmTemplate::TfrmTemplate(QWidget *parent)
             showListPage();
     });
 
+    // The report name is what the grid window's Excel menu shows: emptied by the user, it is
+    // refused with a word (a new template starts empty, its box showing the hint).
+    m_list->BeforePost = [this](DataSet &ds) {
+        const Field *name = ds.findField(QStringLiteral("reportname"));
+        if (m_kind != Excel || !name || ds.state() != DataSetState::Edit
+            || !edtReport->isModified() || !name->asString().trimmed().isEmpty())
+            return;
+        Msg::warning(QStringLiteral("报表名称不能为空，请输入报表名称！"));
+        edtReport->setFocus();
+        DataSet::abort();
+    };
     // Field rows belong to the template shown; deleting one is asked.
     m_fields->BeforePost = [this](DataSet &ds) {
         if (Field *f = ds.findField(QStringLiteral("Tableid")))
@@ -330,7 +347,7 @@ void TfrmTemplate::BuildAppTree()
 
 void TfrmTemplate::TreeView1DblClick(QTreeWidgetItem *item)
 {
-    if (!item || !m_usable)
+    if (!item || !m_usable || !postPending())
         return;
     lblHeader->setText(item->text(0));
     if (item->data(0, Qt::UserRole).toBool()) {
@@ -353,8 +370,40 @@ void TfrmTemplate::showListPage()
     PageControl1->setTabVisible(1, false);
 }
 
+bool TfrmTemplate::postPending()
+{
+    for (DataSet *ds : {m_list, m_fields}) {
+        try {
+            if (ds->active() && ds->isEditing() && !ds->post())
+                return false;
+        } catch (const DataSetError &e) {
+            Msg::error(e.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmTemplate::done(int result)
+{
+    // What was typed last is kept; an edit that cannot be kept (its message shown) is dropped.
+    if (!postPending()) {
+        for (DataSet *ds : {m_list, m_fields}) {
+            if (ds->active() && ds->isEditing())
+                ds->cancel();
+        }
+    }
+    QDialog::done(result);
+}
+
 void TfrmTemplate::PageControl2Change(int kind)
 {
+    if (!postPending()) {
+        // The kind shown stays until its pending edit is settled.
+        const QSignalBlocker block(PageControl2);
+        PageControl2->setCurrentIndex(m_kind);
+        return;
+    }
     m_kind = kind == Excel ? Excel : Word;
     m_binder->unbindAll();
     if (!openTables()) {
@@ -398,10 +447,10 @@ void TfrmTemplate::btnAddClick()
         if (m_kind == Excel) {
             m_list->fieldByName(QStringLiteral("Firstrow"))->setValue(2);
             m_list->fieldByName(QStringLiteral("sheetname"))->setValue(QStringLiteral("sheet1"));
-            m_list->fieldByName(QStringLiteral("reportname"))
-                ->setValue(QStringLiteral("[输入报表名称]"));
         }
         m_list->post();
+        if (m_kind == Excel)
+            edtReport->setFocus();
     } catch (const DataSetError &e) {
         if (m_list->isEditing())
             m_list->cancel();
@@ -476,13 +525,8 @@ void TfrmTemplate::btnProperClick()
 {
     if (!m_list->active() || m_list->isEmpty())
         return;
-    try {
-        if (m_list->isEditing())
-            m_list->post();
-    } catch (const DataSetError &e) {
-        Msg::error(e.message());
+    if (!postPending())
         return;
-    }
     TemplateTable = m_list->fieldByName(QStringLiteral("TableName"))->asString().trimmed();
     if (TemplateTable.isEmpty())
         return;

@@ -41,6 +41,7 @@ public:
     void CreateBookmarkRows(int templateId, const QStringList &columns);
     void CreateColumnRows(int templateId, const QStringList &columns);
 
+    // Choosing a tree node (a click, a double click or Enter).
     void TreeView1DblClick(QTreeWidgetItem *item);
     void PageControl2Change(int kind);
     void btnAddClick();
@@ -57,8 +58,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void done(int result) override;
 
 private:
+    // Posts a pending edit of the list and of the field rows; false (with its message) when
+    // one is refused.
+    bool postPending();
     bool openTables();
     void applyListFilter();
     void showListPage();

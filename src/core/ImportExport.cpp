@@ -14,6 +14,7 @@
 #include "platform/office/OfficeFiles.h"
 #include "platform/office/XlsxWriter.h"
 #include "platform/settings/AppPaths.h"
+#include "platform/text/CellText.h"
 #include "platform/text/Clock.h"
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
@@ -315,7 +316,9 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields, const QString &
                 if (!f || skipFields.contains(f->fieldName(), Qt::CaseInsensitive))
                     line << QString();
                 else if (isPictureKind(f->kind()))
-                    line << QStringLiteral("图象");
+                    // What the grid shows there ("包含附件:(.txt)", "无附件"), as every other
+                    // export writes it.
+                    line << CellTextForExport(grid.cellText(ds->currentRow(), c));
                 else
                     line << exportText(f, f->value(), source);
             }
@@ -324,17 +327,21 @@ bool ExportToWord(DataGrid &grid, const QStringList &skipFields, const QString &
                 break;
         }
     }
+    QString path;
     try {
-        const QString path = fileName.isEmpty()
-                                 ? tempFileName(QStringLiteral("导出文档"), QStringLiteral(".docx"))
-                                 : fileName;
+        path = fileName.isEmpty()
+                   ? tempFileName(QStringLiteral("导出文档"), QStringLiteral(".docx"))
+                   : fileName;
         DocxWriter::writeTable(path, titles, rows, widths);
-        if (OfficeFiles::openDocument(path))
-            return true;
-    } catch (const DataSetError &) {
+    } catch (const DataSetError &e) {
+        Msg::error(e.message());
+        return false;
     }
-    Msg::warning(QStringLiteral("不能启动Microsoft Word,程序将退出!"));
-    return false;
+    // The document is there whether or not a program shows it: the user is told where.
+    if (!OfficeFiles::openDocument(path))
+        Msg::warning(QStringLiteral("数据已保存到%1，但没有可以打开它的程序")
+                         .arg(QDir::toNativeSeparators(path)));
+    return true;
 }
 
 // ---- pictures ------------------------------------------------------------------------------

@@ -116,10 +116,11 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
 
 // Writes the grid's visible columns as one table of every record into a .docx under fileName
 // (with no name, in the "temp" folder) and opens it: titles, then one row per record; columns
-// whose field is in skipFields stay empty, blob, graphic and typed-binary fields show "图象".
-// When the document cannot be written or nothing opens it: "不能启动Microsoft Word,程序将退出!"
-// and false. The rows are read under a progress window with 取消; stopped, nothing is written
-// and the answer is false without a message.
+// whose field is in skipFields stay empty, blob, graphic and typed-binary fields take the text
+// the grid shows for them (an attachment's "包含附件:(.txt)"). A document that cannot be
+// written gives the writer's message and false; one that nothing opens is named in a message
+// and answers true. The rows are read under a progress window with 取消; stopped, nothing is
+// written and the answer is false without a message.
 bool ExportToWord(DataGrid &grid, const QStringList &skipFields,
                   const QString &fileName = QString());
 

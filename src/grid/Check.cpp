@@ -2,6 +2,7 @@
 
 #include "core/DictLookup.h"
 #include "core/Globals.h"
+#include "grid/GridRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
@@ -315,6 +316,9 @@ void TfrmCheck::titleColumns(DataGrid *grid, bool countColumn)
     const int n = ds ? ds->fieldCount() : 0;
     for (int i = 0; i < n; ++i) {
         const QString name = ds->field(i)->fieldName();
+        // An attachment's extension goes with its attachment, as in the grid window.
+        if (!countColumn && GridRules::IsAttachmentExtension(*ds, name))
+            continue;
         const bool last = countColumn && i == n - 1;
         grid->addColumn(name, last ? QStringLiteral("记录数") : GetFieldCaption(CurAppTitle, name));
     }
@@ -327,8 +331,12 @@ void TfrmCheck::buildFieldBoxes()
     panel->setObjectName(QStringLiteral("FieldPanel"));
     const int count = Table1->active() ? Table1->fieldCount() : 0;
     int left = 10, top = 10;
+    int placed = 0;
     for (int i = 0; i < count; ++i) {
         const Field *f = Table1->field(i);
+        // Not a field of its own to compare: it is written with its attachment.
+        if (GridRules::IsAttachmentExtension(*Table1, f->fieldName()))
+            continue;
         auto *box = new QCheckBox(GetFieldCaption(CurAppTitle, f->fieldName()), panel);
         box->setToolTip(f->fieldName());
         box->setProperty("fieldName", f->fieldName());
@@ -338,7 +346,7 @@ void TfrmCheck::buildFieldBoxes()
         box->setChecked(usable);
         m_boxes << box;
         top += 20;
-        if ((i + 1) % 12 == 0) {
+        if (++placed % 12 == 0) {
             left += 120;
             top = 10;
         }
@@ -346,7 +354,7 @@ void TfrmCheck::buildFieldBoxes()
     chkAll = new QCheckBox(QStringLiteral("全选"), panel);
     chkAll->setObjectName(QStringLiteral("chkAll"));
     chkAll->setChecked(true);
-    const int columns = (count + 11) / 12;
+    const int columns = (placed + 11) / 12;
     chkAll->setGeometry(10, 12 * 20 + 20, 100, 18);
     panel->resize(qMax(320, 10 + columns * 120 + 100), 12 * 20 + 50);
     connect(chkAll, &QCheckBox::clicked, this, &TfrmCheck::chkAllClick);

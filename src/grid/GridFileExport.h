@@ -20,8 +20,8 @@ QString withExtension(const QString &name, const QString &extension);
 // Writes the grid (entries 0..4: its rows as the grid export selects them), a Word document
 // under the name (entry 5, opened at once) or the query's rows as rowset XML (entry 6) to
 // the name with its extension. Answers the file written; throws DataSetError when a writer
-// fails (no file is left) and answers an empty name when Word could not show the document
-// (its message shown).
+// fails (no file is left) and answers an empty name when the Word document could not be
+// written or was stopped (its message shown).
 QString writeFile(DataGrid &grid, DataSet &query, int entry, const QString &name);
 
 // The whole command: the save dialog, the writer, and "文件已生成!打开吗？" (not for Word).

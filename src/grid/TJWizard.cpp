@@ -1,5 +1,6 @@
 #include "grid/TJWizard.h"
 
+#include "grid/GridRules.h"
 #include "grid/Query.h"
 
 #include "bars3d/Bars3dModule.h"
@@ -631,7 +632,8 @@ void TfrmTJWizard::openItems()
             FieldKind::FixedChar, FieldKind::WideString};
         for (int i = 0; i < m_table->fieldCount(); ++i) {
             const Field *f = m_table->field(i);
-            if (!counted.contains(f->kind()) || !f->Visible())
+            if (!counted.contains(f->kind()) || !f->Visible()
+                || GridRules::IsAttachmentExtension(*m_table, f->fieldName()))
                 continue;
             ListBox1 << f->fieldName();
             ItemCaptions << f->fieldName();
@@ -660,7 +662,8 @@ void TfrmTJWizard::openItems()
         for (int i = 0; i < m_table->fieldCount(); ++i) {
             const Field *f = m_table->field(i);
             const FieldKind k = f->kind();
-            if (!f->Visible())
+            // An attachment's extension goes with its attachment: nothing to count or sum by.
+            if (!f->Visible() || GridRules::IsAttachmentExtension(*m_table, f->fieldName()))
                 continue;
             if (k == FieldKind::String || k == FieldKind::WideString) {
                 cmbGroupby->addItem(f->fieldName());

@@ -12,6 +12,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/net/Net.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Msg.h"
 
 #include <QAction>
@@ -45,7 +46,22 @@ void fill(GridWindowApi &w, const char *name, const TemplateOutput::Menu &menu,
     }
 }
 
-// The detail pages' grids as the template sees them: the visible fields' titles and texts.
+// The grid of the window that shows the detail page's lines.
+DataGrid *detailGrid(GridWindowApi &w, const DataSet *lines)
+{
+    QWidget *window = w.window();
+    if (!window)
+        return nullptr;
+    const QList<DataGrid *> grids = window->findChildren<DataGrid *>();
+    for (DataGrid *g : grids) {
+        if (g != w.grid() && g->dataSet() == lines)
+            return g;
+    }
+    return nullptr;
+}
+
+// The detail pages' grids as the template sees them: the columns the page shows, in the order
+// it shows them, with their titles and the texts the grid shows.
 TemplateOutput::DetailSource detailsOf(GridWindowApi &w)
 {
     return [&w](int n) -> std::optional<TemplateOutput::DetailTable> {
@@ -53,19 +69,22 @@ TemplateOutput::DetailSource detailsOf(GridWindowApi &w)
         if (n < 1 || n > entries.size() || !entries.at(n - 1).query)
             return std::nullopt;
         DataSet &q = *entries.at(n - 1).query;
+        DataGrid *grid = detailGrid(w, &q);
+        if (!grid)
+            return std::nullopt;
         TemplateOutput::DetailTable table;
-        QList<int> fields;
-        for (int i = 0; i < q.fieldCount(); ++i) {
-            if (!q.field(i)->Visible() || q.field(i)->isBlob())
+        QList<int> columns;
+        for (int c : grid->visibleColumns()) {
+            if (!grid->columnField(c))
                 continue;
-            fields << i;
-            table.titles << q.field(i)->DisplayLabel();
+            columns << c;
+            table.titles << QString(grid->column(c).title).replace(u'|', u'-');
         }
-        const int rows = q.recordCount();
+        const int rows = q.active() ? q.recordCount() : 0;
         for (int r = 0; r < rows; ++r) {
             QStringList texts;
-            for (int i : std::as_const(fields))
-                texts << q.cellText(r, i);
+            for (int c : std::as_const(columns))
+                texts << grid->cellText(r, c);
             table.rows << texts;
         }
         return table;

@@ -348,13 +348,20 @@ Menu excelMenu(const QString &appTitle)
     Menu menu;
     try {
         QSqlQuery q = Db::run(Db::shared(),
-            QStringLiteral("Select TableId,ReportName from usys_xlstab  where AppName= :AppTitle"),
+            QStringLiteral("Select TableId,ReportName,xlsFileName from usys_xlstab  where "
+                           "AppName= :AppTitle"),
             {{QStringLiteral(":AppTitle"), appTitle}});
         while (q.next()) {
             menu.visible = true;
+            // A template not yet named (or holding the definition window's old hint text)
+            // shows its workbook's name.
+            QString name = q.value(1).toString().trimmed();
+            if (name.isEmpty() || name == QStringLiteral("[输入报表名称]"))
+                name = QFileInfo(QString(q.value(2).toString()).replace(u'\\', u'/'))
+                           .completeBaseName();
             menu.entries.append({QStringLiteral("报表%1:%2")
                                      .arg(menu.entries.size() + 1)
-                                     .arg(q.value(1).toString()),
+                                     .arg(name),
                                  q.value(0).toInt(), QString()});
         }
     } catch (const DbError &) {
@@ -404,7 +411,8 @@ Outcome writeWord(const WordRun &run)
         out.stopped = true;
         return out;
     }
-    KeepRecord keep(ds);
+    // Released before any message: the window shows its record again while the user reads.
+    std::optional<KeepRecord> keep(std::in_place, ds);
     int count = 1;
     if (run.range == 1) {
         count = ds.recordCount();
@@ -422,6 +430,8 @@ Outcome writeWord(const WordRun &run)
     // Stopping leaves the records as they are; the documents made so far stay in the folder.
     WorkProgress progress(QStringLiteral("正在生成数据文件"), count, WorkProgress::Cancel::Yes);
     bool cancelled = false;
+    QString stopWarning;
+    QString stopError;
     try {
         for (int k = 1; k <= count && !ds.isEmpty(); ++k) {
             if (count > 1 && !progress.step(k - 1)) {
@@ -449,15 +459,19 @@ Outcome writeWord(const WordRun &run)
                 break;   // its last record
         }
     } catch (const Stop &stop) {
-        progress.finish();
-        Msg::warning(stop.message);
-        out.stopped = true;
+        stopWarning = stop.message;
     } catch (const DataSetError &e) {
-        progress.finish();
-        Msg::error(e.message());
-        out.stopped = true;
+        stopError = e.message();
     }
     progress.finish();
+    keep.reset();
+    if (!stopWarning.isEmpty() || !stopError.isEmpty()) {
+        out.stopped = true;
+        if (!stopWarning.isEmpty())
+            Msg::warning(stopWarning);
+        else
+            Msg::error(stopError);
+    }
     if (cancelled) {
         out.stopped = true;
         showKeptFolder(out.files);
@@ -530,7 +544,8 @@ Outcome writeExcel(const ExcelRun &run)
             Msg::error(QStringLiteral("指定的Sheet名:") + sheet + QStringLiteral("未发现，请检查！"));
             return out;
         }
-        KeepRecord keep(ds);
+        // Released once the rows are written, before any message.
+        std::optional<KeepRecord> keep(std::in_place, ds);
         if (run.waiting)
             run.waiting(true);
         waiting = true;
@@ -624,6 +639,7 @@ Outcome writeExcel(const ExcelRun &run)
             more = ds.recNo() != before;
         }
         progress.finish();
+        keep.reset();
         if (row > firstRow)
             book.drawBorders(firstRow, 1, row - 1, lastColumn);
         const QString made = outputFile(file, 0, QStringLiteral(".xlsx"));

@@ -906,15 +906,36 @@ private Q_SLOTS:
                  QStringLiteral("poPortrait"));
     }
 
+    // Without a printer the card is previewed without a word, as the grid's print is; only the
+    // preview's print button says that no printer is installed.
     void printWithoutPrinter()
     {
         setPrinterInstalledHook([] { return false; });
         auto form = openForm("customers", "display");
-        m_env->msgs().expect(QStringLiteral("打印之前必须已经安装打印机。"));
-        details(*form)->PrintDataForm();
+        QStringList texts;
+        ModalScript script;
+        script.on<TfrmPreviewControl>("the card without a printer", [&](TfrmPreviewControl *w) {
+            w->RefreshPrinter();
+            const Report::PreparedReport &pages = w->component()->pages();
+            for (int i = 0; i < pages.pageCount(); ++i)
+                texts << pages.pageTexts(i);
+            QVERIFY(m_env->msgs().messages().isEmpty());
+            m_env->msgs().expect(QStringLiteral("没有安装打印机"));
+            w->action("btnPrint")->trigger();
+            w->reject();
+        });
+        QAction *formPrint = form->findChild<QAction *>(QStringLiteral("N34"));   // 窗体打印
+        QVERIFY(formPrint);
+        formPrint->trigger();
+        QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+        QVERIFY(script.finished());
         QVERIFY(m_env->msgs().pending().isEmpty());
+        QCOMPARE(m_env->msgs().messages().size(), 1);
+        const QString all = texts.join('|');
+        QVERIFY2(all.contains(QStringLiteral("东方")) || all.contains(QStringLiteral("西方")),
+                 qPrintable(all));
         QCOMPARE(ShopIni().readString(form->windowTitle(), QStringLiteral("Print"), QString()),
-                 QString());
+                 QStringLiteral("poPortrait"));
     }
 
     // ---- asset labels ----------------------------------------------------------------------

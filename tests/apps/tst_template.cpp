@@ -14,11 +14,13 @@
 #include "platform/db/Statement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void ownerWithoutApplications();
     void treeAndList();
     void addTemplates();
+    void clickAndName();
     void defaultFieldRows_data();
     void defaultFieldRows();
     void chooseFile();
@@ -159,9 +162,14 @@ void TestTemplate::addTemplates()
     QVERIFY(!child<QGroupBox>(&f, "grpExcel")->isHidden());
     QCOMPARE(f.templates()->recordCount(), 0);   // the application's filter stays
     f.btnAddClick();
-    QCOMPARE(column(QStringLiteral("select Firstrow || '|' || sheetname || '|' || reportname "
-                                   "|| '|' || AppName from usys_xlstab")),
-             QStringList{QStringLiteral("2|sheet1|[输入报表名称]|客户")});
+    // The report name starts empty: its box shows the hint, which is no value.
+    QCOMPARE(column(QStringLiteral("select Firstrow || '|' || sheetname || '|' "
+                                   "|| coalesce(reportname, '') || '|' || AppName "
+                                   "from usys_xlstab")),
+             QStringList{QStringLiteral("2|sheet1||客户")});
+    auto *report = child<QLineEdit>(&f, "edtReport");
+    QVERIFY(report->text().isEmpty());
+    QCOMPARE(report->placeholderText(), QStringLiteral("[输入报表名称]"));
 
     m_env->msgs().expect(QStringLiteral("确定要删除这条数据吗?"), Msg::No);
     f.btnDeleteClick();
@@ -170,6 +178,58 @@ void TestTemplate::addTemplates()
     f.btnDeleteClick();
     QCOMPARE(f.templates()->recordCount(), 0);
     QVERIFY(m_env->msgs().pending().isEmpty());
+}
+
+// As a user goes: one click on an application chooses it; the new Excel template's name is
+// typed into its box and kept when the window closes; emptying it again is refused with a
+// word and the name stays.
+void TestTemplate::clickAndName()
+{
+    const QString nameSql = QStringLiteral("select coalesce(reportname, '') from usys_xlstab");
+    {
+        TfrmTemplate f;
+        f.resize(1000, 600);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto *tree = child<QTreeWidget>(&f, "TreeView1");
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(node(f, QStringLiteral("客户"))).center());
+        QCOMPARE(child<QLabel>(&f, "lblHeader")->text(), QStringLiteral("客户"));
+        for (const char *name : {"btnAdd", "btnDelete", "btnChoose", "btnProper"})
+            QVERIFY2(child<QPushButton>(&f, name)->isEnabled(), name);
+        auto *kinds = child<QTabBar>(&f, "PageControl2");
+        QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+        QCOMPARE(f.kind(), TfrmTemplate::Excel);
+        QTest::mouseClick(child<QPushButton>(&f, "btnAdd"), Qt::LeftButton);
+        auto *report = child<QLineEdit>(&f, "edtReport");
+        QCOMPARE(QApplication::focusWidget(), report);
+        for (const QChar c : QStringLiteral("客户名单"))
+            QTest::sendKeyEvent(QTest::Click, report, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        QTest::mouseClick(child<QPushButton>(&f, "btnClose"), Qt::LeftButton);
+    }
+    QCOMPARE(column(nameSql), QStringList{QStringLiteral("客户名单")});
+
+    TfrmTemplate f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.PageControl2Change(TfrmTemplate::Excel);
+    f.TreeView1DblClick(node(f, QStringLiteral("客户")));
+    auto *report = child<QLineEdit>(&f, "edtReport");
+    QCOMPARE(report->text(), QStringLiteral("客户名单"));
+    report->setFocus();
+    report->selectAll();
+    QTest::keyClick(report, Qt::Key_Backspace);
+    m_env->msgs().expect(QStringLiteral("报表名称不能为空"));
+    QTest::mouseClick(child<QPushButton>(&f, "btnProper"), Qt::LeftButton);
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QVERIFY(!child<QTabWidget>(&f, "PageControl1")->isTabVisible(1));
+    QCOMPARE(column(nameSql), QStringList{QStringLiteral("客户名单")});
+    m_env->msgs().expect(QStringLiteral("报表名称不能为空"));
+    QTest::mouseClick(child<QPushButton>(&f, "btnClose"), Qt::LeftButton);
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QVERIFY(!f.isVisible());
+    QCOMPARE(column(nameSql), QStringList{QStringLiteral("客户名单")});
 }
 
 void TestTemplate::defaultFieldRows_data()

@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -793,17 +794,22 @@ void TestImportExport::word()
     QCOMPARE(text.count("<w:tr>"), 3001);
     QVERIFY(text.contains("商品-编号"));
     QVERIFY(text.contains("G2999"));
-    QCOMPARE(text.count("图象"), 3000);   // by the field's kind, whether it holds one or not
+    // A picture cell as the grid and the other exports give it (a picture shows no text).
+    QVERIFY(!text.contains("图象"));
+    QCOMPARE(grid.cellText(0, 3), QString());
     QVERIFY(!text.contains("不导出"));
     QVERIFY(ZipFile::entryNames(doc).contains("[Content_Types].xml"));
     // The grid's column widths, so numbers do not wrap inside narrow equal columns.
     QVERIFY(text.contains("<w:gridCol w:w=\"1800\"/>"));
     QVERIFY(text.contains("<w:tcW w:w=\"1800\" w:type=\"dxa\"/>"));
 
+    // Nothing to open it: the document is there all the same, and the message says where.
     m_env->setOpenResult(false);
-    m_env->msgs().expect("不能启动Microsoft Word,程序将退出!");
-    QVERIFY(!ExportToWord(grid, {}));
+    const QString kept = m_env->path("导出.docx");
+    m_env->msgs().expect(QStringLiteral("数据已保存到") + QDir::toNativeSeparators(kept));
+    QVERIFY(ExportToWord(grid, {}, kept));
     QVERIFY(m_env->msgs().pending().isEmpty());
+    QVERIFY(QFileInfo(kept).size() > 0);
 }
 
 // ---- pictures ------------------------------------------------------------------------------

@@ -353,6 +353,52 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // An attachment's extension is no field of its own: neither offered for the check nor
+    // shown in the table's grid; the attachment itself is offered but cannot be chosen.
+    void attachmentExtensionIsNotOffered_data() { kinds(); }
+    void attachmentExtensionIsNotOffered()
+    {
+        QFETCH(QString, kind);
+        openShop(kind);
+        const SqlDialect &d = Db::dialect();
+        QVERIFY(exec(QStringLiteral("alter table people add 附件 ") + d.blobType()));
+        QVERIFY(exec(QStringLiteral("alter table people add 附件kzm ") + d.textType(10)));
+        QVERIFY(exec(QStringLiteral("update people set 附件kzm = '.doc' where id2 = 1")));
+        OpenTableWindow(QStringLiteral("people"), Title, QString());
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        QStringList offered, usable, columns;
+        ModalScript script;
+        script.on<TfrmCheck>("look at the fields", [&](TfrmCheck *w) {
+            for (QCheckBox *b : w->findChildren<QCheckBox *>()) {
+                const QString field = b->property("fieldName").toString();
+                if (field.isEmpty())
+                    continue;
+                offered << field;
+                if (b->isEnabled())
+                    usable << field;
+            }
+            auto *table = w->findChild<DataGrid *>(QStringLiteral("DBGrid1"));
+            for (int c = 0; c < table->columnCount(); ++c)
+                columns << table->column(c).fieldName;
+            QVERIFY(clickButton(w, QStringLiteral("关闭")));
+        });
+        grid->item(QStringLiteral("mnuDupCheck"))->trigger();
+        QTRY_VERIFY(script.finished());
+        QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+        QVERIFY2(offered.contains(QStringLiteral("附件")), qPrintable(offered.join(u',')));
+        QVERIFY2(!offered.contains(QStringLiteral("附件kzm"), Qt::CaseInsensitive),
+                 qPrintable(offered.join(u',')));
+        QVERIFY(!usable.contains(QStringLiteral("附件")));
+        QVERIFY(usable.contains(QStringLiteral("name")));
+        QVERIFY2(!columns.contains(QStringLiteral("附件kzm"), Qt::CaseInsensitive),
+                 qPrintable(columns.join(u',')));
+        QVERIFY(columns.contains(QStringLiteral("name")));
+        grid->close();
+        delete grid;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
 private:
     static void kinds()
     {

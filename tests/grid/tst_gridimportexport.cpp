@@ -17,6 +17,7 @@
 #include "support/PlainDbFixtures.h"
 #include "support/ProgressWatch.h"
 #include "support/TestDb.h"
+#include "support/TemplateFixtures.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
 
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void exportNames_data();
     void exportNames();
     void exportWordAndXml();
+    void wordDocumentAsTheGridShows();
     void exportWordAndXmlUnderProgress_data();
     void exportWordAndXmlUnderProgress();
     void exportEmptySet();
@@ -726,6 +728,38 @@ void TestGridImportExport::exportWordAndXml()
     const QByteArray xml = readFile(m_env->path(QStringLiteral("doc.xml")));
     for (const char *code : {"G1", "G2", "G3", "G4"})
         QVERIFY2(xml.contains(code), xml.constData());
+}
+
+// The Word table holds what the grid shows in an attachment column, as the other exports do;
+// with no program to open the document the message names the file that was written.
+void TestGridImportExport::wordDocumentAsTheGridShows()
+{
+    TfrmDBGrid *w = open(QStringLiteral(", 附件 ") + Db::dialect().blobType()
+                         + QStringLiteral(", 附件kzm ") + Db::dialect().textType(10));
+    QVERIFY(w);
+    exec(QStringLiteral("update gifts set 附件 = ?, 附件kzm = '.txt' where code = 'G1'"),
+         {QByteArray("hello!")});
+    query(w)->requery();
+    SetSaveEntryHook([&](const QString &, const QString &, int *chosen) {
+        *chosen = 5;
+        return m_env->path(QStringLiteral("附件表"));
+    });
+    m_env->setOpenResult(false);
+    const QString file = m_env->path(QStringLiteral("附件表.docx"));
+    msgs().expect(QDir::toNativeSeparators(file));
+    click(w, "mnuExport");
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(msgs().messages().size(), 1);
+    QVERIFY(!msgs().texts().join(u' ').contains(QStringLiteral("Word")));
+
+    const QList<QStringList> rows = TemplateFixtures::docxTables(file);
+    QCOMPARE(rows.size(), 5);
+    const int column = int(rows.at(0).indexOf(QStringLiteral("附件")));
+    QVERIFY2(column >= 0, qPrintable(rows.at(0).join(u',')));
+    QCOMPARE(rows.at(1).at(column), QStringLiteral("包含附件:(.txt)"));
+    QCOMPARE(rows.at(2).at(column), QStringLiteral("无附件"));
+    for (const QStringList &row : rows)
+        QVERIFY2(!row.contains(QStringLiteral("图象")), qPrintable(row.join(u',')));
 }
 
 void TestGridImportExport::exportWordAndXmlUnderProgress_data()

@@ -9,6 +9,9 @@
 #include "grid/TemplateOutput.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/SqlDialect.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Msg.h"
 #include "platform/office/PlainDbReader.h"
 #include "platform/office/ZipFile.h"
 #include "platform/text/Clock.h"
@@ -29,6 +32,8 @@
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -62,6 +67,24 @@ QList<PlainDb::Row> sheetRows(const QString &file)
     reader->readRows(0, [&](const PlainDb::Row &r) { rows << r; return true; }, &error);
     return rows;
 }
+
+// Notes the data set's record at each message, then answers as the recorder does.
+class RecordAtMessage : public Msg::Sink
+{
+public:
+    RecordAtMessage(DataSet *ds) : m_ds(ds), m_next(Msg::sink()) { Msg::setSink(this); }
+    ~RecordAtMessage() override { Msg::setSink(m_next); }
+    Msg::Button answer(const Msg::Record &message) override
+    {
+        records << m_ds->recNo();
+        return m_next->answer(message);
+    }
+    QList<int> records;
+
+private:
+    DataSet *m_ds;
+    Msg::Sink *m_next;
+};
 
 } // namespace
 
@@ -97,6 +120,7 @@ private Q_SLOTS:
     void libreOfficeOpensWhatTheDesktopCannot();
     void locate();
     void gridWindow();
+    void detailTableAsTheGridShowsIt();
 
 private:
     void addWordRules(const QList<QPair<QString, QString>> &rules);
@@ -215,9 +239,17 @@ void TestTemplateOutput::menus()
     QVERIFY(!TemplateOutput::excelMenu(Title).visible);
     addExcel(QStringLiteral("a.xlsx"), QStringLiteral("sheet1"), {});
     addExcel(QStringLiteral("b.xlsx"), QStringLiteral("sheet1"), {});
+    // Not named yet, or holding the hint text older definitions stored: the workbook's name.
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('people', ?, "
+                                "'report\\年报.xlsx', 2, 'sheet1', '[输入报表名称]'), "
+                                "('people', ?, 'c.xlsx', 2, 'sheet1', '  ')"),
+                 {Title, Title}));
     const TemplateOutput::Menu excel = TemplateOutput::excelMenu(Title);
-    QCOMPARE(excel.entries.size(), 2);
+    QCOMPARE(excel.entries.size(), 4);
     QCOMPARE(excel.entries.at(1).caption, QStringLiteral("报表2:名单"));
+    QCOMPARE(excel.entries.at(2).caption, QStringLiteral("报表3:年报"));
+    QCOMPARE(excel.entries.at(3).caption, QStringLiteral("报表4:c"));
     QVERIFY(!TemplateOutput::wordMenu(QStringLiteral("无模板")).visible);
 }
 
@@ -471,7 +503,7 @@ void TestTemplateOutput::wordStops_data()
 }
 
 // A rule the output cannot carry out ends it with a message naming the rule; the data set is
-// back on its record and usable.
+// back on its record, before the message shows, and usable.
 void TestTemplateOutput::wordStops()
 {
     QFETCH(QString, field);
@@ -488,8 +520,10 @@ void TestTemplateOutput::wordStops()
     }
     m_ds->setRecNo(2);
     m_env->msgs().expect(message);
+    RecordAtMessage seen(m_ds.get());
     const Outcome out = TemplateOutput::writeWord(run);
     QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(seen.records, QList<int>{2});
     QVERIFY(out.stopped);
     QVERIFY(out.files.isEmpty());
     QVERIFY(m_env->openedDocuments().isEmpty());
@@ -798,7 +832,13 @@ void TestTemplateOutput::gridWindow()
     QCOMPARE(w->currentDataSet()->recNo(), 2);
 
     m_env->msgs().expect(QStringLiteral("共输出数据3条。"));
-    xls->actions().at(0)->trigger();
+    {
+        // The window is back on its record by the time the user reads the message.
+        RecordAtMessage seen(w->currentDataSet());
+        xls->actions().at(0)->trigger();
+        QCOMPARE(seen.records, QList<int>{2});
+    }
+    QCOMPARE(w->currentDataSet()->recNo(), 2);
     QVERIFY(m_env->msgs().pending().isEmpty());
     QCOMPARE(m_env->openedDocuments().size(), 4);
     QCOMPARE(sheetRows(m_env->openedDocuments().last()).value(2).value(0).toString(),
@@ -806,6 +846,65 @@ void TestTemplateOutput::gridWindow()
     w->close();
     delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A detail page's table in a Word template holds the columns the page shows, in the order it
+// shows them: not the link field, the key counter or an attachment's extension.
+void TestTemplateOutput::detailTableAsTheGridShowsIt()
+{
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(exec(QStringLiteral("create table items (id ") + d.identityColumn()
+                 + QStringLiteral(", 编号 ") + d.textType(20) + QStringLiteral(", 品名 ")
+                 + d.textType(20) + QStringLiteral(", 颜色 ") + d.textType(20)
+                 + QStringLiteral(", 附件 ") + d.blobType() + QStringLiteral(", 附件kzm ")
+                 + d.textType(10) + QStringLiteral(")")));
+    QVERIFY(exec(QStringLiteral("insert into items (编号, 品名, 颜色, 附件, 附件kzm) values "
+                                "('ABCDEF', '笔', '红', ?, '.txt')"),
+                 {QByteArray("x")}));
+    QVERIFY(exec(QStringLiteral("insert into items (编号, 品名, 颜色) values "
+                                "('ABCDEF', '本', '白'), ('X', '尺', '黑')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_mastdetail (ID, DetailId, SecondTable, "
+                                "DetailTitle, MField1, DField1) values (?, 1, 'items', '明细', "
+                                "'编号', '编号')"),
+                 {CurAppID.toInt()}));
+    addWordRules({{"@GRID1", "明细"}});
+    InstallGridWindow();
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 0;
+    OpenTableWindow(QStringLiteral("people"), Title, QString(),
+                    ReadAppRecord(CurAppID.toInt()).value_or(AppRecord()));
+    auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(w);
+    const auto closeWindow = qScopeGuard([w] {
+        w->close();
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    auto *lines = w->findChild<DataGrid *>(QStringLiteral("GRID1"));
+    QVERIFY(lines);
+    // The user drags 颜色 before 品名.
+    const int colour = lines->findColumn(QStringLiteral("颜色"));
+    const int name = lines->findColumn(QStringLiteral("品名"));
+    QVERIFY(colour >= 0 && name >= 0);
+    QHeaderView *header = lines->view()->horizontalHeader();
+    header->moveSection(header->visualIndex(colour), header->visualIndex(name));
+
+    SetPrintRangeHook([](TfrmPrint &dialog) {
+        dialog.RangeGroup->button(0)->setChecked(true);
+        dialog.CheckBox1->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    const auto noHook = qScopeGuard([] { SetPrintRangeHook(nullptr); });
+    w->findChild<QMenu *>(QStringLiteral("mnuDataToDoc"))->actions().at(0)->trigger();
+    QCOMPARE(m_env->openedDocuments().size(), 1);
+    const QList<QStringList> rows = docxTables(m_env->openedDocuments().at(0));
+    QCOMPARE(rows, (QList<QStringList>{{QStringLiteral("颜色"), QStringLiteral("品名"),
+                                        QStringLiteral("附件")},
+                                       {QStringLiteral("红"), QStringLiteral("笔"),
+                                        QStringLiteral("包含附件:(.txt)")},
+                                       {QStringLiteral("白"), QStringLiteral("本"),
+                                        QStringLiteral("无附件")}}));
 }
 
 QTEST_MAIN(TestTemplateOutput)

@@ -226,6 +226,7 @@ private Q_SLOTS:
     void fromGridWindow();
     void managerFromGridWindow();
     void fieldRights();
+    void attachmentExtensionIsNoItem();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -835,6 +836,58 @@ void TestTJWizard::fieldRights()
     TfrmTJWizard w(Title);
     w.FormShow();
     QVERIFY(items(w).contains(QStringLiteral("品牌")));
+}
+
+// An attachment's extension is neither a statistics item (all fields, from the grid window)
+// nor a field to sum by.
+void TestTJWizard::attachmentExtensionIsNoItem()
+{
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    const QString title = QStringLiteral("文件统计");
+    QVERIFY(AppFixture::makeApp(title, QStringLiteral("tj_files"),
+                                {{QStringLiteral("名称"), QStringLiteral("text:20")},
+                                 {QStringLiteral("附件"), QStringLiteral("blob")},
+                                 {QStringLiteral("附件kzm"), QStringLiteral("text:10")}}));
+    QVERIFY(AppFixture::addRow(QStringLiteral("tj_files"),
+                               {{QStringLiteral("名称"), QStringLiteral("合同")},
+                                {QStringLiteral("附件kzm"), QStringLiteral(".doc")}}));
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    OpenTableWindow(QStringLiteral("tj_files"), title, QString());
+    auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(grid);
+    const auto items = [](TfrmTJWizard &w) {
+        QStringList out;
+        QTreeWidgetItem *top =
+            w.findChild<QTreeWidget *>(QStringLiteral("TreeView1"))->topLevelItem(0);
+        for (int i = 0; top && i < top->childCount(); ++i)
+            out << top->child(i)->text(0);
+        return out;
+    };
+    QStringList offered;
+    ModalScript script;
+    script.on<TfrmTJWizard>(QStringLiteral("look and close"), [&](TfrmTJWizard *w) {
+        offered = items(*w);
+        QVERIFY(clickButton(w, QStringLiteral("关闭")));
+    });
+    m_env->msgs().expect(QStringLiteral("可以对所有字段进行统计，确定吗？"), Msg::Yes);
+    grid->findChild<QAction *>(QStringLiteral("btnStat1"))->trigger();
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+    QVERIFY2(offered.contains(QStringLiteral("名称")), qPrintable(offered.join(u',')));
+    QVERIFY2(!offered.contains(QStringLiteral("附件kzm")), qPrintable(offered.join(u',')));
+    grid->close();
+    delete grid;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(AppFixture::addDict(title, QStringLiteral("名称"),
+                                {{QStringLiteral("CField"), QStringLiteral("名称")},
+                                 {QStringLiteral("CountFlag"), 1},
+                                 {QStringLiteral("type"), QStringLiteral("字符")}}));
+    TfrmTJWizard w(title);
+    w.FormShow();
+    auto *sum = w.findChild<QComboBox *>(QStringLiteral("cmbGroupby"));
+    QVERIFY(sum->findText(QStringLiteral("名称")) >= 0);
+    QCOMPARE(sum->findText(QStringLiteral("附件kzm")), -1);
 }
 
 QTEST_MAIN(TestTJWizard)

@@ -778,11 +778,8 @@ void TestPrintFormControl::noPrinterStillPreviews()
     setPrinterInstalledHook([] { return false; });
     auto f = form();
     put<QLabel>(f.get(), 10, 10, 80, 20, QStringLiteral("无打印机"));
-    m_env->msgs().expect(QStringLiteral("打印之前必须已经安装打印机。\n要安装打印机"));
     TPrintFormControl c(f.get());
-    QCOMPARE(m_env->msgs().messages().size(), 1);
-    QCOMPARE(m_env->msgs().messages().first().caption, QStringLiteral("系统提示"));
-    QCOMPARE(m_env->msgs().messages().first().icon, Msg::Icon::Warning);
+    QVERIFY(m_env->msgs().messages().isEmpty());
     const QSizeF a4 = c.PageSizeMm();
     QVERIFY(std::abs(a4.width() - 210) < 0.5 && std::abs(a4.height() - 297) < 0.5);
     TfrmPreviewControl preview(&c);

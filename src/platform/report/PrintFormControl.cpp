@@ -137,13 +137,10 @@ TPrintFormControl::TPrintFormControl(QObject *owner)
     // Pictures and coloured texts print as the preview shows them, also on a queue that
     // prints in grey unless asked.
     m_printer->setColorMode(QPrinter::Color);
-    if (!PrinterAvailable()) {
-        Msg::show(QStringLiteral("打印之前必须已经安装打印机。\n"
-                                 "要安装打印机，请选择控制面板中的打印机，然后进行“添加”。"),
-                  Msg::DefaultCaption, Msg::Icon::Warning, Msg::Ok);
-        // Without a printer the page is the printer default's, so the preview still works.
+    // Without a printer the page is the printer default's and the preview works without a
+    // word, as the grid's does; its print button says what is missing.
+    if (!PrinterAvailable())
         m_printer->setPageSize(QPageSize(QPageSize::A4));
-    }
 }
 
 TPrintFormControl::~TPrintFormControl()

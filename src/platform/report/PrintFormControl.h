@@ -76,8 +76,8 @@ public:
     static inline const QString FormName = QStringLiteral("PrintFormControl Defined");
     static constexpr double ScreenDpi = 96.0;
 
-    // Reads the margins; without a printer says that one must be installed, and goes on (the
-    // preview works on A4).
+    // Reads the margins; without a printer the pages are A4 and the preview works (printing
+    // from it says that no printer is installed).
     explicit TPrintFormControl(QObject *owner);
     // Writes the margins back.
     ~TPrintFormControl() override;
