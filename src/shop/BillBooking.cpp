@@ -107,7 +107,8 @@ QList<BillLine> ReadBillLines(const LineTable &t, const QString &billNo, Db::Con
         columns << l + QStringLiteral(".dzl");
     if (t.entry)
         columns << l + QStringLiteral(".czy") << l + QStringLiteral(".tid");
-    columns << QStringLiteral("spxx.id, spxx.spmc, spxx.jm, spxx.dw, spxx.ggxh, spxx.ys");
+    columns << QStringLiteral("spxx.id, spxx.spmc, spxx.jm, spxx.dw, spxx.ggxh, spxx.ys,"
+                              " spxx.kc");
     QSqlQuery q = RunBookingStatement(c,
                       QStringLiteral("select ") + columns.join(QStringLiteral(", "))
                           + QStringLiteral(" from ") + l
@@ -136,6 +137,7 @@ QList<BillLine> ReadBillLines(const LineTable &t, const QString &billNo, Db::Con
         line.dw = q.value(i++).toString();
         line.ggxh = q.value(i++).toString();
         line.ys = q.value(i++).toString();
+        line.goodsStock = q.value(i++).toInt();
         lines << line;
     }
     return lines;
@@ -238,6 +240,12 @@ std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quant
     const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c);
     if (!row)
         return std::nullopt;
+    StockOutOfRow(spid, warehouseId, quantity, c);
+    return row->cost;
+}
+
+void StockOutOfRow(const QString &spid, int warehouseId, int quantity, Db::Connection &c)
+{
     RunBookingStatement(c,
         QStringLiteral("update kc set sl=coalesce(sl,0)-:sl, xssl=coalesce(xssl,0)+:sl1"
                        " where spid=:spid and ck=:ck"),
@@ -245,7 +253,6 @@ std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quant
     // A goods item without a total yet ends at minus what went out.
     RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)-:sl where id=:spid"),
         {{":sl", quantity}, {":spid", text(spid)}});
-    return row->cost;
 }
 
 void StockSentBack(const QString &spid, int warehouseId, int quantity, Db::Connection &c)

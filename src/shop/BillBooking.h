@@ -72,6 +72,7 @@ struct BillLine {
     QVariant czy, tid;         // who entered it and the till's line id, where the table has them
     bool known = false;        // the goods record exists
     QString spmc, jm, dw, ggxh, ys;
+    int goodsStock = 0;        // the goods' total stock (spxx.kc) as read; an empty one counts 0
 
     // "name（code）", or the code alone for goods without a name.
     QString label() const;
@@ -139,6 +140,9 @@ void StockMovedIn(const QString &spid, int warehouseId, int quantity, Currency c
 // written, when the warehouse has no row for the goods.
 std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quantity,
                                  Db::Connection &c);
+// The same where the booking already read the row inside its lock (ReadStockRow, to refuse a
+// missing row or to price the profit before it writes): the row is not read again.
+void StockOutOfRow(const QString &spid, int warehouseId, int quantity, Db::Connection &c);
 
 // Goods leaving a warehouse without a sale (sent back to a supplier): the row's quantity falls
 // and its cost and sold quantity stay; a missing row is made with the negative quantity at
