@@ -67,6 +67,13 @@ QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql, const Binds
     return Db::run(c, sql, binds);
 }
 
+QSqlQuery RunBookingRead(Db::Connection &c, const QString &sql, const Binds &binds)
+{
+    if (Db::PreparedStatements *statements = BookingStatements::of(c))
+        return statements->read(sql, binds);
+    return Db::run(c, sql, binds);
+}
+
 // ---- the result ------------------------------------------------------------------------------
 
 BillBooking RunBooking(Db::Connection &c, const std::function<QString(BillBooking &)> &book)
@@ -109,7 +116,7 @@ QList<BillLine> ReadBillLines(const LineTable &t, const QString &billNo, Db::Con
         columns << l + QStringLiteral(".czy") << l + QStringLiteral(".tid");
     columns << QStringLiteral("spxx.id, spxx.spmc, spxx.jm, spxx.dw, spxx.ggxh, spxx.ys,"
                               " spxx.kc");
-    QSqlQuery q = RunBookingStatement(c,
+    QSqlQuery q = RunBookingRead(c,
                       QStringLiteral("select ") + columns.join(QStringLiteral(", "))
                           + QStringLiteral(" from ") + l
                           + QStringLiteral(" left join spxx on spxx.id=") + l

@@ -55,6 +55,10 @@ BillBooking RunBooking(Db::Connection &c, const std::function<QString(BillBookin
 // Raises DbError when the statement fails.
 QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql,
                               const QList<QPair<QString, QVariant>> &binds = {});
+// The same for a query whose rows are read straight through before the booking runs anything
+// else (Db::PreparedStatements::read): a bill's lines, a stock-take's thousands of counts.
+QSqlQuery RunBookingRead(Db::Connection &c, const QString &sql,
+                         const QList<QPair<QString, QVariant>> &binds);
 
 // The amounts of a bill about to be booked: the difference due − paid, and the discount
 // granted when an underpayment is to count as one.
