@@ -16,6 +16,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
+#include "platform/text/Clock.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -381,8 +382,13 @@ void BM_AgeFill10k(benchmark::State &state)
     Shop &s = shop();
     const bool keyless = state.range(0) == 1;
     const QString table = keyless ? QStringLiteral("gifts_nk") : QStringLiteral("gifts");
-    const QByteArray update = "update " + table.toUtf8()
-        + " set 年龄 = 2026 - cast(substr(出生年月, 1, 4) as integer) where id <= 10000";
+    // Each age in whole years as of today, one less before this year's birthday, as ours
+    // counts it.
+    const QDate today = Clock::today();
+    const QByteArray update = "update " + table.toUtf8() + " set 年龄 = "
+        + QByteArray::number(today.year()) + " - cast(substr(出生年月, 1, 4) as integer) - (substr("
+        + "出生年月, 6, 5) > '" + today.toString(QStringLiteral("MM-dd")).toUtf8()
+        + "') where id <= 10000";
     const auto clearAges = [&] {
         QSqlQuery(Db::sharedDb())
             .exec(QStringLiteral("update %1 set 年龄 = null where id <= 10000").arg(table));

@@ -97,7 +97,8 @@ Shop &shop(int goods)
 
 // The apply as plain SQLite does it: one transaction, every statement prepared once, each
 // counted row set to its count, the goods' totals summed again, the stock-take marked, and a
-// loss and an overflow bill of the differences with their lines and journal rows.
+// loss and an overflow bill of the differences with their lines and journal rows, with the
+// reads those need (the handler's and the warehouse's names, each bill's next number).
 struct Plain {
     sqlite3 *db;
     std::vector<sqlite3_stmt *> all;
@@ -173,6 +174,10 @@ void plainApply(sqlite3 *db, const QString &stocktakeNo, int serial)
         lines.push_back(std::move(l));
     }
     sqlite3_reset(read);
+    // The handler's name for the journal.
+    sqlite3_stmt *handler = p.prepare("select ygmc from ygxx where id=1");
+    sqlite3_step(handler);
+    sqlite3_reset(handler);
     sqlite3_stmt *set = p.prepare("update kc set sl=? where spid=? and ck=1");
     for (const PlainLine &l : lines) {
         if (l.there && l.stock == l.counted)
@@ -194,6 +199,17 @@ void plainApply(sqlite3 *db, const QString &stocktakeNo, int serial)
         " values(?,?,'2026-06-10 10:00:00',?,?,?,?,?,?,?,0,'张三','admin','主仓库',?,?,?)");
     for (const bool loss : {true, false}) {
         const std::string bill = (loss ? "XS" : "XY") + std::to_string(1000000 + serial);
+        // What the bill's number and its journal's warehouse are read from.
+        for (const char *sql :
+             {loss ? "select max(id) from bsd where id like 'BS260610%' and bsrq='2026-06-10'"
+                   : "select max(id) from byd where id like 'BY260610%' and byrq='2026-06-10'",
+              loss ? "select max(bsid) from bssp where bsid like 'BS260610%'"
+                   : "select max(byid) from bysp where byid like 'BY260610%'",
+              "select ckmc from ckxx where id=1"}) {
+            sqlite3_stmt *st = p.prepare(sql);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
         sqlite3_stmt *header = p.prepare(
             loss ? "insert into bsd(id,ck,bsrq,jbr,czy,bz) values(?,1,'2026-06-10',1,'admin','盘点')"
                  : "insert into byd(id,ck,byrq,jbr,czy,bz) values(?,1,'2026-06-10',1,'admin','盘点')");

@@ -24,7 +24,11 @@
 #include <QApplication>
 #include <QSqlQuery>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -247,6 +251,187 @@ void perBooking(benchmark::State &state, double ours, double plain, int64_t n)
     state.counters["ratio"] = ours / qMax(1.0, plain);
 }
 
+// Statements of one plain booking, each prepared at its first use and bound by position.
+class PlainBooking
+{
+public:
+    explicit PlainBooking(sqlite3 *db) : m_db(db) {}
+    ~PlainBooking()
+    {
+        for (sqlite3_stmt *st : m_all)
+            sqlite3_finalize(st);
+    }
+
+    // Binds the values (text, whole numbers, doubles, or null for an invalid value) and
+    // steps; `row` sees each row.
+    void run(const char *sql, std::initializer_list<QVariant> values,
+             const std::function<void(sqlite3_stmt *)> &row = {})
+    {
+        sqlite3_stmt *&st = m_statements[sql];
+        if (!st) {
+            if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+                qFatal("%s: %s", sql, sqlite3_errmsg(m_db));
+            m_all.push_back(st);
+        }
+        int at = 0;
+        for (const QVariant &v : values) {
+            ++at;
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                sqlite3_bind_int64(st, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(st, at, v.toDouble());
+                break;
+            case QMetaType::UnknownType:
+                sqlite3_bind_null(st, at);
+                break;
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                sqlite3_bind_text(st, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (row)
+                row(st);
+        }
+        if (rc != SQLITE_DONE)
+            qFatal("%s: %s", sql, sqlite3_errmsg(m_db));
+        sqlite3_reset(st);
+    }
+
+private:
+    sqlite3 *m_db;
+    std::map<const char *, sqlite3_stmt *> m_statements;
+    std::vector<sqlite3_stmt *> m_all;
+};
+
+double fen(double yuan) { return std::round(yuan * 100) / 100; }
+
+QString columnText(sqlite3_stmt *st, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                             sqlite3_column_bytes(st, i));
+}
+
+// The till sale booked by plain SQLite: every row and column the booking writes, from the
+// reads a booking needs to write them (the bill still open, its lines with their goods, each
+// line's stock row, the card's balance, the points setting and the points after).
+void plainPosSale(sqlite3 *db, const PosSale &sale)
+{
+    PlainBooking p(db);
+    const QString no = sale.billNo;
+    const QString day = sale.date.toString(QStringLiteral("yyyy-MM-dd"));
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    p.run("select kh, zt from lsxsd where id=?", {no});
+    struct Line {
+        QString spid, spmc, jm, dw, ggxh, ys;
+        int quantity = 0, stock = 0;
+        double price = 0, rate = 1, cost = 0;
+    };
+    std::vector<Line> lines;
+    p.run("select l.spid, l.sl, l.dj, l.zje, l.dzl, l.czy, l.tid, s.id, s.spmc, s.jm, s.dw,"
+          " s.ggxh, s.ys, s.kc from lsxssp l left join spxx s on s.id=l.spid where l.xsid=?"
+          " order by l.id",
+          {no}, [&](sqlite3_stmt *st) {
+              Line l;
+              l.spid = columnText(st, 0);
+              l.quantity = sqlite3_column_int(st, 1);
+              l.price = sqlite3_column_double(st, 2);
+              l.rate = sqlite3_column_double(st, 4);
+              l.spmc = columnText(st, 8);
+              l.jm = columnText(st, 9);
+              l.dw = columnText(st, 10);
+              l.ggxh = columnText(st, 11);
+              l.ys = columnText(st, 12);
+              l.stock = sqlite3_column_int(st, 13);
+              lines.push_back(l);
+          });
+    double due = 0, profit = 0;
+    for (Line &l : lines) {
+        p.run("select sl, cbj from kc where spid=? and ck=?", {l.spid, sale.warehouseId},
+              [&](sqlite3_stmt *st) { l.cost = sqlite3_column_double(st, 1); });
+        const double amount = fen(l.price * l.rate) * l.quantity;
+        due += amount;
+        profit += amount - l.cost * l.quantity;
+    }
+    p.run("select knje from hygl where hykh=?", {sale.cardNo});
+    const double card = sale.payment.card.toDouble();
+    const double cash = sale.payment.cash.toDouble();
+    p.run("insert into lsxsd(yhje,yfje,sfje,kh,ck,xsrq,jbr,zt,hykh,czy,fkfs,xj,czk,xyk,djq,lr,id)"
+          " values(?,?,?,?,?,?,?,'pos',?,?,?,?,?,?,?,?,?)",
+          {0, fen(due), fen(due), sale.memberId, sale.warehouseId, day, sale.handlerId,
+           sale.cardNo, sale.operatorName, int(sale.payment.kind), cash, card, 0.0, 0.0,
+           fen(profit), no});
+    bool points = false;
+    p.run("select jfyn from hyjf", {}, [&](sqlite3_stmt *st) {
+        points = sqlite3_column_int(st, 0) != 0;
+    });
+    p.run("update hygl set jf=round(coalesce(jf,0)+?,2), xfje=round(coalesce(xfje,0)+?,2),"
+          " knje=round(coalesce(knje,0)+?,2) where hykh=?",
+          {points ? fen(due) : 0.0, fen(due), -card, sale.cardNo});
+    p.run("select jf from hygl where hykh=?", {sale.cardNo});
+    p.run("insert into xjyh(rq,did,dlx,je,jbr,gkmc,ckmc,kmmc) values(?,?,?,?,?,?,?,?)",
+          {day, no, QStringLiteral("商品销售"), fen(due), sale.handlerName, sale.memberName,
+           sale.warehouseName, sale.kindText});
+    std::map<QString, int> goodsStock;
+    for (const Line &l : lines) {
+        const int stock = goodsStock.try_emplace(l.spid, l.stock).first->second -= l.quantity;
+        const double price = fen(l.price * l.rate);
+        const double amount = price * l.quantity;
+        p.run("update kc set sl=coalesce(sl,0)-?, xssl=coalesce(xssl,0)+? where spid=? and ck=?",
+              {l.quantity, l.quantity, l.spid, sale.warehouseId});
+        p.run("update spxx set kc=coalesce(kc,0)-? where id=?", {l.quantity, l.spid});
+        p.run("insert into tempxsph(bz,djh,kdrq,spid,spmc,jm,dw,dj,sl,zje,lr,jbr,czy,ck,ywf,ggxh,"
+              "ys,dzl,dqkc) values('xs',?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+              {no, day, l.spid, l.spmc, l.jm, l.dw, price, l.quantity, amount,
+               fen(amount - l.cost * l.quantity), sale.handlerName, sale.operatorName,
+               sale.warehouseName, sale.memberName, l.ggxh, l.ys, l.rate, stock});
+        p.run("insert into tempspbd(rq,spid,spmc,cg,ct,cj,xs,xt,xj,czy)"
+              " values(?,?,?,0,0,0,?,0,0,?)",
+              {day, l.spid, l.spmc, l.quantity, sale.operatorName});
+        p.run("insert into shsp(spid,djh,dj,sl,zje,dzl) values(?,?,?,?,?,?)",
+              {l.spid, no, l.price, l.quantity, amount, l.rate});
+    }
+    p.run("update khxx set lwje=round(coalesce(lwje,0)+?,2) where id=?", {0.0, sale.memberId});
+    p.run("insert into usys_log(应用名称,类型,用户,日期,时间) values(?,?,?,?,?)",
+          {QStringLiteral("商品销售"), PosSaleLogText(no, int(lines.size()), sale.due),
+           sale.operatorName, day, QStringLiteral("10:00:00")});
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The rows a booked sale left: its header with its profit, and per table its lines.
+QString bookedRows(const QString &billNo)
+{
+    return Db::scalar(
+               Db::shared(),
+               QStringLiteral("select (select count(*) from lsxsd where id=:no and lr is not null)"
+                              " || '/' || (select count(*) from tempxsph where djh=:no1)"
+                              " || '/' || (select count(*) from shsp where djh=:no2)"
+                              " || '/' || (select count(*) from xjyh where did=:no3)"
+                              " || '/' || (select count(*) from usys_log where 类型 like :log)"),
+               {{QStringLiteral(":no"), billNo},
+                {QStringLiteral(":no1"), billNo},
+                {QStringLiteral(":no2"), billNo},
+                {QStringLiteral(":no3"), billNo},
+                {QStringLiteral(":log"), QString(u'%' + billNo + QStringLiteral(",%"))}})
+        .toString();
+}
+
+// A member's sale paid partly in cash and the rest from the card, entered at the till.
+PosSale combinedSale(Shop &s)
+{
+    PosSale sale = memberSaleOnTheTill(s);
+    sale.payment = TPayAmounts{PayCombined, Currency(1), sale.due - Currency(1), Currency(),
+                               Currency()};
+    sale.kindText = QStringLiteral("联合结账");
+    return sale;
+}
+
+// Ours and plain book a sale of their own each, in turns; both must leave the same rows.
 void BM_BookPosSale(benchmark::State &state)
 {
     Shop &s = shop();
@@ -255,45 +440,23 @@ void BM_BookPosSale(benchmark::State &state)
     int64_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        PosSale sale = memberSaleOnTheTill(s);
-        sale.payment = TPayAmounts{PayCombined, Currency(1), sale.due - Currency(1), Currency(),
-                                   Currency()};
-        sale.kindText = QStringLiteral("联合结账");
+        const PosSale sale = combinedSale(s);
+        const PosSale plainSale = combinedSale(s);
         state.ResumeTiming();
         t = benchCpuNs();
         const PosSaleBooking r = BookPosSale(sale);
         ours += double(benchCpuNs() - t);
         if (!r.ok)
             state.SkipWithError(qPrintable(r.error));
-        // The same rows by plain prepared statements in one transaction.
         t = benchCpuNs();
-        sqlite3_exec(s.plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(s.plain,
-                           "insert into lsxsd(id,kh,ck,xsrq,jbr,zt,hykh,czy,yfje,sfje,yhje,fkfs,"
-                           "xj,czk,xyk,djq) values('P'||?1,10000,1,'2026-06-10',1,'pos','8000001',"
-                           "'admin',100,100,0,5,1,99,0,0)", -1, &st, nullptr);
-        sqlite3_bind_int(st, 1, s.serial);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
-        sqlite3_exec(s.plain, "update hygl set jf=coalesce(jf,0)+100, xfje=coalesce(xfje,0)+100,"
-                              " knje=coalesce(knje,0)-99 where hykh='8000001';"
-                              "insert into xjyh(rq,did,dlx,je,jbr,gkmc,ckmc,kmmc) values("
-                              "'2026-06-10','P','商品销售',100,'admin','王五','主仓库','联合结账')",
-                     nullptr, nullptr, nullptr);
-        const char *perLine[] = {
-            "select sl, cbj from kc where spid=?1 and ck=1",
-            "update kc set sl=coalesce(sl,0)-1, xssl=coalesce(xssl,0)+1 where spid=?1 and ck=1",
-            "update spxx set kc=coalesce(kc,0)-1 where id=?1",
-            "insert into tempxsph(bz,djh,kdrq,spid,spmc,jm,dw,dj,sl,zje,lr,jbr,czy,ck,ywf,ggxh,ys)"
-            " values('xs','P','2026-06-10',?1,'','','',10,1,10,1,'张三','admin','主仓库','','','')",
-            "insert into tempspbd(rq,spid,spmc,cg,ct,cj,xs,xt,xj,czy) values('2026-06-10',?1,'',"
-            "0,0,0,1,0,0,'admin')",
-            "insert into shsp(spid,djh,dj,sl,zje,dzl) values(?1,'P',10,1,10,1)"};
-        perLinePlain(s.plain, perLine);
-        sqlite3_exec(s.plain, "COMMIT", nullptr, nullptr, nullptr);
+        plainPosSale(s.plain, plainSale);
         plain += double(benchCpuNs() - t);
         ++n;
+        state.PauseTiming();
+        const QString rows = bookedRows(sale.billNo);
+        if (rows != QStringLiteral("1/10/10/1/1") || bookedRows(plainSale.billNo) != rows)
+            state.SkipWithError("the two sides booked different rows");
+        state.ResumeTiming();
     }
     perBooking(state, ours, plain, n);
 }

@@ -78,19 +78,21 @@ QString RecomputeRunningBalance(Db::Connection &connection, const QString &table
         sql += QStringLiteral(" order by ")
                + (dateField.isEmpty() ? QString() : d.quoteName(dateField) + QStringLiteral(", "))
                + key;
+        Db::PreparedStatements statements(connection);
         QVector<QPair<QVariant, Currency>> balances;
         Currency running;
         {
-            QSqlQuery rows = Db::run(connection, sql, Db::named(condition.params));
+            // Read straight through before the first write: no row is kept twice.
+            QSqlQuery &rows = statements.read(sql, Db::named(condition.params));
             while (rows.next()) {
                 running += Currency::fromVariant(rows.value(1))
                            - Currency::fromVariant(rows.value(2));
                 balances.append({rows.value(0), running});
             }
+            rows.finish();
         }
         shape.close();
 
-        Db::PreparedStatements statements(connection);
         const QString update = QStringLiteral("update ") + quoted + QStringLiteral(" set ")
                                + connection.dialect().quoteName(Balance)
                                + QStringLiteral(" = ? where ") + key + QStringLiteral(" = ?");

@@ -7,6 +7,7 @@
 #include "shop/BillTexts.h"
 #include "shop/Globalsjxc.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 using namespace BillValues;
@@ -46,16 +47,26 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
     const QList<BillLine> lines = ReadBillLines(posLines(), s.billNo, c);
     if (lines.isEmpty())
         return QStringLiteral("销售单%1没有商品，本单未保存!").arg(s.billNo);
+    // Each line's stock row, read once inside the lock: it refuses a missing row here and
+    // prices the line's profit, and the bill's profit goes into the header with its other
+    // amounts.
     Currency total;
+    Currency profit;
+    QList<Currency> costs;
+    costs.reserve(lines.size());
     for (const BillLine &l : lines) {
         if (!l.known)
             return QStringLiteral("商品%1不存在，本单未保存!").arg(l.spid);
         if (l.quantity <= 0)
             return LineQuantityRefusal(l.label(), l.quantity);
-        if (!ReadStockRow(l.spid, s.warehouseId, c))
+        const std::optional<StockRow> row = ReadStockRow(l.spid, s.warehouseId, c);
+        if (!row)
             return QStringLiteral("商品%1在仓库“%2”中没有库存记录，本单未保存!")
                 .arg(l.label(), s.warehouseName);
-        total += DiscountedUnitPrice(l.price, l.rate) * l.quantity;
+        const Currency amount = DiscountedUnitPrice(l.price, l.rate) * l.quantity;
+        total += amount;
+        profit += amount - row->cost * l.quantity;
+        costs << row->cost;
     }
     if (total != s.due)
         return QStringLiteral("销售单的商品已被修改（金额%1，应收%2），本单未保存，请核对后重新结账!")
@@ -94,15 +105,17 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
                            {":czk", money(s.payment.card)},
                            {":xyk", money(s.payment.credit)},
                            {":djq", money(s.payment.voucher)},
+                           {":lr", money(profit)},
                            {":id", text(s.billNo)}};
     RunBookingStatement(
         c,
         held ? QStringLiteral("update lsxsd set yhje=:yhje, yfje=:yfje, sfje=:sfje, kh=:kh,"
                               " ck=:ck, xsrq=:xsrq, jbr=:jbr, zt='pos', hykh=:hykh, czy=:czy,"
-                              " fkfs=:fkfs, xj=:xj, czk=:czk, xyk=:xyk, djq=:djq where id=:id")
+                              " fkfs=:fkfs, xj=:xj, czk=:czk, xyk=:xyk, djq=:djq, lr=:lr"
+                              " where id=:id")
              : QStringLiteral("insert into lsxsd(yhje,yfje,sfje,kh,ck,xsrq,jbr,zt,hykh,czy,fkfs,"
-                              "xj,czk,xyk,djq,id) values(:yhje,:yfje,:sfje,:kh,:ck,:xsrq,:jbr,"
-                              "'pos',:hykh,:czy,:fkfs,:xj,:czk,:xyk,:djq,:id)"),
+                              "xj,czk,xyk,djq,lr,id) values(:yhje,:yfje,:sfje,:kh,:ck,:xsrq,:jbr,"
+                              "'pos',:hykh,:czy,:fkfs,:xj,:czk,:xyk,:djq,:lr,:id)"),
         values);
 
     if (s.memberId != 0) {
@@ -124,24 +137,21 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
         WriteCashLine(cash, QStringLiteral("商品销售"), received, c, s.kindText);
     }
 
-    Currency profit;
-    for (const BillLine &l : lines) {
-        const int stockBefore =
-            Db::scalar(c, QStringLiteral("select coalesce(kc,0) from spxx where id=:id"),
-                       {{":id", text(l.spid)}})
-                .toInt();
-        const std::optional<Currency> cost = StockOut(l.spid, s.warehouseId, l.quantity, c);
-        if (!cost)   // checked above; another writer cannot get between inside the lock
-            return QStringLiteral("商品%1在仓库“%2”中没有库存记录，本单未保存!")
-                .arg(l.label(), s.warehouseName);
+    // The goods' totals as read with the lines, followed here as the lines take from them.
+    QHash<QString, int> goodsStock;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const BillLine &l = lines.at(i);
+        auto stock = goodsStock.find(l.spid);
+        if (stock == goodsStock.end())
+            stock = goodsStock.insert(l.spid, l.goodsStock);
+        *stock -= l.quantity;
+        StockOutOfRow(l.spid, s.warehouseId, l.quantity, c);
         // The journal carries what was charged: the discounted unit price and its amount.
         BillLine charged = l;
         charged.price = DiscountedUnitPrice(l.price, l.rate);
         const Currency amount = charged.price * l.quantity;
-        const Currency lineProfit = amount - *cost * l.quantity;
-        profit += lineProfit;
-        WriteJournalLine(journal, charged, l.quantity, amount, lineProfit, c, rateValue(l.rate),
-                         stockBefore - l.quantity);
+        WriteJournalLine(journal, charged, l.quantity, amount, amount - costs.at(i) * l.quantity,
+                         c, rateValue(l.rate), *stock);
         WriteMovementCount(journal, l, MovementColumn::Sale, l.quantity, c);
         RunBookingStatement(c,
             QStringLiteral("insert into shsp(spid,djh,dj,sl,zje,dzl)"
@@ -154,8 +164,6 @@ QString book(const PosSale &s, Db::Connection &c, PosSaleBooking &r)
              {":dzl", rateValue(l.rate)}});
     }
     ChangeBalance({BalanceOf::Customer, r.customerId, s.due - received}, c);
-    RunBookingStatement(c, QStringLiteral("update lsxsd set lr=:lr where id=:id"),
-                        {{":lr", money(profit)}, {":id", text(s.billNo)}});
     WriteLog(PosSaleLogText(s.billNo, r.lines, received), QStringLiteral("商品销售"), c);
     return QString();
 }

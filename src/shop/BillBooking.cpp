@@ -67,6 +67,13 @@ QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql, const Binds
     return Db::run(c, sql, binds);
 }
 
+QSqlQuery RunBookingRead(Db::Connection &c, const QString &sql, const Binds &binds)
+{
+    if (Db::PreparedStatements *statements = BookingStatements::of(c))
+        return statements->read(sql, binds);
+    return Db::run(c, sql, binds);
+}
+
 // ---- the result ------------------------------------------------------------------------------
 
 BillBooking RunBooking(Db::Connection &c, const std::function<QString(BillBooking &)> &book)
@@ -107,8 +114,9 @@ QList<BillLine> ReadBillLines(const LineTable &t, const QString &billNo, Db::Con
         columns << l + QStringLiteral(".dzl");
     if (t.entry)
         columns << l + QStringLiteral(".czy") << l + QStringLiteral(".tid");
-    columns << QStringLiteral("spxx.id, spxx.spmc, spxx.jm, spxx.dw, spxx.ggxh, spxx.ys");
-    QSqlQuery q = RunBookingStatement(c,
+    columns << QStringLiteral("spxx.id, spxx.spmc, spxx.jm, spxx.dw, spxx.ggxh, spxx.ys,"
+                              " spxx.kc");
+    QSqlQuery q = RunBookingRead(c,
                       QStringLiteral("select ") + columns.join(QStringLiteral(", "))
                           + QStringLiteral(" from ") + l
                           + QStringLiteral(" left join spxx on spxx.id=") + l
@@ -136,6 +144,7 @@ QList<BillLine> ReadBillLines(const LineTable &t, const QString &billNo, Db::Con
         line.dw = q.value(i++).toString();
         line.ggxh = q.value(i++).toString();
         line.ys = q.value(i++).toString();
+        line.goodsStock = q.value(i++).toInt();
         lines << line;
     }
     return lines;
@@ -238,6 +247,12 @@ std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quant
     const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c);
     if (!row)
         return std::nullopt;
+    StockOutOfRow(spid, warehouseId, quantity, c);
+    return row->cost;
+}
+
+void StockOutOfRow(const QString &spid, int warehouseId, int quantity, Db::Connection &c)
+{
     RunBookingStatement(c,
         QStringLiteral("update kc set sl=coalesce(sl,0)-:sl, xssl=coalesce(xssl,0)+:sl1"
                        " where spid=:spid and ck=:ck"),
@@ -245,7 +260,6 @@ std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quant
     // A goods item without a total yet ends at minus what went out.
     RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)-:sl where id=:spid"),
         {{":sl", quantity}, {":spid", text(spid)}});
-    return row->cost;
 }
 
 void StockSentBack(const QString &spid, int warehouseId, int quantity, Db::Connection &c)

@@ -55,6 +55,10 @@ BillBooking RunBooking(Db::Connection &c, const std::function<QString(BillBookin
 // Raises DbError when the statement fails.
 QSqlQuery RunBookingStatement(Db::Connection &c, const QString &sql,
                               const QList<QPair<QString, QVariant>> &binds = {});
+// The same for a query whose rows are read straight through before the booking runs anything
+// else (Db::PreparedStatements::read): a bill's lines, a stock-take's thousands of counts.
+QSqlQuery RunBookingRead(Db::Connection &c, const QString &sql,
+                         const QList<QPair<QString, QVariant>> &binds);
 
 // The amounts of a bill about to be booked: the difference due − paid, and the discount
 // granted when an underpayment is to count as one.
@@ -72,6 +76,7 @@ struct BillLine {
     QVariant czy, tid;         // who entered it and the till's line id, where the table has them
     bool known = false;        // the goods record exists
     QString spmc, jm, dw, ggxh, ys;
+    int goodsStock = 0;        // the goods' total stock (spxx.kc) as read; an empty one counts 0
 
     // "name（code）", or the code alone for goods without a name.
     QString label() const;
@@ -139,6 +144,9 @@ void StockMovedIn(const QString &spid, int warehouseId, int quantity, Currency c
 // written, when the warehouse has no row for the goods.
 std::optional<Currency> StockOut(const QString &spid, int warehouseId, int quantity,
                                  Db::Connection &c);
+// The same where the booking already read the row inside its lock (ReadStockRow, to refuse a
+// missing row or to price the profit before it writes): the row is not read again.
+void StockOutOfRow(const QString &spid, int warehouseId, int quantity, Db::Connection &c);
 
 // Goods leaving a warehouse without a sale (sent back to a supplier): the row's quantity falls
 // and its cost and sold quantity stay; a missing row is made with the negative quantity at

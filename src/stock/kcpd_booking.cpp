@@ -9,6 +9,8 @@
 
 #include <QMap>
 
+#include <deque>
+
 namespace {
 
 using Db::text;
@@ -232,8 +234,8 @@ StocktakeResult ApplyStocktake(const StocktakeApply &a, Db::Connection &c)
         state.finish();
         // One read of the counts with their goods and stock rows; nothing below loops over
         // anything but these lines.
-        QList<CountedLine> lines;
-        QSqlQuery q = RunBookingStatement(c,
+        std::deque<CountedLine> lines;   // each in place: the bills below point at them
+        QSqlQuery q = RunBookingRead(c,
             QStringLiteral("select m.spid, m.ckid, m.pdsum, k.spid, k.sl, k.cbj, s.id, s.spmc,"
                            " s.jm, s.dw, s.ggxh, s.ys from (select spid, ckid, sum(pdsum) as pdsum"
                            " from kcpdmx where pdid=:id group by spid, ckid) m"
@@ -241,7 +243,7 @@ StocktakeResult ApplyStocktake(const StocktakeApply &a, Db::Connection &c)
                            " left join spxx s on s.id=m.spid order by m.ckid, m.spid"),
             {{":id", text(a.stocktakeNo)}});
         while (q.next()) {
-            CountedLine l;
+            CountedLine &l = lines.emplace_back();
             l.goods.spid = q.value(0).toString();
             l.warehouseId = q.value(1).toInt();
             l.counted = q.value(2).toInt();
@@ -254,7 +256,6 @@ StocktakeResult ApplyStocktake(const StocktakeApply &a, Db::Connection &c)
             l.goods.dw = q.value(9).toString();
             l.goods.ggxh = q.value(10).toString();
             l.goods.ys = q.value(11).toString();
-            lines << l;
         }
         q.finish();
         QString handlerName;

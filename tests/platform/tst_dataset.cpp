@@ -1472,6 +1472,23 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains("rows.xml（"), qPrintable(e.message()));
         }
     }
+
+    // A date field's text reads as Qt's own conversion reads it, the stored forms taken
+    // apart directly included.
+    void dateOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *t : {"2026-01-05", "1950-05-01 10:20:30", "2016-02-29", "2018-02-30",
+                              "2018-13-01", "0000-01-01", "2018/03/05", "2018-03-05T10:20:30",
+                              "2018-03-05 24:00:00", "2018-3-05", "+018-03-05", "２018-03-05",
+                              "2018-03-055", "", "abc"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void dateOfText()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Field::dateOf(QVariant(text)), QVariant(text).toDate());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDataSet)

@@ -229,6 +229,11 @@ QDate Field::dateOf(const QVariant &v)
 {
     if (v.metaType().id() == QMetaType::QDateTime)
         return v.toDateTime().date();
+    // The text the program stores, read without the general parser (which reads it alike):
+    // a whole-set command asks this of every row.
+    if (QDate stored; v.metaType().id() == QMetaType::QString
+                      && StoredDate::parse(*static_cast<const QString *>(v.constData()), &stored))
+        return stored;
     return v.toDate();
 }
 

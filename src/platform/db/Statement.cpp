@@ -95,6 +95,13 @@ QSqlQuery &PreparedStatements::run(const QString &sql, const Binds &binds)
     return query;
 }
 
+QSqlQuery &PreparedStatements::read(const QString &sql, const Binds &binds)
+{
+    QSqlQuery &query = prepared(sql);
+    query.setForwardOnly(true);
+    return run(sql, binds);
+}
+
 Binds named(const QVariantMap &params)
 {
     Binds binds;

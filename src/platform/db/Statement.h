@@ -82,6 +82,11 @@ public:
     QSqlQuery &prepared(const QString &sql);
     // Binds through bind() and runs; the result is read before the next run of the same text.
     QSqlQuery &run(const QString &sql, const Binds &binds);
+    // The same for a result read straight through before anything else runs on the connection
+    // (a server's forward-only result is lost to another statement): its rows are handed over
+    // one at a time and none is kept, where keeping thousands of rows costs more than reading
+    // them.
+    QSqlQuery &read(const QString &sql, const Binds &binds);
 
 private:
     QSqlDatabase m_db;
