@@ -230,6 +230,13 @@ private:
     void queueCount();
     void countLater();
     QString computeFooter(int column, int row) const;
+    QList<QPair<int, int>> footerCells(QList<QPair<int, FooterKind>> *wanted) const;
+    void fillFooters(const QList<QPair<int, int>> &cells, const QStringList &texts);
+    void invalidateFooters();
+    void scheduleFooters();
+    void askFooters();
+    void refreshCountFooters();
+    QString shownFooterText(int column, int row) const;
 
     DataSource *m_source = nullptr;
     QPointer<DataSet> m_hooked;   // while a cell is typed: its posts commit the editor first
@@ -249,6 +256,11 @@ private:
     int m_footerRows = 0;
     QList<QStringList> m_footerCache;   // per column, per row
     bool m_footersValid = false;
+    // Bumped by every change that leaves the footers stale: an answer asked before lands
+    // too late. m_footerAsked is the ask whose answer is on its way (0: none).
+    quint64 m_footerAsk = 1;
+    quint64 m_footerAsked = 0;
+    bool m_footersQueued = false;
     bool m_countQueued = false;
     bool m_redFooters = false;
     SelectionKind m_selectionKind = SelectionKind::Row;
