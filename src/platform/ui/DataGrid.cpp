@@ -1107,8 +1107,9 @@ QList<QPair<int, int>> DataGrid::footerCells(QList<QPair<int, FooterKind>> *want
 }
 
 // The footer texts with `texts` under the cells footerCells() listed (nothing under them
-// while their answer is on its way).
-void DataGrid::fillFooters(const QList<QPair<int, int>> &cells, const QStringList &texts)
+// while their answer is on its way). Placeholders leave every figure blank, counts too.
+void DataGrid::fillFooters(const QList<QPair<int, int>> &cells, const QStringList &texts,
+                           bool placeholders)
 {
     m_footerCache.clear();
     qsizetype next = 0;   // the cells were listed in the order they are filled here
@@ -1123,6 +1124,8 @@ void DataGrid::fillFooters(const QList<QPair<int, int>> &cells, const QStringLis
             fc.textSet = false;
             if (next < cells.size() && cells.at(next) == QPair<int, int>(c, r))
                 column << texts.value(next++);
+            else if (placeholders && fc.type != FooterCell::Static && fc.type != FooterCell::None)
+                column << QString();
             else
                 column << computeFooter(c, r);
         }
@@ -1152,14 +1155,7 @@ void DataGrid::invalidateFooters()
 {
     m_footersValid = false;
     ++m_footerAsk;
-    for (int c = 0; c < m_footerCache.size() && c < m_columns.size(); ++c) {
-        QStringList &column = m_footerCache[c];
-        for (int r = 0; r < column.size(); ++r) {
-            const FooterCell::Type type = m_columns.at(c).footers.value(r).type;
-            if (type == FooterCell::Sum || type == FooterCell::Average)
-                column[r].clear();
-        }
-    }
+    fillFooters({}, {}, true);
     scheduleFooters();
     m_footer->update();
 }

@@ -99,7 +99,11 @@ public:
     int footerRowCount() const { return m_footerRows; }
     void setFooterRowCount(int rows);
     void setFooter(int column, int row, FooterCell::Type type, const QString &text = QString());
+    // The footer's text, summed now if the rows changed since (print, export, a window that
+    // reads its total).
     QString footerText(int column, int row) const;
+    // What the footer shows: a sum or an average still being asked shows nothing.
+    QString shownFooterText(int column, int row) const;
     void setFooterText(int column, int row, const QString &text);
     void refreshFooters();
     bool redNegativeFooters() const { return m_redFooters; }
@@ -231,12 +235,12 @@ private:
     void countLater();
     QString computeFooter(int column, int row) const;
     QList<QPair<int, int>> footerCells(QList<QPair<int, FooterKind>> *wanted) const;
-    void fillFooters(const QList<QPair<int, int>> &cells, const QStringList &texts);
+    void fillFooters(const QList<QPair<int, int>> &cells, const QStringList &texts,
+                     bool placeholders = false);
     void invalidateFooters();
     void scheduleFooters();
     void askFooters();
     void refreshCountFooters();
-    QString shownFooterText(int column, int row) const;
 
     DataSource *m_source = nullptr;
     QPointer<DataSet> m_hooked;   // while a cell is typed: its posts commit the editor first
