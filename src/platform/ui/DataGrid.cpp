@@ -1147,6 +1147,7 @@ void DataGrid::refreshFooters()
     fillFooters(cells, batched);
     m_footersValid = true;
     m_footer->update();
+    Q_EMIT footersShown();
 }
 
 // Whatever changes the rows or the footers' layout: the sums and averages shown go blank
@@ -1194,6 +1195,7 @@ void DataGrid::askFooters()
                 fillFooters(cells, texts);
                 m_footersValid = true;
                 m_footer->update();
+                Q_EMIT footersShown();
             })) {
         m_footerAsked = ask;
         fillFooters(cells, QStringList());

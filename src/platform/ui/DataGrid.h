@@ -104,6 +104,8 @@ public:
     QString footerText(int column, int row) const;
     // What the footer shows: a sum or an average still being asked shows nothing.
     QString shownFooterText(int column, int row) const;
+    // Whether the footers show their figures for the rows as they are now.
+    bool footersShownNow() const { return m_footersValid || m_footerRows == 0; }
     void setFooterText(int column, int row, const QString &text);
     void refreshFooters();
     bool redNegativeFooters() const { return m_redFooters; }
@@ -194,6 +196,7 @@ Q_SIGNALS:
     void cellDoubleClicked(int row, int column);
     void selectionChanged();
     void rowsCounted();   // the count taken after the first page came in
+    void footersShown();  // the footers hold their sums and averages for the rows now
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
