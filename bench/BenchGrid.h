@@ -47,6 +47,22 @@ inline bool waitForGridCount(DataGrid *grid)
     return counted();
 }
 
+// Waits, without spinning, until the grid's footers show their sums and averages; false when
+// they have not landed within about 20 seconds.
+inline bool waitForGridFooters(DataGrid *grid)
+{
+    QEventLoop loop;
+    QObject::connect(grid, &DataGrid::footersShown, &loop, &QEventLoop::quit);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (int round = 0; round < 20 && !grid->footersShownNow(); ++round) {
+        guard.start(1000);
+        loop.exec();
+    }
+    return grid->footersShownNow();
+}
+
 // Rows read by plain SQLite in their stored types, for a bare QTableView.
 class PlainRowsModel : public QAbstractTableModel
 {
@@ -57,6 +73,7 @@ public:
     {
         beginResetModel();
         m_rows.clear();
+        m_total = 0;
         while (int(m_rows.size()) < limit && sqlite3_step(rows) == SQLITE_ROW) {
             QList<QVariant> row;
             row.reserve(m_columns);
@@ -66,16 +83,30 @@ public:
         }
         endResetModel();
     }
-    int rowCount(const QModelIndex & = {}) const override { return int(m_rows.size()); }
+    // Shows `total` rows, the rows past those read empty (a page of a set counted since).
+    void showRows(int total)
+    {
+        if (total <= rowCount())
+            return;
+        beginInsertRows({}, rowCount(), total - 1);
+        m_total = total;
+        endInsertRows();
+    }
+    int rowCount(const QModelIndex & = {}) const override
+    {
+        return qMax(int(m_rows.size()), m_total);
+    }
     int columnCount(const QModelIndex & = {}) const override { return m_columns; }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        return role == Qt::DisplayRole ? m_rows.at(index.row()).value(index.column())
-                                       : QVariant();
+        return role == Qt::DisplayRole && index.row() < m_rows.size()
+            ? m_rows.at(index.row()).value(index.column())
+            : QVariant();
     }
 
 private:
     int m_columns = 0;
+    int m_total = 0;
     QList<QList<QVariant>> m_rows;
 };
 

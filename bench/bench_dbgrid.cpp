@@ -1,6 +1,9 @@
-// The grid window over a generated 100,000-row application: opening it to its first painted
-// page and its rows counted, and a calculated column read over every row, each beside plain
-// SQLite doing the same work ("sqlite_ms") and as a ratio ("ratio" = our CPU time / SQLite's).
+// The grid window over a generated 100,000-row application, opened with the sums and averages
+// of its number columns in its footers as the data-table tree opens a table: opening it to its
+// first painted page, its rows counted and its footers filled, and a calculated column read
+// over every row, each beside plain SQLite doing the same work ("sqlite_ms") and as a ratio
+// ("ratio" = our CPU time / SQLite's); and the window's thread opening it beside a bare
+// QTableView opening over the same first page.
 // Run from the build folder: bench/bench_dbgrid [--rows=N] (100,000 rows unless given).
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
@@ -16,6 +19,7 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QFile>
+#include <QHeaderView>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
@@ -29,6 +33,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,14 +91,22 @@ Shop &shop()
     return s;
 }
 
+// As the data-table tree opens a table: every number column with its sum and average.
 TfrmDBGrid *openWindow()
 {
+    StatWizardMode = true;
     OpenTableWindow(QStringLiteral("gifts"), QStringLiteral("礼品"), QString());
     auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
     w->LoadGridFonts();
     w->BuildGridColumns(w->windowTitle());
+    StatWizardMode = false;
     return w;
 }
+
+// What the window's footers ask: the sums and averages of its number columns (money exactly).
+constexpr const char *PlainFooters =
+    "select sum(cast(round(price * 10000) as integer)), count(price), max(abs(price)), "
+    "sum(qty), count(qty) from (select * from gifts)";
 
 void closeWindow(TfrmDBGrid *w)
 {
@@ -102,9 +115,9 @@ void closeWindow(TfrmDBGrid *w)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Lets the window paint as it does on the screen, until the grid's page has been painted.
-// (A grab would paint that page once more, off the screen, beside the window's own paint.)
-bool waitForGridPaint(DataGrid *grid)
+// Lets the window paint as it does on the screen, until the page has been painted. (A grab
+// would paint that page once more, off the screen, beside the window's own paint.)
+bool waitForPaint(QWidget *page)
 {
     class PaintSeen : public QObject
     {
@@ -120,7 +133,6 @@ bool waitForGridPaint(DataGrid *grid)
             return false;
         }
     } watch;
-    QWidget *page = grid->view()->viewport();
     page->installEventFilter(&watch);
     QTimer guard;
     guard.setSingleShot(true);
@@ -132,12 +144,18 @@ bool waitForGridPaint(DataGrid *grid)
     return watch.seen;
 }
 
+bool waitForGridPaint(DataGrid *grid)
+{
+    return waitForPaint(grid->view()->viewport());
+}
+
 // From the open request to the first page painted in the grid (columns, footers, the
-// calculated column and the status line included) and the rows counted for the scroll bar
-// and the status line. "ratio" sets the process's CPU time (every thread) beside plain
-// SQLite reading the page and counting the rows; "window_ms" is the window thread's CPU
-// time alone (what keeps input waiting), "window_max_ms" its most in one opening, and
-// "page_ms" that thread's time to the first painted page.
+// calculated column and the status line included), the rows counted for the scroll bar
+// and the status line, and the footers' sums and averages filled. "ratio" sets the process's
+// CPU time (every thread) beside plain SQLite reading the page, counting the rows and summing
+// the footers' columns; "window_ms" is the window thread's CPU time alone (what keeps input
+// waiting), "window_max_ms" its most in one opening, and "page_ms" that thread's time to the
+// first painted page.
 void BM_OpenToFirstPage(benchmark::State &state)
 {
     Shop &s = shop();
@@ -154,14 +172,20 @@ void BM_OpenToFirstPage(benchmark::State &state)
             pageNs += benchThreadCpuNs() - threadStart;
             const bool counted = waitForGridCount(w->grid())
                                  && w->grid()->model()->rowCount() == Rows;
+            const bool summed = waitForGridFooters(w->grid())
+                                && !w->grid()->shownFooterText(
+                                        w->grid()->findColumn(QStringLiteral("qty")), 0)
+                                        .isEmpty();
             const qint64 window = benchThreadCpuNs() - threadStart;
             const qint64 ns = benchCpuNs() - start;
             windowNs += window;
             windowMaxNs = qMax(windowMaxNs, window);
             ++n;
             state.PauseTiming();
-            if (!counted || !painted)
-                state.SkipWithError(painted ? "the rows were not counted" : "no page painted");
+            if (!counted || !painted || !summed)
+                state.SkipWithError(!painted ? "no page painted"
+                                    : !counted ? "the rows were not counted"
+                                               : "the footers were not filled");
             closeWindow(w);
             state.ResumeTiming();
             return ns;
@@ -169,12 +193,89 @@ void BM_OpenToFirstPage(benchmark::State &state)
         [&] {
             s.plainRows("select *, price*qty from gifts", Screen);
             s.plainRows("select count(*) from gifts");
+            s.plainRows(PlainFooters);
         });
     state.counters["window_ms"] = double(windowNs) / double(qMax<int64_t>(1, n)) / 1e6;
     state.counters["window_max_ms"] = double(windowMaxNs) / 1e6;
     state.counters["page_ms"] = double(pageNs) / double(qMax<int64_t>(1, n)) / 1e6;
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond);
+
+// The window thread's part of an opening beside a bare QTableView with its row header doing the
+// same reads, in turns: the first page as the record set reads it (256 rows, the calculated
+// column with them), painted; the rows counted in another thread as ours are, then shown.
+// "window_ms" / "bare_ms": the window thread's CPU time from the open request to the counted
+// rows shown ("window_ratio" = ours / bare); "page_ms" / "bare_page_ms": to the first painted
+// page. Ours also builds its menus, tool bars, tree and status line and paints its titles and
+// footers; the bare view has none of them.
+void BM_OpenBesideBareView(benchmark::State &state)
+{
+    Shop &s = shop();
+    qint64 oursNs = 0, bareNs = 0, oursPageNs = 0, barePageNs = 0;
+    int64_t n = 0;
+    sqlite3_stmt *page = nullptr;
+    sqlite3_prepare_v2(s.plain, "select *, price*qty from gifts", -1, &page, nullptr);
+    for (auto _ : state) {
+        {
+            const qint64 start = benchThreadCpuNs();
+            TfrmDBGrid *w = openWindow();
+            w->resize(1000, 700);
+            const bool painted = waitForGridPaint(w->grid());
+            oursPageNs += benchThreadCpuNs() - start;
+            const bool counted = waitForGridCount(w->grid());
+            QCoreApplication::processEvents();
+            oursNs += benchThreadCpuNs() - start;
+            state.PauseTiming();
+            waitForGridFooters(w->grid());   // off the window's thread, and not the bare's
+            if (!painted || !counted)
+                state.SkipWithError("no page painted or the rows not counted");
+            closeWindow(w);
+            state.ResumeTiming();
+        }
+        {
+            const qint64 start = benchThreadCpuNs();
+            auto window = std::make_unique<QWidget>();
+            window->resize(1000, 700);
+            auto *view = new QTableView(window.get());
+            view->setGeometry(window->rect());
+            auto *model = new PlainRowsModel(sqlite3_column_count(page));
+            model->setParent(view);
+            model->read(page, 256);
+            sqlite3_reset(page);
+            view->setModel(model);
+            window->show();
+            const bool painted = waitForPaint(view->viewport());
+            barePageNs += benchThreadCpuNs() - start;
+            int rows = 0;
+            std::thread counter([&] {
+                sqlite3_stmt *count = nullptr;
+                sqlite3_prepare_v2(s.plain, "select count(*) from gifts", -1, &count, nullptr);
+                if (sqlite3_step(count) == SQLITE_ROW)
+                    rows = sqlite3_column_int(count, 0);
+                sqlite3_finalize(count);
+            });
+            counter.join();
+            model->showRows(rows);
+            QCoreApplication::processEvents();
+            bareNs += benchThreadCpuNs() - start;
+            state.PauseTiming();
+            if (!painted || view->verticalHeader()->count() != Rows)
+                state.SkipWithError("the bare view painted no page or showed too few rows");
+            window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            state.ResumeTiming();
+        }
+        ++n;
+    }
+    sqlite3_finalize(page);
+    const double runs = double(qMax<int64_t>(1, n));
+    state.counters["window_ms"] = double(oursNs) / runs / 1e6;
+    state.counters["bare_ms"] = double(bareNs) / runs / 1e6;
+    state.counters["window_ratio"] = double(oursNs) / double(qMax<qint64>(1, bareNs));
+    state.counters["page_ms"] = double(oursPageNs) / runs / 1e6;
+    state.counters["bare_page_ms"] = double(barePageNs) / runs / 1e6;
+}
+BENCHMARK(BM_OpenBesideBareView)->Unit(benchmark::kMillisecond);
 
 // Resident memory of the process in MB.
 double residentMb()
@@ -200,6 +301,7 @@ void BM_LastRecord(benchmark::State &state)
             TfrmDBGrid *w = openWindow();
             w->resize(1000, 700);
             benchmark::DoNotOptimize(w->grid()->view()->viewport()->grab());
+            waitForGridFooters(w->grid());   // summed in another thread: not this figure
             const double before = residentMb();
             state.ResumeTiming();
             const qint64 start = benchCpuNs();
@@ -246,6 +348,7 @@ void calcColumnOverAllRows(benchmark::State &state, bool fetched)
     TfrmDBGrid *w = openWindow();
     DataGrid *g = w->grid();
     g->finishCount();
+    waitForGridFooters(g);
     const int calc = g->findColumn(QStringLiteral("CalcField0"));
     if (fetched)
         w->currentDataSet()->fetchAll();

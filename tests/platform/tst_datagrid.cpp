@@ -839,6 +839,108 @@ private Q_SLOTS:
         QVERIFY(frozen);
         QTRY_COMPARE(frozen->horizontalHeader()->height(), titles->height());
     }
+
+    // The sums and averages under a large table are asked after the first page, never while
+    // the footer paints: until they land the footer shows nothing under them (never a stale
+    // figure), and a post or a filter asks again. A library asks them of the counting
+    // connection, so that the window's connection runs no sum at all; closing the library or
+    // the set while one runs neither blocks nor crashes.
+    void footersLandAfterThePage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("library") << "sqlite";
+        QTest::newRow("server") << "postgres";
+    }
+    void footersLandAfterThePage()
+    {
+        QFETCH(QString, kind);
+        Db::Connection conn("footers");
+        const QString opened = TestDb::openFresh(*m_env, kind, conn);
+        if (opened.startsWith("SKIP:"))
+            QSKIP(qPrintable(opened.mid(5)));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QSqlDatabase db = conn.db();
+        exec(db, "create table big (id integer primary key, sl integer, n integer)");
+        exec(db, kind == "sqlite"
+                     ? "with recursive k(i) as (select 1 union all select i + 1 from k "
+                       "where i < 120000) insert into big select i, i % 50, i % 10 from k"
+                     : "insert into big select i, i % 50, i % 10 "
+                       "from generate_series(1, 120000) as i");
+        QStringList sums;   // on the window's connection
+        const auto traceSums = [](unsigned, void *out, void *statement, void *) {
+            const QString sql =
+                QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+            if (sql.contains(QLatin1String("sum("), Qt::CaseInsensitive))
+                static_cast<QStringList *>(out)->append(sql);
+            return 0;
+        };
+        sqlite3 *handle = kind == "sqlite" ? conn.sqliteHandle() : nullptr;
+        if (handle)
+            sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, traceSums, &sums);
+        {
+            DataSet ds(conn);
+            ds.setSql("select * from big");
+            ds.open();
+            DataSource src(&ds);
+            DataGrid grid;
+            grid.setDataSource(&src);
+            grid.setFooterRowCount(2);
+            grid.setFooter(0, 0, FooterCell::Static, "合计");
+            grid.setFooter(0, 1, FooterCell::Static, "平均");
+            grid.setFooter(1, 0, FooterCell::Sum);
+            grid.setFooter(1, 1, FooterCell::Average);
+            grid.resize(640, 300);
+            grid.show();
+            QWidget *footer = grid.findChild<QWidget *>("GridFooter");
+            QVERIFY(footer && footer->isVisible());
+            // Painted before any event ran: the labels, nothing under the column yet.
+            footer->repaint();
+            QCOMPARE(grid.shownFooterText(0, 0), QString("合计"));
+            QCOMPARE(grid.shownFooterText(1, 0), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(grid.shownFooterText(1, 0), QString("2940000"), 60000);
+            QCOMPARE(grid.shownFooterText(1, 1), QString("24.50"));
+
+            // A post changes the sum: blank at once, the new figure when it lands.
+            QVERIFY(ds.setRecNo(1));
+            QVERIFY(ds.edit());
+            ds.fieldByName("sl")->setAsInteger(101);
+            QVERIFY(ds.post());
+            footer->repaint();
+            QCOMPARE(grid.shownFooterText(1, 0), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(grid.shownFooterText(1, 0), QString("2940100"), 60000);
+
+            // Filtered twice in a row: only the last filter's figures stay.
+            ds.setFilter("[n] = 1");
+            ds.setFiltered(true);
+            QCoreApplication::processEvents();
+            ds.setFilter("[n] = 3");
+            footer->repaint();
+            QCOMPARE(grid.shownFooterText(1, 0), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(grid.shownFooterText(1, 0), QString("276000"), 60000);
+            QCOMPARE(grid.shownFooterText(1, 1), QString("23.00"));
+            QTest::qWait(50);
+            QCOMPARE(grid.shownFooterText(1, 0), QString("276000"));
+            // Asked now by a caller that wants the figure: the same.
+            QCOMPARE(grid.footerText(1, 0), QString("276000"));
+
+            if (handle) {
+                sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+                QVERIFY2(sums.isEmpty(), qPrintable(sums.join(u'\n')));
+                // The library closed while a sum runs; then the set and grid go while
+                // another one runs.
+                ds.setFiltered(false);
+                QCoreApplication::processEvents();
+                const Db::Target target = conn.target();
+                db = QSqlDatabase();
+                conn.close();
+                QCOMPARE(grid.shownFooterText(1, 0), QString());
+                QVERIFY(conn.open(target));
+                db = conn.db();
+                ds.open();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
 };
 
 QTEST_MAIN(TstDataGrid)

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -38,6 +39,17 @@ quint64 DataSet::s_generations = 0;
 namespace {
 
 const QString RowidColumn = QStringLiteral("tiq_rowid");
+
+// The values of the row a statement is on.
+QVariantList resultRow(const QSqlQuery &q)
+{
+    QVariantList row;
+    const int n = q.record().count();
+    row.reserve(n);
+    for (int i = 0; i < n; ++i)
+        row << q.value(i);
+    return row;
+}
 
 QString stripSql(QString sql)
 {
@@ -730,9 +742,22 @@ bool DataSet::countKnown() const
     return !active() || m_allFetched || !m_byRowid || !m_countPending;
 }
 
-// A count of the rows still unread, run in another thread.
+// What the footers asked together need: the texts answered without a statement, and the one
+// statement (its columns) that answers the others.
+struct DataSet::FooterPlan {
+    QList<QPair<int, FooterKind>> wanted;
+    QStringList texts;
+    QList<int> asked;            // entries of `wanted` the statement answers
+    QHash<int, int> columnOf;    // where each field's columns start (a sum and an average
+                                 // of a field share them)
+    QString sql;
+};
+
+// A count of the rows still unread, or the statement of a grid's footers, run in another
+// thread.
 struct DataSet::CountJob {
     DataSet *owner = nullptr;    // hears countLanded() on its own thread
+    bool footers = false;        // the footers' statement: `row` gets its columns
     Db::Target target;
     QString sql;
     QList<QPair<QString, QVariant>> values;
@@ -742,7 +767,12 @@ struct DataSet::CountJob {
     bool stopped = false;
     bool ended = false;          // the worker is done with the job (its landing is posted)
     qint64 count = -1;           // written by the worker before it ends; -1: not counted
+    std::optional<QVariantList> row;   // likewise, the footers' row once answered
     QList<QPair<QPointer<QObject>, std::function<void()>>> waiting;
+    // The footers': what turns the row into their texts, and who hears them.
+    std::unique_ptr<FooterPlan> plan;
+    QPointer<QObject> context;
+    std::function<void(const QStringList &)> done;
 };
 
 // The statement that counts the rows still unread of a set read in row id order; `binds`
@@ -832,6 +862,22 @@ public:
         m_wake.wakeOne();
     }
 
+    // Takes a job back that has not begun (it then never lands): true when it was still
+    // waiting its turn.
+    bool withdraw(const std::shared_ptr<CountJob> &job)
+    {
+        QMutexLocker l(&m_lock);
+        const auto it = std::find(m_jobs.begin(), m_jobs.end(), job);
+        if (it == m_jobs.end())
+            return false;
+        m_jobs.erase(it);
+        QMutexLocker jl(&job->lock);
+        job->stopped = true;
+        job->ended = true;
+        job->endedChanged.wakeAll();
+        return true;
+    }
+
 private:
     void run()
     {
@@ -897,11 +943,16 @@ private:
         }
         {
             QSqlQuery q(conn->db());
+            q.setForwardOnly(true);
             if (q.prepare(job.sql)) {
                 for (const auto &v : job.values)
                     q.bindValue(v.first, v.second);
-                if (q.exec() && q.next())
-                    job.count = q.value(0).toLongLong();
+                if (q.exec() && q.next()) {
+                    if (job.footers)
+                        job.row = resultRow(q);
+                    else
+                        job.count = q.value(0).toLongLong();
+                }
             }
         }
         QMutexLocker l(&job.lock);
@@ -915,60 +966,112 @@ private:
     bool m_quit = false;
 };
 
+// Whether statements over the set's rows may run on a connection of its own in another
+// thread: a library file read outside a transaction (rows another connection would not see),
+// and enough rows that a thread's hand-over costs less than it saves.
+bool DataSet::mayAskInBackground(qint64 span) const
+{
+    if (!m_conn || m_conn->kind() != Db::Kind::Library || m_conn->inTransaction()
+        || !sameConnection())
+        return false;
+    const QString file = m_conn->target().file;
+    return !file.isEmpty() && file != QLatin1String(":memory:") && span >= BackgroundCountSpan;
+}
+
+// A job for the worker: the statement with the values bound as the set's own statements bind
+// them, taken here (the thread sees copies only).
+std::shared_ptr<DataSet::CountJob> DataSet::newJob(const QString &sql,
+                                                   const QVariantMap &extra) const
+{
+    auto job = std::make_shared<CountJob>();
+    job->sql = sql;
+    const auto take = [&](const QVariantMap &from) {
+        for (auto it = from.cbegin(); it != from.cend(); ++it) {
+            const QString ph = u':' + it.key();
+            if (job->sql.contains(ph, Qt::CaseInsensitive))
+                job->values.append({ph, dataSetParameterValue(it.value())});
+        }
+    };
+    take(m_params);
+    take(extra);
+    Db::Target target = m_conn->target();
+    target.readOnly = true;
+    target.create = false;
+    job->target = target;
+    job->owner = const_cast<DataSet *>(this);
+    return job;
+}
+
+void DataSet::postJob(std::shared_ptr<CountJob> job)
+{
+    // The counting connection belongs to the connection the set reads: once that was closed
+    // or sent elsewhere (a library restored over the file), a new one counts.
+    if (m_countWorker && m_countDriver != m_driver)
+        releaseCounting();
+    if (!m_countWorker) {
+        m_countWorker = std::make_unique<CountWorker>();
+        m_countDriver = m_driver;
+        m_countHost = m_conn;
+        // Whatever closes the set's connection or replaces its library closes this one
+        // first; a later count opens another.
+        m_countSecondary = m_conn->addSecondary([this] {
+            m_countHost = nullptr;
+            m_countSecondary = 0;
+            releaseCounting();
+        });
+    }
+    m_countWorker->post(std::move(job));
+}
+
 bool DataSet::countInBackground(QObject *context, std::function<void()> done)
 {
-    if (countKnown() || !m_conn || m_conn->kind() != Db::Kind::Library
-        || m_conn->inTransaction() || !sameConnection())
-        return false;
-    Db::Target target = m_conn->target();
-    if (target.file.isEmpty() || target.file == QLatin1String(":memory:")
-        || m_lastRowid - m_afterRowid < BackgroundCountSpan)
+    if (countKnown() || !mayAskInBackground(m_lastRowid - m_afterRowid))
         return false;
     if (!m_countJob) {
-        auto job = std::make_shared<CountJob>();
         QVariantMap extra;
-        job->sql = countSql(&extra);
-        // The values bound as the set's own statements bind them, taken here: the thread
-        // sees copies only.
-        const auto take = [&](const QVariantMap &from) {
-            for (auto it = from.cbegin(); it != from.cend(); ++it) {
-                const QString ph = u':' + it.key();
-                if (job->sql.contains(ph, Qt::CaseInsensitive))
-                    job->values.append({ph, dataSetParameterValue(it.value())});
-            }
-        };
-        take(m_params);
-        take(extra);
-        target.readOnly = true;
-        target.create = false;
-        job->target = target;
-        job->owner = this;
-        // The counting connection belongs to the connection the set reads: once that was
-        // closed or sent elsewhere (a library restored over the file), a new one counts.
-        if (m_countWorker && m_countDriver != m_driver)
-            releaseCounting();
-        if (!m_countWorker) {
-            m_countWorker = std::make_unique<CountWorker>();
-            m_countDriver = m_driver;
-            m_countHost = m_conn;
-            // Whatever closes the set's connection or replaces its library closes this one
-            // first; a later count opens another.
-            m_countSecondary = m_conn->addSecondary([this] {
-                m_countHost = nullptr;
-                m_countSecondary = 0;
-                releaseCounting();
-            });
-        }
+        const QString sql = countSql(&extra);
+        std::shared_ptr<CountJob> job = newJob(sql, extra);
+        postJob(job);
         m_countJob = job;
         m_readWhileCounting = 0;
-        m_countWorker->post(job);
     }
     m_countJob->waiting.append({QPointer<QObject>(context), std::move(done)});
     return true;
 }
 
+bool DataSet::aggregateTextsInBackground(const QList<QPair<int, FooterKind>> &wanted,
+                                         QObject *context,
+                                         std::function<void(const QStringList &)> done)
+{
+    stopFooters();
+    if (!active())
+        return false;
+    // The rows of the set, also those not read yet.
+    const qint64 span = m_allFetched ? qint64(m_rows.size() + m_tail.size())
+        : m_byRowid ? qint64(m_rows.size()) + (m_lastRowid - m_afterRowid)
+                    : qint64(m_rows.size() + m_pendingIds.size() - m_nextPending);
+    if (!mayAskInBackground(span))
+        return false;
+    auto plan = std::make_unique<FooterPlan>(planFooters(wanted));
+    if (plan->asked.isEmpty())
+        return false;
+    std::shared_ptr<CountJob> job = newJob(plan->sql, m_filterParams);
+    job->footers = true;
+    job->plan = std::move(plan);
+    job->context = context;
+    job->done = std::move(done);
+    // Behind a count under way, whose rows the grid waits for first.
+    postJob(job);
+    m_footerJob = job;
+    return true;
+}
+
 void DataSet::countLanded(const std::shared_ptr<CountJob> &job)
 {
+    if (job->footers) {
+        footersLanded(job);
+        return;
+    }
     // A job stopped by a re-read or a close is no longer wanted.
     if (m_countJob != job)
         return;
@@ -1004,9 +1107,34 @@ template <typename Job> void interruptCount(Job &job)
 
 } // namespace
 
+void DataSet::footersLanded(const std::shared_ptr<CountJob> &job)
+{
+    // An answer asked before a later ask, a re-read, an edit or a close is dropped.
+    if (m_footerJob != job)
+        return;
+    m_footerJob.reset();
+    // The other connection could not answer (a locked or vanished file, a sum beyond 64
+    // bits): here, as before.
+    const QStringList texts = finishFooters(*job->plan, job->row ? &*job->row : nullptr);
+    if (job->context && job->done)
+        job->done(texts);
+}
+
+// Stops the footers' statement asked before; its answer is not wanted. One still waiting
+// behind a count is taken back, so that stopping it never waits for the count.
+void DataSet::stopFooters()
+{
+    if (const std::shared_ptr<CountJob> job = std::exchange(m_footerJob, {})) {
+        if (!m_countWorker || !m_countWorker->withdraw(job))
+            interruptCount(*job);
+    }
+}
+
 // Stops the count of the rows read before (a re-read, a close); its result is not wanted.
+// The footers over those rows go with it.
 void DataSet::stopCount()
 {
+    stopFooters();
     if (const std::shared_ptr<CountJob> job = std::exchange(m_countJob, {}))
         interruptCount(*job);
 }
@@ -1015,6 +1143,7 @@ void DataSet::stopCount()
 // lands (as not counted), so that those waiting for it hear that it ended.
 void DataSet::releaseCounting()
 {
+    stopFooters();
     if (m_countJob)
         interruptCount(*m_countJob);
     m_countWorker.reset();
@@ -2846,16 +2975,16 @@ QString DataSet::aggregateColumns(const Field *f) const
 }
 
 // The footer from the columns aggregateColumns() gave, read from column `at` of the row on.
-QVariant DataSet::aggregateResult(const Field *f, FooterKind kind, const QSqlQuery &q,
+QVariant DataSet::aggregateResult(const Field *f, FooterKind kind, const QVariantList &row,
                                   int at) const
 {
-    const QVariant sum = q.value(at);
-    const qint64 n = q.value(at + 1).toLongLong();
+    const QVariant sum = row.value(at);
+    const qint64 n = row.value(at + 1).toLongLong();
     if (isMoneyKind(f->m_kind)) {
         bool exact = true;
         const qint64 raw = sum.isNull() ? 0 : sum.toLongLong(&exact);
         if (!exact || std::abs(sum.toDouble()) >= 0x1p63
-            || q.value(at + 2).toDouble() * Currency::Scale >= 0x1p63)
+            || row.value(at + 2).toDouble() * Currency::Scale >= 0x1p63)
             throw ConversionError(QStringLiteral("金额超出范围"));
         const Currency total = Currency::fromRaw(raw);
         if (kind == FooterKind::Sum)
@@ -2913,7 +3042,7 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
     }
     if (!q->next())
         return {};
-    return aggregateResult(f, kind, *q, 0);
+    return aggregateResult(f, kind, resultRow(*q), 0);
 }
 
 // A money sum beyond the range throws ConversionError from aggregate(); the footer's text
@@ -2931,67 +3060,84 @@ QString DataSet::aggregateText(int fieldIndex, FooterKind kind) const
     }
 }
 
-QStringList DataSet::aggregateTexts(const QList<QPair<int, FooterKind>> &wanted) const
+DataSet::FooterPlan DataSet::planFooters(const QList<QPair<int, FooterKind>> &wanted) const
 {
-    QStringList texts;
-    texts.reserve(wanted.size());
-    const auto alone = [this](int fieldIndex, FooterKind kind) {
-        try {
-            return aggregateText(fieldIndex, kind);
-        } catch (const DataSetError &) {
-            return QString();
-        }
-    };
-    // The entries the database answers, and where each field's columns start in the one
-    // statement that answers them all (a sum and an average of a field share them).
-    QList<int> asked;
-    QHash<int, int> columnOf;
+    FooterPlan plan;
+    plan.wanted = wanted;
+    plan.texts.reserve(wanted.size());
     QString columns;
     int nextColumn = 0;
     for (int i = 0; i < wanted.size(); ++i) {
         const auto [fieldIndex, kind] = wanted.at(i);
         if (!aggregateNeedsStatement(fieldIndex, kind)) {
-            texts << alone(fieldIndex, kind);
+            plan.texts << footerAlone(fieldIndex, kind);
             continue;
         }
-        texts << QString();
-        asked << i;
-        if (columnOf.contains(fieldIndex))
+        plan.texts << QString();
+        plan.asked << i;
+        if (plan.columnOf.contains(fieldIndex))
             continue;
         const Field *f = field(fieldIndex);
-        columnOf.insert(fieldIndex, nextColumn);
+        plan.columnOf.insert(fieldIndex, nextColumn);
         nextColumn += isMoneyKind(f->m_kind) ? 3 : 2;
         if (!columns.isEmpty())
             columns += QStringLiteral(", ");
         columns += aggregateColumns(f);
     }
-    if (asked.isEmpty())
-        return texts;
-    std::unique_ptr<QSqlQuery> q;
-    try {
-        q = execSelect(QStringLiteral("select ") + columns + QStringLiteral(" from (")
-                           + effectiveSql(m_filterSql, QString()) + QStringLiteral(") as tiq_a"),
-                       m_filterParams);
-    } catch (const DataSetError &) {
-        // One sum the database refuses (beyond 64 bits) would blank the others: each on its
-        // own then, so that only that footer says why.
-        for (int i : asked)
-            texts[i] = alone(wanted.at(i).first, wanted.at(i).second);
-        return texts;
+    if (!plan.asked.isEmpty()) {
+        plan.sql = QStringLiteral("select ") + columns + QStringLiteral(" from (")
+            + effectiveSql(m_filterSql, QString()) + QStringLiteral(") as tiq_a");
     }
-    if (!q->next())
-        return texts;
-    for (int i : asked) {
-        const auto [fieldIndex, kind] = wanted.at(i);
+    return plan;
+}
+
+// The plan's texts from its statement's row; without one (the statement failed) each footer
+// is asked alone, so that one sum the database refuses (beyond 64 bits) blanks no other and
+// says why in its own footer.
+QStringList DataSet::finishFooters(const FooterPlan &plan, const QVariantList *row) const
+{
+    QStringList texts = plan.texts;
+    for (int i : plan.asked) {
+        const auto [fieldIndex, kind] = plan.wanted.at(i);
+        if (!row) {
+            texts[i] = footerAlone(fieldIndex, kind);
+            continue;
+        }
         const Field *f = field(fieldIndex);
         try {
-            texts[i] = aggregateTextOf(f, kind, aggregateResult(f, kind, *q,
-                                                                columnOf.value(fieldIndex)));
+            texts[i] = aggregateTextOf(f, kind, aggregateResult(f, kind, *row,
+                                                                plan.columnOf.value(fieldIndex)));
         } catch (const ConversionError &e) {
             texts[i] = e.message();
         }
     }
     return texts;
+}
+
+QString DataSet::footerAlone(int fieldIndex, FooterKind kind) const
+{
+    try {
+        return aggregateText(fieldIndex, kind);
+    } catch (const DataSetError &) {
+        return QString();
+    }
+}
+
+QStringList DataSet::aggregateTexts(const QList<QPair<int, FooterKind>> &wanted) const
+{
+    const FooterPlan plan = planFooters(wanted);
+    if (plan.asked.isEmpty())
+        return plan.texts;
+    std::unique_ptr<QSqlQuery> q;
+    try {
+        q = execSelect(plan.sql, m_filterParams);
+    } catch (const DataSetError &) {
+        return finishFooters(plan, nullptr);
+    }
+    if (!q->next())
+        return plan.texts;
+    const QVariantList row = resultRow(*q);
+    return finishFooters(plan, &row);
 }
 
 QString DataSet::aggregateTextOf(const Field *f, FooterKind kind, const QVariant &v) const

@@ -260,6 +260,14 @@ public:
     // database answers taken by one statement; a footer the database could not answer is
     // empty.
     QStringList aggregateTexts(const QList<QPair<int, FooterKind>> &wanted) const;
+    // The same texts asked of the counting connection in another thread (behind a count under
+    // way), so that the caller's thread goes on serving input: `done` gets them on the set's
+    // thread unless `context` is gone by then. A later ask, a re-read or a close drops an
+    // answer not landed yet. False where the set would not count there (see
+    // countInBackground()) and where no statement is needed: aggregateTexts() answers then.
+    bool aggregateTextsInBackground(const QList<QPair<int, FooterKind>> &wanted,
+                                    QObject *context,
+                                    std::function<void(const QStringList &)> done);
 
     // A value of the field as a post binds it for the base table (bulk writers that insert
     // past the set bind the same).
@@ -324,12 +332,22 @@ private:
     void countUnread() const;
     struct CountJob;
     class CountWorker;
+    struct FooterPlan;
+    bool mayAskInBackground(qint64 span) const;
+    std::shared_ptr<CountJob> newJob(const QString &sql, const QVariantMap &extra) const;
+    void postJob(std::shared_ptr<CountJob> job);
     void countLanded(const std::shared_ptr<CountJob> &job);
+    void footersLanded(const std::shared_ptr<CountJob> &job);
+    void stopFooters();
     void stopCount();
     void releaseCounting();
     bool readFromEnd(size_t take) const;
     QString aggregateColumns(const Field *f) const;
-    QVariant aggregateResult(const Field *f, FooterKind kind, const QSqlQuery &q, int at) const;
+    QVariant aggregateResult(const Field *f, FooterKind kind, const QVariantList &row,
+                             int at) const;
+    FooterPlan planFooters(const QList<QPair<int, FooterKind>> &wanted) const;
+    QStringList finishFooters(const FooterPlan &plan, const QVariantList *row) const;
+    QString footerAlone(int fieldIndex, FooterKind kind) const;
     bool aggregateNeedsStatement(int fieldIndex, FooterKind kind) const;
     QString aggregateTextOf(const Field *f, FooterKind kind, const QVariant &v) const;
     std::vector<Row> rowsOfIds(size_t from, size_t n) const;
@@ -448,6 +466,7 @@ private:
     // The count running in another thread, and the rows read by pages since it began (its
     // statement counts them too).
     std::shared_ptr<CountJob> m_countJob;
+    std::shared_ptr<CountJob> m_footerJob;   // the footers' statement asked last, not landed
     // The thread and connection that count, kept while the set's connection stays the same.
     std::unique_ptr<CountWorker> m_countWorker;
     QPointer<QSqlDriver> m_countDriver;

@@ -443,6 +443,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // Shows what the footers hold: a sum not in yet is asked, never summed here.
+        m_grid->scheduleFooters();
         QPainter p(this);
         const QColor ground = palette().color(QPalette::Button);
         p.fillRect(rect(), ground);
@@ -462,7 +464,7 @@ protected:
                 const QRect cell(x, r * rh, w, rh);
                 p.fillRect(cell, ground);
                 const FooterCell fc = col.footers.value(r);
-                const QString text = m_grid->footerText(c, r);
+                const QString text = m_grid->shownFooterText(c, r);
                 p.setPen(palette().color(QPalette::ButtonText));
                 if (m_grid->m_redFooters && fc.type != FooterCell::Static
                     && (text.startsWith(u'-') || text.startsWith(QStringLiteral("￥-"))))
@@ -876,8 +878,7 @@ void DataGrid::finishCount()
     m_model->finishCount();
     if (m_model->counting())
         return;   // reset over a set still not counted: queued again
-    m_footersValid = false;
-    m_footer->update();
+    refreshCountFooters();
     Q_EMIT rowsCounted();
 }
 
@@ -896,7 +897,7 @@ void DataGrid::setDataSource(DataSource *source)
         connect(source, &DataSource::dataSetSwitched, this, [this] { rebuild(); });
         connect(source, &DataSource::fieldsChanged, this, [this] { rebuild(); });
         connect(source, &DataSource::dataSetChanged, this, [this] {
-            m_footersValid = false;
+            invalidateFooters();
             m_model->reset();
             applyColumnSizes();
             reapplySelection();
@@ -911,7 +912,7 @@ void DataGrid::setDataSource(DataSource *source)
                 [this](int row) { m_model->rowInserted(row); });
         connect(source, &DataSource::rowRemoved, this, [this](int row) {
             m_model->rowRemoved(row);
-            m_footersValid = false;
+            invalidateFooters();
         });
         connect(source, &DataSource::scrolled, this, [this] { syncCurrentFromDataSet(); });
         connect(source, &DataSource::stateChanged, this, [this] {
@@ -919,10 +920,7 @@ void DataGrid::setDataSource(DataSource *source)
             if (ds && ds->currentRow() >= 0)
                 refreshRowMarkers();
         });
-        connect(source, &DataSource::dataChanged, this, [this] {
-            m_footersValid = false;
-            m_footer->update();
-        });
+        connect(source, &DataSource::dataChanged, this, [this] { invalidateFooters(); });
     }
     rebuild();
 }
@@ -942,7 +940,7 @@ void DataGrid::rebuild()
         reset = !m_columns.isEmpty();   // its columnsChanged() has reset the model
     }
     if (!reset) {
-        m_footersValid = false;
+        invalidateFooters();
         m_model->reset();
     }
     applyColumnSizes();
@@ -1031,7 +1029,7 @@ void DataGrid::columnsChanged()
     }
     for (GridColumn &c : m_columns)
         c.footers.resize(m_footerRows);
-    m_footersValid = false;
+    invalidateFooters();
     m_model->reset();
     m_header->reset();
     applyColumnSizes();
@@ -1106,7 +1104,7 @@ void DataGrid::setFooterRowCount(int rows)
     m_footerRows = qMax(0, rows);
     for (GridColumn &c : m_columns)
         c.footers.resize(m_footerRows);
-    m_footersValid = false;
+    invalidateFooters();
     placeFooter();
 }
 
@@ -1118,8 +1116,7 @@ void DataGrid::setFooter(int column, int row, FooterCell::Type type, const QStri
     fc.type = type;
     fc.text = text;
     fc.textSet = false;
-    m_footersValid = false;
-    m_footer->update();
+    invalidateFooters();
 }
 
 QString DataGrid::computeFooter(int column, int row) const
@@ -1147,48 +1144,142 @@ QString DataGrid::computeFooter(int column, int row) const
     return {};
 }
 
-void DataGrid::refreshFooters()
+// The cells whose sums and averages the set is asked, in the order fillFooters() fills them,
+// and what is asked for each.
+QList<QPair<int, int>> DataGrid::footerCells(QList<QPair<int, FooterKind>> *wanted) const
+{
+    QList<QPair<int, int>> cells;
+    if (!dataSet())
+        return cells;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const Field *f = columnField(c);
+        for (int r = 0; f && r < m_footerRows; ++r) {
+            const FooterCell::Type type = m_columns.at(c).footers.value(r).type;
+            if (type != FooterCell::Sum && type != FooterCell::Average)
+                continue;
+            cells.append({c, r});
+            wanted->append({f->index(), type == FooterCell::Sum ? FooterKind::Sum
+                                                                : FooterKind::Average});
+        }
+    }
+    return cells;
+}
+
+// The footer texts with `texts` under the cells footerCells() listed (nothing under them
+// while their answer is on its way). Placeholders leave every figure blank, counts too.
+void DataGrid::fillFooters(const QList<QPair<int, int>> &cells, const QStringList &texts,
+                           bool placeholders)
 {
     m_footerCache.clear();
-    // The sums and averages of one refresh are asked of the set together: one statement
-    // over its rows instead of one for each footer.
-    QList<QPair<int, int>> cells;
-    QList<QPair<int, FooterKind>> wanted;
-    QStringList batched;
-    if (DataSet *ds = dataSet()) {
-        for (int c = 0; c < m_columns.size(); ++c) {
-            const Field *f = columnField(c);
-            for (int r = 0; f && r < m_footerRows; ++r) {
-                const FooterCell::Type type = m_columns.at(c).footers.value(r).type;
-                if (type != FooterCell::Sum && type != FooterCell::Average)
-                    continue;
-                cells.append({c, r});
-                wanted.append({f->index(), type == FooterCell::Sum ? FooterKind::Sum
-                                                                   : FooterKind::Average});
-            }
-        }
-        if (!wanted.isEmpty())
-            batched = ds->aggregateTexts(wanted);
-    }
     qsizetype next = 0;   // the cells were listed in the order they are filled here
     for (int c = 0; c < m_columns.size(); ++c) {
-        QStringList texts;
+        QStringList column;
         for (int r = 0; r < m_footerRows; ++r) {
             FooterCell &fc = m_columns[c].footers[r];
             if (fc.textSet && (fc.type == FooterCell::Static || fc.type == FooterCell::None)) {
-                texts << fc.text;
+                column << fc.text;
                 continue;
             }
             fc.textSet = false;
             if (next < cells.size() && cells.at(next) == QPair<int, int>(c, r))
-                texts << batched.value(next++);
+                column << texts.value(next++);
+            else if (placeholders && fc.type != FooterCell::Static && fc.type != FooterCell::None)
+                column << QString();
             else
-                texts << computeFooter(c, r);
+                column << computeFooter(c, r);
         }
-        m_footerCache << texts;
+        m_footerCache << column;
     }
+}
+
+void DataGrid::refreshFooters()
+{
+    // The sums and averages of one refresh are asked of the set together: one statement
+    // over its rows instead of one for each footer. An answer still on its way is older.
+    ++m_footerAsk;
+    m_footerAsked = 0;
+    QList<QPair<int, FooterKind>> wanted;
+    const QList<QPair<int, int>> cells = footerCells(&wanted);
+    QStringList batched;
+    if (!wanted.isEmpty())
+        batched = dataSet()->aggregateTexts(wanted);
+    fillFooters(cells, batched);
     m_footersValid = true;
     m_footer->update();
+    Q_EMIT footersShown();
+}
+
+// Whatever changes the rows or the footers' layout: the sums and averages shown go blank
+// and are asked again.
+void DataGrid::invalidateFooters()
+{
+    m_footersValid = false;
+    ++m_footerAsk;
+    fillFooters({}, {}, true);
+    scheduleFooters();
+    m_footer->update();
+}
+
+// Asks the footers after the events already waiting (a paint, the count of a set just
+// opened), never inside a paint.
+void DataGrid::scheduleFooters()
+{
+    if (m_footersValid || m_footersQueued || m_footerRows == 0 || m_footerAsked == m_footerAsk)
+        return;
+    m_footersQueued = true;
+    QMetaObject::invokeMethod(this, &DataGrid::askFooters, Qt::QueuedConnection);
+}
+
+// A large set of a library sums on the counting connection, behind the count, and the
+// footers fill when the answer lands; anything else is summed here.
+void DataGrid::askFooters()
+{
+    m_footersQueued = false;
+    if (m_footersValid || m_footerAsked == m_footerAsk)
+        return;
+    // The count goes first: the grid's rows wait for it.
+    if (m_countQueued)
+        countLater();
+    QList<QPair<int, FooterKind>> wanted;
+    const QList<QPair<int, int>> cells = footerCells(&wanted);
+    DataSet *ds = dataSet();
+    const quint64 ask = m_footerAsk;
+    const QPointer<DataSet> asked(ds);
+    if (ds && !wanted.isEmpty()
+        && ds->aggregateTextsInBackground(
+            wanted, this, [this, ask, asked, cells](const QStringList &texts) {
+                if (ask != m_footerAsk || !asked || asked != dataSet())
+                    return;   // the rows or the footers changed since
+                m_footerAsked = 0;
+                fillFooters(cells, texts);
+                m_footersValid = true;
+                m_footer->update();
+                Q_EMIT footersShown();
+            })) {
+        m_footerAsked = ask;
+        fillFooters(cells, QStringList());
+        m_footer->update();
+        return;
+    }
+    refreshFooters();
+}
+
+// Once the rows are counted: the count's footers, no sum asked again.
+void DataGrid::refreshCountFooters()
+{
+    for (int c = 0; c < m_footerCache.size() && c < m_columns.size(); ++c) {
+        QStringList &column = m_footerCache[c];
+        for (int r = 0; r < column.size(); ++r) {
+            if (m_columns.at(c).footers.value(r).type == FooterCell::Count)
+                column[r] = computeFooter(c, r);
+        }
+    }
+    m_footer->update();
+}
+
+QString DataGrid::shownFooterText(int column, int row) const
+{
+    return m_footerCache.value(column).value(row);
 }
 
 QString DataGrid::footerText(int column, int row) const

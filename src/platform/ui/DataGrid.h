@@ -99,7 +99,13 @@ public:
     int footerRowCount() const { return m_footerRows; }
     void setFooterRowCount(int rows);
     void setFooter(int column, int row, FooterCell::Type type, const QString &text = QString());
+    // The footer's text, summed now if the rows changed since (print, export, a window that
+    // reads its total).
     QString footerText(int column, int row) const;
+    // What the footer shows: a sum or an average still being asked shows nothing.
+    QString shownFooterText(int column, int row) const;
+    // Whether the footers show their figures for the rows as they are now.
+    bool footersShownNow() const { return m_footersValid || m_footerRows == 0; }
     void setFooterText(int column, int row, const QString &text);
     void refreshFooters();
     bool redNegativeFooters() const { return m_redFooters; }
@@ -190,6 +196,7 @@ Q_SIGNALS:
     void cellDoubleClicked(int row, int column);
     void selectionChanged();
     void rowsCounted();   // the count taken after the first page came in
+    void footersShown();  // the footers hold their sums and averages for the rows now
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -230,6 +237,13 @@ private:
     void queueCount();
     void countLater();
     QString computeFooter(int column, int row) const;
+    QList<QPair<int, int>> footerCells(QList<QPair<int, FooterKind>> *wanted) const;
+    void fillFooters(const QList<QPair<int, int>> &cells, const QStringList &texts,
+                     bool placeholders = false);
+    void invalidateFooters();
+    void scheduleFooters();
+    void askFooters();
+    void refreshCountFooters();
 
     DataSource *m_source = nullptr;
     QPointer<DataSet> m_hooked;   // while a cell is typed: its posts commit the editor first
@@ -249,6 +263,11 @@ private:
     int m_footerRows = 0;
     QList<QStringList> m_footerCache;   // per column, per row
     bool m_footersValid = false;
+    // Bumped by every change that leaves the footers stale: an answer asked before lands
+    // too late. m_footerAsked is the ask whose answer is on its way (0: none).
+    quint64 m_footerAsk = 1;
+    quint64 m_footerAsked = 0;
+    bool m_footersQueued = false;
     bool m_countQueued = false;
     bool m_redFooters = false;
     SelectionKind m_selectionKind = SelectionKind::Row;
