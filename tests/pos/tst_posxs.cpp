@@ -42,6 +42,15 @@ int count(const QString &sql, const QVariantList &values = {})
     return TestDb::scalar(sql, values).toInt();
 }
 
+// The payment dialog paid as it proposes, no receipt printed, its change page closed.
+int PayAsProposedWithoutReceipt(QDialog &d)
+{
+    d.findChild<QCheckBox *>("chkPrint")->setChecked(false);
+    d.findChild<QPushButton *>("btnOK")->click();
+    d.findChild<QPushButton *>("btnDone")->click();
+    return d.result();
+}
+
 template <typename T> T *child(QWidget &w, const char *name)
 {
     T *c = w.findChild<T *>(QString::fromLatin1(name));
@@ -556,12 +565,7 @@ void TestPosWindow::checkout()
     QCOMPARE(count("select count(*) from lsxssp where xsid=?", {CurBillNo}), 1);
     // "小票打印" cleared: booked without a receipt.
     const QString quiet = CurBillNo;
-    t.payment = [](QDialog &d) {
-        d.findChild<QCheckBox *>("chkPrint")->setChecked(false);
-        d.findChild<QPushButton *>("btnOK")->click();
-        d.findChild<QPushButton *>("btnDone")->click();
-        return d.result();
-    };
+    t.payment = PayAsProposedWithoutReceipt;
     t.key(Qt::Key_F9);
     QCOMPARE(count("select count(*) from lsxsd where id=?", {quiet}), 1);
     QCOMPARE(receipts.size(), 1);
@@ -723,12 +727,7 @@ void TestPosWindow::keypadCheckoutLeavesNoSlash()
     Till t;
     t.scan(TestShop::MusicBox);
     const QString billNo = CurBillNo;
-    t.payment = [](QDialog &d) {
-        d.findChild<QCheckBox *>("chkPrint")->setChecked(false);
-        d.findChild<QPushButton *>("btnOK")->click();
-        d.findChild<QPushButton *>("btnDone")->click();
-        return d.result();
-    };
+    t.payment = PayAsProposedWithoutReceipt;
     QCOMPARE(t.focus(), t.code());
     QTest::keyClick(t.code(), Qt::Key_Slash, Qt::KeypadModifier);
     QCOMPARE(t.w.checkoutRequests(), 1);
@@ -892,12 +891,7 @@ void TestPosWindow::checkoutClosesAnOpenPanel()
     Till t;
     t.scan(TestShop::MusicBox);
     const QString billNo = CurBillNo;
-    t.payment = [](QDialog &d) {
-        d.findChild<QCheckBox *>("chkPrint")->setChecked(false);
-        d.findChild<QPushButton *>("btnOK")->click();
-        d.findChild<QPushButton *>("btnDone")->click();
-        return d.result();
-    };
+    t.payment = PayAsProposedWithoutReceipt;
     QTest::keyClicks(t.code(), QStringLiteral("*"));
     QVERIFY(t.panel("PanelDiscount")->isVisible());
     t.key(Qt::Key_F9);
