@@ -30,7 +30,9 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, int u
             *ok = false;
         return out;
     }
-    out.reserve(in.size() * 2);
+    // A character of UTF-32 takes at most two bytes of GBK (a GB18030 form grows the buffer);
+    // decoding reserves twice the bytes and grows beyond where it must.
+    out.reserve(unitSize == 4 ? in.size() / 2 : in.size() * 2);
     char *src = const_cast<char *>(in.constData());
     size_t srcLeft = size_t(in.size());
     char buffer[1024];
