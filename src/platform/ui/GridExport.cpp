@@ -361,7 +361,14 @@ public:
     QByteArray finish()
     {
         convert();
-        return m_bytes;
+        qsizetype size = 0;
+        for (const QByteArray &piece : std::as_const(m_pieces))
+            size += piece.size();
+        QByteArray bytes;
+        bytes.reserve(size);
+        for (const QByteArray &piece : std::as_const(m_pieces))
+            bytes += piece;
+        return bytes;
     }
 
 private:
@@ -371,14 +378,14 @@ private:
     {
         // Characters GBK lacks go out in their GB18030 form, as the program's own text export
         // writes them, instead of as "?". Pieces end with a line: no character is cut.
-        m_bytes += Gbk::fromUnicodeExtended(m_text);
+        m_pieces << Gbk::fromUnicodeExtended(m_text);
         m_text.resize(0);
     }
 
     bool m_csv;
     bool m_lineStart = true;
     QString m_text;
-    QByteArray m_bytes;
+    QList<QByteArray> m_pieces;
 };
 
 bool delimited(GridRows &rows, bool csv, QByteArray *bytes)
