@@ -21,7 +21,9 @@
 // same file into a copy of the table, run as a child process: "cpu_ms" and "sqlite3_cpu_ms",
 // "ratio" the one over the other; "peak_rss_mb" how far the resident memory rose above its
 // idle during our import, each size imported by a fresh process of this program of its own.
-// "Walk" is the same import with the events run for each record.
+// "Walk" is the same import with the events run for each record, so that every record goes
+// through the set: in turns with a plain program reading and cutting the same file and inserting
+// record by record with the same per-record steps ("plain_ms", "ratio").
 #include "core/GridImport.h"
 #include "core/ImportExport.h"
 #include "platform/office/DbfReader.h"
@@ -892,6 +894,164 @@ int csvImportChild(const QString &library, const QString &path, InsertEvents eve
     return 0;
 }
 
+// The record-by-record walk done by a plain program: the file read and decoded, its records
+// cut (quotes, doubled quotes, line breaks inside quotes), each record's values taken as their
+// fields' kinds, the three insert events called, one prepared insert per record in one
+// transaction with its row id read back, and the record kept as the set keeps it. Returns its
+// CPU nanoseconds; *stored gets the records inserted.
+qint64 plainCsvWalk(const QString &library, const QString &path, const char *table, int *stored)
+{
+    const qint64 start = benchCpuNs();
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(library).constData(), &db);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    const QString text = QString::fromUtf8(file.readAll());
+    run(db, "begin");
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QByteArray("insert into ") + table
+                           + " (编号, 名称, 规格, 单位, 数量, 单价, 金额, 日期, 备注, 在售)"
+                             " values (?,?,?,?,?,?,?,?,?,?)";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    const std::function<void()> beforeInsert = [] {}, onNewRecord = [] {}, beforePost = [] {};
+    std::vector<QVariantList> kept;
+    QStringList values;
+    QString value;
+    bool header = true;
+    const auto record = [&] {
+        if (header) {
+            header = false;
+            return;
+        }
+        beforeInsert();
+        onNewRecord();
+        QVariantList row;
+        row.reserve(values.size());
+        for (int c = 0; c < values.size(); ++c) {
+            const QString &v = values.at(c);
+            switch (c) {
+            case 4:
+            case 9: row << (v.isEmpty() ? QVariant() : QVariant(v.toLongLong())); break;
+            case 5:
+            case 6: row << (v.isEmpty() ? QVariant() : QVariant(v.toDouble())); break;
+            case 7: {
+                const QDate d = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
+                row << (d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant());
+                break;
+            }
+            default: row << v;
+            }
+        }
+        beforePost();
+        for (int c = 0; c < row.size(); ++c) {
+            const QVariant &v = row.at(c);
+            if (v.isNull()) {
+                sqlite3_bind_null(st, c + 1);
+            } else if (v.typeId() == QMetaType::LongLong) {
+                sqlite3_bind_int64(st, c + 1, v.toLongLong());
+            } else if (v.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(st, c + 1, v.toDouble());
+            } else {
+                const QByteArray utf8 = v.toString().toUtf8();
+                sqlite3_bind_text(st, c + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("insert: %s", sqlite3_errmsg(db));
+        sqlite3_reset(st);
+        row << QVariant(qint64(sqlite3_last_insert_rowid(db)));
+        kept.push_back(std::move(row));
+    };
+    bool quoted = false;
+    const QStringView all(text);
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c != u'"') {
+                qsizetype j = i + 1;
+                while (j < n && all[j] != u'"')
+                    ++j;
+                value += all.sliced(i, j - i);
+                i = j - 1;
+            } else if (i + 1 < n && text.at(i + 1) == u'"') {
+                value += text.at(++i);
+            } else {
+                quoted = false;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            values << std::exchange(value, QString());
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            values << std::exchange(value, QString());
+            record();
+            values.clear();
+        } else {
+            qsizetype j = i + 1;
+            while (j < n && all[j] != u',' && all[j] != u'"' && all[j] != u'\r'
+                   && all[j] != u'\n')
+                ++j;
+            value += all.sliced(i, j - i);
+            i = j - 1;
+        }
+    }
+    sqlite3_finalize(st);
+    run(db, "commit");
+    sqlite3_close(db);
+    *stored = int(kept.size());
+    return benchCpuNs() - start;
+}
+
+// The walk (a grid window's import, its events run for every record) in turns with the plain
+// program walking the same records ("plain_ms", "ratio" = ours / plain).
+void gridCsvImportWalk(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    Fixture &f = fixture();
+    const QString path = csvFile(rows);
+    qint64 peakKb = 0;
+    int stored = 0;
+    int plainStored = 0;
+    compareInTurns(
+        state,
+        [&]() -> qint64 {
+            state.PauseTiming();
+            makeCsvTable("csv_ours");
+            state.ResumeTiming();
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--csv-import-child"), f.library, path,
+                         QStringLiteral("run")});
+            const bool ran = child.waitForFinished(-1)
+                             && child.exitStatus() == QProcess::NormalExit
+                             && child.exitCode() == 0;
+            const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+            if (!ran || out.size() != 3) {
+                state.SkipWithError(child.readAllStandardError().constData());
+                return 0;
+            }
+            peakKb = out.at(1).toLongLong();
+            stored = out.at(2).toInt();
+            return out.at(0).toLongLong();
+        },
+        [&] {
+            makeCsvTable("csv_plain");
+            return plainCsvWalk(f.library, path, "csv_plain", &plainStored);
+        },
+        "plain_ms");
+    if (stored != rows || rowsOf("csv_ours") != rows)
+        state.SkipWithError("not every record imported");
+    if (plainStored != rows || rowsOf("csv_plain") != rows)
+        state.SkipWithError("the plain walk did not insert every record");
+    state.counters["rows"] = rows;
+    state.counters["peak_rss_mb"] = peakKb / 1024.0;
+    QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from csv_ours"));
+    QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from csv_plain"));
+}
+
 void gridCsvImport(benchmark::State &state, InsertEvents events)
 {
     const int rows = int(state.range(0));
@@ -940,8 +1100,8 @@ void BM_GridCsvImport(benchmark::State &state) { gridCsvImport(state, InsertEven
 BENCHMARK(BM_GridCsvImport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-void BM_GridCsvImportWalk(benchmark::State &state) { gridCsvImport(state, InsertEvents::Run); }
-BENCHMARK(BM_GridCsvImportWalk)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_GridCsvImportWalk(benchmark::State &state) { gridCsvImportWalk(state); }
+BENCHMARK(BM_GridCsvImportWalk)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -75,6 +75,10 @@ void TestGbk::extendedIsGb18030()
                                "\xA2\xE3"));
     QCOMPARE(Gbk::toUnicodeExtended(bytes, &ok), text);
     QVERIFY(ok);
+    // A lone surrogate stands as U+FFFD (GB18030 84 31 A4 37); the text around it converts.
+    const QString lone = QString(QChar(0xD800)) + u'a' + QChar(0xDC00);
+    QCOMPARE(Gbk::fromUnicodeExtended(lone),
+             QByteArray("\x84\x31\xA4\x37" "a" "\x84\x31\xA4\x37"));
     // Older files with the one-byte euro still read.
     QCOMPARE(Gbk::toUnicodeExtended(QByteArray("5\x80"), &ok), QStringLiteral("5€"));
     QVERIFY(ok);

@@ -280,6 +280,37 @@ private Q_SLOTS:
         }
     }
 
+    // One CSV line with every kind of cell, byte for byte: quotes, commas and a line break
+    // inside one text, a formula-like text guarded, numbers and dates bare, money with the
+    // ten-thousandths the screen rounds away, characters outside GBK, empty and null cells.
+    // The grid's two-level titles stay as they were.
+    void everyKindOfCellInOneCsvLine()
+    {
+        exec(m_db, "create table kinds (t varchar(40), n integer, f float, m money, d date, "
+                   "dt datetime, e varchar(10))");
+        exec(m_db, "insert into kinds values ('说\"好\",\r\n第二行', -5, 12.35, 1234.5678, "
+                   "'2018-03-05', '2018-03-05 13:45:10', '=1+2'),"
+                   "('€𠀀 ', null, null, null, null, null, ''),"
+                   "('-', 0, -0.5, 0.1, '2024-02-29', '2024-02-29 00:00:00', null)");
+        Fixture f(*m_conn, "select * from kinds");
+        f.grid.clearColumns();
+        f.grid.addColumn("t", "商品|名称");
+        for (const char *name : {"n", "f", "m", "d", "dt", "e"})
+            f.grid.addColumn(name, QString::fromLatin1(name));
+        const QString path = m_env->path("kinds.csv");
+        QVERIFY(GridExport::exportGrid(f.grid, GridExport::Format::Csv, path));
+        const QString expected = QStringLiteral(
+            "商品-名称,n,f,m,d,dt,e\r\n"
+            "\"说\"\"好\"\",\r\n第二行\",-5,12.35,\"￥1,234.5678\","
+            "2018-03-05,2018-03-05 13:45:10,'=1+2\r\n"
+            "\"€𠀀 \",,,,,,\r\n"
+            "'-,0,-0.5,￥0.10,2024-02-29,2024-02-29,\r\n");
+        const QByteArray bytes = readAll(path);
+        QCOMPARE(Gbk::toUnicodeExtended(bytes), expected);
+        QCOMPARE(bytes, Gbk::fromUnicodeExtended(expected));
+        QCOMPARE(f.grid.column(0).title, QStringLiteral("商品|名称"));
+    }
+
     // Office files are readable by whoever may read the folder: a new one as the umask says,
     // a replaced one keeps the older file's mode.
     void officeExportsTakeTheUsualMode()

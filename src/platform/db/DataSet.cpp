@@ -1450,6 +1450,15 @@ bool DataSet::removeCalcField(const QString &name)
     return true;
 }
 
+bool DataSet::hasTextHandler(const QString &fieldName) const
+{
+    for (const auto &h : m_textHandlers) {
+        if (h.first.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 void DataSet::setTextHandler(const QString &fieldName, TextHandler handler)
 {
     for (int i = 0; i < m_textHandlers.size(); ++i) {

@@ -141,6 +141,7 @@ public:
     using TextHandler = std::function<QString(const RowView &row)>;
     void setTextHandler(const QString &fieldName, TextHandler handler);
     void clearTextHandlers() { m_textHandlers.clear(); }
+    bool hasTextHandler(const QString &fieldName) const;
 
     // Navigation
     bool first();

@@ -369,6 +369,38 @@ QVariant fromStorage(FieldKind kind, const QVariant &stored)
     }
 }
 
+// "yyyy-MM-dd", with " hh:mm:ss" for a valid time, as QDate::toString() writes it for a
+// four-digit year: the general formatter's cost showed on large exports.
+static bool fourDigitYear(QDate d)
+{
+    return d.isValid() && d.year() >= 1000 && d.year() <= 9999;
+}
+
+static QString isoText(QDate d, QTime t)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    char16_t text[19];
+    const auto put = [&text](int at, int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            text[at + i] = char16_t(u'0' + number % 10);
+    };
+    put(0, y, 4);
+    text[4] = u'-';
+    put(5, m, 2);
+    text[7] = u'-';
+    put(8, day, 2);
+    if (!t.isValid())
+        return QString(reinterpret_cast<const QChar *>(text), 10);
+    text[10] = u' ';
+    put(11, t.hour(), 2);
+    text[13] = u':';
+    put(14, t.minute(), 2);
+    text[16] = u':';
+    put(17, t.second(), 2);
+    return QString(reinterpret_cast<const QChar *>(text), 19);
+}
+
 QString displayText(FieldKind kind, const QVariant &value, const QString &mask)
 {
     if (!value.isValid() || value.isNull())
@@ -400,11 +432,17 @@ QString displayText(FieldKind kind, const QVariant &value, const QString &mask)
             if (!mask.isEmpty())
                 return FormatNumberMask(mask, value.toDouble());
             return value.toString();
-        case FieldKind::Date:
-            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case FieldKind::Date: {
+            const QDate d = value.toDate();
+            return fourDigitYear(d) ? isoText(d, QTime())
+                                    : d.toString(QStringLiteral("yyyy-MM-dd"));
+        }
         case FieldKind::DateTime: {
             const QDateTime d = value.toDateTime();
-            if (d.time() == QTime(0, 0))
+            const QTime t = d.time();
+            if (d.isValid() && fourDigitYear(d.date()))
+                return isoText(d.date(), t == QTime(0, 0) ? QTime() : t);
+            if (t == QTime(0, 0))
                 return d.toString(QStringLiteral("yyyy-MM-dd"));
             return d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         }

@@ -124,8 +124,9 @@ void XlsxWriter::text(int row, int column, const QString &value, Style style)
     // Readers show an escaped CR ("_x000D_") literally; a text that looks like such an escape
     // keeps its underscore escaped, so it reads back as typed.
     static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
-    const QString cleaned = CellTextForExport(value).replace(escapeLike,
-                                                             QStringLiteral("_x005F_\\1"));
+    QString cleaned = CellTextForExport(value);
+    if (cleaned.contains(QLatin1String("_x")))
+        cleaned.replace(escapeLike, QStringLiteral("_x005F_\\1"));
     if (cleaned.isEmpty())
         return;
     // A longer text is cut at the cell's limit (never in the

@@ -2,8 +2,22 @@
 
 namespace {
 
+// Whether the text goes out as it is: no CR to turn, no control character to drop.
+bool exportsAsIs(const QString &text, bool keepBreaks)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x20 ? c == 0x7F : c != u'\n' && c != u'\t' && (c != u'\r' || !keepBreaks))
+            return false;
+    }
+    return true;
+}
+
 QString exportText(const QString &text, bool keepBreaks)
 {
+    // Most texts are: they go out without a copy.
+    if (exportsAsIs(text, keepBreaks))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

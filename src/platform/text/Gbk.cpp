@@ -30,7 +30,9 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, int u
             *ok = false;
         return out;
     }
-    out.reserve(in.size() * 2);
+    // A character of UTF-32 takes at most two bytes of GBK (a GB18030 form grows the buffer);
+    // decoding reserves twice the bytes and grows beyond where it must.
+    out.reserve(unitSize == 4 ? in.size() / 2 : in.size() * 2);
     char *src = const_cast<char *>(in.constData());
     size_t srcLeft = size_t(in.size());
     char buffer[1024];
@@ -65,12 +67,26 @@ Replacement fixed(const char *bytes)
     return [r = QByteArray(bytes)](const char *, size_t, bool *) { return r; };
 }
 
-QByteArray ucs4Bytes(const QString &text)
+QByteArray ucs4Bytes(QStringView text)
 {
-    // UTF-32 input makes "one unit" exactly one character, surrogate pairs included.
-    const QList<uint> ucs4 = text.toUcs4();
-    return QByteArray(reinterpret_cast<const char *>(ucs4.constData()),
-                      int(ucs4.size() * sizeof(uint)));
+    // UTF-32 input makes "one unit" exactly one character, surrogate pairs included; a lone
+    // surrogate becomes U+FFFD, as QString::toUcs4() has it.
+    QByteArray out(text.size() * qsizetype(sizeof(char32_t)), Qt::Uninitialized);
+    auto *to = reinterpret_cast<char32_t *>(out.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate()) {
+            *to++ = c.unicode();
+        } else if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            *to++ = QChar::surrogateToUcs4(c, text[i + 1]);
+            ++i;
+        } else {
+            *to++ = QChar::ReplacementCharacter;
+        }
+    }
+    out.truncate(reinterpret_cast<char *>(to) - out.data());
+    return out;
 }
 
 } // namespace
@@ -99,14 +115,20 @@ QByteArray fromUnicodeExtended(const QString &text, bool *ok)
     if (ok)
         *ok = true;
     QByteArray out;
-    const QStringList parts = text.split(QChar(0x20AC));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i)
-            out += "\xA2\xE3";
+    const QStringView all(text);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype euro = all.indexOf(QChar(0x20AC), from);
         bool partOk = true;
-        out += convert("GBK", "UTF-32LE", ucs4Bytes(parts.at(i)), 4, gb18030, &partOk);
+        out += convert("GBK", "UTF-32LE",
+                       ucs4Bytes(all.sliced(from, (euro < 0 ? all.size() : euro) - from)), 4,
+                       gb18030, &partOk);
         if (!partOk && ok)
             *ok = false;
+        if (euro < 0)
+            break;
+        out += "\xA2\xE3";
+        from = euro + 1;
     }
     return out;
 }

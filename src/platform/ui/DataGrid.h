@@ -167,6 +167,7 @@ public:
     void setDrawCellHook(DrawCellHook hook) { m_drawHook = std::move(hook); }
     void setEnterKeyHook(std::function<bool()> hook) { m_enterHook = std::move(hook); }
     const CellColorHook &cellColorHook() const { return m_colorHook; }
+    const CellTextHook &cellTextHook() const { return m_textHook; }
     const DrawCellHook &drawCellHook() const { return m_drawHook; }
 
     // Ctrl+F: finds the text in the visible columns from the next row on (no case, part).

@@ -17,6 +17,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 struct Cell {
@@ -54,10 +57,34 @@ QDateTime dateOfValue(const QVariant &v)
     return t.isValid() ? QDateTime(QDate(1899, 12, 30), t) : QDateTime();
 }
 
-struct Table {
-    QStringList titles;
-    QList<bool> rightAligned;
-    QList<QList<Cell>> rows;
+// What the export needs of one grid column, looked up once instead of for every cell.
+struct Column {
+    int index = 0;                   // the grid's column
+    const Field *field = nullptr;
+    FieldKind kind = FieldKind::String;
+    QString format;
+    bool numeric = false;
+    bool money = false;              // an amount (the money kind, or a number kept as money)
+    bool dated = false;              // a date, time or date-time
+    // The grid shows the field's own text (no window's hook, no handler of the set's): the
+    // text comes from the value, read once for the cell.
+    bool ownText = false;
+    // Most rows of a column share a few dates: the last one's date-time is kept, since making
+    // one looks up the time zone.
+    QDate lastDate;
+    QDateTime lastWhen;
+
+    QDateTime dateOf(const QVariant &v)
+    {
+        if (v.typeId() != QMetaType::QDate)
+            return dateOfValue(v);
+        const QDate d = v.toDate();
+        if (d != lastDate || !lastWhen.isValid()) {
+            lastWhen = dateOfValue(v);
+            lastDate = d;
+        }
+        return lastWhen;
+    }
 };
 
 // The amount with two decimals, four where it has them.
@@ -86,120 +113,189 @@ QString exactMoneyText(Currency c)
 
 // A money column kept as a number shows at most fifteen digits on the screen; the file gets
 // the amount itself with two decimals (four where it has them), as the money type holds it.
-// A text the grid's own handler gave stays as it is.
-QString exactMoneyText(const Field &f, const QVariant &v, const QString &shown)
+QString exactMoneyText(const Column &col, Currency c)
 {
-    if (shown != CellTextForExport(FieldValue::displayText(f.kind(), v, f.DisplayFormat())))
-        return shown;
-    try {
-        const Currency c = Currency::fromVariant(v);
-        if (!f.DisplayFormat().isEmpty())
-            return CellTextForExport(c.format(f.DisplayFormat()));
-        return plainMoneyText(c);
-    } catch (...) {
-        return shown;
-    }
+    if (!col.format.isEmpty())
+        return CellTextForExport(c.format(col.format));
+    return plainMoneyText(c);
 }
 
-// False when the user stopped it through the progress window.
-bool collect(DataGrid &grid, bool allRows, Table &t)
+// The rows and columns an export writes, read a row at a time.
+class GridRows
 {
-    DataSet *ds = grid.dataSet();
-    QList<int> cols = grid.visibleColumns();
-    QList<int> rows;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (!allRows && grid.selectedBlock(&top, &left, &bottom, &right)
-        && (bottom > top || right > left)) {
-        QList<int> inBlock;
-        for (int c : cols) {
-            if (c >= left && c <= right)
-                inBlock << c;
+public:
+    GridRows(DataGrid &grid, bool allRows, bool wantDates)
+        : m_grid(grid), m_ds(grid.dataSet()), m_wantDates(wantDates)
+    {
+        QList<int> cols = grid.visibleColumns();
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (!allRows && grid.selectedBlock(&top, &left, &bottom, &right)
+            && (bottom > top || right > left)) {
+            QList<int> inBlock;
+            for (int c : cols) {
+                if (c >= left && c <= right)
+                    inBlock << c;
+            }
+            cols = inBlock;
+            for (int r = top; r <= bottom; ++r)
+                m_rows << r;
+        } else if (!allRows && grid.selectedBookmarks().size() > 1 && m_ds) {
+            for (const Bookmark &b : grid.selectedBookmarks()) {
+                const int r = m_ds->rowOfBookmark(b);
+                if (r >= 0)
+                    m_rows << r;
+            }
+            std::sort(m_rows.begin(), m_rows.end());
+        } else if (m_ds && m_ds->active()) {
+            m_ds->fetchAll();
+            m_rows.reserve(m_ds->recordCount());
+            for (int r = 0; r < m_ds->recordCount(); ++r)
+                m_rows << r;
         }
-        cols = inBlock;
-        for (int r = top; r <= bottom; ++r)
-            rows << r;
-    } else if (!allRows && grid.selectedBookmarks().size() > 1 && ds) {
-        for (const Bookmark &b : grid.selectedBookmarks()) {
-            const int r = ds->rowOfBookmark(b);
-            if (r >= 0)
-                rows << r;
-        }
-        std::sort(rows.begin(), rows.end());
-    } else if (ds && ds->active()) {
-        ds->fetchAll();
-        for (int r = 0; r < ds->recordCount(); ++r)
-            rows << r;
-    }
-    for (int c : cols) {
-        t.titles << CellTextForExport(grid.column(c).title.replace(u'|', u'-'));
-        const Field *f = grid.columnField(c);
-        t.rightAligned << (f && f->isNumeric());
-    }
-    // Nothing is written before every row is read: stopping leaves no file behind.
-    WorkProgress progress(QStringLiteral("正在导出数据"), int(rows.size()), WorkProgress::Cancel::Yes);
-    int done = 0;
-    for (int r : rows) {
-        if (!progress.step(done++))
-            return false;
-        QList<Cell> line;
+        const DataGrid &shown = grid;
         for (int c : cols) {
-            Cell cell;
-            const QString shown = grid.cellText(r, c);
-            cell.text = CellTextForExport(shown);
-            if (shown.contains(u'\r'))
-                cell.csvText = CellTextForCsv(shown);
-            const Field *f = grid.columnField(c);
-            const FieldKind kind = f ? f->kind() : FieldKind::String;
-            if (f && ds
-                && (kind == FieldKind::Date || kind == FieldKind::DateTime
-                    || kind == FieldKind::Time)) {
-                const QVariant v = ds->cellValue(r, f->index());
-                // A text the grid's own handler gave stays as it is.
-                if (!v.isNull()
-                    && cell.text
-                           == CellTextForExport(FieldValue::displayText(kind, v,
-                                                                        f->DisplayFormat()))) {
-                    cell.when = dateOfValue(v);
-                    cell.dateStyle = kind == FieldKind::Date       ? XlsxWriter::DateStyle::Date
-                                     : kind == FieldKind::Time     ? XlsxWriter::DateStyle::Time
-                                     : cell.when.time() == QTime(0, 0) ? XlsxWriter::DateStyle::Date
+            titles << CellTextForExport(QString(shown.column(c).title).replace(u'|', u'-'));
+            Column col;
+            col.index = c;
+            m_columns << col;
+        }
+        lookUpFields();
+        for (const Column &col : std::as_const(m_columns))
+            rightAligned << (col.field && col.field->isNumeric());
+        // Fields rebuilt meanwhile (the set reopened while the progress window took events)
+        // are looked up again, by name as the grid does.
+        if (m_ds)
+            m_fieldsChanged = QObject::connect(m_ds, &DataSet::fieldsChanged, m_ds,
+                                               [this] { m_fieldsRebuilt = true; });
+    }
+    ~GridRows() { QObject::disconnect(m_fieldsChanged); }
+    GridRows(const GridRows &) = delete;
+    GridRows &operator=(const GridRows &) = delete;
+
+    QStringList titles;
+    QList<bool> rightAligned;
+
+    // Hands every row to `write`; false when the user stopped it through the progress window.
+    bool run(const std::function<void(const QList<Cell> &)> &write)
+    {
+        WorkProgress progress(QStringLiteral("正在导出数据"), int(m_rows.size()),
+                              WorkProgress::Cancel::Yes);
+        QList<Cell> line(m_columns.size());
+        int done = 0;
+        for (int r : std::as_const(m_rows)) {
+            if (!progress.step(done++))
+                return false;
+            if (m_fieldsRebuilt)
+                lookUpFields();
+            // A row past those the grid shows yet gets the grid's (empty) text.
+            const bool rowShown = r < m_grid.model()->rowCount();
+            for (qsizetype i = 0; i < m_columns.size(); ++i)
+                readCell(r, m_columns[i], rowShown, line[i]);
+            write(line);
+        }
+        return true;
+    }
+
+private:
+    void lookUpFields()
+    {
+        m_fieldsRebuilt = false;
+        const bool hooked = bool(m_grid.cellTextHook());
+        for (Column &col : m_columns) {
+            const Field *f = m_grid.columnField(col.index);
+            col.field = f;
+            col.kind = f ? f->kind() : FieldKind::String;
+            col.format = f ? f->DisplayFormat() : QString();
+            col.numeric = f && f->isNumeric();
+            col.money = f && (f->isMoney() || f->kind() == FieldKind::Currency);
+            col.dated = f && (col.kind == FieldKind::Date || col.kind == FieldKind::DateTime
+                              || col.kind == FieldKind::Time);
+            // The grid's text of a cell is then the value's display text, of the field's kind.
+            col.ownText = f && m_ds && !hooked && col.kind != FieldKind::Graphic
+                          && col.kind != FieldKind::Unknown
+                          && !m_ds->hasTextHandler(f->fieldName());
+            col.lastDate = QDate();
+            col.lastWhen = QDateTime();
+        }
+    }
+
+    void readCell(int r, Column &col, bool rowShown, Cell &cell)
+    {
+        cell = Cell();
+        const Field *f = col.field;
+        QVariant value;
+        bool valueRead = false;
+        const auto cellValue = [&]() -> const QVariant & {
+            if (!valueRead) {
+                value = m_ds->cellValue(r, f->index());
+                valueRead = true;
+            }
+            return value;
+        };
+        const bool own = col.ownText && rowShown;
+        const QString shown = own ? FieldValue::displayText(col.kind, cellValue(), col.format)
+                                  : m_grid.cellText(r, col.index);
+        cell.text = CellTextForExport(shown);
+        if (shown.contains(u'\r'))
+            cell.csvText = CellTextForCsv(shown);
+        // Whether the text is the value's own in `mask`: else a text the grid's own handler
+        // gave, which stays as it is.
+        const auto textOfValue = [&](const QString &mask) {
+            if (own && mask == col.format)
+                return true;
+            return cell.text
+                   == CellTextForExport(FieldValue::displayText(col.kind, cellValue(), mask));
+        };
+        if (col.dated && m_ds) {
+            const QVariant &v = cellValue();
+            if (m_wantDates && !v.isNull() && textOfValue(col.format)) {
+                cell.when = col.dateOf(v);
+                cell.dateStyle = col.kind == FieldKind::Date       ? XlsxWriter::DateStyle::Date
+                                 : col.kind == FieldKind::Time     ? XlsxWriter::DateStyle::Time
+                                 : cell.when.time() == QTime(0, 0) ? XlsxWriter::DateStyle::Date
                                                                    : XlsxWriter::DateStyle::DateTime;
-                }
             }
-            if (f && f->isNumeric() && ds) {
-                const QVariant v = ds->cellValue(r, f->index());
-                if (!v.isNull() && f->isMoney() && f->kind() != FieldKind::Currency)
-                    cell.text = exactMoneyText(*f, v, cell.text);
-                else if (!v.isNull() && f->kind() == FieldKind::Currency
-                         && f->DisplayFormat().isEmpty()
-                         && cell.text
-                                == CellTextForExport(FieldValue::displayText(kind, v, QString()))) {
-                    try {
-                        cell.text = exactMoneyText(Currency::fromVariant(v));
-                    } catch (...) {
-                    }
-                }
-                if (!v.isNull()) {
-                    cell.numeric = true;
-                    // Every money column, however the database declares it, shows two places.
-                    cell.money = f->isMoney() || f->kind() == FieldKind::Currency;
-                    try {
-                        if (cell.money) {
-                            cell.amount = Currency::fromVariant(v);
-                        } else {
-                            cell.number = v.toDouble();
-                        }
-                    } catch (...) {
-                        cell.numeric = false;
-                    }
-                }
-            }
-            line << cell;
         }
-        t.rows << line;
+        if (col.numeric && m_ds) {
+            const QVariant &v = cellValue();
+            if (v.isNull())
+                return;
+            std::optional<Currency> amount;
+            if (col.money) {
+                try {
+                    amount = Currency::fromVariant(v);
+                } catch (...) {
+                }
+            }
+            try {
+                if (col.kind != FieldKind::Currency) {
+                    if (col.money && amount && textOfValue(col.format))
+                        cell.text = exactMoneyText(col, *amount);
+                } else if (col.format.isEmpty() && amount && textOfValue(QString())) {
+                    cell.text = exactMoneyText(*amount);
+                }
+            } catch (...) {
+            }
+            cell.numeric = true;
+            // Every money column, however the database declares it, shows two places.
+            cell.money = col.money;
+            if (!col.money)
+                cell.number = v.toDouble();
+            else if (amount)
+                cell.amount = *amount;
+            else
+                cell.numeric = false;
+        }
     }
-    return true;
-}
+
+    DataGrid &m_grid;
+    DataSet *m_ds;
+    bool m_wantDates;
+    QList<int> m_rows;
+    QList<Column> m_columns;
+    bool m_fieldsRebuilt = false;
+    QMetaObject::Connection m_fieldsChanged;
+};
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -207,16 +303,23 @@ void writeBytes(const QString &path, const QByteArray &bytes)
         OfficeFiles::cannotWrite(path);
 }
 
-QString csvField(const QString &s)
+// The value as a CSV field: quoted where a reader would cut or trim it.
+void appendCsvField(QString &out, const QString &s)
 {
     // Blanks at the edges are quoted too: some readers trim them from a bare value.
     const bool edgeBlank = !s.isEmpty() && (s.front().isSpace() || s.back().isSpace());
     if (!edgeBlank && !s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n')
-        && !s.contains(u'\r'))
-        return s;
-    QString q = s;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
+        && !s.contains(u'\r')) {
+        out += s;
+        return;
+    }
+    out += u'"';
+    for (const QChar c : s) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
 }
 
 // A spreadsheet opening a CSV, text or HTML file would run a text that looks like a formula;
@@ -226,50 +329,100 @@ QString guardedText(const Cell &c)
     return c.numeric ? c.text : CsvTextForFile(c.text);
 }
 
-QByteArray delimited(const Table &t, bool csv)
+// The text and CSV files, a line a record. The text goes to GBK a piece at a time as the
+// lines come, not all at once at the end.
+class DelimitedFile
 {
-    QStringList lines;
-    auto line = [&](const QStringList &cells) {
-        QStringList out;
-        for (const QString &c : cells)
+public:
+    explicit DelimitedFile(bool csv) : m_csv(csv) {}
+
+    void add(const QString &value)
+    {
+        if (!m_lineStart)
+            m_text += m_csv ? u',' : u'\t';
+        m_lineStart = false;
+        if (m_csv) {
+            appendCsvField(m_text, value);
+        } else if (!value.contains(u'\t') && !value.contains(u'\n')) {
+            m_text += value;
+        } else {
             // The text form has no quoting: a line break would end the record there.
-            out << (csv ? csvField(c) : QString(c).replace(u'\t', u' ').replace(u'\n', u' '));
-        lines << out.join(csv ? QStringLiteral(",") : QStringLiteral("\t"));
-    };
-    QStringList titles;
-    for (const QString &title : t.titles)
-        titles << CsvTextForFile(title);
-    line(titles);
-    for (const auto &row : t.rows) {
-        QStringList cells;
-        for (const Cell &c : row) {
-            Cell out = c;
-            if (csv && !c.csvText.isEmpty())
-                out.text = c.csvText;
-            cells << guardedText(out);
+            for (const QChar c : value)
+                m_text += c == u'\t' || c == u'\n' ? QChar(u' ') : c;
         }
-        line(cells);
     }
-    // Characters GBK lacks go out in their GB18030 form, as the program's own text export
-    // writes them, instead of as "?".
-    return Gbk::fromUnicodeExtended(lines.join(QStringLiteral("\r\n"))
-                                    + QStringLiteral("\r\n"));
+    void endLine()
+    {
+        m_text += QLatin1String("\r\n");
+        m_lineStart = true;
+        if (m_text.size() >= PieceSize)
+            convert();
+    }
+    QByteArray finish()
+    {
+        convert();
+        qsizetype size = 0;
+        for (const QByteArray &piece : std::as_const(m_pieces))
+            size += piece.size();
+        QByteArray bytes;
+        bytes.reserve(size);
+        for (const QByteArray &piece : std::as_const(m_pieces))
+            bytes += piece;
+        return bytes;
+    }
+
+private:
+    static constexpr qsizetype PieceSize = 32768;
+
+    void convert()
+    {
+        // Characters GBK lacks go out in their GB18030 form, as the program's own text export
+        // writes them, instead of as "?". Pieces end with a line: no character is cut.
+        m_pieces << Gbk::fromUnicodeExtended(m_text);
+        m_text.resize(0);
+    }
+
+    bool m_csv;
+    bool m_lineStart = true;
+    QString m_text;
+    QList<QByteArray> m_pieces;
+};
+
+bool delimited(GridRows &rows, bool csv, QByteArray *bytes)
+{
+    DelimitedFile file(csv);
+    for (const QString &title : std::as_const(rows.titles))
+        file.add(CsvTextForFile(title));
+    file.endLine();
+    const bool done = rows.run([&](const QList<Cell> &line) {
+        for (const Cell &c : line) {
+            if (c.numeric)
+                file.add(csv && !c.csvText.isEmpty() ? c.csvText : c.text);
+            else
+                file.add(CsvTextForFile(csv && !c.csvText.isEmpty() ? c.csvText : c.text));
+        }
+        file.endLine();
+    });
+    if (done)
+        *bytes = file.finish();
+    return done;
 }
 
-QByteArray html(const Table &t)
+bool html(GridRows &rows, QByteArray *bytes)
 {
     QString s = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
                                "content=\"text/html; charset=utf-8\">\n</head>\n<body>\n"
                                "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
-    for (const QString &title : t.titles)
+    for (const QString &title : std::as_const(rows.titles))
         s += QStringLiteral("<th>") + CsvTextForFile(title).toHtmlEscaped()
              + QStringLiteral("</th>");
     s += QStringLiteral("</tr>\n");
-    for (const auto &row : t.rows) {
+    const QList<bool> &rightAligned = rows.rightAligned;
+    const bool done = rows.run([&](const QList<Cell> &row) {
         s += QStringLiteral("<tr>");
         for (int i = 0; i < row.size(); ++i) {
-            s += t.rightAligned.value(i) ? QStringLiteral("<td align=\"right\">")
-                                         : QStringLiteral("<td>");
+            s += rightAligned.value(i) ? QStringLiteral("<td align=\"right\">")
+                                       : QStringLiteral("<td>");
             s += row.at(i).text.isEmpty()
                      ? QStringLiteral("&nbsp;")
                      : guardedText(row.at(i)).toHtmlEscaped().replace(u'\n',
@@ -277,9 +430,12 @@ QByteArray html(const Table &t)
             s += QStringLiteral("</td>");
         }
         s += QStringLiteral("</tr>\n");
-    }
+    });
+    if (!done)
+        return false;
     s += QStringLiteral("</table>\n</body>\n</html>\n");
-    return s.toUtf8();
+    *bytes = s.toUtf8();
+    return true;
 }
 
 QString rtfText(const QString &s)
@@ -299,11 +455,12 @@ QString rtfText(const QString &s)
     return out;
 }
 
-QByteArray rtf(const Table &t)
+bool rtf(GridRows &rows, QByteArray *bytes)
 {
     QString s = QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
                                "SimSun;}}\\uc1\\f0\\fs20\n");
-    const int n = int(t.titles.size());
+    const int n = int(rows.titles.size());
+    const QList<bool> &rightAligned = rows.rightAligned;
     auto row = [&](const QStringList &cells, bool bold) {
         s += QStringLiteral("\\trowd\\trgaph60");
         for (int i = 0; i < n; ++i)
@@ -312,7 +469,7 @@ QByteArray rtf(const Table &t)
         s += u'\n';
         for (int i = 0; i < n; ++i) {
             s += QStringLiteral("\\pard\\intbl");
-            if (!bold && t.rightAligned.value(i))
+            if (!bold && rightAligned.value(i))
                 s += QStringLiteral("\\qr");
             s += bold ? QStringLiteral("\\b ") : QStringLiteral(" ");
             s += rtfText(cells.value(i));
@@ -320,37 +477,45 @@ QByteArray rtf(const Table &t)
         }
         s += QStringLiteral("\\row\n");
     };
-    row(t.titles, true);
-    for (const auto &r : t.rows) {
+    row(rows.titles, true);
+    const bool done = rows.run([&](const QList<Cell> &r) {
         QStringList cells;
         for (const Cell &c : r)
             cells << c.text;
         row(cells, false);
-    }
+    });
+    if (!done)
+        return false;
     s += QStringLiteral("}\n");
-    return s.toLatin1();
+    *bytes = s.toLatin1();
+    return true;
 }
 
-void xlsx(const Table &t, const QString &path)
+// Written as the rows are read: the writer puts the file under its name only at commit, so
+// that stopping leaves none behind.
+bool xlsx(GridRows &rows, const QString &path)
 {
     XlsxWriter book(path);
-    for (int c = 0; c < t.titles.size(); ++c)
-        book.text(0, c, t.titles.at(c), XlsxWriter::Bold);
-    for (int r = 0; r < t.rows.size(); ++r) {
-        const auto &row = t.rows.at(r);
+    for (int c = 0; c < rows.titles.size(); ++c)
+        book.text(0, c, rows.titles.at(c), XlsxWriter::Bold);
+    int r = 0;
+    const bool done = rows.run([&](const QList<Cell> &row) {
+        ++r;
         for (int c = 0; c < row.size(); ++c) {
             const Cell &cell = row.at(c);
             if (cell.numeric && cell.money)
-                book.amount(r + 1, c, cell.amount);
+                book.amount(r, c, cell.amount);
             else if (cell.numeric)
-                book.number(r + 1, c, cell.number);
+                book.number(r, c, cell.number);
             else if (cell.when.isValid())
-                book.dateTime(r + 1, c, cell.when, cell.dateStyle);
+                book.dateTime(r, c, cell.when, cell.dateStyle);
             else
-                book.text(r + 1, c, cell.text);
+                book.text(r, c, cell.text);
         }
-    }
-    book.commit();
+    });
+    if (done)
+        book.commit();
+    return done;
 }
 
 } // namespace
@@ -377,16 +542,30 @@ bool formatFromExtension(const QString &extension, Format *format)
 
 bool exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows)
 {
-    Table t;
-    if (!collect(grid, allRows, t))
-        return false;
+    // Nothing is written under the name before every row is read: stopping leaves no file.
+    GridRows rows(grid, allRows, format == Format::Xlsx);
+    QByteArray bytes;
     switch (format) {
-    case Format::Text: writeBytes(path, delimited(t, false)); break;
-    case Format::Csv: writeBytes(path, delimited(t, true)); break;
-    case Format::Html: writeBytes(path, html(t)); break;
-    case Format::Rtf: writeBytes(path, rtf(t)); break;
-    case Format::Xlsx: xlsx(t, path); break;
+    case Format::Text:
+        if (!delimited(rows, false, &bytes))
+            return false;
+        break;
+    case Format::Csv:
+        if (!delimited(rows, true, &bytes))
+            return false;
+        break;
+    case Format::Html:
+        if (!html(rows, &bytes))
+            return false;
+        break;
+    case Format::Rtf:
+        if (!rtf(rows, &bytes))
+            return false;
+        break;
+    case Format::Xlsx:
+        return xlsx(rows, path);
     }
+    writeBytes(path, bytes);
     return true;
 }
 
