@@ -212,6 +212,10 @@ void TfrmDBGrid::FormCreate()
     ADOQuery->setDatabase(Db::shared());
     ADOQuery->setFiltered(true);
     attachRules();
+    // Before any row is read: a content font set over rows has the row header measured and
+    // the rows laid out again. The opener sets them once more after the columns; the same
+    // fonts then change nothing.
+    LoadGridFonts();
 }
 
 QAction *TfrmDBGrid::makeItem(const QString &name, const QString &caption, QMenu *menu)

@@ -56,8 +56,9 @@ bool unsortableKind(FieldKind k)
 
 void TfrmDBGrid::LoadGridFonts()
 {
-    const GridRules::GridFonts f =
-        GridRules::ReadGridFonts(ShopIni(), CurAppTitle, DBGrid1->font());
+    // Eight keys: the file is read once for all of them, not once for each.
+    const GridRules::GridFonts f = GridRules::ReadGridFonts(
+        ProfileFile::fromText(ShopIni().text()), CurAppTitle, DBGrid1->font());
     DBGrid1->setContentFont(f.content);
     DBGrid1->setContentColor(f.contentColor);
     DBGrid1->setTitleFont(f.title);

@@ -1570,6 +1570,10 @@ void DataGrid::setGridLines(GridLines lines)
 
 void DataGrid::setTitleFont(const QFont &font)
 {
+    // The same font again (a window sets its fonts before its rows and once more after its
+    // columns) would only lay the titles out once more.
+    if (font == m_titleFont)
+        return;
     m_titleFont = font;
     m_header->updateGeometry();
     GridHeader::relayout(this, Qt::DirectConnection);
