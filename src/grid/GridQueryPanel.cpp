@@ -63,13 +63,22 @@ GridQueryPanel::GridQueryPanel(Host host, QWidget *parent)
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
     row->addWidget(close, 0, Qt::AlignTop);
 
+    setFixedHeight(77);
+}
+
+// Made when a date editor is first entered: a date editor is costly to make, and most panels
+// (and every window that never shows its panel) never need one.
+QDateEdit *GridQueryPanel::datePicker()
+{
+    if (DateTimePicker1)
+        return DateTimePicker1;
     DateTimePicker1 = new QDateEdit(m_content);
     DateTimePicker1->setObjectName(m_host.pickerName);
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker1->hide();
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { DateTimePicker1Change(); });
-    setFixedHeight(77);
+    return DateTimePicker1;
 }
 
 QLineEdit *GridQueryPanel::makeEditor(const QString &field, int tag, int left, int top)
@@ -187,6 +196,7 @@ bool GridQueryPanel::eventFilter(QObject *watched, QEvent *event)
 
 void GridQueryPanel::DateEnter(QLineEdit *editor)
 {
+    datePicker();
     if (DateEditName == editor->objectName() && DateTimePicker1->isVisible()
         && DateTimePicker1->geometry().width() == editor->width() + PickerGap)
         return;
@@ -206,7 +216,7 @@ void GridQueryPanel::DateEnter(QLineEdit *editor)
 
 void GridQueryPanel::DateExit(QLineEdit *editor)
 {
-    if (editor->objectName() != DateEditName)
+    if (editor->objectName() != DateEditName || !DateTimePicker1)
         return;
     editor->resize(DateTimePicker1->width(), editor->height());
 }

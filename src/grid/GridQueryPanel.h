@@ -53,7 +53,7 @@ public:
     void BrowseClick(int index);
 
     const QList<QLineEdit *> &editors() const { return QueryEditors; }
-    QDateEdit *datePicker() const { return DateTimePicker1; }
+    QDateEdit *datePicker();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

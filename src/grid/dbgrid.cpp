@@ -735,11 +735,7 @@ void TfrmDBGrid::createPanels()
     find1Row->addWidget(findCancel);
     FindPanel1->hide();
     QueryScrollBox = createQueryPanel(right);
-    birthday = createBirthdayPanel(right);
-    ListView1 = new QTreeWidget(right);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->hide();
+    // The birthday panel and the student list are made for their views (see below).
 
     Splitter3 = new QSplitter(Qt::Vertical, right);
     Splitter3->setObjectName(QStringLiteral("Splitter3"));
@@ -791,8 +787,7 @@ void TfrmDBGrid::createPanels()
     rightBox->addWidget(FindPanel);
     rightBox->addWidget(FindPanel1);
     rightBox->addWidget(QueryScrollBox);
-    rightBox->addWidget(birthday);
-    rightBox->addWidget(ListView1);
+    m_panelColumn = rightBox;
     rightBox->addLayout(gridRow, 1);
     rightBox->addLayout(labels);
     Splitter1->addWidget(ScrollBox1);
@@ -800,6 +795,28 @@ void TfrmDBGrid::createPanels()
     Splitter1->setStretchFactor(1, 1);
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { FormResize(); });
     setCentralWidget(central);
+}
+
+// The birthday view's panel and the student views' list, made when such a view opens: every
+// other window would only carry them hidden. Both go below the search panels, above the grid.
+void TfrmDBGrid::ensureBirthdayPanel()
+{
+    if (birthday)
+        return;
+    birthday = createBirthdayPanel(QueryScrollBox->parentWidget());
+    m_panelColumn->insertWidget(m_panelColumn->indexOf(QueryScrollBox) + 1, birthday);
+}
+
+void TfrmDBGrid::ensureStudentList()
+{
+    if (ListView1)
+        return;
+    ListView1 = new QTreeWidget(QueryScrollBox->parentWidget());
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->hide();
+    QWidget *above = birthday ? birthday : QueryScrollBox;
+    m_panelColumn->insertWidget(m_panelColumn->indexOf(above) + 1, ListView1);
 }
 
 void TfrmDBGrid::createStatusBar()
@@ -999,6 +1016,9 @@ void TfrmDBGrid::FormActivate()
         setItemVisible(t.name, t.visible);
     if (GridOpened)
         return;
+    // The opening looks up every column in the dictionary and writes none of it: the fields
+    // without a row are known from one read, the other look-ups prepared once.
+    const DictLookupScope lookups;
 
     ClassFilter1.clear();
     for (const GridRules::ToolVisibility &p : GridRules::ActivationPanels(caption)) {
@@ -1037,6 +1057,7 @@ void TfrmDBGrid::FormActivate()
     ADOQuery->setFilter(GridOpenFilter);
 
     if (GridOpenFilter.toLower().contains(QStringLiteral("本周生日"))) {
+        ensureBirthdayPanel();
         birthday->show();
         ADOQuery->setFilter(QString());
         const int comma = GridOpenFilter.indexOf(QLatin1Char(','));
@@ -1103,6 +1124,7 @@ void TfrmDBGrid::FormActivate()
         StatusBar->hide();
         SpecialViewMode = true;
         chkAll->show();
+        ensureStudentList();
         ListView1->show();
         LabelGroup->setText(QStringLiteral("班级分组"));
         btnSize->hide();
@@ -1135,8 +1157,10 @@ void TfrmDBGrid::FormActivate()
     }
 
     ToolBar1->hide();
-    remark->clear();
-    LoadFieldRules();
+    // A window of its own read its rules above, before the student view's check; nothing
+    // since has changed what they are read from.
+    if (m_mdiChild)
+        LoadFieldRules();
     try {
         ADOQuery->open();
     } catch (...) {

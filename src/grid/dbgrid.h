@@ -43,6 +43,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QVBoxLayout;
 class RecordRules;
 class TfrmDBGrid;
 
@@ -373,6 +374,10 @@ private:
     bool requeryWith(const QString &condition, const QVariantMap &binds = {});
     // ---- class tree and grouping panel ----------------------------------------------------
     void createGroupPanel();
+    void ensureGroupPanel();
+    void ensureBirthdayPanel();
+    void ensureStudentList();
+    QVBoxLayout *m_panelColumn = nullptr;   // search panels, views' panels, grid
     void FillGroupCombos();
     void LoadClassFields();
     // The window's tree from its grouping list, its stored class fields or its levels.

@@ -52,6 +52,20 @@ bool TfrmDBGrid::groupsInIni() const
 
 void TfrmDBGrid::createGroupPanel()
 {
+    createTreeMenu();
+    TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TreeView1->setToolTip(QStringLiteral(
+        "Ctrl+鼠标单击选择多项值,同一分组数据或者关系,不同分组数据并且关系"));
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+    connect(ClassCombox, &QComboBox::activated, this, [this] { ClassComboxChange(); });
+}
+
+// The grouping panel's boxes are made when a class tree or the panel first needs them: most
+// windows never show either, and the boxes were a good part of opening the window.
+void TfrmDBGrid::ensureGroupPanel()
+{
+    if (group1)
+        return;
     const GroupPanelParts parts = MakeGroupPanel(GroupPanel);
     group1 = parts.group1;
     group2 = parts.group2;
@@ -59,15 +73,10 @@ void TfrmDBGrid::createGroupPanel()
     chkGroupSet = parts.chkGroupSet;
     chkGroup = parts.chkGroup;
     connect(parts.btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    if (QWidget *bar = GroupPanel->findChild<QWidget *>(QStringLiteral("GroupPanelBar")))
+        bar->installEventFilter(this);
     // A smaller window keeps the shown panel inside the area of the tree and the grid.
     Splitter1->installEventFilter(this);
-
-    createTreeMenu();
-    TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    TreeView1->setToolTip(QStringLiteral(
-        "Ctrl+鼠标单击选择多项值,同一分组数据或者关系,不同分组数据并且关系"));
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
-    connect(ClassCombox, &QComboBox::activated, this, [this] { ClassComboxChange(); });
 }
 
 // The tree's pop-up, also under the "菜单" button; the grouping items of the view menu appear
@@ -181,6 +190,7 @@ void TfrmDBGrid::ShowClassTree()
 
 void TfrmDBGrid::ShowGroupPanel(const QString &section)
 {
+    ensureGroupPanel();
     ScrollBox1->show();
     chkGroupSet->setChecked(ShopIni().readBool(CurAppTitle, QStringLiteral("dept"), false));
     // First shown over the tree; afterwards where the user dragged it.
@@ -214,6 +224,7 @@ void TfrmDBGrid::fitGroupPanel()
 
 void TfrmDBGrid::FillGroupCombos()
 {
+    ensureGroupPanel();
     QStringList items;
     for (int i = 0; i < ClassCombox->count(); ++i)
         items << ClassCombox->itemText(i);
@@ -232,6 +243,9 @@ void TfrmDBGrid::FillGroupCombos()
 
 QString TfrmDBGrid::fieldAtCaption(const QString &caption) const
 {
+    // Without the panel's boxes no class field has been chosen through them.
+    if (!group1)
+        return caption;
     const int at = group1->findText(caption) - 1;
     return at >= 0 && at < FindFieldNames.size() ? FindFieldNames.at(at) : caption;
 }
@@ -248,6 +262,7 @@ void TfrmDBGrid::BuildClassTree()
 {
     if (CurAppTitle.isEmpty())
         return;
+    ensureGroupPanel();
     ProfileFile ini = ShopIni();
     QStringList list;
     // A table without an application row keeps its grouping with its other settings.
@@ -324,7 +339,7 @@ void TfrmDBGrid::TreeView1Click()
             const QString v = StripCaptionSuffix(node->text(0));
             if (!node->parent() && v == CurAppGroupHints) {
                 ds->setFilter(GridOpenFilter);
-                if (SpecialViewMode && ListView1->isVisibleTo(this))
+                if (SpecialViewMode && ListView1 && ListView1->isVisibleTo(this))
                     FillStudentList();
                 return;
             }
@@ -333,7 +348,7 @@ void TfrmDBGrid::TreeView1Click()
             ds->setFilter(GridSearch::JoinFilters(GridOpenFilter, cond));
             ds->setFiltered(true);
             // The student views list the class's students to be checked.
-            if (SpecialViewMode && ListView1->isVisibleTo(this))
+            if (SpecialViewMode && ListView1 && ListView1->isVisibleTo(this))
                 FillStudentList();
         } catch (const std::exception &e) {
             // The rows stay as they were; the user learns why the click showed nothing new.
@@ -380,6 +395,7 @@ void TfrmDBGrid::ClassComboxChange()
 
 void TfrmDBGrid::btnOKClick()
 {
+    ensureGroupPanel();
     const QString title = CurAppTitle.isEmpty() ? windowTitle() : CurAppTitle;
     const QString g1 = group1->currentText();
     const QString g2 = group2->currentText();

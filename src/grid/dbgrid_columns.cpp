@@ -143,6 +143,7 @@ void TfrmDBGrid::CreateGridFields(const QString &table)
 
 void TfrmDBGrid::BuildGridColumns(const QString &section)
 {
+    const DictLookupScope lookups;
     try {
         buildColumnsFor(section);
     } catch (...) {

@@ -364,10 +364,21 @@ void TfrmDBGrid::UpdateLockKeyColours()
     const QColor off = VclColor(0xC0C0C0);
     NumLockColour = num ? VclColor(clWindowText) : off;
     CapsLockColour = caps ? VclColor(clWindowText) : off;
-    if (StatusPanels.size() > 6) {
-        StatusPanels[5]->setStyleSheet(QStringLiteral("color: %1").arg(NumLockColour.name()));
-        StatusPanels[6]->setStyleSheet(QStringLiteral("color: %1").arg(CapsLockColour.name()));
-    }
+    if (StatusPanels.size() <= 6)
+        return;
+    // A lamp that is on shows the status line's own text colour (it follows the skin); one
+    // that is off is grey. Through the palette: a style sheet per panel made every opening of
+    // the window and every key press pay for a style of its own.
+    const auto show = [&off](QLabel *panel, bool on) {
+        QPalette p;
+        if (!on)
+            p.setColor(QPalette::WindowText, off);
+        if (panel->palette().resolveMask() != p.resolveMask()
+            || panel->palette().color(QPalette::WindowText) != p.color(QPalette::WindowText))
+            panel->setPalette(p);
+    };
+    show(StatusPanels[5], num);
+    show(StatusPanels[6], caps);
 }
 
 void TfrmDBGrid::keyPressEvent(QKeyEvent *e)

@@ -70,6 +70,7 @@ bool setAndPost(DataSet &ds, const QString &field, const QVariant &value)
 void TfrmDBGrid::SetupStudentColumns()
 {
     DataSet *ds = ADOQuery;
+    ensureStudentList();
     ListView1->clear();
     if (!ds || !ds->active())
         return;
@@ -89,6 +90,7 @@ void TfrmDBGrid::SetupStudentColumns()
 void TfrmDBGrid::FillStudentList()
 {
     DataSet *ds = ADOQuery;
+    ensureStudentList();
     ListView1->clear();
     if (!ds || !ds->active())
         return;
@@ -126,6 +128,8 @@ int TfrmDBGrid::ChangeCheckedStudents(const QString &field, const QVariant &valu
 {
     DataSet *ds = ADOQuery;
     if (!ds)
+        return 0;
+    if (!ListView1)
         return 0;
     const StudentFields names = studentFields(GridTableName);
     int done = 0;
@@ -179,6 +183,7 @@ void TfrmDBGrid::btnBJTZClick()
 void TfrmDBGrid::chkAllClick()
 {
     const bool check = chkAll->text() == QStringLiteral("全部选中");
+    ensureStudentList();
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
         ListView1->topLevelItem(i)->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
     chkAll->setText(check ? QStringLiteral("全部清除") : QStringLiteral("全部选中"));

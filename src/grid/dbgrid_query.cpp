@@ -247,8 +247,6 @@ void TfrmDBGrid::createSearchCommands()
     TreePopupMenu->insertAction(item(QStringLiteral("mnuGroupSet")), item(QStringLiteral("N44")));
     TreePopupMenu->insertAction(item(QStringLiteral("N44")), item(QStringLiteral("mnuRecord")));
     GroupPanel->installEventFilter(this);
-    if (QWidget *bar = GroupPanel->findChild<QWidget *>(QStringLiteral("GroupPanelBar")))
-        bar->installEventFilter(this);
 }
 
 // Above the tree, where it stays while the class combo's panel is hidden.

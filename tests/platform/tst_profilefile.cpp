@@ -2,10 +2,12 @@
 #include "platform/text/Gbk.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestProfileFile : public QObject
 {
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void missingAndMalformedFiles();
     void writeKeepsLayoutAndSpelling();
     void unchangedValueLeavesTheFile();
+    void everyChangeOfTheFileIsRead();
 };
 
 static void writeRaw(const QString &file, const QByteArray &bytes)
@@ -197,6 +200,54 @@ void TestProfileFile::writeKeepsLayoutAndSpelling()
     QVERIFY(!ini.valueExists("Control", "StartOpen"));
     QVERIFY(ini.eraseSection("splash"));
     QCOMPARE(ini.readSections(), (QStringList{"Control", "Outlook"}));
+}
+
+// Reads are served from the lines last read while the file stands unchanged; whoever changes it,
+// and however quickly, the next read sees the change.
+void TestProfileFile::everyChangeOfTheFileIsRead()
+{
+    TestEnv env;
+    QVERIFY(QDir().mkpath(env.path("ini")));
+    const QString path = env.path("ini/tiq2000.ini");
+    ProfileFile ini(path);
+    const auto value = [&] { return ini.readString("Grid", "Color", "none"); };
+
+    // Rewritten in place, at once and at the same length, twice over: the file's times may
+    // not move between the two writes.
+    writeRaw(path, "[Grid]\nColor=1\n");
+    QCOMPARE(value(), QString("1"));
+    writeRaw(path, "[Grid]\nColor=2\n");
+    QCOMPARE(value(), QString("2"));
+
+    // Read when the change is old, then rewritten in place at the same length.
+    QTest::qSleep(80);
+    QCOMPARE(value(), QString("2"));
+    QCOMPARE(value(), QString("2"));
+    writeRaw(path, "[Grid]\nColor=3\n");
+    QCOMPARE(value(), QString("3"));
+
+    // Our own write, then another program's replacing the file.
+    QVERIFY(ProfileFile(path).writeString("Grid", "Color", "4"));
+    QCOMPARE(value(), QString("4"));
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(value(), QString("none"));
+    QFile other(env.path("ini/other.ini"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("[Grid]\r\nColor=5\r\n");
+    other.close();
+    QVERIFY(QFile::rename(other.fileName(), path));
+    QCOMPARE(value(), QString("5"));
+
+    // A failed write leaves the file and what is read as they were.
+    QTest::qSleep(80);
+    QCOMPARE(value(), QString("5"));
+    QVERIFY(QFile::setPermissions(env.path("ini"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool written = ini.writeString("Grid", "Color", "6");
+    QVERIFY(QFile::setPermissions(env.path("ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ExeOwner));
+    if (::geteuid() != 0)
+        QVERIFY(!written);
+    QCOMPARE(value(), written ? QString("6") : QString("5"));
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

@@ -6,10 +6,95 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <time.h>
+
 namespace {
+
+// A window's opening reads one settings file a few dozen times; each read decoded the whole
+// file again. The lines read are kept per file and used while the file is unchanged.
+// "Unchanged" is the same inode, size and change times: every write of ours replaces the file
+// (a new inode), and any other write moves its times. Two writes in place within one tick of
+// the file system's clock can keep the times, so lines read from a file changed that recently
+// are not kept; lines we wrote ourselves are, as our next write replaces the file again.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileStamp &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size
+               && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+               && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stampOf(const QString &fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// Changed within the last 50 ms of the real-time clock (or in its future).
+bool changedJustNow(const FileStamp &s)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto ms = [](const timespec &t) {
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    return ms(now) - qMax(ms(s.modified), ms(s.changed)) < 50;
+}
+
+// The lines of a settings text, as every read takes them.
+QStringList linesOf(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+struct KeptLines {
+    FileStamp stamp;
+    QStringList lines;
+};
+
+QMutex keptMutex;
+QHash<QString, KeptLines> kept;
+
+std::optional<QStringList> keptLines(const QString &fileName, const FileStamp &stamp)
+{
+    const QMutexLocker lock(&keptMutex);
+    const auto at = kept.constFind(fileName);
+    if (at == kept.cend() || !(at->stamp == stamp))
+        return std::nullopt;
+    return at->lines;
+}
+
+void keepLines(const QString &fileName, const std::optional<FileStamp> &stamp,
+               const QStringList &lines)
+{
+    const QMutexLocker lock(&keptMutex);
+    if (stamp)
+        kept.insert(fileName, KeptLines{*stamp, lines});
+    else
+        kept.remove(fileName);
+}
 
 std::optional<QString> sectionName(const QString &line)
 {
@@ -121,13 +206,7 @@ ProfileFile::ProfileFile(const QString &fileName)
 ProfileFile ProfileFile::fromText(const QString &text)
 {
     ProfileFile file{QString()};
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    file.m_memory = std::make_shared<QStringList>(lines);
+    file.m_memory = std::make_shared<QStringList>(linesOf(text));
     return file;
 }
 
@@ -141,21 +220,23 @@ QStringList ProfileFile::loadLines() const
 {
     if (m_memory)
         return *m_memory;
+    const std::optional<FileStamp> before = stampOf(m_fileName);
+    if (!before)
+        return {};
+    if (std::optional<QStringList> lines = keptLines(m_fileName, *before))
+        return *lines;
     QFile f(m_fileName);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    const QString text = Gbk::isValidUtf8(bytes) ? QString::fromUtf8(bytes)
-                                                 : Gbk::toUnicode(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    while (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
+    const QStringList lines = linesOf(Gbk::isValidUtf8(bytes) ? QString::fromUtf8(bytes)
+                                                              : Gbk::toUnicode(bytes));
+    // Kept only when the file did not change while it was read, nor just before.
+    const std::optional<FileStamp> after = stampOf(m_fileName);
+    if (after && *after == *before && !changedJustNow(*after))
+        keepLines(m_fileName, after, lines);
     return lines;
 }
 
@@ -170,7 +251,16 @@ bool ProfileFile::saveLines(const QStringList &lines)
         return false;
     QByteArray out = lines.join(QLatin1Char('\n')).toUtf8();
     out.append('\n');
-    return WriteFileAtomically(m_fileName, out);
+    if (!WriteFileAtomically(m_fileName, out)) {
+        keepLines(m_fileName, std::nullopt, {});
+        return false;
+    }
+    // What the next read would decode from the bytes written.
+    if (out.startsWith("\xEF\xBB\xBF"))
+        keepLines(m_fileName, std::nullopt, {});
+    else
+        keepLines(m_fileName, stampOf(m_fileName), linesOf(QString::fromUtf8(out)));
+    return true;
 }
 
 QString ProfileFile::readString(const QString &section, const QString &key,
