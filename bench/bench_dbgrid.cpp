@@ -20,9 +20,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 
 #include "BenchCompare.h"
 #include "BenchGrid.h"
@@ -33,6 +38,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -201,20 +207,138 @@ void BM_OpenToFirstPage(benchmark::State &state)
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond);
 
+// What a user sees of the grid window outside its grid: the menus with their items, the tool
+// buttons shown and the status line's panels. A bare Qt main window with the same controls is
+// the fair baseline of the window (the bare view has none of them).
+struct WindowShape {
+    struct Menu {
+        QString title;
+        QList<Menu> items;   // an item without items of its own is a command
+    };
+    QList<Menu> menus;
+    QStringList buttons;
+    QList<std::pair<QString, int>> panels;
+
+    static Menu menuOf(const QString &title, const QMenu *menu)
+    {
+        Menu m{title, {}};
+        if (menu) {
+            for (QAction *a : menu->actions())
+                m.items.append(menuOf(a->text(), a->menu()));
+        }
+        return m;
+    }
+
+    explicit WindowShape(TfrmDBGrid &w)
+    {
+        if (auto *bar = w.findChild<QMenuBar *>()) {
+            for (QAction *a : bar->actions())
+                if (a->isVisible())
+                    menus.append(menuOf(a->text(), a->menu()));
+        }
+        for (QToolBar *bar : w.findChildren<QToolBar *>()) {
+            if (bar->isVisible())
+                for (QAction *a : bar->actions())
+                    if (a->isVisible())
+                        buttons.append(a->text());
+        }
+        if (auto *status = w.findChild<QStatusBar *>()) {
+            for (QLabel *l : status->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                panels.append({l->text(), l->width()});
+        }
+    }
+
+    static void fill(QMenu *menu, const QList<Menu> &items)
+    {
+        for (const Menu &m : items) {
+            if (m.items.isEmpty())
+                menu->addAction(m.title);
+            else
+                fill(menu->addMenu(m.title), m.items);
+        }
+    }
+
+    // A bare main window with these controls around a table view.
+    std::unique_ptr<QMainWindow> build(QTableView *view) const
+    {
+        auto window = std::make_unique<QMainWindow>();
+        for (const Menu &m : menus)
+            fill(window->menuBar()->addMenu(m.title), m.items);
+        auto *bar = window->addToolBar(QStringLiteral("工具"));
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (const QString &b : buttons)
+            bar->addAction(b);
+        for (const auto &[text, width] : panels) {
+            auto *l = new QLabel(text);
+            l->setMinimumWidth(width);
+            window->statusBar()->addWidget(l);
+        }
+        window->setCentralWidget(view);
+        return window;
+    }
+};
+
 // The window thread's part of an opening beside a bare QTableView with its row header doing the
 // same reads, in turns: the first page as the record set reads it (256 rows, the calculated
 // column with them), painted; the rows counted in another thread as ours are, then shown.
 // "window_ms" / "bare_ms": the window thread's CPU time from the open request to the counted
 // rows shown ("window_ratio" = ours / bare); "page_ms" / "bare_page_ms": to the first painted
-// page. Ours also builds its menus, tool bars, tree and status line and paints its titles and
-// footers; the bare view has none of them.
+// page. Ours also builds its menus, tool bars and status line and paints its titles and
+// footers; the bare view has none of them. The fair baseline of the window is a bare Qt main
+// window with the same menus, tool buttons and status panels around the same bare view, doing
+// the same reads: "window_base_ms", and "window_base_ratio" = ours / it.
 void BM_OpenBesideBareView(benchmark::State &state)
 {
     Shop &s = shop();
-    qint64 oursNs = 0, bareNs = 0, oursPageNs = 0, barePageNs = 0;
+    qint64 oursNs = 0, bareNs = 0, baseNs = 0, oursPageNs = 0, barePageNs = 0;
     int64_t n = 0;
     sqlite3_stmt *page = nullptr;
     sqlite3_prepare_v2(s.plain, "select *, price*qty from gifts", -1, &page, nullptr);
+    std::optional<WindowShape> shape;
+    // The bare view, alone or inside the bare window: the page read and painted, the rows
+    // counted in another thread and shown; false when something was not shown.
+    const auto bareOpening = [&](bool inWindow, qint64 &pageNs) {
+        const qint64 start = benchThreadCpuNs();
+        auto view = std::make_unique<QTableView>();
+        auto *model = new PlainRowsModel(sqlite3_column_count(page));
+        model->setParent(view.get());
+        model->read(page, 256);
+        sqlite3_reset(page);
+        view->setModel(model);
+        QTableView *shown = view.get();
+        std::unique_ptr<QWidget> window;
+        if (inWindow) {
+            window = shape->build(view.release());
+        } else {
+            window = std::make_unique<QWidget>();
+            view->setParent(window.get());
+            view.release();
+        }
+        window->resize(1000, 700);
+        if (!inWindow)
+            shown->setGeometry(window->rect());
+        window->show();
+        const bool painted = waitForPaint(shown->viewport());
+        pageNs += benchThreadCpuNs() - start;
+        int rows = 0;
+        std::thread counter([&] {
+            sqlite3_stmt *count = nullptr;
+            sqlite3_prepare_v2(s.plain, "select count(*) from gifts", -1, &count, nullptr);
+            if (sqlite3_step(count) == SQLITE_ROW)
+                rows = sqlite3_column_int(count, 0);
+            sqlite3_finalize(count);
+        });
+        counter.join();
+        model->showRows(rows);
+        QCoreApplication::processEvents();
+        const qint64 ns = benchThreadCpuNs() - start;
+        state.PauseTiming();
+        const bool ok = painted && shown->verticalHeader()->count() == Rows;
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        return ok ? ns : qint64(-1);
+    };
     for (auto _ : state) {
         {
             const qint64 start = benchThreadCpuNs();
@@ -229,42 +353,18 @@ void BM_OpenBesideBareView(benchmark::State &state)
             waitForGridFooters(w->grid());   // off the window's thread, and not the bare's
             if (!painted || !counted)
                 state.SkipWithError("no page painted or the rows not counted");
+            if (!shape)
+                shape.emplace(*w);
             closeWindow(w);
             state.ResumeTiming();
         }
-        {
-            const qint64 start = benchThreadCpuNs();
-            auto window = std::make_unique<QWidget>();
-            window->resize(1000, 700);
-            auto *view = new QTableView(window.get());
-            view->setGeometry(window->rect());
-            auto *model = new PlainRowsModel(sqlite3_column_count(page));
-            model->setParent(view);
-            model->read(page, 256);
-            sqlite3_reset(page);
-            view->setModel(model);
-            window->show();
-            const bool painted = waitForPaint(view->viewport());
-            barePageNs += benchThreadCpuNs() - start;
-            int rows = 0;
-            std::thread counter([&] {
-                sqlite3_stmt *count = nullptr;
-                sqlite3_prepare_v2(s.plain, "select count(*) from gifts", -1, &count, nullptr);
-                if (sqlite3_step(count) == SQLITE_ROW)
-                    rows = sqlite3_column_int(count, 0);
-                sqlite3_finalize(count);
-            });
-            counter.join();
-            model->showRows(rows);
-            QCoreApplication::processEvents();
-            bareNs += benchThreadCpuNs() - start;
-            state.PauseTiming();
-            if (!painted || view->verticalHeader()->count() != Rows)
-                state.SkipWithError("the bare view painted no page or showed too few rows");
-            window.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            state.ResumeTiming();
-        }
+        qint64 unused = 0;
+        const qint64 bare = bareOpening(false, barePageNs);
+        const qint64 base = bareOpening(true, unused);
+        if (bare < 0 || base < 0)
+            state.SkipWithError("a bare view painted no page or showed too few rows");
+        bareNs += bare;
+        baseNs += base;
         ++n;
     }
     sqlite3_finalize(page);
@@ -272,6 +372,8 @@ void BM_OpenBesideBareView(benchmark::State &state)
     state.counters["window_ms"] = double(oursNs) / runs / 1e6;
     state.counters["bare_ms"] = double(bareNs) / runs / 1e6;
     state.counters["window_ratio"] = double(oursNs) / double(qMax<qint64>(1, bareNs));
+    state.counters["window_base_ms"] = double(baseNs) / runs / 1e6;
+    state.counters["window_base_ratio"] = double(oursNs) / double(qMax<qint64>(1, baseNs));
     state.counters["page_ms"] = double(oursPageNs) / runs / 1e6;
     state.counters["bare_page_ms"] = double(barePageNs) / runs / 1e6;
 }
