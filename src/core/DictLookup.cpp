@@ -67,6 +67,17 @@ bool mayHaveRow(const QString &title, const QString &field)
     return !at->has_value() || (*at)->contains(fieldKey(field));
 }
 
+// Known, inside a scope, to have no dictionary row at all (a table opened from the data-table
+// list usually has none): its look-ups of the whole title answer nothing without running.
+bool knownWithoutRows(const QString &title)
+{
+    if (!scopeFields || !scopeStatements)
+        return false;
+    mayHaveRow(title, QString());
+    const auto at = scopeFields->constFind(title);
+    return at != scopeFields->cend() && at->has_value() && (*at)->isEmpty();
+}
+
 // A per-field look-up of the title's row of the field on the shared connection, prepared once
 // while a scope lives (else run into own); an empty result without a statement where the scope
 // knows the field has no row. The caller reads it and lets the Finished guard reset it, so
@@ -601,6 +612,8 @@ int TextWidthOf(const QString &text, const QFont &font)
 
 QStringList ValueListRanges(const QString &title)
 {
+    if (knownWithoutRows(title))
+        return {};
     QSqlQuery q = run(Db::shared(), QStringLiteral("Select range from  usys_dict \nwhere ") + byTitle(title),
                       {{QStringLiteral(":Title"), title}});
     QStringList ranges;
@@ -614,6 +627,8 @@ QStringList ValueListRanges(const QString &title)
 
 QList<CodeTableField> CodeTableFields(const QString &title)
 {
+    if (knownWithoutRows(title))
+        return {};
     QSqlQuery q = run(Db::shared(), QStringLiteral("Select FromTable,EField from  usys_dict \nwhere ")
                           + byTitle(title) + QStringLiteral(" and FromTable<>:HostFromTable"),
                       {{QStringLiteral(":Title"), title},

@@ -339,15 +339,23 @@ public:
     // title font or of the widths, once, and the frozen columns keep in step.
     static void relayout(DataGrid *grid, Qt::ConnectionType type)
     {
-        QMetaObject::invokeMethod(
-            grid,
-            [grid] {
-                QMetaObject::invokeMethod(grid->m_view, "updateGeometries");
-                if (grid->m_frozenView)
-                    QMetaObject::invokeMethod(grid->m_frozenView, "updateGeometries");
-                grid->placeFrozen();
-            },
-            type);
+        const auto run = [grid] {
+            grid->m_relayoutQueued = false;
+            QMetaObject::invokeMethod(grid->m_view, "updateGeometries");
+            if (grid->m_frozenView)
+                QMetaObject::invokeMethod(grid->m_frozenView, "updateGeometries");
+            grid->placeFrozen();
+        };
+        if (type == Qt::DirectConnection) {
+            run();
+            return;
+        }
+        // One pass when its turn comes covers every change asked before it: each pass measures
+        // the row header again, which over a large set's rows is not cheap.
+        if (grid->m_relayoutQueued)
+            return;
+        grid->m_relayoutQueued = true;
+        QMetaObject::invokeMethod(grid, run, type);
     }
 
 protected:

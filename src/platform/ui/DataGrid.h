@@ -287,6 +287,7 @@ private:
     int m_columnBatch = 0;
     bool m_columnsDue = false;
     bool m_rebuildDue = false;
+    bool m_relayoutQueued = false;   // a relayout of the titles' row waits its turn
     CellColorHook m_colorHook;
     CellTextHook m_textHook;
     DrawCellHook m_drawHook;
