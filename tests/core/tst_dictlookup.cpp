@@ -354,6 +354,9 @@ void TestDictLookup::lookupScopeAnswersAsTheDictionary()
     QVERIFY(addDict(noTitle, QStringLiteral("dh"), flags));
     QVERIFY(addDict(QString(""), QStringLiteral("cz"), flags));
     QVERIFY(addDict(QStringLiteral("别的"), QStringLiteral("qt"), flags));
+    QVERIFY(addDict(app, QStringLiteral("gys"),
+                    {{QStringLiteral("FromTable"), "goods"},
+                     {QStringLiteral("FromFieldName"), "name"}}));
     const QList<std::pair<QString, QString>> asked = {
         {app, QStringLiteral("lb")},       {app, QStringLiteral("LB")},
         {app, QStringLiteral("gg")},       {app, QStringLiteral("GG")},
@@ -363,7 +366,7 @@ void TestDictLookup::lookupScopeAnswersAsTheDictionary()
         {QString(), QStringLiteral("dh")}, {QString(), QStringLiteral("cz")},
         {QString(), QStringLiteral("lb")}, {QStringLiteral("别的"), QStringLiteral("qt")},
         {QStringLiteral("无此"), QStringLiteral("lb")}};
-    const auto answers = [&asked] {
+    const auto answers = [&asked, &app] {
         QStringList out;
         for (const auto &[title, field] : asked) {
             TFieldChoice choice;
@@ -378,11 +381,23 @@ void TestDictLookup::lookupScopeAnswersAsTheDictionary()
                        .arg(GetChooseWindow(title, field))
                        .arg(IsDictField(title, field));
         }
+        // The look-ups of a whole title: one without any row answers nothing in the scope
+        // without asking.
+        const QStringList titles = {app, QString(), QStringLiteral("别的"), QStringLiteral("无此")};
+        for (const QString &title : titles) {
+            QStringList codes;
+            for (const CodeTableField &f : CodeTableFields(title))
+                codes << f.fromTable + u'.' + f.field;
+            out << title + QStringLiteral(": ") + ValueListRanges(title).join(u'|')
+                       + QStringLiteral(" / ") + codes.join(u'|');
+        }
         return out;
     };
     const QStringList outside = answers();
     QVERIFY(outside.first().endsWith(QStringLiteral("甲 题 列 1 1 1 1")));
     QVERIFY(outside.at(7).endsWith(QStringLiteral("  none none 0 0 0 0")));
+    QVERIFY(outside.contains(app + QStringLiteral(": 甲|甲|甲|甲 / goods.gys")));
+    QVERIFY(outside.contains(QStringLiteral("无此:  / ")));
     const DictLookupScope scope;
     QCOMPARE(answers(), outside);
 }
