@@ -271,40 +271,47 @@ void SetCustomerOpeningBalance(int customerId, Currency amount, Db::Connection &
     });
 }
 
+namespace {
+
+// The employee of the name, or with an empty name the nameless one, made when none is there yet.
+int FindOrAddEmployee(const QString &name, Db::Connection &c)
+{
+    const bool nameless = name.isEmpty();
+    const QString find = nameless
+                             ? QStringLiteral("select min(id) from ygxx where ygmc is null")
+                             : QStringLiteral("select min(id) from ygxx where ygmc=:ygmc");
+    Binds binds;
+    if (!nameless)
+        binds = {{":ygmc", name}};
+    const QVariant id = scalar(c, find, binds);
+    if (!id.isNull())
+        return id.toInt();
+    if (c.dialect().programSuppliesIdentity()) {
+        const QVariant next = scalar(c, c.dialect().nextIdSql(QStringLiteral("ygxx")));
+        Binds row = binds;
+        row.prepend({QStringLiteral(":id"), next});
+        run(c,
+            nameless ? QStringLiteral("insert into ygxx (id, xss) values (:id, 0)")
+                     : QStringLiteral("insert into ygxx (id, ygmc, xss) values (:id, :ygmc, 0)"),
+            row);
+        return next.toInt();
+    }
+    run(c,
+        nameless ? QStringLiteral("insert into ygxx (xss) values (0)")
+                 : QStringLiteral("insert into ygxx (ygmc, xss) values (:ygmc, 0)"),
+        binds);
+    return scalar(c, find, binds).toInt();
+}
+
+} // namespace
+
 int GetUserEmployeeId(const QString &userName, Db::Connection &c)
 {
     // ygxx.ygmc holds 20 characters.
-    const QString name = userName.trimmed().left(20);
-    if (name.isEmpty())
-        return GetBlankEmployeeId(c);
-    const QString find = QStringLiteral("select min(id) from ygxx where ygmc=:ygmc");
-    const QVariant id = scalar(c, find, {{":ygmc", name}});
-    if (!id.isNull())
-        return id.toInt();
-    if (c.dialect().programSuppliesIdentity()) {
-        const QVariant next = scalar(c, c.dialect().nextIdSql(QStringLiteral("ygxx")));
-        run(c, QStringLiteral("insert into ygxx (id, ygmc, xss) values (:id, :ygmc, 0)"),
-            {{":id", next}, {":ygmc", name}});
-        return next.toInt();
-    }
-    run(c, QStringLiteral("insert into ygxx (ygmc, xss) values (:ygmc, 0)"), {{":ygmc", name}});
-    return scalar(c, find, {{":ygmc", name}}).toInt();
+    return FindOrAddEmployee(userName.trimmed().left(20), c);
 }
 
-int GetBlankEmployeeId(Db::Connection &c)
-{
-    const QString find = QStringLiteral("select id from ygxx where ygmc is null order by id");
-    QVariant id = scalar(c, find);
-    if (!id.isNull())
-        return id.toInt();
-    if (c.dialect().programSuppliesIdentity()) {
-        const QVariant next = scalar(c, c.dialect().nextIdSql(QStringLiteral("ygxx")));
-        run(c, QStringLiteral("insert into ygxx (id, xss) values (:id, 0)"), {{":id", next}});
-        return next.toInt();
-    }
-    run(c, QStringLiteral("insert into ygxx (xss) values (0)"));
-    return scalar(c, find).toInt();
-}
+int GetBlankEmployeeId(Db::Connection &c) { return FindOrAddEmployee(QString(), c); }
 
 // ---- goods -----------------------------------------------------------------------------------
 
