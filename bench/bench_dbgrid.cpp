@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -389,14 +390,56 @@ double residentMb()
     return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
-// "最后一条" on a window just opened, to the painted page around the last record, beside plain
-// SQLite reading the rows counted and the last page. "rss_mb" is what the command added to the
-// process's resident memory.
+// The rows a bare table view shows after a jump to the last record: the first page read at
+// opening, the last page read at the jump, the rows between never painted and empty.
+class PlainEndsModel : public QAbstractTableModel
+{
+public:
+    explicit PlainEndsModel(int columns) : m_columns(columns) {}
+    void setFirst(QList<QList<QVariant>> rows, int total)
+    {
+        beginResetModel();
+        m_first = std::move(rows);
+        m_last.clear();
+        m_total = total;
+        endResetModel();
+    }
+    // The last page, read newest first as the statement gives it.
+    void setLast(QList<QList<QVariant>> newestFirst)
+    {
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        m_last = std::move(newestFirst);
+        Q_EMIT dataChanged(index(qMax(0, m_total - int(m_last.size())), 0),
+                           index(m_total - 1, m_columns - 1));
+    }
+    int rowCount(const QModelIndex & = {}) const override { return m_total; }
+    int columnCount(const QModelIndex & = {}) const override { return m_columns; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const int fromEnd = m_total - index.row();
+        if (fromEnd <= m_last.size())
+            return m_last.at(m_last.size() - fromEnd).value(index.column());
+        return index.row() < m_first.size() ? m_first.at(index.row()).value(index.column())
+                                            : QVariant();
+    }
+
+private:
+    int m_columns = 0;
+    int m_total = 0;
+    QList<QList<QVariant>> m_first, m_last;
+};
+
+// "最后一条" on a window just opened, to the painted page around the last record, beside a bare
+// QTableView just opened over the same rows doing the same jump, in turns: the rows counted, the
+// last page read, the view scrolled to the last row made current, its page painted. "rss_mb" is
+// what the command added to the process's resident memory.
 void BM_LastRecord(benchmark::State &state)
 {
     Shop &s = shop();
     double rss = 0;
-    compareStep(
+    compareInTurns(
         state,
         [&] {
             state.PauseTiming();
@@ -419,9 +462,32 @@ void BM_LastRecord(benchmark::State &state)
             return ns;
         },
         [&] {
-            s.plainRows("select count(*) from gifts");
-            s.plainRows("select *, price*qty from gifts order by id desc", Screen);
-        });
+            // Opened as the window was: its first page read and its rows counted.
+            sqlite3_stmt *count = nullptr;
+            sqlite3_prepare_v2(s.plain, "select count(*) from gifts", -1, &count, nullptr);
+            const int rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
+            sqlite3_finalize(count);
+            QTableView view;
+            auto *model = new PlainEndsModel(7);
+            model->setParent(&view);
+            model->setFirst(plainSqlitePage(s.plain, "select *, price*qty from gifts"), rows);
+            view.setModel(model);
+            view.resize(1000, 700);
+            benchmark::DoNotOptimize(view.viewport()->grab());
+            // The jump: the window knows its count as well, and reads its last page of rows
+            // (a record set's page, 256 rows).
+            const qint64 start = benchCpuNs();
+            model->setLast(
+                plainSqlitePage(s.plain, "select *, price*qty from gifts order by id desc"));
+            view.setCurrentIndex(model->index(rows - 1, 0));
+            view.scrollToBottom();
+            benchmark::DoNotOptimize(view.viewport()->grab());
+            const qint64 ns = benchCpuNs() - start;
+            if (rows != Rows || view.rowAt(view.viewport()->height() - 1) != rows - 1)
+                state.SkipWithError("the bare view is not at its last row");
+            return ns;
+        },
+        "bare_ms");
     state.counters["rss_mb"] = rss;
 }
 BENCHMARK(BM_LastRecord)->Unit(benchmark::kMillisecond);
