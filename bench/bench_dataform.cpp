@@ -5,8 +5,9 @@
 // The table view and the ten detail tables are also set beside bare Qt table views over the
 // same first page of rows read by plain SQLite in their types (with the same page cache),
 // showing the same columns at the same widths and row height, shown and painted alike
-// ("bare_ms", "ratio_bare" = our time / bare time; "ours_ms" our CPU time); both sides' first
-// rows and row counts are compared before the timing.
+// ("bare_ms", "ratio" = our time / bare time; "ours_ms" our CPU time; "sqlite_ms" and
+// "ratio_sqlite" beside plain SQLite's reads alone); both sides' first rows and row counts are
+// compared before the timing.
 // Run from the build folder: bench/bench_dataform
 #include "apps/CreateFormNew.h"
 #include "apps/DataFormHooks.h"
@@ -578,7 +579,10 @@ void compareWithBare(benchmark::State &state, const std::function<std::unique_pt
     const double oursMs = state.counters["ratio"] * state.counters["sqlite_ms"];
     state.counters["ours_ms"] = oursMs;
     state.counters["bare_ms"] = double(bareNs) / double(n) / 1e6;
-    state.counters["ratio_bare"] = oursMs / state.counters["bare_ms"];
+    // The bare view does the work ours does; plain SQLite only its reads, so its ratio is kept
+    // apart from the one that measures us.
+    state.counters["ratio_sqlite"] = state.counters["ratio"];
+    state.counters["ratio"] = oursMs / state.counters["bare_ms"];
 }
 
 // Shows the window and paints the view's visible part, as the first page reaches the screen.

@@ -137,19 +137,39 @@ void BM_RefreshDictionary(benchmark::State &state)
     compare(
         state, [] { RefreshDictionary(Wide); },
         [] {
-            plainSqliteRows(plainDb(), "select * from wide where 1=0");
+            // The table's columns with their declared types, which the refresh writes.
+            sqlite3_stmt *columns = nullptr;
+            sqlite3_prepare_v2(plainDb(), "select * from wide where 1=0", -1, &columns, nullptr);
+            QHash<QByteArray, QByteArray> types;
+            for (int c = 0; c < sqlite3_column_count(columns); ++c)
+                types.insert(sqlite3_column_name(columns, c),
+                             QByteArray(sqlite3_column_decltype(columns, c)).toLower());
+            sqlite3_finalize(columns);
             plainRun("begin");
             plainSqliteRows(plainDb(), "select id, EField from usys_dict where TableName='宽表'");
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(plainDb(),
-                               "update usys_dict set Type=?, FieldSize=20 where id=?",
+                               "update usys_dict set Type=?, FieldSize=? where id=?",
                                -1, &st, nullptr);
+            // Each row's update in a savepoint of its own, as the refresh undoes a refused row
+            // alone.
+            sqlite3_stmt *savepoint = nullptr, *release = nullptr;
+            sqlite3_prepare_v2(plainDb(), "savepoint row", -1, &savepoint, nullptr);
+            sqlite3_prepare_v2(plainDb(), "release row", -1, &release, nullptr);
             for (int i = 0; i < Columns; ++i) {
-                sqlite3_bind_text(st, 1, "字符", -1, SQLITE_STATIC);
-                sqlite3_bind_int(st, 2, DictRows + i + 1);
+                sqlite3_step(savepoint);
+                sqlite3_reset(savepoint);
+                const bool text = !types.value("c" + QByteArray::number(i)).contains("int");
+                sqlite3_bind_text(st, 1, text ? "字符" : "整数", -1, SQLITE_STATIC);
+                sqlite3_bind_int(st, 2, text ? 20 : 4);
+                sqlite3_bind_int(st, 3, DictRows + i + 1);
                 sqlite3_step(st);
                 sqlite3_reset(st);
+                sqlite3_step(release);
+                sqlite3_reset(release);
             }
+            sqlite3_finalize(savepoint);
+            sqlite3_finalize(release);
             sqlite3_finalize(st);
             plainRun("commit");
         });
