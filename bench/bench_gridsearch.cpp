@@ -7,7 +7,7 @@
 // a ratio ("ratio" = our CPU time in every thread / SQLite's).
 // The shop keeps its dates as text, which a grid window groups by value like any text; the
 // application here reads a copy of the journal whose kdrq is a date column, so that its tree
-// splits the dates by month and a month's node selects a range of dates.
+// splits the dates by month and a month's node selects the dates of its year and month.
 // Run from a Release build folder: bench/bench_gridsearch [--small] (--small: a shop of a
 // hundredth of the size, to try the program quickly).
 #include "core/ClassTree.h"
@@ -171,11 +171,13 @@ public:
     }
     // The rows of the table that meet the condition counted, then the first screen of them in
     // entry order, as the grid shows them, read along the table (an index would hand them over
-    // in its own order, to be sorted) and painted.
-    void showPage(sqlite3 *db, const QByteArray &condition)
+    // in its own order, to be sorted) and painted. `scanned`: the count too reads along the
+    // table, for a condition no index serves in ours.
+    void showPage(sqlite3 *db, const QByteArray &condition, bool scanned = false)
     {
         const QByteArray table = Journal.toUtf8();
-        const QByteArray count = "select count(*) from " + table + " where " + condition;
+        const QByteArray count = "select count(*) from " + table
+                                 + (scanned ? " not indexed where " : " where ") + condition;
         benchmark::DoNotOptimize(plainSqliteRows(db, count.constData()));
         const QByteArray page = "select * from " + table + " not indexed where " + condition
                                 + " limit " + QByteArray::number(Screen);
@@ -243,9 +245,11 @@ void BM_NodeClick(benchmark::State &state)
         closeWindow(w);
         return;
     }
-    const QByteArray where = "kdrq>='"
-                             + first.toString(Qt::ISODate).toUtf8() + "' and kdrq<'"
-                             + first.addMonths(1).toString(Qt::ISODate).toUtf8() + "'";
+    // As the node selects: by the year and month of each row's date (so that a date stored
+    // as text of another form is found too), which no index serves; plain SQL tests each row's
+    // month as cheaply as it can.
+    const QByteArray where = "substr(kdrq, 1, 7)='"
+                             + first.toString(QStringLiteral("yyyy-MM")).toUtf8() + "'";
     BareView bare(w);
     compare(
         state,
@@ -255,7 +259,7 @@ void BM_NodeClick(benchmark::State &state)
             Q_EMIT tree->itemClicked(month, 0);
             paintAndCount(state, w);
         },
-        [&] { bare.showPage(s.plain, where); });
+        [&] { bare.showPage(s.plain, where, true); });
     closeWindow(w);
 }
 BENCHMARK(BM_NodeClick)->Unit(benchmark::kMillisecond);
