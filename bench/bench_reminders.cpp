@@ -1,7 +1,8 @@
 // The reminders window over the sales lines of the generated shop (1M rows of tempxsph, the
 // reminder date kdrq): building the page, then "本月" and "本周" again, beside plain SQLite
-// counting and reading the first screen of the same rows from the same file (in date order, as
-// the page lists them), for the window into a bare tab page's table view.
+// counting and reading the first page of the same rows (as many as a record set reads, in date
+// order, as the page lists them) from the same file into a bare tab page's table view, whose
+// columns are then fitted to their contents as the window fits its columns to their values.
 // Run from the build folder: bench/bench_reminders (a Release build gives the true ratios).
 #include "core/Globals.h"
 #include "mainwin/Event.h"
@@ -54,8 +55,9 @@ Shop &shop()
 void plainPage(sqlite3 *db, const char *where, PlainRowsModel *into = nullptr)
 {
     const QByteArray count = QByteArray("select count(*) from tempxsph where ") + where;
+    // The first page as a record set reads it.
     const QByteArray rows = QByteArray("select * from tempxsph where ") + where
-                            + " order by kdrq limit 40";
+                            + " order by kdrq limit " + QByteArray::number(PlainFirstPageRows);
     benchmark::DoNotOptimize(plainSqliteRows(db, count.constData()));
     if (!into) {
         benchmark::DoNotOptimize(plainSqliteRows(db, rows.constData()));
@@ -94,15 +96,28 @@ void BM_BuildPage(benchmark::State &state)
             view->setModel(model);
             pages->addTab(view, QStringLiteral("销售提醒"));
             plainPage(s.plain, Today, model);
+            view->resizeColumnsToContents();
             plainPage(s.plain, ThisMonth, model);
+            view->resizeColumnsToContents();
         });
 }
 BENCHMARK(BM_BuildPage)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Another period on the open window: the page's rows counted and read again, its short
+// columns fitted to their values; beside a bare tab page's table view doing the same (its
+// columns fitted to their contents).
 void period(benchmark::State &state, const QString &name, const char *where)
 {
     Shop &s = shop();
     TfrmEvent w;
+    QWidget window;
+    window.resize(860, 520);
+    auto *pages = new QTabWidget(&window);
+    auto *view = new QTableView(pages);
+    auto *model = new PlainRowsModel(w.pageSet(0)->fieldCount());
+    model->setParent(view);
+    view->setModel(model);
+    pages->addTab(view, QStringLiteral("销售提醒"));
     compare(
         state,
         [&] {
@@ -110,7 +125,10 @@ void period(benchmark::State &state, const QString &name, const char *where)
             for (int r = 0; r < 40 && r < w.pageSet(0)->recordCount(); ++r)
                 benchmark::DoNotOptimize(w.pageSet(0)->cellText(r, 1));
         },
-        [&] { plainPage(s.plain, where); });
+        [&] {
+            plainPage(s.plain, where, model);
+            view->resizeColumnsToContents();
+        });
 }
 
 void BM_ThisMonth(benchmark::State &state) { period(state, QStringLiteral("本月"), ThisMonth); }
