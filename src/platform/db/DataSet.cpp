@@ -2314,6 +2314,7 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
         return backend().sameAsStored(f->m_kind, column, null);
     };
     std::vector<Change> changes;
+    changes.reserve(size_t(qMax(0, recordCount())));
     QVariantList values;
     QVariantList results;
     const auto take = [&](QVariantList &row) {
@@ -2342,7 +2343,7 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
             return;
         for (qsizetype k = 0; k < ids; ++k)
             c.binds << row.at(k);
-        for (qsizetype k = 0; k < out.size(); ++k) {
+        for (qsizetype k = 0; heldChecked && k < out.size(); ++k) {
             if (!(c.columns & (1u << k)))
                 continue;
             const QString name = quoteSqlName(m_fields[out.at(k)]->m_origin);
