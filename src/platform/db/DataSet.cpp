@@ -2314,7 +2314,9 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
         return backend().sameAsStored(f->m_kind, column, null);
     };
     std::vector<Change> changes;
-    changes.reserve(size_t(qMax(0, recordCount())));
+    // Sized once where the count is in; asking for it would count the set here.
+    if (countKnown())
+        changes.reserve(size_t(qMax(0, recordCount())));
     QVariantList values;
     QVariantList results;
     const auto take = [&](QVariantList &row) {
