@@ -339,10 +339,8 @@ int ImportTableFields(const QString &title)
     return int(wanted.size());
 }
 
-namespace {
-
-bool updateFieldType(const QVariant &id, const QString &typeName, int size,
-                     Db::PreparedStatements *statements)
+bool UpdateFieldType(const QVariant &id, const QString &typeName, int size,
+                     Db::PreparedStatements &statements)
 {
     // A savepoint inside the refresh: a refused row is undone alone.
     Transaction tx;
@@ -357,21 +355,11 @@ bool updateFieldType(const QVariant &id, const QString &typeName, int size,
         }
         sql += QStringLiteral(" where id=:id");
         binds.append({QStringLiteral(":id"), id});
-        if (statements)
-            statements->run(sql, binds);
-        else
-            Db::run(Db::shared(), sql, binds);
+        statements.run(sql, binds);
     } catch (const std::exception &) {
         return false;
     }
     return tx.commit();
-}
-
-} // namespace
-
-bool UpdateFieldType(const QVariant &id, const QString &typeName, int size)
-{
-    return updateFieldType(id, typeName, size, nullptr);
 }
 
 bool RefreshDictionary(const QString &title)
@@ -412,7 +400,6 @@ bool RefreshDictionary(const QString &title)
                 {{QStringLiteral(":id"), r.id}});
     }
     QList<TableColumn> added;
-    // Every kept row's update is the same statement: prepared once for the whole refresh.
     Db::PreparedStatements updates(Db::shared());
     for (const TableColumn &c : columns) {
         if (!progress.step(done++))
@@ -423,7 +410,7 @@ bool RefreshDictionary(const QString &title)
         if (ids.isEmpty())
             added << c;
         for (const QVariant &id : ids)
-            updateFieldType(id, FieldTypeName(c.kind), c.size, &updates);
+            UpdateFieldType(id, FieldTypeName(c.kind), c.size, updates);
     }
     if (!progress.step(done))
         return false;

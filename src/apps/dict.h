@@ -12,6 +12,9 @@
 #include <functional>
 
 class CatalogTree;
+namespace Db {
+class PreparedStatements;
+}
 class DataBinder;
 class DataGrid;
 class DataNavigator;
@@ -63,9 +66,11 @@ int ImportTableFields(const QString &title);
 // the transaction is rolled back, the rows stay as they were and the answer is false.
 bool RefreshDictionary(const QString &title);
 
-// Writes the type name and (when not 0) the size into the dictionary row of the id. False,
-// with nothing changed, when the update fails.
-bool UpdateFieldType(const QVariant &id, const QString &typeName, int size);
+// Writes the type name and (when not 0) the size into the dictionary row of the id, through
+// the refresh's statements (its update prepared once for every row). False, with nothing
+// changed, when the update fails.
+bool UpdateFieldType(const QVariant &id, const QString &typeName, int size,
+                     Db::PreparedStatements &statements);
 
 // Deletes the set of rows the editor shows for the title ("全部属性" every row, "公有属性"
 // the common rows, else the application's) in one transaction, then logs "删除". Raises

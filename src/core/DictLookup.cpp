@@ -44,10 +44,12 @@ QString fieldKey(const QString &field) { return field.trimmed().toCaseFolded(); 
 
 QString byTitle(const QString &title);
 
-bool mayHaveRow(const QString &title, const QString &field)
+// Inside a scope, the fields the title's rows name, read at the first asking; none outside a
+// scope or when they could not be read.
+const std::optional<QSet<QString>> *scopeFieldsOf(const QString &title)
 {
     if (!scopeFields || !scopeStatements)
-        return true;
+        return nullptr;
     auto at = scopeFields->constFind(title);
     if (at == scopeFields->cend()) {
         std::optional<QSet<QString>> names;
@@ -64,18 +66,21 @@ bool mayHaveRow(const QString &title, const QString &field)
         }
         at = scopeFields->insert(title, names);
     }
-    return !at->has_value() || (*at)->contains(fieldKey(field));
+    return &*at;
+}
+
+bool mayHaveRow(const QString &title, const QString &field)
+{
+    const std::optional<QSet<QString>> *fields = scopeFieldsOf(title);
+    return !fields || !fields->has_value() || (*fields)->contains(fieldKey(field));
 }
 
 // Known, inside a scope, to have no dictionary row at all (a table opened from the data-table
 // list usually has none): its look-ups of the whole title answer nothing without running.
 bool knownWithoutRows(const QString &title)
 {
-    if (!scopeFields || !scopeStatements)
-        return false;
-    mayHaveRow(title, QString());
-    const auto at = scopeFields->constFind(title);
-    return at != scopeFields->cend() && at->has_value() && (*at)->isEmpty();
+    const std::optional<QSet<QString>> *fields = scopeFieldsOf(title);
+    return fields && fields->has_value() && (*fields)->isEmpty();
 }
 
 // A per-field look-up of the title's row of the field on the shared connection, prepared once

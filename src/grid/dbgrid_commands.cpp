@@ -362,23 +362,23 @@ void TfrmDBGrid::UpdateLockKeyColours()
     bool num = true, caps = true;
     ReadLockKeys(&num, &caps);
     const QColor off = VclColor(0xC0C0C0);
-    NumLockColour = num ? VclColor(clWindowText) : off;
-    CapsLockColour = caps ? VclColor(clWindowText) : off;
-    if (StatusPanels.size() <= 6)
-        return;
+    const QColor numColour = num ? VclColor(clWindowText) : off;
+    const QColor capsColour = caps ? VclColor(clWindowText) : off;
     // A lamp that is on shows the status line's own text colour (it follows the skin); one
-    // that is off is grey. Through the palette: a style sheet per panel made every opening of
-    // the window and every key press pay for a style of its own.
+    // that is off is grey. Through the palette and only when a lamp changes: a style sheet per
+    // panel made every opening of the window and every key press pay for a style of its own.
     const auto show = [&off](QLabel *panel, bool on) {
         QPalette p;
         if (!on)
             p.setColor(QPalette::WindowText, off);
-        if (panel->palette().resolveMask() != p.resolveMask()
-            || panel->palette().color(QPalette::WindowText) != p.color(QPalette::WindowText))
-            panel->setPalette(p);
+        panel->setPalette(p);
     };
-    show(StatusPanels[5], num);
-    show(StatusPanels[6], caps);
+    if (StatusPanels.size() > 6 && numColour != NumLockColour)
+        show(StatusPanels[5], num);
+    if (StatusPanels.size() > 6 && capsColour != CapsLockColour)
+        show(StatusPanels[6], caps);
+    NumLockColour = numColour;
+    CapsLockColour = capsColour;
 }
 
 void TfrmDBGrid::keyPressEvent(QKeyEvent *e)

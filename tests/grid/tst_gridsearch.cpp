@@ -1334,10 +1334,7 @@ void TestGridSearch::bareTableGrouping_data()
 void TestGridSearch::bareTableGrouping()
 {
     QFETCH(QString, kind);
-    const QString error = TestDb::openFresh(*m_env, kind);
-    if (error.startsWith(QLatin1String("SKIP:")))
-        QSKIP(qPrintable(error.mid(5)));
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    TIQ_OPEN_FRESH(*m_env, kind);
     CreateSystemTables();
     const SqlDialect &d = Db::dialect();
     QVERIFY(exec(QStringLiteral("create table sales (code ") + d.textType(10)
