@@ -37,7 +37,6 @@ TfrmAddModiUser::TfrmAddModiUser(int mode, const UserRow &row, QWidget *parent)
     UserState->setCurrentIndex(0);
     edtPassword = new QLineEdit(this);
     edtPassword->setEchoMode(QLineEdit::Password);
-    edtPassword->setMaxLength(UserPasswordWidth);
     BitBtn1 = new QPushButton(QStringLiteral("确认"), this);
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
@@ -107,6 +106,13 @@ void TfrmAddModiUser::BitBtn1Click()
     if (cmbLevel->currentIndex() < 0) {
         cmbLevel->setFocus();
         Msg::show(QStringLiteral("请选择定义用户级别"), Caption, Msg::Icon::Information, Msg::Ok);
+        return;
+    }
+    // Refused whole rather than cut to what fits: a cut password is one nobody typed.
+    if (const QString refusal = PasswordLengthRefusal(edtPassword->text()); !refusal.isEmpty()) {
+        Msg::show(refusal, Caption, Msg::Icon::Warning, Msg::Ok);
+        edtPassword->clear();
+        edtPassword->setFocus();
         return;
     }
     const bool modify = m_mode == 2;

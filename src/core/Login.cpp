@@ -217,6 +217,15 @@ void TfrmLogin::btnOkClick()
         done(QDialog::Accepted);
         return;
     }
+    // Longer than any password can be stored: say so, and count no attempt, so that a user
+    // who remembers more than was kept learns to type the part that was.
+    if (const QString refusal = PasswordLengthRefusal(Password->text()); !refusal.isEmpty()) {
+        Password->clear();
+        Password->setFocus();
+        Msg::show(refusal, ScreenLocked ? LockedCaption : LoginCaption, Msg::Icon::Warning,
+                  Msg::Ok);
+        return;
+    }
     if (ScreenLocked) {
         Password->clear();
         Msg::show(WrongPasswordText, LockedCaption, Msg::Icon::Error, Msg::Ok);

@@ -15,9 +15,6 @@
 
 namespace {
 
-// usys_users.pwd is 8 characters wide and the stored forms keep the length.
-constexpr int PasswordWidth = 8;
-
 void logPasswordChange(const QString &result)
 {
     WriteLog(QStringLiteral("更改密码"), result);
@@ -34,7 +31,6 @@ TfrmPassword::TfrmPassword(const QString &userId, QWidget *parent)
     auto edit = [this] {
         auto *e = new QLineEdit(this);
         e->setEchoMode(QLineEdit::Password);
-        e->setMaxLength(PasswordWidth);
         e->clear();
         return e;
     };
@@ -78,10 +74,27 @@ void TfrmPassword::btnOkClick()
         return;
     }
     if (!known) {
-        Msg::show(QStringLiteral("密码不正确，请重新输入密码。密码的字母必须使用正确的大小写。请确定"
-                                 "是否因为疏忽而按下了Caps Lock"),
-                  QStringLiteral("应用已琐定"), Msg::Icon::Error, Msg::Ok);
+        // An old password longer than any stored one is told why: the limit, not just "wrong".
+        const QString refusal = PasswordLengthRefusal(OldPassword->text());
+        if (!refusal.isEmpty())
+            Msg::show(refusal, Msg::DefaultCaption, Msg::Icon::Warning, Msg::Ok);
+        else
+            Msg::show(QStringLiteral("密码不正确，请重新输入密码。密码的字母必须使用正确的大小写。"
+                                     "请确定是否因为疏忽而按下了Caps Lock"),
+                      QStringLiteral("应用已琐定"), Msg::Icon::Error, Msg::Ok);
         logPasswordChange(QStringLiteral("失败"));
+        return;
+    }
+    // A new password that cannot be stored whole is refused, never cut short: what is
+    // confirmed here must log in as it was typed.
+    for (const QLineEdit *box : {edtPassword1, edtPassword2}) {
+        const QString refusal = PasswordLengthRefusal(box->text());
+        if (refusal.isEmpty())
+            continue;
+        Msg::show(refusal, Msg::DefaultCaption, Msg::Icon::Warning, Msg::Ok);
+        edtPassword1->clear();
+        edtPassword2->clear();
+        edtPassword1->setFocus();
         return;
     }
     if (edtPassword1->text() != edtPassword2->text()) {

@@ -54,6 +54,12 @@ bool hasTable(const QString &name)
     return SystemTablesSql::tableExists(Db::shared(), name);
 }
 
+void refuseLongPassword(const QString &password)
+{
+    if (const QString refusal = PasswordLengthRefusal(password); !refusal.isEmpty())
+        throw DbError(refusal, DbFailure::TooLong);
+}
+
 QString levelCaption(int level)
 {
     return level >= 0 && level < UserLevelCaptions.size() ? UserLevelCaptions.at(level) : QString();
@@ -74,6 +80,7 @@ bool UserNameTaken(const QString &name, const QVariant &excludeId)
 
 void AddUser(const UserRecord &user)
 {
+    refuseLongPassword(user.password);
     run(Db::shared(), QStringLiteral("insert into  usys_users(uid,pwd,uLevel,state,descrip,ugroup) "
                        "values(:uid,:upassword,:uLevel,:state,:descrip,:UGroup)"),
         {{QStringLiteral(":uid"), user.name},
@@ -87,6 +94,8 @@ void AddUser(const UserRecord &user)
 void ModifyUser(const QVariant &id, const QString &oldName, const UserRecord &user,
                 bool keepPassword)
 {
+    if (!keepPassword)
+        refuseLongPassword(user.password);
     Transaction t;
     begin(t);
     QString sql = QStringLiteral("update usys_users set ");

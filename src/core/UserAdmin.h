@@ -19,8 +19,6 @@ extern const QStringList UserLevelCaptions;
 extern const QStringList UserStates;
 // Login names are at most this long: the width of usys_users.uid.
 inline constexpr int UserNameWidth = 16;
-// Stored passwords are this long at most: the width of usys_users.pwd.
-inline constexpr int UserPasswordWidth = 8;
 
 struct UserRecord {
     QString name;       // trimmed
@@ -32,6 +30,8 @@ struct UserRecord {
 
 // Another user (not the row with excludeId, when given) already has the name.
 bool UserNameTaken(const QString &name, const QVariant &excludeId = QVariant());
+// A password longer than PasswordMaxLength() is refused by both (DbError with
+// PasswordLengthRefusal's text) before anything is written.
 void AddUser(const UserRecord &user);
 // Updates the row; the password only when keepPassword is false. A new name carries the
 // user's rights rows with it, all in one transaction.

@@ -161,8 +161,29 @@ void SetOffline()
          {QStringLiteral(":computer"), LocalComputerName()}});
 }
 
+int PasswordMaxLength()
+{
+    static const int width = [] {
+        for (const ColumnDef &c : SystemTableDef(QStringLiteral("USYS_USERS")).columns) {
+            if (c.name.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
+                return c.width;
+        }
+        return 0;
+    }();
+    return width;
+}
+
+QString PasswordLengthRefusal(const QString &password)
+{
+    if (password.size() <= PasswordMaxLength())
+        return QString();
+    return QStringLiteral("密码最长为%1个字符，请重新输入!").arg(PasswordMaxLength());
+}
+
 void StorePassword(const QString &UserId, const QString &NewPassword)
 {
+    if (const QString refusal = PasswordLengthRefusal(NewPassword); !refusal.isEmpty())
+        throw DbError(refusal, DbFailure::TooLong);
     run(Db::shared(), QStringLiteral("update usys_users  set pwd=:hostPwd where uid =:hostUId "),
         {{QStringLiteral(":hostPwd"), XorPassword(NewPassword)},
          {QStringLiteral(":hostUId"), UserId}});

@@ -50,7 +50,15 @@ void SetOnline();
 // Records the logout of CurUserName on this computer. Raises DbError.
 void SetOffline();
 
-// Stores a new password of the user in form B. Raises DbError.
+// The longest password: both stored forms keep a password's length, so it is the width of
+// usys_users.pwd, which servers that hold a column to its width (SQL Server, Oracle) enforce.
+int PasswordMaxLength();
+// "密码最长为8个字符，请重新输入!" for a password longer than PasswordMaxLength(), else empty.
+// Every box a password is typed into refuses a longer entry with it: never cut short.
+QString PasswordLengthRefusal(const QString &password);
+
+// Stores a new password of the user in form B. Raises DbError, with PasswordLengthRefusal's
+// text for a password that is too long (nothing stored).
 void StorePassword(const QString &UserId, const QString &NewPassword);
 
 // The current user's rights on the application (usys_system.id). Without a rights row the

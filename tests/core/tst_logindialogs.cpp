@@ -43,6 +43,8 @@ private Q_SLOTS:
     void changePasswordFromTheLogin();
     void changePassword_data() { kinds(); }
     void changePassword();
+    void longPasswordIsRefusedWhole_data() { kinds(); }
+    void longPasswordIsRefusedWhole();
     void screenshots();
 
 private:
@@ -333,9 +335,7 @@ void TestLoginDialogs::changePassword()
     dialog.show();
     QCOMPARE(dialog.lblUsername->text(), QString("anna"));
 
-    // The stored password is 8 characters wide: a 9th cannot be typed.
-    QTest::keyClicks(dialog.edtPassword1, "123456789");
-    QCOMPARE(dialog.edtPassword1->text(), QString("12345678"));
+    QTest::keyClicks(dialog.edtPassword1, "12345678");
     QCOMPARE(dialog.OldPassword->echoMode(), QLineEdit::Password);
 
     dialog.OldPassword->setText("abc123");
@@ -367,6 +367,93 @@ void TestLoginDialogs::changePassword()
     QCOMPARE(scalar("select 应用名称 from usys_log where 类型 = '更改密码' order by 编号 desc")
                  .toString(),
              QString("成功"));
+    QVERIFY(m_env->msgs().pending().isEmpty());
+}
+
+// The stored password is 8 characters wide. Every box takes what is typed and a longer entry
+// is refused whole with the limit, never cut to a password nobody typed: what the change
+// confirms logs in.
+void TestLoginDialogs::longPasswordIsRefusedWhole()
+{
+    QFETCH(QString, kind);
+    OPEN_USERS(kind);
+    const QString limit = "密码最长为8个字符，请重新输入!";
+    const QString stored = EncodePassword("Abc123");
+    TfrmPassword change("anna");
+    change.show();
+    QTest::keyClicks(change.OldPassword, "Abc123");
+    QTest::keyClicks(change.edtPassword1, "abcdefghijkl");
+    QTest::keyClicks(change.edtPassword2, "abcdefghijkl");
+    QCOMPARE(change.edtPassword1->text(), QString("abcdefghijkl"));
+    m_env->msgs().expect(limit);
+    change.btnOk->click();
+    QCOMPARE(m_env->msgs().messages().last().caption, QString("系统提示"));
+    QVERIFY(change.isVisible());
+    QVERIFY(change.edtPassword1->text().isEmpty());
+    QVERIFY(change.edtPassword2->text().isEmpty());
+    QCOMPARE(scalar("select pwd from usys_users where uid = 'anna'").toString(), stored);
+    QCOMPARE(scalar("select count(*) from usys_log where 类型 = '更改密码'").toInt(), 0);
+
+    // A ninth character in one box only is refused the same way.
+    QTest::keyClicks(change.edtPassword1, "abcdefgh");
+    QTest::keyClicks(change.edtPassword2, "abcdefghi");
+    m_env->msgs().expect(limit);
+    change.btnOk->click();
+    QCOMPARE(scalar("select pwd from usys_users where uid = 'anna'").toString(), stored);
+
+    // An old password longer than any stored one: the limit, and a failed change.
+    change.OldPassword->clear();
+    QTest::keyClicks(change.OldPassword, "Abc123456789");
+    QCOMPARE(change.OldPassword->text(), QString("Abc123456789"));
+    m_env->msgs().expect(limit);
+    change.btnOk->click();
+    QCOMPARE(scalar("select 应用名称 from usys_log where 类型 = '更改密码'").toString(),
+             QString("失败"));
+
+    // At the limit it is stored whole.
+    change.OldPassword->setText("Abc123");
+    QTest::keyClicks(change.edtPassword1, "abcdefgh");
+    QTest::keyClicks(change.edtPassword2, "abcdefgh");
+    m_env->msgs().expect("【anna】密码修改成功!");
+    change.btnOk->click();
+    QVERIFY(!change.isVisible());
+    QCOMPARE(scalar("select pwd from usys_users where uid = 'anna'").toString(),
+             XorPassword("abcdefgh"));
+
+    // The login box takes the same length: twelve are refused with the limit and count no
+    // failed attempt, however often; the eight that were confirmed log in.
+    ProfileFile ini = ProgramIni();
+    iniWrite(ini, Ini::LoginUserName, QString("anna"));
+    iniWrite(ini, Ini::LoginCount, 1);
+    TfrmLogin login;
+    login.show();
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClicks(login.Password, "abcdefghijkl");
+        QCOMPARE(login.Password->text(), QString("abcdefghijkl"));
+        m_env->msgs().expect(limit);
+        login.btnOk->click();
+        QCOMPARE(m_env->msgs().messages().last().caption, QString("登录消息"));
+        QVERIFY(login.Password->text().isEmpty());
+        QVERIFY(login.isVisible());
+        QCOMPARE(login.failures(), 0);
+    }
+    QTest::keyClicks(login.Password, "abcdefgh");
+    login.btnOk->click();
+    QVERIFY(login.loginResult());
+    QCOMPARE(CurUserName, QString("anna"));
+    QVERIFY(m_env->msgs().pending().isEmpty());
+
+    // The unlock dialog too.
+    ScreenLocked = true;
+    TfrmLogin unlock;
+    unlock.show();
+    QTest::keyClicks(unlock.Password, "abcdefghijkl");
+    m_env->msgs().expect(limit);
+    unlock.btnOk->click();
+    QVERIFY(unlock.isVisible());
+    QTest::keyClicks(unlock.Password, "abcdefgh");
+    unlock.btnOk->click();
+    QVERIFY(unlock.loginResult());
     QVERIFY(m_env->msgs().pending().isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include "core/AddModiUser.h"
 #include "core/Globals.h"
+#include "core/Login.h"
+#include "core/ProgramSettings.h"
 #include "core/RecordGrant.h"
 #include "core/SystemTables.h"
 #include "core/UserAdmin.h"
@@ -9,6 +11,7 @@
 #include "core/UserRight.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Passwords.h"
 #include "platform/ui/DataGrid.h"
 #include "support/TestDb.h"
@@ -45,6 +48,8 @@ private Q_SLOTS:
     void firstAddOnALibraryWithoutState();
     void modifyUser_data() { kinds(); }
     void modifyUser();
+    void passwordLimit_data() { kinds(); }
+    void passwordLimit();
     void failedRenameChangesNothing_data() { kinds(); }
     void failedRenameChangesNothing();
     void rightsRows();
@@ -208,8 +213,7 @@ void TestUserAdmin::addsAUser()
     QTest::keyClicks(dialog.edtUserName, "012345678901234");
     QCOMPARE(dialog.edtUserName->text().size(), 16);
     dialog.edtUserName->setText("  dora  ");
-    QTest::keyClicks(dialog.edtPassword, "pass12345");
-    QCOMPARE(dialog.edtPassword->text(), QString("pass1234"));
+    QTest::keyClicks(dialog.edtPassword, "pass1234");
     dialog.cmbLevel->setCurrentIndex(3);
     dialog.ComboBox1->setCurrentIndex(1);
     m_env->msgs().expect("用户dora添加完成!");
@@ -288,6 +292,64 @@ void TestUserAdmin::modifyUser()
     QCOMPARE(scalar("select count(*) from usys_dispfield where Uid = 'berta'").toInt(), 1);
     QCOMPARE(scalar("select count(*) from usys_displist where UserID = 'bert'").toInt(), 0);
     QVERIFY(CheckLogin("berta", "neu"));
+    QVERIFY(m_env->msgs().pending().isEmpty());
+}
+
+// The password box takes what is typed; more than the stored 8 characters is refused whole,
+// in both modes, and nothing is written. At the limit the user logs in through the login.
+void TestUserAdmin::passwordLimit()
+{
+    QFETCH(QString, kind);
+    OPEN_USERS(kind);
+    const QString limit = "密码最长为8个字符，请重新输入!";
+    {
+        TfrmAddModiUser dialog(3);
+        dialog.show();
+        dialog.edtUserName->setText("dora");
+        dialog.cmbLevel->setCurrentIndex(3);
+        QTest::keyClicks(dialog.edtPassword, "abcdefghijkl");
+        QCOMPARE(dialog.edtPassword->text(), QString("abcdefghijkl"));
+        m_env->msgs().expect(limit);
+        dialog.BitBtn1->click();
+        QCOMPARE(m_env->msgs().messages().last().caption, QString("系统提示！"));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.edtPassword->text().isEmpty());
+        QCOMPARE(scalar("select count(*) from usys_users where uid = 'dora'").toInt(), 0);
+
+        QTest::keyClicks(dialog.edtPassword, "abcdefgh");
+        m_env->msgs().expect("用户dora添加完成!");
+        dialog.BitBtn1->click();
+        QVERIFY(!dialog.isVisible());
+    }
+    const QVariant doraId = scalar("select id from usys_users where uid = 'dora'");
+    {
+        TfrmAddModiUser dialog(2, UserRow{doraId, "dora", "3", "正常", ""});
+        dialog.show();
+        QTest::keyClicks(dialog.edtPassword, "123456789");
+        m_env->msgs().expect(limit);
+        dialog.BitBtn1->click();
+        QVERIFY(dialog.isVisible());
+    }
+    QCOMPARE(scalar("select pwd from usys_users where uid = 'dora'").toString(),
+             EncodePassword("abcdefgh"));
+
+    // The routines refuse it too, whoever calls them.
+    UserRecord longer{"emil", "abcdefghi", 3, "正常", ""};
+    QVERIFY_THROWS_EXCEPTION(DbError, AddUser(longer));
+    QVERIFY_THROWS_EXCEPTION(DbError, ModifyUser(doraId, "dora", longer, false));
+    QVERIFY_THROWS_EXCEPTION(DbError, StorePassword("dora", "abcdefghi"));
+    QCOMPARE(scalar("select count(*) from usys_users where uid in ('emil', 'dora')").toInt(), 1);
+    QCOMPARE(scalar("select pwd from usys_users where uid = 'dora'").toString(),
+             EncodePassword("abcdefgh"));
+
+    ProfileFile ini = ProgramIni();
+    iniWrite(ini, Ini::LoginUserName, QString("dora"));
+    TfrmLogin login;
+    login.show();
+    QTest::keyClicks(login.Password, "abcdefgh");
+    login.btnOk->click();
+    QVERIFY(login.loginResult());
+    QCOMPARE(CurUserName, QString("dora"));
     QVERIFY(m_env->msgs().pending().isEmpty());
 }
 
