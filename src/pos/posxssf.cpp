@@ -202,6 +202,15 @@ void Tfrmposxssf::kindChosen()
     lblKind->setText(PosPayKindText(id) + QStringLiteral("支付"));
     combinedPanel->setVisible(id == PayCombined);
     singlePanel->setVisible(id != PayCombined);
+    // Only cash gives change. The card, the credit card and the voucher are charged the amount
+    // due, as the sale is booked and the receipt prints it, so the box holds that amount and
+    // the change shown is 0: a cashier never reads change that is not handed out. (The parts
+    // of a combined payment are held to the amount due as they are typed.)
+    const bool cash = id == PayCash;
+    if (!cash)
+        edtPaid->setText(PosPlainAmount(m_due));
+    edtPaid->setReadOnly(!cash);
+    paidEdited();
 }
 
 void Tfrmposxssf::paidEdited()
@@ -276,7 +285,7 @@ void Tfrmposxssf::btnOKClick()
         LastPosPayment->AmountPaid = paid.value_or(Currency());
         LastPosPayment->Change = LastPosPayment->AmountPaid - m_due;
     }
-    if (PayKind != PayCombined) {
+    if (PayKind == PayCash) {
         const Currency change = paid.value_or(Currency()) - m_due;
         if (!paid || change < Currency()) {
             // The shortfall itself: a "相差" is never negative, and an empty box owes all.
@@ -284,9 +293,14 @@ void Tfrmposxssf::btnOKClick()
                       + (m_due - paid.value_or(Currency())).toYuanText());
             return;
         }
-        if (PayKind == PayCard)
-            CardAmount = *paid;
         showResult(*paid, change);
+        return;
+    }
+    if (PayKind != PayCombined) {
+        // Taken as it is booked: the amount due, no change.
+        if (PayKind == PayCard)
+            CardAmount = m_due;
+        showResult(m_due, Currency());
         return;
     }
     const Currency rest = m_due - (PayAmounts.cash + PayAmounts.card + PayAmounts.credit

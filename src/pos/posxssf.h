@@ -14,7 +14,8 @@ class QStackedWidget;
 
 // The payment of a till bill ("零售收费"): cash, the member's stored-value card, a credit card,
 // a voucher or a mix of them. "确定(F5)" checks that enough is received and shows the change on
-// the result page, where any confirming key closes the dialog with OK. It reads PayDueText and
+// the result page, where any confirming key closes the dialog with OK; only cash gives change,
+// every other kind takes the amount due, as the sale is booked. It reads PayDueText and
 // CurMemberId and leaves PayKind, PayAmounts, CardAmount and LastPosPayment. Widgets carry
 // object names for tests.
 class Tfrmposxssf : public QDialog

@@ -1,6 +1,12 @@
 #include "pos/posxssf.h"
 
+#include "core/Globals.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/text/Clock.h"
+#include "platform/ui/ModalRun.h"
 #include "pos/PosState.h"
+#include "pos/posxs.h"
 #include "shop/Globalsjxc.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
@@ -8,6 +14,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +53,8 @@ private Q_SLOTS:
     void cardChoices_data();
     void cardChoices();
     void leaving();
+    void changeOnlyForCash_data();
+    void changeOnlyForCash();
 };
 
 void TestPosPayment::cashWithChange()
@@ -191,6 +201,134 @@ void TestPosPayment::leaving()
     QCOMPARE(d.result(), int(QDialog::Rejected));
     QVERIFY(!d.isVisible());
     QVERIFY(!LastPosPayment);
+}
+
+void TestPosPayment::changeOnlyForCash_data()
+{
+    QTest::addColumn<QString>("db");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("parts");      // typed into the combined boxes
+    QTest::addColumn<QString>("change");         // 找零金额 on the payment page, if shown
+    QTest::addColumn<QString>("paid");           // the result page
+    QTest::addColumn<QString>("paidChange");
+    QTest::addColumn<QStringList>("booked");     // lsxsd: sfje, xj, czk, xyk, djq
+    QTest::addColumn<QString>("cardLeft");       // hygl.knje after the sale, 100 before
+    for (const char *db : {"sqlite", "postgres"}) {
+        const auto row = [db](const char *kind) -> QTestData & {
+            return QTest::addRow("%s, %s", db, kind) << QString::fromLatin1(db);
+        };
+        row("cash") << int(PayCash) << QStringList() << "￥15.00" << "￥50.00" << "￥15.00"
+                     << QStringList{"35", "35", "0", "0", "0"} << "100";
+        row("card") << int(PayCard) << QStringList() << "￥0.00" << "￥35.00" << "￥0.00"
+                     << QStringList{"35", "0", "35", "0", "0"} << "65";
+        row("credit card") << int(PayCredit) << QStringList() << "￥0.00" << "￥35.00"
+                            << "￥0.00" << QStringList{"35", "0", "0", "35", "0"} << "100";
+        row("voucher") << int(PayVoucher) << QStringList() << "￥0.00" << "￥35.00" << "￥0.00"
+                        << QStringList{"35", "0", "0", "0", "35"} << "100";
+        row("combined") << int(PayCombined) << QStringList{"5", "20", "6", "4"} << ""
+                         << "￥35.00" << "￥0.00" << QStringList{"35", "5", "20", "6", "4"}
+                         << "80";
+    }
+}
+
+// A member's 35.00 bill at the till. The cashier types 50 into 实收金额 before and after
+// choosing the kind and presses F5: only cash gives change; every other kind shows what is
+// booked and printed, the amount due taken and no change.
+void TestPosPayment::changeOnlyForCash()
+{
+    QFETCH(QString, db);
+    QFETCH(int, kind);
+    QFETCH(QStringList, parts);
+    QFETCH(QString, change);
+    QFETCH(QString, paid);
+    QFETCH(QString, paidChange);
+    QFETCH(QStringList, booked);
+    QFETCH(QString, cardLeft);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, db);
+    Clock::set(QDateTime(QDate(2026, 6, 10), QTime(9, 30)));
+    CurUserName = QStringLiteral("admin");
+    QDir().mkpath(env.path(QStringLiteral("report")));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TIQ_SOURCE_DIR")
+                            + QStringLiteral("/resources/report/poshy.rmf"),
+                        env.path(QStringLiteral("report/poshy.rmf"))));
+    QString receipt;
+    Report::setPreviewSink([&](const Report::PreparedReport &r) {
+        for (int p = 0; p < r.pageCount(); ++p)
+            receipt += r.pageTexts(p).join(QLatin1Char(' '));
+    });
+    QString shownChange;
+    QString shownPaid;
+    QString result;
+    Modal::setSink([&](QDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (!QTest::qWaitForWindowActive(&d))
+            qWarning("the payment dialog did not become active");
+        type(d, "edtPaid", QStringLiteral("50"));
+        QTest::mouseClick(child<QRadioButton>(d, qPrintable(QStringLiteral("rbKind%1")
+                                                                 .arg(kind))),
+                          Qt::LeftButton);
+        if (kind == PayCombined) {
+            const char *boxes[4] = {"edtCash", "edtCard", "edtCredit", "edtVoucher"};
+            for (int i = 0; i < 4; ++i)
+                type(d, boxes[i], parts.at(i));
+        } else {
+            type(d, "edtPaid", QStringLiteral("50"));
+        }
+        shownPaid = child<QLineEdit>(d, "edtPaid")->text();
+        auto *changeLabel = child<QLabel>(d, "lblChange");
+        shownChange = changeLabel->isVisibleTo(&d) ? changeLabel->text() : QString();
+        if (kind == PayCard && db == QLatin1String("sqlite"))
+            d.grab().save(screenshotPath("posxssf_card.png"));
+        QTest::keyClick(&d, Qt::Key_F5);
+        if (kind == PayCard && db == QLatin1String("sqlite"))
+            d.grab().save(screenshotPath("posxssf_card_result.png"));
+        result = QStringLiteral("实收金额：") + child<QLabel>(d, "resPaid")->text()
+                 + QStringLiteral(" 找零金额：") + child<QLabel>(d, "resChange")->text();
+        QTest::keyClick(&d, Qt::Key_Return);
+        d.hide();
+        return d.result();
+    });
+    Tfrmposxs till;
+    till.show();
+    QApplication::setActiveWindow(&till);
+    QVERIFY(QTest::qWaitForWindowActive(&till));
+    till.FormActivate();
+    CurMemberId = TestShop::Member;
+    CurMemberCardNo = TestShop::MemberCard;
+    auto *code = child<QLineEdit>(till, "Edit1");
+    QTest::keyClicks(code, TestShop::MusicBox);
+    QTest::keyClick(code, Qt::Key_Return);
+    const QString billNo = CurBillNo;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+    Modal::setSink(nullptr);
+    Report::setPreviewSink(nullptr);
+
+    QCOMPARE(shownChange, change);
+    QCOMPARE(result, QStringLiteral("实收金额：") + paid + QStringLiteral(" 找零金额：")
+                         + paidChange);
+    // Only cash takes what is typed; the others hold the amount due.
+    QCOMPARE(shownPaid, kind == PayCash ? QStringLiteral("50") : QStringLiteral("35.00"));
+    QStringList stored;
+    for (const char *column : {"sfje", "xj", "czk", "xyk", "djq"}) {
+        stored << Currency::fromVariant(TestDb::scalar(
+                                            QStringLiteral("select %1 from lsxsd where id=?")
+                                                .arg(QLatin1String(column)),
+                                            {billNo}))
+                      .toString();
+    }
+    QCOMPARE(stored, booked);
+    QCOMPARE(Currency::fromVariant(TestDb::scalar("select knje from hygl where hykh=?",
+                                                  {TestShop::MemberCard}))
+                 .toString(),
+             cardLeft);
+    // The receipt prints what the screen showed.
+    const QString plain = [](QString money) { return money.remove(QStringLiteral("￥")); }(paid);
+    const QString plainChange =
+        [](QString money) { return money.remove(QStringLiteral("￥")); }(paidChange);
+    QVERIFY2(receipt.contains(QStringLiteral("实收:") + plain), qPrintable(receipt));
+    QVERIFY2(receipt.contains(QStringLiteral("找零:") + plainChange), qPrintable(receipt));
 }
 
 QTEST_MAIN(TestPosPayment)
