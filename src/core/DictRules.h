@@ -74,13 +74,13 @@ void LockTableNumbers(const QString &table, Db::Connection &connection);
 // transaction, under the table's lock: the number itself while no stored row of its scope
 // holds it, else next() (the number the field's rule gives now), counted on while that one is
 // held too. The scope is the rows whose key column holds the key value (and the extra
-// condition, SQL text), or the whole table without a key. A column that holds no text is
-// compared as text. Raises DbError.
+// condition, SQL text), or the whole table without a key. A number column is compared as
+// text. Raises DbError.
 struct NumberScope {
     QString keyColumn;
     QString keyValue;
     QString extraCondition;
-    bool textColumn = true;
+    bool textColumn = true;   // false for a column of numbers
 };
 // The largest number of the field among the scope's rows as text ("" when none), on the
 // connection (inside its transaction when one is open). A text column orders its values as

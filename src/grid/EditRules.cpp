@@ -437,8 +437,7 @@ QString RecordRules::nextAutoNumber(const Field &field, const QString &classValu
     const QString name = field.fieldName();
     const QString m = MaxNumberInScope(
         context.table, name,
-        {ClassFieldName, classValue, context.deptFilter, isStringKind(field.kind())},
-        connection);
+        {ClassFieldName, classValue, context.deptFilter, !field.isNumeric()}, connection);
     if (m.isEmpty())
         return QString();
     if (context.caption == QStringLiteral("设备故障事故") && name == QStringLiteral("序号"))
@@ -478,7 +477,7 @@ void RecordRules::claimAutoNumber(DataSet &ds, const QString &name, const AutoGi
 {
     Field *f = ds.fieldByName(name);
     const NumberScope scope{ClassFieldName, given.classValue, context.deptFilter,
-                            isStringKind(f->kind())};
+                            !f->isNumeric()};
     const QString claimed =
         ClaimAutoNumber(context.table, name, given.number, scope, connection,
                         [&] { return nextAutoNumber(*f, given.classValue, connection); });
