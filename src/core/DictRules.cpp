@@ -249,7 +249,7 @@ QString NextSequenceNumber(const QString &table, const QString &field)
 
 QString NextSequenceNumber(const QString &table, const QString &field, Db::Connection &connection)
 {
-    const QString last = MaxNumberInScope(table, field, NumberScope{}, connection);
+    const QString last = MaxNumberInScope(table, field, NumberScope{}, connection).trimmed();
     return last.isEmpty() ? QStringLiteral("1") : NextNumberAfter(last);
 }
 
