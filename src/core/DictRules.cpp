@@ -249,30 +249,16 @@ QString NextSequenceNumber(const QString &table, const QString &field)
 
 QString NextSequenceNumber(const QString &table, const QString &field, Db::Connection &connection)
 {
-    std::optional<Transaction> guard;
-    savepointOn(connection, guard);
-    const QString column = quotedOn(connection, field);
-    const QString from = QStringLiteral(" from ") + quotedOn(connection, table);
-    // Compared as text, "9" would stand above "10": the longest values hold the largest.
-    const QString length = QStringLiteral("length(cast(") + column + QStringLiteral(" as text))");
-    const QVariant longest =
-        Db::scalar(connection, QStringLiteral("select max(") + length + u')' + from);
-    if (!longest.isValid() || longest.isNull()) {
-        if (guard)
-            guard->commit();
-        return QStringLiteral("1");
-    }
-    const QString last = text(Db::scalar(
-        connection,
-        QStringLiteral("select max(cast(") + column + QStringLiteral(" as text))") + from
-            + QStringLiteral(" where ") + length + QStringLiteral("=:Size"),
-        {{QStringLiteral(":Size"), longest}}));
-    if (guard && !guard->commit())
-        throw DbError(guard->error());
-    // IncCode turns a lone "9" into a code of letters; a sequence counts on.
-    if (last == QStringLiteral("9"))
+    const QString last = MaxNumberInScope(table, field, NumberScope{}, connection).trimmed();
+    return last.isEmpty() ? QStringLiteral("1") : NextNumberAfter(last);
+}
+
+QString NextNumberAfter(const QString &number)
+{
+    // IncCode turns a lone "9" into a code of letters; a number counts on.
+    if (number == QStringLiteral("9"))
         return QStringLiteral("10");
-    return IncCode(last);
+    return IncCode(number);
 }
 
 void LockTableNumbers(const QString &table, Db::Connection &connection)
@@ -333,10 +319,29 @@ QString MaxNumberInScope(const QString &table, const QString &field, const Numbe
     std::optional<Transaction> guard;
     savepointOn(connection, guard);
     Db::Binds binds;
-    const QString sql = QStringLiteral("select max(") + quotedOn(connection, field)
-                        + QStringLiteral(") from ") + quotedOn(connection, table)
-                        + QStringLiteral(" where 1=1") + scopeCondition(scope, connection, binds);
-    const QVariant max = Db::scalar(connection, sql, binds);
+    const QString column = quotedOn(connection, field);
+    const QString rows = QStringLiteral(" from ") + quotedOn(connection, table)
+                         + QStringLiteral(" where 1=1") + scopeCondition(scope, connection, binds);
+    QVariant max;
+    if (!scope.textColumn) {
+        // A number column orders as numbers do already.
+        max = Db::scalar(connection, QStringLiteral("select max(") + column + u')' + rows, binds);
+    } else {
+        // Compared as text, "9" would stand above "10": the longest values hold the largest.
+        const QString length =
+            QStringLiteral("length(cast(") + column + QStringLiteral(" as text))");
+        const QVariant longest =
+            Db::scalar(connection, QStringLiteral("select max(") + length + u')' + rows, binds);
+        if (longest.isValid() && !longest.isNull()) {
+            Db::Binds sized = binds;
+            sized.append({QStringLiteral(":Size"), longest});
+            max = Db::scalar(connection,
+                             QStringLiteral("select max(cast(") + column
+                                 + QStringLiteral(" as text))") + rows + QStringLiteral(" and ")
+                                 + length + QStringLiteral("=:Size"),
+                             sized);
+        }
+    }
     if (guard && !guard->commit())
         throw DbError(guard->error());
     return max.isValid() && !max.isNull() ? max.toString() : QString();
@@ -369,9 +374,9 @@ QString ClaimAutoNumber(const QString &table, const QString &field, const QStrin
     if (number.isEmpty() || !taken(number))
         return number;
     QString candidate = next();
-    // A rule that reads the largest value as text may give one a longer number still holds.
+    // A rule of its own (a daily serial) may give a number still held: count on from it.
     for (int tries = 0; !candidate.isEmpty() && tries < 1000 && taken(candidate); ++tries)
-        candidate = IncCode(candidate);
+        candidate = NextNumberAfter(candidate);
     return candidate;
 }
 

@@ -46,13 +46,17 @@ void GetDefaultValues(const QString &title, const QString &fieldList, QString &l
 void GetSerialDefaults(const QString &title, const QString &unused, QStringList &fields,
                        QStringList *sequences = nullptr);
 
-// The number a "序号" default gives a new record of the table: one more than the largest the
-// column holds ("0009" gives "0010", "G009" gives "G010"), "1" for an empty column. Longer
-// values count as larger, so text numbers order as numbers do. Raises DbError.
+// The number a "序号" default gives a new record of the table: NextNumberAfter the largest the
+// column holds as MaxNumberInScope reads it, "1" for an empty column. Raises DbError.
 QString NextSequenceNumber(const QString &table, const QString &field);
 // The same on the given connection, inside its transaction when one is open.
 QString NextSequenceNumber(const QString &table, const QString &field,
                            Db::Connection &connection);
+
+// The number that follows a stored one, for 序号 and automatic numbers alike: one more, in the
+// number's own form ("9" gives "10", "0099" gives "0100", "BH0009" gives "BH0010"); IncCode
+// but for its lone "9".
+QString NextNumberAfter(const QString &number);
 
 // For a record being saved with a "序号" number, inside the save's transaction on the
 // connection: the number itself while no stored row of the table holds it, else the next free
@@ -70,16 +74,18 @@ void LockTableNumbers(const QString &table, Db::Connection &connection);
 // transaction, under the table's lock: the number itself while no stored row of its scope
 // holds it, else next() (the number the field's rule gives now), counted on while that one is
 // held too. The scope is the rows whose key column holds the key value (and the extra
-// condition, SQL text), or the whole table without a key. A column that holds no text is
-// compared as text. Raises DbError.
+// condition, SQL text), or the whole table without a key. A number column is compared as
+// text. Raises DbError.
 struct NumberScope {
     QString keyColumn;
     QString keyValue;
     QString extraCondition;
-    bool textColumn = true;
+    bool textColumn = true;   // false for a column of numbers
 };
-// The largest value of the field among the scope's rows as text ("" when none), on the
-// connection (inside its transaction when one is open): GetMaxValue's reading. Raises DbError.
+// The largest number of the field among the scope's rows as text ("" when none), on the
+// connection (inside its transaction when one is open). A text column orders its values as
+// numbers: a longer value counts as larger ("10" above "9", "0100" above "99"), values of one
+// length by their text. A number column orders as numbers. Raises DbError.
 QString MaxNumberInScope(const QString &table, const QString &field, const NumberScope &scope,
                          Db::Connection &connection);
 QString ClaimAutoNumber(const QString &table, const QString &field, const QString &number,

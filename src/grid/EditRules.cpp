@@ -415,10 +415,10 @@ void RecordRules::autoNumbers(DataSet &ds)
             QString classValue = InsertClassValue;
             QString next;
             try {
-                next = nextAutoNumber(name, classValue, connection);
+                next = nextAutoNumber(*f, classValue, connection);
             } catch (...) {
                 classValue = ClassFieldValue;
-                next = nextAutoNumber(name, classValue, connection);
+                next = nextAutoNumber(*f, classValue, connection);
             }
             if (next.isEmpty()) {
                 if (!f->asString().isEmpty())
@@ -431,11 +431,13 @@ void RecordRules::autoNumbers(DataSet &ds)
     }
 }
 
-QString RecordRules::nextAutoNumber(const QString &name, const QString &classValue,
+QString RecordRules::nextAutoNumber(const Field &field, const QString &classValue,
                                     Db::Connection &connection)
 {
+    const QString name = field.fieldName();
     const QString m = MaxNumberInScope(
-        context.table, name, {ClassFieldName, classValue, context.deptFilter}, connection);
+        context.table, name,
+        {ClassFieldName, classValue, context.deptFilter, !field.isNumeric()}, connection);
     if (m.isEmpty())
         return QString();
     if (context.caption == QStringLiteral("设备故障事故") && name == QStringLiteral("序号"))
@@ -443,7 +445,7 @@ QString RecordRules::nextAutoNumber(const QString &name, const QString &classVal
     if (context.host == Host::Grid && context.caption == QStringLiteral("来访登记")
         && name == QStringLiteral("案件编号"))
         return NextCaseNumber(QStringLiteral("来访登记"));
-    return IncCode(m);
+    return NextNumberAfter(m);
 }
 
 QList<std::pair<QString, RecordRules::AutoGiven>> RecordRules::heldAutoNumbers(DataSet &ds) const
@@ -475,10 +477,10 @@ void RecordRules::claimAutoNumber(DataSet &ds, const QString &name, const AutoGi
 {
     Field *f = ds.fieldByName(name);
     const NumberScope scope{ClassFieldName, given.classValue, context.deptFilter,
-                            isStringKind(f->kind())};
+                            !f->isNumeric()};
     const QString claimed =
         ClaimAutoNumber(context.table, name, given.number, scope, connection,
-                        [&] { return nextAutoNumber(name, given.classValue, connection); });
+                        [&] { return nextAutoNumber(*f, given.classValue, connection); });
     if (claimed.isEmpty() || claimed == given.number)
         return;
     f->setAsString(claimed);

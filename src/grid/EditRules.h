@@ -13,6 +13,7 @@
 
 class DataSet;
 class DataSource;
+class Field;
 namespace Db {
 class Connection;
 }
@@ -159,8 +160,9 @@ private:
 
     TreePlace treePlace() const;
     void autoNumbers(DataSet &ds);
-    // The number the field's rule gives a record of the category now ("" for no row yet).
-    QString nextAutoNumber(const QString &name, const QString &classValue,
+    // The number the field's rule gives a record of the category now ("" for no row yet): the
+    // largest plus one, as a 序号 counts.
+    QString nextAutoNumber(const Field &field, const QString &classValue,
                            Db::Connection &connection);
     // The given automatic numbers the record still holds, each with the category it counts in
     // now (the record's own when it has the class field).

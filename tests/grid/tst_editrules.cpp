@@ -45,6 +45,8 @@ private Q_SLOTS:
     void cleanup();
     void autoNumbersByCategory();
     void autoNumbersAcrossDepartments();
+    void autoNumbersCountOn_data();
+    void autoNumbersCountOn();
     void defaults();
     void treeAndFilterValues();
     void sequenceNumbers_data();
@@ -119,7 +121,7 @@ bool TestEditRules::makeTable(const QString &kind)
                  + d.textType(20) + QStringLiteral(", xm ") + d.textType(20)
                  + QStringLiteral(", rq ") + d.textType(20) + QStringLiteral(", week ")
                  + d.textType(10) + QStringLiteral(", 状态 ") + d.textType(10)
-                 + QStringLiteral(", note ") + d.textType(20) + u')')
+                 + QStringLiteral(", note ") + d.textType(20) + QStringLiteral(", sz integer)"))
                       && exec(QStringLiteral("create table other (k ") + d.textType(20)
                               + QStringLiteral(", n integer)"));
     return made && exec(QStringLiteral("insert into other (k, n) values ('甲', 0)"));
@@ -153,7 +155,7 @@ void TestEditRules::autoNumbersByCategory()
     QVERIFY(ds.post());
     QVERIFY(ds.Locate(QStringLiteral("类别"), QStringLiteral("B")));
     QVERIFY(ds.append());
-    QCOMPARE(value("bh"), QStringLiteral("BH0001"));   // IncCode("9")
+    QCOMPARE(value("bh"), QStringLiteral("10"));
     QVERIFY(ds.cancel());
 
     // A category without numbers starts at "1".
@@ -189,6 +191,64 @@ void TestEditRules::autoNumbersAcrossDepartments()
     }
     QVERIFY(msgs().messages().isEmpty());
     QCOMPARE(scalar(QStringLiteral("select count(*) from recs")).toInt(), 3);
+}
+
+void TestEditRules::autoNumbersCountOn_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("largest");
+    QTest::addColumn<QStringList>("given");
+    const QList<std::tuple<const char *, const char *, const char *, QStringList>> cases = {
+        {"number from 8", "sz", "8", {"9", "10", "11", "12"}},
+        {"number from 98", "sz", "98", {"99", "100", "101", "102"}},
+        {"text from 8", "bh", "8", {"9", "10", "11", "12"}},
+        {"text from 98", "bh", "98", {"99", "100", "101", "102"}},
+        {"padded text", "bh", "0098", {"0099", "0100", "0101"}},
+        {"text with a prefix", "bh", "BH0008", {"BH0009", "BH0010", "BH0011"}},
+        {"prefix over its width", "bh", "BH9998", {"BH9999", "BH10000", "BH10001"}},
+    };
+    for (const char *kind : {"sqlite", "server"}) {
+        for (const auto &[tag, field, largest, given] : cases)
+            QTest::newRow(qPrintable(QString::fromLatin1(kind) + u' ' + QLatin1String(tag)))
+                << QString::fromLatin1(field)
+                << QString::fromLatin1(largest) << given;
+    }
+}
+
+// An automatic number is the largest of its category plus one, in number and text fields
+// alike: past 9 and past 99, shown when the record is added and stored as shown, never empty
+// and never refused. A larger number of another category counts for nothing.
+void TestEditRules::autoNumbersCountOn()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, largest);
+    QFETCH(QStringList, given);
+    if (!makeTable(kindOfRow()))
+        return;
+    const QString insert = QStringLiteral("insert into recs (类别, %1) values (?, ?)").arg(field);
+    QVERIFY(exec(insert, {QStringLiteral("A"), QStringLiteral("1")}));
+    QVERIFY(exec(insert, {QStringLiteral("A"), largest}));
+    QVERIFY(exec(insert, {QStringLiteral("B"), QStringLiteral("5000")}));
+    m_rules.lists.autoAdd = {field};
+    ClassFieldName.clear();
+    DataSet &ds = open();
+    const QByteArray name = field.toUtf8();
+    for (const QString &next : std::as_const(given)) {
+        QVERIFY(ds.Locate(QStringLiteral("类别"), QStringLiteral("A")));
+        QVERIFY(ds.append());
+        QCOMPARE(value(name.constData()), next);
+        QVERIFY2(ds.post(), qPrintable(msgs().texts().join(u'\n')));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from recs where 类别 = 'A' and "
+                                       "cast(%1 as text) = ?")
+                            .arg(field),
+                        {next})
+                     .toInt(),
+                 1);
+    }
+    QCOMPARE(scalar(QStringLiteral("select count(*) from recs where %1 is null").arg(field))
+                 .toInt(),
+             0);
+    QVERIFY(msgs().messages().isEmpty());
 }
 
 // The default macros, the date code of a numbered date field, and the fill at edit time.
