@@ -658,7 +658,8 @@ private Q_SLOTS:
             const char *tag;
             const char16_t *command;
         } commands[] = {{"relogin", u"重新登录"}, {"close", u"关闭"},
-                        {"open another", u"打开资源库"}, {"create", u"新建资源库"},
+                        {"open another", u"打开资源库"}, {"open function", u"打开库文件"},
+                        {"connect", u"连接数据库"}, {"create", u"新建资源库"},
                         {"exit", u"退出"}};
         const struct {
             const char *tag;
@@ -705,6 +706,10 @@ private Q_SLOTS:
             chosen = true;
             return newLibrary;
         };
+        peek(w).ConnectionDialog() = [&] {
+            chosen = true;
+            return false;
+        };
         const QString exits = QStringLiteral(
             "select 应用名称, 用户 from usys_log where 类型='退出' order by 编号");
         const QString g1 = QStringLiteral("select name from gifts where code='G1'");
@@ -721,6 +726,10 @@ private Q_SLOTS:
             ds->fieldByName(QStringLiteral("name"))->setValue(QStringLiteral("新音乐盒"));
             if (command == u"关闭" || command == u"打开资源库")
                 msgs.expect(QStringLiteral("是否关闭当前资源库?"), Msg::Yes);
+            if (command == u"打开库文件")
+                msgs.expect(QStringLiteral("当前库已经打开,确定先要关闭吗?"), Msg::Yes);
+            if (command == u"连接数据库")
+                msgs.expect(QStringLiteral("确认要关闭当前项目吗?"), Msg::Yes);
             if (command == u"退出") {
                 road.script.on(
                     "leave the program",
@@ -732,7 +741,7 @@ private Q_SLOTS:
             msgs.expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Button(answer));
             if (!cancel && command == u"重新登录")
                 logInAs(road.script, Clerk, QStringLiteral("pw"));
-            if (!cancel && command == u"打开资源库")
+            if (!cancel && (command == u"打开资源库" || command == u"打开库文件"))
                 logInAs(road.script, QStringLiteral("admin"), QString());
             if (!cancel && command == u"新建资源库")
                 msgs.expect(QStringLiteral("创建完成，欢迎使用!"));
@@ -747,6 +756,11 @@ private Q_SLOTS:
                 // 选择数据库 (F1), then 打开 with 系统库文件.
                 w.action(QStringLiteral("Action6"))->trigger();
                 w.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            } else if (command == u"打开库文件") {
+                // The system function of the navigator and the resource page.
+                w.RunFunction(command, QString());
+            } else if (command == u"连接数据库") {
+                w.action(QStringLiteral("ADOConnectDB"))->trigger();
             } else if (command == u"新建资源库") {
                 // The action is greyed while a user is logged in: its handler still ends what
                 // is open before anything else.
@@ -812,13 +826,17 @@ private Q_SLOTS:
         QCOMPARE(rowsIn(road.library, exits), (QStringList{"礼品登记|admin", "礼品登记|admin"}));
         if (command == u"重新登录") {
             QCOMPARE(CurUserName, Clerk);
-        } else if (command == u"打开资源库") {
+        } else if (command == u"打开资源库" || command == u"打开库文件") {
             QCOMPARE(CurUserName, QStringLiteral("admin"));
             QCOMPARE(QFileInfo(Db::shared().target().file), QFileInfo(road.other));
             QCOMPARE(rowsIn(road.other, exits), QStringList());
         } else if (command == u"新建资源库") {
             QCOMPARE(CurUserName, QStringLiteral("Admin"));
             QCOMPARE(rowsIn(newLibrary, exits), QStringList());
+        } else if (command == u"连接数据库") {
+            // The connection dialog was left: nothing is open.
+            QVERIFY(chosen);
+            QVERIFY(!LoggedIn && !Db::shared().isOpen());
         } else if (command == u"关闭") {
             // Nobody is logged in: no message goes out in anybody's name.
             QVERIFY(!LoggedIn && CurUserName.isEmpty());
