@@ -852,6 +852,56 @@ private Q_SLOTS:
         }
     }
 
+    // As a person reaches them, with no data form over the windows: the tray menu's 退出
+    // answered 取消 at the grid window's question keeps the program, the session and its
+    // windows; 重新登录 answered 保存 stores the edit, writes the grid window's 退出 row in
+    // admin's name and leaves the clerk none of admin's windows.
+    void sessionEndsFromTheMainWindow()
+    {
+        SessionRoad road;
+        const QString opened = road.open();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        bool quit = false;
+        SetLoginQuitHook([&quit] { quit = true; });
+        TfrmMain &w = *road.main;
+        w.RunFunction(GiftTitle, QStringLiteral("1"));
+        QPointer<TfrmDBGrid> grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        w.action(QStringLiteral("History"))->trigger();
+        QCOMPARE(sessionWindowsShown(), (QStringList{"TfrmDBGrid", "TfrmMessage"}));
+        w.action(QStringLiteral("EditMode"))->trigger();
+        DataSet *ds = grid->currentDataSet();
+        QVERIFY(ds->edit());
+        ds->fieldByName(QStringLiteral("name"))->setValue(QStringLiteral("新音乐盒"));
+        MsgRecorder &msgs = road.env.msgs();
+        msgs.clear();
+        const QString exits = QStringLiteral(
+            "select 应用名称, 用户 from usys_log where 类型='退出' order by 编号");
+
+        road.script.on(
+            "leave the program", [](QWidget *d) { return d->objectName() == "frmExit"; },
+            [](QWidget *d) { d->findChild<QPushButton *>(QStringLiteral("btnYes"))->click(); });
+        msgs.expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Cancel);
+        w.findChild<QAction *>(QStringLiteral("N40"))->trigger();
+        QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY(!quit && w.isVisible());
+        QCOMPARE(sessionWindowsShown(), (QStringList{"TfrmDBGrid", "TfrmMessage"}));
+        QVERIFY(ds->isEditing());
+
+        msgs.expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Yes);
+        logInAs(road.script, Clerk, QStringLiteral("pw"));
+        w.action(QStringLiteral("ReLogin"))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(u'\n')));
+        QCOMPARE(CurUserName, Clerk);
+        QVERIFY(!grid && !frmDBGrid);
+        QCOMPARE(sessionWindowsShown(), QStringList());
+        QCOMPARE(rowsIn(road.library, QStringLiteral("select name from gifts where code='G1'")),
+                 QStringList{"新音乐盒"});
+        QCOMPARE(rowsIn(road.library, exits), QStringList{"礼品登记|admin"});
+    }
+
     // A level-3 user with the browse right alone: the main window's edit mode and import reach
     // the real grid window, which refuses the import and shows his department's rows only.
     void importWithoutTheAddRight()
