@@ -16,6 +16,7 @@
 #include "core/ImportExport.h"
 #include "core/ModuleState.h"
 #include "core/ProgramSettings.h"
+#include "core/SessionWindows.h"
 #include "core/UserLogin.h"
 #include "grid/AnimationPlayer.h"
 #include "grid/Attachments.h"
@@ -76,6 +77,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 QString CurDataFormTable;
 QFont DataFormFont;
@@ -266,6 +268,11 @@ TfrmMdiChildNew::TfrmMdiChildNew(const QString &mode, QWidget *parent)
     auto *count = new QLabel(statusBar());
     count->setObjectName(QStringLiteral("RecordNumber"));
     statusBar()->addPermanentWidget(count);
+    // The form ends with the session that opened it, after its closing questions.
+    SessionWindows::join(this, {[this] { return askAtSessionEnd(); }, [this] {
+                                    m_keptEditAnswer.reset();
+                                    m_keptLayoutAnswer.reset();
+                                }});
 }
 
 TfrmMdiChildNew::~TfrmMdiChildNew()
@@ -2660,8 +2667,50 @@ void TfrmMdiChildNew::ClassComboxChange(int index)
 
 // ---- closing ------------------------------------------------------------------------------
 
+Msg::Button TfrmMdiChildNew::askAboutEdit() const
+{
+    return Msg::show(QStringLiteral("正在编辑当前的数据记录，要保存退出吗?"), Msg::DefaultCaption,
+                     Msg::Icon::Question, Msg::Yes | Msg::No | Msg::Cancel);
+}
+
+Msg::Button TfrmMdiChildNew::askAboutLayout() const
+{
+    return Msg::show(QStringLiteral("保存定义的屏幕吗?"), Msg::DefaultCaption,
+                     Msg::Icon::Question, Msg::Yes | Msg::No | Msg::Cancel);
+}
+
+bool TfrmMdiChildNew::askAtSessionEnd()
+{
+    m_keptEditAnswer.reset();
+    m_keptLayoutAnswer.reset();
+    const auto decided = [](Msg::Button b) { return b == Msg::Yes || b == Msg::No; };
+    DataSet *ds = m_source->dataSet();
+    if (ds && ds->isEditing() && ds == m_opener.data()) {
+        // The opener's edit shown here: the window that opened the form closes after it and
+        // asks about it once.
+        m_keptEditAnswer = Msg::Ignore;
+    } else if (ds && ds->isEditing()) {
+        const Msg::Button b = askAboutEdit();
+        if (!decided(b))
+            return false;
+        m_keptEditAnswer = b;
+    }
+    if (m_layoutChanged) {
+        const Msg::Button b = askAboutLayout();
+        if (!decided(b)) {
+            m_keptEditAnswer.reset();
+            return false;
+        }
+        m_keptLayoutAnswer = b;
+    }
+    return true;
+}
+
 bool TfrmMdiChildNew::FormClose()
 {
+    const std::optional<Msg::Button> keptEdit = std::exchange(m_keptEditAnswer, std::nullopt);
+    const std::optional<Msg::Button> keptLayout =
+        std::exchange(m_keptLayoutAnswer, std::nullopt);
     const QString caption = windowTitle();
     ProfileFile ini = ShopIni();
     if (FormDetails *details = FormDetails::of(*this))
@@ -2670,9 +2719,9 @@ bool TfrmMdiChildNew::FormClose()
                 grid->saveLayout(ini, caption + QStringLiteral("_detail") + intText(n));
     DataSet *ds = m_source->dataSet();
     if (ds && ds->isEditing()) {
-        switch (Msg::show(QStringLiteral("正在编辑当前的数据记录，要保存退出吗?"),
-                          Msg::DefaultCaption, Msg::Icon::Question,
-                          Msg::Yes | Msg::No | Msg::Cancel)) {
+        switch (keptEdit ? *keptEdit : askAboutEdit()) {
+        case Msg::Ignore:
+            break;
         case Msg::Yes:
             // A refused post keeps the form open with what was typed.
             if (!postPending())
@@ -2690,8 +2739,7 @@ bool TfrmMdiChildNew::FormClose()
             s->horizontalScrollBar()->setValue(0);
             s->verticalScrollBar()->setValue(0);
         }
-        switch (Msg::show(QStringLiteral("保存定义的屏幕吗?"), Msg::DefaultCaption,
-                          Msg::Icon::Question, Msg::Yes | Msg::No | Msg::Cancel)) {
+        switch (keptLayout ? *keptLayout : askAboutLayout()) {
         case Msg::Yes:
             // A failed save was shown; the layout stays to be saved again.
             if (!SaveFormLayout())
@@ -2737,10 +2785,12 @@ bool TfrmMdiChildNew::FormClose()
 
 void TfrmMdiChildNew::closeEvent(QCloseEvent *event)
 {
-    if (FormClose())
+    if (FormClose()) {
+        SessionWindows::leave(this);
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 // ---- clicks on the controls ---------------------------------------------------------------

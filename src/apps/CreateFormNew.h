@@ -4,6 +4,7 @@
 #include "core/RecordAccess.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/ProfileFile.h"
+#include "platform/ui/Msg.h"
 
 #include <QFont>
 #include <QHash>
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+
+#include <optional>
 
 class DataBinder;
 class DataSource;
@@ -241,6 +244,14 @@ private:
     int m_labelLeft = 5;
     bool m_layoutChanged = false;
     bool m_designOn = false;
+    // The closing questions (an edit in progress, a changed layout). At the end of the session
+    // they are asked with every other window's before any window closes; the close then goes
+    // by the kept answers.
+    Msg::Button askAboutEdit() const;
+    Msg::Button askAboutLayout() const;
+    bool askAtSessionEnd();
+    std::optional<Msg::Button> m_keptEditAnswer;
+    std::optional<Msg::Button> m_keptLayoutAnswer;
     QTabWidget *m_pages = nullptr;
 public:
     QTabWidget *pages() const { return m_pages; }

@@ -13,6 +13,7 @@
 #include "core/GridState.h"
 #include "core/ImportExport.h"
 #include "core/ProgramSettings.h"
+#include "core/SessionWindows.h"
 #include "grid/GridRules.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Clock.h"
@@ -50,6 +51,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -180,6 +182,9 @@ TfrmDBGrid::TfrmDBGrid(const AppRecord &app, QWidget *parent)
     frmDBGrid = this;
     createComponents();
     FormCreate();
+    // The window ends with the session that opened it, after its question about an edit.
+    SessionWindows::join(this, {[this] { return askAtSessionEnd(); },
+                                [this] { m_keptEditAnswer.reset(); }});
 }
 
 TfrmDBGrid::~TfrmDBGrid()
@@ -1223,13 +1228,34 @@ void TfrmDBGrid::applyTreeSources()
 
 // ---- closing ----------------------------------------------------------------------------------
 
-bool TfrmDBGrid::FormCloseQuery()
+Msg::Button TfrmDBGrid::askAboutEdit() const
 {
+    return Msg::ask(QStringLiteral("数据正在编辑，保存吗?"), Msg::Yes | Msg::No | Msg::Cancel);
+}
+
+bool TfrmDBGrid::askAtSessionEnd()
+{
+    m_keptEditAnswer.reset();
+    // An import in progress cannot be left half done.
+    if (m_importing)
+        return false;
     DataSet *ds = DataSource1->dataSet();
     if (!ds || !ds->isEditing())
         return true;
-    const Msg::Button b = Msg::ask(QStringLiteral("数据正在编辑，保存吗?"),
-                                   Msg::Yes | Msg::No | Msg::Cancel);
+    const Msg::Button b = askAboutEdit();
+    if (b == Msg::Cancel)
+        return false;
+    m_keptEditAnswer = b;
+    return true;
+}
+
+bool TfrmDBGrid::FormCloseQuery()
+{
+    const std::optional<Msg::Button> kept = std::exchange(m_keptEditAnswer, std::nullopt);
+    DataSet *ds = DataSource1->dataSet();
+    if (!ds || !ds->isEditing())
+        return true;
+    const Msg::Button b = kept ? *kept : askAboutEdit();
     if (b == Msg::Cancel)
         return false;
     if (b == Msg::Yes) {
@@ -1265,11 +1291,18 @@ void TfrmDBGrid::FormClose()
 
 void TfrmDBGrid::closeEvent(QCloseEvent *e)
 {
+    // Closed once already (its frame in the main window's area closes it again): its row
+    // and layout are written.
+    if (m_closing) {
+        e->accept();
+        return;
+    }
     if (m_importing || !FormCloseQuery()) {
         e->ignore();
         return;
     }
     m_closing = true;
+    SessionWindows::leave(this);
     FormClose();
     e->accept();
     if (frmDBGrid == this)

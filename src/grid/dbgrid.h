@@ -6,6 +6,7 @@
 #include "core/UserLogin.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Msg.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -432,6 +433,12 @@ private:
     bool openDataForm(const QString &mode);
     bool FormCloseQuery();
     void FormClose();
+    // The question about an edit in progress ("数据正在编辑，保存吗?"). At the end of the
+    // session it is asked with every other window's before any window closes; the close then
+    // goes by the kept answer.
+    Msg::Button askAboutEdit() const;
+    bool askAtSessionEnd();
+    std::optional<Msg::Button> m_keptEditAnswer;
     QVariant rowValue(int row, const QString &field) const;
     void refreshDetails();
     void mdiActivated();

@@ -446,9 +446,14 @@ bool TfrmDBGrid::openDataForm(const QString &mode)
         || !item(QStringLiteral("btnDetail"))->isVisible())
         return false;
     WaitCursor wait;
+    const QPointer<TfrmDBGrid> self(this);
     if (!GridExtensions::showCustomDataForm(
             *this, {GridTableName, 0, windowTitle(), ADOQuery, mode, GridOpenFilter}))
         return false;
+    // The session may have ended over the form, closing this window with it: nothing is read
+    // again for a user who left.
+    if (!self || m_closing)
+        return true;
     ADOQuery->close();
     ADOQuery->open();
     return true;

@@ -456,8 +456,12 @@ void TfrmDBGrid::btnDetailClick()
             GridBookmark = ADOQuery->bookmark();
         } catch (...) {
         }
+        const QPointer<TfrmDBGrid> self(this);
         GridExtensions::showCustomDataForm(*this, {GridTableName, 0, windowTitle(), ADOQuery,
                                                    QStringLiteral("display"), GridOpenFilter});
+        // Closed with its session over the form: nothing is read again for a user who left.
+        if (!self || m_closing)
+            return;
         try {
             ADOQuery->close();
             ADOQuery->open();

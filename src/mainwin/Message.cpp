@@ -1,6 +1,7 @@
 #include "mainwin/Message.h"
 
 #include "core/Globals.h"
+#include "core/SessionWindows.h"
 #include "mainwin/MessageLogic.h"
 #include "mainwin/pubInform.h"
 #include "platform/db/DataSet.h"
@@ -56,6 +57,8 @@ TfrmMessage::TfrmMessage(bool history, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMessage"));
     setWindowTitle(QStringLiteral("系统信息"));
+    // The user's messages are his session's: the window ends with it.
+    SessionWindows::join(this);
     m_ds = new DataSet(Db::shared(), this);
     m_source = new DataSource(m_ds, this);
 

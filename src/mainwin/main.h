@@ -83,8 +83,12 @@ public:
     void UpdateAdminActions();
     void UpdateEditActions();
     bool FormCloseQuery();
-    // False when the open grid window refused to close (its user kept an edit).
-    bool closeGridWindow();
+    // Ends the windows of the leaving session, those inside the window and the top-level ones
+    // (grid window, data form, message window ...), each asking about its unsaved work while
+    // the user is still logged in. Every command that ends a session calls it before anything
+    // of the session changes; false when the user cancelled (every window stays as it was) or
+    // a window refused to close: the command then stops.
+    bool closeSessionWindows();
     void FormClose();
     void CloseAppExecute();
     void OpenLibrary(const QString &FileName);
@@ -509,7 +513,6 @@ private:
     bool runOpenLibDialog();
     bool runConnectionDialog();
     void openPlainFile(int kind, const QString &file);
-    void closeActiveChild();
     void showWaitPanel(const QString &caption);
     void addBarButton(const QString &title, int imageIndex, int tag);
     void addMenuItem(const QString &child, const QString &parent, const QString &title,

@@ -240,6 +240,10 @@ void TfrmMain::createDataSourcePanel()
 
 void TfrmMain::CreateLibExecute()
 {
+    // Whatever session is still open ends with its windows before another library replaces
+    // its connection.
+    if (!closeSessionWindows())
+        return;
     if (!CreateLibrary(NewLibraryDialog))
         return;
     setEnabled(QStringLiteral("OpenDB"), false);
@@ -390,24 +394,15 @@ void TfrmMain::openPlainFile(int kind, const QString &file)
     btnSize1Click();
 }
 
-void TfrmMain::closeActiveChild()
-{
-    QMdiSubWindow *child = MdiClient->activeSubWindow();
-    if (!child || !LoggedIn)
-        return;
-    child->close();
-    if (MdiClient->subWindowList().size() <= 1)
-        ActionToolBar2->setVisible(false);
-    m_panels[3]->clear();
-}
-
 void TfrmMain::CloseProjectExecute()
 {
     const QString question = NoSystemTables ? QStringLiteral("是否关闭当前数据库?")
                                             : QStringLiteral("是否关闭当前资源库?");
     if (Msg::show(question, Caption, Msg::Icon::Question, Msg::Yes | Msg::No) != Msg::Yes)
         return;
-    closeActiveChild();
+    if (!closeSessionWindows())
+        return;
+    m_panels[3]->clear();
     ResetWorkspace();
     LibraryHint.clear();
 }
@@ -479,7 +474,9 @@ bool TfrmMain::CloseCurrentProject()
                   Msg::Yes | Msg::No)
         != Msg::Yes)
         return false;
-    closeActiveChild();
+    if (!closeSessionWindows())
+        return false;
+    m_panels[3]->clear();
     ResetWorkspace();
     m_panels[2]->setText(QStringLiteral("         用户未登录"));
     setEnabled(QStringLiteral("OpenDB"), true);

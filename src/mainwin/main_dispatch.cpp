@@ -66,6 +66,8 @@ void TfrmMain::RunFunction(const QString &caption, const QString &kind)
                           QStringLiteral("系统提示"), Msg::Icon::Question, Msg::Yes | Msg::No)
                 != Msg::Yes)
                 return;
+            if (!closeSessionWindows())
+                return;
             ResetWorkspace();
         }
         action(QStringLiteral("OpenDB"))->trigger();

@@ -12,6 +12,7 @@
 #include "core/Login.h"
 #include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
+#include "core/SessionWindows.h"
 #include "core/SystemTables.h"
 #include "core/UserLogin.h"
 #include "mainwin/MainLogic.h"
@@ -31,7 +32,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlQuery>
@@ -209,6 +209,9 @@ void TfrmMain::openStartupLibrary()
 
 void TfrmMain::OpenLibrary(const QString &FileName)
 {
+    // The windows of a session still open end while their library is the open one.
+    if (!closeSessionWindows())
+        return;
     if (Panel_DB)
         Panel_DB->hide();
     m_panels[1]->setText(QStringLiteral("正在连接系统，请稍等!"));
@@ -263,6 +266,10 @@ void TfrmMain::showLibraryTitle(const QString &FileName)
 
 void TfrmMain::ReLoginExecute()
 {
+    // The leaving user's windows end first, asking about his edits while he is still logged
+    // in (they write their 退出 rows in his name); a 取消 keeps him and his windows.
+    if (!closeSessionWindows())
+        return;
     // 1. (At the start the bar is not made yet: nothing to clear.)
     ScrollBox1->setVisible(false);
     if (mxOutlookBarPro)
@@ -273,10 +280,7 @@ void TfrmMain::ReLoginExecute()
     // 2. The previous user leaves.
     if (!action(QStringLiteral("CreateLib"))->isEnabled())
         SetOffline();
-    // 3.
-    ClosingAllWindows = true;
-    CloseAllChildren();
-    ClosingAllWindows = false;
+    // 3. The windows closed above.
 
     // 4.
     const bool loggedIn = AppServices::mainExtension().login();
@@ -430,7 +434,7 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery() || !closeGridWindow()) {
+    if (!FormCloseQuery() || !closeSessionWindows()) {
         MainClosing = false;
         event->ignore();
         return;
@@ -439,16 +443,16 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool TfrmMain::closeGridWindow()
+bool TfrmMain::closeSessionWindows()
 {
-    // The grid window closes as its own 关闭 closes it, while the library is still open: it
-    // writes its 退出 row and its column layout, and an edit it holds is saved or kept.
-    if (!frmDBGrid)
-        return true;
-    QWidget *w = frmDBGrid->window();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-        w = sub;
-    return w->close();
+    // Each window closes as its own 关闭 closes it, while the library and the user are still
+    // those it was opened with: its 退出 row and its layout go where they belong.
+    if (!SessionWindows::closeAll())
+        return false;
+    ClosingAllWindows = true;
+    CloseAllChildren();
+    ClosingAllWindows = false;
+    return true;
 }
 
 void TfrmMain::CloseAppExecute()

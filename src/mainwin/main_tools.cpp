@@ -204,8 +204,9 @@ void TfrmMain::ToolButton2Click()
 
 void TfrmMain::N40Click()
 {
-    close();
-    QuitProgram();
+    // A 否 to the exit question or a 取消 to a window's keeps the program running.
+    if (close())
+        QuitProgram();
 }
 
 void TfrmMain::DictonaryExecute()

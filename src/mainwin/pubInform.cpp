@@ -136,6 +136,12 @@ void TfrmpubInform::BitBtn2Click()
 
 void ShowSendMessage()
 {
+    // A message goes out in a logged-in user's name only: the sender's box is his to change.
+    if (!LoggedIn || CurUserName.isEmpty()) {
+        Msg::show(QStringLiteral("请先登录业务系统，再使用本功能模块！"),
+                  QStringLiteral("系统提示"), Msg::Icon::Error, Msg::Ok);
+        return;
+    }
     TfrmpubInform dialog;
     dialog.exec();
 }

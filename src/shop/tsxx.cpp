@@ -1,5 +1,6 @@
 #include "shop/tsxx.h"
 
+#include "core/SessionWindows.h"
 #include "shop/Globalsjxc.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ Tfrmtsxx::Tfrmtsxx(const QString &text)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
+    // A notice of the session's own save: it does not stay for the next user.
+    SessionWindows::join(this);
     setWindowTitle(QStringLiteral("提示信息"));
     setFixedSize(ClientWidth, ClientHeight);
 

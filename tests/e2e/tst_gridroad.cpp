@@ -1,25 +1,45 @@
-// The main window's grid commands on the real grid window.
+// The main window's grid commands on the real grid window, and the session's windows (grid
+// window, data form, message window) ending with the session's commands.
 #include "mainwin/MainFixture.h"
 
+#include "apps/AppsInstall.h"
+#include "apps/CreateFormNew.h"
 #include "core/AppServices.h"
 #include "core/GridExtension.h"
 #include "core/GridState.h"
+#include "core/SessionWindows.h"
 #include "grid/FileChoice.h"
 #include "grid/GridInstall.h"
 #include "grid/dbgrid.h"
+#include "mainwin/Message.h"
+#include "mainwin/pubInform.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Clock.h"
+#include "platform/text/Passwords.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Msg.h"
+#include "support/ModalScript.h"
+#include "support/TestDb.h"
+#include "support/TestShop.h"
 #include "support/UserFixture.h"
 #include "mainwin/MainProbe.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTreeWidget>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QMenu>
 #include <QTest>
@@ -52,6 +72,133 @@ QAction *menuItem(QMenu *menu, const QString &name)
         if (a->objectName() == name)
             return a;
     return nullptr;
+}
+
+const QString GiftTitle = QStringLiteral("礼品登记");
+const QString Clerk = QStringLiteral("lisi");
+
+// The login dialog, answered as a person does.
+void logInAs(ModalScript &script, const QString &user, const QString &password)
+{
+    script.on<TfrmLogin>("log in as " + user, [user, password](TfrmLogin *dialog) {
+        if (dialog->ComboUser->isVisible())
+            dialog->ComboUser->setCurrentIndex(dialog->ComboUser->findText(user));
+        else
+            dialog->UName->setText(user);
+        dialog->Password->setText(password);
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    });
+}
+
+// The shop as delivered with a gift table and its (private) table application, a clerk
+// without any right on it, and a copy of that library beside it ("another library"). The
+// main window opens the shop at its start and admin logs in through the login dialog.
+class SessionRoad
+{
+public:
+    TestEnv env;
+    ModalScript script;
+    std::unique_ptr<TfrmMain> main;
+    QString library;
+    QString other;
+
+    QString open()
+    {
+        Clock::set(QDateTime(QDate(2007, 1, 5), QTime(10, 0)));
+        const QString made = TestShop::openLibrary(env);
+        if (!made.isEmpty())
+            return made;
+        library = Db::shared().target().file;
+        const SqlDialect &d = Db::dialect();
+        bool ok = TestDb::exec(QStringLiteral("create table gifts (id ") + d.identityColumn()
+                               + QStringLiteral(", code ") + d.textType(10)
+                               + QStringLiteral(", name ") + d.textType(20) + u')');
+        for (const char *row : {"('G1', '音乐盒')", "('G2', '泰迪熊')"})
+            ok = ok
+                 && TestDb::exec(QStringLiteral("insert into gifts (code, name) values ")
+                                 + QString::fromUtf8(row));
+        ok = ok
+             && TestDb::exec(QStringLiteral("insert into usys_system (parent, child, AppTitle, "
+                                            "Flag, FirstTable, ShareFlag, dispID) "
+                                            "values ('0', 'Z99001', ?, '1', 'gifts', 0, 1)"),
+                             {GiftTitle})
+             && TestDb::exec(QStringLiteral("insert into usys_users (uid, pwd, ulevel, ugroup, "
+                                            "descrip) values (?, ?, '3', '', '普通用户')"),
+                             {Clerk, EncodePassword(QStringLiteral("pw"))});
+        if (!ok)
+            return QStringLiteral("the gift table, its application or the clerk");
+        Db::shared().close();
+        other = QFileInfo(library).absolutePath() + QStringLiteral("/other.tiq");
+        if (!QFile::copy(library, other))
+            return QStringLiteral("the copy of the library");
+
+        AppServices::clear();
+        InstallGridWindow();
+        InstallApps();
+        InstallMainWindow();
+        SetLoginQuitHook([] {});
+        logInAs(script, QStringLiteral("admin"), QString());
+        main = std::make_unique<TfrmMain>();
+        main->resize(1200, 800);
+        main->show();
+        main->FormActivate();
+        QCoreApplication::processEvents();
+        if (CurUserName != QLatin1String("admin"))
+            return QStringLiteral("admin is not logged in: ") + script.failures().join(u';')
+                   + env.msgs().texts().join(u';');
+        return QString();
+    }
+
+    ~SessionRoad()
+    {
+        if (frmDBGrid) {
+            if (DataSet *ds = frmDBGrid->currentDataSet(); ds && ds->isEditing())
+                ds->cancel();
+            frmDBGrid->window()->close();
+        }
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TfrmMessage *>(w))
+                w->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        AppServices::clear();
+        SetLoginQuitHook(nullptr);
+        InstallMainWindow();
+    }
+};
+
+// The rows a library holds, read beside whatever the program has open: "a|b" each.
+QStringList rowsIn(const QString &file, const QString &sql)
+{
+    Db::Connection c(QStringLiteral("SessionRoadCheck"));
+    if (!c.open(Db::Target::library(file)))
+        return {QStringLiteral("cannot open ") + file};
+    QStringList rows;
+    QSqlQuery q = Db::run(c, sql);
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.value(i).toString();
+        rows << values.join(u'|');
+    }
+    q.finish();
+    c.close();
+    return rows;
+}
+
+// The visible windows of the three kinds the session opened, by class name.
+QStringList sessionWindowsShown()
+{
+    QStringList shown;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()
+            && (qobject_cast<TfrmDBGrid *>(w) || qobject_cast<TfrmMdiChildNew *>(w)
+                || qobject_cast<TfrmMessage *>(w)))
+            shown << QString::fromLatin1(w->metaObject()->className());
+    }
+    shown.sort();
+    return shown;
 }
 
 } // namespace
@@ -494,6 +641,265 @@ private Q_SLOTS:
         QVERIFY(Db::shared().open(Db::Target::library(s.library)));
         QCOMPARE(s.count(exits), 1);
         QCOMPARE(s.count("select count(*) from spxx where spmc='新伞'"), 0);
+    }
+
+    // 重新登录, 关闭, 打开资源库 (another library), 新建资源库 and 退出, run while admin's grid
+    // window holds an edit, its data form is open over it and his message window beside them:
+    // the windows end with the session after the one question about the edit, asked while
+    // admin is still logged in. 保存 stores the edit and 不保存 drops it; both write each
+    // window's 退出 row in admin's name into his own library, and nothing of it reaches the
+    // library or the user that follows. 取消 stops the command: the session and every window
+    // stay as they were.
+    void sessionCommandsEndTheSessionsWindows_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer");
+        const struct {
+            const char *tag;
+            const char16_t *command;
+        } commands[] = {{"relogin", u"重新登录"}, {"close", u"关闭"},
+                        {"open another", u"打开资源库"}, {"open function", u"打开库文件"},
+                        {"connect", u"连接数据库"}, {"create", u"新建资源库"},
+                        {"exit", u"退出"}};
+        const struct {
+            const char *tag;
+            Msg::Button answer;
+        } answers[] = {{"save", Msg::Yes}, {"discard", Msg::No}, {"cancel", Msg::Cancel}};
+        for (const auto &c : commands) {
+            for (const auto &a : answers)
+                QTest::addRow("%s, %s", c.tag, a.tag)
+                    << QString::fromUtf16(c.command) << int(a.answer);
+        }
+    }
+
+    void sessionCommandsEndTheSessionsWindows()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        const bool cancel = answer == Msg::Cancel;
+        SessionRoad road;
+        const QString opened = road.open();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        TfrmMain &w = *road.main;
+        w.RunFunction(GiftTitle, QStringLiteral("1"));
+        QPointer<TfrmDBGrid> grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        w.action(QStringLiteral("History"))->trigger();
+        QPointer<TfrmMessage> inbox;
+        for (QWidget *t : QApplication::topLevelWidgets()) {
+            if (auto *m = qobject_cast<TfrmMessage *>(t); m && m->isVisible())
+                inbox = m;
+        }
+        QVERIFY(inbox);
+        w.action(QStringLiteral("EditMode"))->trigger();
+        MsgRecorder &msgs = road.env.msgs();
+        msgs.clear();
+        const QString newLibrary = QFileInfo(road.library).absolutePath() + "/new.tiq";
+        bool chosen = false;
+        peek(w).OpenLibDialog() = [&](TfrmMain::OpenDialogState &d) {
+            chosen = true;
+            d.FileName = road.other;
+            d.FilterIndex = 1;
+            return true;
+        };
+        peek(w).NewLibraryDialog() = [&] {
+            chosen = true;
+            return newLibrary;
+        };
+        peek(w).ConnectionDialog() = [&] {
+            chosen = true;
+            return false;
+        };
+        const QString exits = QStringLiteral(
+            "select 应用名称, 用户 from usys_log where 类型='退出' order by 编号");
+        const QString g1 = QStringLiteral("select name from gifts where code='G1'");
+        const QStringList all{"TfrmDBGrid", "TfrmMdiChildNew", "TfrmMessage"};
+
+        QPointer<TfrmMdiChildNew> form;
+        bool ran = false;
+        road.script.on<TfrmMdiChildNew>("end the session over the data form", [&](
+                                                                              TfrmMdiChildNew *f) {
+            form = f;
+            QCOMPARE(sessionWindowsShown(), all);
+            DataSet *ds = grid->currentDataSet();
+            QVERIFY(ds && ds->edit());
+            ds->fieldByName(QStringLiteral("name"))->setValue(QStringLiteral("新音乐盒"));
+            if (command == u"关闭" || command == u"打开资源库")
+                msgs.expect(QStringLiteral("是否关闭当前资源库?"), Msg::Yes);
+            if (command == u"打开库文件")
+                msgs.expect(QStringLiteral("当前库已经打开,确定先要关闭吗?"), Msg::Yes);
+            if (command == u"连接数据库")
+                msgs.expect(QStringLiteral("确认要关闭当前项目吗?"), Msg::Yes);
+            if (command == u"退出") {
+                road.script.on(
+                    "leave the program",
+                    [](QWidget *d) { return d->objectName() == QLatin1String("frmExit"); },
+                    [](QWidget *d) {
+                        d->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
+                    });
+            }
+            msgs.expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Button(answer));
+            if (!cancel && command == u"重新登录")
+                logInAs(road.script, Clerk, QStringLiteral("pw"));
+            if (!cancel && (command == u"打开资源库" || command == u"打开库文件"))
+                logInAs(road.script, QStringLiteral("admin"), QString());
+            if (!cancel && command == u"新建资源库")
+                msgs.expect(QStringLiteral("创建完成，欢迎使用!"));
+
+            // The commands as the main window runs them (the data form is modal: a person
+            // reaches them once it is closed; here they come over it).
+            if (command == u"重新登录") {
+                w.action(QStringLiteral("ReLogin"))->trigger();
+            } else if (command == u"关闭") {
+                w.action(QStringLiteral("CloseProject"))->trigger();
+            } else if (command == u"打开资源库") {
+                // 选择数据库 (F1), then 打开 with 系统库文件.
+                w.action(QStringLiteral("Action6"))->trigger();
+                w.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            } else if (command == u"打开库文件") {
+                // The system function of the navigator and the resource page.
+                w.RunFunction(command, QString());
+            } else if (command == u"连接数据库") {
+                w.action(QStringLiteral("ADOConnectDB"))->trigger();
+            } else if (command == u"新建资源库") {
+                // The action is greyed while a user is logged in: its handler still ends what
+                // is open before anything else.
+                w.CreateLibExecute();
+            } else {
+                w.action(QStringLiteral("CloseApp"))->trigger();
+            }
+            ran = true;
+            const bool formLeft = f->isVisible();
+            // Whatever came of it, the form is closed when this step ends (by its own 关闭,
+            // without the edit) so that the test goes on.
+            const auto finish = qScopeGuard([&] {
+                if (!form || !form->isVisible())
+                    return;
+                if (grid && grid->currentDataSet()->isEditing())
+                    grid->currentDataSet()->cancel();
+                form->close();
+            });
+            if (!cancel) {
+                QVERIFY2(!formLeft, "the data form outlived its session");
+                return;
+            }
+            // The session, its library and every window as they were.
+            QCOMPARE(CurUserName, QStringLiteral("admin"));
+            QVERIFY(LoggedIn && w.isVisible());
+            QVERIFY(Db::shared().isOpen());
+            QCOMPARE(QFileInfo(Db::shared().target().file).fileName(),
+                     QStringLiteral("vazudez.tiq"));
+            QVERIFY(!chosen);
+            QCOMPARE(sessionWindowsShown(), all);
+            QVERIFY(ds->isEditing());
+            QCOMPARE(ds->fieldByName(QStringLiteral("name"))->asString(),
+                     QStringLiteral("新音乐盒"));
+            QCOMPARE(rowsIn(road.library, exits), QStringList());
+            // The form forgot what the command had it keep: its own 关闭 asks about the edit.
+            msgs.expect(QStringLiteral("正在编辑当前的数据记录，要保存退出吗?"), Msg::No);
+            QVERIFY(f->close());
+            QVERIFY(!ds->isEditing());
+        });
+        grid->item(QStringLiteral("btnDetail"))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(ran);
+        QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(u'\n')));
+        QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        if (QTest::currentTestFailed())
+            return;
+        if (cancel) {
+            QVERIFY(grid && inbox);
+            QCOMPARE(rowsIn(road.library, g1), QStringList{"音乐盒"});
+            // The data form closed by its own 关闭 afterwards.
+            QCOMPARE(rowsIn(road.library, exits), QStringList{"礼品登记|admin"});
+            return;
+        }
+
+        // No window of the session is left to read, write or send.
+        QVERIFY(!grid && !inbox && !form && !frmDBGrid);
+        QCOMPARE(sessionWindowsShown(), QStringList());
+        QCOMPARE(SessionWindows::count(), 0);
+        // The edit as answered, and the rows of the data form and the grid window in admin's
+        // name, in his library.
+        QCOMPARE(rowsIn(road.library, g1),
+                 QStringList{answer == Msg::Yes ? "新音乐盒" : "音乐盒"});
+        QCOMPARE(rowsIn(road.library, exits), (QStringList{"礼品登记|admin", "礼品登记|admin"}));
+        if (command == u"重新登录") {
+            QCOMPARE(CurUserName, Clerk);
+        } else if (command == u"打开资源库" || command == u"打开库文件") {
+            QCOMPARE(CurUserName, QStringLiteral("admin"));
+            QCOMPARE(QFileInfo(Db::shared().target().file), QFileInfo(road.other));
+            QCOMPARE(rowsIn(road.other, exits), QStringList());
+        } else if (command == u"新建资源库") {
+            QCOMPARE(CurUserName, QStringLiteral("Admin"));
+            QCOMPARE(rowsIn(newLibrary, exits), QStringList());
+        } else if (command == u"连接数据库") {
+            // The connection dialog was left: nothing is open.
+            QVERIFY(chosen);
+            QVERIFY(!LoggedIn && !Db::shared().isOpen());
+        } else if (command == u"关闭") {
+            // Nobody is logged in: no message goes out in anybody's name.
+            QVERIFY(!LoggedIn && CurUserName.isEmpty());
+            QVERIFY(!w.action(QStringLiteral("Publish"))->isEnabled());
+            msgs.expect(QStringLiteral("请先登录业务系统，再使用本功能模块！"));
+            ShowSendMessage();
+            QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+            QVERIFY2(road.script.failures().isEmpty(),
+                     qPrintable(road.script.failures().join(u'\n')));
+        } else {
+            QVERIFY(!w.isVisible());
+            QVERIFY(!Db::shared().isOpen());
+        }
+    }
+
+    // As a person reaches them, with no data form over the windows: the tray menu's 退出
+    // answered 取消 at the grid window's question keeps the program, the session and its
+    // windows; 重新登录 answered 保存 stores the edit, writes the grid window's 退出 row in
+    // admin's name and leaves the clerk none of admin's windows.
+    void sessionEndsFromTheMainWindow()
+    {
+        SessionRoad road;
+        const QString opened = road.open();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        bool quit = false;
+        SetLoginQuitHook([&quit] { quit = true; });
+        TfrmMain &w = *road.main;
+        w.RunFunction(GiftTitle, QStringLiteral("1"));
+        QPointer<TfrmDBGrid> grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        w.action(QStringLiteral("History"))->trigger();
+        QCOMPARE(sessionWindowsShown(), (QStringList{"TfrmDBGrid", "TfrmMessage"}));
+        w.action(QStringLiteral("EditMode"))->trigger();
+        DataSet *ds = grid->currentDataSet();
+        QVERIFY(ds->edit());
+        ds->fieldByName(QStringLiteral("name"))->setValue(QStringLiteral("新音乐盒"));
+        MsgRecorder &msgs = road.env.msgs();
+        msgs.clear();
+        const QString exits = QStringLiteral(
+            "select 应用名称, 用户 from usys_log where 类型='退出' order by 编号");
+
+        road.script.on(
+            "leave the program", [](QWidget *d) { return d->objectName() == "frmExit"; },
+            [](QWidget *d) { d->findChild<QPushButton *>(QStringLiteral("btnYes"))->click(); });
+        msgs.expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Cancel);
+        w.findChild<QAction *>(QStringLiteral("N40"))->trigger();
+        QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY(!quit && w.isVisible());
+        QCOMPARE(sessionWindowsShown(), (QStringList{"TfrmDBGrid", "TfrmMessage"}));
+        QVERIFY(ds->isEditing());
+
+        msgs.expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Yes);
+        logInAs(road.script, Clerk, QStringLiteral("pw"));
+        w.action(QStringLiteral("ReLogin"))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(u'\n')));
+        QCOMPARE(CurUserName, Clerk);
+        QVERIFY(!grid && !frmDBGrid);
+        QCOMPARE(sessionWindowsShown(), QStringList());
+        QCOMPARE(rowsIn(road.library, QStringLiteral("select name from gifts where code='G1'")),
+                 QStringList{"新音乐盒"});
+        QCOMPARE(rowsIn(road.library, exits), QStringList{"礼品登记|admin"});
     }
 
     // A level-3 user with the browse right alone: the main window's edit mode and import reach
