@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/LibraryFiles.h"
 #include "core/Login.h"
+#include "core/SessionWindows.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/Msg.h"
@@ -77,6 +78,10 @@ RestoreResult RestoreLibrary(const QString &fileName, Db::Connection &c, const L
         return RestoreResult::Invalid;
     }
     if (!Msg::confirm(QStringLiteral("确认将选中的库件恢复到系统中吗?")))
+        return RestoreResult::Declined;
+    // The session's windows end before their library is replaced, each asking about its
+    // unsaved work while the old file can still take it; a 取消 there keeps everything.
+    if (!SessionWindows::closeAll())
         return RestoreResult::Declined;
 
     const QString live = LibraryFilePath(CurDBFileName);

@@ -19,7 +19,7 @@ using LibraryCopy = std::function<bool(const QString &source, const QString &tar
 enum class RestoreResult {
     Nothing,    // no such file, an empty name, or a server connection
     Invalid,    // not a sound library: said
-    Declined,   // the user answered No
+    Declined,   // the user answered No (or 取消 to a window of the session that had to close)
     Failed,     // the copy failed: said; the library is as it was and open again
     Restored,   // the library holds the file's data; the program was asked to end
 };

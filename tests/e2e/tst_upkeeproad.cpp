@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -293,8 +294,9 @@ void TestUpkeepRoad::backupRestoredOverAChangedLibrary()
     QCOMPARE(LibraryIntegrityProblems(library), QString());
 }
 
-// The grid's counting connection holds the library's journal files; the restore closes it
-// with the window's connection and puts the backup in place.
+// The grid window ends with the session before its library is replaced: it asks about its
+// pending edit while the old file can still take it, and a 取消 there stops the restore. Its
+// counting connection held the library's journal files; the restore puts the backup in place.
 void TestUpkeepRoad::restoredBesideALargeGridWindow()
 {
     Road road;
@@ -302,34 +304,47 @@ void TestUpkeepRoad::restoredBesideALargeGridWindow()
     QVERIFY2(opened.isEmpty(), qPrintable(opened));
     GridWindowApi *grid = openLargeGridWindow(100000);
     QVERIFY(grid);
+    QPointer<QWidget> window = grid->window();
     QCOMPARE(countingConnections().size(), 1);
     const QString library = Db::shared().target().file;
     QVERIFY(journalBeside(library));
+    DataSet *rows = grid->currentDataSet();
+    rows->edit();
+    rows->fieldByName(QStringLiteral("mc"))->setAsString(QStringLiteral("改"));
     const QString backup = road.env.path("backup/") + BackupFileName(CurDBFileName, Clock::now());
-    road.script.on<Tfrmbfhf>("back up, change, restore", [&](Tfrmbfhf *w) {
+    const auto restore = [&](Tfrmbfhf *w) {
+        w->findChild<QTabWidget *>()->setCurrentIndex(1);
+        QLineEdit *box = w->findChild<QLineEdit *>(QStringLiteral("Edit2"));
+        box->clear();
+        QTest::keyClicks(box, QDir::toNativeSeparators(backup));
+        QVERIFY(clickButton(w, QStringLiteral("开始恢复")));
+    };
+    road.script.on<Tfrmbfhf>("back up, change, restore twice", [&](Tfrmbfhf *w) {
         QVERIFY(clickButton(w, QStringLiteral("开始备份")));
         QVERIFY(QFile::exists(backup));
         QVERIFY(TestDb::exec("delete from many where n = 3"));
-        w->findChild<QTabWidget *>()->setCurrentIndex(1);
-        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("Edit2")),
-                         QDir::toNativeSeparators(backup));
-        QVERIFY(clickButton(w, QStringLiteral("开始恢复")));
+        restore(w);   // 取消 at the grid's question: nothing replaced, the window stays
+        QVERIFY(!window.isNull() && window->isVisible());
+        QVERIFY(rows->isEditing());
+        QCOMPARE(count("select count(*) from many"), 90000);
+        restore(w);   // 否: the edit is dropped, the window closes, the backup comes back
     });
     road.env.msgs().expect(QStringLiteral("备份成功"));
     road.env.msgs().expect(QStringLiteral("确认将选中的库件恢复到系统中吗?"), Msg::Yes);
+    road.env.msgs().expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::Cancel);
+    road.env.msgs().expect(QStringLiteral("确认将选中的库件恢复到系统中吗?"), Msg::Yes);
+    road.env.msgs().expect(QStringLiteral("数据正在编辑，保存吗?"), Msg::No);
     road.env.msgs().expect(QStringLiteral("恢复成功! \n系统关闭后，请重新登录!"));
     road.main->RunFunction(QStringLiteral("备份恢复"), QStringLiteral("3"));
     QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.failures()));
     QVERIFY2(road.env.msgs().pending().isEmpty(), qPrintable(road.env.msgs().pending().join('|')));
-    QCOMPARE(road.env.msgs().messages().size(), 3);
+    QCOMPARE(road.env.msgs().messages().size(), 6);
     QCOMPARE(road.quits, 1);
-    QCOMPARE(count("select count(*) from many"), 100000);
-    // Until the program ends the window still draws the rows it read, asking nothing of the
-    // library it was opened on.
     QCoreApplication::processEvents();
-    QVERIFY(!grid->window()->grab().isNull());
-    grid->window()->close();
-    delete grid->window();
+    QVERIFY(window.isNull() || !window->isVisible());
+    QCOMPARE(count("select count(*) from many"), 100000);
+    QCOMPARE(count("select count(*) from many where mc = '改'"), 0);
+    delete window.data();
     QCOMPARE(countingConnections(), QStringList());
     Db::shared().close();
     QCOMPARE(LibraryIntegrityProblems(library), QString());
