@@ -169,6 +169,15 @@ QString sellAtTheTill(Currency price)
     return b.ok ? line.billNo : QString();
 }
 
+// The shop of the data row's kind on the fixture's day, with admin at the keyboard.
+#define OPEN_SHOP_TODAY()                                                                   \
+    QFETCH(QString, kind);                                                                  \
+    TestEnv env;                                                                            \
+    TIQ_OPEN_SHOP(env, kind);                                                               \
+    Clock::set(Now);                                                                        \
+    BillDate = Now;                                                                         \
+    CurUserName = QStringLiteral("admin")
+
 // The fixture's bills lie in the week up to today: every tab's period is widened to it.
 void lastSevenDays(LedgerWindow &w)
 {
@@ -502,12 +511,7 @@ void TestWlzw::paymentTabsListMoneyOnly()
 // received, each listed as a negative amount beside the bills and vouchers, and summed so.
 void TestWlzw::paymentTabsCountRefundsAgainst()
 {
-    QFETCH(QString, kind);
-    TestEnv env;
-    TIQ_OPEN_SHOP(env, kind);
-    Clock::set(Now);
-    BillDate = Now;
-    CurUserName = QStringLiteral("admin");
+    OPEN_SHOP_TODAY();
     const auto header = [](PartnerBillHeader &b, const QString &no, int due, int paid) {
         billHeader(b, no, Currency(due), Currency(paid));
     };
@@ -593,12 +597,7 @@ void TestWlzw::paymentTabsCountRefundsAgainst()
 // nothing of its own however it is paid later.
 void TestWlzw::receiptsTabTotalsTheMoneyReceived()
 {
-    QFETCH(QString, kind);
-    TestEnv env;
-    TIQ_OPEN_SHOP(env, kind);
-    Clock::set(Now);
-    BillDate = Now;
-    CurUserName = QStringLiteral("admin");
+    OPEN_SHOP_TODAY();
 
     struct Row {
         QString no;
@@ -689,12 +688,7 @@ void TestWlzw::receiptsTabTotalsTheMoneyReceived()
 // totals what the business analysis counts.
 void TestWlzw::receiptsFromTwoTills()
 {
-    QFETCH(QString, kind);
-    TestEnv env;
-    TIQ_OPEN_SHOP(env, kind);
-    Clock::set(Now);
-    BillDate = Now;
-    CurUserName = QStringLiteral("admin");
+    OPEN_SHOP_TODAY();
     QVERIFY(TestDb::exec("update kc set sl=1000 where spid=?", {TestShop::MusicBox}));
     QVERIFY(TestDb::exec("update spxx set kc=1000 where id=?", {TestShop::MusicBox}));
     constexpr int Bills = 6;
