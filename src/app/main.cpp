@@ -10,20 +10,34 @@
 
 #include <QtGlobal>
 
+#include <cstdio>
+#include <exception>
+
 int main(int argc, char **argv)
 {
     // Without TZ, glibc checks the zone file again for every local time it makes; import and
     // export turn thousands of stored dates into local times, so name the zone once.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
-    InstallGridWindow();
-    InstallApps();
-    InstallShopWindows();
-    InstallPosWindows();
-    InstallStockWindows();
-    InstallMainWindow();
-    ProgramParts parts;
-    parts.createMainWindow = [] { return new TfrmMain(nullptr, TfrmMain::Build::VisibleFirst); };
-    parts.showSplash = ShowSplash;
-    return ProgramMain(argc, argv, parts);
+    // ProgramMain shows what fails once the application object exists; what fails before it
+    // can only be written out, but the program still ends by returning, never by an abort.
+    try {
+        InstallGridWindow();
+        InstallApps();
+        InstallShopWindows();
+        InstallPosWindows();
+        InstallStockWindows();
+        InstallMainWindow();
+        ProgramParts parts;
+        parts.createMainWindow = [] {
+            return new TfrmMain(nullptr, TfrmMain::Build::VisibleFirst);
+        };
+        parts.showSplash = ShowSplash;
+        return ProgramMain(argc, argv, parts);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tiq2000: %s\n", e.what());
+    } catch (...) {
+        std::fputs("tiq2000: unknown error\n", stderr);
+    }
+    return 1;
 }

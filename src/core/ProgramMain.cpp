@@ -5,8 +5,10 @@
 #include "core/LibraryFiles.h"
 #include "core/Login.h"
 #include "core/ProgramSettings.h"
+#include "platform/db/Statement.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/ui/ChineseDates.h"
+#include "platform/ui/Msg.h"
 #include "platform/ui/TiqApplication.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 
 namespace {
@@ -196,17 +199,12 @@ bool AcquireSingleInstance(const ProfileFile &ini, std::unique_ptr<QLockFile> *l
     return true;
 }
 
-int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
+namespace {
+
+// Everything of the start once the application object exists, up to the end of the message
+// loop.
+int runProgram(QApplication *app, const ProgramParts &parts)
 {
-    // The application object comes first on this platform: the program folder is found through
-    // it. Its initialisation proper (translations, names) stays at its place in the order.
-    std::unique_ptr<QApplication> ownApp;
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app) {
-        MakeApplicationWithChineseDates(
-            [&] { ownApp = std::make_unique<TiqApplication>(argc, argv); });
-        app = ownApp.get();
-    }
     // Qt's raster engine hands any fill or stroke of more than about a hundred spans to the
     // global thread pool, a thread per core: the main window's first paint (the tool bars'
     // edges, a framed button) started them all, and starting a thread costs a till more than
@@ -225,6 +223,13 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     ProgramStartTime();
     // 1. Program folder and settings file.
     AppDir = AppPaths::programFolder();
+    // Without its settings folder the program can keep nothing the user sets: it says why
+    // and ends, rather than running on settings it would lose.
+    if (const QString why = EnsureSettingsFolder(); !why.isEmpty()) {
+        InstallChineseTranslations(*app);
+        Msg::error(why);
+        return 1;
+    }
     const ProfileFile ini = ProgramIni();
     step(parts, "settings");
 
@@ -266,4 +271,30 @@ int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
     mainWindow.reset();
     dataModule.reset();
     return rc;
+}
+
+} // namespace
+
+int ProgramMain(int &argc, char **argv, const ProgramParts &parts)
+{
+    // The application object comes first on this platform: the program folder is found through
+    // it. Its initialisation proper (translations, names) stays at its place in the order.
+    std::unique_ptr<QApplication> ownApp;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app) {
+        MakeApplicationWithChineseDates(
+            [&] { ownApp = std::make_unique<TiqApplication>(argc, argv); });
+        app = ownApp.get();
+    }
+    // A failure that no window caught (the main window that cannot be built) ends the program
+    // with a word while the application object can still show one, never by an abort.
+    try {
+        return runProgram(app, parts);
+    } catch (const std::exception &e) {
+        Msg::error(QStringLiteral("错误如下：\n\n") + Db::ErrorText(e)
+                   + QStringLiteral("\n\n程序将退出。"));
+    } catch (...) {
+        Msg::error(QStringLiteral("错误如下：\n\n未知错误\n\n程序将退出。"));
+    }
+    return 1;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/settings/ProfileFile.h"
 
+#include <QString>
+
 // The keys of the program settings file "ini\tiq2000.ini" and of the shop's section of
 // "ini\tiq.ini". Readers deliberately use different defaults for one key (the settings dialog
 // proposes other values than the start-up assumes), so no default lives here: each call states
@@ -104,6 +106,11 @@ inline constexpr int clBtnFace = -16777201;
 // every read and write goes to the file at once, so objects never disagree.
 ProfileFile ProgramIni();
 ProfileFile ShopIni();
+
+// The settings folder "ini" under the program folder, made when it is missing. Answers why the
+// program cannot go on when it can be neither found nor made (a read-only program folder),
+// naming the folder; empty when it is there.
+QString EnsureSettingsFolder();
 
 inline QString iniRead(const ProfileFile &f, IniKey k, const QString &def)
 {

@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
-#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -837,9 +836,9 @@ void TfrmMain::FormCreate()
 
     // 2. Program folder and the two settings files.
     AppDir = AppPaths::programFolder();
-    if (!QFileInfo(AppDir + QStringLiteral("ini")).isDir()
-        && !QDir().mkpath(AppDir + QStringLiteral("ini")))
-        throw std::runtime_error("Cannot create ini");
+    // The program's start has made it already; a window built on its own says the same.
+    if (const QString why = EnsureSettingsFolder(); !why.isEmpty())
+        throw std::runtime_error(why.toStdString());
     TiqIni = std::make_unique<ProfileFile>(AppPaths::path(QStringLiteral("ini\\tiq.ini")));
     ProgramIni2 = std::make_unique<ProfileFile>(AppPaths::path(QStringLiteral("ini\\tiq2000.ini")));
     ProfileFile &ini = *ProgramIni2;

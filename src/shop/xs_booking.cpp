@@ -31,10 +31,12 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
         return refusal;
     SettleAmounts(r, int(lines.size()), b.due, b.paid, b.discount);
 
+    // sfje grows with every receipt against the bill; xj keeps the cash it took when booked,
+    // as the till's bills keep theirs, so that the money received is never counted twice.
     RunBookingStatement(
         c,
-        QStringLiteral("insert into lsxsd(id,kh,xsrq,ck,jbr,czy,yfje,sfje,yhje,bid,bz)"
-                       " values(:id,:kh,:xsrq,:ck,:jbr,:czy,:yfje,:sfje,:yhje,:bid,:bz)"),
+        QStringLiteral("insert into lsxsd(id,kh,xsrq,ck,jbr,czy,yfje,sfje,yhje,xj,bid,bz)"
+                       " values(:id,:kh,:xsrq,:ck,:jbr,:czy,:yfje,:sfje,:yhje,:xj,:bid,:bz)"),
         {{":id", text(b.billNo)},
          {":kh", b.customerId},
          {":xsrq", day(b.date)},
@@ -44,11 +46,19 @@ QString book(const SalesBill &b, Db::Connection &c, SalesBooking &r)
          {":yfje", money(b.due)},
          {":sfje", money(b.paid)},
          {":yhje", money(r.discountGranted)},
+         {":xj", money(b.paid)},
          {":bid", text(b.sourceNo.trimmed())},
          {":bz", text(b.remark.trimmed())}});
 
     const JournalBill journal{QStringLiteral("xs"), b.billNo,        b.date,         b.handlerName,
                               b.operatorName,       b.warehouseName, b.customerName};
+    if (b.paid > Currency()) {
+        // The money taken with the bill goes into the cash book as a purchase's and a till
+        // sale's does, under the handler who took it.
+        JournalBill cash = journal;
+        cash.operatorName = b.handlerName;
+        WriteCashLine(cash, QStringLiteral("商品销售"), b.paid, c);
+    }
     for (const BillLine &l : lines) {
         // The held amount already carries the line's discount; the rate stays with the line,
         // so that a reprint's price, quantity and rate give that amount.

@@ -14,8 +14,9 @@
 // Booking of a sales bill ("XS" numbers): while the bill is entered its lines are held in shsp
 // (one per goods item); the save copies them into lsxssp, takes the stock out and drops the held
 // lines, in one transaction (nothing reads a booked bill's held lines: its header and lsxssp
-// lines hold the number and the goods from then on). It writes no cash row and leaves the customer's balance alone: the bill waits
-// for approval. Everything here works on the connection given and never touches a widget.
+// lines hold the number and the goods from then on). The money paid goes into the cash journal
+// and stays on the bill as its cash (xj); what stays unpaid is added to the customer's balance.
+// Everything here works on the connection given and never touches a widget.
 
 // The header of a customer's bill as its window hands it to the save: all a sales return
 // books, and the first part of a sale.

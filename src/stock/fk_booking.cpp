@@ -35,14 +35,22 @@ QString owedExpression(PaymentSide side)
 
 // The settlement note goes after the bill's own remark: what the user wrote there is data and
 // stays, and each later payment adds its note behind the earlier ones.
+// A sale keeps the cash it took when it was booked in xj; one booked before sales did so gets
+// it here, before the first receipt adds to what it was paid, so that the receipts list can
+// tell the sale's own money from the receipts'.
 void settleBill(const PaymentKind &k, const QString &billNo, Currency applied, const QString &memo,
                 Db::Connection &c)
 {
-    RunBookingStatement(c, QStringLiteral("update %1 set sfje=%2,"
+    const QString ownCash = k.side == PaymentSide::Customer
+                                ? QStringLiteral("xj=coalesce(xj,sfje),")
+                                : QString();
+    RunBookingStatement(c, QStringLiteral("update %1 set %3sfje=%2,"
                                           " bz=case when coalesce(bz,'')='' then :memo"
                                           " else bz || :joined end where id=:id")
-                               .arg(k.billTable, BillValues::addedMoney(QStringLiteral("sfje"),
-                                                                        QStringLiteral(":sfje"))),
+                               .arg(k.billTable,
+                                    BillValues::addedMoney(QStringLiteral("sfje"),
+                                                           QStringLiteral(":sfje")),
+                                    ownCash),
                         {{":sfje", money(applied)},
                          {":memo", text(memo)},
                          {":joined", text(QStringLiteral("；") + memo)},

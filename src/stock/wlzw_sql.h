@@ -34,10 +34,12 @@ QString CustomerLedgerSql(int customerId, const QDate &from, const QDate &to,
 QString SupplierPaymentsSql(int supplierId, const QString &supplierName, const QDate &from,
                             const QDate &to, QVariantMap *params);
 
-// The cash journal's sales rows (did 'X%': a sale's receipt positive, the money paid back to
-// the customer on a return negative) beside the receipts (each voucher once with its whole
-// amount; none of 0, no opening balance), to the end of the end day; with a customer, the
-// journal rows under its name and its receipts.
+// The money received in the period, to the end of the end day: the cash journal's sales rows
+// (did 'X%': a sale's or till sale's money positive, the money paid back to the customer on a
+// return negative), the money taken with sales bills that have no cash row (booked before
+// sales wrote one: read from the bill, without what receipts added to it), and the
+// receipts (each voucher once with its whole amount; none of 0, no opening balance); with a
+// customer, the journal rows under its name, its bills and its receipts.
 // Columns gkmc, rq, did, dlx, je, jbr, bz.
 QString CustomerReceiptsSql(int customerId, const QString &customerName, const QDate &from,
                             const QDate &to, QVariantMap *params);

@@ -473,15 +473,15 @@ void TestStatsRoad::customerLedger()
     QCOMPARE(Currency::fromVariant(lines.first()), Currency(68));
     QCOMPARE(offered, QStringLiteral("￥68.00"));
     QVERIFY(labels.contains(QStringLiteral("收款金额：")));
-    // The earlier receipt of 16 and the voucher's 100, each once and whole: what the sales
-    // were paid beyond their 100 at the sale, and what no sale took.
+    // The 100 the stored sale took when it was booked (read from the bill, which has no cash
+    // row), the earlier receipt of 16 and the voucher's 100, each once and whole: all the
+    // sales were paid, and what no sale took.
     Currency total;
     for (const QString &je : receipts)
         total += Currency::fromVariant(je);
-    QCOMPARE(receipts.size(), 2);
-    QCOMPARE(total, Currency(116));
+    QCOMPARE(receipts.size(), 3);
+    QCOMPARE(total, Currency(216));
     QCOMPARE(total, Currency::fromVariant(TestDb::scalar("select sum(sfje) from lsxsd"))
-                        - Currency(100)
                         + Currency::fromVariant(TestDb::scalar("select sum(fkje) from khfk"
                                                                " where xsid is null")));
     QStringList amounts;

@@ -301,7 +301,9 @@ void TestMainWindow::cannotCreateIni()
         TfrmMain w;
         QFAIL("created without its settings folder");
     } catch (const std::runtime_error &e) {
-        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Cannot create ini"));
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("程序文件夹【%1】不能写入，无法建立设置文件夹ini，程序将退出。")
+                     .arg(QDir::toNativeSeparators(QDir(s.env.home()).absolutePath())));
     }
 }
 

@@ -168,11 +168,17 @@ void TestCgjhKill::killedWhileBooking()
              0);
     const int lines = count("select count(*) from jhsp l where exists (select 1 from jhd h where h.id=l.jhid)");
 
-    // Every sale whole: lines, one journal row per line, and none of its held lines left; no
-    // sold line or journal row without its header.
+    // Every sale whole: lines, one journal row per line, its cash row exactly when it took
+    // money, and none of its held lines left; no sold line or journal row without its header.
     QCOMPARE(count("select count(*) from lsxsd h where (select count(*) from tempxsph j"
                    " where j.djh=h.id and j.bz='xs') <> (select count(*) from lsxssp l where l.xsid=h.id)"
                    " or not exists (select 1 from lsxssp l where l.xsid=h.id)"),
+             0);
+    QCOMPARE(count("select count(*) from lsxsd h where h.xj > 0 and"
+                   " (select count(*) from xjyh x where x.did=h.id) <> 1"),
+             0);
+    QCOMPARE(count("select count(*) from lsxsd h where coalesce(h.xj, 0) = 0 and"
+                   " exists (select 1 from xjyh x where x.did=h.id)"),
              0);
     QCOMPARE(count("select count(*) from shsp s where exists (select 1 from lsxsd h where h.id=s.djh)"), 0);
     QCOMPARE(count("select count(*) from lsxssp l where not exists (select 1 from lsxsd h where h.id=l.xsid)"), 0);
@@ -268,7 +274,8 @@ void TestCgjhKill::killedWhileBooking()
              0);
     QCOMPARE(count("select count(*) from xjyh") - cashBefore,
              count("select count(*) from xjyh x where x.did like 'CJ%' or x.did like 'CT%'")
-                 + count("select count(*) from xsthd where sfje < 0") + vouchers
+                 + count("select count(*) from xsthd where sfje < 0")
+                 + count("select count(*) from lsxsd where xj > 0") + vouchers
                  - count("select count(*) from ghsfk where czy='killchild' and length(id)=15")
                  - count("select count(*) from khfk where czy='killchild' and length(id)=15"));
 

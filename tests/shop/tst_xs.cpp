@@ -192,7 +192,16 @@ void TestXs::booking()
     QCOMPARE(count("select kc from spxx where id=?", {TestShop::MusicBox}), 7);
     // An empty total ends at minus what was sold.
     QCOMPARE(count("select kc from spxx where id=?", {TestShop::TeddyBear}), -2);
-    QCOMPARE(count("select count(*) from xjyh"), 0);
+    // The money taken goes into the cash book as a purchase's does, and stays on the bill as
+    // its cash, which later receipts leave alone.
+    QCOMPARE(count("select count(*) from xjyh"), 1);
+    QCOMPARE(TestDb::scalar("select dlx || '/' || kmmc || '/' || jbr || '/' || gkmc || '/' || ckmc"
+                            " from xjyh where did=?", {no}).toString(),
+             QStringLiteral("商品销售/现金/张三/星光商贸/主仓库"));
+    QCOMPARE(money("select je from xjyh where did=?", {no}), Currency(150));
+    QCOMPARE(TestDb::scalar("select rq from xjyh where did=?", {no}).toString().left(10),
+             QStringLiteral("2007-01-05"));
+    QCOMPARE(money("select xj from lsxsd where id=?", {no}), Currency(150));
     QCOMPARE(count("select count(*) from tempspbd"), 0);
     QCOMPARE(money("select lwje from khxx where id=?", {TestShop::Customer}), balance);
     // The held lines have gone with the booking; the header keeps the number used up.
@@ -242,7 +251,9 @@ void TestXs::underpaid()
         // The saved bill's amounts line names the customer's whole debt.
         const QString line = SalesAmountsLine({Currency(150), Currency(100), true, false, debt});
         QVERIFY2(line.endsWith(QStringLiteral("，总欠款:%1元。").arg(k.debtAfter)), qPrintable(line));
-        QCOMPARE(count("select count(*) from xjyh"), 0);
+        // The cash book and the bill's cash hold what was paid, not what was due.
+        QCOMPARE(money("select je from xjyh where did=?", {no}), Currency(100));
+        QCOMPARE(money("select xj from lsxsd where id=?", {no}), Currency(100));
     }
     // Half a fen paid: the bill stores whole fen, and the balance moves by what the stored
     // amounts leave owing, so that it stays the bills' figure.
@@ -252,6 +263,8 @@ void TestXs::underpaid()
     const SalesBooking r = BookSalesBill(bill(odd, "100.01", "50.005"));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(money("select sfje from lsxsd where id=?", {odd}), yuan("50.01"));
+    QCOMPARE(money("select xj from lsxsd where id=?", {odd}), yuan("50.01"));
+    QCOMPARE(money("select je from xjyh where did=?", {odd}), yuan("50.01"));
     QCOMPARE(money("select lwje from khxx where id=?", {TestShop::Customer}), before + Currency(50));
     QCOMPARE(GetCustomerDebt(TestShop::Customer), before + Currency(50));
 }

@@ -10,12 +10,15 @@
 #include "platform/text/Clock.h"
 #include "platform/text/Currency.h"
 #include "platform/ui/DataGrid.h"
+#include "pos/posxs_booking.h"
+#include "pos/posxs_lines.h"
 #include "shop/Globalsjxc.h"
 #include "shop/cgjh_booking.h"
 #include "shop/cgth_booking.h"
 #include "shop/xs_booking.h"
 #include "shop/xsth_booking.h"
 #include "stock/QuickPeriodGroup.h"
+#include "stock/ShopStats.h"
 #include "stock/StockWindows.h"
 #include "stock/fk_booking.h"
 #include "support/TestDb.h"
@@ -39,6 +42,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <thread>
 
 namespace {
 
@@ -69,13 +74,17 @@ void type(QLineEdit *edit, const QString &text)
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// A payment voucher of the first supplier or customer, booked as its window books it.
-bool pay(PaymentSide side, Currency amount)
+// A payment voucher of the first supplier or customer, booked as its window books it: over
+// all open bills, or against the one bill named.
+bool pay(PaymentSide side, Currency amount, const QString &billNo = QString(),
+         Db::Connection &c = Db::shared())
 {
     const bool supplier = side == PaymentSide::Supplier;
     PaymentVoucher v;
     v.partnerId = supplier ? TestShop::Supplier : TestShop::Customer;
     v.partnerName = supplier ? QStringLiteral("华美礼品厂") : QStringLiteral("星光商贸");
+    v.allBills = billNo.isEmpty();
+    v.billNo = billNo;
     v.amount = amount;
     v.amountText = amount.toMoneyText();
     v.date = Now.date();
@@ -83,13 +92,91 @@ bool pay(PaymentSide side, Currency amount)
     v.handlerId = TestShop::Employee;
     v.handlerName = QStringLiteral("张三");
     v.operatorName = CurUserName;
-    v.voucherNo = supplier ? GetSupplierPaymentNo(QStringLiteral("GF"))
-                           : GetCustomerPaymentNo(QStringLiteral("KF"));
-    const PaymentBooking b = BookPartnerPayment(side, v);
+    v.voucherNo = supplier ? GetSupplierPaymentNo(QStringLiteral("GF"), c)
+                           : GetCustomerPaymentNo(QStringLiteral("KF"), c);
+    const PaymentBooking b = BookPartnerPayment(side, v, c);
     if (!b.ok)
         qWarning("payment: %s", qPrintable(b.error));
     return b.ok;
 }
+
+// A bill's header dated today in the main warehouse by 张三, with its amounts.
+void billHeader(PartnerBillHeader &b, const QString &no, Currency due, Currency paid)
+{
+    b.billNo = no;
+    b.date = Now.date();
+    b.warehouseId = TestShop::MainWarehouse;
+    b.warehouseName = QStringLiteral("主仓库");
+    b.handlerId = TestShop::Employee;
+    b.handlerName = QStringLiteral("张三");
+    b.operatorName = CurUserName;
+    b.due = due;
+    b.paid = paid;
+}
+
+// A sale to the customer of one goods line, booked as the sales window books it.
+bool sell(const QString &no, int quantity, Currency price, Currency paid,
+          Db::Connection &c = Db::shared())
+{
+    const SalesLineWrite line =
+        WriteSalesLine(no, true, TestShop::MusicBox, quantity, price, Currency(1), Now, c);
+    if (!line.ok || line.billNo != no) {
+        qWarning("sales line: %s (%s)", qPrintable(line.error), qPrintable(line.billNo));
+        return false;
+    }
+    SalesBill sale;
+    billHeader(sale, no, price * quantity, paid);
+    sale.customerId = TestShop::Customer;
+    sale.customerName = QStringLiteral("星光商贸");
+    const BillBooking b = BookSalesBill(sale, c);
+    if (!b.ok)
+        qWarning("sale: %s", qPrintable(b.error));
+    return b.ok;
+}
+
+// A till sale of one 泰迪熊 at the price, paid in cash, booked as the till books it; answers
+// its number, empty when it failed.
+QString sellAtTheTill(Currency price)
+{
+    if (!TestDb::exec("update spxx set sj=? where id=?", {price.toDouble(), TestShop::TeddyBear}))
+        return QString();
+    PosBill bill;
+    bill.billNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), Now);
+    bill.firstLine = true;
+    bill.billDate = Now;
+    bill.warehouseId = TestShop::MainWarehouse;
+    bill.operatorName = CurUserName;
+    const PosLineResult line = AddPosGoods(bill, TestShop::TeddyBear);
+    if (!line.ok) {
+        qWarning("till line: %s", qPrintable(line.error));
+        return QString();
+    }
+    PosSale sale;
+    sale.billNo = line.billNo;
+    sale.date = Now.date();
+    sale.warehouseId = TestShop::MainWarehouse;
+    sale.warehouseName = QStringLiteral("主仓库");
+    sale.handlerId = TestShop::Employee;
+    sale.handlerName = QStringLiteral("张三");
+    sale.payment.kind = PayCash;
+    sale.payment.cash = price;
+    sale.kindText = QStringLiteral("现金");
+    sale.due = price;
+    sale.operatorName = CurUserName;
+    const PosSaleBooking b = BookPosSale(sale);
+    if (!b.ok)
+        qWarning("till sale: %s", qPrintable(b.error));
+    return b.ok ? line.billNo : QString();
+}
+
+// The shop of the data row's kind on the fixture's day, with admin at the keyboard.
+#define OPEN_SHOP_TODAY()                                                                   \
+    QFETCH(QString, kind);                                                                  \
+    TestEnv env;                                                                            \
+    TIQ_OPEN_SHOP(env, kind);                                                               \
+    Clock::set(Now);                                                                        \
+    BillDate = Now;                                                                         \
+    CurUserName = QStringLiteral("admin")
 
 // The fixture's bills lie in the week up to today: every tab's period is widened to it.
 void lastSevenDays(LedgerWindow &w)
@@ -115,6 +202,10 @@ private Q_SLOTS:
     void paymentTabsListMoneyOnly();
     void paymentTabsCountRefundsAgainst_data() { paymentTabsListMoneyOnly_data(); }
     void paymentTabsCountRefundsAgainst();
+    void receiptsTabTotalsTheMoneyReceived_data() { paymentTabsListMoneyOnly_data(); }
+    void receiptsTabTotalsTheMoneyReceived();
+    void receiptsFromTwoTills_data() { paymentTabsListMoneyOnly_data(); }
+    void receiptsFromTwoTills();
     void picker();
     void partnerFromTheBoxList();
     void registered();
@@ -420,22 +511,9 @@ void TestWlzw::paymentTabsListMoneyOnly()
 // received, each listed as a negative amount beside the bills and vouchers, and summed so.
 void TestWlzw::paymentTabsCountRefundsAgainst()
 {
-    QFETCH(QString, kind);
-    TestEnv env;
-    TIQ_OPEN_SHOP(env, kind);
-    Clock::set(Now);
-    BillDate = Now;
-    CurUserName = QStringLiteral("admin");
+    OPEN_SHOP_TODAY();
     const auto header = [](PartnerBillHeader &b, const QString &no, int due, int paid) {
-        b.billNo = no;
-        b.date = Now.date();
-        b.warehouseId = TestShop::MainWarehouse;
-        b.warehouseName = QStringLiteral("主仓库");
-        b.handlerId = TestShop::Employee;
-        b.handlerName = QStringLiteral("张三");
-        b.operatorName = CurUserName;
-        b.due = Currency(due);
-        b.paid = Currency(paid);
+        billHeader(b, no, Currency(due), Currency(paid));
     };
 
     // The supplier: a purchase paid 100 in cash, a payment of 60, 20 paid back on a return.
@@ -510,6 +588,157 @@ void TestWlzw::paymentTabsCountRefundsAgainst()
             QCOMPARE(ParseMoneyText(t.tab->grid->footerText(column, 0)), t.total);
         }
     }
+}
+
+// The receipts tab lists the money received in the period: what a sale took when it was
+// booked (as the supplier tab lists a purchase's payment), till sales, receipts and refunds;
+// its total is the business analysis' 实收金额. A sale stored before sales wrote their cash row
+// is read from the bill, without what receipts add to it later; a sale on account lists
+// nothing of its own however it is paid later.
+void TestWlzw::receiptsTabTotalsTheMoneyReceived()
+{
+    OPEN_SHOP_TODAY();
+
+    struct Row {
+        QString no;
+        Currency amount;
+        bool walkIn = false;   // a till sale: the walk-in customer's
+    };
+    QList<Row> expected;
+    Tfrmkhwlzw customers;
+    LedgerWindow::QueryTab &tab = customers.tabs[2];
+    const auto check = [&](const char *stage) {
+        BusinessFigures figures;
+        RunBusinessAnalysis(Now.date().addDays(-7), Now.date(), 0, &figures);
+        for (const int partner : {0, TestShop::Customer}) {
+            QStringList want;
+            Currency total;
+            for (const Row &r : expected) {
+                if (partner != 0 && r.walkIn)
+                    continue;
+                want << r.no + QLatin1Char('|') + r.amount.toString();
+                total += r.amount;
+            }
+            tab.partner->setCurrentIndex(tab.partner->findData(partner));
+            tab.from->setDate(Now.date().addDays(-7));
+            tab.to->setDate(Now.date());
+            tab.query->click();
+            QStringList listed;
+            for (bool more = tab.data->first(); more && !tab.data->eof(); more = tab.data->next())
+                listed << tab.data->fieldByName(QStringLiteral("did"))->asString()
+                              + QLatin1Char('|')
+                              + Currency::fromVariant(
+                                    tab.data->fieldByName(QStringLiteral("je"))->value())
+                                    .toString();
+            QCOMPARE(listed, want);
+            const int column = tab.grid->findColumn(QStringLiteral("je"));
+            QCOMPARE(ParseMoneyText(tab.grid->footerText(column, 0)), total);
+            if (partner == 0)
+                QVERIFY2(total == figures.received,
+                         qPrintable(QStringLiteral("%1: 实收金额 %2")
+                                        .arg(QLatin1String(stage), figures.received.toString())));
+        }
+    };
+
+    // A sale of 82 with 30 paid, 20 refunded on a return, a receipt of 40, a till sale of 11.
+    const QString saleNo = QStringLiteral("XS070105010001");
+    QVERIFY(sell(saleNo, 2, Currency(41), Currency(30)));
+    const QString returnNo = NextSalesReturnNo(Now);
+    QVERIFY(WriteSalesReturnLine(returnNo, true, TestShop::MusicBox, 1, Currency(20), Now).ok);
+    SalesReturn broughtBack;
+    billHeader(broughtBack, returnNo, Currency(20), Currency(20));
+    broughtBack.customerId = TestShop::Customer;
+    broughtBack.customerName = QStringLiteral("星光商贸");
+    const BillBooking returned = BookSalesReturn(broughtBack);
+    QVERIFY2(returned.ok, qPrintable(returned.error));
+    QVERIFY(pay(PaymentSide::Customer, Currency(40)));
+    const QString tillNo = sellAtTheTill(Currency(11));
+    QVERIFY(!tillNo.isEmpty());
+    expected = {{QStringLiteral("KF070105010001"), Currency(40)},
+                {saleNo, Currency(30)},
+                {tillNo, Currency(11), true},
+                {returnNo, Currency(-20)}};
+    check("booked");
+    if (QTest::currentTestFailed())
+        return;
+
+    // A sale as an earlier version stored it, 25 of 50 paid, without a cash row; a sale on
+    // account; a receipt against the old sale and one over all open bills.
+    QVERIFY(TestDb::exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje) values"
+                         " ('XS070103010001',2,1,'2007-01-03',1,'admin',50,25,0)"));
+    const QString onAccountNo = GetBillNoXs(QStringLiteral("XS"), QStringLiteral("lsxsd"), Now);
+    QVERIFY(sell(onAccountNo, 1, Currency(41), Currency()));
+    expected.prepend({QStringLiteral("XS070103010001"), Currency(25)});
+    check("stored and on account");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(pay(PaymentSide::Customer, Currency(25), QStringLiteral("XS070103010001")));
+    QVERIFY(pay(PaymentSide::Customer, Currency(53)));
+    QCOMPARE(Currency::fromVariant(TestDb::scalar(
+                 "select sum(coalesce(yfje,0)-coalesce(sfje,0)-coalesce(yhje,0)) from lsxsd")),
+             Currency());
+    expected.insert(2, {QStringLiteral("KF070105010002"), Currency(25)});
+    expected.insert(3, {QStringLiteral("KF070105010003"), Currency(53)});
+    check("all paid");
+}
+
+// Two workstations at once, each on its own connection: one books sales with money paid, the
+// other receipts settling sales stored before sales wrote their cash row. Each sale has its
+// one cash row, each stored sale keeps what it took when it was booked, and the receipts tab
+// totals what the business analysis counts.
+void TestWlzw::receiptsFromTwoTills()
+{
+    OPEN_SHOP_TODAY();
+    QVERIFY(TestDb::exec("update kc set sl=1000 where spid=?", {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update spxx set kc=1000 where id=?", {TestShop::MusicBox}));
+    constexpr int Bills = 6;
+    for (int i = 1; i <= Bills; ++i)
+        QVERIFY(TestDb::exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje)"
+                             " values(?,2,1,'2007-01-03',1,'admin',50,20,0)",
+                             {QStringLiteral("XS0701030100%1").arg(i, 2, 10, QLatin1Char('0'))}));
+    const Db::Target target = Db::shared().target();
+    QStringList errors[2];
+    const auto workstation = [&](int n) {
+        // A name of its own for each run: a thread may not reuse another thread's.
+        Db::Connection c(QStringLiteral("workstation%1-%2").arg(n).arg(kind));
+        QString error;
+        if (!c.open(target, &error)) {
+            errors[n] << error;
+            return;
+        }
+        for (int i = 1; i <= Bills; ++i) {
+            const QString serial = QStringLiteral("0100%1").arg(i, 2, 10, QLatin1Char('0'));
+            const bool done = n == 0 ? sell("XS070105" + serial, 1, Currency(41), Currency(30), c)
+                                     : pay(PaymentSide::Customer, Currency(30),
+                                           "XS070103" + serial, c);
+            if (!done)
+                errors[n] << QStringLiteral("%1 %2 not booked").arg(n).arg(i);
+        }
+    };
+    std::thread first(workstation, 0), second(workstation, 1);
+    first.join();
+    second.join();
+    QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(),
+             qPrintable((errors[0] + errors[1]).join('\n')));
+    const auto number = [](const char *sql) { return TestDb::scalar(sql).toInt(); };
+    QCOMPARE(number("select count(*) from lsxsd h where h.id like 'XS070105%' and"
+                    " (select count(*) from xjyh x where x.did=h.id and x.je=30) = 1"),
+             Bills);
+    QCOMPARE(number("select count(*) from lsxsd where id like 'XS070103%' and xj=20 and sfje=50"),
+             Bills);
+
+    Tfrmkhwlzw customers;
+    LedgerWindow::QueryTab &tab = customers.tabs[2];
+    tab.partner->setCurrentIndex(tab.partner->findData(0));
+    tab.from->setDate(Now.date().addDays(-7));
+    tab.to->setDate(Now.date());
+    tab.query->click();
+    QCOMPARE(tab.data->recordCount(), 3 * Bills);
+    BusinessFigures figures;
+    RunBusinessAnalysis(Now.date().addDays(-7), Now.date(), 0, &figures);
+    QCOMPARE(figures.received, Currency(Bills * (30 + 50)));
+    const int column = tab.grid->findColumn(QStringLiteral("je"));
+    QCOMPARE(ParseMoneyText(tab.grid->footerText(column, 0)), figures.received);
 }
 
 // Typing in a name box clears the current partner and shows the picker on that tab, matching

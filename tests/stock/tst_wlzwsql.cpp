@@ -55,6 +55,8 @@ private Q_SLOTS:
     void customerList();
     void paymentLists_data() { addKinds(); }
     void paymentLists();
+    void receiptsReadSalesWithoutCashRow_data() { addKinds(); }
+    void receiptsReadSalesWithoutCashRow();
     void goodsSales_data() { addKinds(); }
     void goodsSales();
     void goodsSalesAtWhatWasCharged_data() { addKinds(); }
@@ -174,6 +176,40 @@ void TestWlzwSql::paymentLists()
     QCOMPARE(list(receipts, params, {"did", "dlx", "je", "gkmc", "jbr"}),
              (QStringList{"KF1|现金|50|星光商贸|张三", "XS1|销售单|90|星光商贸|张三",
                           "XT1|商品退货|-15|星光商贸|张三"}));
+}
+
+// A sales bill with no cash row (one of an earlier version) lists the money it took from the
+// bill: its cash (xj) once a receipt has set it, else what it was paid; by the partner's id and
+// the bill's date to the end of the end day. A bill with a cash row is listed by that row
+// alone; a till bill never from the bill; nothing for a bill that took nothing.
+void TestWlzwSql::receiptsReadSalesWithoutCashRow()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    QVERIFY(exec("insert into lsxsd(id,kh,ck,xsrq,jbr,czy,yfje,sfje,yhje,xj,zt) values"
+                 " ('XS1',2,1,'2007-01-02',1,'admin',100,90,0,null,null),"
+                 " ('XS2',2,1,'2007-01-05 23:00:00',0,'admin',60,60,0,20,''),"
+                 " ('XS3',2,1,'2007-01-03',1,'admin',70,70,0,30,null),"
+                 " ('XS4',2,1,'2007-01-03',1,'admin',41,41,0,0,null),"
+                 " ('XS5',1,1,'2007-01-03',1,'admin',11,11,0,11,'pos'),"
+                 " ('XS6',0,1,'2007-01-03',1,'admin',8,8,0,null,'pos'),"
+                 " ('XS7',1,1,'2007-01-04',1,'admin',45,45,0,null,null),"
+                 " ('XS8',2,1,'2006-12-31',1,'admin',9,9,0,null,null),"
+                 " ('XS9',2,1,'2007-01-04',1,'admin',0,0,0,null,null)"));
+    QVERIFY(exec("insert into xjyh(rq,did,dlx,je,jbr,gkmc,kmmc) values"
+                 " ('2007-01-03','XS3','商品销售',30,'张三','星光商贸','现金'),"
+                 " ('2007-01-03','XS5','商品销售',11,'张三','散客','现金')"));
+    QVariantMap params;
+    const QString one = CustomerReceiptsSql(TestShop::Customer, QStringLiteral("星光商贸"),
+                                            QDate(2007, 1, 1), QDate(2007, 1, 5), &params);
+    QCOMPARE(list(one, params, {"did", "dlx", "je", "gkmc", "jbr", "bz"}),
+             (QStringList{"XS1|商品销售|90|星光商贸|张三|-", "XS3|商品销售|30|星光商贸|张三|-",
+                          "XS2|商品销售|20|星光商贸||-"}));
+    const QString all = CustomerReceiptsSql(0, QString(), QDate(2007, 1, 1), QDate(2007, 1, 5),
+                                            &params);
+    QCOMPARE(list(all, params, {"did", "je"}),
+             (QStringList{"XS1|90", "XS3|30", "XS5|11", "XS7|45", "XS2|20"}));
 }
 
 // Net sales per item over all customers to the end of the end day; a partner only narrows the
