@@ -83,6 +83,14 @@ public:
         }
         endResetModel();
     }
+    // Rows read elsewhere (a server's driver), as they are.
+    void setRows(QList<QList<QVariant>> rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_total = 0;
+        endResetModel();
+    }
     // Shows `total` rows, the rows past those read empty (a page of a set counted since).
     void showRows(int total)
     {

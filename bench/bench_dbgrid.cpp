@@ -3,7 +3,9 @@
 // first painted page, its rows counted and its footers filled, and a calculated column read
 // over every row, each beside plain SQLite doing the same work ("sqlite_ms") and as a ratio
 // ("ratio" = our CPU time / SQLite's); and the window's thread opening it beside a bare
-// QTableView opening over the same first page.
+// QTableView opening over the same first page; and the window over the same table on a
+// PostgreSQL server beside a bare view over a plain read of its first page (skipped without a
+// server: the TIQ_PG_ variables name it as for the tests).
 // Run from the build folder: bench/bench_dbgrid [--rows=N] (100,000 rows unless given).
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
@@ -23,7 +25,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -33,6 +37,7 @@
 #include "BenchGrid.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -381,6 +386,16 @@ void BM_OpenBesideBareView(benchmark::State &state)
 BENCHMARK(BM_OpenBesideBareView)->Unit(benchmark::kMillisecond);
 
 // Resident memory of the process in MB.
+double residentMb();
+
+// Resident memory with what the allocator holds free handed back first: what a window
+// opened next adds to it, not what an earlier one left for reuse.
+double idleResidentMb()
+{
+    malloc_trim(0);
+    return residentMb();
+}
+
 double residentMb()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -572,6 +587,232 @@ void BM_CalcColumnFetchedRows(benchmark::State &state)
     calcColumnOverAllRows(state, true);
 }
 BENCHMARK(BM_CalcColumnFetchedRows)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------
+// The same application on a PostgreSQL server, which a shop moves to when it outgrows one
+// machine: the server the TIQ_PG_ variables name (scripts/test sets them), the table made there.
+
+struct ServerShop {
+    std::unique_ptr<TestEnv> env;
+    QString error;
+    QString plainName = QStringLiteral("bench_dbgrid_plain");
+
+    ServerShop()
+    {
+        if (!TestDb::hasPostgres()) {
+            error = TestDb::noPostgresReason();
+            return;
+        }
+        env = std::make_unique<TestEnv>();
+        error = TestDb::openFreshPostgres(Db::shared());
+        if (!error.isEmpty())
+            return;
+        CreateSystemTables();
+        const SqlDialect &d = Db::dialect();
+        const QString rows = QString::number(Rows);
+        for (const QString &sql :
+             {QStringLiteral("create table gifts (id %1, code %2, name %3, dept %4, "
+                             "price numeric(19,4), qty integer)")
+                  .arg(d.identityColumn(), d.textType(10), d.textType(20), d.textType(20)),
+              QStringLiteral("insert into gifts (code, name, dept, price, qty) select 'G' || i, "
+                             "'礼品' || (cast(i as bigint) * 7919 % %1), '销售部', "
+                             "(i % 1000) / 10.0, i % 50 "
+                             "from generate_series(1, %1) as i").arg(rows),
+              QStringLiteral("analyze gifts"),
+              QStringLiteral("insert into usys_system (AppTitle, ShareFlag, Flag) "
+                             "values ('礼品', 1, '0')")}) {
+            QSqlQuery q(Db::sharedDb());
+            if (!q.exec(sql)) {
+                error = sql + QStringLiteral(": ") + q.lastError().text();
+                return;
+            }
+        }
+        ProfileFile ini = ShopIni();
+        ini.writeInteger(QStringLiteral("礼品"), QStringLiteral("CalcFieldCount"), 1);
+        ini.writeString(QStringLiteral("礼品"), QStringLiteral("CalcField0"),
+                        QStringLiteral("金额:price*qty"));
+        CurAppTitle = QStringLiteral("礼品");
+        CurAppID = QStringLiteral("1");
+        LoggedIn = true;
+        CurUserLevel = 0;
+        CurUserName = QStringLiteral("admin");
+        InstallGridWindow();
+        // The bare view's own connection to the same database.
+        const Db::Target t = Db::shared().target();
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), plainName);
+        plain.setHostName(t.host);
+        plain.setPort(t.port);
+        plain.setDatabaseName(t.database);
+        plain.setUserName(t.user);
+        plain.setPassword(t.password);
+        if (!plain.open())
+            error = plain.lastError().text();
+    }
+    ~ServerShop()
+    {
+        QSqlDatabase::database(plainName, false).close();
+        QSqlDatabase::removeDatabase(plainName);
+        Db::closeAll();
+    }
+};
+
+ServerShop &serverShop()
+{
+    static ServerShop &s = benchFixture<ServerShop>();
+    return s;
+}
+
+// The first page of a statement as Qt's PostgreSQL driver reads it, each value as the driver
+// gives it, on the bare view's connection.
+QList<QList<QVariant>> plainServerPage(const QString &connection, const QString &sql)
+{
+    QList<QList<QVariant>> rows;
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    const int columns = q.record().count();
+    while (q.next()) {
+        QList<QVariant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << q.value(c);
+        rows << row;
+    }
+    return rows;
+}
+
+// The rows of the table counted on a connection of its own in another thread, as a window
+// that counts in the background does.
+int plainServerCount(const Db::Target &t)
+{
+    int rows = 0;
+    std::thread counter([&] {
+        const QString name = QStringLiteral("bench_dbgrid_count");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(t.host);
+            db.setPort(t.port);
+            db.setDatabaseName(t.database);
+            db.setUserName(t.user);
+            db.setPassword(t.password);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select count(*) from gifts")) && q.next())
+                    rows = q.value(0).toInt();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    counter.join();
+    return rows;
+}
+
+// The grid window over the server's table opened as the data-table tree opens it, beside a
+// bare QTableView (and a bare main window with the window's menus, tool buttons and status
+// panels around one) over a plain read of the table's first page through Qt's PostgreSQL
+// driver, in turns. "window_ms" / "bare_ms" / "window_base_ms": the window thread's CPU time
+// from the open request to the first page painted and the counted rows shown ("window_ratio",
+// "window_base_ratio" = ours / them); "page_ms" / "bare_page_ms": to the first painted page.
+// "rss_mb": what the open window holds in resident memory above the process before it opened
+// (its rows counted and its footers filled), "bare_rss_mb" the same of the bare view.
+void BM_ServerOpenBesideBareView(benchmark::State &state)
+{
+    ServerShop &s = serverShop();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(qPrintable(s.error));
+        for (auto _ : state) {
+        }
+        return;
+    }
+    qint64 oursNs = 0, bareNs = 0, baseNs = 0, oursPageNs = 0, barePageNs = 0;
+    double rss = 0, bareRss = 0;
+    int64_t n = 0;
+    std::optional<WindowShape> shape;
+    const QString pageSql = QStringLiteral("select *, price*qty from gifts order by id limit %1")
+                                .arg(PlainFirstPageRows);
+    const auto bareOpening = [&](bool inWindow, qint64 &pageNs) {
+        const double before = idleResidentMb();
+        const qint64 start = benchThreadCpuNs();
+        auto view = std::make_unique<QTableView>();
+        auto *model = new PlainRowsModel(7);
+        model->setParent(view.get());
+        model->setRows(plainServerPage(s.plainName, pageSql));
+        view->setModel(model);
+        QTableView *shown = view.get();
+        std::unique_ptr<QWidget> window;
+        if (inWindow) {
+            window = shape->build(view.release());
+        } else {
+            window = std::make_unique<QWidget>();
+            view->setParent(window.get());
+            view.release();
+        }
+        window->resize(1000, 700);
+        if (!inWindow)
+            shown->setGeometry(window->rect());
+        window->show();
+        const bool painted = waitForPaint(shown->viewport());
+        pageNs += benchThreadCpuNs() - start;
+        model->showRows(plainServerCount(Db::shared().target()));
+        QCoreApplication::processEvents();
+        const qint64 ns = benchThreadCpuNs() - start;
+        state.PauseTiming();
+        bareRss = qMax(bareRss, residentMb() - before);
+        const bool ok = painted && shown->verticalHeader()->count() == Rows;
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        return ok ? ns : qint64(-1);
+    };
+    for (auto _ : state) {
+        {
+            state.PauseTiming();
+            const double before = idleResidentMb();
+            state.ResumeTiming();
+            const qint64 start = benchThreadCpuNs();
+            TfrmDBGrid *w = openWindow();
+            w->resize(1000, 700);
+            const bool painted = waitForGridPaint(w->grid());
+            oursPageNs += benchThreadCpuNs() - start;
+            const bool counted = waitForGridCount(w->grid())
+                                 && w->grid()->model()->rowCount() == Rows;
+            QCoreApplication::processEvents();
+            oursNs += benchThreadCpuNs() - start;
+            state.PauseTiming();
+            const bool summed = waitForGridFooters(w->grid());
+            rss = qMax(rss, residentMb() - before);
+            if (!painted || !counted || !summed)
+                state.SkipWithError(!painted ? "no page painted"
+                                    : !counted ? "the rows were not counted"
+                                               : "the footers were not filled");
+            if (!shape)
+                shape.emplace(*w);
+            closeWindow(w);
+            state.ResumeTiming();
+        }
+        qint64 unused = 0;
+        const qint64 bare = bareOpening(false, barePageNs);
+        const qint64 base = bareOpening(true, unused);
+        if (bare < 0 || base < 0)
+            state.SkipWithError("a bare view painted no page or showed too few rows");
+        bareNs += bare;
+        baseNs += base;
+        ++n;
+    }
+    const double runs = double(qMax<int64_t>(1, n));
+    state.counters["window_ms"] = double(oursNs) / runs / 1e6;
+    state.counters["bare_ms"] = double(bareNs) / runs / 1e6;
+    state.counters["window_ratio"] = double(oursNs) / double(qMax<qint64>(1, bareNs));
+    state.counters["window_base_ms"] = double(baseNs) / runs / 1e6;
+    state.counters["window_base_ratio"] = double(oursNs) / double(qMax<qint64>(1, baseNs));
+    state.counters["page_ms"] = double(oursPageNs) / runs / 1e6;
+    state.counters["bare_page_ms"] = double(barePageNs) / runs / 1e6;
+    state.counters["rss_mb"] = rss;
+    state.counters["bare_rss_mb"] = bareRss;
+}
+BENCHMARK(BM_ServerOpenBesideBareView)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
