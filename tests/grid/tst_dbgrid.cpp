@@ -647,7 +647,8 @@ void TestDbGrid::largeTable_data()
     QTest::addColumn<bool>("changeFirst");   // a record saved before the count came
     QTest::newRow("library") << true << false;
     QTest::newRow("library, a record saved first") << true << true;
-    QTest::newRow("server") << false << false;   // a server's rows are all read at the open
+    QTest::newRow("server") << true << false;
+    QTest::newRow("server, a record saved first") << true << true;
 }
 
 // A large table shows its first page before its rows are counted; the count, the status line

@@ -44,6 +44,16 @@ int noteCount(unsigned, void *counts, void *statement, void *)
     return 0;
 }
 
+// The connections that count grids' rows in another thread.
+QStringList countingConnections()
+{
+    QStringList names;
+    for (const QString &n : QSqlDatabase::connectionNames())
+        if (n.startsWith("tiq_count"))
+            names << n;
+    return names;
+}
+
 } // namespace
 
 class TstDataGrid : public QObject
@@ -647,6 +657,66 @@ private Q_SLOTS:
         QVERIFY2(counts.isEmpty() == offThread, qPrintable(counts.join(u'\n')));
     }
 
+    // A server's large table shows its first page at once and is counted on a connection of
+    // its own in another thread, filtered as well; its last row is read without the rows
+    // between. Inside a transaction it is counted on the window's connection (rows the other
+    // would not see). Closed while it counts, the grid still hears that the count ended, and
+    // the counting connection goes with the set's.
+    void serverSetCountedOffTheWindowThread()
+    {
+        Db::Connection conn("server_count");
+        const QString opened = TestDb::openFresh(*m_env, "postgres", conn);
+        if (opened.startsWith("SKIP:"))
+            QSKIP(qPrintable(opened.mid(5)));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QSqlDatabase db = conn.db();
+        exec(db, "create table many (id integer primary key, n integer, mc varchar(10))");
+        exec(db, "insert into many select i, i % 10, 'r' || i from generate_series(1, 120000) i");
+        {
+            DataSet ds(conn);
+            ds.setSql("select * from many");
+            ds.open();
+            QVERIFY(!ds.countKnown());
+            DataSource src(&ds);
+            DataGrid grid;
+            grid.setDataSource(&src);
+            grid.resize(640, 300);
+            grid.show();
+            QCOMPARE(grid.model()->rowCount(), ds.fetchedRows());
+            QVERIFY(ds.fetchedRows() < 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 120000, 120000);
+            QCOMPARE(countingConnections().size(), 1);
+            QVERIFY(ds.setRecNo(120000));
+            QCOMPARE(ds.fieldByName("id")->asInteger(), 120000);
+            QVERIFY2(ds.fetchedRows() < 5000, qPrintable(QString::number(ds.fetchedRows())));
+
+            ds.setFilter("[n] = 3");
+            ds.setFiltered(true);
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 12000, 120000);
+            QVERIFY(ds.setRecNo(12000));
+            QCOMPARE(ds.fieldByName("id")->asInteger(), 119993);
+            ds.setFiltered(false);
+
+            QVERIFY(conn.beginTransaction());
+            exec(db, "insert into many select id + 200000, n, mc from many where id <= 5");
+            ds.requery();
+            QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 120005, 120000);
+            QVERIFY(conn.rollbackTransaction());
+
+            QVERIFY(ds.first());
+            ds.requery();
+            QVERIFY(!ds.countKnown());
+            QSignalSpy counted(&grid, &DataGrid::rowsCounted);
+            QCoreApplication::processEvents();
+            db = QSqlDatabase();
+            conn.close();
+            QCOMPARE(countingConnections(), QStringList());
+            QTRY_VERIFY_WITH_TIMEOUT(counted.count() > 0, 20000);
+            QVERIFY(ds.countKnown());
+        }
+        QVERIFY(countingConnections().isEmpty());
+    }
+
     // A set re-read again and again (a grid window's tree re-reads its set on every click)
     // counts on one connection kept open between its counts: that connection sees what the
     // window's connection wrote meanwhile, holds no snapshot between counts (the journal can
@@ -842,9 +912,9 @@ private Q_SLOTS:
 
     // The sums and averages under a large table are asked after the first page, never while
     // the footer paints: until they land the footer shows nothing under them (never a stale
-    // figure), and a post or a filter asks again. A library asks them of the counting
-    // connection, so that the window's connection runs no sum at all; closing the library or
-    // the set while one runs neither blocks nor crashes.
+    // figure), and a post or a filter asks again. They are asked of the counting connection,
+    // so that the window's connection runs no sum at all; closing the database or the set
+    // while one runs neither blocks nor crashes.
     void footersLandAfterThePage_data()
     {
         QTest::addColumn<QString>("kind");
@@ -926,19 +996,21 @@ private Q_SLOTS:
             if (handle) {
                 sqlite3_trace_v2(handle, 0, nullptr, nullptr);
                 QVERIFY2(sums.isEmpty(), qPrintable(sums.join(u'\n')));
-                // The library closed while a sum runs; then the set and grid go while
-                // another one runs.
-                ds.setFiltered(false);
-                QCoreApplication::processEvents();
-                const Db::Target target = conn.target();
-                db = QSqlDatabase();
-                conn.close();
-                QCOMPARE(grid.shownFooterText(1, 0), QString());
-                QVERIFY(conn.open(target));
-                db = conn.db();
-                ds.open();
-                QCoreApplication::processEvents();
+            } else {
+                QCOMPARE(countingConnections().size(), 1);
             }
+            // The database closed while a sum runs; then the set and grid go while another
+            // one runs.
+            ds.setFiltered(false);
+            QCoreApplication::processEvents();
+            const Db::Target target = conn.target();
+            db = QSqlDatabase();
+            conn.close();
+            QCOMPARE(grid.shownFooterText(1, 0), QString());
+            QVERIFY(conn.open(target));
+            db = conn.db();
+            ds.open();
+            QCoreApplication::processEvents();
         }
     }
 };

@@ -5,6 +5,7 @@
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -185,8 +186,11 @@ private Q_SLOTS:
         DataSet ds(Db::shared());
         ds.setSql(sql);
         ds.open();
-        // A server's set is read whole at its open; a library's reads pages as they are shown.
+        // A set of a table reads pages as they are shown on both kinds; a server's statement
+        // with an order of its own is read whole at its open.
         const int readAtOpen = ds.fetchedRows();
+        if (!sql.contains("order by"))
+            QVERIFY2(readAtOpen < 1000, qPrintable(QString::number(readAtOpen)));
         QVERIFY(ds.last());
         QVERIFY(ds.eof());
         QCOMPARE(ds.recNo(), 20000);
@@ -199,6 +203,169 @@ private Q_SLOTS:
         QCOMPARE(ds.recNo(), 19999);
         QVERIFY(ds.last());
         QCOMPARE(ds.fieldByName("id")->asInteger(), lastId);
+    }
+
+    // A large table is read a page at a time in the order of its sort (nulls first, a
+    // column falling, ties by the key), while another till adds and deletes rows and the set
+    // itself moves a row it read past the rows still unread: every row there at the open and
+    // still there is read exactly once, in its place, and no row twice. Rows another till
+    // adds wait for a requery, except on a server's table whose key is no whole number: such
+    // a row may join where it sorts among the rows not read yet.
+    void pagesWhileAnotherTillWrites_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("textKey");
+        QTest::addColumn<QString>("sort");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            for (const bool textKey : {false, true}) {
+                for (const char *sort : {"", "n", "n desc, mc"}) {
+                    QTest::addRow("%s %s key, sort '%s'", kind, textKey ? "text" : "number",
+                                  sort)
+                        << QString(kind) << textKey << QString(sort);
+                }
+            }
+        }
+    }
+    void pagesWhileAnotherTillWrites()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, textKey);
+        QFETCH(QString, sort);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        const int total = 3000;
+        const bool server = kind == "postgres";
+        run(textKey ? "create table big (id varchar(10) primary key, n integer, mc varchar(10))"
+                    : "create table big (id integer primary key, n integer, mc varchar(10))");
+        const QString key = textKey ? (server ? "'K' || lpad(cast(i as text), 5, '0')"
+                                              : "'K' || substr('0000' || i, -5)")
+                                    : "i";
+        run((server ? QString("insert into big select %1, case when i % 11 = 0 then null else "
+                              "i % 7 end, 'm' || (i % 13) from generate_series(1, %2) as i")
+                    : QString("with recursive k(i) as (select 1 union all select i + 1 from k "
+                              "where i < %2) insert into big select %1, case when i % 11 = 0 "
+                              "then null else i % 7 end, 'm' || (i % 13) from k"))
+                .arg(key)
+                .arg(total));
+        const auto idText = [&](const QVariant &v) { return v.toString(); };
+        QSet<QString> atOpen;
+        {
+            QSqlQuery q(Db::sharedDb());
+            QVERIFY(q.exec("select id from big"));
+            while (q.next())
+                atOpen.insert(idText(q.value(0)));
+        }
+        DataSet ds(Db::shared());
+        ds.setSql("select * from big");
+        if (!sort.isEmpty())
+            ds.setSort(sort);
+        ds.open();
+        QVERIFY(!ds.allFetched());
+        QVERIFY2(ds.fetchedRows() < 1000, qPrintable(QString::number(ds.fetchedRows())));
+
+        // The other till: rows deleted among those not read yet, rows added everywhere.
+        QSet<QString> held;
+        for (int r = 0; r < ds.fetchedRows(); ++r)
+            held.insert(idText(ds.cellValue(r, ds.fieldIndex("id"))));
+        QStringList unread = (atOpen - held).values();
+        unread.sort();
+        Db::Connection other("other_till");
+        QVERIFY(other.open(Db::shared().target()));
+        QSet<QString> deleted;
+        QSet<QString> added;
+        {
+            QSqlQuery q(other.db());
+            for (qsizetype i = 0; i < unread.size(); i += 40) {
+                QVERIFY(q.exec(QString("delete from big where id = '%1'").arg(unread.at(i))));
+                deleted.insert(unread.at(i));
+            }
+            for (int i = 0; i < 20; ++i) {
+                const QString id = textKey ? QString("K%1a").arg(100 * i + 1550, 5, 10, QChar('0'))
+                                           : QString::number(total + 1 + i);
+                QVERIFY(q.exec(QString("insert into big values ('%1', %2, 'new')")
+                                   .arg(id)
+                                   .arg(i % 7)));
+                added.insert(id);
+            }
+        }
+        other.close();
+
+        // The set's own edit of a row read: sorted by n, it moves past the rows unread.
+        QVERIFY(ds.setRecNo(11));
+        const QString moved = idText(ds.fieldByName("id")->value());
+        QVERIFY(ds.edit());
+        ds.fieldByName("n")->setAsInteger(sort.contains("desc") ? -1 : 100);
+        QVERIFY(ds.post());
+
+        QStringList seen;
+        QList<QPair<QVariant, QString>> order;   // n and mc of each row but the moved one
+        QVERIFY(ds.first());
+        for (; !ds.eof(); ds.next()) {
+            const QString id = idText(ds.fieldByName("id")->value());
+            seen << id;
+            if (id != moved)
+                order.append({ds.fieldByName("n")->value(), ds.fieldByName("mc")->asString()});
+        }
+        QCOMPARE(ds.recordCount(), seen.size());
+        const QSet<QString> seenSet(seen.cbegin(), seen.cend());
+        QCOMPARE(seenSet.size(), seen.size());
+        const QSet<QString> expected = atOpen - deleted;
+        QVERIFY(expected - seenSet == QSet<QString>());
+        if (server && textKey)
+            QVERIFY(seenSet - expected - added == QSet<QString>());
+        else
+            QCOMPARE(seenSet, expected);
+        // Sorted as asked: nulls before every number, a falling column falls.
+        const auto before = [&](const QVariant &a, const QVariant &b, bool descending) {
+            if (a.isNull() || b.isNull())
+                return a.isNull() && !b.isNull() ? !descending : !a.isNull() && b.isNull() && descending;
+            return descending ? a.toInt() > b.toInt() : a.toInt() < b.toInt();
+        };
+        if (!sort.isEmpty()) {
+            const bool descending = sort.contains("desc");
+            for (qsizetype i = 1; i < order.size(); ++i) {
+                const QVariant &a = order.at(i - 1).first;
+                const QVariant &b = order.at(i).first;
+                QVERIFY2(!before(b, a, descending),
+                         qPrintable(QString("row %1: %2 after %3").arg(i).arg(b.toString(),
+                                                                            a.toString())));
+            }
+        }
+    }
+
+    // A sort keeps the current record, found among the rows read or at its place in the new
+    // order, the rows up to it read from the nearer end only.
+    void sortKeepsTheRecordOfALargeSet_data() { kinds(); }
+    void sortKeepsTheRecordOfALargeSet()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        run("create table big (id integer primary key, n integer)");
+        run(kind == "sqlite"
+                ? "with recursive k(i) as (select 1 union all select i + 1 from k where i < 20000)"
+                  " insert into big select i, i % 7 from k"
+                : "insert into big select i, i % 7 from generate_series(1, 20000) as i");
+        DataSet ds(Db::shared());
+        ds.setSql("select * from big");
+        ds.open();
+        QVERIFY(ds.last());
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 20000);
+        ds.setSort("id desc");
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 20000);
+        QCOMPARE(ds.recNo(), 1);
+        QVERIFY(ds.setRecNo(5000));
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 15001);
+        // 20000 % 7 is 1, 15001 % 7 is 0: the 2143rd of n 0 by id (of 2857).
+        ds.setSort("n desc, id");
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 15001);
+        QCOMPARE(ds.recNo(), 20000 - 2857 + 2143);
+        QVERIFY2(ds.fetchedRows() < 12000, qPrintable(QString::number(ds.fetchedRows())));
+        QVERIFY(ds.prior());
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 14994);
+        // A filter that leaves the record out: the first row.
+        ds.setFiltered(true);
+        ds.setFilter("n = 3");
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 3);
+        QCOMPARE(ds.recNo(), 1);
     }
 
     // Two equal rows in a table without a key: a library tells them apart by rowid; on the

@@ -18,8 +18,6 @@
 #include <QThread>
 #include <QWaitCondition>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -301,7 +299,7 @@ void DataSet::describe()
     m_backend = &DataSetBackend::forKind(m_conn->kind());
     const QString base = stripSql(m_sql);
     const DataSetShape shape = m_backend->describe(*m_conn, base, withRowid, [&] {
-        return execSelect(base, {})->record();
+        return execSelect(m_backend->columnsOnlySql(base), {})->record();
     });
     m_compiled = shape.compiled;
     m_table = shape.table;
@@ -523,6 +521,7 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     std::vector<qint64> ids;
     qint64 lastRowid = 0;
     const bool byRowid = pagesByRowid(orderSql);
+    bool byKey = false;
     if (byRowid) {
         // The bound past which pages read nothing (rows added later, by this set or by
         // others): the table's last row id, which the table's own tree hands over at once.
@@ -542,7 +541,7 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
         if (!orderSql.isEmpty())
             sql += QStringLiteral(" order by ") + orderSql;
         ids = m_backend->readRowIds(*m_conn, sql, extra, m_params);
-    } else {
+    } else if (byKey = startKeyPages(orderSql); !byKey) {
         const QString sql = effectiveSql(filterSql, orderSql);
         if (sql != stripSql(m_sql))
             compiled.reset();
@@ -558,8 +557,11 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     m_afterRowid = 0;
     m_lastRowid = lastRowid;
     m_unreadRows = 0;
-    m_countPending = byRowid && lastRowid > 0;
-    m_allFetched = byRowid ? lastRowid == 0 : m_pendingIds.empty();
+    m_byKey = byKey;
+    if (!byKey)
+        m_keys.reset();
+    m_countPending = (byRowid && lastRowid > 0) || byKey;
+    m_allFetched = byRowid ? lastRowid == 0 : !byKey && m_pendingIds.empty();
     if (!m_rows.empty())
         noteFirstRow(m_rows.front());
 }
@@ -594,6 +596,8 @@ void DataSet::open()
         m_freeCells = 0;
         m_pendingIds.clear();
         m_byRowid = false;
+        m_byKey = false;
+        m_keys.reset();
         m_fields.clear();
         m_compiled.reset();
         throw;
@@ -629,6 +633,8 @@ void DataSet::close()
     m_pendingIds.clear();
     m_nextPending = 0;
     m_byRowid = false;
+    m_byKey = false;
+    m_keys.reset();
     m_unreadRows = 0;
     m_fields.clear();
     m_buffer.clear();
@@ -657,12 +663,19 @@ void DataSet::reread(const QString &filterSql, const QVariantMap &filterParams,
 {
     if (!sameConnection())
         throw DataSetError(QStringLiteral("数据库连接已改变，请重新打开数据"));
+    // The record kept is found by its values where the set is read by key.
+    const QVariantList keepValues = m_byKey && keepKey.isValid() && m_cur >= 0
+            && (m_cur < int(m_rows.size()) || !m_tail.empty())
+        ? rowAt(m_cur).values.toList()
+        : QVariantList();
     startRows(filterSql, filterParams, orderSql);
     m_filterSql = filterSql;
     m_filterParams = filterParams;
     m_orderSql = orderSql;
     m_cur = -1;
-    if (keepKey.isValid()) {
+    if (keepKey.isValid() && m_byKey) {
+        m_cur = keyRowOf(keepKey, keepValues);
+    } else if (keepKey.isValid()) {
         // Rows read by row id come in its order: once past the key it is not among them, and
         // the search stops instead of reading every row of a large filtered set.
         const bool ordered = m_byRowid && m_hasRowid;
@@ -730,7 +743,7 @@ size_t DataSet::unreadRows() const
 {
     if (m_allFetched)
         return 0;
-    if (!m_byRowid)
+    if (!m_byRowid && !m_byKey)
         return m_pendingIds.size() - m_nextPending;
     if (m_countPending)
         countUnread();
@@ -739,7 +752,7 @@ size_t DataSet::unreadRows() const
 
 bool DataSet::countKnown() const
 {
-    return !active() || m_allFetched || !m_byRowid || !m_countPending;
+    return !active() || m_allFetched || (!m_byRowid && !m_byKey) || !m_countPending;
 }
 
 // What the footers asked together need: the texts answered without a statement, and the one
@@ -761,9 +774,11 @@ struct DataSet::CountJob {
     Db::Target target;
     QString sql;
     QList<QPair<QString, QVariant>> values;
-    QMutex lock;                 // guards handle, stopped and ended
+    bool exactDecimals = false;  // decimals read as exact texts (DataSetBackend)
+    QMutex lock;                 // guards interrupt, stopped and ended
     QWaitCondition endedChanged;
-    sqlite3 *handle = nullptr;   // the counting connection while its statement may run
+    // Stops the counting connection's statement, set while it may run.
+    std::function<void()> interrupt;
     bool stopped = false;
     bool ended = false;          // the worker is done with the job (its landing is posted)
     qint64 count = -1;           // written by the worker before it ends; -1: not counted
@@ -775,11 +790,21 @@ struct DataSet::CountJob {
     std::function<void(const QStringList &)> done;
 };
 
-// The statement that counts the rows still unread of a set read in row id order; `binds`
-// gets its values besides the set's parameters.
+// The statement that counts the rows still unread of a set read in row id or key order;
+// `binds` gets its values besides the set's parameters.
 QString DataSet::countSql(QVariantMap *binds) const
 {
     *binds = m_filterParams;
+    if (m_byKey) {
+        QStringList where;
+        if (!m_filterSql.isEmpty())
+            where << u'(' + m_filterSql + u')';
+        if (const QString window = keyWindow(binds); !window.isEmpty())
+            where << window;
+        return QStringLiteral("select count(*) from (") + baseSql() + QStringLiteral(") as tiq_q")
+            + (where.isEmpty() ? QString()
+                               : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")));
+    }
     binds->insert(QStringLiteral("tiq_after"), m_afterRowid);
     binds->insert(QStringLiteral("tiq_last"), m_lastRowid);
     QString sql = QStringLiteral("select count(*) from (") + baseSql()
@@ -790,7 +815,7 @@ QString DataSet::countSql(QVariantMap *binds) const
         + QStringLiteral(" <= :tiq_last");
 }
 
-// The rows still unread of a set read in row id order.
+// The rows still unread of a set read in row id or key order.
 void DataSet::countUnread() const
 {
     m_countPending = false;
@@ -800,8 +825,8 @@ void DataSet::countUnread() const
         // waiting for it still hear when it ends.
         QMutexLocker l(&m_countJob->lock);
         m_countJob->stopped = true;
-        if (m_countJob->handle)
-            sqlite3_interrupt(m_countJob->handle);
+        if (m_countJob->interrupt)
+            m_countJob->interrupt();
     }
     if (!sameConnection())
         return;
@@ -882,6 +907,7 @@ private:
     void run()
     {
         std::unique_ptr<Db::Connection> conn;
+        std::function<void()> interrupt;
         for (;;) {
             std::shared_ptr<CountJob> job;
             {
@@ -893,7 +919,7 @@ private:
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
             }
-            count(*job, conn);
+            count(*job, conn, interrupt);
             // Posted before the job is marked ended: the set waits for that mark before it
             // can go, so the landing never reaches a set already gone.
             DataSet *owner = job->owner;
@@ -903,6 +929,7 @@ private:
             job->ended = true;
             job->endedChanged.wakeAll();
         }
+        interrupt = {};
         if (conn)
             conn->close();
         conn.reset();
@@ -916,14 +943,18 @@ private:
         m_jobs.clear();
     }
 
-    static void count(CountJob &job, std::unique_ptr<Db::Connection> &conn)
+    static void count(CountJob &job, std::unique_ptr<Db::Connection> &conn,
+                      std::function<void()> &interrupt)
     {
         {
             QMutexLocker l(&job.lock);
             if (job.stopped)
                 return;
         }
-        if (conn && conn->target().file != job.target.file) {
+        if (conn && (conn->kind() != job.target.kind
+                     || conn->target().describe() != job.target.describe()
+                     || conn->target().user != job.target.user)) {
+            interrupt = {};
             conn->close();
             conn.reset();
         }
@@ -934,16 +965,19 @@ private:
                 conn.reset();
                 return;
             }
+            interrupt = DataSetBackend::forKind(conn->kind()).interrupter(*conn);
         }
         {
             QMutexLocker l(&job.lock);
             if (job.stopped)
                 return;
-            job.handle = conn->sqliteHandle();
+            job.interrupt = interrupt;
         }
         {
             QSqlQuery q(conn->db());
             q.setForwardOnly(true);
+            if (job.exactDecimals)
+                q.setNumericalPrecisionPolicy(QSql::HighPrecision);
             if (q.prepare(job.sql)) {
                 for (const auto &v : job.values)
                     q.bindValue(v.first, v.second);
@@ -956,7 +990,7 @@ private:
             }
         }
         QMutexLocker l(&job.lock);
-        job.handle = nullptr;
+        job.interrupt = {};
     }
 
     std::unique_ptr<QThread> m_thread;
@@ -967,12 +1001,16 @@ private:
 };
 
 // Whether statements over the set's rows may run on a connection of its own in another
-// thread: a library file read outside a transaction (rows another connection would not see),
-// and enough rows that a thread's hand-over costs less than it saves.
+// thread: outside a transaction (rows another connection would not see), a library file with
+// enough rows that a thread's hand-over costs less than it saves, or a server's set read by
+// key with rows unread (its size unknown, every statement a round trip).
 bool DataSet::mayAskInBackground(qint64 span) const
 {
-    if (!m_conn || m_conn->kind() != Db::Kind::Library || m_conn->inTransaction()
-        || !sameConnection())
+    if (!m_conn || m_conn->inTransaction() || !sameConnection())
+        return false;
+    if (m_byKey)
+        return !m_allFetched;
+    if (m_conn->kind() != Db::Kind::Library)
         return false;
     const QString file = m_conn->target().file;
     return !file.isEmpty() && file != QLatin1String(":memory:") && span >= BackgroundCountSpan;
@@ -985,6 +1023,7 @@ std::shared_ptr<DataSet::CountJob> DataSet::newJob(const QString &sql,
 {
     auto job = std::make_shared<CountJob>();
     job->sql = sql;
+    job->exactDecimals = backend().readsDecimalsAsText();
     const auto take = [&](const QVariantMap &from) {
         for (auto it = from.cbegin(); it != from.cend(); ++it) {
             const QString ph = u':' + it.key();
@@ -1099,8 +1138,8 @@ template <typename Job> void interruptCount(Job &job)
 {
     QMutexLocker l(&job.lock);
     job.stopped = true;
-    if (job.handle)
-        sqlite3_interrupt(job.handle);
+    if (job.interrupt)
+        job.interrupt();
     while (!job.ended)
         job.endedChanged.wait(&job.lock);
 }
@@ -1265,6 +1304,8 @@ std::vector<DataSet::Row> DataSet::rowsOfIds(size_t from, size_t n) const
 // Reads up to `take` rows; false when the set has no more.
 bool DataSet::fetchPage(size_t take) const
 {
+    if (m_byKey)
+        return fetchKeyPage(take);
     const bool firstRows = m_rows.empty();
     if (m_byRowid) {
         QVariantMap binds = m_filterParams;
@@ -1309,7 +1350,9 @@ bool DataSet::readFromEnd(size_t take) const
     std::vector<Row> rows;
     bool rest = true;   // unread rows remain in front of the ones read
     try {
-        if (m_byRowid) {
+        if (m_byKey) {
+            rows = readKeysFromEnd(take, &rest);
+        } else if (m_byRowid) {
             QVariantMap binds = m_filterParams;
             binds.insert(QStringLiteral("tiq_after"), m_afterRowid);
             binds.insert(QStringLiteral("tiq_last"), m_lastRowid);
@@ -2226,6 +2269,7 @@ void DataSet::writeUpdate()
     }
     if (rereadAfterWrite(changedCols, binds, false))
         refreshRow(m_cur, r.rowid);
+    noteKeyWritten(m_cur);
 }
 
 bool DataSet::rowIdentity(QStringList &picks, QStringList &columns) const
@@ -2585,6 +2629,7 @@ void DataSet::writeInsert()
             }
         }
     }
+    noteKeyWritten(m_cur);
 }
 
 // A written row is read back only where the table may have stored other values than those

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
@@ -72,9 +73,15 @@ enum class FooterKind { Sum, Average, Count };
 // id order when the set has no order (its last row id taken at open, so rows added later by
 // others wait for a requery; its rows counted when first asked), else by the row ids read at
 // open in the set's order. A row asked for nearer the end than the rows read so far is read
-// back from the end, the rows between staying unread. Other sets read all their rows when they open. The footers come from the rows
-// held once every row is read, else from the database. What differs between database kinds is
-// asked of the connection's dialect and of the set's back end for that kind.
+// back from the end, the rows between staying unread. A server's set of one table with its whole
+// key among its columns is read the same way where its back end pages by key: in the order of
+// its sort and then its key, each page the rows after the last one read, the rows from the end
+// the rows before the first one read there; rows a table with one whole-number key gains after
+// the open (its largest key then) wait for a requery. Other sets read all their rows when they
+// open. A large set's count and footers are asked of a connection of its own in another thread.
+// The footers come from the rows held once every row is read, else from the database. What
+// differs between database kinds is asked of the connection's dialect and of the set's back
+// end for that kind.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -247,9 +254,9 @@ public:
     // Counts a large set still uncounted on a read-only connection of its own in another
     // thread, so that the caller's thread goes on serving input meanwhile. `done` runs on the
     // set's thread once the count is in (unless `context` is gone by then). False when the
-    // count was not started there: nothing to count, a small set, a server, or a connection
-    // inside a transaction (rows another connection would not see); recordCount() then counts
-    // at once as before.
+    // count was not started there: nothing to count, a small library set, a server set read
+    // whole, or a connection inside a transaction (rows another connection would not see);
+    // recordCount() then counts at once as before.
     bool countInBackground(QObject *context, std::function<void()> done);
     void fetchAll();
 
@@ -311,6 +318,26 @@ private:
         RowValues values;
         QVariant rowid;
     };
+    // What pages by key go by: the columns of the order (the sort's, then the key's not among
+    // them) and the boundaries of the rows still unread, each the order's values of a row read.
+    struct KeyPages {
+        struct Column {
+            int field;
+            QString term;        // as ordered and compared (DataSetBackend::keyOrderTerm)
+            bool descending;
+            bool notNull;        // a key column: no place for nulls to be said
+        };
+        QList<Column> columns;
+        QList<int> key;          // the key's columns, for keyText
+        mutable QVariantList after;    // the last row read from the start; empty: none yet
+        mutable QVariantList before;   // the first row read from the end; empty: none yet
+        // A table with one whole-number key: its largest at the open.
+        QString boundTerm;
+        QVariant bound;
+        // Keys of the rows this set wrote since it opened, which a page may meet again where
+        // the write moved them past the rows read.
+        QSet<QString> written;
+    };
 
     void checkActive() const;
     void checkWritable() const;
@@ -343,6 +370,18 @@ private:
     void stopCount();
     void releaseCounting();
     bool readFromEnd(size_t take) const;
+    // Pages by key (DataSetKeyPages.cpp).
+    bool startKeyPages(const QString &orderSql);
+    QVariantList keyOf(const QVariant *values) const;   // the order's columns of a row
+    QString keyText(const QVariant *values) const;      // its key, to tell it again
+    QString keyBeyond(const QVariantList &boundary, bool before, QVariantMap *binds) const;
+    QString keyWindow(QVariantMap *binds) const;
+    QString keyOrder(bool fromEnd) const;
+    QString keyPageSql(bool fromEnd, size_t take, QVariantMap *binds) const;
+    bool fetchKeyPage(size_t take) const;
+    std::vector<Row> readKeysFromEnd(size_t take, bool *rest) const;
+    int keyRowOf(const QVariant &key, const QVariantList &values);
+    void noteKeyWritten(int row);
     QString aggregateColumns(const Field *f) const;
     QVariant aggregateResult(const Field *f, FooterKind kind, const QVariantList &row,
                              int at) const;
@@ -463,6 +502,10 @@ private:
     // Lowered as rows are read back from the end.
     mutable qint64 m_lastRowid = 0;
     mutable size_t m_unreadRows = 0;
+    // Paging by key: the rows between the boundaries that m_keys keeps, counted as
+    // m_unreadRows.
+    mutable bool m_byKey = false;
+    std::unique_ptr<KeyPages> m_keys;
     mutable bool m_countPending = false;        // m_unreadRows not counted yet
     // The count running in another thread, and the rows read by pages since it began (its
     // statement counts them too).

@@ -3,12 +3,14 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetFilter.h"
+#include "platform/settings/LazyLibrary.h"
 #include "platform/text/Currency.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -16,11 +18,17 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+// libpq is in the process with Qt's PostgreSQL driver; the few functions that cancel a
+// statement from another thread are taken from it the first time a count is stopped.
+#define TIQ_PQ_FUNCTIONS(F) F(PQgetCancel) F(PQcancel) F(PQfreeCancel)
+TIQ_LAZY_LIBRARY(PqLib, "pq", "5", TIQ_PQ_FUNCTIONS)
 
 namespace {
 
@@ -241,6 +249,14 @@ public:
 
     bool readsForwardOnly() const override { return true; }
     bool keepsPreparedStatements() const override { return true; }
+
+    std::function<void()> interrupter(const Db::Connection &conn) const override
+    {
+        sqlite3 *h = conn.sqliteHandle();
+        if (!h)
+            return {};
+        return [h] { sqlite3_interrupt(h); };
+    }
     // A column's affinity applies to a value set from a list as to one bound to it; a few
     // hundred rows a statement, well within the bound values one statement takes.
     int rowsPerUpdate() const override { return 200; }
@@ -745,6 +761,7 @@ public:
             const QSqlIndex idx = conn.db().primaryIndex(t);
             for (int i = 0; i < idx.count(); ++i)
                 shape.primaryKey << idx.fieldName(i);
+            shape.ordered = hasOwnOrder(sql);
             shape.readOnly = false;
         }
         const QSqlRecord rec = record();
@@ -836,22 +853,9 @@ public:
                                   "cast(? as double precision)")
                 .arg(column);
         case FieldKind::DateTime:
-            // The driver reads a column that keeps microseconds to the nearest millisecond
-            // (halves up): the stored value is rounded the same way before it is compared.
-            return QStringLiteral("date_trunc('milliseconds', %1 + interval '500 microseconds') "
-                                  "is not distinct from ?")
-                .arg(column);
+            return asRead(kind, column) + QStringLiteral(" is not distinct from ?");
         case FieldKind::Time:
-            // Rounded as the driver rounds it, except that it never rounds up into the next
-            // day: the last half millisecond of a day reads as 23:59:59.999, and 24:00 itself
-            // as midnight. A time with its zone is compared by its time of day.
-            return QStringLiteral(
-                       "case when cast(%1 as time) >= time '23:59:59.9995' "
-                       "and cast(%1 as time) < time '24:00' then time '23:59:59.999' "
-                       "else cast(date_trunc('milliseconds', date '2000-01-01' "
-                       "+ cast(%1 as time) + interval '500 microseconds') as time) end "
-                       "is not distinct from cast(? as time)")
-                .arg(column);
+            return asRead(kind, column) + QStringLiteral(" is not distinct from cast(? as time)");
         case FieldKind::String:
         case FieldKind::WideString:
         case FieldKind::Memo:
@@ -892,7 +896,75 @@ public:
             QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Md5).toHex());
     }
 
+    QString columnsOnlySql(const QString &sql) const override
+    {
+        return QStringLiteral("select * from (") + sql + QStringLiteral(") as tiq_d limit 0");
+    }
+
+    bool pagesByKey() const override { return true; }
+
+    QString keyOrderTerm(FieldKind kind, const QString &column) const override
+    {
+        return asRead(kind, column);
+    }
+
+    // Times as sameAsStored binds them; a flag as the word the server reads (a bound 0/1 is
+    // a number, which it does not compare with a Boolean).
+    QVariant keyOrderValue(FieldKind kind, const QVariant &value) const override
+    {
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        if (kind == FieldKind::DateTime || kind == FieldKind::Time)
+            return sameAsStoredValue(kind, value);
+        return value;
+    }
+
+    std::function<void()> interrupter(const Db::Connection &conn) const override
+    {
+        const QSqlDatabase db = conn.db();
+        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+        if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+            return {};
+        const PqLib &pq = PqLib::get();
+        if (!pq.ok())
+            return {};
+        // The cancel request names the server process, not the connection: it stays valid
+        // whatever happens to the connection's object meanwhile.
+        std::shared_ptr<PGcancel> cancel(pq.PQgetCancel(*static_cast<PGconn *const *>(
+                                             h.constData())),
+                                         [](PGcancel *c) {
+                                             if (c)
+                                                 PqLib::get().PQfreeCancel(c);
+                                         });
+        if (!cancel)
+            return {};
+        return [cancel] {
+            char error[256];
+            PqLib::get().PQcancel(cancel.get(), error, int(sizeof error));
+        };
+    }
+
 private:
+    // A column's value as the driver reads it, for comparing with a value it read: a moment
+    // kept to the microsecond is read to the nearest millisecond (halves up); a time too,
+    // except that it never rounds up into the next day (the last half millisecond of a day
+    // reads as 23:59:59.999, and 24:00 itself as midnight), and one with its zone is its time
+    // of day.
+    static QString asRead(FieldKind kind, const QString &column)
+    {
+        if (kind == FieldKind::DateTime)
+            return QStringLiteral("date_trunc('milliseconds', %1 + interval '500 microseconds')")
+                .arg(column);
+        if (kind == FieldKind::Time)
+            return QStringLiteral(
+                       "(case when cast(%1 as time) >= time '23:59:59.9995' "
+                       "and cast(%1 as time) < time '24:00' then time '23:59:59.999' "
+                       "else cast(date_trunc('milliseconds', date '2000-01-01' "
+                       "+ cast(%1 as time) + interval '500 microseconds') as time) end)")
+                .arg(column);
+        return column;
+    }
+
     static bool isPicture(FieldKind kind)
     {
         return kind == FieldKind::Blob || kind == FieldKind::Graphic
@@ -972,6 +1044,11 @@ std::vector<qint64> DataSetBackend::readRowIds(const Db::Connection &, const QSt
                                                const QVariantMap &, const QVariantMap &) const
 {
     throw DataSetError(QStringLiteral("这种数据库的记录没有行号"));
+}
+
+std::function<void()> DataSetBackend::interrupter(const Db::Connection &) const
+{
+    return {};
 }
 
 bool DataSetBackend::readRows(const Db::Connection &, const QString &, const QVariantMap &,

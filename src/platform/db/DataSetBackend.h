@@ -79,6 +79,34 @@ public:
                                   const std::function<QString(const QString &)> &rowidSql,
                                   const std::function<QSqlRecord()> &record) const = 0;
 
+    // The statement that `describe` runs where only running one tells the columns: `sql`
+    // without its rows where the kind can say so, so that a large table is not read to learn
+    // its columns.
+    virtual QString columnsOnlySql(const QString &sql) const { return sql; }
+
+    // Whether a large set of one table with its whole key among its columns is read a page
+    // at a time in the order of its sort and then its key, each page the rows after the last
+    // one read ("keyset" pages), its rows counted and summed in another thread. A row that
+    // stays where it is meanwhile is read exactly once whatever other tills add or delete
+    // around it, which pages by offset would not give (a row deleted before the offset
+    // skips one, a row added repeats one); a cursor kept open across pages would hold a
+    // transaction, or a copy of the whole result on the server, for as long as the grid
+    // shows the set.
+    virtual bool pagesByKey() const { return false; }
+    // The expression a column of `kind` is ordered and compared by in such pages: its value as
+    // the driver delivers it, so that the value read from a row names its place exactly.
+    virtual QString keyOrderTerm(FieldKind, const QString &quotedColumn) const
+    {
+        return quotedColumn;
+    }
+    // What such a comparison binds for `value`, a value as DataSet::toStorage binds it.
+    virtual QVariant keyOrderValue(FieldKind, const QVariant &value) const { return value; }
+
+    // A function that stops the statement running on `conn` from another thread (the counting
+    // connection's, for a re-read or a close that no longer wants its answer); empty where the
+    // kind cannot. The connection must stay open while the function may be called.
+    virtual std::function<void()> interrupter(const Db::Connection &conn) const;
+
     // Whether a statement's result is read row by row as it is stepped (a library), rather
     // than delivered on the connection, where any statement in between would lose it.
     virtual bool readsForwardOnly() const { return false; }

@@ -1,0 +1,349 @@
+// A server's large set read a page at a time by key: each page the rows after the last one
+// read in the order of the set's sort and then the table's key, the rows from the end the ones
+// before the first read there. Several tills writing meanwhile move no page: a row is found
+// again by its values, not by how many rows lie before it.
+#include "platform/db/DataSet.h"
+
+#include "platform/db/DataSetBackend.h"
+#include "platform/db/DataSetFilter.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// How far a record kept over a re-read is looked for among the rows read first, before its
+// place is asked of the database.
+constexpr int KeptRecordSearch = 256;
+
+// The terms of an order as translateSort writes it where the kind is told where nulls go:
+// each a quoted name, then " NULLS FIRST" or " DESC NULLS LAST". False for anything else.
+bool orderTerms(const QString &order, QList<QPair<QString, bool>> *terms)
+{
+    qsizetype i = 0;
+    const qsizetype n = order.size();
+    while (i < n) {
+        if (order.at(i) != u'"')
+            return false;
+        QString name;
+        for (++i;; ++i) {
+            if (i >= n)
+                return false;
+            if (order.at(i) == u'"') {
+                if (i + 1 < n && order.at(i + 1) == u'"') {
+                    name += u'"';
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            name += order.at(i);
+        }
+        qsizetype end = order.indexOf(QStringLiteral(", \""), i);
+        if (end < 0)
+            end = n;
+        const QString how = order.mid(i, end - i).trimmed();
+        if (how.compare(QLatin1String("NULLS FIRST"), Qt::CaseInsensitive) == 0)
+            terms->append({name, false});
+        else if (how.compare(QLatin1String("DESC NULLS LAST"), Qt::CaseInsensitive) == 0)
+            terms->append({name, true});
+        else
+            return false;
+        i = end == n ? n : end + 2;
+    }
+    return true;
+}
+
+bool isWholeNumber(FieldKind kind)
+{
+    return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::Word
+        || kind == FieldKind::LargeInt || kind == FieldKind::AutoInc;
+}
+
+} // namespace
+
+// Whether the set is read by key (its back end pages so, the set is one table's rows with the
+// whole key among them and no order of its own), and what it is read by.
+bool DataSet::startKeyPages(const QString &orderSql)
+{
+    m_keys.reset();
+    if (!backend().pagesByKey() || m_table.isEmpty() || m_hasRowid || m_ordered)
+        return false;
+    const QList<int> key = keyFields();
+    QList<QPair<QString, bool>> terms;
+    if (key.isEmpty() || !orderTerms(orderSql, &terms))
+        return false;
+    auto pages = std::make_unique<KeyPages>();
+    const auto add = [&](int field, bool descending, bool notNull) {
+        for (const KeyPages::Column &c : std::as_const(pages->columns)) {
+            if (c.field == field)
+                return;
+        }
+        const Field &f = *m_fields[field];
+        pages->columns.append(
+            {field, backend().keyOrderTerm(f.m_kind, quoteSqlName(f.m_name)), descending,
+             notNull});
+    };
+    for (const auto &[name, descending] : std::as_const(terms)) {
+        const Field *f = findField(name);
+        if (!f || f->m_index >= m_dataColumns)
+            return false;
+        add(f->m_index, descending, false);
+    }
+    for (int i : key)
+        add(i, false, true);
+    pages->key = key;
+    // A whole-number key is given out in rising order: rows added after the open (by others,
+    // or by this set, which holds them already) lie past the largest one now.
+    const Field &first = *m_fields[key.first()];
+    if (key.size() == 1 && isWholeNumber(first.m_kind)) {
+        auto q = execSelect(QStringLiteral("select max(") + quoteSqlName(first.m_origin)
+                                + QStringLiteral(") from ") + quoteSqlName(m_table),
+                            {});
+        if (q->next() && !q->value(0).isNull()) {
+            pages->bound = q->value(0);
+            pages->boundTerm = quoteSqlName(first.m_name);
+        }
+    }
+    m_keys = std::move(pages);
+    return true;
+}
+
+QVariantList DataSet::keyOf(const QVariant *values) const
+{
+    QVariantList key;
+    key.reserve(m_keys->columns.size());
+    for (const KeyPages::Column &c : std::as_const(m_keys->columns))
+        key << values[c.field];
+    return key;
+}
+
+QString DataSet::keyText(const QVariant *values) const
+{
+    QString text;
+    for (int i : std::as_const(m_keys->key))
+        text += values[i].toString() + QChar(u'\x1f');
+    return text;
+}
+
+// The condition that a row lies past `boundary` (a row's values of the order's columns), after
+// it or, with `before`, before it; its values go into `binds`. Nulls come before every value,
+// as the order puts them.
+QString DataSet::keyBeyond(const QVariantList &boundary, bool before, QVariantMap *binds) const
+{
+    const QList<KeyPages::Column> &columns = m_keys->columns;
+    const auto bind = [&](int field, const QVariant &v) -> QString {
+        const QString name = QStringLiteral("tiq_k%1").arg(binds->size());
+        binds->insert(name, backend().keyOrderValue(m_fields[field]->m_kind, toStorage(field, v)));
+        return u':' + name;
+    };
+    // The key alone, rising: one comparison of rows, which the key's index answers.
+    bool plain = true;
+    for (const KeyPages::Column &c : columns)
+        plain = plain && c.notNull && !c.descending;
+    const QString compare = before ? QStringLiteral(" < ") : QStringLiteral(" > ");
+    if (plain) {
+        QStringList terms;
+        QStringList values;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            terms << columns.at(i).term;
+            values << bind(columns.at(i).field, boundary.at(i));
+        }
+        if (terms.size() == 1)
+            return terms.first() + compare + values.first();
+        return u'(' + terms.join(QStringLiteral(", ")) + u')' + compare + u'('
+            + values.join(QStringLiteral(", ")) + u')';
+    }
+    // From the last column to the first: past the boundary in this column, or equal to it
+    // here and past it in the columns after.
+    QString rest;
+    for (qsizetype i = columns.size() - 1; i >= 0; --i) {
+        const KeyPages::Column &c = columns.at(i);
+        const QVariant &v = boundary.at(i);
+        const bool null = !v.isValid() || v.isNull();
+        // Past the boundary lie the larger values where the column rises and the rows after
+        // are wanted, or it falls and those before are.
+        const bool larger = c.descending == before;
+        QString strict;
+        if (null)
+            strict = larger ? c.term + QStringLiteral(" is not null") : QString();
+        else if (larger)
+            strict = c.term + QStringLiteral(" > ") + bind(c.field, v);
+        else if (c.notNull)
+            strict = c.term + QStringLiteral(" < ") + bind(c.field, v);
+        else
+            strict = u'(' + c.term + QStringLiteral(" < ") + bind(c.field, v)
+                + QStringLiteral(" or ") + c.term + QStringLiteral(" is null)");
+        if (i == columns.size() - 1) {
+            rest = strict.isEmpty() ? QStringLiteral("false") : strict;
+            continue;
+        }
+        const QString equal = null ? QString(c.term + QStringLiteral(" is null"))
+                                   : QString(c.term + QStringLiteral(" = ") + bind(c.field, v));
+        const QString same = u'(' + equal + QStringLiteral(" and ") + rest + u')';
+        rest = strict.isEmpty() ? same
+                                : QString(u'(' + strict + QStringLiteral(" or ") + same + u')');
+    }
+    return rest;
+}
+
+// The conditions of the rows still unread: not past the bound, after the rows read from the
+// start and before those read from the end. Empty when every row is.
+QString DataSet::keyWindow(QVariantMap *binds) const
+{
+    QStringList terms;
+    if (m_keys->bound.isValid()) {
+        const QString name = QStringLiteral("tiq_kbound");
+        binds->insert(name, m_keys->bound);
+        terms << m_keys->boundTerm + QStringLiteral(" <= :") + name;
+    }
+    if (!m_keys->after.isEmpty())
+        terms << keyBeyond(m_keys->after, false, binds);
+    if (!m_keys->before.isEmpty())
+        terms << keyBeyond(m_keys->before, true, binds);
+    return terms.join(QStringLiteral(" and "));
+}
+
+QString DataSet::keyOrder(bool fromEnd) const
+{
+    QStringList terms;
+    for (const KeyPages::Column &c : std::as_const(m_keys->columns)) {
+        const bool descending = c.descending != fromEnd;
+        // A key column holds no null: said without one, its order is its index's.
+        if (c.notNull)
+            terms << c.term + (descending ? QStringLiteral(" desc") : QString());
+        else
+            terms << c.term
+                    + (descending ? QStringLiteral(" desc nulls last")
+                                  : QStringLiteral(" nulls first"));
+    }
+    return terms.join(QStringLiteral(", "));
+}
+
+// The next `take` unread rows from the start, or the last ones from the end (in reverse).
+QString DataSet::keyPageSql(bool fromEnd, size_t take, QVariantMap *binds) const
+{
+    *binds = m_filterParams;
+    QStringList where;
+    if (!m_filterSql.isEmpty())
+        where << u'(' + m_filterSql + u')';
+    if (const QString window = keyWindow(binds); !window.isEmpty())
+        where << window;
+    QString sql = QStringLiteral("select * from (") + baseSql() + QStringLiteral(") as tiq_r");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    return sql + QStringLiteral(" order by ") + keyOrder(fromEnd) + QStringLiteral(" limit ")
+        + QString::number(take);
+}
+
+bool DataSet::fetchKeyPage(size_t take) const
+{
+    const bool firstRows = m_rows.empty();
+    QVariantMap binds;
+    const QString sql = keyPageSql(false, take, &binds);
+    size_t read = 0;
+    QVariantList skippedLast;   // the last row read, where it was not kept
+    readRows(sql, binds, {}, [&](Row &&r) {
+        ++read;
+        if (!m_keys->written.isEmpty() && m_keys->written.contains(keyText(r.values.begin()))) {
+            // Written by this set since the open and held already.
+            skippedLast = keyOf(r.values.begin());
+            releaseCells(r);
+            return;
+        }
+        skippedLast.clear();
+        m_rows.push_back(std::move(r));
+    });
+    if (read > 0)
+        m_keys->after = skippedLast.isEmpty() ? keyOf(m_rows.back().values.begin()) : skippedLast;
+    // The count counted the rows skipped too.
+    if (!m_countPending)
+        m_unreadRows -= qMin(m_unreadRows, read);
+    else if (m_countJob)
+        m_readWhileCounting += read;
+    if (firstRows && !m_rows.empty())
+        noteFirstRow(m_rows.front());
+    return read == take;
+}
+
+// The last `take` unread rows, in their order; *rest says whether unread rows remain before
+// them. The count is known here.
+std::vector<DataSet::Row> DataSet::readKeysFromEnd(size_t take, bool *rest) const
+{
+    std::vector<Row> rows;
+    QVariantMap binds;
+    readRows(keyPageSql(true, take, &binds), binds, {},
+             [&](Row &&r) { rows.push_back(std::move(r)); });
+    const size_t read = rows.size();
+    std::reverse(rows.begin(), rows.end());
+    if (!rows.empty())
+        m_keys->before = keyOf(rows.front().values.begin());
+    if (!m_keys->written.isEmpty()) {
+        const auto held = std::remove_if(rows.begin(), rows.end(), [&](Row &r) {
+            if (!m_keys->written.contains(keyText(r.values.begin())))
+                return false;
+            releaseCells(r);
+            return true;
+        });
+        rows.erase(held, rows.end());
+    }
+    m_unreadRows -= qMin(m_unreadRows, take);
+    *rest = read == take && m_unreadRows > 0;
+    return rows;
+}
+
+// The row of the record kept over a re-read (its key and its values as read before), or -1.
+// Looked for among the first rows, else its place is asked of the database with the count of
+// the rows, and the rows up to it are read from the nearer end.
+int DataSet::keyRowOf(const QVariant &key, const QVariantList &values)
+{
+    for (int r = 0; r < KeptRecordSearch && ensureRow(r); ++r) {
+        if (rowKey(r) == key)
+            return r;
+    }
+    if (m_allFetched || values.size() < m_dataColumns || !sameConnection())
+        return -1;
+    QVariantMap binds = m_filterParams;
+    QStringList where;
+    if (!m_filterSql.isEmpty())
+        where << u'(' + m_filterSql + u')';
+    if (const QString window = keyWindow(&binds); !window.isEmpty())
+        where << window;
+    const QString before = keyBeyond(keyOf(values.constData()), true, &binds);
+    QStringList same;
+    for (int i : std::as_const(m_keys->key)) {
+        const QString name = QStringLiteral("tiq_k%1").arg(binds.size());
+        binds.insert(name, backend().keyOrderValue(m_fields[i]->m_kind, toStorage(i, values.at(i))));
+        same << quoteSqlName(m_fields[i]->m_name) + QStringLiteral(" = :") + name;
+    }
+    QString sql = QStringLiteral("select count(*), sum(case when ") + before
+        + QStringLiteral(" then 1 else 0 end), sum(case when ")
+        + same.join(QStringLiteral(" and ")) + QStringLiteral(" then 1 else 0 end) from (")
+        + baseSql() + QStringLiteral(") as tiq_q");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    std::unique_ptr<QSqlQuery> q;
+    try {
+        q = execSelect(sql, binds);
+    } catch (const DataSetError &e) {
+        qWarning("DataSet: %s", qPrintable(e.message()));
+        return -1;
+    }
+    if (!q->next())
+        return -1;
+    // The set is counted by the way.
+    m_unreadRows = size_t(q->value(0).toLongLong());
+    m_countPending = false;
+    if (q->value(2).toLongLong() == 0)
+        return -1;
+    const int row = int(m_rows.size()) + int(q->value(1).toLongLong());
+    return ensureRow(row) && rowKey(row) == key ? row : -1;
+}
+
+void DataSet::noteKeyWritten(int row)
+{
+    if (m_byKey && m_keys && !m_allFetched && row >= 0)
+        m_keys->written.insert(keyText(rowAt(row).values.begin()));
+}
