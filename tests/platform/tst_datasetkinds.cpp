@@ -368,6 +368,34 @@ private Q_SLOTS:
         QCOMPARE(ds.recNo(), 1);
     }
 
+    // A sub-select among the columns (a category's name beside each item) reads another
+    // table: the set's table is still the one its own "from" names, which its rows are read
+    // by and written to.
+    void subSelectAmongTheColumns_data() { kinds(); }
+    void subSelectAmongTheColumns()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        run("create table lb (id integer primary key, name varchar(10))");
+        run("create table goods (id varchar(10) primary key, lbid integer, mc varchar(10))");
+        run("insert into lb values (1, 'a'), (14, 'b')");
+        run("insert into goods values ('0101001', 1, 'x'), ('1400001', 14, 'y'), "
+            "('1400002', 14, 'z')");
+        DataSet ds(Db::shared());
+        ds.setSql("select goods.*, coalesce((select lb.name from lb where lb.id=goods.lbid), '')"
+                  " as name from goods where exists (select 1 from lb where lb.id=goods.lbid)");
+        ds.open();
+        QCOMPARE(ds.baseTable(), QString("goods"));
+        QCOMPARE(ds.recordCount(), 3);
+        QVERIFY(ds.Locate("id", "1400002"));
+        QCOMPARE(ds.fieldByName("name")->asString(), QString("b"));
+        QVERIFY(ds.edit());
+        ds.fieldByName("mc")->setAsString("w");
+        QVERIFY(ds.post());
+        QCOMPARE(rowsWhere("goods", "mc = 'w' and id = '1400002'"), 1);
+        QCOMPARE(rowsWhere("lb", "name in ('a', 'b')"), 2);
+    }
+
     // Two equal rows in a table without a key: a library tells them apart by rowid; on the
     // server the identity is all the values, which matches both, so nothing is written.
     void equalRowsWithoutAKey_data() { kinds(); }

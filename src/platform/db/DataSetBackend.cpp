@@ -85,6 +85,35 @@ bool looksDerived(const QString &sql)
     return derived.match(outsideQuotes(sql)).hasMatch();
 }
 
+// Where the word "from" of the statement itself stands: outside quotes and parentheses, so
+// that a sub-select among the columns is not taken for the table. -1 when there is none.
+qsizetype outerFrom(const QString &sql)
+{
+    QChar quote;
+    int depth = 0;
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            quote = c == u'[' ? QChar(u']') : c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && (c == u'f' || c == u'F') && (i == 0 || !wordChar(sql.at(i - 1)))
+                   && sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0
+                   && (i + 4 == sql.size() || !wordChar(sql.at(i + 4)))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 // Words outside quotes that give a statement an order or a limit of its own.
 bool hasOwnOrder(const QString &sql)
 {
@@ -745,12 +774,17 @@ public:
                           const std::function<QSqlRecord()> &record) const override
     {
         DataSetShape shape;
+        static const QRegularExpression select(QStringLiteral("^\\s*select\\s"),
+                                               QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression simple(
-            QStringLiteral("^\\s*select\\s+.+?\\s+from\\s+(\"[^\"]+\"|[\\w.]+)\\s*"
+            QStringLiteral("^from\\s+(\"[^\"]+\"|[\\w.]+)\\s*"
                            "(?:where\\b.*|order\\s+by\\b.*)?$"),
             QRegularExpression::CaseInsensitiveOption
                 | QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch m = simple.match(sql);
+        // The statement's own "from", not one of a sub-select among its columns.
+        const qsizetype from = select.match(sql).hasMatch() ? outerFrom(sql) : -1;
+        const QRegularExpressionMatch m =
+            from < 0 ? QRegularExpressionMatch() : simple.match(sql.mid(from));
         if (m.hasMatch() && !looksDerived(sql)) {
             QString t = m.captured(1);
             if (t.startsWith(u'"'))
