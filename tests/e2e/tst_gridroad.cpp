@@ -17,6 +17,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
+#include "platform/settings/ProfileFile.h"
 #include "platform/text/Clock.h"
 #include "platform/text/Passwords.h"
 #include "platform/ui/DataGrid.h"
@@ -47,6 +48,7 @@
 #include <QWindow>
 
 #include <array>
+#include <functional>
 
 using namespace MainFixture;
 
@@ -102,10 +104,15 @@ public:
     QString library;
     QString other;
 
-    QString open()
+    // On a library by default, or on a database of the test server ("SKIP:..." without one),
+    // where the main window's 重新登录 asks for admin; `more` adds to the shop first (an error
+    // text, empty when done).
+    QString open(const QString &kind = QStringLiteral("sqlite"),
+                 const std::function<QString()> &more = {})
     {
         Clock::set(QDateTime(QDate(2007, 1, 5), QTime(10, 0)));
-        const QString made = TestShop::openLibrary(env);
+        const bool server = kind == QLatin1String("postgres");
+        const QString made = server ? TestShop::openPostgres() : TestShop::openLibrary(env);
         if (!made.isEmpty())
             return made;
         library = Db::shared().target().file;
@@ -127,10 +134,19 @@ public:
                              {Clerk, EncodePassword(QStringLiteral("pw"))});
         if (!ok)
             return QStringLiteral("the gift table, its application or the clerk");
-        Db::shared().close();
-        other = QFileInfo(library).absolutePath() + QStringLiteral("/other.tiq");
-        if (!QFile::copy(library, other))
-            return QStringLiteral("the copy of the library");
+        if (more) {
+            if (const QString added = more(); !added.isEmpty())
+                return added;
+        }
+        if (server) {
+            ProfileFile(env.path(QStringLiteral("ini\\tiq2000.ini")))
+                .writeBool(QStringLiteral("Control"), QStringLiteral("StartOpen"), false);
+        } else {
+            Db::shared().close();
+            other = QFileInfo(library).absolutePath() + QStringLiteral("/other.tiq");
+            if (!QFile::copy(library, other))
+                return QStringLiteral("the copy of the library");
+        }
 
         AppServices::clear();
         InstallGridWindow();
@@ -141,7 +157,10 @@ public:
         main = std::make_unique<TfrmMain>();
         main->resize(1200, 800);
         main->show();
-        main->FormActivate();
+        if (server)
+            main->ReLoginExecute();
+        else
+            main->FormActivate();
         QCoreApplication::processEvents();
         if (CurUserName != QLatin1String("admin"))
             return QStringLiteral("admin is not logged in: ") + script.failures().join(u';')
@@ -428,6 +447,111 @@ private Q_SLOTS:
         QVERIFY2(s.env.msgs().texts().isEmpty(), qPrintable(s.env.msgs().texts().join(u'\n')));
         grid->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // 系统 → 数据表 → a table of many rows, on a library and on a PostgreSQL server: the grid
+    // window holds a page of its rows, not the table; the count and the footers' sums come in
+    // from another thread; the last record is reached without the rows between, an edit there
+    // is saved, and a sort by a column title and a filter keep working over it.
+    void largeTableFromTheDataTableTree_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("library") << QStringLiteral("sqlite");
+        QTest::newRow("server") << QStringLiteral("postgres");
+    }
+    void largeTableFromTheDataTableTree()
+    {
+        QFETCH(QString, kind);
+        // As many rows as the bench opens (bench_dbgrid --rows=1000000).
+        constexpr int Rows = 1000000;
+        constexpr int Held = 4096;   // a few pages
+        SessionRoad road;
+        const QString made = road.open(kind, [&] {
+            const SqlDialect &d = Db::dialect();
+            const QString rows = kind == QLatin1String("postgres")
+                ? QStringLiteral("generate_series(1, %1) as k(i)").arg(Rows)
+                : QStringLiteral("k");
+            const bool ok =
+                TestDb::exec(QStringLiteral("create table big (id ") + d.identityColumn()
+                             + QStringLiteral(", code ") + d.textType(10)
+                             + QStringLiteral(", name ") + d.textType(20)
+                             + QStringLiteral(", qty integer)"))
+                && TestDb::exec(
+                    (kind == QLatin1String("postgres")
+                         ? QString()
+                         : QStringLiteral("with recursive k(i) as (select 1 union all select "
+                                          "i + 1 from k where i < %1) ").arg(Rows))
+                    + QStringLiteral("insert into big (code, name, qty) select 'G' || i, "
+                                     "'礼品' || (i % 977), i % 50 from ")
+                    + rows);
+            return ok ? QString() : QStringLiteral("the large table");
+        });
+        if (made.startsWith(QLatin1String("SKIP:")))
+            QSKIP(qPrintable(made.mid(5)));
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        TfrmMain &w = *road.main;
+        w.action(QStringLiteral("usys_DataTable"))->trigger();
+        QTreeWidget *tables = peek(w).TreeView2();
+        QTreeWidgetItem *big = tables->findItems(QStringLiteral("big"),
+                                                 Qt::MatchExactly | Qt::MatchRecursive)
+                                   .value(0);
+        QVERIFY(big);
+        tables->setCurrentItem(big);
+        w.TreeView2Click();
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        DataSet *ds = grid->currentDataSet();
+        DataGrid *g = grid->grid();
+        QVERIFY(ds && !ds->allFetched());
+        QVERIFY2(ds->fetchedRows() <= Held, qPrintable(QString::number(ds->fetchedRows())));
+
+        // The count and the sums, however long a busy machine takes.
+        QTRY_COMPARE_WITH_TIMEOUT(g->model()->rowCount(), Rows, 120000);
+        QCOMPARE(grid->statusText(2), QStringLiteral("1/%1").arg(Rows));
+        const int qty = g->findColumn(QStringLiteral("qty"));
+        QVERIFY(qty >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!g->shownFooterText(qty, 0).isEmpty(), 120000);
+        // Each of 0 to 49 as often.
+        QCOMPARE(g->shownFooterText(qty, 0).remove(u','), QString::number(Rows / 50 * 1225));
+        QVERIFY2(ds->fetchedRows() <= Held, qPrintable(QString::number(ds->fetchedRows())));
+
+        // 最后一条记录, an edit typed into its cell, 保存.
+        w.action(QStringLiteral("DataSetLast1"))->trigger();
+        QCOMPARE(ds->recNo(), Rows);
+        QCOMPARE(ds->fieldByName(QStringLiteral("code"))->asString(),
+                 QStringLiteral("G%1").arg(Rows));
+        QVERIFY2(ds->fetchedRows() <= 2 * Held, qPrintable(QString::number(ds->fetchedRows())));
+        w.action(QStringLiteral("EditMode"))->trigger();
+        QAbstractItemModel *model = g->model();
+        QVERIFY(model->setData(model->index(Rows - 1, g->findColumn(QStringLiteral("name"))),
+                               QStringLiteral("末尾礼品"), Qt::EditRole));
+        grid->item(QStringLiteral("btnSave"))->trigger();
+        QVERIFY(!ds->isEditing());
+        QCOMPARE(TestDb::scalar(QStringLiteral("select name from big where code = ?"),
+                                {QStringLiteral("G%1").arg(Rows)})
+                     .toString(),
+                 QStringLiteral("末尾礼品"));
+        QCOMPARE(ds->recNo(), Rows);
+        QVERIFY2(ds->fetchedRows() <= 2 * Held, qPrintable(QString::number(ds->fetchedRows())));
+
+        // A click on the title of qty sorts by it, the record kept: the rows up to its new
+        // place are read, no more; a filter narrows it.
+        grid->DBGrid1TitleBtnClick(qty, Qt::NoModifier);
+        QCOMPARE(ds->fieldByName(QStringLiteral("code"))->asString(),
+                 QStringLiteral("G%1").arg(Rows));
+        QCOMPARE(ds->fieldByName(QStringLiteral("qty"))->asInteger(), 0);
+        QVERIFY2(ds->fetchedRows() <= ds->recNo() + Held,
+                 qPrintable(QStringLiteral("%1 at %2").arg(ds->fetchedRows()).arg(ds->recNo())));
+        QVERIFY(ds->first());
+        QCOMPARE(ds->fieldByName(QStringLiteral("qty"))->asInteger(), 0);
+        ds->setFilter(QStringLiteral("qty = 7"));
+        ds->setFiltered(true);
+        QTRY_COMPARE_WITH_TIMEOUT(g->model()->rowCount(), Rows / 50, 120000);
+        QVERIFY(ds->last());
+        QCOMPARE(ds->recNo(), Rows / 50);
+        QCOMPARE(ds->fieldByName(QStringLiteral("qty"))->asInteger(), 7);
+        QVERIFY2(road.env.msgs().texts().isEmpty(),
+                 qPrintable(road.env.msgs().texts().join(u'\n')));
     }
 
     // The grid window stands beside the main window: transient for it (the window manager keeps
