@@ -332,6 +332,33 @@ private Q_SLOTS:
         }
     }
 
+    // A filter the server refuses only when it runs (a division by nought) is
+    // refused when it is set, on a set read a page at a time as on one read whole: the set
+    // keeps its rows and its filter, and opening with it fails, so that a window can open
+    // without it; never an empty set that hides the rows without a word.
+    void serverRefusedFilterKeepsTheRows()
+    {
+        TIQ_OPEN_FRESH(*m_env, "postgres");
+        run("create table big (id integer primary key, n integer)");
+        run("insert into big select i, i % 7 from generate_series(1, 3000) as i");
+        DataSet ds(Db::shared());
+        ds.setSql("select * from big");
+        ds.setFiltered(true);
+        ds.setFilter("n = 3");
+        ds.open();
+        QVERIFY(!ds.allFetched());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.setFilter("100 / (n - 3) > 1"));
+        QCOMPARE(ds.Filter(), QString("n = 3"));
+        QCOMPARE(ds.recordCount(), 429);
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 3);
+        ds.close();
+        ds.setFiltered(false);
+        ds.setFilter("100 / (n - 3) > 1");
+        ds.setFiltered(true);
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.open());
+        QVERIFY(!ds.active());
+    }
+
     // A sort keeps the current record, found among the rows read or at its place in the new
     // order, the rows up to it read from the nearer end only.
     void sortKeepsTheRecordOfALargeSet_data() { kinds(); }

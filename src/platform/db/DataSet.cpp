@@ -521,7 +521,8 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     std::vector<qint64> ids;
     qint64 lastRowid = 0;
     const bool byRowid = pagesByRowid(orderSql);
-    bool byKey = false;
+    std::unique_ptr<KeyPages> keys = byRowid ? nullptr : keyPagesFor(orderSql);
+    bool keyMore = false;   // rows remain after the first page read by key
     if (byRowid) {
         // The bound past which pages read nothing (rows added later, by this set or by
         // others): the table's last row id, which the table's own tree hands over at once.
@@ -541,7 +542,9 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
         if (!orderSql.isEmpty())
             sql += QStringLiteral(" order by ") + orderSql;
         ids = m_backend->readRowIds(*m_conn, sql, extra, m_params);
-    } else if (byKey = startKeyPages(orderSql); !byKey) {
+    } else if (keys) {
+        keyMore = readFirstKeyPage(*keys, filterSql, extra, FirstPageRows, rows);
+    } else {
         const QString sql = effectiveSql(filterSql, orderSql);
         if (sql != stripSql(m_sql))
             compiled.reset();
@@ -557,11 +560,12 @@ void DataSet::startRows(const QString &filterSql, const QVariantMap &extra,
     m_afterRowid = 0;
     m_lastRowid = lastRowid;
     m_unreadRows = 0;
-    m_byKey = byKey;
-    if (!byKey)
-        m_keys.reset();
-    m_countPending = (byRowid && lastRowid > 0) || byKey;
-    m_allFetched = byRowid ? lastRowid == 0 : !byKey && m_pendingIds.empty();
+    m_byKey = keys != nullptr;
+    m_keys = std::move(keys);
+    if (m_byKey)
+        m_pageRows = FirstPageRows;
+    m_countPending = (byRowid && lastRowid > 0) || keyMore;
+    m_allFetched = byRowid ? lastRowid == 0 : m_byKey ? !keyMore : m_pendingIds.empty();
     if (!m_rows.empty())
         noteFirstRow(m_rows.front());
 }
@@ -799,7 +803,7 @@ QString DataSet::countSql(QVariantMap *binds) const
         QStringList where;
         if (!m_filterSql.isEmpty())
             where << u'(' + m_filterSql + u')';
-        if (const QString window = keyWindow(binds); !window.isEmpty())
+        if (const QString window = keyWindow(*m_keys, binds); !window.isEmpty())
             where << window;
         return QStringLiteral("select count(*) from (") + baseSql() + QStringLiteral(") as tiq_q")
             + (where.isEmpty() ? QString()

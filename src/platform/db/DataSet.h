@@ -371,13 +371,18 @@ private:
     void releaseCounting();
     bool readFromEnd(size_t take) const;
     // Pages by key (DataSetKeyPages.cpp).
-    bool startKeyPages(const QString &orderSql);
-    QVariantList keyOf(const QVariant *values) const;   // the order's columns of a row
-    QString keyText(const QVariant *values) const;      // its key, to tell it again
-    QString keyBeyond(const QVariantList &boundary, bool before, QVariantMap *binds) const;
-    QString keyWindow(QVariantMap *binds) const;
-    QString keyOrder(bool fromEnd) const;
-    QString keyPageSql(bool fromEnd, size_t take, QVariantMap *binds) const;
+    std::unique_ptr<KeyPages> keyPagesFor(const QString &orderSql) const;
+    bool readFirstKeyPage(KeyPages &k, const QString &filterSql, const QVariantMap &filterParams,
+                          size_t take, std::deque<Row> &rows) const;
+    // The order's columns of a row, and its key as a text to tell it again.
+    static QVariantList keyOf(const KeyPages &k, const QVariant *values);
+    static QString keyText(const KeyPages &k, const QVariant *values);
+    QString keyBeyond(const KeyPages &k, const QVariantList &boundary, bool before,
+                      QVariantMap *binds) const;
+    QString keyWindow(const KeyPages &k, QVariantMap *binds) const;
+    static QString keyOrder(const KeyPages &k, bool fromEnd);
+    QString keyPageSql(const KeyPages &k, bool fromEnd, size_t take, const QString &filterSql,
+                       QVariantMap *binds) const;
     bool fetchKeyPage(size_t take) const;
     std::vector<Row> readKeysFromEnd(size_t take, bool *rest) const;
     int keyRowOf(const QVariant &key, const QVariantList &values);

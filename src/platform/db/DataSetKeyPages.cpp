@@ -64,17 +64,16 @@ bool isWholeNumber(FieldKind kind)
 
 } // namespace
 
-// Whether the set is read by key (its back end pages so, the set is one table's rows with the
-// whole key among them and no order of its own), and what it is read by.
-bool DataSet::startKeyPages(const QString &orderSql)
+// What the set is read by where it is read by key (its back end pages so, the set is one
+// table's rows with the whole key among them and no order of its own); null elsewhere.
+std::unique_ptr<DataSet::KeyPages> DataSet::keyPagesFor(const QString &orderSql) const
 {
-    m_keys.reset();
     if (!backend().pagesByKey() || m_table.isEmpty() || m_hasRowid || m_ordered)
-        return false;
+        return {};
     const QList<int> key = keyFields();
     QList<QPair<QString, bool>> terms;
     if (key.isEmpty() || !orderTerms(orderSql, &terms))
-        return false;
+        return {};
     auto pages = std::make_unique<KeyPages>();
     const auto add = [&](int field, bool descending, bool notNull) {
         for (const KeyPages::Column &c : std::as_const(pages->columns)) {
@@ -89,7 +88,7 @@ bool DataSet::startKeyPages(const QString &orderSql)
     for (const auto &[name, descending] : std::as_const(terms)) {
         const Field *f = findField(name);
         if (!f || f->m_index >= m_dataColumns)
-            return false;
+            return {};
         add(f->m_index, descending, false);
     }
     for (int i : key)
@@ -107,23 +106,36 @@ bool DataSet::startKeyPages(const QString &orderSql)
             pages->boundTerm = quoteSqlName(first.m_name);
         }
     }
-    m_keys = std::move(pages);
-    return true;
+    return pages;
 }
 
-QVariantList DataSet::keyOf(const QVariant *values) const
+// The first page, read as the set opens (a statement the database refuses throws here, the
+// set as it was); false when it holds every row.
+bool DataSet::readFirstKeyPage(KeyPages &k, const QString &filterSql,
+                               const QVariantMap &filterParams, size_t take,
+                               std::deque<Row> &rows) const
+{
+    QVariantMap binds = filterParams;
+    readRows(keyPageSql(k, false, take, filterSql, &binds), binds, {},
+             [&](Row &&r) { rows.push_back(std::move(r)); });
+    if (!rows.empty())
+        k.after = keyOf(k, rows.back().values.begin());
+    return rows.size() == take;
+}
+
+QVariantList DataSet::keyOf(const KeyPages &k, const QVariant *values)
 {
     QVariantList key;
-    key.reserve(m_keys->columns.size());
-    for (const KeyPages::Column &c : std::as_const(m_keys->columns))
+    key.reserve(k.columns.size());
+    for (const KeyPages::Column &c : k.columns)
         key << values[c.field];
     return key;
 }
 
-QString DataSet::keyText(const QVariant *values) const
+QString DataSet::keyText(const KeyPages &k, const QVariant *values)
 {
     QString text;
-    for (int i : std::as_const(m_keys->key))
+    for (int i : k.key)
         text += values[i].toString() + QChar(u'\x1f');
     return text;
 }
@@ -131,9 +143,10 @@ QString DataSet::keyText(const QVariant *values) const
 // The condition that a row lies past `boundary` (a row's values of the order's columns), after
 // it or, with `before`, before it; its values go into `binds`. Nulls come before every value,
 // as the order puts them.
-QString DataSet::keyBeyond(const QVariantList &boundary, bool before, QVariantMap *binds) const
+QString DataSet::keyBeyond(const KeyPages &k, const QVariantList &boundary, bool before,
+                           QVariantMap *binds) const
 {
-    const QList<KeyPages::Column> &columns = m_keys->columns;
+    const QList<KeyPages::Column> &columns = k.columns;
     const auto bind = [&](int field, const QVariant &v) -> QString {
         const QString name = QStringLiteral("tiq_k%1").arg(binds->size());
         binds->insert(name, backend().keyOrderValue(m_fields[field]->m_kind, toStorage(field, v)));
@@ -191,25 +204,25 @@ QString DataSet::keyBeyond(const QVariantList &boundary, bool before, QVariantMa
 
 // The conditions of the rows still unread: not past the bound, after the rows read from the
 // start and before those read from the end. Empty when every row is.
-QString DataSet::keyWindow(QVariantMap *binds) const
+QString DataSet::keyWindow(const KeyPages &k, QVariantMap *binds) const
 {
     QStringList terms;
-    if (m_keys->bound.isValid()) {
+    if (k.bound.isValid()) {
         const QString name = QStringLiteral("tiq_kbound");
-        binds->insert(name, m_keys->bound);
-        terms << m_keys->boundTerm + QStringLiteral(" <= :") + name;
+        binds->insert(name, k.bound);
+        terms << k.boundTerm + QStringLiteral(" <= :") + name;
     }
-    if (!m_keys->after.isEmpty())
-        terms << keyBeyond(m_keys->after, false, binds);
-    if (!m_keys->before.isEmpty())
-        terms << keyBeyond(m_keys->before, true, binds);
+    if (!k.after.isEmpty())
+        terms << keyBeyond(k, k.after, false, binds);
+    if (!k.before.isEmpty())
+        terms << keyBeyond(k, k.before, true, binds);
     return terms.join(QStringLiteral(" and "));
 }
 
-QString DataSet::keyOrder(bool fromEnd) const
+QString DataSet::keyOrder(const KeyPages &k, bool fromEnd)
 {
     QStringList terms;
-    for (const KeyPages::Column &c : std::as_const(m_keys->columns)) {
+    for (const KeyPages::Column &c : k.columns) {
         const bool descending = c.descending != fromEnd;
         // A key column holds no null: said without one, its order is its index's.
         if (c.notNull)
@@ -222,34 +235,36 @@ QString DataSet::keyOrder(bool fromEnd) const
     return terms.join(QStringLiteral(", "));
 }
 
-// The next `take` unread rows from the start, or the last ones from the end (in reverse).
-QString DataSet::keyPageSql(bool fromEnd, size_t take, QVariantMap *binds) const
+// The next `take` unread rows from the start, or the last ones from the end (in reverse);
+// `binds` holds the filter's values and gets the statement's.
+QString DataSet::keyPageSql(const KeyPages &k, bool fromEnd, size_t take,
+                            const QString &filterSql, QVariantMap *binds) const
 {
-    *binds = m_filterParams;
     QStringList where;
-    if (!m_filterSql.isEmpty())
-        where << u'(' + m_filterSql + u')';
-    if (const QString window = keyWindow(binds); !window.isEmpty())
+    if (!filterSql.isEmpty())
+        where << u'(' + filterSql + u')';
+    if (const QString window = keyWindow(k, binds); !window.isEmpty())
         where << window;
     QString sql = QStringLiteral("select * from (") + baseSql() + QStringLiteral(") as tiq_r");
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    return sql + QStringLiteral(" order by ") + keyOrder(fromEnd) + QStringLiteral(" limit ")
+    return sql + QStringLiteral(" order by ") + keyOrder(k, fromEnd) + QStringLiteral(" limit ")
         + QString::number(take);
 }
 
 bool DataSet::fetchKeyPage(size_t take) const
 {
     const bool firstRows = m_rows.empty();
-    QVariantMap binds;
-    const QString sql = keyPageSql(false, take, &binds);
+    KeyPages &k = *m_keys;
+    QVariantMap binds = m_filterParams;
+    const QString sql = keyPageSql(k, false, take, m_filterSql, &binds);
     size_t read = 0;
     QVariantList skippedLast;   // the last row read, where it was not kept
     readRows(sql, binds, {}, [&](Row &&r) {
         ++read;
-        if (!m_keys->written.isEmpty() && m_keys->written.contains(keyText(r.values.begin()))) {
+        if (!k.written.isEmpty() && k.written.contains(keyText(k, r.values.begin()))) {
             // Written by this set since the open and held already.
-            skippedLast = keyOf(r.values.begin());
+            skippedLast = keyOf(k, r.values.begin());
             releaseCells(r);
             return;
         }
@@ -257,7 +272,7 @@ bool DataSet::fetchKeyPage(size_t take) const
         m_rows.push_back(std::move(r));
     });
     if (read > 0)
-        m_keys->after = skippedLast.isEmpty() ? keyOf(m_rows.back().values.begin()) : skippedLast;
+        k.after = skippedLast.isEmpty() ? keyOf(k, m_rows.back().values.begin()) : skippedLast;
     // The count counted the rows skipped too.
     if (!m_countPending)
         m_unreadRows -= qMin(m_unreadRows, read);
@@ -273,16 +288,17 @@ bool DataSet::fetchKeyPage(size_t take) const
 std::vector<DataSet::Row> DataSet::readKeysFromEnd(size_t take, bool *rest) const
 {
     std::vector<Row> rows;
-    QVariantMap binds;
-    readRows(keyPageSql(true, take, &binds), binds, {},
+    KeyPages &k = *m_keys;
+    QVariantMap binds = m_filterParams;
+    readRows(keyPageSql(k, true, take, m_filterSql, &binds), binds, {},
              [&](Row &&r) { rows.push_back(std::move(r)); });
     const size_t read = rows.size();
     std::reverse(rows.begin(), rows.end());
     if (!rows.empty())
-        m_keys->before = keyOf(rows.front().values.begin());
-    if (!m_keys->written.isEmpty()) {
+        k.before = keyOf(k, rows.front().values.begin());
+    if (!k.written.isEmpty()) {
         const auto held = std::remove_if(rows.begin(), rows.end(), [&](Row &r) {
-            if (!m_keys->written.contains(keyText(r.values.begin())))
+            if (!k.written.contains(keyText(k, r.values.begin())))
                 return false;
             releaseCells(r);
             return true;
@@ -305,15 +321,16 @@ int DataSet::keyRowOf(const QVariant &key, const QVariantList &values)
     }
     if (m_allFetched || values.size() < m_dataColumns || !sameConnection())
         return -1;
+    const KeyPages &k = *m_keys;
     QVariantMap binds = m_filterParams;
     QStringList where;
     if (!m_filterSql.isEmpty())
         where << u'(' + m_filterSql + u')';
-    if (const QString window = keyWindow(&binds); !window.isEmpty())
+    if (const QString window = keyWindow(k, &binds); !window.isEmpty())
         where << window;
-    const QString before = keyBeyond(keyOf(values.constData()), true, &binds);
+    const QString before = keyBeyond(k, keyOf(k, values.constData()), true, &binds);
     QStringList same;
-    for (int i : std::as_const(m_keys->key)) {
+    for (int i : k.key) {
         const QString name = QStringLiteral("tiq_k%1").arg(binds.size());
         binds.insert(name, backend().keyOrderValue(m_fields[i]->m_kind, toStorage(i, values.at(i))));
         same << quoteSqlName(m_fields[i]->m_name) + QStringLiteral(" = :") + name;
@@ -345,5 +362,5 @@ int DataSet::keyRowOf(const QVariant &key, const QVariantList &values)
 void DataSet::noteKeyWritten(int row)
 {
     if (m_byKey && m_keys && !m_allFetched && row >= 0)
-        m_keys->written.insert(keyText(rowAt(row).values.begin()));
+        m_keys->written.insert(keyText(*m_keys, rowAt(row).values.begin()));
 }
