@@ -316,8 +316,10 @@ private Q_SLOTS:
             QCOMPARE(seenSet, expected);
         // Sorted as asked: nulls before every number, a falling column falls.
         const auto before = [&](const QVariant &a, const QVariant &b, bool descending) {
-            if (a.isNull() || b.isNull())
-                return a.isNull() && !b.isNull() ? !descending : !a.isNull() && b.isNull() && descending;
+            if (a.isNull() != b.isNull())
+                return a.isNull() != descending;
+            if (a.isNull())
+                return false;
             return descending ? a.toInt() > b.toInt() : a.toInt() < b.toInt();
         };
         if (!sort.isEmpty()) {

@@ -331,7 +331,7 @@ private:
         QList<int> key;          // the key's columns, for keyText
         mutable QVariantList after;    // the last row read from the start; empty: none yet
         mutable QVariantList before;   // the first row read from the end; empty: none yet
-        // A table with one whole-number key: its largest at the open.
+        // A table with one whole-number key: its largest once the first page was read.
         QString boundTerm;
         QVariant bound;
         // Keys of the rows this set wrote since it opened, which a page may meet again where

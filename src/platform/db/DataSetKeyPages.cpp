@@ -94,18 +94,6 @@ std::unique_ptr<DataSet::KeyPages> DataSet::keyPagesFor(const QString &orderSql)
     for (int i : key)
         add(i, false, true);
     pages->key = key;
-    // A whole-number key is given out in rising order: rows added after the open (by others,
-    // or by this set, which holds them already) lie past the largest one now.
-    const Field &first = *m_fields[key.first()];
-    if (key.size() == 1 && isWholeNumber(first.m_kind)) {
-        auto q = execSelect(QStringLiteral("select max(") + quoteSqlName(first.m_origin)
-                                + QStringLiteral(") from ") + quoteSqlName(m_table),
-                            {});
-        if (q->next() && !q->value(0).isNull()) {
-            pages->bound = q->value(0);
-            pages->boundTerm = quoteSqlName(first.m_name);
-        }
-    }
     return pages;
 }
 
@@ -118,9 +106,23 @@ bool DataSet::readFirstKeyPage(KeyPages &k, const QString &filterSql,
     QVariantMap binds = filterParams;
     readRows(keyPageSql(k, false, take, filterSql, &binds), binds, {},
              [&](Row &&r) { rows.push_back(std::move(r)); });
-    if (!rows.empty())
-        k.after = keyOf(k, rows.back().values.begin());
-    return rows.size() == take;
+    if (rows.size() < take)
+        return false;
+    k.after = keyOf(k, rows.back().values.begin());
+    // A whole-number key is given out in rising order: rows added from now on (by others, or
+    // by this set, which holds them already) lie past the largest one now, and wait for a
+    // requery as they would on a library.
+    const Field &key = *m_fields[k.key.first()];
+    if (k.key.size() == 1 && isWholeNumber(key.m_kind)) {
+        auto q = execSelect(QStringLiteral("select max(") + quoteSqlName(key.m_origin)
+                                + QStringLiteral(") from ") + quoteSqlName(m_table),
+                            {});
+        if (q->next() && !q->value(0).isNull()) {
+            k.bound = q->value(0);
+            k.boundTerm = quoteSqlName(key.m_name);
+        }
+    }
+    return true;
 }
 
 QVariantList DataSet::keyOf(const KeyPages &k, const QVariant *values)
@@ -332,7 +334,8 @@ int DataSet::keyRowOf(const QVariant &key, const QVariantList &values)
     QStringList same;
     for (int i : k.key) {
         const QString name = QStringLiteral("tiq_k%1").arg(binds.size());
-        binds.insert(name, backend().keyOrderValue(m_fields[i]->m_kind, toStorage(i, values.at(i))));
+        binds.insert(name,
+                     backend().keyOrderValue(m_fields[i]->m_kind, toStorage(i, values.at(i))));
         same << quoteSqlName(m_fields[i]->m_name) + QStringLiteral(" = :") + name;
     }
     QString sql = QStringLiteral("select count(*), sum(case when ") + before
