@@ -257,15 +257,19 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
                     // Every money column, however the database declares it, is written as
                     // money and exactly.
                     std::optional<Currency> amount;
+                    bool beyond = false;
                     if (f->isMoney()) {
                         try {
                             amount = Currency::fromVariant(v);
                         } catch (const ConversionError &) {
-                            // Beyond the money range: as the plain number it is.
+                            // Beyond the money range: the server's own digits, as text.
+                            beyond = true;
                         }
                     }
                     if (amount)
                         book.amount(row, c, *amount);
+                    else if (beyond)
+                        book.text(row, c, FieldValue::toText(f->kind(), v));
                     else
                         book.number(row, c, v.toDouble());
                 } else {

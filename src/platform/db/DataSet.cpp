@@ -312,7 +312,7 @@ void DataSet::describe()
     for (const DataSetColumn &c : shape.columns) {
         auto f = std::make_unique<Field>(this, int(m_fields.size()));
         f->m_name = c.name;
-        f->m_declared = c.declared;
+        f->setDeclared(c.declared);
         f->m_origin = c.origin;
         f->m_kind = c.kind;
         f->m_size = c.size;
@@ -1526,6 +1526,10 @@ QVariant DataSet::currentValue(int fieldIndex) const
 // as that kind (empty text as null). Throws DataSetError for text that is no such value.
 QVariant DataSet::takenValue(const Field &f, const QVariant &value) const
 {
+    // An amount beyond money's range is never kept rounded: the user is told which field of
+    // which record, whatever the door it came through (a cell, a form, a script).
+    if (const QString beyond = f.moneyRangeRefusal(value); !beyond.isEmpty())
+        throw DataSetError(QStringLiteral("第%1条记录的").arg(m_cur + 1) + beyond);
     if (value.metaType().id() != QMetaType::QString || f.m_kind == FieldKind::String
         || f.m_kind == FieldKind::WideString || f.m_kind == FieldKind::FixedChar
         || f.m_kind == FieldKind::Memo || f.m_kind == FieldKind::FmtMemo

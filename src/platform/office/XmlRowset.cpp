@@ -2,8 +2,6 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
-#include "platform/text/ConversionError.h"
-#include "platform/text/Currency.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -135,19 +133,14 @@ bool SaveRowsetXml(DataSet &dataSet, const QString &path,
             case FieldKind::Boolean:
                 text = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
                 break;
-            case FieldKind::Currency:
-                try {
-                    text = Currency::fromVariant(v).toString();
-                } catch (const ConversionError &) {
-                    text = v.toString();
-                }
-                break;
             case FieldKind::Bytes: case FieldKind::VarBytes: case FieldKind::Blob:
             case FieldKind::Graphic: case FieldKind::TypedBinary:
                 text = QString::fromLatin1(v.toByteArray().toHex());
                 break;
             default:
-                text = v.toString();
+                // Numbers in their exact decimal digits: an amount as the set holds it (a
+                // Currency where no double keeps it), never through a double.
+                text = FieldValue::toText(f->kind(), v);
             }
             w.writeAttribute(f->fieldName(), xmlText(text, &dropped));
         }
