@@ -1131,6 +1131,10 @@ private Q_SLOTS:
             m_env = std::make_unique<TestEnv>();
             InstallApps();
             TIQ_OPEN_FRESH(*m_env, kind);
+            // The same user as on the library: the fresh state has nobody logged in.
+            LoggedIn = true;
+            CurUserName = QStringLiteral("admin");
+            CurUserLevel = 0;
         }
         QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"单价", "money"},
                                                  {"品种", "text:10"}}));
@@ -1153,10 +1157,10 @@ private Q_SLOTS:
         QCOMPARE(price->text(), QString());
         QCOMPARE(combo->currentText(), QString());
         // The user passes the drop-down and the price without choosing or typing; the
-        // drop-down's list opened and closed by Enter chooses nothing either (where the user
-        // may write: the server library here gives this user no right to modify).
+        // drop-down's list opened and closed by Enter chooses nothing either.
         combo->setFocus();
-        if (combo->isEnabled()) {
+        QVERIFY(combo->isEnabled());
+        {
             QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
             QTRY_VERIFY(combo->view()->isVisible());
             QTest::qWait(20);

@@ -4,6 +4,7 @@
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
+#include "support/UserFixture.h"
 
 #include "apps/AppsInstall.h"
 #include "apps/CreateFormNew.h"
@@ -367,6 +368,8 @@ private Q_SLOTS:
         QVERIFY(TestDb::exec("update gifts set code='' where code in ('G2','G4')"));
         CurUserLevel = 2;
         CurUserGroup = QStringLiteral("销售部");
+        // He edits the gifts: the form opens on a record to change.
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(), QList<bool>(6, true)));
         setGrouping(QStringLiteral("name\r\n"));
         auto form = openForm("gifts");
         QVERIFY(form);
@@ -445,6 +448,8 @@ private Q_SLOTS:
         QFETCH(bool, stored);
         CurUserLevel = level;
         CurUserGroup = QStringLiteral("销售部");
+        // He edits the gifts: the form opens on a record to change.
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(), QList<bool>(6, true)));
         setGrouping(QStringLiteral("name\r\n"));
         auto form = openForm("gifts");
         FormSearch *t = tools(*form);
@@ -567,6 +572,8 @@ private Q_SLOTS:
         });
         CurUserLevel = 2;
         CurUserGroup = QStringLiteral("销售部");
+        // He edits the gifts: the form opens on a record to change.
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(), QList<bool>(6, true)));
         auto form = openForm("gifts");
         m_env->msgs().expect(QStringLiteral("没有定义统计项"), Msg::No);
         action(*form, "mnuStat")->trigger();
