@@ -606,7 +606,8 @@ void TestGridRights::wholeSetCommandsKeepClosedFields()
         ds->fieldByName(QStringLiteral("库存余额"))->setAsInteger(99);
         QVERIFY(ds->post());
         QVERIFY(!ds->isEditing());
-        QCOMPARE(scalar(QStringLiteral("select count(*) from ledger where code='L2x'")).toInt(), 1);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from ledger where code='L2x'")).toInt(),
+                 1);
         QCOMPARE(closed(), QStringLiteral("L1/-/-,L2x/5/7,L3/-/-"));
         return;
     }
