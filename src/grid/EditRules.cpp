@@ -266,7 +266,6 @@ void RecordRules::attach(DataSet &dataSet, std::function<void()> refresh)
     dataSet.WriteHook = [this, &dataSet](const std::function<void()> &write) {
         runWrite(dataSet, write);
     };
-    // The handlers ask the delete question themselves.
     installChecks(dataSet, refresh, false);
 }
 
@@ -276,7 +275,7 @@ void RecordRules::guardRights(DataSet &dataSet, std::function<void()> refresh)
 }
 
 void RecordRules::installChecks(DataSet &dataSet, const std::function<void()> &refresh,
-                                bool askOnDelete)
+                                bool lines)
 {
     using Check = std::function<void(DataSet &)>;
     const auto check = [this, refresh](Check step) -> DataSet::Event {
@@ -300,15 +299,23 @@ void RecordRules::installChecks(DataSet &dataSet, const std::function<void()> &r
         refuseWithout(ds.state() == DataSetState::Insert ? &TAppRights::addRight
                                                          : &TAppRights::updateRight);
     });
-    if (askOnDelete)
+    if (lines)
         c.BeforeDelete = check([this](DataSet &ds) { beforeDelete(ds); });
     else
         c.BeforeDelete = check([this](DataSet &) { refuseWithout(&TAppRights::deleteRight); });
-    c.BeforeWriteRows = [this, refresh](DataSet &ds, const QStringList &fields) {
+    c.BeforeWriteRows = [this, refresh, lines](DataSet &ds, const QStringList &fields) {
         refreshFor(refresh);
+        const auto refuse = [this](bool TAppRights::*right) {
+            if (lacks(right))
+                throw DataSetError(EditRules::RightRefusal(right));
+        };
         if (fields.isEmpty()) {
-            if (lacks(&TAppRights::deleteRight))
-                throw DataSetError(EditRules::RightRefusal(&TAppRights::deleteRight));
+            refuse(&TAppRights::deleteRight);
+            return;
+        }
+        // The field rights name the application's own fields, not those of its lines.
+        if (lines) {
+            refuse(&TAppRights::updateRight);
             return;
         }
         const QString refusal = rewriteRefusal(ds, fields);
@@ -351,6 +358,9 @@ void RecordRules::keepClosedFields(DataSet &ds)
     if (m_closedOf != &ds)
         return;
     for (auto it = m_closedValues.cbegin(); it != m_closedValues.cend(); ++it) {
+        // A number the rules gave may have been taken again meanwhile: it stays unique.
+        if (numbered(it.key()))
+            continue;
         try {
             Field *f = ds.findField(it.key());
             if (f && f->value() != it.value())

@@ -173,16 +173,16 @@ private:
     QHash<QString, QStringList> m_notNull;
     // The values of the fields the user may not write, as the record had them when its edit
     // began or when the new record was set up; a post stores them back, whatever the commands
-    // and the rules' computations put there meanwhile.
+    // and the rules' computations put there meanwhile (but the numbers the rules give).
     QHash<QString, QVariant> m_closedValues;
     const DataSet *m_closedOf = nullptr;
     void holdClosedFields(const DataSet &ds);
     void keepClosedFields(DataSet &ds);
     // Runs refresh before an event, once for the whole of a batch.
     void refreshFor(const std::function<void()> &refresh);
-    // The rights of the set's checks; `askOnDelete` adds the delete question of guarded sets.
-    void installChecks(DataSet &dataSet, const std::function<void()> &refresh,
-                       bool askOnDelete);
+    // The rights as the set's checks. For `lines` (rows shown beside the records) a delete
+    // asks first, which the records' own handler does for them.
+    void installChecks(DataSet &dataSet, const std::function<void()> &refresh, bool lines);
 
     TreePlace treePlace() const;
     void autoNumbers(DataSet &ds);
