@@ -358,13 +358,17 @@ void RecordRules::keepClosedFields(DataSet &ds)
     if (m_closedOf != &ds)
         return;
     for (auto it = m_closedValues.cbegin(); it != m_closedValues.cend(); ++it) {
-        // A number the rules gave may have been taken again meanwhile: it stays unique.
-        if (numbered(it.key()))
-            continue;
         try {
             Field *f = ds.findField(it.key());
-            if (f && f->value() != it.value())
-                f->setValue(it.value());
+            if (!f || f->value() == it.value())
+                continue;
+            // A number the rules gave, taken again since another user stored it: the next
+            // one, so that it stays unique.
+            const QString held = f->asString();
+            if ((m_sequenceGiven.contains(it.key()) && m_sequenceGiven.value(it.key()) == held)
+                || (m_autoGiven.contains(it.key()) && m_autoGiven.value(it.key()).number == held))
+                continue;
+            f->setValue(it.value());
         } catch (const DbError &) {
         }
     }

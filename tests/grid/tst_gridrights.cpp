@@ -16,6 +16,7 @@
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/ui/DataGrid.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void fieldRightsOnImport();
     void wholeSetCommandsKeepClosedFields_data();
     void wholeSetCommandsKeepClosedFields();
+    void closedNumberStaysUnique_data() { browseOnlyUserImportsNothing_data(); }
+    void closedNumberStaysUnique();
 
 private:
     // The gift table of three departments and the application; a level-3 user of 销售部
@@ -614,6 +617,59 @@ void TestGridRights::wholeSetCommandsKeepClosedFields()
     QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
     QVERIFY(!ds->isEditing());
     QCOMPARE(closed(), before);
+}
+
+// A number field the clerk may not write (编号, given by its "序号" default) still counts on
+// when another till stored the number he was shown: his record takes the next one, and the
+// field keeps what the rules gave it, not what a command put there.
+void TestGridRights::closedNumberStaysUnique()
+{
+    TIQ_OPEN_FRESH(*m_env, kindOfRow());
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(exec(QStringLiteral("create table items (id ") + d.textType(10)
+                 + QStringLiteral(" not null primary key, spmc ") + d.textType(20) + u')'));
+    QVERIFY(exec(QStringLiteral("insert into items (id, spmc) values ('0008', '伞')")));
+    const QString title = QStringLiteral("商品");
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, ")
+                     + d.quoteName(QStringLiteral("DefaultValue"))
+                     + QStringLiteral(") values (?, 'id', '编号', '序号')"),
+                 {title}));
+    m_appId = UserFixture::addApp(title, false, QStringLiteral("1"));
+    CurAppID = QString::number(m_appId);
+    CurAppTitle = title;
+    CurAppFirstTable = QStringLiteral("items");
+    CurAppFlag = true;
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 3;
+    QVERIFY(UserFixture::addRights(CurUserName, m_appId, QList<bool>(6, true)));
+    SaveFieldRights(CurUserName, m_appId, {{QStringLiteral("id"), true, false}});
+    OpenTableWindow(QStringLiteral("items"), title, QString());
+    TfrmDBGrid *w = grid();
+    QVERIFY(w);
+    DataSet *ds = w->currentDataSet();
+    w->item(QStringLiteral("mnuAdd"))->trigger();
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    QCOMPARE(ds->fieldByName(QStringLiteral("id"))->asString(), QStringLiteral("0009"));
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    QVERIFY(QSqlQuery(other.db()).exec(QStringLiteral("insert into items (id, spmc) "
+                                                      "values ('0009', '杯')")));
+    ds->fieldByName(QStringLiteral("spmc"))->setAsString(QStringLiteral("壶"));
+    QVERIFY(ds->post());
+    QCOMPARE(scalar(QStringLiteral("select id from items where spmc = '壶'")).toString(),
+             QStringLiteral("0010"));
+    // A value put into the field of a new record is not what it stores.
+    w->item(QStringLiteral("mnuAdd"))->trigger();
+    ds->fieldByName(QStringLiteral("spmc"))->setAsString(QStringLiteral("碗"));
+    ds->fieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("0100"));
+    QVERIFY(ds->post());
+    QCOMPARE(scalar(QStringLiteral("select id from items where spmc = '碗'")).toString(),
+             QStringLiteral("0011"));
+    QCOMPARE(scalar(QStringLiteral("select count(distinct id) from items")).toInt(), 4);
+    QVERIFY2(m_env->msgs().messages().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
 }
 
 QTEST_MAIN(TestGridRights)
