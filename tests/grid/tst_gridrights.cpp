@@ -81,6 +81,18 @@ QString writeWorkbook(const QString &file, const QList<QStringList> &rows)
     return workbook_close(wb) == LXW_NO_ERROR ? QString() : QStringLiteral("workbook_close");
 }
 
+// The application of the table made current, and the clerk 张三 (level 3) logged in.
+void actAsClerk(const QString &title, const QString &table, int appId)
+{
+    CurAppTitle = title;
+    CurAppID = QString::number(appId);
+    CurAppFirstTable = table;
+    CurAppFlag = true;
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 3;
+}
+
 QStringList columnFields(DataGrid *g)
 {
     QStringList out;
@@ -161,14 +173,8 @@ bool TestGridRights::makeShop(const QList<bool> &rights)
             return false;
     }
     m_appId = UserFixture::addApp(Title, false, QStringLiteral("1"));
-    CurAppTitle = Title;
-    CurAppID = QString::number(m_appId);
-    CurAppFirstTable = Table;
+    actAsClerk(Title, Table, m_appId);
     CurAppDeptField = QStringLiteral("dept");
-    CurAppFlag = true;
-    LoggedIn = true;
-    CurUserName = QStringLiteral("张三");
-    CurUserLevel = 3;
     CurUserGroup = QStringLiteral("销售部");
     return UserFixture::addRights(CurUserName, m_appId, rights);
 }
@@ -510,13 +516,7 @@ bool TestGridRights::makeLedger()
     }
     const QString title = QStringLiteral("记账");
     m_appId = UserFixture::addApp(title, false, QStringLiteral("1"));
-    CurAppTitle = title;
-    CurAppID = QString::number(m_appId);
-    CurAppFirstTable = QStringLiteral("ledger");
-    CurAppFlag = true;
-    LoggedIn = true;
-    CurUserName = QStringLiteral("张三");
-    CurUserLevel = 3;
+    actAsClerk(title, QStringLiteral("ledger"), m_appId);
     if (!UserFixture::addRights(CurUserName, m_appId, QList<bool>(6, true)))
         return false;
     SaveFieldRights(CurUserName, m_appId,
@@ -636,13 +636,7 @@ void TestGridRights::closedNumberStaysUnique()
                      + QStringLiteral(") values (?, 'id', '编号', '序号')"),
                  {title}));
     m_appId = UserFixture::addApp(title, false, QStringLiteral("1"));
-    CurAppID = QString::number(m_appId);
-    CurAppTitle = title;
-    CurAppFirstTable = QStringLiteral("items");
-    CurAppFlag = true;
-    LoggedIn = true;
-    CurUserName = QStringLiteral("张三");
-    CurUserLevel = 3;
+    actAsClerk(title, QStringLiteral("items"), m_appId);
     QVERIFY(UserFixture::addRights(CurUserName, m_appId, QList<bool>(6, true)));
     SaveFieldRights(CurUserName, m_appId, {{QStringLiteral("id"), true, false}});
     OpenTableWindow(QStringLiteral("items"), title, QString());
