@@ -1,6 +1,7 @@
 #include "apps/CreateFormNew.h"
 
 #include "apps/DataFormHooks.h"
+#include "apps/FormEditing.h"
 #include "apps/FormDetails.h"
 #include "apps/FormSearch.h"
 #include "apps/designer/Panelsizerok.h"
@@ -23,6 +24,7 @@
 #include "grid/FileChoice.h"
 #include "grid/Font.h"
 #include "grid/GridRules.h"
+#include "grid/RecordSets.h"
 #include "grid/calcfield.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
@@ -262,6 +264,12 @@ TfrmMdiChildNew::TfrmMdiChildNew(const QString &mode, QWidget *parent)
     m_source->setObjectName(QStringLiteral("DataSource1"));
     m_binder = new DataBinder(this);
     m_binder->setDataSource(m_source);
+    m_sets = std::make_unique<AppRecordSets>([this] {
+        if (m_rulesLoaded)
+            return;
+        m_rulesLoaded = true;
+        LoadDataFormRules(*this, m_sets->rules());
+    });
     buildMenus();
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     // The count of the records the form shows; the record display fills it.
@@ -459,14 +467,13 @@ bool TfrmMdiChildNew::OpenForm(const QString &caption, DataSet *opener, const QS
 
     const QString fieldList = CurAppFieldList.trimmed().isEmpty() ? QStringLiteral(" * ")
                                                                   : CurAppFieldList;
-    m_query = new DataSet(Db::shared(), this);
-    m_query->setObjectName(QStringLiteral("ADOQuery1"));
-    m_fieldAccess = FieldAccess::forCurrentUser(CurAppID);
-    for (DataSet *ds : {m_query, m_opener.data()}) {
-        if (ds && m_fieldAccess.restricted()) {
-            m_fieldAccess.applyTo(*ds);
-            connect(ds, &DataSet::fieldsChanged, this, [this, ds] { m_fieldAccess.applyTo(*ds); });
-        }
+    // The user's rights, read once for the form, its tools and every set it opens.
+    m_sets->readRights(CurAppID);
+    m_fieldAccess = m_sets->fieldAccess();
+    m_query = m_sets->make(AppRecordSets::Role::Records, this, QStringLiteral("ADOQuery1"));
+    if (DataSet *ds = m_opener.data(); ds && m_fieldAccess.restricted()) {
+        m_fieldAccess.applyTo(*ds);
+        connect(ds, &DataSet::fieldsChanged, this, [this, ds] { m_fieldAccess.applyTo(*ds); });
     }
     m_query->setSql(QStringLiteral("select ") + fieldList + QStringLiteral(" from ")
                     + CurDataFormTable);
@@ -491,12 +498,7 @@ void TfrmMdiChildNew::FormCreate()
     // The card, the table view and the detail pages look up each field several times.
     const DictLookupScope lookups;
     if (CurUserLevel != 0) {
-        TAppRights rights;
-        try {
-            GetUserRights(CurAppID, rights);
-        } catch (const DbError &) {
-            rights = TAppRights::all(false);
-        }
+        const TAppRights rights = m_sets->rules().context.rights;
         const auto show = [this](const char *name, bool on) {
             if (QAction *a = findChild<QAction *>(QLatin1String(name)))
                 a->setVisible(on);

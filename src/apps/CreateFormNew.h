@@ -14,8 +14,10 @@
 #include <QRect>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class AppRecordSets;
 class DataBinder;
 class DataSource;
 class QLabel;
@@ -166,6 +168,9 @@ public:
     // From here on the form shows and edits its own query, no longer the opener's set.
     void DetachFromOpener();
     DataSet *query() const { return m_query; }
+    // Where every set over the application's records that the form or its tools open is
+    // made (its own query, the query mode's, the detail tables), with the form's rules.
+    AppRecordSets &recordSets() const { return *m_sets; }
     DataSource *dataSource() const { return m_source; }
     QString SectionName() const { return m_section; }
     int PageCount() const { return m_pageCount; }
@@ -228,6 +233,9 @@ private:
     // The user's field rights: a field he may not read has no control shown, one he may not
     // write a read-only control; both sets carry the marks whenever they open.
     FieldAccess m_fieldAccess;
+    std::unique_ptr<AppRecordSets> m_sets;
+    // The dictionary's rules of the form's records are read at their first use.
+    bool m_rulesLoaded = false;
     DataSource *m_source = nullptr;
     DataBinder *m_binder = nullptr;
     QString m_formTitle;

@@ -19,6 +19,7 @@
 #include "grid/FileChoice.h"
 #include "grid/DetailGridColumns.h"
 #include "grid/EditRules.h"
+#include "grid/RecordSets.h"
 #include "grid/Font.h"
 #include "grid/GridField.h"
 #include "grid/GridFileExport.h"
@@ -514,7 +515,6 @@ void FormDetails::LoadMasterDetail()
     PageControl1->setVisible(!onForm || rows.size() > 2);
 
     clearEntries();
-    readDetailRights();
     FormSearch *search = FormSearch::of(m_form);
     const FormModuleRules::Rule rule = FormModuleRules::ruleOf(CurAppTitle);
     QList<DetailEntry> displayed;
@@ -528,8 +528,10 @@ void FormDetails::LoadMasterDetail()
         auto *box = new QVBoxLayout(e.page);
         box->setContentsMargins(0, 0, 0, 0);
         PageControl1->addTab(e.page, r.title);
-        e.data = new DataSet(Db::shared(), this);
-        e.data->setObjectName(QStringLiteral("DetailTable") + QString::number(n));
+        // The detail rows obey the application's rights on every route (navigator, pop-up
+        // menu, cells, keys), whatever handlers are given to the table below.
+        e.data = m_form.recordSets().make(AppRecordSets::Role::Lines, this,
+                                          QStringLiteral("DetailTable") + QString::number(n));
         e.data->setProperty("Tag", n);
         e.data->setTableName(r.table);
         e.source = new DataSource(e.data, e.data);
@@ -618,13 +620,6 @@ void FormDetails::LoadMasterDetail()
             if (from && to)
                 to->setAsString(from->asString());
         };
-        // The detail rows obey the application's rights on every route (navigator, pop-up
-        // menu, cells, keys), the page's query too when it shows one.
-        m_detailRights->guardRights(*data);
-        connect(e.source, &DataSource::dataSetSwitched, this, [this, source = e.source] {
-            if (DataSet *shown = source->dataSet())
-                m_detailRights->guardRights(*shown);
-        });
         if (onFormGridOfEntry)
             SetupGridColumns(r.table, onFormGridOfEntry);
     }
@@ -647,25 +642,12 @@ void FormDetails::LoadMasterDetail()
     }
 }
 
-void FormDetails::readDetailRights()
+DataSet *FormDetails::queryModeSet()
 {
-    if (!m_detailRights)
-        m_detailRights = std::make_unique<RecordRules>();
-    EditRules::Context &c = m_detailRights->context;
-    c.host = EditRules::Host::DataForm;
-    c.app.title = CurAppTitle;
-    c.userLevel = CurUserLevel;
-    c.noSystemTables = NoSystemTables;
-    c.rights = TAppRights::all(true);
-    if (CurUserLevel != 0) {
-        // As the grid window reads them: no rights row and no sharing grants nothing.
-        c.rights = TAppRights();
-        try {
-            GetUserRights(CurAppID, c.rights);
-        } catch (const DbError &) {
-            c.rights = TAppRights();
-        }
-    }
+    if (!Query)
+        Query = m_form.recordSets().make(AppRecordSets::Role::Records, this,
+                                         QStringLiteral("Query"));
+    return Query;
 }
 
 QStringList FormDetails::linkFieldsOf(DataGrid *grid) const
@@ -1081,10 +1063,7 @@ void FormDetails::ToolButton8Click()
     QAction *button = m_form.findChild<QAction *>(QStringLiteral("ToolButton8"));
     if (!base)
         return;
-    if (!Query) {
-        Query = new DataSet(Db::shared(), this);
-        Query->setObjectName(QStringLiteral("Query"));
-    }
+    queryModeSet();
     Query->setReadOnly(base->isReadOnly());
     m_form.ClearCalcFields();
     if (!m_queryMode) {
@@ -1117,10 +1096,7 @@ void FormDetails::btnLocateClick()
     if (!ds || !DataFormHooks::ShowLocateDialog())
         return;
     static_cast<void>(ds);
-    if (!Query) {
-        Query = new DataSet(Db::shared(), this);
-        Query->setObjectName(QStringLiteral("Query"));
-    }
+    queryModeSet();
     DataFormHooks::ShowLocateDialog()(*Query, *ds);
 }
 
@@ -1130,10 +1106,7 @@ void FormDetails::btnReplaceClick()
     DataSet *ds = m_form.dataSource()->dataSet();
     if (!ds || !DataFormHooks::ShowReplaceDialog())
         return;
-    if (!Query) {
-        Query = new DataSet(Db::shared(), this);
-        Query->setObjectName(QStringLiteral("Query"));
-    }
+    queryModeSet();
     DataFormHooks::ShowReplaceDialog()(*Query, *ds);
 }
 

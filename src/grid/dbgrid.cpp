@@ -2,6 +2,7 @@
 #include "grid/RowHeights.h"
 
 #include "grid/EditRules.h"
+#include "grid/RecordSets.h"
 #include "grid/GridSearch.h"
 
 #include "core/AppCatalog.h"
@@ -252,8 +253,13 @@ void TfrmDBGrid::createComponents()
         ds->setObjectName(QLatin1String(name));
         return ds;
     };
-    ADOQuery = makeSet("ADOQuery");
-    ADOQuery1 = makeSet("ADOQuery1");
+    // The window's records come through the one door that gives them the application's rules.
+    m_sets = std::make_unique<AppRecordSets>([this] { syncRules(); });
+    m_rules = &m_sets->rules();
+    ADOQuery = m_sets->make(AppRecordSets::Role::Records, this, QStringLiteral("ADOQuery"),
+                            nullptr);
+    ADOQuery1 = m_sets->make(AppRecordSets::Role::Records, this, QStringLiteral("ADOQuery1"),
+                             nullptr);
     QueryTmp = makeSet("QueryTmp");
     QueryLocate = makeSet("QueryLocate");
     ADOTableKC = makeSet("ADOTableKC");
@@ -920,14 +926,7 @@ void TfrmDBGrid::applyRightsAndModes()
         AppRights = TAppRights();
         GetUserRights(CurAppID, AppRights);
         m_fieldAccess = FieldAccess::forCurrentUser(CurAppID);
-        if (!m_fieldAccessHooked) {
-            m_fieldAccessHooked = true;
-            for (DataSet *ds : {ADOQuery, ADOQuery1}) {
-                m_fieldAccess.applyTo(*ds);
-                connect(ds, &DataSet::fieldsChanged, this,
-                        [this, ds] { m_fieldAccess.applyTo(*ds); });
-            }
-        }
+        m_sets->setFieldAccess(m_fieldAccess);
         const TAppRights &r = AppRights;
         setItemVisible(QStringLiteral("btnAdd"), r.addRight);
         setItemVisible(QStringLiteral("btnDel"), r.deleteRight);

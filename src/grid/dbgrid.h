@@ -45,6 +45,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QVBoxLayout;
+class AppRecordSets;
 class RecordRules;
 class TfrmDBGrid;
 
@@ -230,9 +231,8 @@ private:
     // ---- state ------------------------------------------------------------------------------
     // Every right until the user's are read (level 0 and plain databases keep them all).
     TAppRights AppRights = TAppRights::all(true);
-    // The user's field rights on the application, marked on both sets whenever they open.
+    // The user's field rights on the application; the sets of the records carry them.
     FieldAccess m_fieldAccess;
-    bool m_fieldAccessHooked = false;
     // Items the rights or the application's mode switch off: no edit state switches them on.
     QSet<QString> m_barredItems;
     // The import may start: the user holds the add right (a message says so otherwise).
@@ -259,9 +259,11 @@ private:
     bool HasBlobFields = false;
     QStringList RequiredFieldNames, RequiredCaptions, UniqueFieldNames, AutoAddFieldNames,
         DefaultValueList;
-    // The editing rules of both sets, with UniqueValuesAtEdit, InsertClassValue and
-    // SkipEditRules.
-    std::unique_ptr<RecordRules> m_rules;
+    // Where every set over the application's records is made (both sets of the window and
+    // the detail tables), with the editing rules they share: m_rules, with UniqueValuesAtEdit,
+    // InsertClassValue and SkipEditRules.
+    std::unique_ptr<AppRecordSets> m_sets;
+    RecordRules *m_rules = nullptr;
     QString DeptTreeTable, DeptTreeFields, CategoryTreeTable, CategoryTreeFields;
     QStringList FilterList1, FilterList2;   // the filter panel's lists
     bool FilterOff = true;                  // the filter panel's filter is not applied

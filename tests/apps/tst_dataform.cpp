@@ -522,6 +522,32 @@ private Q_SLOTS:
         QCOMPARE(TestDb::scalar("select count(*) from t").toInt(), 1);
     }
 
+    // A clerk without a rights row on a private application has no right on it, as in the
+    // grid window: the card's bar and the 编辑 menu offer no add, and the form's own query
+    // refuses an add or a change reached past them; nothing is stored.
+    void rightsWithoutAStoredRow()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}}));
+        QVERIFY(TestDb::exec("insert into t (name) values ('杯子')"));
+        CurUserLevel = 3;
+        CurUserName = QStringLiteral("李四");
+        auto form = openForm("t", QStringLiteral("browse"));
+        QVERIFY(form);
+        for (const char *name : {"btnAdd", "btnModi", "btnDelete"})
+            QVERIFY2(!form->findChild<QAction *>(QLatin1String(name))->isVisible(), name);
+        for (const char *name : {"add", "insert"})
+            QVERIFY2(!form->findChild<QAction *>(QLatin1String(name))->isEnabled(), name);
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds, form->query());
+        m_env->msgs().expect(QStringLiteral("您没有添加记录的权限，不能添加记录!"));
+        QVERIFY(!ds->append());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds->edit());
+        QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+        QVERIFY(!ds->isEditing());
+        QCOMPARE(TestDb::scalar("select count(*) from t").toInt(), 1);
+        QCOMPARE(TestDb::scalar("select name from t").toString(), QStringLiteral("杯子"));
+    }
+
     void maximisedWindowReopensMaximised()
     {
         QVERIFY(AppFixture::makeApp(Title, "t", shortTextColumns(2)));
