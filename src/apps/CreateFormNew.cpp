@@ -343,6 +343,21 @@ void TfrmMdiChildNew::buildMenus()
     buildDesignTools();
 }
 
+void TfrmMdiChildNew::greyOutputItems()
+{
+    // Their handlers ask the gate again, whatever reaches them past the items.
+    const auto grey = [this](const char *name, bool allowed) {
+        if (QAction *a = findChild<QAction *>(QLatin1String(name)))
+            a->setEnabled(allowed);
+    };
+    for (const char *name : {"N34", "MenuItem1", "MenuItem3", "MenuItem6", "mnuDataToDoc"})
+        grey(name, m_output.mayPrint());
+    for (const char *name : {"MenuItem2", "N54", "N44", "mnuDataToxls", "btnExcelOut"})
+        grey(name, m_output.mayExport());
+    if (auto *print = findChild<QMenu *>(QStringLiteral("PopupMenuPrint")))
+        print->menuAction()->setEnabled(m_output.mayPrint() || m_output.mayExport());
+}
+
 void TfrmMdiChildNew::cancelEdit()
 {
     if (m_source->dataSet() && m_source->dataSet()->isEditing())
@@ -483,6 +498,7 @@ void TfrmMdiChildNew::FormCreate()
 {
     // The card, the table view and the detail pages look up each field several times.
     const DictLookupScope lookups;
+    m_output = OutputGate::forCurrentApplication();
     if (CurUserLevel != 0) {
         TAppRights rights;
         try {
@@ -499,7 +515,7 @@ void TfrmMdiChildNew::FormCreate()
         show("btnModi", rights.updateRight);
         show("btnSave", rights.addRight || rights.updateRight);
         show("btnCancel", rights.addRight || rights.updateRight);
-        show("btnPrint", rights.printRight);
+        show("btnPrint", m_output.mayPrint());
         for (const char *name : {"mnuDesign", "mnuQueryItems", "Design1"})
             findChild<QAction *>(QLatin1String(name))->setEnabled(false);
         findChild<QMenu *>(QStringLiteral("mnuAutoRow"))->setEnabled(false);
@@ -552,6 +568,7 @@ void TfrmMdiChildNew::FormCreate()
         DataFormHooks::detailPages()(*this);
     if (DataFormHooks::templateMenus())
         DataFormHooks::templateMenus()(*this);
+    greyOutputItems();
     if (m_mode != QStringLiteral("display")
         && ShopIni().readBool(CurAppTitle, QStringLiteral("ClassDisplay"), true)
         && DataFormHooks::ShowClassTree())

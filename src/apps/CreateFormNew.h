@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GridWindowApi.h"
+#include "core/OutputGate.h"
 #include "core/RecordAccess.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/ProfileFile.h"
@@ -164,6 +165,9 @@ public:
     void DetachFromOpener();
     DataSet *query() const { return m_query; }
     DataSource *dataSource() const { return m_source; }
+    // The door of every output of the form's records: its user's print and export rights and
+    // the fields he may read, read when the form is made.
+    const OutputGate &outputGate() const { return m_output; }
     QString SectionName() const { return m_section; }
     int PageCount() const { return m_pageCount; }
     int ColumnCount() const { return m_columnCount; }
@@ -201,6 +205,8 @@ private:
     bool shiftHeld() const;
     bool postPending();
     void cancelEdit();
+    // Greys the output commands (print, preview, export, templates) the user may not use.
+    void greyOutputItems();
     void installCalcColumn(int c, const QString &stored);
     template <class T = QWidget> T *tool(const char *name) const;
     TSizerPanel *currentSurface() const;
@@ -225,6 +231,7 @@ private:
     // The user's field rights: a field he may not read has no control shown, one he may not
     // write a read-only control; both sets carry the marks whenever they open.
     FieldAccess m_fieldAccess;
+    OutputGate m_output;
     DataSource *m_source = nullptr;
     DataBinder *m_binder = nullptr;
     QString m_formTitle;

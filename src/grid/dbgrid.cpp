@@ -928,9 +928,6 @@ void TfrmDBGrid::applyRightsAndModes()
         setItemVisible(QStringLiteral("btnDel"), r.deleteRight);
         for (const char *n : {"btnModi", "btnSave", "btnCancel", "btnEdit"})
             setItemVisible(QLatin1String(n), r.addRight || r.updateRight);
-        setItemVisible(QStringLiteral("btnPrint"), r.printRight);
-        bar(QStringLiteral("printview"), r.printRight);
-        bar(QStringLiteral("mnuPreview"), r.printRight);
         bar(QStringLiteral("mnuEdit"), r.updateRight);
         bar(QStringLiteral("mnudata"), r.addRight);
         bar(QStringLiteral("DataInput"), r.addRight);
@@ -947,9 +944,8 @@ void TfrmDBGrid::applyRightsAndModes()
         bar(QStringLiteral("DeleteOLEFile"), r.updateRight);
         bar(QStringLiteral("mnudup"), r.updateRight && r.addRight);
         bar(QStringLiteral("mnuMul"), r.updateRight && r.deleteRight && r.addRight);
-        bar(QStringLiteral("mnuExport"), r.exportRight);
-        bar(QStringLiteral("DataExport"), r.exportRight);
     }
+    greyOutputItems();
     if (GridRules::UpdateOnlyMode(CurAppUpdateMode, CurUserLevel, windowTitle())) {
         for (const char *n : {"btnAdd", "btnEdit", "btnDel"})
             setItemVisible(QLatin1String(n), false);
@@ -975,6 +971,26 @@ void TfrmDBGrid::applyRightsAndModes()
         } catch (...) {
         }
     }
+}
+
+void TfrmDBGrid::greyOutputItems()
+{
+    // Every command that prints, previews or writes the window's records out; their handlers
+    // ask the gate again, whatever reaches them past the items.
+    setItemVisible(QStringLiteral("btnPrint"), m_output.mayPrint());
+    for (const char *n : {"printview", "mnuPreview", "mnuGridPrint", "PrintSet", "N26", "N7",
+                          "mnuDataToDoc", "btnTM"}) {
+        if (!m_output.mayPrint())
+            m_barredItems.insert(QLatin1String(n));
+        setItemEnabled(QLatin1String(n), m_output.mayPrint());
+    }
+    for (const char *n : {"mnuExport", "DataExport", "mnuDataToxls", "N44", "SBTJ"}) {
+        if (!m_output.mayExport())
+            m_barredItems.insert(QLatin1String(n));
+        setItemEnabled(QLatin1String(n), m_output.mayExport());
+    }
+    if (auto *birthdays = findChild<QPushButton *>(QStringLiteral("btnBirthdayPrint")))
+        birthdays->setEnabled(m_output.mayPrint());
 }
 
 bool TfrmDBGrid::openDataSet()
@@ -1043,8 +1059,11 @@ void TfrmDBGrid::FormActivate()
         if (t.visible || !t.neverHide)
             setItemVisible(t.name, t.visible);
     }
+    m_output = OutputGate::forCurrentApplication();
     if (!m_mdiChild)
         applyRightsAndModes();
+    else
+        greyOutputItems();
     if (NoSystemTables)
         GridTableName = CurAppTitle;
     if (TreeOpenSuppressed && !m_mdiChild) {

@@ -349,7 +349,7 @@ void TestGridRights::findReplaceAndExportKeepToTheDepartment()
              QStringLiteral("G1,泰迪熊,项链,G4"));
 
     const QString xml = m_env->path(QStringLiteral("rows.xml"));
-    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml), xml);
+    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml, freeExport()), xml);
     QFile f(xml);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
@@ -450,7 +450,7 @@ void TestGridRights::fieldRights()
     QCOMPARE(panel.contains(QStringLiteral("name")), !restricted);
 
     const QString xml = m_env->path(QStringLiteral("rows.xml"));
-    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml), xml);
+    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml, freeExport()), xml);
     QFile f(xml);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/ClassTree.h"
 #include "core/Globals.h"
+#include "core/OutputGate.h"
 #include "core/ProgramMain.h"
 #include "platform/db/Connection.h"
 #include "platform/office/OfficeFiles.h"
@@ -147,3 +148,7 @@ QString screenshotPath(const QString &name)
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
 }
+
+PrintPermit freePrint() { return OutputGate::printOutsideApplications(); }
+
+ExportPermit freeExport() { return OutputGate::exportOutsideApplications(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/OutputPermit.h"
 #include "platform/ui/Msg.h"
 
 #include <QList>
@@ -73,3 +74,8 @@ void resetSharedState();
 
 // Where tests put files meant to be looked at (screenshots): <build>/screenshots.
 QString screenshotPath(const QString &name);
+
+// Permits with no right to ask and every field shown, for the tests of the output routines
+// themselves (the gate's own tests ask it as the windows do).
+PrintPermit freePrint();
+ExportPermit freeExport();
