@@ -354,8 +354,13 @@ void TfrmMdiChildNew::greyOutputItems()
         grey(name, m_output.mayPrint());
     for (const char *name : {"MenuItem2", "N54", "N44", "mnuDataToxls", "btnExcelOut"})
         grey(name, m_output.mayExport());
-    if (auto *print = findChild<QMenu *>(QStringLiteral("PopupMenuPrint")))
-        print->menuAction()->setEnabled(m_output.mayPrint() || m_output.mayExport());
+    // The menu bar's 打印 (the print button shares its menu and follows the print right).
+    if (auto *print = findChild<QMenu *>(QStringLiteral("PopupMenuPrint"))) {
+        for (QAction *a : menuBar()->actions()) {
+            if (a->menu() == print)
+                a->setEnabled(m_output.mayPrint() || m_output.mayExport());
+        }
+    }
 }
 
 void TfrmMdiChildNew::cancelEdit()

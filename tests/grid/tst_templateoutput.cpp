@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
 #include "core/MainStatus.h"
+#include "core/OutputGate.h"
 #include "core/RecordAccess.h"
 #include "grid/GridInstall.h"
 #include "grid/PrintRangeSet.h"
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void wordRules();
     void wordRulesOnOddValues();
     void unreadableFieldsStayEmpty();
+    void permitLeavesOutUnreadableFields();
     void formFieldPrinting();
     void missingPictureEmptiesItsBookmark();
     void documentFormMarks_data();
@@ -325,6 +327,42 @@ void TestTemplateOutput::unreadableFieldsStayEmpty()
     const QString text = docxParagraphs(out.files.at(0)).join(u'|');
     QVERIFY2(!text.contains(QStringLiteral("张三")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("ABCDEF")), qPrintable(text));
+}
+
+// The gate's permit alone keeps a field the user may not read out of both templates, even
+// where the window's set still shows it: its bookmark stays empty, its cell empty, and a
+// product with it gives no amount (nor stops the workbook).
+void TestTemplateOutput::permitLeavesOutUnreadableFields()
+{
+    FieldAccess access;
+    access.set(QStringLiteral("姓名"), false, false);
+    access.set(QStringLiteral("单价"), false, true);
+    const OutputGate gate(TAppRights::all(true), access);
+    addWordRules({{"姓名", "姓名"}, {"编号", "编号"}});
+    const Outcome word = TemplateOutput::writeWord(wordRun(), *gate.print());
+    QCOMPARE(word.files.size(), 1);
+    const QString text = docxParagraphs(word.files.at(0)).join(u'|');
+    QVERIFY2(!text.contains(QStringLiteral("张三")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("ABCDEF")), qPrintable(text));
+
+    QCOMPARE(makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))), QString());
+    addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("sheet1"),
+             {{"姓名,性别", 1}, {"数量*单价", 2}, {"编号", 3}, {"单价", 4}});
+    m_env->msgs().expect(QStringLiteral("共输出数据3条。"));
+    TemplateOutput::ExcelRun run;
+    run.data = m_ds.get();
+    run.templateId = 1;
+    const Outcome excel = TemplateOutput::writeExcel(run, *gate.exportRows());
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+    QCOMPARE(excel.files.size(), 1);
+    const QList<PlainDb::Row> rows = sheetRows(excel.files.at(0));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).value(0).toString(), QStringLiteral("男"));
+    QVERIFY(rows.at(0).value(1).isNull());
+    QCOMPARE(rows.at(0).value(2).toString(), QStringLiteral("ABCDEF"));
+    QVERIFY(rows.at(0).value(3).isNull());
+    const QByteArray sheet = part(excel.files.at(0), QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(!sheet.contains("张三"));
 }
 
 // A text that is no date gives an empty Chinese date; Chinese text is cut by GBK bytes.
