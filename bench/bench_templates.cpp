@@ -151,7 +151,8 @@ void BM_WordDocuments200(benchmark::State &state)
                 {{QStringLiteral("笔"), QStringLiteral("2")}, {QStringLiteral("本"), QStringLiteral("3")}}});
         };
         const TemplateOutput::Outcome out =
-            TemplateOutput::writeWord(run, OutputGate::printOutsideApplications());
+            TemplateOutput::writeWord(run, OutputGate::printOutsideApplications(),
+                                      OutputGate::exportOutsideApplications());
         if (out.files.size() != Documents)
             state.SkipWithError("documents missing");
     }

@@ -350,8 +350,10 @@ void TfrmMdiChildNew::greyOutputItems()
         if (QAction *a = findChild<QAction *>(QLatin1String(name)))
             a->setEnabled(allowed);
     };
-    for (const char *name : {"N34", "MenuItem1", "MenuItem3", "MenuItem6", "mnuDataToDoc"})
+    for (const char *name : {"N34", "MenuItem1", "MenuItem3", "MenuItem6"})
         grey(name, m_output.mayPrint());
+    // The Word templates are printed and kept as files.
+    grey("mnuDataToDoc", m_output.mayPrint() && m_output.mayExport());
     for (const char *name : {"MenuItem2", "N54", "N44", "mnuDataToxls", "btnExcelOut"})
         grey(name, m_output.mayExport());
     // The menu bar's 打印 (the print button shares its menu and follows the print right).

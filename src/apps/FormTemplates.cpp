@@ -113,8 +113,8 @@ void BuildExcelTemplateMenu(TfrmMdiChildNew &form)
 
 void WordTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
 {
-    const std::optional<PrintPermit> permit = form.outputGate().print();
-    if (!permit)
+    const auto permits = form.outputGate().printToFiles();
+    if (!permits)
         return;
     const int tag = entry.data().toInt();
     if (tag == 0) {
@@ -146,7 +146,7 @@ void WordTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
     run.exactGridMarkers = true;
     run.details = [&form](int n) { return detailGrid(form, n); };
     try {
-        TemplateOutput::writeWord(run, *permit);
+        TemplateOutput::writeWord(run, permits->first, permits->second);
     } catch (const DbError &e) {
         Msg::error(e.message());
     }

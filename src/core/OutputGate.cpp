@@ -50,6 +50,17 @@ std::optional<ExportPermit> OutputGate::exportRows() const
     return ExportPermit(hidden());
 }
 
+std::optional<std::pair<PrintPermit, ExportPermit>> OutputGate::printToFiles() const
+{
+    std::optional<PrintPermit> p = print();
+    if (!p)
+        return std::nullopt;
+    std::optional<ExportPermit> e = exportRows();
+    if (!e)
+        return std::nullopt;
+    return std::pair{*p, *e};
+}
+
 PrintPermit OutputGate::printOutsideApplications() { return PrintPermit({}); }
 
 ExportPermit OutputGate::exportOutsideApplications() { return ExportPermit({}); }

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 
 // The one door every output of an application's records passes: print, preview, the print
 // set-up, exports in every format, the statistics' print and workbook, Word and Excel
@@ -37,6 +38,9 @@ public:
     // The permit, or the refusal shown and nothing.
     std::optional<PrintPermit> print() const;
     std::optional<ExportPermit> exportRows() const;
+    // Documents filled to be printed are files the user keeps as well: both rights, the print
+    // right asked first.
+    std::optional<std::pair<PrintPermit, ExportPermit>> printToFiles() const;
     const FieldAccess &fields() const { return m_fields; }
 
     // Output of a window that shows no application's records (the shop's lists, the log, the

@@ -122,8 +122,8 @@ void BuildXlsTemplateMenu(GridWindowApi &w)
 
 void WriteDataToDot(GridWindowApi &w, const QAction &entry)
 {
-    const std::optional<PrintPermit> permit = w.outputGate().print();
-    if (!permit)
+    const auto permits = w.outputGate().printToFiles();
+    if (!permits)
         return;
     const int tag = entry.data().toInt();
     if (tag == 0) {
@@ -161,7 +161,7 @@ void WriteDataToDot(GridWindowApi &w, const QAction &entry)
     run.formFields = PrintWithTemplate;
     run.details = detailsOf(w);
     try {
-        TemplateOutput::writeWord(run, *permit);
+        TemplateOutput::writeWord(run, permits->first, permits->second);
     } catch (const DbError &e) {
         Msg::error(e.message());
     }

@@ -264,7 +264,7 @@ bool writeMark(DocxTemplate::Document &doc, const QString &bookmark, const QStri
 }
 
 void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
-                   const WordRun &run, const OutputPermit &permit)
+                   const WordRun &run, const PrintPermit &printing, const ExportPermit &files)
 {
     if (const int n = gridMarker(rule.field, run.exactGridMarkers)) {
         const std::optional<DetailTable> table =
@@ -278,8 +278,8 @@ void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
     QString bookmark = rule.target.trimmed();
     if (bookmark.isEmpty())
         return;
-    const Field *f = shownField(ds, rule.field.trimmed(), permit);
-    if (!f)
+    const Field *f = shownField(ds, rule.field.trimmed(), printing);
+    if (!f || !files.shows(f->fieldName()))
         return;
     const QString value = f->asString().trimmed();
     QString text = (isMemo(f) ? memoText(f) : value) + u' ';
@@ -403,7 +403,7 @@ void setPrintHook(PrintHook hook)
     printHook() = std::move(hook);
 }
 
-Outcome writeWord(const WordRun &run, const PrintPermit &permit)
+Outcome writeWord(const WordRun &run, const PrintPermit &printing, const ExportPermit &files)
 {
     Outcome out;
     DataSet &ds = *run.data;
@@ -440,7 +440,7 @@ Outcome writeWord(const WordRun &run, const PrintPermit &permit)
             }
             DocxTemplate::Document doc(run.templateFile);
             for (const Rule &rule : rules)
-                applyWordRule(doc, ds, rule, run, permit);
+                applyWordRule(doc, ds, rule, run, printing, files);
             const QString today = Clock::today().toString(QStringLiteral("yyyy年MM月dd日"));
             doc.writeAtBookmark(QStringLiteral("当前日期"), today);
             doc.writeAtBookmark(QStringLiteral("Text1"), today);

@@ -71,8 +71,9 @@ struct Outcome {
 
 // Fills the Word template once per record of the range into the "temp" folder and shows the
 // documents (or prints them). The data set returns to its record with its controls enabled,
-// whatever way the run ends. A rule naming a field the permit does not show writes nothing.
-Outcome writeWord(const WordRun &run, const PrintPermit &permit);
+// whatever way the run ends. The documents are printed and kept as files: both permits. A rule
+// naming a field the permits do not show writes nothing.
+Outcome writeWord(const WordRun &run, const PrintPermit &printing, const ExportPermit &files);
 
 struct ExcelRun {
     DataSet *data = nullptr;

@@ -979,7 +979,7 @@ void TfrmDBGrid::greyOutputItems()
     // ask the gate again, whatever reaches them past the items.
     setItemVisible(QStringLiteral("btnPrint"), m_output.mayPrint());
     for (const char *n : {"printview", "mnuPreview", "mnuGridPrint", "PrintSet", "N26", "N7",
-                          "mnuDataToDoc", "btnTM"}) {
+                          "btnTM"}) {
         if (!m_output.mayPrint())
             m_barredItems.insert(QLatin1String(n));
         setItemEnabled(QLatin1String(n), m_output.mayPrint());
@@ -989,6 +989,10 @@ void TfrmDBGrid::greyOutputItems()
             m_barredItems.insert(QLatin1String(n));
         setItemEnabled(QLatin1String(n), m_output.mayExport());
     }
+    // The Word templates are printed and kept as files.
+    if (!m_output.mayPrint() || !m_output.mayExport())
+        m_barredItems.insert(QStringLiteral("mnuDataToDoc"));
+    setItemEnabled(QStringLiteral("mnuDataToDoc"), m_output.mayPrint() && m_output.mayExport());
     if (auto *birthdays = findChild<QPushButton *>(QStringLiteral("btnBirthdayPrint")))
         birthdays->setEnabled(m_output.mayPrint());
 }

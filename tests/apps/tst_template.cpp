@@ -447,12 +447,14 @@ void TestTemplate::dataFormTemplatesFollowTheRights_data()
         const char *where = kind == QByteArray("sqlite") ? "library" : "server";
         QTest::addRow("%s, print 0", where) << QString::fromLatin1(kind) << false << true;
         QTest::addRow("%s, export 0", where) << QString::fromLatin1(kind) << true << false;
+        QTest::addRow("%s, both", where) << QString::fromLatin1(kind) << true << true;
     }
 }
 
-// A level-3 user's data form: 打印 › Excel模板 asks the export right, 文件套打 the print right;
-// without it the entry is greyed, and chosen all the same it says why and writes no workbook
-// or document. What he may output leaves out 电话, which he may not read.
+// A level-3 user's data form: 打印 › Excel模板 asks the export right; 文件套打 prints documents
+// that are files he keeps, it asks the print and the export right. Without them the entry is
+// greyed, and chosen all the same it says why and writes no workbook or document. What he may
+// output leaves out 电话, which he may not read.
 void TestTemplate::dataFormTemplatesFollowTheRights()
 {
     QFETCH(QString, kind);
@@ -495,16 +497,20 @@ void TestTemplate::dataFormTemplatesFollowTheRights()
     QMenu *doc = form.findChild<QMenu *>(QStringLiteral("mnuDataToDoc"));
     QMenu *xls = form.findChild<QMenu *>(QStringLiteral("mnuDataToxls"));
     QVERIFY(doc && xls && !doc->actions().isEmpty() && !xls->actions().isEmpty());
-    QCOMPARE(doc->menuAction()->isEnabled(), print);
+    QCOMPARE(doc->menuAction()->isEnabled(), print && exporting);
     QCOMPARE(xls->menuAction()->isEnabled(), exporting);
 
     MsgRecorder &msgs = m_env->msgs();
     const QString kept = m_env->path(QStringLiteral("文档"));
-    if (!exporting) {
-        msgs.expect(QStringLiteral("您没有导出的权限，不能导出数据!"));
-        xls->actions().at(0)->trigger();
-    } else {
+    const QString noExport = QStringLiteral("您没有导出的权限，不能导出数据!");
+    if (!print) {
         msgs.expect(QStringLiteral("您没有打印的权限，不能打印!"));
+        doc->actions().at(0)->trigger();
+    }
+    if (!exporting) {
+        msgs.expect(noExport);
+        xls->actions().at(0)->trigger();
+        msgs.expect(noExport);
         doc->actions().at(0)->trigger();
     }
     QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
@@ -520,11 +526,12 @@ void TestTemplate::dataFormTemplatesFollowTheRights()
             m_env->openedDocuments().at(0), QStringLiteral("xl/worksheets/sheet1.xml"));
         QVERIFY(sheet.contains("1 张三"));
         QVERIFY2(!sheet.contains("555"), sheet.constData());
-    } else {
+    }
+    if (print && exporting) {
         doc->actions().at(0)->trigger();
-        QCOMPARE(m_env->openedDocuments().size(), 1);
+        QCOMPARE(m_env->openedDocuments().size(), 2);
         const QString text =
-            TemplateFixtures::docxParagraphs(m_env->openedDocuments().at(0)).join(u'|');
+            TemplateFixtures::docxParagraphs(m_env->openedDocuments().at(1)).join(u'|');
         QVERIFY2(text.contains(QStringLiteral("张三")) && !text.contains(QStringLiteral("555")),
                  qPrintable(text));
     }

@@ -500,9 +500,9 @@ void TestGridRights::outputsFollowTheRights_data()
 }
 
 // Without the print or the export right, and with the price unreadable: every output command
-// of the missing right is greyed (the templates of the print drop-down with them), and each
-// one, reached past its item, says why and shows, prints or writes nothing; what the right he
-// has puts out leaves the price out.
+// of the missing right is greyed (the templates of the print drop-down with them: the Word
+// documents are printed and kept, they need both), and each one, reached past its item, says
+// why and shows, prints or writes nothing; what the right he has puts out leaves the price out.
 void TestGridRights::outputsFollowTheRights()
 {
     QFETCH(bool, print);
@@ -544,10 +544,10 @@ void TestGridRights::outputsFollowTheRights()
     QAction *word = w->findChild<QMenu *>(QStringLiteral("mnuDataToDoc"))->actions().value(0);
     QAction *excel = w->findChild<QMenu *>(QStringLiteral("mnuDataToxls"))->actions().value(0);
     QVERIFY(word && excel);
-    for (const char *name : {"printview", "mnuPreview", "mnuGridPrint", "mnuDataToDoc",
-                             "PrintSet", "N26", "N7"})
+    for (const char *name : {"printview", "mnuPreview", "mnuGridPrint", "PrintSet", "N26", "N7"})
         QVERIFY2(w->item(QLatin1String(name))->isEnabled() == print, name);
     QCOMPARE(w->item(QStringLiteral("btnPrint"))->isVisible(), print);
+    QVERIFY(!w->item(QStringLiteral("mnuDataToDoc"))->isEnabled());
     for (const char *name : {"mnuExport", "DataExport", "N44", "mnuDataToxls"})
         QVERIFY2(w->item(QLatin1String(name))->isEnabled() == exporting, name);
 
@@ -566,7 +566,9 @@ void TestGridRights::outputsFollowTheRights()
             if (!exporting)
                 refused << w->item(QLatin1String(name));
         }
-        refused << (print ? excel : word);
+        refused << word;
+        if (!exporting)
+            refused << excel;
         for (QAction *a : std::as_const(refused)) {
             msgs.expect(refusal);
             a->setEnabled(true);
@@ -599,12 +601,6 @@ void TestGridRights::outputsFollowTheRights()
         QVERIFY2(text.contains(QStringLiteral("音乐盒")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("price")) && !text.contains(QStringLiteral("35")),
                  qPrintable(text));
-        word->trigger();
-        QCOMPARE(m_env->openedDocuments().size(), 1);
-        const QString doc = TemplateFixtures::docxParagraphs(m_env->openedDocuments().at(0))
-                                .join(u'|');
-        QVERIFY2(doc.contains(QStringLiteral("G1")) && !doc.contains(QStringLiteral("35")),
-                 qPrintable(doc));
     } else {
         msgs.expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
         w->item(QStringLiteral("DataExport"))->trigger();
