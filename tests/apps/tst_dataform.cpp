@@ -579,9 +579,9 @@ private Q_SLOTS:
         {
             // A preview would be a stray window here.
             ModalScript none(2000);
-            const QList<const char *> refused = print ? QList<const char *>{"MenuItem2", "N54", "N44"}
-                                                      : QList<const char *>{"N34", "MenuItem1",
-                                                                            "MenuItem6"};
+            const QList<const char *> refused =
+                print ? QList<const char *>{"MenuItem2", "N54", "N44"}
+                      : QList<const char *>{"N34", "MenuItem1", "MenuItem6"};
             for (const char *name : refused) {
                 msgs.expect(refusal);
                 action(name)->setEnabled(true);
@@ -606,7 +606,8 @@ private Q_SLOTS:
             QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
             const QString text = pdfText(pdf);
             QVERIFY2(text.contains(QStringLiteral("杯子")), qPrintable(text));
-            QVERIFY2(!text.contains(QStringLiteral("进价8")) && !text.contains(QStringLiteral("secret")),
+            QVERIFY2(!text.contains(QStringLiteral("进价8"))
+                         && !text.contains(QStringLiteral("secret")),
                      qPrintable(text));
         } else {
             msgs.expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);

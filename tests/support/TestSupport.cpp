@@ -67,6 +67,8 @@ Msg::Button MsgRecorder::answer(const Msg::Record &message)
                                  + message.text).toUtf8();
         QTest::qFail(what.constData(), __FILE__, __LINE__);
     }
+    if (m_unscripted != Msg::NoButton && (message.buttons & m_unscripted))
+        return m_unscripted;
     // Nobody answered: as if the box were closed.
     if (message.buttons & Msg::Cancel)
         return Msg::Cancel;
