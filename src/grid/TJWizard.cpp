@@ -8,6 +8,7 @@
 
 #include "core/CoreSql.h"
 #include "core/AppCatalog.h"
+#include "core/AppRecord.h"
 #include "core/AppServices.h"
 #include "core/ClassTree.h"
 #include "core/DataModule.h"
@@ -620,8 +621,22 @@ void TfrmTJWizard::openItems()
     } catch (const std::exception &) {
     }
     // Fields the user may not read are neither counted nor offered to sum or group by; his
-    // print and export rights grey the outputs.
+    // print and export rights grey the outputs. They are the rights on the application counted:
+    // the main window's menu opens its statistics while the current application may still be
+    // the one entered before.
     m_output = OutputGate::forCurrentApplication();
+    if (!m_plain) {
+        try {
+            const std::optional<AppRecord> current = ReadAppRecord(CurAppID.toInt());
+            if (!current || current->title != StatTitle.trimmed()) {
+                const std::optional<AppRecord> app = FindAppRecord(StatTitle.trimmed());
+                m_output = app ? OutputGate::forApplication(app->id, app->shareFlag)
+                               : OutputGate();
+            }
+        } catch (const std::exception &) {
+            m_output = OutputGate();
+        }
+    }
     for (const char *name : {"btnPrint", "btnExcel", "btnSave"}) {
         if (auto *b = findChild<QToolButton *>(QLatin1String(name)))
             b->setEnabled(name == QByteArray("btnPrint") ? m_output.mayPrint()

@@ -815,6 +815,16 @@ void TestTJWizard::outputsFollowTheRights()
     grid->close();
     delete grid;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The main window's menu opens the statistics while another application, which grants
+    // everything, may still be the current one: the rights are those of the one counted.
+    CurAppID = QString::number(UserFixture::addApp(QStringLiteral("其他"), true));
+    CurAppShareFlag = true;
+    TfrmTJWizard again(Title);
+    again.FormShow();
+    QCOMPARE(again.findChild<QAbstractButton *>(QStringLiteral("btnPrint"))->isEnabled(), print);
+    QCOMPARE(again.findChild<QAbstractButton *>(QStringLiteral("btnExcel"))->isEnabled(),
+             exporting);
 }
 
 void TestTJWizard::fromGridWindow()
