@@ -977,7 +977,8 @@ void TfrmDBGrid::greyOutputItems()
 {
     // Every command that prints, previews or writes the window's records out; their handlers
     // ask the gate again, whatever reaches them past the items.
-    setItemVisible(QStringLiteral("btnPrint"), m_output.mayPrint());
+    if (!m_output.mayPrint())
+        setItemVisible(QStringLiteral("btnPrint"), false);
     for (const char *n : {"printview", "mnuPreview", "mnuGridPrint", "PrintSet", "N26", "N7",
                           "btnTM"}) {
         if (!m_output.mayPrint())
