@@ -358,6 +358,28 @@ void TfrmMdiChildNew::buildMenus()
     buildDesignTools();
 }
 
+void TfrmMdiChildNew::greyOutputItems()
+{
+    // Their handlers ask the gate again, whatever reaches them past the items.
+    const auto grey = [this](const char *name, bool allowed) {
+        if (QAction *a = findChild<QAction *>(QLatin1String(name)))
+            a->setEnabled(allowed);
+    };
+    for (const char *name : {"N34", "MenuItem1", "MenuItem3", "MenuItem6"})
+        grey(name, m_output.mayPrint());
+    // The Word templates are printed and kept as files.
+    grey("mnuDataToDoc", m_output.mayPrint() && m_output.mayExport());
+    for (const char *name : {"MenuItem2", "N54", "N44", "mnuDataToxls", "btnExcelOut"})
+        grey(name, m_output.mayExport());
+    // The menu bar's 打印 (the print button shares its menu and follows the print right).
+    if (auto *print = findChild<QMenu *>(QStringLiteral("PopupMenuPrint"))) {
+        for (QAction *a : menuBar()->actions()) {
+            if (a->menu() == print)
+                a->setEnabled(m_output.mayPrint() || m_output.mayExport());
+        }
+    }
+}
+
 void TfrmMdiChildNew::cancelEdit()
 {
     if (m_source->dataSet() && m_source->dataSet()->isEditing())
@@ -497,6 +519,7 @@ void TfrmMdiChildNew::FormCreate()
 {
     // The card, the table view and the detail pages look up each field several times.
     const DictLookupScope lookups;
+    m_output = OutputGate::forCurrentApplication();
     if (CurUserLevel != 0) {
         const TAppRights rights = m_sets->rules().context.rights;
         const auto show = [this](const char *name, bool on) {
@@ -508,7 +531,7 @@ void TfrmMdiChildNew::FormCreate()
         show("btnModi", rights.updateRight);
         show("btnSave", rights.addRight || rights.updateRight);
         show("btnCancel", rights.addRight || rights.updateRight);
-        show("btnPrint", rights.printRight);
+        show("btnPrint", m_output.mayPrint());
         for (const char *name : {"mnuDesign", "mnuQueryItems", "Design1"})
             findChild<QAction *>(QLatin1String(name))->setEnabled(false);
         findChild<QMenu *>(QStringLiteral("mnuAutoRow"))->setEnabled(false);
@@ -561,6 +584,7 @@ void TfrmMdiChildNew::FormCreate()
         DataFormHooks::detailPages()(*this);
     if (DataFormHooks::templateMenus())
         DataFormHooks::templateMenus()(*this);
+    greyOutputItems();
     if (m_mode != QStringLiteral("display")
         && ShopIni().readBool(CurAppTitle, QStringLiteral("ClassDisplay"), true)
         && DataFormHooks::ShowClassTree())

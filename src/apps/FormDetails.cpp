@@ -998,14 +998,18 @@ void FormDetails::MenuItem2Click()
     DataSet *shown = m_form.dataSource()->dataSet();
     if (!shown)
         return;
-    GridFileExport::DataExportClick(&m_form, *gridView(), *shown, true);
+    if (const std::optional<ExportPermit> permit = m_form.outputGate().exportRows())
+        GridFileExport::DataExportClick(&m_form, *gridView(), *shown, *permit, true);
 }
 
 void FormDetails::PrintDataForm()
 {
+    const std::optional<PrintPermit> permit = m_form.outputGate().print();
+    if (!permit)
+        return;
     const QString caption = m_form.windowTitle();
     if (FormModuleRules::ruleOf(CurAppTitle).assetLabel) {
-        PrintAssetLabel();
+        PrintAssetLabel(*permit);
         return;
     }
     ProfileFile ini = ShopIni();
@@ -1019,7 +1023,7 @@ void FormDetails::PrintDataForm()
         return;
     const int page = std::clamp(m_form.pages()->currentIndex(), 0, int(surfaces.size()) - 1);
     TSizerPanel *surface = surfaces.at(page);
-    TPrintFormControl control(&m_form);
+    TPrintFormControl control(&m_form, *permit);
     control.printer().setPageOrientation(landscape ? QPageLayout::Landscape
                                                    : QPageLayout::Portrait);
     const int x = surface->horizontalScrollBar()->value();
@@ -1036,12 +1040,12 @@ void FormDetails::PrintDataForm()
                         : QStringLiteral("poPortrait"));
 }
 
-void FormDetails::PrintAssetLabel()
+void FormDetails::PrintAssetLabel(const PrintPermit &permit)
 {
     // The label is of the form's own record, whatever grid window is open.
     DataSet *ds = m_form.dataSource()->dataSet();
     Field *number = ds ? ds->findField(QStringLiteral("编号")) : nullptr;
-    AssetLabel::PrintAssetLabel(number ? number->asString() : QString(), &m_form);
+    AssetLabel::PrintAssetLabel(number ? number->asString() : QString(), permit, &m_form);
 }
 
 // ---- grid view and commands ---------------------------------------------------------------------
@@ -1156,7 +1160,8 @@ void FormDetails::mnuRecordClick()
 void FormDetails::N44Click()
 {
     FormSearch *s = FormSearch::of(m_form);
-    if (!s)
+    // The tree's values are the records' own: the file is an export of them.
+    if (!s || !m_form.outputGate().exportRows())
         return;
     const QString path = AppPaths::programFolder() + QStringLiteral("temp.txt");
     QFile file(path);
@@ -1190,9 +1195,12 @@ void FormDetails::btnTreeClick()
 
 void FormDetails::MenuItem6Click()
 {
+    const std::optional<PrintPermit> permit = m_form.outputGate().print();
+    if (!permit)
+        return;
     GridPrinter printer(*gridView());
     printer.PageHeader.center = m_form.windowTitle();
-    printer.preview(&m_form);
+    printer.preview(*permit, &m_form);
 }
 
 bool FormDetails::DBGridEh1DrawColumnCell(QPainter *p, const QRect &r, int row, int column)

@@ -13,6 +13,7 @@ class DataGrid;
 class DataNavigator;
 class DataSet;
 class DataSource;
+class PrintPermit;
 class QAction;
 class QKeyEvent;
 class QLabel;
@@ -67,7 +68,7 @@ public:
     void MenuItem2Click();
     void PrintDataForm();
     // "资产登记": the record's bar-code label from the label template.
-    void PrintAssetLabel();
+    void PrintAssetLabel(const PrintPermit &permit);
 
     // ---- grid view and commands ----
     void btnCardClick();

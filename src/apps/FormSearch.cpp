@@ -1058,7 +1058,11 @@ void FormSearch::N34Click()
         DataFormHooks::PrintDataForm()(m_form);
 }
 
-void FormSearch::MenuItem1Click() { gridPrinter().preview(&m_form); }
+void FormSearch::MenuItem1Click()
+{
+    if (const std::optional<PrintPermit> permit = m_form.outputGate().print())
+        gridPrinter().preview(*permit, &m_form);
+}
 
 void FormSearch::MenuItem3Click() { ShowGridPrintSetup(gridPrinter(), &m_form); }
 

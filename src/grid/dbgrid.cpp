@@ -932,9 +932,6 @@ void TfrmDBGrid::applyRightsAndModes()
         setItemVisible(QStringLiteral("btnDel"), r.deleteRight);
         for (const char *n : {"btnModi", "btnSave", "btnCancel", "btnEdit"})
             setItemVisible(QLatin1String(n), r.addRight || r.updateRight);
-        setItemVisible(QStringLiteral("btnPrint"), r.printRight);
-        bar(QStringLiteral("printview"), r.printRight);
-        bar(QStringLiteral("mnuPreview"), r.printRight);
         bar(QStringLiteral("mnuEdit"), r.updateRight);
         bar(QStringLiteral("mnudata"), r.addRight);
         bar(QStringLiteral("DataInput"), r.addRight);
@@ -951,9 +948,8 @@ void TfrmDBGrid::applyRightsAndModes()
         bar(QStringLiteral("DeleteOLEFile"), r.updateRight);
         bar(QStringLiteral("mnudup"), r.updateRight && r.addRight);
         bar(QStringLiteral("mnuMul"), r.updateRight && r.deleteRight && r.addRight);
-        bar(QStringLiteral("mnuExport"), r.exportRight);
-        bar(QStringLiteral("DataExport"), r.exportRight);
     }
+    greyOutputItems();
     if (GridRules::UpdateOnlyMode(CurAppUpdateMode, CurUserLevel, windowTitle())) {
         for (const char *n : {"btnAdd", "btnEdit", "btnDel"})
             setItemVisible(QLatin1String(n), false);
@@ -979,6 +975,31 @@ void TfrmDBGrid::applyRightsAndModes()
         } catch (...) {
         }
     }
+}
+
+void TfrmDBGrid::greyOutputItems()
+{
+    // Every command that prints, previews or writes the window's records out; their handlers
+    // ask the gate again, whatever reaches them past the items.
+    if (!m_output.mayPrint())
+        setItemVisible(QStringLiteral("btnPrint"), false);
+    for (const char *n : {"printview", "mnuPreview", "mnuGridPrint", "PrintSet", "N26", "N7",
+                          "btnTM"}) {
+        if (!m_output.mayPrint())
+            m_barredItems.insert(QLatin1String(n));
+        setItemEnabled(QLatin1String(n), m_output.mayPrint());
+    }
+    for (const char *n : {"mnuExport", "DataExport", "mnuDataToxls", "N44", "SBTJ"}) {
+        if (!m_output.mayExport())
+            m_barredItems.insert(QLatin1String(n));
+        setItemEnabled(QLatin1String(n), m_output.mayExport());
+    }
+    // The Word templates are printed and kept as files.
+    if (!m_output.mayPrint() || !m_output.mayExport())
+        m_barredItems.insert(QStringLiteral("mnuDataToDoc"));
+    setItemEnabled(QStringLiteral("mnuDataToDoc"), m_output.mayPrint() && m_output.mayExport());
+    if (auto *birthdays = findChild<QPushButton *>(QStringLiteral("btnBirthdayPrint")))
+        birthdays->setEnabled(m_output.mayPrint());
 }
 
 bool TfrmDBGrid::openDataSet()
@@ -1047,8 +1068,11 @@ void TfrmDBGrid::FormActivate()
         if (t.visible || !t.neverHide)
             setItemVisible(t.name, t.visible);
     }
+    m_output = OutputGate::forCurrentApplication();
     if (!m_mdiChild)
         applyRightsAndModes();
+    else
+        greyOutputItems();
     if (NoSystemTables)
         GridTableName = CurAppTitle;
     if (TreeOpenSuppressed && !m_mdiChild) {

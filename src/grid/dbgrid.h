@@ -2,6 +2,7 @@
 
 #include "core/GridExtension.h"
 #include "core/GridWindowApi.h"
+#include "core/OutputGate.h"
 #include "core/RecordAccess.h"
 #include "core/UserLogin.h"
 #include "platform/db/DataSet.h"
@@ -87,8 +88,9 @@ public:
     void setAlternateRows(bool on) override;
     void setPrintHeader(const QString &text) override;
     void previewGrid() override { printviewClick(); }
-    bool printAllowed() const override { return AppRights.printRight; }
-    bool exportAllowed() const override { return AppRights.exportRight; }
+    OutputGate outputGate() const override { return m_output; }
+    bool printAllowed() const override { return m_output.mayPrint(); }
+    bool exportAllowed() const override { return m_output.mayExport(); }
     // Rows from another file into the window's set: mode 1 appends, 0 inserts them before the
     // current record.
     void ImportData(int mode) override;
@@ -241,10 +243,11 @@ private:
     // handler can be reached past them, so each one asks; a message names the right and the
     // deed ("清空记录") it stops.
     bool mayWrite(bool TAppRights::*right, const QString &deed);
-    // The grid may be printed (previewed) or exported: the same, for the print and export
-    // rights, whose items the rights switch off.
-    bool mayPrint();
-    bool mayExport();
+    // The door of the window's output: read with the rights at the first activation; until
+    // then it grants nothing.
+    OutputGate m_output;
+    // Greys the output commands the user may not use.
+    void greyOutputItems();
     bool WindowReady = false;
     bool SpecialViewMode = false;
     bool SuppressLayoutRestore = false;

@@ -124,22 +124,6 @@ bool TfrmDBGrid::mayWrite(bool TAppRights::*right, const QString &deed)
     return false;
 }
 
-bool TfrmDBGrid::mayPrint()
-{
-    if (AppRights.printRight)
-        return true;
-    Msg::error(QStringLiteral("您没有打印的权限，不能打印!"));
-    return false;
-}
-
-bool TfrmDBGrid::mayExport()
-{
-    if (AppRights.exportRight)
-        return true;
-    Msg::error(QStringLiteral("您没有导出的权限，不能导出数据!"));
-    return false;
-}
-
 // ---- add, insert, delete --------------------------------------------------------------------
 
 void TfrmDBGrid::addClick() { addRecord(false); }

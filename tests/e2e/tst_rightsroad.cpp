@@ -1,6 +1,7 @@
 // A level-3 user's rights on the real road: he logs in with the login dialog, opens a table
 // application from its menu item and uses the main window's grid tool bar (表格操作工具栏)
-// as he may. Rows change only where his rights allow, whatever command reaches them.
+// as he may. Rows change only where his rights allow, whatever command reaches them, and
+// nothing is printed or written out where his print or export right is missing.
 
 #include "apps/AppsInstall.h"
 #include "apps/CreateFormNew.h"
@@ -15,6 +16,7 @@
 #include "grid/Query.h"
 #include "grid/RecordSets.h"
 #include "grid/Replace.h"
+#include "grid/TJWizard.h"
 #include "grid/dbgrid.h"
 #include "mainwin/MainInstall.h"
 #include "mainwin/main.h"
@@ -25,10 +27,16 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Passwords.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/report/PreviewControl.h"
+#include "platform/report/PrintFormControl.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/ui/DataNavigator.h"
 #include "platform/ui/DataSource.h"
 #include "shop/ShopWindows.h"
+#include "support/AppFixture.h"
+#include "support/CommandWalker.h"
 #include "support/ModalScript.h"
+#include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -40,9 +48,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -185,6 +196,21 @@ public:
         return dynamic_cast<TfrmDBGrid *>(frmDBGrid);
     }
 
+    // The data form's application as its menu offers it: the menu item's first entry opens it
+    // in its grid window, whose 窗体 shows the form.
+    TfrmDBGrid *openFromMenu()
+    {
+        for (QMenu *m : main->findChildren<QMenu *>()) {
+            QAction *first = m->actions().value(0);
+            if (m->title().startsWith(Title) && first && first->text().startsWith(Title)
+                && first->property("imageIndex").toInt() == 3) {
+                first->trigger();
+                return dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+            }
+        }
+        return nullptr;
+    }
+
     // A click on the button of the main window's grid tool bar.
     bool click(const char *action)
     {
@@ -270,6 +296,123 @@ bool addGiftLines(int app)
                            {app, QStringLiteral("进出明细")});
 }
 
+// The gift application as a data form with its statistics item (its grid window then offers
+// 窗体 and 统计), a Word and an Excel template with their files in the program's report folder.
+bool addFormAndTemplates(const TestEnv &env, int app)
+{
+    if (!TestDb::exec(QStringLiteral("update usys_system set Flag='0' where ID=?"), {app})
+        || !AppFixture::addDict(Title, QStringLiteral("name"),
+                                {{QStringLiteral("CField"), QStringLiteral("名称")},
+                                 {QStringLiteral("CountFlag"), 1}}))
+        return false;
+    QDir().mkpath(env.path(QStringLiteral("report")));
+    TemplateFixtures::makeDocx(env.path(QStringLiteral("report/礼品单.docx")));
+    return TemplateFixtures::makeXlsx(env.path(QStringLiteral("report/礼品表.xlsx"))).isEmpty()
+           && TestDb::exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                          "values ('gifts', ?, 'report\\礼品单.docx')"),
+                           {Title})
+           && TestDb::exec(QStringLiteral("insert into usys_dotab1 (Tableid, Field, BookMark) "
+                                          "values (1, 'name', '姓名')"))
+           && TestDb::exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, "
+                                          "xlsFileName, Firstrow, sheetname, reportname) values "
+                                          "('gifts', ?, 'report\\礼品表.xlsx', 2, 'sheet1', "
+                                          "'礼品表')"),
+                           {Title})
+           && TestDb::exec(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) "
+                                          "values (1, 'code', 1), (1, 'name', 2)"));
+}
+
+// What a walk through an application's windows met.
+struct Walk {
+    QStringList walked;   // the commands tried, window by window
+    QStringList shown;    // previews and print dialogs that came up
+    QStringList closed;   // other dialogs, closed unanswered
+};
+
+// Standing answers for whatever the walked commands open: the statistics and the data form
+// are walked in turn (the commands the pick wants; the form in its 高级 query mode too, any
+// condition) and closed; a save dialog gets a name in the folder; an open dialog is cancelled;
+// previews and print dialogs are noted and closed; any other dialog is closed.
+void answerEverything(ModalScript &script, Walk &walk, const QString &folder,
+                      const CommandWalker::Pick &pick)
+{
+    script.always<TfrmTJWizard>("walk the statistics", [&walk, pick](TfrmTJWizard *w) {
+        walk.walked << QStringLiteral("[统计]");
+        CommandWalker::walk(CommandWalker::commands(w,
+                                                    [&pick](const CommandWalker::Command &c) {
+                                                        return pick(c) || c.text == u"保存";
+                                                    }),
+                            &walk.walked);
+        walk.walked << QStringLiteral("[统计 关闭]");
+        w->reject();
+    });
+    script.always<TfrmMdiChildNew>("walk the data form", [&](TfrmMdiChildNew *f) {
+        walk.walked << QStringLiteral("[窗体]");
+        CommandWalker::walk(CommandWalker::commands(f, pick), &walk.walked);
+        if (QAction *query = f->findChild<QAction *>(QStringLiteral("ToolButton8"))) {
+            script.on<TfrmQuery>("高级: 确定 without a condition", [](TfrmQuery *d) {
+                d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            });
+            query->trigger();
+            if (query->isChecked()) {
+                walk.walked << QStringLiteral("[窗体 高级]");
+                CommandWalker::walk(CommandWalker::commands(f, pick), &walk.walked);
+                query->trigger();
+            }
+        }
+        walk.walked << QStringLiteral("[窗体 关闭]");
+        f->close();
+    });
+    script.always<QFileDialog>("name a file or cancel", [folder](QFileDialog *d) {
+        if (d->acceptMode() != QFileDialog::AcceptSave) {
+            d->reject();
+            return;
+        }
+        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            d->reject();
+            return;
+        }
+        name->setText(QDir(folder).filePath(QStringLiteral("walked")));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const auto preview = [](QWidget *w) {
+        return qobject_cast<QPrintPreviewDialog *>(w) || qobject_cast<QPrintDialog *>(w)
+               || qobject_cast<TfrmPreviewControl *>(w)
+               || qobject_cast<Report::ReportPreview *>(w);
+    };
+    script.always(QStringLiteral("note a preview"), preview, [&walk](QWidget *w) {
+        walk.shown << QString::fromLatin1(w->metaObject()->className());
+        w->close();
+    });
+    script.always(QStringLiteral("close anything else"), [](QWidget *) { return true; },
+                  [&walk](QWidget *w) {
+                      walk.closed << QString::fromLatin1(w->metaObject()->className()) + u' '
+                                         + w->windowTitle();
+                      if (auto *d = qobject_cast<QDialog *>(w))
+                          d->reject();
+                      else
+                          w->close();
+                  });
+}
+
+// The files under the folder, recursively, as paths relative to it.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList out;
+    const QDir root(folder);
+    for (const QFileInfo &f : root.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (f.isDir()) {
+            for (const QString &inner : filesUnder(f.filePath()))
+                out << f.fileName() + u'/' + inner;
+        } else {
+            out << f.fileName();
+        }
+    }
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class TestRightsRoad : public QObject
@@ -285,6 +428,8 @@ private Q_SLOTS:
     void printAndExportFollowTheirRights();
     void everyCommandKeepsTheRecordRights_data();
     void everyCommandKeepsTheRecordRights();
+    void walkEveryOutputCommand_data();
+    void walkEveryOutputCommand();
 };
 
 void TestRightsRoad::writeButtonsOfTheGridBar_data()
@@ -1046,6 +1191,81 @@ void TestRightsRoad::everyCommandKeepsTheRecordRights()
             stray << f;
     }
     QVERIFY2(stray.isEmpty(), qPrintable(stray.join(u'\n')));
+}
+
+void TestRightsRoad::walkEveryOutputCommand_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("exporting");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        const char *where = kind == QByteArray("sqlite") ? "library" : "server";
+        QTest::addRow("%s, print 0", where) << QString::fromLatin1(kind) << false << true;
+        QTest::addRow("%s, export 0", where) << QString::fromLatin1(kind) << true << false;
+    }
+}
+
+// Every output command the gift application offers a browse-only user on every window it
+// opens (the grid window with its detail page, its statistics, its data form with the form's
+// own statistics), tried in turn, every question answered yes and every save dialog given a
+// name in a folder of its own: without the print right no preview or print dialog comes up,
+// without the export right no file is written and nothing is handed to another program. A
+// command nobody named here is tried all the same.
+void TestRightsRoad::walkEveryOutputCommand()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, print);
+    QFETCH(bool, exporting);
+    Road road;
+    const QString opened = road.open({false, false, true, false, print, exporting}, kind,
+                                     [&road](int app) {
+                                         return addGiftLines(app)
+                                                && addFormAndTemplates(road.env, app);
+                                     });
+    if (opened.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(opened));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    TfrmDBGrid *w = road.openFromMenu();
+    QVERIFY(w);
+    MsgRecorder &msgs = road.env.msgs();
+    msgs.setStrict(false);
+    msgs.setUnscriptedAnswer(Msg::Yes);
+    const QString folder = road.env.path(QStringLiteral("walk"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString kept = road.env.path(QStringLiteral("文档"));
+    const QStringList keptBefore = filesUnder(kept);
+    const QStringList openedBefore = road.env.openedDocuments();
+    // The outputs, and the commands that open the application's other windows.
+    const CommandWalker::Pick pick = [](const CommandWalker::Command &c) {
+        return CommandWalker::putsOut(c) || c.text.contains(QStringLiteral("统计"))
+               || c.name == QLatin1String("btnDetail");
+    };
+    Walk walk;
+    answerEverything(road.script, walk, folder, pick);
+    walk.walked << QStringLiteral("[应用表格]");
+    CommandWalker::walk(CommandWalker::commands(w, pick), &walk.walked);
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(u'\n')));
+    const QString walked = walk.walked.join(u' ');
+    // Each window was reached and walked, with the commands of the right he has.
+    for (const char *window : {"[统计]", "[窗体]", "[窗体 高级]"})
+        QVERIFY2(walk.walked.contains(QString::fromUtf8(window)), qPrintable(walked));
+    const QStringList expected = print ? QStringList{"printview", "btnPrint", "MenuItem1"}
+                                       : QStringList{"DataExport", "btnExcel", "MenuItem2",
+                                                     "报表1:礼品表"};
+    for (const QString &command : expected)
+        QVERIFY2(walked.contains(command), qPrintable(command + QStringLiteral(": ") + walked));
+    // What the right he has lets out came out (so the walk got through); nothing of the right
+    // he lacks did.
+    QVERIFY2(walk.shown.isEmpty() != print, qPrintable(walk.shown.join(u'\n') + u'\n' + walked));
+    if (exporting) {
+        QVERIFY2(!filesUnder(folder).isEmpty(), qPrintable(walked));
+        QVERIFY2(filesUnder(kept) != keptBefore, qPrintable(walked));
+    } else {
+        QVERIFY2(filesUnder(folder).isEmpty(), qPrintable(filesUnder(folder).join(u'\n')));
+        QCOMPARE(filesUnder(kept), keptBefore);
+        QCOMPARE(road.env.openedDocuments(), openedBefore);
+        QVERIFY(!QFile::exists(road.env.path(QStringLiteral("temp.txt"))));
+    }
 }
 
 QTEST_MAIN(TestRightsRoad)

@@ -10,6 +10,7 @@
 #include "grid/GridFileExport.h"
 #include "grid/GridInstall.h"
 #include "grid/GridSearch.h"
+#include "grid/PrintRangeSet.h"
 #include "grid/Locate.h"
 #include "grid/Query.h"
 #include "grid/Replace.h"
@@ -18,6 +19,9 @@
 #include "platform/db/Field.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/ui/DataGrid.h"
+#include "support/ModalScript.h"
+#include "support/PdfText.h"
+#include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
@@ -26,8 +30,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -127,6 +134,8 @@ private Q_SLOTS:
     void wholeSetCommandsKeepClosedFields();
     void closedNumberStaysUnique_data() { browseOnlyUserImportsNothing_data(); }
     void closedNumberStaysUnique();
+    void outputsFollowTheRights_data();
+    void outputsFollowTheRights();
 
 private:
     // The gift table of three departments and the application; a level-3 user of 销售部
@@ -151,6 +160,8 @@ void TestGridRights::cleanup()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetOpenFileHook({});
+    SetSaveEntryHook({});
+    SetPrintRangeHook(nullptr);
     m_env.reset();
 }
 
@@ -364,7 +375,7 @@ void TestGridRights::findReplaceAndExportKeepToTheDepartment()
              QStringLiteral("G1,泰迪熊,项链,G4"));
 
     const QString xml = m_env->path(QStringLiteral("rows.xml"));
-    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml), xml);
+    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml, freeExport()), xml);
     QFile f(xml);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
@@ -465,7 +476,7 @@ void TestGridRights::fieldRights()
     QCOMPARE(panel.contains(QStringLiteral("name")), !restricted);
 
     const QString xml = m_env->path(QStringLiteral("rows.xml"));
-    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml), xml);
+    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml, freeExport()), xml);
     QFile f(xml);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
@@ -664,6 +675,134 @@ void TestGridRights::closedNumberStaysUnique()
              QStringLiteral("0011"));
     QCOMPARE(scalar(QStringLiteral("select count(distinct id) from items")).toInt(), 4);
     QVERIFY2(m_env->msgs().messages().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+}
+
+void TestGridRights::outputsFollowTheRights_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("print 0") << false << true;
+    QTest::newRow("export 0") << true << false;
+}
+
+// Without the print or the export right, and with the price unreadable: every output command
+// of the missing right is greyed (the templates of the print drop-down with them: the Word
+// documents are printed and kept, they need both), and each one, reached past its item, says
+// why and shows, prints or writes nothing; what the right he has puts out leaves the price out.
+void TestGridRights::outputsFollowTheRights()
+{
+    QFETCH(bool, print);
+    QFETCH(bool, exporting);
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    QVERIFY(makeShop({true, true, true, true, print, exporting}));
+    SaveFieldRights(CurUserName, m_appId, {{QStringLiteral("price"), false, false}});
+    AppDir = m_env->home();
+    QDir().mkpath(m_env->path(QStringLiteral("report")));
+    TemplateFixtures::makeDocx(m_env->path(QStringLiteral("report/合同.docx")));
+    QCOMPARE(TemplateFixtures::makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))),
+             QString());
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('gifts', ?, 'report\\合同.docx')"),
+                 {Title}));
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab1 (Tableid, Field, BookMark) values "
+                                "(1, 'code', '编号'), (1, 'price', '姓名')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('gifts', ?, "
+                                "'report\\名单.xlsx', 2, 'sheet1', '名单')"),
+                 {Title}));
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) values "
+                                "(1, 'code', 1), (1, 'price', 2)")));
+    SetPrintRangeHook([](TfrmPrint &d) {
+        d.CheckBox1->setChecked(false);   // shown, not printed at once
+        return int(QDialog::Accepted);
+    });
+    const QString folder = m_env->path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    int asked = 0;
+    SetSaveEntryHook([&](const QString &, const QString &, int *entry) -> QString {
+        ++asked;
+        *entry = 4;   // CSV
+        return folder + QStringLiteral("/rows");
+    });
+    InstallGridWindow();   // the template menus among the window's features
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QAction *word = w->findChild<QMenu *>(QStringLiteral("mnuDataToDoc"))->actions().value(0);
+    QAction *excel = w->findChild<QMenu *>(QStringLiteral("mnuDataToxls"))->actions().value(0);
+    QVERIFY(word && excel);
+    for (const char *name : {"printview", "mnuPreview", "mnuGridPrint", "PrintSet", "N26", "N7"})
+        QVERIFY2(w->item(QLatin1String(name))->isEnabled() == print, name);
+    QCOMPARE(w->item(QStringLiteral("btnPrint"))->isVisible(), print);
+    QVERIFY(!w->item(QStringLiteral("mnuDataToDoc"))->isEnabled());
+    for (const char *name : {"mnuExport", "DataExport", "N44", "mnuDataToxls"})
+        QVERIFY2(w->item(QLatin1String(name))->isEnabled() == exporting, name);
+
+    MsgRecorder &msgs = m_env->msgs();
+    const QString refusal = print ? QStringLiteral("您没有导出的权限，不能导出数据!")
+                                  : QStringLiteral("您没有打印的权限，不能打印!");
+    {
+        // A preview or print dialog would be a stray window here.
+        ModalScript none(2000);
+        QList<QAction *> refused;
+        for (const char *name : {"printview", "mnuPreview", "mnuGridPrint", "btnPrint"}) {
+            if (!print)
+                refused << w->item(QLatin1String(name));
+        }
+        for (const char *name : {"mnuExport", "DataExport", "N44"}) {
+            if (!exporting)
+                refused << w->item(QLatin1String(name));
+        }
+        refused << word;
+        if (!exporting)
+            refused << excel;
+        for (QAction *a : std::as_const(refused)) {
+            msgs.expect(refusal);
+            a->setEnabled(true);
+            a->setVisible(true);
+            a->trigger();
+            QVERIFY2(msgs.pending().isEmpty(), qPrintable(a->objectName() + a->text()));
+        }
+        if (!print) {
+            msgs.expect(refusal);
+            static_cast<GridWindowApi *>(w)->printGrid();
+        }
+        QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY2(none.failures().isEmpty(), qPrintable(none.failures().join(u'\n')));
+    }
+    QCOMPARE(asked, 0);
+    QVERIFY(m_env->openedDocuments().isEmpty());
+    QVERIFY(QDir(folder).isEmpty());
+    QVERIFY(!QFile::exists(m_env->path(QStringLiteral("temp.txt"))));
+
+    if (print) {
+        const QString pdf = m_env->path(QStringLiteral("grid.pdf"));
+        ModalScript script;
+        script.on<QPrintPreviewDialog>("print the preview to a file", [&](QPrintPreviewDialog *d) {
+            QVERIFY(printPreviewToPdf(d, pdf));
+            d->reject();
+        });
+        w->item(QStringLiteral("printview"))->trigger();
+        QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("音乐盒")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("price")) && !text.contains(QStringLiteral("35")),
+                 qPrintable(text));
+    } else {
+        msgs.expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
+        w->item(QStringLiteral("DataExport"))->trigger();
+        QFile csv(folder + QStringLiteral("/rows.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray rows = csv.readAll();
+        QVERIFY2(rows.contains("G4") && !rows.contains("price") && !rows.contains("35"),
+                 rows.constData());
+        msgs.expect(QStringLiteral("共输出数据2条。"));
+        excel->trigger();
+        QCOMPARE(m_env->openedDocuments().size(), 1);
+        const QByteArray sheet = TemplateFixtures::part(
+            m_env->openedDocuments().at(0), QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY2(sheet.contains("G4") && !sheet.contains(">35<"), sheet.constData());
+    }
+    QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
 }
 
 QTEST_MAIN(TestGridRights)
