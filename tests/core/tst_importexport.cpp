@@ -791,7 +791,7 @@ void TestImportExport::excel()
     DataSource src(ds.get());
 
     // Without a list: numbers as numbers, codes as text, pictures empty.
-    const QString plain = ExportToExcel(src, m_env->path("plain"));
+    const QString plain = ExportToExcel(src, m_env->path("plain"), freeExport());
     QCOMPARE(plain, m_env->path("plain.xlsx"));
     QCOMPARE(m_env->openedDocuments(), QStringList{plain});
     QCOMPARE(ds->recNo(), 2);
@@ -812,7 +812,8 @@ void TestImportExport::excel()
     QVERIFY(!cells.contains("A4"));
 
     // With a list: the listed fields leave header and rows, every value is text.
-    const QString listed = ExportToExcel(src, m_env->path("listed.xls"), QStringList{"备注"});
+    const QString listed =
+        ExportToExcel(src, m_env->path("listed.xls"), freeExport(), QStringList{"备注"});
     QCOMPARE(listed, m_env->path("listed.xlsx"));
     cells = readSheet(listed);
     QCOMPARE(cells["C1"].text, QString("数量"));
@@ -823,7 +824,7 @@ void TestImportExport::excel()
 
     // With a title: row 1 at the middle column, names below, records from row 3; without a
     // name the file goes to the "temp" folder.
-    const QString titled = ExportToExcel(src, QString(), "商品清单", std::nullopt);
+    const QString titled = ExportToExcel(src, QString(), "商品清单", freeExport(), std::nullopt);
     QVERIFY(titled.startsWith(m_env->path("temp/")));
     cells = readSheet(titled);
     QCOMPARE(cells["E1"].text, QString("商品清单"));
@@ -845,11 +846,12 @@ void TestImportExport::excelFailures()
     writeFile(path, "older");
     {
         FileSizeLimit limit(1024);
-        QVERIFY_THROWS_EXCEPTION(DataSetError, ExportToExcel(src, path));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ExportToExcel(src, path, freeExport()));
     }
     QCOMPARE(readAll(path), QByteArray("older"));
     QVERIFY(QDir(m_env->home()).entryList({".export*"}, QDir::Files | QDir::Hidden).isEmpty());
-    QVERIFY_THROWS_EXCEPTION(DataSetError, ExportToExcel(src, m_env->path("no/such/x.xlsx")));
+    QVERIFY_THROWS_EXCEPTION(DataSetError,
+                             ExportToExcel(src, m_env->path("no/such/x.xlsx"), freeExport()));
     QVERIFY(m_env->openedDocuments().isEmpty());
     QCOMPARE(ds->recNo(), 5);
     QVERIFY(!ds->ControlsDisabled());
@@ -857,7 +859,7 @@ void TestImportExport::excelFailures()
     // Saved, but nothing to show it with: the caller hears so.
     m_env->setOpenResult(false);
     try {
-        ExportToExcel(src, path);
+        ExportToExcel(src, path, freeExport());
         QFAIL("an export nobody can open must be reported");
     } catch (const DataSetError &e) {
         QVERIFY(e.message().contains("goods.xlsx"));
@@ -890,7 +892,7 @@ void TestImportExport::word()
     grid.addColumn("图片", "图片");
     grid.column(0).width = 120;
 
-    QVERIFY(ExportToWord(grid, {"备注"}));
+    QVERIFY(ExportToWord(grid, freeExport(), {"备注"}));
     QCOMPARE(m_env->openedDocuments().size(), 1);
     const QString doc = m_env->openedDocuments().at(0);
     QVERIFY(doc.startsWith(m_env->path("temp/")) && doc.endsWith(".docx"));
@@ -914,7 +916,7 @@ void TestImportExport::word()
     m_env->setOpenResult(false);
     const QString kept = m_env->path("导出.docx");
     m_env->msgs().expect(QStringLiteral("数据已保存到") + QDir::toNativeSeparators(kept));
-    QVERIFY(ExportToWord(grid, {}, kept));
+    QVERIFY(ExportToWord(grid, freeExport(), {}, kept));
     QVERIFY(m_env->msgs().pending().isEmpty());
     QVERIFY(QFileInfo(kept).size() > 0);
 }

@@ -1810,7 +1810,7 @@ bool DataSet::insert()
 
 bool DataSet::beginInsert(int at)
 {
-    if (!runEvent(BeforeInsert))
+    if (!runEvent(Checks.BeforeInsert) || !runEvent(BeforeInsert))
         return false;
     const int returnTo = m_cur;
     Row r = newRow();
@@ -1826,7 +1826,7 @@ bool DataSet::beginInsert(int at)
     m_inNewRecord = true;
     bool ok;
     try {
-        ok = runEvent(OnNewRecord);
+        ok = runEvent(Checks.OnNewRecord) && runEvent(OnNewRecord);
     } catch (...) {
         m_inNewRecord = false;
         dropInsertedRow();
@@ -1873,7 +1873,7 @@ bool DataSet::edit()
     checkWritable();
     if (isEmpty())
         return insert();
-    if (!runEvent(BeforeEdit))
+    if (!runEvent(Checks.BeforeEdit) || !runEvent(BeforeEdit))
         return false;
     // Copied into the last record's storage: a command over every row edits row after row.
     const RowValues &values = rowAt(m_cur).values;
@@ -1899,7 +1899,7 @@ bool DataSet::post()
         if (!isEditing())
             return true;
     }
-    if (!runEvent(BeforePost))
+    if (!runEvent(Checks.BeforePost) || !runEvent(BeforePost))
         return false;
     const int row = m_cur;
     const auto write = [this] {
@@ -1954,7 +1954,7 @@ bool DataSet::deleteRecord()
     checkWritable();
     if (isEmpty())
         throw DataSetError(QStringLiteral("没有可删除的记录"));
-    if (!runEvent(BeforeDelete))
+    if (!runEvent(Checks.BeforeDelete) || !runEvent(BeforeDelete))
         return false;
     const int row = m_cur;
     ensureRow(row + 1);   // the record that takes the deleted one's place
@@ -1985,6 +1985,8 @@ bool DataSet::deleteRecord()
 int DataSet::deleteAll()
 {
     checkWritable();
+    if (Checks.BeforeWriteRows)
+        Checks.BeforeWriteRows(*this, {});
     if (!checkBrowseMode())
         return 0;
     // Only the rows the set read go, each named as a post names it and only while it still
@@ -2289,6 +2291,8 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
     QStringList idColumns;
     if (!rowIdentity(picks, idColumns))
         return false;
+    if (Checks.BeforeWriteRows)
+        Checks.BeforeWriteRows(*this, to);
     const qsizetype ids = picks.size();
     // A row's new values, its identity and the values its written columns held when read.
     const qsizetype perRow = ids + 2 * out.size();
@@ -2466,6 +2470,8 @@ int DataSet::updateRows(const QString &field, const QString &value, const QStrin
     QStringList idColumns;
     if (!rowIdentity(picks, idColumns))
         return -1;
+    if (Checks.BeforeWriteRows)
+        Checks.BeforeWriteRows(*this, {field});
     const QString rows = storedRowsSql(picks);
     const QString column = quoteSqlName(f->m_origin);
     const QString table = quoteSqlName(m_table);

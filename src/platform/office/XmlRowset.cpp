@@ -38,7 +38,7 @@ QString xmlText(const QString &text, int *dropped)
 
 } // namespace
 
-bool SaveRowsetXml(DataSet &dataSet, const QString &path,
+bool SaveRowsetXml(DataSet &dataSet, const QString &path, const ExportPermit &permit,
                    const std::function<bool(int done, int total)> &progress)
 {
     if (!dataSet.active())
@@ -48,8 +48,9 @@ bool SaveRowsetXml(DataSet &dataSet, const QString &path,
     QList<const Field *> fields;
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
         // Fields hidden from the user are not written either.
-        if (!dataSet.field(i)->calculated() && dataSet.field(i)->Visible())
-            fields << dataSet.field(i);
+        const Field *f = dataSet.field(i);
+        if (!f->calculated() && f->Visible() && permit.shows(f->fieldName()))
+            fields << f;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
