@@ -691,7 +691,8 @@ void TestImportExport::moneyAtTheEdges()
         amounts << "90000000000000.01" << "140000000000000.07" << "922337203685477.5807"
                 << "-922337203685477.5808" << "922337203685477.5808" << "-999999999999999.99";
     for (int i = 0; i < amounts.size(); ++i)
-        exec(QString("insert into amounts values (?, %1)").arg(server ? "cast(? as numeric)" : "?"),
+        exec(QString("insert into amounts values (?, %1)")
+                 .arg(server ? "cast(? as numeric)" : "?"),
              {QString("A%1").arg(i), amounts.at(i)});
 
     auto ds = goods("select * from amounts order by 编号");
@@ -705,13 +706,15 @@ void TestImportExport::moneyAtTheEdges()
     QCOMPARE(lines, expected);
 
     DataSource source(ds.get());
-    const auto cells = readSheet(ExportToExcel(source, m_env->path("amounts.xlsx")));
+    const auto cells =
+        readSheet(ExportToExcel(source, m_env->path("amounts.xlsx"), freeExport()));
     for (int i = 0; i < amounts.size(); ++i) {
         const SheetCell cell = cells.value(QString("B%1").arg(i + 2));
         Currency c;
         QVERIFY2(cell.text == amounts.at(i)
-                     || (Currency::tryParse(cell.text, &c) && c == Currency::fromString(amounts.at(i))
-                         && (cell.number == c.fitsDouble())),
+                     || (Currency::tryParse(cell.text, &c)
+                         && c == Currency::fromString(amounts.at(i))
+                         && cell.number == c.fitsDouble()),
                  qPrintable(cell.text + " for " + amounts.at(i)));
     }
 
@@ -746,7 +749,8 @@ void TestImportExport::moneyAtTheEdges()
     // Imported: the file's amounts in the range exactly, up to the first one beyond it.
     const QString held = server ? "140000000000000.07" : "90000000000000.02";
     writeFile(m_env->path("in.txt"),
-              Gbk::fromUnicode("编号,金额\r\nB1," + held + "\r\nB2,\"922337203685477.59\"\r\nB3,1\r\n"));
+              Gbk::fromUnicode("编号,金额\r\nB1," + held
+                               + "\r\nB2,\"922337203685477.59\"\r\nB3,1\r\n"));
     QString messages[2];
     for (int run = 0; run < 4; ++run) {
         const bool csv = run >= 2;
