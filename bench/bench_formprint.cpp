@@ -1,6 +1,7 @@
 // Printing a data form of 500 controls (labels and fields, ten pages on A4): the preview's
 // render (layout and page images painted) and the print to a PDF.
 // Run from the build folder: bench/bench_formprint
+#include "core/OutputGate.h"
 #include "platform/report/PreviewControl.h"
 #include "platform/report/PrintFormControl.h"
 #include "platform/ui/GridPrinter.h"
@@ -38,7 +39,7 @@ std::unique_ptr<QWidget> bigForm()
 void BM_FormPreview500(benchmark::State &state)
 {
     const auto form = bigForm();
-    TPrintFormControl control(form.get());
+    TPrintFormControl control(form.get(), OutputGate::printOutsideApplications());
     TfrmPreviewControl preview(&control);
     preview.resize(1000, 800);
     QImage screen(1000, 800, QImage::Format_RGB32);
@@ -58,7 +59,7 @@ void BM_FormPdf500(benchmark::State &state)
 {
     const auto form = bigForm();
     QTemporaryDir dir;
-    TPrintFormControl control(form.get());
+    TPrintFormControl control(form.get(), OutputGate::printOutsideApplications());
     const QString pdf = dir.filePath(QStringLiteral("form.pdf"));
     control.printer().setOutputFormat(QPrinter::PdfFormat);
     control.printer().setOutputFileName(pdf);

@@ -26,6 +26,7 @@
 // record by record with the same per-record steps ("plain_ms", "ratio").
 #include "core/GridImport.h"
 #include "core/ImportExport.h"
+#include "core/OutputGate.h"
 #include "platform/office/DbfReader.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridExport.h"
@@ -398,7 +399,8 @@ void BM_ExportXlsx100k(benchmark::State &state)
         DataSet ds(Db::shared());
         ds.setSql(QStringLiteral("select * from goods"));
         DataSource src(&ds);
-        ExportToExcel(src, f.dir.filePath(QStringLiteral("goods.xlsx")));
+        ExportToExcel(src, f.dir.filePath(QStringLiteral("goods.xlsx")),
+                      OutputGate::exportOutsideApplications());
         seconds = (benchCpuNs() - started) / 1e9;
     }
     ratio(state, seconds, f.plainXlsxSeconds);
@@ -748,7 +750,10 @@ void gridExport(benchmark::State &state, GridExport::Format format, const QStrin
             grid.buildDefaultColumns();
             state.ResumeTiming();
             return benchCpuNsOf(
-                [&] { GridExport::exportGrid(grid, format, f.dir.filePath(name)); });
+                [&] {
+                    GridExport::exportGrid(grid, format, f.dir.filePath(name),
+                                           OutputGate::exportOutsideApplications());
+                });
         },
         [&] {
             return qint64(plainWriter(db, f.dir.filePath(QStringLiteral("plain-") + name)) * 1e9);

@@ -7,6 +7,7 @@
 // archive (what the fill cannot do without), as "x_storedcopy". Run from the build folder:
 // bench/bench_templates
 #include "core/Globals.h"
+#include "core/OutputGate.h"
 #include "grid/TemplateOutput.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -117,7 +118,8 @@ void BM_ExcelTemplate10k(benchmark::State &state)
         TemplateOutput::ExcelRun run;
         run.data = f.data.get();
         run.templateId = 1;
-        const TemplateOutput::Outcome out = TemplateOutput::writeExcel(run);
+        const TemplateOutput::Outcome out =
+            TemplateOutput::writeExcel(run, OutputGate::exportOutsideApplications());
         if (out.files.isEmpty())
             state.SkipWithError("no workbook");
     }
@@ -148,7 +150,9 @@ void BM_WordDocuments200(benchmark::State &state)
                 {QStringLiteral("品名"), QStringLiteral("数量")},
                 {{QStringLiteral("笔"), QStringLiteral("2")}, {QStringLiteral("本"), QStringLiteral("3")}}});
         };
-        const TemplateOutput::Outcome out = TemplateOutput::writeWord(run);
+        const TemplateOutput::Outcome out =
+            TemplateOutput::writeWord(run, OutputGate::printOutsideApplications(),
+                                      OutputGate::exportOutsideApplications());
         if (out.files.size() != Documents)
             state.SkipWithError("documents missing");
     }

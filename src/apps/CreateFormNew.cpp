@@ -1,6 +1,7 @@
 #include "apps/CreateFormNew.h"
 
 #include "apps/DataFormHooks.h"
+#include "apps/FormEditing.h"
 #include "apps/FormDetails.h"
 #include "apps/FormSearch.h"
 #include "apps/designer/Panelsizerok.h"
@@ -23,6 +24,7 @@
 #include "grid/FileChoice.h"
 #include "grid/Font.h"
 #include "grid/GridRules.h"
+#include "grid/RecordSets.h"
 #include "grid/calcfield.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
@@ -262,6 +264,12 @@ TfrmMdiChildNew::TfrmMdiChildNew(const QString &mode, QWidget *parent)
     m_source->setObjectName(QStringLiteral("DataSource1"));
     m_binder = new DataBinder(this);
     m_binder->setDataSource(m_source);
+    m_sets = std::make_unique<AppRecordSets>([this] {
+        if (m_rulesLoaded)
+            return;
+        m_rulesLoaded = true;
+        LoadDataFormRules(*this, m_sets->rules());
+    });
     buildMenus();
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     // The count of the records the form shows; the record display fills it.
@@ -348,6 +356,28 @@ void TfrmMdiChildNew::buildMenus()
     addToolBar(Qt::BottomToolBarArea, bottom);
     bottom->hide();
     buildDesignTools();
+}
+
+void TfrmMdiChildNew::greyOutputItems()
+{
+    // Their handlers ask the gate again, whatever reaches them past the items.
+    const auto grey = [this](const char *name, bool allowed) {
+        if (QAction *a = findChild<QAction *>(QLatin1String(name)))
+            a->setEnabled(allowed);
+    };
+    for (const char *name : {"N34", "MenuItem1", "MenuItem3", "MenuItem6"})
+        grey(name, m_output.mayPrint());
+    // The Word templates are printed and kept as files.
+    grey("mnuDataToDoc", m_output.mayPrint() && m_output.mayExport());
+    for (const char *name : {"MenuItem2", "N54", "N44", "mnuDataToxls", "btnExcelOut"})
+        grey(name, m_output.mayExport());
+    // The menu bar's 打印 (the print button shares its menu and follows the print right).
+    if (auto *print = findChild<QMenu *>(QStringLiteral("PopupMenuPrint"))) {
+        for (QAction *a : menuBar()->actions()) {
+            if (a->menu() == print)
+                a->setEnabled(m_output.mayPrint() || m_output.mayExport());
+        }
+    }
 }
 
 void TfrmMdiChildNew::cancelEdit()
@@ -459,14 +489,13 @@ bool TfrmMdiChildNew::OpenForm(const QString &caption, DataSet *opener, const QS
 
     const QString fieldList = CurAppFieldList.trimmed().isEmpty() ? QStringLiteral(" * ")
                                                                   : CurAppFieldList;
-    m_query = new DataSet(Db::shared(), this);
-    m_query->setObjectName(QStringLiteral("ADOQuery1"));
-    m_fieldAccess = FieldAccess::forCurrentUser(CurAppID);
-    for (DataSet *ds : {m_query, m_opener.data()}) {
-        if (ds && m_fieldAccess.restricted()) {
-            m_fieldAccess.applyTo(*ds);
-            connect(ds, &DataSet::fieldsChanged, this, [this, ds] { m_fieldAccess.applyTo(*ds); });
-        }
+    // The user's rights, read once for the form, its tools and every set it opens.
+    m_sets->readRights(CurAppID);
+    m_fieldAccess = m_sets->fieldAccess();
+    m_query = m_sets->make(AppRecordSets::Role::Records, this, QStringLiteral("ADOQuery1"));
+    if (DataSet *ds = m_opener.data(); ds && m_fieldAccess.restricted()) {
+        m_fieldAccess.applyTo(*ds);
+        connect(ds, &DataSet::fieldsChanged, this, [this, ds] { m_fieldAccess.applyTo(*ds); });
     }
     m_query->setSql(QStringLiteral("select ") + fieldList + QStringLiteral(" from ")
                     + CurDataFormTable);
@@ -490,13 +519,9 @@ void TfrmMdiChildNew::FormCreate()
 {
     // The card, the table view and the detail pages look up each field several times.
     const DictLookupScope lookups;
+    m_output = OutputGate::forCurrentApplication();
     if (CurUserLevel != 0) {
-        TAppRights rights;
-        try {
-            GetUserRights(CurAppID, rights);
-        } catch (const DbError &) {
-            rights = TAppRights::all(false);
-        }
+        const TAppRights rights = m_sets->rules().context.rights;
         const auto show = [this](const char *name, bool on) {
             if (QAction *a = findChild<QAction *>(QLatin1String(name)))
                 a->setVisible(on);
@@ -506,7 +531,7 @@ void TfrmMdiChildNew::FormCreate()
         show("btnModi", rights.updateRight);
         show("btnSave", rights.addRight || rights.updateRight);
         show("btnCancel", rights.addRight || rights.updateRight);
-        show("btnPrint", rights.printRight);
+        show("btnPrint", m_output.mayPrint());
         for (const char *name : {"mnuDesign", "mnuQueryItems", "Design1"})
             findChild<QAction *>(QLatin1String(name))->setEnabled(false);
         findChild<QMenu *>(QStringLiteral("mnuAutoRow"))->setEnabled(false);
@@ -559,6 +584,7 @@ void TfrmMdiChildNew::FormCreate()
         DataFormHooks::detailPages()(*this);
     if (DataFormHooks::templateMenus())
         DataFormHooks::templateMenus()(*this);
+    greyOutputItems();
     if (m_mode != QStringLiteral("display")
         && ShopIni().readBool(CurAppTitle, QStringLiteral("ClassDisplay"), true)
         && DataFormHooks::ShowClassTree())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GridWindowApi.h"
+#include "core/OutputGate.h"
 #include "core/RecordAccess.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/ProfileFile.h"
@@ -14,8 +15,10 @@
 #include <QRect>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class AppRecordSets;
 class DataBinder;
 class DataSource;
 class QLabel;
@@ -166,7 +169,13 @@ public:
     // From here on the form shows and edits its own query, no longer the opener's set.
     void DetachFromOpener();
     DataSet *query() const { return m_query; }
+    // Where every set over the application's records that the form or its tools open is
+    // made (its own query, the query mode's, the detail tables), with the form's rules.
+    AppRecordSets &recordSets() const { return *m_sets; }
     DataSource *dataSource() const { return m_source; }
+    // The door of every output of the form's records: its user's print and export rights and
+    // the fields he may read, read when the form is made.
+    const OutputGate &outputGate() const { return m_output; }
     QString SectionName() const { return m_section; }
     int PageCount() const { return m_pageCount; }
     int ColumnCount() const { return m_columnCount; }
@@ -204,6 +213,8 @@ private:
     bool shiftHeld() const;
     bool postPending();
     void cancelEdit();
+    // Greys the output commands (print, preview, export, templates) the user may not use.
+    void greyOutputItems();
     void installCalcColumn(int c, const QString &stored);
     template <class T = QWidget> T *tool(const char *name) const;
     TSizerPanel *currentSurface() const;
@@ -228,6 +239,10 @@ private:
     // The user's field rights: a field he may not read has no control shown, one he may not
     // write a read-only control; both sets carry the marks whenever they open.
     FieldAccess m_fieldAccess;
+    std::unique_ptr<AppRecordSets> m_sets;
+    // The dictionary's rules of the form's records are read at their first use.
+    bool m_rulesLoaded = false;
+    OutputGate m_output;
     DataSource *m_source = nullptr;
     DataBinder *m_binder = nullptr;
     QString m_formTitle;

@@ -19,6 +19,7 @@
 #include "grid/FileChoice.h"
 #include "grid/DetailGridColumns.h"
 #include "grid/EditRules.h"
+#include "grid/RecordSets.h"
 #include "grid/Font.h"
 #include "grid/GridField.h"
 #include "grid/GridFileExport.h"
@@ -514,7 +515,6 @@ void FormDetails::LoadMasterDetail()
     PageControl1->setVisible(!onForm || rows.size() > 2);
 
     clearEntries();
-    readDetailRights();
     FormSearch *search = FormSearch::of(m_form);
     const FormModuleRules::Rule rule = FormModuleRules::ruleOf(CurAppTitle);
     QList<DetailEntry> displayed;
@@ -528,8 +528,10 @@ void FormDetails::LoadMasterDetail()
         auto *box = new QVBoxLayout(e.page);
         box->setContentsMargins(0, 0, 0, 0);
         PageControl1->addTab(e.page, r.title);
-        e.data = new DataSet(Db::shared(), this);
-        e.data->setObjectName(QStringLiteral("DetailTable") + QString::number(n));
+        // The detail rows obey the application's rights on every route (navigator, pop-up
+        // menu, cells, keys), whatever handlers are given to the table below.
+        e.data = m_form.recordSets().make(AppRecordSets::Role::Lines, this,
+                                          QStringLiteral("DetailTable") + QString::number(n));
         e.data->setProperty("Tag", n);
         e.data->setTableName(r.table);
         e.source = new DataSource(e.data, e.data);
@@ -618,13 +620,6 @@ void FormDetails::LoadMasterDetail()
             if (from && to)
                 to->setAsString(from->asString());
         };
-        // The detail rows obey the application's rights on every route (navigator, pop-up
-        // menu, cells, keys), the page's query too when it shows one.
-        m_detailRights->guardRights(*data);
-        connect(e.source, &DataSource::dataSetSwitched, this, [this, source = e.source] {
-            if (DataSet *shown = source->dataSet())
-                m_detailRights->guardRights(*shown);
-        });
         if (onFormGridOfEntry)
             SetupGridColumns(r.table, onFormGridOfEntry);
     }
@@ -647,25 +642,12 @@ void FormDetails::LoadMasterDetail()
     }
 }
 
-void FormDetails::readDetailRights()
+DataSet *FormDetails::queryModeSet()
 {
-    if (!m_detailRights)
-        m_detailRights = std::make_unique<RecordRules>();
-    EditRules::Context &c = m_detailRights->context;
-    c.host = EditRules::Host::DataForm;
-    c.app.title = CurAppTitle;
-    c.userLevel = CurUserLevel;
-    c.noSystemTables = NoSystemTables;
-    c.rights = TAppRights::all(true);
-    if (CurUserLevel != 0) {
-        // As the grid window reads them: no rights row and no sharing grants nothing.
-        c.rights = TAppRights();
-        try {
-            GetUserRights(CurAppID, c.rights);
-        } catch (const DbError &) {
-            c.rights = TAppRights();
-        }
-    }
+    if (!Query)
+        Query = m_form.recordSets().make(AppRecordSets::Role::Records, this,
+                                         QStringLiteral("Query"));
+    return Query;
 }
 
 QStringList FormDetails::linkFieldsOf(DataGrid *grid) const
@@ -1016,14 +998,18 @@ void FormDetails::MenuItem2Click()
     DataSet *shown = m_form.dataSource()->dataSet();
     if (!shown)
         return;
-    GridFileExport::DataExportClick(&m_form, *gridView(), *shown, true);
+    if (const std::optional<ExportPermit> permit = m_form.outputGate().exportRows())
+        GridFileExport::DataExportClick(&m_form, *gridView(), *shown, *permit, true);
 }
 
 void FormDetails::PrintDataForm()
 {
+    const std::optional<PrintPermit> permit = m_form.outputGate().print();
+    if (!permit)
+        return;
     const QString caption = m_form.windowTitle();
     if (FormModuleRules::ruleOf(CurAppTitle).assetLabel) {
-        PrintAssetLabel();
+        PrintAssetLabel(*permit);
         return;
     }
     ProfileFile ini = ShopIni();
@@ -1037,7 +1023,7 @@ void FormDetails::PrintDataForm()
         return;
     const int page = std::clamp(m_form.pages()->currentIndex(), 0, int(surfaces.size()) - 1);
     TSizerPanel *surface = surfaces.at(page);
-    TPrintFormControl control(&m_form);
+    TPrintFormControl control(&m_form, *permit);
     control.printer().setPageOrientation(landscape ? QPageLayout::Landscape
                                                    : QPageLayout::Portrait);
     const int x = surface->horizontalScrollBar()->value();
@@ -1054,12 +1040,12 @@ void FormDetails::PrintDataForm()
                         : QStringLiteral("poPortrait"));
 }
 
-void FormDetails::PrintAssetLabel()
+void FormDetails::PrintAssetLabel(const PrintPermit &permit)
 {
     // The label is of the form's own record, whatever grid window is open.
     DataSet *ds = m_form.dataSource()->dataSet();
     Field *number = ds ? ds->findField(QStringLiteral("编号")) : nullptr;
-    AssetLabel::PrintAssetLabel(number ? number->asString() : QString(), &m_form);
+    AssetLabel::PrintAssetLabel(number ? number->asString() : QString(), permit, &m_form);
 }
 
 // ---- grid view and commands ---------------------------------------------------------------------
@@ -1081,10 +1067,7 @@ void FormDetails::ToolButton8Click()
     QAction *button = m_form.findChild<QAction *>(QStringLiteral("ToolButton8"));
     if (!base)
         return;
-    if (!Query) {
-        Query = new DataSet(Db::shared(), this);
-        Query->setObjectName(QStringLiteral("Query"));
-    }
+    queryModeSet();
     Query->setReadOnly(base->isReadOnly());
     m_form.ClearCalcFields();
     if (!m_queryMode) {
@@ -1117,10 +1100,7 @@ void FormDetails::btnLocateClick()
     if (!ds || !DataFormHooks::ShowLocateDialog())
         return;
     static_cast<void>(ds);
-    if (!Query) {
-        Query = new DataSet(Db::shared(), this);
-        Query->setObjectName(QStringLiteral("Query"));
-    }
+    queryModeSet();
     DataFormHooks::ShowLocateDialog()(*Query, *ds);
 }
 
@@ -1130,10 +1110,7 @@ void FormDetails::btnReplaceClick()
     DataSet *ds = m_form.dataSource()->dataSet();
     if (!ds || !DataFormHooks::ShowReplaceDialog())
         return;
-    if (!Query) {
-        Query = new DataSet(Db::shared(), this);
-        Query->setObjectName(QStringLiteral("Query"));
-    }
+    queryModeSet();
     DataFormHooks::ShowReplaceDialog()(*Query, *ds);
 }
 
@@ -1183,7 +1160,8 @@ void FormDetails::mnuRecordClick()
 void FormDetails::N44Click()
 {
     FormSearch *s = FormSearch::of(m_form);
-    if (!s)
+    // The tree's values are the records' own: the file is an export of them.
+    if (!s || !m_form.outputGate().exportRows())
         return;
     const QString path = AppPaths::programFolder() + QStringLiteral("temp.txt");
     QFile file(path);
@@ -1217,9 +1195,12 @@ void FormDetails::btnTreeClick()
 
 void FormDetails::MenuItem6Click()
 {
+    const std::optional<PrintPermit> permit = m_form.outputGate().print();
+    if (!permit)
+        return;
     GridPrinter printer(*gridView());
     printer.PageHeader.center = m_form.windowTitle();
-    printer.preview(&m_form);
+    printer.preview(*permit, &m_form);
 }
 
 bool FormDetails::DBGridEh1DrawColumnCell(QPainter *p, const QRect &r, int row, int column)

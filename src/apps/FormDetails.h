@@ -13,6 +13,7 @@ class DataGrid;
 class DataNavigator;
 class DataSet;
 class DataSource;
+class PrintPermit;
 class QAction;
 class QKeyEvent;
 class QLabel;
@@ -67,7 +68,7 @@ public:
     void MenuItem2Click();
     void PrintDataForm();
     // "资产登记": the record's bar-code label from the label template.
-    void PrintAssetLabel();
+    void PrintAssetLabel(const PrintPermit &permit);
 
     // ---- grid view and commands ----
     void btnCardClick();
@@ -151,8 +152,9 @@ private:
     void addCalcColumns(DataGrid *grid);
     void placeOnFormGrid(DataGrid *grid, int n, const QString &prefix);
     void showRecordCount();
-    // The user's rights on the application, which hold for its detail rows too.
-    void readDetailRights();
+    // The query mode's set (also the locate and replace dialogs' own query), made once
+    // through the form's door for its records: the rows it shows are the application's.
+    DataSet *queryModeSet();
 
     TfrmMdiChildNew &m_form;
     QSplitter *Splitter3 = nullptr;
@@ -175,8 +177,6 @@ private:
     DataGrid *DBGridEhDetail2 = nullptr;
     DataSet *Query = nullptr;
     QList<Entry> m_entries;
-    // Only its rights are used: the dictionary's rules are the application's table's.
-    std::unique_ptr<RecordRules> m_detailRights;
     bool m_queryMode = false;
     QPoint m_dragOffset;   // where the group panel was taken, while it is dragged
 };

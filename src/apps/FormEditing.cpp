@@ -237,7 +237,6 @@ private:
     {
         return m_form.findChild<QAction *>(QLatin1String(name));
     }
-    void attachOwnRules();
     void enterMode();
     void recordDisplay();
     void attachmentTexts();
@@ -276,7 +275,6 @@ private:
     void fillCarryList();
 
     TfrmMdiChildNew &m_form;
-    std::unique_ptr<RecordRules> m_rules;
     QPointer<DataSet> m_hooked;
     int m_hookId = 0;
     QList<QPointer<QComboBox>> m_valueLists;
@@ -439,17 +437,8 @@ void FormRecordEditor::activate()
             }
         });
 
-    // On the grid's set the grid's rules are attached already; the form adds none until it
-    // leaves that set for its own query (a click on its class tree).
-    if (!m_form.OpenerDataSet())
-        attachOwnRules();
-    else
-        // Whatever brings the form's own query up (a tree click, 高级 switched off), it is
-        // then what the form edits.
-        connect(m_form.dataSource(), &DataSource::dataSetSwitched, this, [this] {
-            if (!m_rules && dataSet() == m_form.query())
-                attachOwnRules();
-        });
+    // The rules of the records the form shows came with their sets: the grid's on the grid's
+    // set, the form's own (LoadDataFormRules) on the sets the form made.
     if (DataSet *ds = dataSet()) {
         m_hooked = ds;
         m_hookId = ds->addUpdateRecordHook([this] { return storeListCodes(); });
@@ -465,13 +454,14 @@ void FormRecordEditor::activate()
     recordDisplay();
 }
 
-void FormRecordEditor::attachOwnRules()
+} // namespace
+
+void LoadDataFormRules(TfrmMdiChildNew &form, RecordRules &rules)
 {
-    DataSet *q = m_form.query();
+    DataSet *q = form.query();
     if (!q)
         return;
-    m_rules = std::make_unique<RecordRules>();
-    EditRules::Lists &l = m_rules->lists;
+    EditRules::Lists &l = rules.lists;
     try {
         const QString fields = q->fieldNames().join(u',');
         QString text, names, captions;
@@ -486,40 +476,34 @@ void FormRecordEditor::attachOwnRules()
         l.requiredCaptions = captions.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     } catch (const DbError &) {
     }
-    EditRules::Context &c = m_rules->context;
+    // The rights and the field rights were read when the form opened (AppRecordSets).
+    EditRules::Context &c = rules.context;
     c.host = EditRules::Host::DataForm;
     c.app.title = CurAppTitle;
     c.app.fieldList = CurAppFieldList;
     c.app.ddlSql = CurAppDDLSQL;
     c.app.ddlHint = CurAppDDLHint;
     c.table = CurDataFormTable;
-    c.caption = m_form.windowTitle();
-    c.deptFilter = m_form.DeptCondition();
+    c.caption = form.windowTitle();
+    c.deptFilter = form.DeptCondition();
     c.appFilter = CurAppFilter;
-    c.userLevel = CurUserLevel;
     c.deptField = c.deptFilter.isEmpty() ? QString() : CurAppDeptField.trimmed();
     c.department = CurUserGroup;
-    if (CurUserLevel != 0) {
-        try {
-            GetUserRights(CurAppID, c.rights);
-        } catch (const DbError &) {
-            c.rights = TAppRights::all(false);
-        }
-    }
-    c.source = m_form.dataSource();
+    c.source = form.dataSource();
     // A record added under a node of the class tree takes the node's value, as in the grid
     // window: the form's query holds that node's rows only.
-    c.treeFilter = [this] {
-        FormSearch *search = FormSearch::of(m_form);
+    c.treeFilter = [&form] {
+        FormSearch *search = FormSearch::of(form);
         QTreeWidget *tree = search ? search->tree() : nullptr;
-        return tree ? BuildTreeFilter(tree, m_form.query()) : QString();
+        return tree ? BuildTreeFilter(tree, form.query()) : QString();
     };
-    c.treePlace = [this] {
-        FormSearch *search = FormSearch::of(m_form);
+    c.treePlace = [&form] {
+        FormSearch *search = FormSearch::of(form);
         return TreePlaceOf(search ? search->tree() : nullptr);
     };
-    m_rules->attach(*q);
 }
+
+namespace {
 
 void FormRecordEditor::enterMode()
 {

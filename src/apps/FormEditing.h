@@ -5,6 +5,8 @@
 #include <QStringList>
 
 class DataSet;
+class RecordRules;
+class TfrmMdiChildNew;
 
 // Record editing on the data form: the mode it opens in, what each record shows, value
 // lists, number ranges and the editing rules on the form's own query. Filled into the data
@@ -52,5 +54,10 @@ void OpenPickerRows(DataSet &rows, const QString &fromTable, const QString &from
                     const QString &lookupFilter, const QString &deptCondition);
 
 } // namespace FormEditing
+
+// The dictionary's rules of the form's own records (its query, the query mode's) for the
+// fields the form's query holds, and what they read of the form: read at their first use by
+// the form's record sets.
+void LoadDataFormRules(TfrmMdiChildNew &form, RecordRules &rules);
 
 void InstallFormEditing();

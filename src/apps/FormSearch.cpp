@@ -10,6 +10,7 @@
 #include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
+#include "grid/RecordSets.h"
 #include "grid/CarryFields.h"
 #include "grid/GridQueryPanel.h"
 #include "grid/GridSearch.h"
@@ -248,10 +249,16 @@ void FormSearch::buildMenus()
     mnucarr = namedAction(edit, "mnucarr", QStringLiteral("携带模式"));
     mnucarr->setCheckable(true);
     connect(mnucarr, &QAction::triggered, this, [this] { mnucarrClick(); });
-    connect(namedAction(edit, "add", QStringLiteral("添加")), &QAction::triggered, this,
-            [this] { addClick(); });
-    connect(namedAction(edit, "insert", QStringLiteral("插入")), &QAction::triggered, this,
-            [this] { insertClick(); });
+    QAction *add = namedAction(edit, "add", QStringLiteral("添加"));
+    QAction *insert = namedAction(edit, "insert", QStringLiteral("插入"));
+    connect(add, &QAction::triggered, this, [this] { addClick(); });
+    connect(insert, &QAction::triggered, this, [this] { insertClick(); });
+    // Greyed where the tool bar's 添加 is hidden: without the add right, or in a mode that adds
+    // nothing. The form's sets refuse a record added any other way.
+    const bool adds =
+        m_form.recordSets().allows(&TAppRights::addRight) && !CurAppQueryMode && !CurAppUpdateMode;
+    for (QAction *a : {add, insert})
+        a->setEnabled(adds);
 
     // 查询: a menu of its own, and the drop-down of the tool button.
     QueryPopup = bar->addMenu(QStringLiteral("查询"));
@@ -850,10 +857,10 @@ void FormSearch::mnuDetailQueryClick(int page)
         item->setChecked(on);
     try {
         if (on) {
-            if (!e->query) {
-                e->query = new DataSet(Db::shared(), this);
-                e->query->setObjectName(QStringLiteral("DetailQuery%1").arg(page));
-            }
+            // The page's rows, found another way: the application's rights hold for them.
+            if (!e->query)
+                e->query = m_form.recordSets().make(AppRecordSets::Role::Lines, this,
+                                                    QStringLiteral("DetailQuery%1").arg(page));
             if (DataFormHooks::ShowQueryDialog()
                 && DataFormHooks::ShowQueryDialog()(*e->table, e->source->dataSet(), *e->query,
                                                     nullptr, QString()))
@@ -1051,7 +1058,11 @@ void FormSearch::N34Click()
         DataFormHooks::PrintDataForm()(m_form);
 }
 
-void FormSearch::MenuItem1Click() { gridPrinter().preview(&m_form); }
+void FormSearch::MenuItem1Click()
+{
+    if (const std::optional<PrintPermit> permit = m_form.outputGate().print())
+        gridPrinter().preview(*permit, &m_form);
+}
 
 void FormSearch::MenuItem3Click() { ShowGridPrintSetup(gridPrinter(), &m_form); }
 

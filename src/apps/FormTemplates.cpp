@@ -113,6 +113,9 @@ void BuildExcelTemplateMenu(TfrmMdiChildNew &form)
 
 void WordTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
 {
+    const auto permits = form.outputGate().printToFiles();
+    if (!permits)
+        return;
     const int tag = entry.data().toInt();
     if (tag == 0) {
         Msg::warning(QStringLiteral("Word模板没定义，无法调用。定义方法：\n"
@@ -143,7 +146,7 @@ void WordTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
     run.exactGridMarkers = true;
     run.details = [&form](int n) { return detailGrid(form, n); };
     try {
-        TemplateOutput::writeWord(run);
+        TemplateOutput::writeWord(run, permits->first, permits->second);
     } catch (const DbError &e) {
         Msg::error(e.message());
     }
@@ -151,6 +154,9 @@ void WordTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
 
 void ExcelTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
 {
+    const std::optional<ExportPermit> permit = form.outputGate().exportRows();
+    if (!permit)
+        return;
     DataSet *ds = form.query();
     if (!ds || !ds->active())
         return;
@@ -165,7 +171,7 @@ void ExcelTemplateItemClick(TfrmMdiChildNew &form, const QAction &entry)
             QApplication::restoreOverrideCursor();
     };
     try {
-        TemplateOutput::writeExcel(run);
+        TemplateOutput::writeExcel(run, *permit);
     } catch (const DbError &e) {
         Msg::error(e.message());
     }

@@ -2,6 +2,7 @@
 
 #include "core/DictLookup.h"
 #include "core/ImportExport.h"
+#include "core/OutputGate.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
@@ -142,7 +143,7 @@ void TfrmCode::btnExcelClick()
     if (!Msg::confirm(QStringLiteral("确定要保存数据到Excel吗?")) || !source)
         return;
     try {
-        ExportToExcel(*source, QString());
+        ExportToExcel(*source, QString(), OutputGate::exportOutsideApplications());
     } catch (const DbError &e) {
         TiqApplication::reportError(e.message());
     }

@@ -6,6 +6,7 @@
 #include "core/DataModule.h"
 #include "core/DictRules.h"
 #include "core/Globals.h"
+#include "core/OutputGate.h"
 #include "core/RecordRoutines.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
@@ -1276,7 +1277,8 @@ void TfrmDict::btnEditClick()
 void TfrmDict::btnExcelClick()
 {
     QString written;
-    if (!GridExportToExcel(*DBGrid1, this, m_exportChooser, &written))
+    if (!GridExportToExcel(*DBGrid1, OutputGate::exportOutsideApplications(),
+                           this, m_exportChooser, &written))
         return;
     Msg::show(written + QStringLiteral("文件已生成!"), QStringLiteral("系统提示！"),
               Msg::Icon::Information, Msg::Ok);
@@ -1286,7 +1288,7 @@ void TfrmDict::PrintClick()
 {
     GridPrinter printer(*DBGrid1);
     printer.PageFooter.center = QStringLiteral("第&[page]页");
-    printer.preview(this);
+    printer.preview(OutputGate::printOutsideApplications(), this);
 }
 
 void TfrmDict::AboutClick()

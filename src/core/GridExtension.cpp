@@ -163,9 +163,9 @@ int showPicture(const QByteArray &picture, const QString &fieldName)
     return answer;
 }
 
-bool previewGrid(GridWindowApi &w)
+bool previewGrid(GridWindowApi &w, const PrintPermit &permit)
 {
-    return first([&](GridExtension &e) { return e.previewGrid(w); });
+    return first([&](GridExtension &e) { return e.previewGrid(w, permit); });
 }
 
 void showGroupPanel(GridWindowApi &w, const QString &caption)

@@ -6,6 +6,7 @@
 
 class DataSet;
 class GridWindowApi;
+class PrintPermit;
 class QByteArray;
 
 // What the grid window hands the data form: its table, the page to show, its caption and data
@@ -66,8 +67,9 @@ public:
         Q_UNUSED(fieldName)
         return 0;
     }
-    // The print preview; false: not handled (the window's own preview shows).
-    virtual bool previewGrid(GridWindowApi &) { return false; }
+    // The print preview, under the window's print permit; false: not handled (the window's own
+    // preview shows).
+    virtual bool previewGrid(GridWindowApi &, const PrintPermit &) { return false; }
     // The main window's "分组显示", "主子表" and "数据追加"/"数据插入" (mode 1 / 0).
     virtual void showGroupPanel(GridWindowApi &, const QString &caption) { Q_UNUSED(caption) }
     virtual void openRelation(GridWindowApi &) {}
@@ -118,7 +120,7 @@ void studentCount(GridWindowApi &w);
 void runTreeSource(GridWindowApi &w, bool department);
 void showReplaceDialog(GridWindowApi &w);
 int showPicture(const QByteArray &picture, const QString &fieldName);
-bool previewGrid(GridWindowApi &w);
+bool previewGrid(GridWindowApi &w, const PrintPermit &permit);
 void showGroupPanel(GridWindowApi &w, const QString &caption);
 void openRelation(GridWindowApi &w);
 void importData(GridWindowApi &w, int mode);

@@ -95,12 +95,18 @@ QString textOf(const QVariant &v)
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Double: return NumberCellText(v.toDouble());
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default: return v.toString();
+    default:
+        // An amount a sheet holds in digits no double keeps (PlainDb::numberFromDigits).
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>().toString();
+        return v.toString();
     }
 }
 
 bool isNumberValue(const QVariant &v)
 {
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return true;
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::LongLong:
@@ -118,17 +124,19 @@ QVariant valueFor(const Field &f, const QVariant &v)
 {
     const FieldKind k = f.kind();
     const int type = v.typeId();
-    // An amount goes in exactly: a sheet's text cell holds one no double keeps, and a number
-    // is taken as the amount it shows.
-    if (f.isMoney() && (type == QMetaType::QString || type == QMetaType::Double)) {
+    // An amount goes in exactly: a sheet's text cell holds one no double keeps, a number cell
+    // may hold its digits (a Currency), and a number is taken as the amount it shows.
+    const bool amount = v.metaType() == QMetaType::fromType<Currency>();
+    if (f.isMoney() && (type == QMetaType::QString || type == QMetaType::Double || amount)) {
         try {
-            const Currency c = type == QMetaType::QString
+            const Currency c = amount ? v.value<Currency>()
+                               : type == QMetaType::QString
                                    ? ParseMoneyText(v.toString().trimmed())
                                    : Currency::fromDouble(v.toDouble());
             // As a double where that holds it, as every other value of the column.
             return c.fitsDouble() ? QVariant(c.toDouble()) : QVariant::fromValue(c);
         } catch (const ConversionError &) {
-            // Not an amount: the field says so in its own words.
+            // Not an amount, or one beyond the range: the field says so in its own words.
         }
     }
     if (type == QMetaType::QByteArray || type == QMetaType::QString)
@@ -289,6 +297,12 @@ Result importRows(Source &source, DataSet &target, const Options &options)
                     if (!hasValue(v))
                         continue;
                     Field *f = target.field(i);
+                    // An amount beyond money's range is refused here, named by the source's
+                    // record, before the set would name its own.
+                    if (const QString beyond = f->moneyRangeRefusal(v); !beyond.isEmpty())
+                        return stop(QStringLiteral("导入在源表第%1条记录停止：%2。")
+                                        .arg(k)
+                                        .arg(beyond));
                     try {
                         f->setValue(valueFor(*f, v));
                     } catch (const DataSetError &e) {

@@ -4,6 +4,7 @@
 #include "core/DictLookup.h"
 #include "core/Globals.h"
 #include "core/GridExtension.h"
+#include "core/OutputGate.h"
 #include "platform/ui/Msg.h"
 
 #include <exception>
@@ -51,6 +52,8 @@ void GridWindowApi::ShowGroupPanel(const QString &caption)
 {
     GridExtensions::showGroupPanel(*this, caption);
 }
+
+OutputGate GridWindowApi::outputGate() const { return OutputGate::forCurrentApplication(); }
 
 void GridWindowApi::OpenRelation() { GridExtensions::openRelation(*this); }
 

@@ -10,6 +10,7 @@
 
 class DataGrid;
 class DataSet;
+class OutputGate;
 class QAction;
 class QWidget;
 
@@ -76,6 +77,10 @@ public:
     // The grid's print preview, and printing it through the print dialog.
     virtual void previewGrid() {}
     virtual void printGrid() {}
+    // The door of every output of the window's records (core/OutputGate.h): its user's print
+    // and export rights on the window's application and the fields he may read. By default the
+    // current application's, read at the call.
+    virtual OutputGate outputGate() const;
     // The user's print and export rights on the window's application: the main window greys
     // its own print commands by them, and the window refuses its output without them.
     virtual bool printAllowed() const { return true; }

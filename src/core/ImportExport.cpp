@@ -194,14 +194,14 @@ QList<Placeholder> placeholders(const QString &sql)
 
 // ---- spreadsheets ------------------------------------------------------------------------------
 
-QString ExportToExcel(DataSource &source, const QString &fileName,
+QString ExportToExcel(DataSource &source, const QString &fileName, const ExportPermit &permit,
                       const std::optional<QStringList> &skipFields)
 {
-    return ExportToExcel(source, fileName, QString(), skipFields);
+    return ExportToExcel(source, fileName, QString(), permit, skipFields);
 }
 
 QString ExportToExcel(DataSource &source, const QString &fileName, const QString &title,
-                      const std::optional<QStringList> &skipFields)
+                      const ExportPermit &permit, const std::optional<QStringList> &skipFields)
 {
     DataSet *ds = source.dataSet();
     if (!ds)
@@ -221,7 +221,7 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
         for (int i = 0; i < ds->fieldCount(); ++i) {
             const Field *f = ds->field(i);
             // A field hidden from the user (his field rights) is not written either.
-            if (f->fieldName().isEmpty() || !f->Visible())
+            if (f->fieldName().isEmpty() || !f->Visible() || !permit.shows(f->fieldName()))
                 continue;
             if (skipFields && skipFields->contains(f->fieldName(), Qt::CaseInsensitive))
                 continue;
@@ -257,15 +257,19 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
                     // Every money column, however the database declares it, is written as
                     // money and exactly.
                     std::optional<Currency> amount;
+                    bool beyond = false;
                     if (f->isMoney()) {
                         try {
                             amount = Currency::fromVariant(v);
                         } catch (const ConversionError &) {
-                            // Beyond the money range: as the plain number it is.
+                            // Beyond the money range: the server's own digits, as text.
+                            beyond = true;
                         }
                     }
                     if (amount)
                         book.amount(row, c, *amount);
+                    else if (beyond)
+                        book.text(row, c, FieldValue::toText(f->kind(), v));
                     else
                         book.number(row, c, v.toDouble());
                 } else {
@@ -287,10 +291,16 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
 
 // ---- word-processor documents -----------------------------------------------------------------
 
-bool ExportToWord(DataGrid &grid, const QStringList &skipFields, const QString &fileName)
+bool ExportToWord(DataGrid &grid, const ExportPermit &permit, const QStringList &skipFields,
+                  const QString &fileName)
 {
     BusyCursor busy;
-    const QList<int> columns = grid.visibleColumns();
+    QList<int> columns;
+    for (int c : grid.visibleColumns()) {
+        const QString field = grid.column(c).fieldName;
+        if (field.isEmpty() || permit.shows(field))
+            columns << c;
+    }
     QStringList titles;
     QList<int> widths;
     for (int c : columns) {

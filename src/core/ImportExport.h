@@ -2,6 +2,7 @@
 
 #include "core/RecordAccess.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/OutputPermit.h"
 
 #include <QString>
 #include <QStringList>
@@ -103,8 +104,9 @@ void CutAtChar(QString &line, QChar c, QString &text);
 // (".xlsx" added when missing) or, with no name, in the "temp" folder beside the program.
 // Answers the file written; failures (writing, or no program to open it) throw DataSetError.
 // The rows go out under a progress window with 取消: stopped, no file is written (an older one
-// of the name stays as it was), nothing opens and the answer is empty.
-QString ExportToExcel(DataSource &source, const QString &fileName,
+// of the name stays as it was), nothing opens and the answer is empty. Fields the permit does
+// not show are left out.
+QString ExportToExcel(DataSource &source, const QString &fileName, const ExportPermit &permit,
                       const std::optional<QStringList> &skipFields = std::nullopt);
 // Where a file made for the user to keep goes (a filled template, the statistics' workbook):
 // the user's documents folder, under a name no file there has yet (base + suffix, else
@@ -112,6 +114,7 @@ QString ExportToExcel(DataSource &source, const QString &fileName,
 // only when there is no documents folder to write to.
 QString KeptFileName(const QString &base, const QString &suffix);
 QString ExportToExcel(DataSource &source, const QString &fileName, const QString &title,
+                      const ExportPermit &permit,
                       const std::optional<QStringList> &skipFields = std::nullopt);
 
 // Writes the grid's visible columns as one table of every record into a .docx under fileName
@@ -120,8 +123,9 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
 // the grid shows for them (an attachment's "包含附件:(.txt)"). A document that cannot be
 // written gives the writer's message and false; one that nothing opens is named in a message
 // and answers true. The rows are read under a progress window with 取消; stopped, nothing is
-// written and the answer is false without a message.
-bool ExportToWord(DataGrid &grid, const QStringList &skipFields,
+// written and the answer is false without a message. Columns of fields the permit does not
+// show are left out.
+bool ExportToWord(DataGrid &grid, const ExportPermit &permit, const QStringList &skipFields,
                   const QString &fileName = QString());
 
 // ---- pictures ------------------------------------------------------------------------------

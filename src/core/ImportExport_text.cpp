@@ -228,7 +228,9 @@ private:
     qsizetype m_at = 0;
 };
 
-// Hands each value of the record to `set` with its field, as the header mapped them.
+// Hands each value of the record to `set` with its field, as the header mapped them. An
+// amount beyond money's range throws DataSetError naming the field: left empty, as a value a
+// field cannot take is, or stored rounded, it would be lost without a word.
 template <typename Set>
 void fillRecord(const QStringList &values, bool memoHash, const ColumnMap &map, const Set &set)
 {
@@ -239,6 +241,8 @@ void fillRecord(const QStringList &values, bool memoHash, const ColumnMap &map, 
         QString value = values.at(col);
         if (memoHash && f->kind() == FieldKind::Memo)
             value.replace(u'#', QLatin1String("\r\n"));
+        if (const QString beyond = f->moneyRangeRefusal(value); !beyond.isEmpty())
+            throw DataSetError(beyond);
         set(f, value);
     }
 }
@@ -455,23 +459,23 @@ int importDirectly(RecordSource &file, DataSet &ds, const ColumnMap &map,
                 progress(done, records);
             tx.beginRecord();
             QVariantList values = empty;
-            fillRecord(texts, file.memoHash, map,
-                       [&values](Field *f, const QString &text) {
-                // A value the field cannot take ("12abc" for a number) leaves it empty.
-                if (QVariant v; typedValue(f->kind(), text, &v))
-                    values[f->index()] = v;
-            });
-            for (int f = 0; f < ds.fieldCount(); ++f) {
-                if (ds.field(f)->originName().isEmpty())
-                    values[f] = QVariant();
-            }
-            if (dept && !gate->admit(values[dept->index()])) {
-                tx.dropRecord();
-                continue;
-            }
             QString why;
             bool saved = false;
             try {
+                fillRecord(texts, file.memoHash, map,
+                           [&values](Field *f, const QString &text) {
+                    // A value the field cannot take ("12abc" for a number) leaves it empty.
+                    if (QVariant v; typedValue(f->kind(), text, &v))
+                        values[f->index()] = v;
+                });
+                for (int f = 0; f < ds.fieldCount(); ++f) {
+                    if (ds.field(f)->originName().isEmpty())
+                        values[f] = QVariant();
+                }
+                if (dept && !gate->admit(values[dept->index()])) {
+                    tx.dropRecord();
+                    continue;
+                }
                 writer.write(values);
                 saved = tx.endRecord(&why);
             } catch (const DataSetError &e) {

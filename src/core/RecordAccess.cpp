@@ -49,18 +49,27 @@ FieldAccess FieldAccess::read(const QString &user, const QVariant &appId)
     return a;
 }
 
-FieldAccess FieldAccess::forCurrentUser(const QVariant &appId)
+bool KeepsEveryRight(const QVariant &appId)
 {
-    if (NoSystemTables || CurUserLevel == 0 || appId.toString().trimmed().isEmpty())
-        return FieldAccess();
+    if (NoSystemTables || CurUserLevel == 0)
+        return true;
     try {
         QSqlQuery owner = Db::run(Db::shared(),
                                   QStringLiteral("select count(*) from usys_system where ID=:AppId "
                                                  "and Owner=:HostOwner"),
                                   {{QStringLiteral(":AppId"), appId},
                                    {QStringLiteral(":HostOwner"), CurUserName}});
-        if (owner.next() && owner.value(0).toInt() > 0)
-            return FieldAccess();
+        return owner.next() && owner.value(0).toInt() > 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+FieldAccess FieldAccess::forCurrentUser(const QVariant &appId)
+{
+    if (appId.toString().trimmed().isEmpty() || KeepsEveryRight(appId))
+        return FieldAccess();
+    try {
         return read(CurUserName, appId);
     } catch (const std::exception &) {
         return FieldAccess();
@@ -119,6 +128,16 @@ QStringList FieldAccess::unreadable(const DataSet &ds) const
         const QString name = ds.field(i)->fieldName();
         if (!canRead(name))
             out << name;
+    }
+    return out;
+}
+
+QStringList FieldAccess::unreadable() const
+{
+    QStringList out;
+    for (auto it = m_rights.cbegin(); it != m_rights.cend(); ++it) {
+        if (!it->read)
+            out << it.key();
     }
     return out;
 }

@@ -28,6 +28,11 @@ struct DepartmentGate {
     bool admit(DataSet &ds);
 };
 
+// Level 0 users, the application's owner and a database without system tables keep every
+// right on an application, whatever its rights rows say. For the user logged in now; never
+// raises: an unreadable catalogue makes nobody an owner.
+bool KeepsEveryRight(const QVariant &appId);
+
 // The field rights of one user on one application. Fields without a stored row are readable
 // and writable; so is every field of an unrestricted user.
 class FieldAccess
@@ -52,6 +57,8 @@ public:
     QStringList unreadable(const QStringList &fields) const;
     // The set's fields the user may not read.
     QStringList unreadable(const DataSet &ds) const;
+    // Every field the rights name as not readable, in lower case.
+    QStringList unreadable() const;
     // Marks the set's fields: one the user may not write becomes read-only, one he may not read
     // read-only and not visible.
     void applyTo(DataSet &ds) const;

@@ -275,10 +275,11 @@ void FillAgeFields(DataSource *source)
     }
 }
 
-bool FillAgeFieldsOfSet(DataSet &ds)
+namespace {
+
+// The ages the set has a date for, each with that date's field.
+void agePairs(const DataSet &ds, QStringList &from, QStringList &to)
 {
-    QStringList from;
-    QStringList to;
     for (const AgeFrom &age : AgeFields) {
         Field *target = ds.findField(QString::fromUtf16(age.target));
         Field *date = target ? ageSource(ds, age) : nullptr;
@@ -287,6 +288,23 @@ bool FillAgeFieldsOfSet(DataSet &ds)
         from << date->fieldName();
         to << target->fieldName();
     }
+}
+
+} // namespace
+
+QStringList AgeFieldsOfSet(const DataSet &ds)
+{
+    QStringList from;
+    QStringList to;
+    agePairs(ds, from, to);
+    return to;
+}
+
+bool FillAgeFieldsOfSet(DataSet &ds)
+{
+    QStringList from;
+    QStringList to;
+    agePairs(ds, from, to);
     return ds.rewriteRows(from, to, [](const QVariantList &dates, QVariantList &ages) {
         for (const QVariant &v : dates) {
             const QDate d = Field::dateOf(v);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class DataSet;
@@ -37,6 +38,8 @@ void FillAgeFields(DataSource *source);
 // DataSet::rewriteRows), for a caller that knows no rule watches its records being posted.
 // False, having done nothing, when the set cannot be written that way. Throws DataSetError.
 bool FillAgeFieldsOfSet(DataSet &ds);
+// The age fields those fills write: those of the set that have a date field to count from.
+QStringList AgeFieldsOfSet(const DataSet &ds);
 
 // ---- registers -----------------------------------------------------------------------------------
 

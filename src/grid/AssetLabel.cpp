@@ -58,11 +58,17 @@ QString LabelSql(const QStringList &registerColumns)
         + QStringLiteral("=:bh");
 }
 
-void PrintAssetLabel(const QString &number, QWidget *parent)
+void PrintAssetLabel(const QString &number, const PrintPermit &permit, QWidget *parent)
 {
     DataSet label(Db::shared());
     try {
-        label.setSql(LabelSql(RegisterColumns()));
+        // A column the user may not read is printed as the register lacked it.
+        QStringList columns;
+        for (const QString &c : RegisterColumns()) {
+            if (permit.shows(c))
+                columns << c;
+        }
+        label.setSql(LabelSql(columns));
         label.setParam(QStringLiteral("bh"), number);
         label.open();
     } catch (const DbError &e) {

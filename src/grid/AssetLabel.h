@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/OutputPermit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,8 @@ QString LabelSql(const QStringList &registerColumns);
 
 // Shows the label of the asset with the number; "报表文件tiaoma.frm未发现错误!" when the
 // template is missing or cannot be laid out. A query that fails, or finds no asset of that
-// number, says so instead of showing an empty label.
-void PrintAssetLabel(const QString &number, QWidget *parent = nullptr);
+// number, says so instead of showing an empty label. Columns the permit does not show print
+// empty.
+void PrintAssetLabel(const QString &number, const PrintPermit &permit, QWidget *parent = nullptr);
 
 } // namespace AssetLabel

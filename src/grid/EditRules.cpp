@@ -20,6 +20,7 @@
 #include "platform/ui/Msg.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -222,6 +223,11 @@ qint64 EditRules::PayrollTax(qint64 taxable)
     return taxable * 20 / 100 - 375 * yuan;
 }
 
+QString EditRules::FieldRefusal(const QString &caption)
+{
+    return QStringLiteral("您没有修改【") + caption + QStringLiteral("】字段的权限!");
+}
+
 QString EditRules::RightRefusal(bool TAppRights::*right, const QString &deed)
 {
     const QString kind = right == &TAppRights::addRight ? QStringLiteral("添加")
@@ -233,16 +239,21 @@ QString EditRules::RightRefusal(bool TAppRights::*right, const QString &deed)
 
 // ---- attaching ------------------------------------------------------------------------------
 
+void RecordRules::refreshFor(const std::function<void()> &refresh)
+{
+    // A command over the whole set runs three events a row, and the window's lists do not
+    // change between its rows.
+    if (refresh && !(m_batches > 0 && m_refreshedInBatch)) {
+        refresh();
+        m_refreshedInBatch = m_batches > 0;
+    }
+}
+
 void RecordRules::attach(DataSet &dataSet, std::function<void()> refresh)
 {
     const auto with = [this, refresh](void (RecordRules::*step)(DataSet &)) {
         return [this, refresh, step](DataSet &ds) {
-            // A command over the whole set runs three events a row, and the window's lists
-            // do not change between its rows.
-            if (refresh && !(m_batches > 0 && m_refreshedInBatch)) {
-                refresh();
-                m_refreshedInBatch = m_batches > 0;
-            }
+            refreshFor(refresh);
             (this->*step)(ds);
         };
     };
@@ -255,39 +266,112 @@ void RecordRules::attach(DataSet &dataSet, std::function<void()> refresh)
     dataSet.WriteHook = [this, &dataSet](const std::function<void()> &write) {
         runWrite(dataSet, write);
     };
+    installChecks(dataSet, refresh, false);
 }
 
 void RecordRules::guardRights(DataSet &dataSet, std::function<void()> refresh)
 {
-    static const char Guarded[] = "rightsGuarded";
-    if (dataSet.property(Guarded).toBool())
-        return;
-    dataSet.setProperty(Guarded, true);
+    installChecks(dataSet, refresh, true);
+}
+
+void RecordRules::installChecks(DataSet &dataSet, const std::function<void()> &refresh,
+                                bool lines)
+{
     using Check = std::function<void(DataSet &)>;
-    const auto guard = [this, refresh](DataSet::Event &event, Check check) {
-        event = [this, refresh, check = std::move(check), then = event](DataSet &ds) {
-            if (refresh)
-                refresh();
-            check(ds);
-            if (then)
-                then(ds);
+    const auto check = [this, refresh](Check step) -> DataSet::Event {
+        return [this, refresh, step = std::move(step)](DataSet &ds) {
+            refreshFor(refresh);
+            step(ds);
         };
     };
-    guard(dataSet.BeforeInsert, [this](DataSet &) { refuseWithout(&TAppRights::addRight); });
-    guard(dataSet.OnNewRecord, [this](DataSet &) {
+    DataSet::WriteChecks &c = dataSet.Checks;
+    c.BeforeInsert = check([this](DataSet &) { refuseWithout(&TAppRights::addRight); });
+    c.OnNewRecord = check([this](DataSet &) {
         if (lacks(&TAppRights::addRight))
             DataSet::abort();
     });
-    guard(dataSet.BeforeEdit, [this](DataSet &) {
+    c.BeforeEdit = check([this](DataSet &) {
         // Raised, as for the application's own records: the cell's commit shows it once.
         if (lacks(&TAppRights::updateRight))
             throw DataSetError(EditRules::RightRefusal(&TAppRights::updateRight));
     });
-    guard(dataSet.BeforePost, [this](DataSet &ds) {
+    c.BeforePost = check([this](DataSet &ds) {
         refuseWithout(ds.state() == DataSetState::Insert ? &TAppRights::addRight
                                                          : &TAppRights::updateRight);
     });
-    guard(dataSet.BeforeDelete, [this](DataSet &ds) { beforeDelete(ds); });
+    if (lines)
+        c.BeforeDelete = check([this](DataSet &ds) { beforeDelete(ds); });
+    else
+        c.BeforeDelete = check([this](DataSet &) { refuseWithout(&TAppRights::deleteRight); });
+    c.BeforeWriteRows = [this, refresh, lines](DataSet &ds, const QStringList &fields) {
+        refreshFor(refresh);
+        const auto refuse = [this](bool TAppRights::*right) {
+            if (lacks(right))
+                throw DataSetError(EditRules::RightRefusal(right));
+        };
+        if (fields.isEmpty()) {
+            refuse(&TAppRights::deleteRight);
+            return;
+        }
+        // The field rights name the application's own fields, not those of its lines.
+        if (lines) {
+            refuse(&TAppRights::updateRight);
+            return;
+        }
+        const QString refusal = rewriteRefusal(ds, fields);
+        if (!refusal.isEmpty())
+            throw DataSetError(refusal);
+    };
+}
+
+QString RecordRules::rewriteRefusal(const DataSet &ds, const QStringList &fields,
+                                    const QString &deed) const
+{
+    if (lacks(&TAppRights::updateRight))
+        return EditRules::RightRefusal(&TAppRights::updateRight, deed);
+    if (context.userLevel == 0 || context.noSystemTables)
+        return {};
+    for (const QString &name : fields) {
+        if (context.fields.canWrite(name))
+            continue;
+        const Field *f = ds.findField(name);
+        return EditRules::FieldRefusal(f ? f->DisplayLabel() : name);
+    }
+    return {};
+}
+
+void RecordRules::holdClosedFields(const DataSet &ds)
+{
+    m_closedValues.clear();
+    m_closedOf = &ds;
+    if (!context.fields.restricted() || context.userLevel == 0 || context.noSystemTables)
+        return;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const Field *f = ds.field(i);
+        if (!f->calculated() && !context.fields.canWrite(f->fieldName()))
+            m_closedValues.insert(f->fieldName(), f->value());
+    }
+}
+
+void RecordRules::keepClosedFields(DataSet &ds)
+{
+    if (m_closedOf != &ds)
+        return;
+    for (auto it = m_closedValues.cbegin(); it != m_closedValues.cend(); ++it) {
+        try {
+            Field *f = ds.findField(it.key());
+            if (!f || f->value() == it.value())
+                continue;
+            // A number the rules gave, taken again since another user stored it: the next
+            // one, so that it stays unique.
+            const QString held = f->asString();
+            if ((m_sequenceGiven.contains(it.key()) && m_sequenceGiven.value(it.key()) == held)
+                || (m_autoGiven.contains(it.key()) && m_autoGiven.value(it.key()).number == held))
+                continue;
+            f->setValue(it.value());
+        } catch (const DbError &) {
+        }
+    }
 }
 
 // ---- the six handlers ----------------------------------------------------------------------
@@ -351,6 +435,9 @@ void RecordRules::newRecord(DataSet &ds)
     const bool grid = context.host == Host::Grid;
     if (lacks(&TAppRights::addRight))
         DataSet::abort();
+    // What the record holds once it is set up is what it keeps in the fields the user may not
+    // write: a copy or a carried value does not reach them.
+    const auto hold = qScopeGuard([this, &ds] { holdClosedFields(ds); });
     // Only the numbers given to this record are claimed when it is saved.
     m_sequenceGiven.clear();
     m_autoGiven.clear();
@@ -526,6 +613,7 @@ void RecordRules::beforeEdit(DataSet &ds)
     // cell's commit, like every other caller, shows the set's error once.
     if (lacks(&TAppRights::updateRight))
         throw DataSetError(EditRules::RightRefusal(&TAppRights::updateRight));
+    holdClosedFields(ds);
     UniqueValuesAtEdit.clear();
     for (const QString &name : std::as_const(lists.unique)) {
         if (context.host == Host::DataForm) {
@@ -556,6 +644,9 @@ void RecordRules::beforePost(DataSet &ds)
     m_pending = {};
     refuseWithout(ds.state() == DataSetState::Insert ? &TAppRights::addRight
                                                      : &TAppRights::updateRight);
+    // Last of all, whatever the steps below computed: a field the user may not write is
+    // stored as it was.
+    const auto keep = qScopeGuard([this, &ds] { keepClosedFields(ds); });
     const bool grid = context.host == Host::Grid;
     if (grid && (SkipEditRules || SpecialViewMode || context.noSystemTables))
         return;

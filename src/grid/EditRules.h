@@ -2,6 +2,7 @@
 
 #include "core/AppRecord.h"
 #include "core/ClassTree.h"
+#include "core/RecordAccess.h"
 #include "core/UserLogin.h"
 
 #include <QHash>
@@ -50,6 +51,8 @@ struct Context {
     QString deptField;
     QString department;
     TAppRights rights = TAppRights::all(true);
+    // The user's field rights: a field he may not write keeps the value it has.
+    FieldAccess fields;
     bool noSystemTables = false;
     DataSource *source = nullptr;   // for the person-field routines; may be null
     // The class tree's condition of the selected nodes ("" when none).
@@ -67,6 +70,9 @@ qint64 PayrollTax(qint64 taxable);
 // 删除记录!" for the delete right and the deed "删除记录" (the deed the right is named for when
 // none is given).
 QString RightRefusal(bool TAppRights::*right, const QString &deed = {});
+// The refusal of a command that would write a field the user may not write: "您没有修改【年龄】
+// 字段的权限!".
+QString FieldRefusal(const QString &caption);
 
 } // namespace EditRules
 
@@ -82,15 +88,24 @@ public:
     bool SkipEditRules = false;
     bool SpecialViewMode = false;
 
-    // Sets the handlers and the write hook of the set; refresh is called before each event so
-    // the lists and the context follow the window.
+    // Sets the handlers and the write hook of the set, and its checks (the rights, which no
+    // handler set later replaces); refresh is called before each event so the lists and the
+    // context follow the window.
     void attach(DataSet &dataSet, std::function<void()> refresh = {});
     // For a set whose rows the application shows beside its own (a detail table): its add,
     // edit, save and delete obey the context's rights with the refusals of the application's
     // own records, and a delete asks first; the dictionary's rules of the application's table
-    // are not applied there. The handlers the set had run after the check. Guarding a set
-    // twice changes nothing.
+    // are not applied there. The checks run before whatever handlers the set has, then or
+    // later. Guarding a set twice changes nothing.
     void guardRights(DataSet &dataSet, std::function<void()> refresh = {});
+
+    // Whether the user has the right (level 0 and plain databases have every right).
+    bool allows(bool TAppRights::*right) const { return !lacks(right); }
+    // Why a command may not write the fields of every record of the set past their events
+    // (the update right, then the field rights, naming the field as the set labels it); empty
+    // when it may. `deed` names the command in the refusal of the right.
+    QString rewriteRefusal(const DataSet &ds, const QStringList &fields,
+                           const QString &deed = {}) const;
 
     void beforeInsert(DataSet &ds);
     void newRecord(DataSet &ds);
@@ -157,6 +172,18 @@ private:
     QHash<QString, AutoGiven> m_autoGiven;
     // The columns of a table the database refuses to store without a value, by table.
     QHash<QString, QStringList> m_notNull;
+    // The values of the fields the user may not write, as the record had them when its edit
+    // began or when the new record was set up; a post stores them back, whatever the commands
+    // and the rules' computations put there meanwhile (but the numbers the rules give).
+    QHash<QString, QVariant> m_closedValues;
+    const DataSet *m_closedOf = nullptr;
+    void holdClosedFields(const DataSet &ds);
+    void keepClosedFields(DataSet &ds);
+    // Runs refresh before an event, once for the whole of a batch.
+    void refreshFor(const std::function<void()> &refresh);
+    // The rights as the set's checks. For `lines` (rows shown beside the records) a delete
+    // asks first, which the records' own handler does for them.
+    void installChecks(DataSet &dataSet, const std::function<void()> &refresh, bool lines);
 
     TreePlace treePlace() const;
     void autoNumbers(DataSet &ds);

@@ -46,18 +46,19 @@ QString withExtension(const QString &name, const QString &extension)
     return name.endsWith(suffix, Qt::CaseInsensitive) ? name : name + suffix;
 }
 
-QString writeFile(DataGrid &grid, DataSet &query, int entry, const QString &name)
+QString writeFile(DataGrid &grid, DataSet &query, int entry, const QString &name,
+                  const ExportPermit &permit)
 {
     const QString extension = extensionOf(entry);
     if (extension.isEmpty() || name.isEmpty())
         return QString();
     const QString path = withExtension(name, extension);
     if (entry == WordEntry)
-        return ExportToWord(grid, QStringList(), path) ? path : QString();
+        return ExportToWord(grid, permit, QStringList(), path) ? path : QString();
     if (entry == XmlEntry) {
         // The file is kept only once its last row is out: 取消 leaves no file behind.
         WorkProgress progress(QStringLiteral("正在导出数据"), 0, WorkProgress::Cancel::Yes);
-        const bool written = SaveRowsetXml(query, path, [&progress](int done, int total) {
+        const bool written = SaveRowsetXml(query, path, permit, [&progress](int done, int total) {
             progress.setTotal(total);
             return progress.step(done);
         });
@@ -65,10 +66,11 @@ QString writeFile(DataGrid &grid, DataSet &query, int entry, const QString &name
     }
     GridExport::Format format;
     GridExport::formatFromExtension(extension, &format);
-    return GridExport::exportGrid(grid, format, path) ? path : QString();
+    return GridExport::exportGrid(grid, format, path, permit) ? path : QString();
 }
 
-void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query, bool excelAtOnce)
+void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query, const ExportPermit &permit,
+                     bool excelAtOnce)
 {
     int entry = -1;
     const QString name =
@@ -84,7 +86,7 @@ void DataExportClick(QWidget *parent, DataGrid &grid, DataSet &query, bool excel
     }
     QString path;
     try {
-        path = writeFile(grid, query, entry, name);
+        path = writeFile(grid, query, entry, name, permit);
     } catch (const DataSetError &e) {
         Msg::error(e.message());
         return;

@@ -8,6 +8,7 @@
 
 #include "core/CoreSql.h"
 #include "core/AppCatalog.h"
+#include "core/AppRecord.h"
 #include "core/AppServices.h"
 #include "core/ClassTree.h"
 #include "core/DataModule.h"
@@ -619,8 +620,29 @@ void TfrmTJWizard::openItems()
         m_table->open();
     } catch (const std::exception &) {
     }
-    // Fields the user may not read are neither counted nor offered to sum or group by.
-    const FieldAccess access = FieldAccess::forCurrentUser(CurAppID);
+    // Fields the user may not read are neither counted nor offered to sum or group by; his
+    // print and export rights grey the outputs. They are the rights on the application counted:
+    // the main window's menu opens its statistics while the current application may still be
+    // the one entered before.
+    m_output = OutputGate::forCurrentApplication();
+    if (!m_plain) {
+        try {
+            const std::optional<AppRecord> current = ReadAppRecord(CurAppID.toInt());
+            if (!current || current->title != StatTitle.trimmed()) {
+                const std::optional<AppRecord> app = FindAppRecord(StatTitle.trimmed());
+                m_output = app ? OutputGate::forApplication(app->id, app->shareFlag)
+                               : OutputGate();
+            }
+        } catch (const std::exception &) {
+            m_output = OutputGate();
+        }
+    }
+    for (const char *name : {"btnPrint", "btnExcel", "btnSave"}) {
+        if (auto *b = findChild<QToolButton *>(QLatin1String(name)))
+            b->setEnabled(name == QByteArray("btnPrint") ? m_output.mayPrint()
+                                                         : m_output.mayExport());
+    }
+    const FieldAccess &access = m_output.fields();
     access.applyTo(*m_table);
     if (m_plain) {
         cmbGroupby->addItem(QString());
@@ -1074,6 +1096,12 @@ void TfrmTJWizard::queryToggled(bool down)
 
 void TfrmTJWizard::PrintChart()
 {
+    if (const std::optional<PrintPermit> permit = m_output.print())
+        printChart(*permit);
+}
+
+void TfrmTJWizard::printChart(const PrintPermit &)
+{
     if (!Msg::confirm(QStringLiteral("是否确定要打印?"), Caption))
         return;
     if (!CheckPrinterInstalled())
@@ -1090,6 +1118,12 @@ void TfrmTJWizard::PrintChart()
 
 void TfrmTJWizard::ExportExcel()
 {
+    if (const std::optional<ExportPermit> permit = m_output.exportRows())
+        exportExcel(*permit);
+}
+
+void TfrmTJWizard::exportExcel(const ExportPermit &permit)
+{
     if (!Msg::confirm(QStringLiteral("是否确定要保存统计数据到Excel表格中?"), Caption))
         return;
     try {
@@ -1098,7 +1132,8 @@ void TfrmTJWizard::ExportExcel()
             *m_resultSource,
             KeptFileName(QStringLiteral("统计数据")
                              + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss")),
-                         QStringLiteral(".xlsx")));
+                         QStringLiteral(".xlsx")),
+            permit);
         if (file.isEmpty())
             return;   // stopped through the progress window: nothing written
         MainStatus::show(QStringLiteral("统计数据已保存在：") + QDir::toNativeSeparators(file));
@@ -1108,6 +1143,12 @@ void TfrmTJWizard::ExportExcel()
 }
 
 bool TfrmTJWizard::SaveChart(const QString &fileName)
+{
+    const std::optional<ExportPermit> permit = m_output.exportRows();
+    return permit && saveChart(fileName, *permit);
+}
+
+bool TfrmTJWizard::saveChart(const QString &fileName, const ExportPermit &)
 {
     QString name = fileName;
     if (QFileInfo(name).suffix().isEmpty())
@@ -1121,10 +1162,13 @@ bool TfrmTJWizard::SaveChart(const QString &fileName)
 
 void TfrmTJWizard::saveClicked()
 {
+    const std::optional<ExportPermit> permit = m_output.exportRows();
+    if (!permit)
+        return;
     const QString name = QFileDialog::getSaveFileName(this, QString(), QString(),
                                                       QStringLiteral("All (*.bmp)"));
     if (!name.isEmpty())
-        SaveChart(name);
+        saveChart(name, *permit);
 }
 
 // ---- tree panel --------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OutputGate.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -85,7 +87,9 @@ public:
     QString openFilter() const { return OpenFilter; }
     QString condition() const;
 
-    // The window's commands (the buttons call them).
+    // The window's commands (the buttons call them). The print asks the user's print right on
+    // the application, the workbook and the picture his export right (both write the
+    // statistics of its records to a file); without it they say so and do nothing.
     void RunItem(const QString &caption);
     void PrintChart();
     void ExportExcel();
@@ -119,10 +123,15 @@ private:
     void hideTree();
     void showTree();
     void saveClicked();
+    void printChart(const PrintPermit &permit);
+    void exportExcel(const ExportPermit &permit);
+    bool saveChart(const QString &fileName, const ExportPermit &permit);
     void saveTreeWidth();
     void fitColumns();
     QWidget *currentChart() const;
 
+    // The application's output door, read when the window opens; until then it grants nothing.
+    OutputGate m_output;
     QString StatTitle;
     QString StatTable;
     QString OpenFilter;

@@ -6,6 +6,7 @@
 #include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "core/MainStatus.h"
+#include "core/OutputGate.h"
 #include "grid/PrintRangeSet.h"
 #include "grid/TemplateOutput.h"
 #include "platform/db/DataSet.h"
@@ -121,6 +122,9 @@ void BuildXlsTemplateMenu(GridWindowApi &w)
 
 void WriteDataToDot(GridWindowApi &w, const QAction &entry)
 {
+    const auto permits = w.outputGate().printToFiles();
+    if (!permits)
+        return;
     const int tag = entry.data().toInt();
     if (tag == 0) {
         Msg::warning(QStringLiteral("Word模板没定义，无法调用。定义方法：\n"
@@ -157,7 +161,7 @@ void WriteDataToDot(GridWindowApi &w, const QAction &entry)
     run.formFields = PrintWithTemplate;
     run.details = detailsOf(w);
     try {
-        TemplateOutput::writeWord(run);
+        TemplateOutput::writeWord(run, permits->first, permits->second);
     } catch (const DbError &e) {
         Msg::error(e.message());
     }
@@ -165,6 +169,9 @@ void WriteDataToDot(GridWindowApi &w, const QAction &entry)
 
 void WriteDataToXLS(GridWindowApi &w, const QAction &entry)
 {
+    const std::optional<ExportPermit> permit = w.outputGate().exportRows();
+    if (!permit)
+        return;
     DataSet *ds = w.currentDataSet();
     if (!ds || !ds->active())
         return;
@@ -184,7 +191,7 @@ void WriteDataToXLS(GridWindowApi &w, const QAction &entry)
         }
     };
     try {
-        TemplateOutput::writeExcel(run);
+        TemplateOutput::writeExcel(run, *permit);
     } catch (const DbError &e) {
         Msg::error(e.message());
     }

@@ -148,10 +148,10 @@ bool isMemo(const Field *f)
 
 // The record's field as the template may show it: a field hidden from the user (his field
 // rights) is as absent as one the set lacks.
-const Field *shownField(const DataSet &ds, const QString &name)
+const Field *shownField(const DataSet &ds, const QString &name, const OutputPermit &permit)
 {
     const Field *f = ds.findField(name);
-    return f && f->Visible() ? f : nullptr;
+    return f && f->Visible() && permit.shows(f->fieldName()) ? f : nullptr;
 }
 
 bool isPicture(const Field *f)
@@ -264,7 +264,7 @@ bool writeMark(DocxTemplate::Document &doc, const QString &bookmark, const QStri
 }
 
 void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
-                   const WordRun &run)
+                   const WordRun &run, const PrintPermit &printing, const ExportPermit &files)
 {
     if (const int n = gridMarker(rule.field, run.exactGridMarkers)) {
         const std::optional<DetailTable> table =
@@ -278,8 +278,8 @@ void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
     QString bookmark = rule.target.trimmed();
     if (bookmark.isEmpty())
         return;
-    const Field *f = shownField(ds, rule.field.trimmed());
-    if (!f)
+    const Field *f = shownField(ds, rule.field.trimmed(), printing);
+    if (!f || !files.shows(f->fieldName()))
         return;
     const QString value = f->asString().trimmed();
     QString text = (isMemo(f) ? memoText(f) : value) + u' ';
@@ -403,7 +403,7 @@ void setPrintHook(PrintHook hook)
     printHook() = std::move(hook);
 }
 
-Outcome writeWord(const WordRun &run)
+Outcome writeWord(const WordRun &run, const PrintPermit &printing, const ExportPermit &files)
 {
     Outcome out;
     DataSet &ds = *run.data;
@@ -440,7 +440,7 @@ Outcome writeWord(const WordRun &run)
             }
             DocxTemplate::Document doc(run.templateFile);
             for (const Rule &rule : rules)
-                applyWordRule(doc, ds, rule, run);
+                applyWordRule(doc, ds, rule, run, printing, files);
             const QString today = Clock::today().toString(QStringLiteral("yyyy年MM月dd日"));
             doc.writeAtBookmark(QStringLiteral("当前日期"), today);
             doc.writeAtBookmark(QStringLiteral("Text1"), today);
@@ -500,7 +500,7 @@ Outcome writeWord(const WordRun &run)
     return out;
 }
 
-Outcome writeExcel(const ExcelRun &run)
+Outcome writeExcel(const ExcelRun &run, const ExportPermit &permit)
 {
     Outcome out;
     DataSet &ds = *run.data;
@@ -571,7 +571,14 @@ Outcome writeExcel(const ExcelRun &run)
                     Currency product;
                     bool blank = false;
                     for (int i = 0; i < 2; ++i) {
-                        const Field *f = shownField(ds, factors.value(i).trimmed());
+                        const QString name = factors.value(i).trimmed();
+                        const Field *f = shownField(ds, name, permit);
+                        // A factor the user may not read leaves the cell empty, as an empty
+                        // one does: neither its value nor a product of it goes out.
+                        if (!f && ds.findField(name)) {
+                            blank = true;
+                            continue;
+                        }
                         Currency value;
                         // An empty factor leaves this record's cell empty: one record
                         // without a quantity must not cost the whole workbook.
@@ -612,7 +619,7 @@ Outcome writeExcel(const ExcelRun &run)
                     if (part == QStringLiteral("序号")) {
                         v = QString::number(n);
                         serial = true;
-                    } else if (const Field *f = shownField(ds, part)) {
+                    } else if (const Field *f = shownField(ds, part, permit)) {
                         single = f;
                         // A picture's or file's bytes are no text for a cell.
                         v = isPicture(f)               ? QString()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/OutputPermit.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,8 +71,9 @@ struct Outcome {
 
 // Fills the Word template once per record of the range into the "temp" folder and shows the
 // documents (or prints them). The data set returns to its record with its controls enabled,
-// whatever way the run ends.
-Outcome writeWord(const WordRun &run);
+// whatever way the run ends. The documents are printed and kept as files: both permits. A rule
+// naming a field the permits do not show writes nothing.
+Outcome writeWord(const WordRun &run, const PrintPermit &printing, const ExportPermit &files);
 
 struct ExcelRun {
     DataSet *data = nullptr;
@@ -80,8 +83,9 @@ struct ExcelRun {
     // The window's waiting display: on while the rows are written, off before any message.
     std::function<void(bool on)> waiting;
 };
-// Fills the Excel template's sheet with every record and shows the workbook.
-Outcome writeExcel(const ExcelRun &run);
+// Fills the Excel template's sheet with every record and shows the workbook; a field the permit
+// does not show is as absent as one the set lacks.
+Outcome writeExcel(const ExcelRun &run, const ExportPermit &permit);
 
 // ---- seams -------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include "grid/RowHeights.h"
 
 #include "grid/EditRules.h"
+#include "grid/RecordSets.h"
 #include "grid/GridSearch.h"
 
 #include "core/AppCatalog.h"
@@ -252,8 +253,13 @@ void TfrmDBGrid::createComponents()
         ds->setObjectName(QLatin1String(name));
         return ds;
     };
-    ADOQuery = makeSet("ADOQuery");
-    ADOQuery1 = makeSet("ADOQuery1");
+    // The window's records come through the one door that gives them the application's rules.
+    m_sets = std::make_unique<AppRecordSets>([this] { syncRules(); });
+    m_rules = &m_sets->rules();
+    ADOQuery = m_sets->make(AppRecordSets::Role::Records, this, QStringLiteral("ADOQuery"),
+                            nullptr);
+    ADOQuery1 = m_sets->make(AppRecordSets::Role::Records, this, QStringLiteral("ADOQuery1"),
+                             nullptr);
     QueryTmp = makeSet("QueryTmp");
     QueryLocate = makeSet("QueryLocate");
     ADOTableKC = makeSet("ADOTableKC");
@@ -920,22 +926,12 @@ void TfrmDBGrid::applyRightsAndModes()
         AppRights = TAppRights();
         GetUserRights(CurAppID, AppRights);
         m_fieldAccess = FieldAccess::forCurrentUser(CurAppID);
-        if (!m_fieldAccessHooked) {
-            m_fieldAccessHooked = true;
-            for (DataSet *ds : {ADOQuery, ADOQuery1}) {
-                m_fieldAccess.applyTo(*ds);
-                connect(ds, &DataSet::fieldsChanged, this,
-                        [this, ds] { m_fieldAccess.applyTo(*ds); });
-            }
-        }
+        m_sets->setFieldAccess(m_fieldAccess);
         const TAppRights &r = AppRights;
         setItemVisible(QStringLiteral("btnAdd"), r.addRight);
         setItemVisible(QStringLiteral("btnDel"), r.deleteRight);
         for (const char *n : {"btnModi", "btnSave", "btnCancel", "btnEdit"})
             setItemVisible(QLatin1String(n), r.addRight || r.updateRight);
-        setItemVisible(QStringLiteral("btnPrint"), r.printRight);
-        bar(QStringLiteral("printview"), r.printRight);
-        bar(QStringLiteral("mnuPreview"), r.printRight);
         bar(QStringLiteral("mnuEdit"), r.updateRight);
         bar(QStringLiteral("mnudata"), r.addRight);
         bar(QStringLiteral("DataInput"), r.addRight);
@@ -952,9 +948,8 @@ void TfrmDBGrid::applyRightsAndModes()
         bar(QStringLiteral("DeleteOLEFile"), r.updateRight);
         bar(QStringLiteral("mnudup"), r.updateRight && r.addRight);
         bar(QStringLiteral("mnuMul"), r.updateRight && r.deleteRight && r.addRight);
-        bar(QStringLiteral("mnuExport"), r.exportRight);
-        bar(QStringLiteral("DataExport"), r.exportRight);
     }
+    greyOutputItems();
     if (GridRules::UpdateOnlyMode(CurAppUpdateMode, CurUserLevel, windowTitle())) {
         for (const char *n : {"btnAdd", "btnEdit", "btnDel"})
             setItemVisible(QLatin1String(n), false);
@@ -980,6 +975,31 @@ void TfrmDBGrid::applyRightsAndModes()
         } catch (...) {
         }
     }
+}
+
+void TfrmDBGrid::greyOutputItems()
+{
+    // Every command that prints, previews or writes the window's records out; their handlers
+    // ask the gate again, whatever reaches them past the items.
+    if (!m_output.mayPrint())
+        setItemVisible(QStringLiteral("btnPrint"), false);
+    for (const char *n : {"printview", "mnuPreview", "mnuGridPrint", "PrintSet", "N26", "N7",
+                          "btnTM"}) {
+        if (!m_output.mayPrint())
+            m_barredItems.insert(QLatin1String(n));
+        setItemEnabled(QLatin1String(n), m_output.mayPrint());
+    }
+    for (const char *n : {"mnuExport", "DataExport", "mnuDataToxls", "N44", "SBTJ"}) {
+        if (!m_output.mayExport())
+            m_barredItems.insert(QLatin1String(n));
+        setItemEnabled(QLatin1String(n), m_output.mayExport());
+    }
+    // The Word templates are printed and kept as files.
+    if (!m_output.mayPrint() || !m_output.mayExport())
+        m_barredItems.insert(QStringLiteral("mnuDataToDoc"));
+    setItemEnabled(QStringLiteral("mnuDataToDoc"), m_output.mayPrint() && m_output.mayExport());
+    if (auto *birthdays = findChild<QPushButton *>(QStringLiteral("btnBirthdayPrint")))
+        birthdays->setEnabled(m_output.mayPrint());
 }
 
 bool TfrmDBGrid::openDataSet()
@@ -1048,8 +1068,11 @@ void TfrmDBGrid::FormActivate()
         if (t.visible || !t.neverHide)
             setItemVisible(t.name, t.visible);
     }
+    m_output = OutputGate::forCurrentApplication();
     if (!m_mdiChild)
         applyRightsAndModes();
+    else
+        greyOutputItems();
     if (NoSystemTables)
         GridTableName = CurAppTitle;
     if (TreeOpenSuppressed && !m_mdiChild) {

@@ -2,6 +2,7 @@
 
 #include "core/GridExtension.h"
 #include "core/GridWindowApi.h"
+#include "core/OutputGate.h"
 #include "core/RecordAccess.h"
 #include "core/UserLogin.h"
 #include "platform/db/DataSet.h"
@@ -45,6 +46,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QVBoxLayout;
+class AppRecordSets;
 class RecordRules;
 class TfrmDBGrid;
 
@@ -86,8 +88,9 @@ public:
     void setAlternateRows(bool on) override;
     void setPrintHeader(const QString &text) override;
     void previewGrid() override { printviewClick(); }
-    bool printAllowed() const override { return AppRights.printRight; }
-    bool exportAllowed() const override { return AppRights.exportRight; }
+    OutputGate outputGate() const override { return m_output; }
+    bool printAllowed() const override { return m_output.mayPrint(); }
+    bool exportAllowed() const override { return m_output.mayExport(); }
     // Rows from another file into the window's set: mode 1 appends, 0 inserts them before the
     // current record.
     void ImportData(int mode) override;
@@ -230,9 +233,8 @@ private:
     // ---- state ------------------------------------------------------------------------------
     // Every right until the user's are read (level 0 and plain databases keep them all).
     TAppRights AppRights = TAppRights::all(true);
-    // The user's field rights on the application, marked on both sets whenever they open.
+    // The user's field rights on the application; the sets of the records carry them.
     FieldAccess m_fieldAccess;
-    bool m_fieldAccessHooked = false;
     // Items the rights or the application's mode switch off: no edit state switches them on.
     QSet<QString> m_barredItems;
     // The import may start: the user holds the add right (a message says so otherwise).
@@ -241,10 +243,11 @@ private:
     // handler can be reached past them, so each one asks; a message names the right and the
     // deed ("清空记录") it stops.
     bool mayWrite(bool TAppRights::*right, const QString &deed);
-    // The grid may be printed (previewed) or exported: the same, for the print and export
-    // rights, whose items the rights switch off.
-    bool mayPrint();
-    bool mayExport();
+    // The door of the window's output: read with the rights at the first activation; until
+    // then it grants nothing.
+    OutputGate m_output;
+    // Greys the output commands the user may not use.
+    void greyOutputItems();
     bool WindowReady = false;
     bool SpecialViewMode = false;
     bool SuppressLayoutRestore = false;
@@ -259,9 +262,11 @@ private:
     bool HasBlobFields = false;
     QStringList RequiredFieldNames, RequiredCaptions, UniqueFieldNames, AutoAddFieldNames,
         DefaultValueList;
-    // The editing rules of both sets, with UniqueValuesAtEdit, InsertClassValue and
-    // SkipEditRules.
-    std::unique_ptr<RecordRules> m_rules;
+    // Where every set over the application's records is made (both sets of the window and
+    // the detail tables), with the editing rules they share: m_rules, with UniqueValuesAtEdit,
+    // InsertClassValue and SkipEditRules.
+    std::unique_ptr<AppRecordSets> m_sets;
+    RecordRules *m_rules = nullptr;
     QString DeptTreeTable, DeptTreeFields, CategoryTreeTable, CategoryTreeFields;
     QStringList FilterList1, FilterList2;   // the filter panel's lists
     bool FilterOff = true;                  // the filter panel's filter is not applied

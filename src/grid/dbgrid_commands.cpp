@@ -514,7 +514,7 @@ void TfrmDBGrid::refreshClick()
 
 void TfrmDBGrid::btnPrintClick()
 {
-    if (!mayPrint())
+    if (!m_output.print())
         return;
     PrintDBGridEh1->PageHeader.center = CurAppReportTitle;
     if (mnuDataToDoc->actions().isEmpty() && mnuDataToxls->actions().isEmpty()) {
@@ -529,11 +529,12 @@ void TfrmDBGrid::btnPrintClick()
 
 void TfrmDBGrid::printviewClick()
 {
-    if (!mayPrint())
+    const std::optional<PrintPermit> permit = m_output.print();
+    if (!permit)
         return;
     try {
-        if (!GridExtensions::previewGrid(*this))
-            PrintDBGridEh1->preview(this);
+        if (!GridExtensions::previewGrid(*this, *permit))
+            PrintDBGridEh1->preview(*permit, this);
     } catch (...) {
     }
 }
@@ -546,8 +547,8 @@ void TfrmDBGrid::btnStatClick()
 
 void TfrmDBGrid::printGrid()
 {
-    if (mayPrint())
-        PrintDBGridEh1->printWithDialog(this);
+    if (const std::optional<PrintPermit> permit = m_output.print())
+        PrintDBGridEh1->printWithDialog(*permit, this);
 }
 
 void TfrmDBGrid::closewindowClick()

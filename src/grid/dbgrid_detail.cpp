@@ -11,6 +11,7 @@
 #include "grid/CarryFields.h"
 #include "grid/DetailGridColumns.h"
 #include "grid/EditRules.h"
+#include "grid/RecordSets.h"
 #include "grid/GridRules.h"
 #include "grid/RunningBalance.h"
 #include "platform/db/Connection.h"
@@ -89,8 +90,10 @@ int TfrmDBGrid::MakeDetailTabs()
     QList<DetailEntry> entries;
     for (const Definition &d : definitions) {
         const int n = int(DetailTabs.size()) + 1;
-        auto *table = new DataSet(Db::shared(), this);
-        table->setObjectName(QStringLiteral("DetailTable") + QString::number(n));
+        // The lines belong to the application: its rights hold for them as for its records,
+        // whatever handlers the page gives the table below.
+        DataSet *table = m_sets->make(AppRecordSets::Role::Lines, this,
+                                      QStringLiteral("DetailTable") + QString::number(n));
         table->setProperty("Tag", n);
         table->setTableName(d.table);
         auto *source = new DataSource(table);
@@ -127,9 +130,6 @@ int TfrmDBGrid::MakeDetailTabs()
         // computations count the new line.
         if (GridRules::RepostsMasterAfterDetail(CurAppTitle))
             table->AfterPost = [this](DataSet &) { DBGRIDBeforePost(); };
-        // The lines belong to the application: its rights hold for them as for its records.
-        if (m_rules)
-            m_rules->guardRights(*table, [this] { syncRules(); });
 
         DetailTabs.append({table, grid, d.masterField1, d.detailField1, d.masterField2,
                            d.detailField2});
@@ -228,7 +228,9 @@ void TfrmDBGrid::CheckBox1Click()
 void TfrmDBGrid::UpdateRunningBalance()
 {
     DataSet *ds = DataSource1->dataSet();
-    if (!ds || !ds->active())
+    // Every balance of the account is written: the user must be allowed to change them all.
+    if (!ds || !ds->active()
+        || !m_sets->mayRewrite(*ds, {QStringLiteral("库存余额")}, QStringLiteral("计算余额")))
         return;
     // The account is the table under the application's own filter, whatever the window
     // narrowed or re-sorted: a balance depends on every earlier row of the account.

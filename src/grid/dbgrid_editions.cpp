@@ -214,7 +214,8 @@ void TfrmDBGrid::btnTMClick()
     const Field *number = ds && ds->active() && !ds->isEmpty()
                               ? ds->findField(QStringLiteral("编号"))
                               : nullptr;
-    AssetLabel::PrintAssetLabel(number ? number->asString() : QString(), this);
+    if (const std::optional<PrintPermit> permit = m_output.print())
+        AssetLabel::PrintAssetLabel(number ? number->asString() : QString(), *permit, this);
 }
 
 void TfrmDBGrid::bfbatchClick()
@@ -287,6 +288,8 @@ void TfrmDBGrid::SBTJClick() { WriteDataToXLSReport(); }
 
 void TfrmDBGrid::WriteDataToXLSReport()
 {
+    if (!m_output.exportRows())
+        return;
     DataSet *ds = currentDataSet();
     if (!ds || !ds->active() || ds->isEmpty()) {
         Msg::warning(QStringLiteral("当前的数据记录为空!"));

@@ -260,6 +260,8 @@ void TfrmDBGrid::ImportData(int mode)
 
 void TfrmDBGrid::DataExportClick()
 {
-    if (ADOQuery && mayExport())
-        GridFileExport::DataExportClick(this, *DBGrid1, *ADOQuery);
+    if (!ADOQuery)
+        return;
+    if (const std::optional<ExportPermit> permit = m_output.exportRows())
+        GridFileExport::DataExportClick(this, *DBGrid1, *ADOQuery, *permit);
 }

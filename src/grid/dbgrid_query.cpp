@@ -411,6 +411,9 @@ void appendNode(QString &out, const QTreeWidgetItem *node, int depth)
 
 void TfrmDBGrid::N44Click()
 {
+    // The tree's values are the records' own: the file is an export of them.
+    if (!m_output.exportRows())
+        return;
     QString text;
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
         appendNode(text, TreeView1->topLevelItem(i), 0);

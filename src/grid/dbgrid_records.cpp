@@ -11,6 +11,7 @@
 #include "core/GridState.h"
 #include "core/RecordRoutines.h"
 #include "grid/EditRules.h"
+#include "grid/RecordSets.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
@@ -57,9 +58,7 @@ struct FlagOn {
 
 void TfrmDBGrid::attachRules()
 {
-    m_rules = std::make_unique<RecordRules>();
-    for (DataSet *ds : {ADOQuery, ADOQuery1})
-        m_rules->attach(*ds, [this] { syncRules(); });
+    // The sets carry the rules since they were made (m_sets); extensions add their own.
     GridExtensions::attachEditingRules(*this);
 }
 
@@ -122,22 +121,6 @@ bool TfrmDBGrid::mayWrite(bool TAppRights::*right, const QString &deed)
     if (AppRights.*right)
         return true;
     Msg::error(EditRules::RightRefusal(right, deed));
-    return false;
-}
-
-bool TfrmDBGrid::mayPrint()
-{
-    if (AppRights.printRight)
-        return true;
-    Msg::error(QStringLiteral("您没有打印的权限，不能打印!"));
-    return false;
-}
-
-bool TfrmDBGrid::mayExport()
-{
-    if (AppRights.exportRight)
-        return true;
-    Msg::error(QStringLiteral("您没有导出的权限，不能导出数据!"));
     return false;
 }
 
@@ -369,7 +352,10 @@ void TfrmDBGrid::DeleteAllClick()
 void TfrmDBGrid::mnuAgeClick()
 {
     DataSet *ds = DataSource1->dataSet();
-    if (!ds || !ds->active() || !mayWrite(&TAppRights::updateRight, QStringLiteral("修改记录")))
+    // Every age the set has a date for is written, or none: a field the user may not write
+    // stops the command before it starts.
+    if (!ds || !ds->active() || !mayWrite(&TAppRights::updateRight, QStringLiteral("修改记录"))
+        || !m_sets->mayRewrite(*ds, AgeFieldsOfSet(*ds)))
         return;
     QString refusal;
     runBatch([&] {

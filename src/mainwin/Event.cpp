@@ -4,6 +4,7 @@
 #include "core/DictLookup.h"
 #include "core/Globals.h"
 #include "core/ImportExport.h"
+#include "core/OutputGate.h"
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
 #include "mainwin/Lunar.h"
@@ -341,7 +342,8 @@ void TfrmEvent::ExcelClick()
         != Msg::Yes)
         return;
     try {
-        ExportToExcel(*m_pages.at(index).source, QString());
+        ExportToExcel(*m_pages.at(index).source, QString(),
+                      OutputGate::exportOutsideApplications());
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
     }

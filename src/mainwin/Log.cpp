@@ -1,6 +1,7 @@
 #include "mainwin/Log.h"
 
 #include "core/Globals.h"
+#include "core/OutputGate.h"
 #include "core/ProgramSettings.h"
 #include "mainwin/LogLogic.h"
 #include "mainwin/Message.h"
@@ -256,7 +257,7 @@ void TfrmLog::PrintClick()
         return;
     GridPrinter printer(*DBGrid1);
     printer.PageHeader.center = QStringLiteral("系统操作日志");
-    printer.preview(this);
+    printer.preview(OutputGate::printOutsideApplications(), this);
 }
 
 void TfrmLog::ExitClick()

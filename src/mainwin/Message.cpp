@@ -1,6 +1,7 @@
 #include "mainwin/Message.h"
 
 #include "core/Globals.h"
+#include "core/OutputGate.h"
 #include "core/SessionWindows.h"
 #include "mainwin/MessageLogic.h"
 #include "mainwin/pubInform.h"
@@ -411,10 +412,10 @@ void TfrmMessage::PrintClick()
         return;
     if (PageControl2->currentWidget() == DBGrid1) {
         GridPrinter printer(*DBGrid1);
-        printer.preview(this);
+        printer.preview(OutputGate::printOutsideApplications(), this);
     } else {
         // Made for one print and freed at once, which keeps the margins nudged in its preview.
-        TPrintFormControl cardPrint(this);
+        TPrintFormControl cardPrint(this, OutputGate::printOutsideApplications());
         cardPrint.SetControl(CardPanel);
         cardPrint.Preview();
     }

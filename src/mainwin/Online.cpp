@@ -1,6 +1,7 @@
 #include "mainwin/Online.h"
 
 #include "core/Globals.h"
+#include "core/OutputGate.h"
 #include "mainwin/LogLogic.h"
 #include "mainwin/Message.h"
 #include "platform/db/DataSet.h"
@@ -103,7 +104,7 @@ void TfrmOnline::PrintClick()
         return;
     GridPrinter printer(*m_grids.at(PageControl1->currentIndex()));
     printer.PageHeader.center = QStringLiteral("系统在线用户");
-    printer.preview(this);
+    printer.preview(OutputGate::printOutsideApplications(), this);
 }
 
 bool TfrmOnline::eventFilter(QObject *watched, QEvent *event)

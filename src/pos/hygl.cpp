@@ -1,6 +1,7 @@
 #include "pos/hygl.h"
 
 #include "core/Globals.h"
+#include "core/OutputGate.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
@@ -834,7 +835,8 @@ void Tfrmhygl::BitBtn3Click()
 
 void Tfrmhygl::ToolButton1Click()
 {
-    if (!GridExportToExcel(*classGrid, this, m_exportChooser))
+    if (!GridExportToExcel(*classGrid, OutputGate::exportOutsideApplications(),
+                           this, m_exportChooser))
         return;
     PromptText = QStringLiteral("数据导出完成!");
     ShowPromptNotice();

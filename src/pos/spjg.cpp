@@ -1,5 +1,6 @@
 #include "pos/spjg.h"
 
+#include "core/OutputGate.h"
 #include "pos/spjg_prices.h"
 
 #include "core/CoreSql.h"
@@ -201,7 +202,7 @@ Tfrmspjg::Tfrmspjg(QWidget *parent) : QDialog(parent)
     m_print = [this](DataGrid &grid) {
         GridPrinter printer(grid);
         printer.PageHeader.center = windowTitle();
-        printer.preview(this);
+        printer.preview(OutputGate::printOutsideApplications(), this);
     };
 
     connect(btnmodi, &QToolButton::clicked, this, [this] { btnmodiClick(); });
@@ -469,7 +470,7 @@ void Tfrmspjg::BitBtn4Click()
 
 void Tfrmspjg::btnExportClick()
 {
-    if (GridExportToExcel(*DBGridEh2, this, m_chooser)) {
+    if (GridExportToExcel(*DBGridEh2, OutputGate::exportOutsideApplications(), this, m_chooser)) {
         PromptText = QStringLiteral("数据导出完成!");
         ShowPromptNotice();
     }

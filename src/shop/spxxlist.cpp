@@ -1,5 +1,6 @@
 #include "shop/spxxlist.h"
 
+#include "core/OutputGate.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopGrid.h"
@@ -798,7 +799,8 @@ void TfrmSpxxlist::deleteClick()
 
 void TfrmSpxxlist::exportClick()
 {
-    if (GridExportToExcel(*m_grid, this, m_exportChooser)) {
+    if (GridExportToExcel(*m_grid, OutputGate::exportOutsideApplications(),
+                          this, m_exportChooser)) {
         PromptText = QStringLiteral("数据导出完成!");
         ShowPromptNotice();
     }

@@ -1,5 +1,6 @@
 #include "stock/BillQuery.h"
 
+#include "core/OutputGate.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
@@ -192,7 +193,8 @@ void BillQueryWindow::btndjmxClick()
 
 void BillQueryWindow::btnExportClick()
 {
-    if (GridExportToExcel(*DBGridEh1, this, exportChooser)) {
+    if (GridExportToExcel(*DBGridEh1, OutputGate::exportOutsideApplications(),
+                          this, exportChooser)) {
         PromptText = QStringLiteral("数据导出完成!");
         ShowPromptNotice();
     }

@@ -175,17 +175,19 @@ void RunBusinessAnalysis(const QDate &from, const QDate &to, int warehouseId,
 
 namespace {
 
-QString salesBills(const char *table, int part, const QDate &from, const QDate &to,
-                   int handlerId, QVariantMap *params)
+// `paid` is what the bill's row lists as paid: a sale's own money, not what receipts listed
+// beside it added to its sfje later, so that each yuan received counts once.
+QString salesBills(const char *table, const QString &paid, int part, const QDate &from,
+                   const QDate &to, int handlerId, QVariantMap *params)
 {
     const QString name = QStringLiteral("p%1").arg(part);
     QString sql = QStringLiteral(
         "select d.id as id, d.xsrq as xsrq, coalesce(y.ygmc,'') as ygmc,"
-        " coalesce(c.ckmc,'') as ckmc, d.bz as bz, d.yfje as yfje, d.sfje as sfje, d.czy as czy,"
+        " coalesce(c.ckmc,'') as ckmc, d.bz as bz, d.yfje as yfje, %2 as sfje, d.czy as czy,"
         " coalesce(k.khmc,m.hyxm,'') as khmc, k.id as khid"
         " from %1 d left join ygxx y on y.id=d.jbr left join khxx k on k.id=d.kh"
         " left join hygl m on m.hykh=d.hykh left join ckxx c on c.id=d.ck where d.kh<>0")
-        .arg(QLatin1String(table));
+        .arg(QLatin1String(table), paid);
     sql += period(QStringLiteral("d.xsrq"), name, from, to, params);
     if (handlerId != 0) {
         sql += QStringLiteral(" and d.jbr=:%1j").arg(name);
@@ -200,8 +202,10 @@ QString SalespersonSalesSql(const QDate &from, const QDate &to, int handlerId,
                             QVariantMap *params)
 {
     params->clear();
-    QString sql = salesBills("lsxsd", 1, from, to, handlerId, params) + QStringLiteral(" union all ")
-                  + salesBills("xsthd", 2, from, to, handlerId, params)
+    QString sql = salesBills("lsxsd", SaleOwnMoneySql(QStringLiteral("d")), 1, from, to,
+                             handlerId, params)
+                  + QStringLiteral(" union all ")
+                  + salesBills("xsthd", QStringLiteral("d.sfje"), 2, from, to, handlerId, params)
                   + QStringLiteral(
                       " union all select f.id as id, f.fkrq as xsrq, y.ygmc as ygmc, '' as ckmc,"
                       " f.bz as bz, 0 as yfje, f.paid as sfje, f.czy as czy, k.khmc as khmc,"

@@ -57,7 +57,9 @@ void RunBusinessAnalysis(const QDate &from, const QDate &to, int warehouseId,
 // ---- sales by salesperson ---------------------------------------------------------------------
 
 // The sales (held till bills stay out), sales returns and customer receipts of the period, of
-// one handler (0: all). Columns id, xsrq, ygmc, ckmc, bz, yfje, sfje, czy, khmc, khid. A sale or
+// one handler (0: all). Columns id, xsrq, ygmc, ckmc, bz, yfje, sfje, czy, khmc, khid. A sale's
+// sfje is the money it took itself (SaleOwnMoneySql): what receipts added to it later is
+// listed with the receipts, so that the list's sfje add up to the money received. A sale or
 // return lists with empty names where its handler, warehouse or customer row is missing; its
 // customer is the customer row's name, else the member's. A receipt needs its handler and
 // customer rows, lists once with an empty warehouse, 0 due and its whole amount as paid.

@@ -1,5 +1,6 @@
 #include "stock/dqkc.h"
 
+#include "core/OutputGate.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataGrid.h"
@@ -452,7 +453,7 @@ void Tfrmdqkc::ToolButton1Click()
 
 void Tfrmdqkc::exportGrid(DataGrid *grid, const QString &notice)
 {
-    if (GridExportToExcel(*grid, this, m_chooser)) {
+    if (GridExportToExcel(*grid, OutputGate::exportOutsideApplications(), this, m_chooser)) {
         PromptText = notice;
         ShowPromptNotice();
     }

@@ -143,6 +143,13 @@ const PaymentKind &PaymentKindOf(PaymentSide side)
     return side == PaymentSide::Supplier ? SupplierKind : CustomerKind;
 }
 
+QString SaleOwnMoneySql(const QString &alias)
+{
+    return QStringLiteral("case when coalesce(%1.zt,'')='pos' then %1.sfje"
+                          " else coalesce(%1.xj,%1.sfje) end")
+        .arg(alias);
+}
+
 QString OpenBillsSql(PaymentSide side)
 {
     const PaymentKind &k = PaymentKindOf(side);

@@ -69,6 +69,14 @@ PaymentBooking BookPartnerPayment(PaymentSide side, const PaymentVoucher &v,
 // fkje.
 QString VoucherPaymentsSql(PaymentSide side);
 
+// What a sales bill (lsxsd under the alias) took itself when it was booked, as an expression:
+// sfje grows with every receipt against the bill, which the receipts list on their own. A
+// till bill's is its sfje (no receipt reaches it; its xj is the cash part alone); any other
+// bill's is xj, which the booking writes and the first receipt sets before it adds to sfje,
+// else sfje (a bill stored before sales kept xj that no receipt has touched since). A receipt
+// booked before receipts set xj left no trace on the bill: its share counts with the bill.
+QString SaleOwnMoneySql(const QString &alias);
+
 // The partner's open bills, oldest first (parameter hostid): id, yfje, sfje, yhje, qkje, bz.
 // A sale's discount is not owed.
 QString OpenBillsSql(PaymentSide side);

@@ -1,5 +1,6 @@
 #include "stock/spmxb.h"
 
+#include "core/OutputGate.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/DataGrid.h"
@@ -230,7 +231,7 @@ void Tfrmspmxb::DBGridEh1DblClick()
 
 void Tfrmspmxb::btnExportClick()
 {
-    if (GridExportToExcel(*DBGridEh1, this, m_chooser)) {
+    if (GridExportToExcel(*DBGridEh1, OutputGate::exportOutsideApplications(), this, m_chooser)) {
         PromptText = QStringLiteral("数据导出完成!");
         ShowPromptNotice();
     }

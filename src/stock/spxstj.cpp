@@ -1,5 +1,6 @@
 #include "stock/spxstj.h"
 
+#include "core/OutputGate.h"
 #include "platform/db/DataSet.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
@@ -116,7 +117,8 @@ void GoodsSalesWindow::btnQueryClick()
 
 void GoodsSalesWindow::btnExportClick()
 {
-    if (GridExportToExcel(*DBGridEh1, this, exportChooser)) {
+    if (GridExportToExcel(*DBGridEh1, OutputGate::exportOutsideApplications(),
+                          this, exportChooser)) {
         PromptText = QStringLiteral("数据导出完成!");
         ShowPromptNotice();
     }

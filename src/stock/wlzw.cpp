@@ -1,6 +1,7 @@
 #include "stock/wlzw.h"
 
 #include "core/AppServices.h"
+#include "core/OutputGate.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
@@ -303,7 +304,7 @@ LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent),
     connect(btnPrint, &QToolButton::clicked, this, [this] {
         GridPrinter printer(*DBGridEh2);
         printer.PageHeader.center = windowTitle() + QLatin1Char(' ') + PageControl1->tabText(0);
-        printer.preview(this);
+        printer.preview(OutputGate::printOutsideApplications(), this);
     });
     RadioGroup1->bindPickers(DateTimePicker1, DateTimePicker2, [this] { btnQuery1Click(); });
     ADOQuery1->AfterScroll = [this](DataSet &) { loadLines(); };
@@ -435,7 +436,8 @@ void LedgerWindow::runTab(QueryTab &tab)
 
 void LedgerWindow::exportTab(QueryTab &tab)
 {
-    if (GridExportToExcel(*tab.grid, this, exportChooser)) {
+    if (GridExportToExcel(*tab.grid, OutputGate::exportOutsideApplications(),
+                          this, exportChooser)) {
         PromptText = QStringLiteral("数据导出完成!");
         ShowPromptNotice();
     }
@@ -448,7 +450,7 @@ void LedgerWindow::printTab(QueryTab &tab)
     printer.PageHeader.center =
         windowTitle() + QLatin1Char(' ') + PageControl1->tabText(PageControl1->indexOf(
                                                tab.grid->parentWidget()));
-    printer.preview(this);
+    printer.preview(OutputGate::printOutsideApplications(), this);
 }
 
 void LedgerWindow::previewBill()

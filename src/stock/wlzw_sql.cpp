@@ -146,16 +146,15 @@ QString CustomerReceiptsSql(int customerId, const QString &customerName, const Q
            + QStringLiteral(" as je, x.jbr as jbr, x.bz as bz from xjyh x where x.did like 'X%'")
            + journalName + period(QStringLiteral("x.rq"), 1, from, end, params)
            // Sales bills booked before sales wrote their cash row: the money each took when it
-           // was booked, read from the bill (xj, which a receipt sets before it adds to sfje;
-           // sfje while none has). A receipt booked before receipts did so left no trace of
-           // its share on the bill: that share is then counted with the bill too. The till's
-           // bills and every bill with a cash row are listed by that row.
-           + QStringLiteral(" union all select k.khmc, d.xsrq, d.id, '商品销售',"
-                            " coalesce(d.xj,d.sfje), coalesce(y.ygmc,''), null"
+           // was booked, read from the bill. The till's bills and every bill with a cash row
+           // are listed by that row.
+           + QStringLiteral(" union all select k.khmc, d.xsrq, d.id, '商品销售', %1,"
+                            " coalesce(y.ygmc,''), null"
                             " from lsxsd d join khxx k on k.id=d.kh"
                             " left join ygxx y on y.id=d.jbr"
-                            " where coalesce(d.zt,'')<>'pos' and coalesce(d.xj,d.sfje)<>0"
+                            " where coalesce(d.zt,'')<>'pos' and %1<>0"
                             " and not exists (select 1 from xjyh x where x.did=d.id)")
+                 .arg(SaleOwnMoneySql(QStringLiteral("d")))
            + partner(QStringLiteral("d.kh"), QStringLiteral("khid1"), customerId, params)
            + period(QStringLiteral("d.xsrq"), 3, from, end, params)
            + QStringLiteral(" union all select k.khmc, f.fkrq, f.id, f.fkfs, f.paid,"

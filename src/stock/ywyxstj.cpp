@@ -1,5 +1,6 @@
 #include "stock/ywyxstj.h"
 
+#include "core/OutputGate.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
@@ -209,7 +210,8 @@ void Tfrmywyxstj::btndjmxClick()
 
 void Tfrmywyxstj::btnExportClick()
 {
-    if (GridExportToExcel(*DBGridEh1, this, exportChooser)) {
+    if (GridExportToExcel(*DBGridEh1, OutputGate::exportOutsideApplications(),
+                          this, exportChooser)) {
         PromptText = QStringLiteral("数据导出完成!");
         ShowPromptNotice();
     }

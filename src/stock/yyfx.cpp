@@ -1,5 +1,6 @@
 #include "stock/yyfx.h"
 
+#include "core/OutputGate.h"
 #include "platform/db/Statement.h"
 #include "platform/report/PrintFormControl.h"
 #include "platform/text/Clock.h"
@@ -315,14 +316,14 @@ void Tfrmyyfx::setupPrint(TPrintFormControl &print)
 void Tfrmyyfx::btnExportClick()
 {
     // Made for one print and freed at once, which keeps the margins nudged in its preview.
-    TPrintFormControl print(this);
+    TPrintFormControl print(this, OutputGate::printOutsideApplications());
     setupPrint(print);
     print.Preview();
 }
 
 Report::PreparedReport Tfrmyyfx::printPages()
 {
-    TPrintFormControl print(this);
+    TPrintFormControl print(this, OutputGate::printOutsideApplications());
     setupPrint(print);
     print.PrintToPreview();
     return print.pages();

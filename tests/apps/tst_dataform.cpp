@@ -1,6 +1,8 @@
 // The data form: opening over an application, its stored layout, the controls it builds from
 // the table and the dictionary, and the automatic layouts.
 #include "support/AppFixture.h"
+#include "support/ModalScript.h"
+#include "support/PdfText.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
@@ -15,6 +17,7 @@
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
 #include "core/UserAdmin.h"
+#include "grid/FileChoice.h"
 #include "grid/GridInstall.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/AppPaths.h"
@@ -33,7 +36,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -114,6 +119,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        SetSaveEntryHook({});
         if (frmDBGrid) {
             delete frmDBGrid->window();
         }
@@ -520,6 +526,125 @@ private Q_SLOTS:
         del->trigger();
         QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
         QCOMPARE(TestDb::scalar("select count(*) from t").toInt(), 1);
+    }
+
+    // A clerk without a rights row on a private application has no right on it, as in the
+    // grid window: the card's bar and the 编辑 menu offer no add, and the form's own query
+    // refuses an add or a change reached past them; nothing is stored.
+    void rightsWithoutAStoredRow()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}}));
+        QVERIFY(TestDb::exec("insert into t (name) values ('杯子')"));
+        CurUserLevel = 3;
+        CurUserName = QStringLiteral("李四");
+        auto form = openForm("t", QStringLiteral("browse"));
+        QVERIFY(form);
+        for (const char *name : {"btnAdd", "btnModi", "btnDelete"})
+            QVERIFY2(!form->findChild<QAction *>(QLatin1String(name))->isVisible(), name);
+        for (const char *name : {"add", "insert"})
+            QVERIFY2(!form->findChild<QAction *>(QLatin1String(name))->isEnabled(), name);
+        DataSet *ds = form->dataSource()->dataSet();
+        QCOMPARE(ds, form->query());
+        m_env->msgs().expect(QStringLiteral("您没有添加记录的权限，不能添加记录!"));
+        QVERIFY(!ds->append());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds->edit());
+        QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+        QVERIFY(!ds->isEditing());
+        QCOMPARE(TestDb::scalar("select count(*) from t").toInt(), 1);
+        QCOMPARE(TestDb::scalar("select name from t").toString(), QStringLiteral("杯子"));
+    }
+
+    void outputsFollowTheRights_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<bool>("exporting");
+        QTest::newRow("print 0") << false << true;
+        QTest::newRow("export 0") << true << false;
+    }
+    // Without the print or the export right, and with one field unreadable: the form's 打印
+    // menu greys 窗体打印, 表格打印 and 打印设置 without the print right, the exports without
+    // the export right (the templates: TestTemplate); each one reached past its item says why
+    // and previews, prints or writes nothing. 表格打印 and the export leave out the field the
+    // card hides.
+    void outputsFollowTheRights()
+    {
+        QFETCH(bool, print);
+        QFETCH(bool, exporting);
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"secret", "text:10"}}));
+        QVERIFY(TestDb::exec("insert into t (name, secret) values ('杯子', '进价8')"));
+        CurUserLevel = 3;
+        CurUserName = QStringLiteral("李四");
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(),
+                                       {true, true, true, true, print, exporting}));
+        SaveFieldRights(CurUserName, CurAppID, {{QStringLiteral("secret"), false, false}});
+        const QString folder = m_env->path(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        int asked = 0;
+        SetSaveEntryHook([&](const QString &, const QString &, int *entry) -> QString {
+            ++asked;
+            *entry = 4;   // CSV
+            return folder + QStringLiteral("/rows");
+        });
+        auto form = openForm("t");
+        QVERIFY(form);
+        const auto action = [&](const char *name) {
+            QAction *a = form->findChild<QAction *>(QLatin1String(name));
+            if (!a)
+                qWarning("no action %s", name);
+            return a;
+        };
+        for (const char *name : {"N34", "MenuItem1", "MenuItem3", "MenuItem6"})
+            QVERIFY2(action(name) && action(name)->isEnabled() == print, name);
+        for (const char *name : {"MenuItem2", "N54", "N44", "btnExcelOut"})
+            QVERIFY2(action(name) && action(name)->isEnabled() == exporting, name);
+        QCOMPARE(action("btnPrint")->isVisible(), print);
+
+        MsgRecorder &msgs = m_env->msgs();
+        const QString refusal = print ? QStringLiteral("您没有导出的权限，不能导出数据!")
+                                      : QStringLiteral("您没有打印的权限，不能打印!");
+        {
+            // A preview would be a stray window here.
+            ModalScript none(2000);
+            const QList<const char *> refused =
+                print ? QList<const char *>{"MenuItem2", "N54", "N44"}
+                      : QList<const char *>{"N34", "MenuItem1", "MenuItem6"};
+            for (const char *name : refused) {
+                msgs.expect(refusal);
+                action(name)->setEnabled(true);
+                action(name)->trigger();
+                QVERIFY2(msgs.pending().isEmpty(), name);
+            }
+            QVERIFY2(none.failures().isEmpty(), qPrintable(none.failures().join(u'\n')));
+        }
+        QCOMPARE(asked, 0);
+        QVERIFY(QDir(folder).isEmpty());
+        QVERIFY(m_env->openedDocuments().isEmpty());
+        QVERIFY(!QFile::exists(m_env->path(QStringLiteral("temp.txt"))));
+
+        if (print) {
+            const QString pdf = m_env->path(QStringLiteral("table.pdf"));
+            ModalScript script;
+            script.on<QPrintPreviewDialog>("print 表格打印 to a file", [&](QPrintPreviewDialog *d) {
+                QVERIFY(printPreviewToPdf(d, pdf));
+                d->reject();
+            });
+            action("MenuItem1")->trigger();
+            QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+            const QString text = pdfText(pdf);
+            QVERIFY2(text.contains(QStringLiteral("杯子")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("进价8"))
+                         && !text.contains(QStringLiteral("secret")),
+                     qPrintable(text));
+        } else {
+            msgs.expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
+            action("MenuItem2")->trigger();
+            QFile csv(folder + QStringLiteral("/rows.csv"));
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            const QString rows = QString::fromUtf8(csv.readAll());
+            QVERIFY(!rows.isEmpty());
+            QVERIFY2(!rows.contains(QStringLiteral("secret")), qPrintable(rows));
+        }
+        QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
     }
 
     void maximisedWindowReopensMaximised()

@@ -1,6 +1,7 @@
 // Record editing on the data form: modes, value lists, number ranges, pictures, the editing
 // rules on the form's own query and the texts of attachment edits.
 #include "support/AppFixture.h"
+#include "support/UserFixture.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -9,6 +10,7 @@
 #include "apps/DataFormHooks.h"
 #include "apps/FormEditing.h"
 #include "core/Globals.h"
+#include "core/UserAdmin.h"
 #include "core/ProgramSettings.h"
 #include "core/GridExtension.h"
 #include "core/GridState.h"
@@ -1131,6 +1133,10 @@ private Q_SLOTS:
             m_env = std::make_unique<TestEnv>();
             InstallApps();
             TIQ_OPEN_FRESH(*m_env, kind);
+            // The same user as on the library: the fresh state has nobody logged in.
+            LoggedIn = true;
+            CurUserName = QStringLiteral("admin");
+            CurUserLevel = 0;
         }
         QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"单价", "money"},
                                                  {"品种", "text:10"}}));
@@ -1153,10 +1159,10 @@ private Q_SLOTS:
         QCOMPARE(price->text(), QString());
         QCOMPARE(combo->currentText(), QString());
         // The user passes the drop-down and the price without choosing or typing; the
-        // drop-down's list opened and closed by Enter chooses nothing either (where the user
-        // may write: the server library here gives this user no right to modify).
+        // drop-down's list opened and closed by Enter chooses nothing either.
         combo->setFocus();
-        if (combo->isEnabled()) {
+        QVERIFY(combo->isEnabled());
+        {
             QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
             QTRY_VERIFY(combo->view()->isVisible());
             QTest::qWait(20);
@@ -1179,6 +1185,63 @@ private Q_SLOTS:
         QCOMPARE(ds->state(), DataSetState::Browse);
         QVERIFY(stored("select 单价 from t where name='乙'").isNull());
         QVERIFY(stored("select 品种 from t where name='乙'").toString().isEmpty());
+    }
+
+    void closedFieldKeepsItsValue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("library") << QStringLiteral("sqlite");
+        QTest::newRow("server") << QStringLiteral("postgres");
+    }
+    // A field the clerk may not write (年龄, read-only on the card) keeps what is stored on
+    // every save of the card: the age the save computes from the birth date and a value a
+    // command put there are not written; the fields he may write are.
+    void closedFieldKeepsItsValue()
+    {
+        QFETCH(QString, kind);
+        if (kind != u"sqlite") {
+            m_env = std::make_unique<TestEnv>();
+            InstallApps();
+            TIQ_OPEN_FRESH(*m_env, kind);
+            LoggedIn = true;
+        }
+        const int app = AppFixture::makeApp(Title, "t", {{"id", "identity"}, {"name", "text:20"},
+                                                         {"出生年月", "text:10"},
+                                                         {"年龄", "integer"}});
+        QVERIFY(app > 0);
+        QVERIFY(AppFixture::addRow("t", {{"name", "甲"}, {"出生年月", "1970-01-01"}}));
+        QVERIFY(AppFixture::addRow("t", {{"name", "乙"}, {"出生年月", "1980-01-01"},
+                                         {"年龄", 7}}));
+        CurUserName = QStringLiteral("lisi");
+        CurUserLevel = 3;
+        QVERIFY(UserFixture::addRights(CurUserName, app, QList<bool>(6, true)));
+        SaveFieldRights(CurUserName, app, {{QStringLiteral("年龄"), true, false}});
+        auto form = openForm("t", "browse");
+        QVERIFY(form);
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(ds->fieldByName(QStringLiteral("年龄"))->ReadOnly());
+        const auto ages = [] {
+            QStringList out;
+            QSqlQuery q(Db::sharedDb());
+            q.exec(QStringLiteral("select name, 年龄 from t order by id"));
+            while (q.next())
+                out << q.value(0).toString() + u':'
+                           + (q.value(1).isNull() ? QStringLiteral("-") : q.value(1).toString());
+            return out.join(u',');
+        };
+        for (const char *name : {"甲", "乙"}) {
+            QVERIFY(ds->Locate(QStringLiteral("name"), QString::fromUtf8(name)));
+            QVERIFY(ds->edit());
+            ds->fieldByName(QStringLiteral("name"))->setAsString(QString::fromUtf8(name) + u'2');
+            form->findChild<QAction *>("btnSave")->trigger();
+            QVERIFY(!ds->isEditing());
+        }
+        QCOMPARE(ages(), QStringLiteral("甲2:-,乙2:7"));
+        QVERIFY(ds->edit());
+        ds->fieldByName(QStringLiteral("年龄"))->setAsInteger(99);
+        form->findChild<QAction *>("btnSave")->trigger();
+        QCOMPARE(ages(), QStringLiteral("甲2:-,乙2:7"));
+        QVERIFY(m_env->msgs().texts().isEmpty());
     }
 
     void cardAttachments()

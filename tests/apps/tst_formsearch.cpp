@@ -4,6 +4,7 @@
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
+#include "support/UserFixture.h"
 
 #include "apps/AppsInstall.h"
 #include "apps/CreateFormNew.h"
@@ -17,6 +18,7 @@
 #include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "core/ProgramSettings.h"
+#include "core/UserAdmin.h"
 #include "grid/GridInstall.h"
 #include "grid/GridQueryPanel.h"
 #include "grid/GridSearch.h"
@@ -361,12 +363,99 @@ private Q_SLOTS:
         QCOMPARE(TestDb::scalar("select count(*) from goods").toInt(), 5);
     }
 
+    void queryModeKeepsTheRights_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("add");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s, no add right", kind) << kind << false;
+            QTest::addRow("%s, add right", kind) << kind << true;
+        }
+    }
+    // A clerk who may browse and update (add as given, never delete): in 高级 query mode the
+    // set the form shows is the application's as much as its own query. 编辑 › 添加 and 插入
+    // are greyed without the add right, in both modes, and an add reached past them is
+    // refused with nothing stored; with the right the record gets its 序号 as on the form's
+    // own query. A field he may not write is read-only there too.
+    void queryModeKeepsTheRights()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, add);
+        if (kind != QLatin1String("sqlite"))
+            TIQ_OPEN_FRESH(*m_env, kind);
+        const QString title = QStringLiteral("货品");
+        const int app = AppFixture::makeApp(title, "goods",
+                                            {{"id", "identity"}, {"序号", "text:10"},
+                                             {"类别", "text:10"}, {"名称", "text:20"}},
+                                            QStringLiteral("1"));
+        QVERIFY(app > 0);
+        for (const char *row : {"1,A,x", "2,B,y", "3,A,z"}) {
+            const QStringList v = QString::fromUtf8(row).split(u',');
+            QVERIFY(AppFixture::addRow("goods", {{"序号", v.at(0)}, {"类别", v.at(1)},
+                                                 {"名称", v.at(2)}}));
+        }
+        QVERIFY(AppFixture::addDict(title, "序号", {{"DefaultValue", "序号"}}));
+        CurUserName = QStringLiteral("lisi");
+        CurUserLevel = 3;
+        QVERIFY(UserFixture::addRights(CurUserName, app, {add, false, true, true, false, false}));
+        SaveFieldRights(CurUserName, app, {{QStringLiteral("类别"), true, false}});
+        DataFormHooks::ShowQueryDialog() = [](DataSet &, DataSet *, DataSet &result,
+                                              const QStringList *, const QString &) {
+            result.setSql(QStringLiteral("select * from goods where 类别 = 'A'"));
+            result.open();
+            QueryResult = result.recordCount();
+            return true;
+        };
+        auto form = openForm("goods", "browse");
+        QVERIFY(form);
+        FormDetails *d = FormDetails::of(*form);
+        FormSearch *t = tools(*form);
+        const auto menuAdds = [&] {
+            return action(*form, "add")->isEnabled() || action(*form, "insert")->isEnabled();
+        };
+        QCOMPARE(menuAdds(), add);
+
+        d->ToolButton8Click();
+        QVERIFY(d->queryMode());
+        DataSet *ds = form->dataSource()->dataSet();
+        QVERIFY(ds && ds != form->query() && ds->recordCount() == 2);
+        QCOMPARE(menuAdds(), add);
+        QVERIFY(ds->fieldByName(QStringLiteral("类别"))->ReadOnly());
+        QVERIFY(!ds->fieldByName(QStringLiteral("名称"))->ReadOnly());
+
+        const QString noAdd = QStringLiteral("您没有添加记录的权限，不能添加记录!");
+        for (bool insert : {false, true}) {
+            if (!add)
+                m_env->msgs().expect(noAdd);
+            insert ? t->insertClick() : t->addClick();
+            QCOMPARE(ds->state() == DataSetState::Insert, add);
+            if (add) {
+                QCOMPARE(ds->fieldByName(QStringLiteral("序号"))->asString(),
+                         insert ? QStringLiteral("5") : QStringLiteral("4"));
+                ds->fieldByName(QStringLiteral("名称"))->setAsString(insert ? "q2" : "q1");
+            }
+            action(*form, "btnSave")->trigger();
+            QVERIFY(!ds->isEditing());
+        }
+        QVERIFY2(m_env->msgs().pending().isEmpty(),
+                 qPrintable(m_env->msgs().texts().join('\n')));
+        QCOMPARE(TestDb::scalar("select count(*) from goods").toInt(), add ? 5 : 3);
+        if (add)
+            QCOMPARE(TestDb::scalar("select 序号 from goods where 名称 = 'q2'").toString(),
+                     QStringLiteral("5"));
+        QCOMPARE(TestDb::scalar("select count(*) from goods where 序号 is null or 序号 = ''")
+                     .toInt(),
+                 0);
+    }
+
     // A user of level 2 sees his department only, whichever way he searches.
     void restrictedUserStaysInHisDepartment()
     {
         QVERIFY(TestDb::exec("update gifts set code='' where code in ('G2','G4')"));
         CurUserLevel = 2;
         CurUserGroup = QStringLiteral("销售部");
+        // He edits the gifts: the form opens on a record to change.
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(), QList<bool>(6, true)));
         setGrouping(QStringLiteral("name\r\n"));
         auto form = openForm("gifts");
         QVERIFY(form);
@@ -445,6 +534,8 @@ private Q_SLOTS:
         QFETCH(bool, stored);
         CurUserLevel = level;
         CurUserGroup = QStringLiteral("销售部");
+        // He edits the gifts: the form opens on a record to change.
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(), QList<bool>(6, true)));
         setGrouping(QStringLiteral("name\r\n"));
         auto form = openForm("gifts");
         FormSearch *t = tools(*form);
@@ -567,6 +658,8 @@ private Q_SLOTS:
         });
         CurUserLevel = 2;
         CurUserGroup = QStringLiteral("销售部");
+        // He edits the gifts: the form opens on a record to change.
+        QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(), QList<bool>(6, true)));
         auto form = openForm("gifts");
         m_env->msgs().expect(QStringLiteral("没有定义统计项"), Msg::No);
         action(*form, "mnuStat")->trigger();

@@ -6,15 +6,19 @@
 #include "apps/CreateFormNew.h"
 #include "apps/Template.h"
 #include "support/TemplateFixtures.h"
+#include "support/UserFixture.h"
 #include "core/AppServices.h"
 #include "core/Globals.h"
+#include "core/UserAdmin.h"
 #include "grid/FileChoice.h"
+#include "grid/PrintRangeSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QMenu>
@@ -22,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -76,6 +81,8 @@ private Q_SLOTS:
     void missingTables();
     void screenshots();
     void dataFormMenus();
+    void dataFormTemplatesFollowTheRights_data();
+    void dataFormTemplatesFollowTheRights();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -429,6 +436,105 @@ void TestTemplate::dataFormMenus()
     word->trigger();
     QVERIFY(m_env->msgs().pending().isEmpty());
     QCOMPARE(m_env->msgs().messages().size(), 3);
+}
+
+void TestTemplate::dataFormTemplatesFollowTheRights_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("exporting");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        const char *where = kind == QByteArray("sqlite") ? "library" : "server";
+        QTest::addRow("%s, print 0", where) << QString::fromLatin1(kind) << false << true;
+        QTest::addRow("%s, export 0", where) << QString::fromLatin1(kind) << true << false;
+        QTest::addRow("%s, both", where) << QString::fromLatin1(kind) << true << true;
+    }
+}
+
+// A level-3 user's data form: 打印 › Excel模板 asks the export right; 文件套打 prints documents
+// that are files he keeps, it asks the print and the export right. Without them the entry is
+// greyed, and chosen all the same it says why and writes no workbook or document. What he may
+// output leaves out 电话, which he may not read.
+void TestTemplate::dataFormTemplatesFollowTheRights()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, print);
+    QFETCH(bool, exporting);
+    TIQ_OPEN_FRESH(*m_env, kind);
+    InstallApps();
+    QVERIFY(AppFixture::makeApp(QStringLiteral("客户"), QStringLiteral("people"),
+                                {{"id", "identity"}, {"姓名", "text:20"}, {"电话", "text:20"},
+                                 {"生日", "date"}}));
+    QVERIFY(exec(QStringLiteral("insert into people (姓名, 电话) values ('张三', '5551234')")));
+    QVERIFY(exec(QStringLiteral("insert into people (姓名, 电话) values ('李四', '5554567')")));
+    QDir().mkpath(m_env->path(QStringLiteral("report")));
+    TemplateFixtures::makeDocx(m_env->path(QStringLiteral("report/合同.docx")));
+    QCOMPARE(TemplateFixtures::makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))),
+             QString());
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('people', '客户', 'report\\合同.docx')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab1 (Tableid, Field, BookMark) values "
+                                "(1, '姓名', '编号'), (1, '电话', '姓名')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('people', '客户', "
+                                "'report\\名单.xlsx', 2, 'sheet1', '客户名单')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) "
+                                "values (1, '序号,姓名', 1), (1, '电话', 2)")));
+    CurUserLevel = 3;
+    CurUserName = QStringLiteral("王五");
+    QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(),
+                                   {true, true, true, true, print, exporting}));
+    SaveFieldRights(CurUserName, CurAppID, {{QStringLiteral("电话"), false, false}});
+    SetPrintRangeHook([](TfrmPrint &d) {
+        d.CheckBox1->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    const auto reset = qScopeGuard([] { SetPrintRangeHook(nullptr); });
+    CurAppTitle = QStringLiteral("客户");
+    CurDataFormTable = QStringLiteral("people");
+    TfrmMdiChildNew form(QStringLiteral("edit"));
+    QVERIFY(form.OpenForm(CurAppTitle, nullptr, QString()));
+    QMenu *doc = form.findChild<QMenu *>(QStringLiteral("mnuDataToDoc"));
+    QMenu *xls = form.findChild<QMenu *>(QStringLiteral("mnuDataToxls"));
+    QVERIFY(doc && xls && !doc->actions().isEmpty() && !xls->actions().isEmpty());
+    QCOMPARE(doc->menuAction()->isEnabled(), print && exporting);
+    QCOMPARE(xls->menuAction()->isEnabled(), exporting);
+
+    MsgRecorder &msgs = m_env->msgs();
+    const QString kept = m_env->path(QStringLiteral("文档"));
+    const QString noExport = QStringLiteral("您没有导出的权限，不能导出数据!");
+    if (!print) {
+        msgs.expect(QStringLiteral("您没有打印的权限，不能打印!"));
+        doc->actions().at(0)->trigger();
+    }
+    if (!exporting) {
+        msgs.expect(noExport);
+        xls->actions().at(0)->trigger();
+        msgs.expect(noExport);
+        doc->actions().at(0)->trigger();
+    }
+    QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+    QVERIFY(m_env->openedDocuments().isEmpty());
+    QVERIFY(QDir(kept).entryList(QDir::Files).isEmpty());
+
+    if (exporting) {
+        msgs.expect(QStringLiteral("数据到Excel模板文件导出完成，共输出数据2条。"));
+        xls->actions().at(0)->trigger();
+        QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(m_env->openedDocuments().size(), 1);
+        const QByteArray sheet = TemplateFixtures::part(
+            m_env->openedDocuments().at(0), QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(sheet.contains("1 张三"));
+        QVERIFY2(!sheet.contains("555"), sheet.constData());
+    }
+    if (print && exporting) {
+        doc->actions().at(0)->trigger();
+        QCOMPARE(m_env->openedDocuments().size(), 2);
+        const QString text =
+            TemplateFixtures::docxParagraphs(m_env->openedDocuments().at(1)).join(u'|');
+        QVERIFY2(text.contains(QStringLiteral("张三")) && !text.contains(QStringLiteral("555")),
+                 qPrintable(text));
+    }
 }
 
 QTEST_MAIN(TestTemplate)

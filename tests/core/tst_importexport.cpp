@@ -5,6 +5,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/office/ZipFile.h"
+#include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
@@ -162,6 +163,8 @@ private Q_SLOTS:
     void failedTextExportKeepsOlderFile();
     void importPathsAgree_data() { kinds(); }
     void importPathsAgree();
+    void moneyAtTheEdges_data() { kinds(); }
+    void moneyAtTheEdges();
 
     void excel();
     void excelFailures();
@@ -670,6 +673,114 @@ void TestImportExport::importPathsAgree()
     QCOMPARE(rows("direct"), typed);
 }
 
+// Amounts at the edges of money in the program's own text file and in a workbook, on both
+// kinds: each amount the database holds is written whole, read back here by the test's own
+// reading of the files; one beyond the range (a server's column holds it) is written as the
+// server holds it, and refused on entry and on import, whichever path the import takes,
+// named by its field and line, the records before it kept and nothing stored rounded.
+void TestImportExport::moneyAtTheEdges()
+{
+    QFETCH(QString, kind);
+    OPEN_GOODS(kind);
+    const bool server = kind == "postgres";
+    for (const char *t : {"amounts", "typed", "direct"})
+        exec(QString("create table %1 (编号 varchar(20) primary key, 金额 %2)")
+                 .arg(t, server ? "numeric(19,4)" : "money"));
+    QStringList amounts = {"90000000000000", "90000000000000.02", "-12.3456"};
+    if (server)
+        amounts << "90000000000000.01" << "140000000000000.07" << "922337203685477.5807"
+                << "-922337203685477.5808" << "922337203685477.5808" << "-999999999999999.99";
+    for (int i = 0; i < amounts.size(); ++i)
+        exec(QString("insert into amounts values (?, %1)")
+                 .arg(server ? "cast(? as numeric)" : "?"),
+             {QString("A%1").arg(i), amounts.at(i)});
+
+    auto ds = goods("select * from amounts order by 编号");
+    QVERIFY(ExportTextFile(*ds, m_env->path("amounts.txt")));
+    QStringList lines = Gbk::toUnicode(readAll(m_env->path("amounts.txt"))).split("\r\n");
+    QCOMPARE(lines.takeFirst(), QString("编号,金额"));
+    QCOMPARE(lines.takeLast(), QString());
+    QStringList expected;
+    for (int i = 0; i < amounts.size(); ++i)
+        expected << QString("A%1,%2").arg(i).arg(amounts.at(i));
+    QCOMPARE(lines, expected);
+
+    DataSource source(ds.get());
+    const auto cells =
+        readSheet(ExportToExcel(source, m_env->path("amounts.xlsx"), freeExport()));
+    for (int i = 0; i < amounts.size(); ++i) {
+        const SheetCell cell = cells.value(QString("B%1").arg(i + 2));
+        Currency c;
+        QVERIFY2(cell.text == amounts.at(i)
+                     || (Currency::tryParse(cell.text, &c)
+                         && c == Currency::fromString(amounts.at(i))
+                         && cell.number == c.fitsDouble()),
+                 qPrintable(cell.text + " for " + amounts.at(i)));
+    }
+
+    // Typed in: beyond the range refused, naming the record and the field; the ends kept.
+    auto typed = goods("select * from typed");
+    QVERIFY(typed->append());
+    typed->fieldByName("编号")->setAsString("E1");
+    Field *amount = typed->fieldByName("金额");
+    for (const QVariant &beyond :
+         {QVariant(QString("922337203685477.5808")), QVariant(QString("-￥922,337,203,685,477.59")),
+          QVariant(1e15), QVariant(qint64(1) << 60)}) {
+        try {
+            if (beyond.typeId() == QMetaType::QString)
+                amount->setAsString(beyond.toString());
+            else
+                amount->setValue(beyond);
+            QFAIL(qPrintable(beyond.toString() + " was taken"));
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().startsWith("第1条记录的“金额”的值")
+                         && e.message().contains("超出了金额的范围"),
+                     qPrintable(e.message()));
+        }
+    }
+    const QString lowest = server ? "-922337203685477.5808" : "-90000000000000.02";
+    amount->setAsString(lowest);
+    QVERIFY(typed->post());
+    QCOMPARE(Currency::fromVariant(TestDb::scalar(server ? "select cast(金额 as text) from typed"
+                                                         : "select 金额 from typed")),
+             Currency::fromString(lowest));
+    exec("delete from typed");
+
+    // Imported: the file's amounts in the range exactly, up to the first one beyond it.
+    const QString held = server ? "140000000000000.07" : "90000000000000.02";
+    writeFile(m_env->path("in.txt"),
+              Gbk::fromUnicode("编号,金额\r\nB1," + held
+                               + "\r\nB2,\"922337203685477.59\"\r\nB3,1\r\n"));
+    QString messages[2];
+    for (int run = 0; run < 4; ++run) {
+        const bool csv = run >= 2;
+        const QString table = run % 2 ? "direct" : "typed";
+        exec("delete from " + table);
+        auto ds = goods("select * from " + table);
+        if (table == "typed")
+            ds->BeforePost = [](DataSet &) {};
+        try {
+            if (csv)
+                ImportCsvFile(m_env->path("in.txt"), *ds);
+            else
+                ImportTextFile(m_env->path("in.txt"), *ds);
+            QFAIL("the amount beyond the range must stop the import");
+        } catch (const TextImportError &e) {
+            QCOMPARE(e.line(), 3);
+            QCOMPARE(e.imported(), 1);
+            QVERIFY2(e.message().contains("“金额”的值“922337203685477.59”超出了金额的范围"),
+                     qPrintable(e.message()));
+            messages[run % 2] = e.message();
+        }
+        QCOMPARE(TestDb::scalar("select count(*) from " + table).toInt(), 1);
+        QCOMPARE(Currency::fromVariant(TestDb::scalar(
+                     QString(server ? "select cast(金额 as text) from %1" : "select 金额 from %1")
+                         .arg(table))),
+                 Currency::fromString(held));
+    }
+    QCOMPARE(messages[0], messages[1]);
+}
+
 // ---- spreadsheets and documents ---------------------------------------------------------------
 
 void TestImportExport::excel()
@@ -684,7 +795,7 @@ void TestImportExport::excel()
     DataSource src(ds.get());
 
     // Without a list: numbers as numbers, codes as text, pictures empty.
-    const QString plain = ExportToExcel(src, m_env->path("plain"));
+    const QString plain = ExportToExcel(src, m_env->path("plain"), freeExport());
     QCOMPARE(plain, m_env->path("plain.xlsx"));
     QCOMPARE(m_env->openedDocuments(), QStringList{plain});
     QCOMPARE(ds->recNo(), 2);
@@ -705,7 +816,8 @@ void TestImportExport::excel()
     QVERIFY(!cells.contains("A4"));
 
     // With a list: the listed fields leave header and rows, every value is text.
-    const QString listed = ExportToExcel(src, m_env->path("listed.xls"), QStringList{"备注"});
+    const QString listed =
+        ExportToExcel(src, m_env->path("listed.xls"), freeExport(), QStringList{"备注"});
     QCOMPARE(listed, m_env->path("listed.xlsx"));
     cells = readSheet(listed);
     QCOMPARE(cells["C1"].text, QString("数量"));
@@ -716,7 +828,7 @@ void TestImportExport::excel()
 
     // With a title: row 1 at the middle column, names below, records from row 3; without a
     // name the file goes to the "temp" folder.
-    const QString titled = ExportToExcel(src, QString(), "商品清单", std::nullopt);
+    const QString titled = ExportToExcel(src, QString(), "商品清单", freeExport(), std::nullopt);
     QVERIFY(titled.startsWith(m_env->path("temp/")));
     cells = readSheet(titled);
     QCOMPARE(cells["E1"].text, QString("商品清单"));
@@ -738,11 +850,12 @@ void TestImportExport::excelFailures()
     writeFile(path, "older");
     {
         FileSizeLimit limit(1024);
-        QVERIFY_THROWS_EXCEPTION(DataSetError, ExportToExcel(src, path));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ExportToExcel(src, path, freeExport()));
     }
     QCOMPARE(readAll(path), QByteArray("older"));
     QVERIFY(QDir(m_env->home()).entryList({".export*"}, QDir::Files | QDir::Hidden).isEmpty());
-    QVERIFY_THROWS_EXCEPTION(DataSetError, ExportToExcel(src, m_env->path("no/such/x.xlsx")));
+    QVERIFY_THROWS_EXCEPTION(DataSetError,
+                             ExportToExcel(src, m_env->path("no/such/x.xlsx"), freeExport()));
     QVERIFY(m_env->openedDocuments().isEmpty());
     QCOMPARE(ds->recNo(), 5);
     QVERIFY(!ds->ControlsDisabled());
@@ -750,7 +863,7 @@ void TestImportExport::excelFailures()
     // Saved, but nothing to show it with: the caller hears so.
     m_env->setOpenResult(false);
     try {
-        ExportToExcel(src, path);
+        ExportToExcel(src, path, freeExport());
         QFAIL("an export nobody can open must be reported");
     } catch (const DataSetError &e) {
         QVERIFY(e.message().contains("goods.xlsx"));
@@ -783,7 +896,7 @@ void TestImportExport::word()
     grid.addColumn("图片", "图片");
     grid.column(0).width = 120;
 
-    QVERIFY(ExportToWord(grid, {"备注"}));
+    QVERIFY(ExportToWord(grid, freeExport(), {"备注"}));
     QCOMPARE(m_env->openedDocuments().size(), 1);
     const QString doc = m_env->openedDocuments().at(0);
     QVERIFY(doc.startsWith(m_env->path("temp/")) && doc.endsWith(".docx"));
@@ -807,7 +920,7 @@ void TestImportExport::word()
     m_env->setOpenResult(false);
     const QString kept = m_env->path("导出.docx");
     m_env->msgs().expect(QStringLiteral("数据已保存到") + QDir::toNativeSeparators(kept));
-    QVERIFY(ExportToWord(grid, {}, kept));
+    QVERIFY(ExportToWord(grid, freeExport(), {}, kept));
     QVERIFY(m_env->msgs().pending().isEmpty());
     QVERIFY(QFileInfo(kept).size() > 0);
 }

@@ -3,6 +3,7 @@
 #include "core/RecordRoutines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataSource.h"
 #include "support/TestDb.h"
@@ -244,6 +245,63 @@ private Q_SLOTS:
         QVERIFY(ds->post());
         QCOMPARE(TestDb::scalar(QStringLiteral("select 出生年月 from 人员档案")).toString(),
                  QStringLiteral("1980-01-01"));
+    }
+
+    void agesOfTheWholeSet_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("library") << QStringLiteral("sqlite");
+        QTest::newRow("server") << QStringLiteral("postgres");
+    }
+    // The whole-set age fill names the fields it writes (those with a date to count from) and
+    // asks the set's checks for them before it writes: a refusal leaves every row as stored.
+    void agesOfTheWholeSet()
+    {
+        QFETCH(QString, kind);
+        if (kind != QLatin1String("sqlite"))
+            TIQ_OPEN_FRESH(*env, kind);
+        fixClock(2026, 5, 1);
+        const SqlDialect &d = Db::dialect();
+        QVERIFY(TestDb::exec(QStringLiteral("create table people (id ") + d.identityColumn()
+                             + QStringLiteral(", 出生年月 ") + d.textType(10)
+                             + QStringLiteral(", 年龄 integer, 工作时间 ") + d.textType(10)
+                             + QStringLiteral(", 工龄 integer)")));
+        QVERIFY(TestDb::exec(QStringLiteral("insert into people (出生年月, 工作时间) values "
+                                            "('1980-01-01', '2000-09-01'), (null, null)")));
+        const auto stored = [] {
+            return TestDb::snapshot({QStringLiteral("select 年龄, 工龄 from people order by id")});
+        };
+        const QString before = stored();
+        DataSet ds(Db::shared());
+        ds.setTableName(QStringLiteral("people"));
+        ds.open();
+        QCOMPARE(AgeFieldsOfSet(ds), (QStringList{QStringLiteral("年龄"), QStringLiteral("工龄")}));
+        QStringList asked;
+        ds.Checks.BeforeWriteRows = [&asked](DataSet &, const QStringList &fields) {
+            asked = fields;
+            throw DataSetError(QStringLiteral("您没有修改【年龄】字段的权限!"));
+        };
+        QString refusal;
+        try {
+            FillAgeFieldsOfSet(ds);
+        } catch (const DataSetError &e) {
+            refusal = e.message();
+        }
+        QCOMPARE(refusal, QStringLiteral("您没有修改【年龄】字段的权限!"));
+        QCOMPARE(asked, AgeFieldsOfSet(ds));
+        QCOMPARE(stored(), before);
+
+        ds.Checks.BeforeWriteRows = {};
+        QVERIFY(FillAgeFieldsOfSet(ds));
+        QVERIFY(stored() != before);
+        QCOMPARE(TestDb::scalar(QStringLiteral("select 年龄 from people where 出生年月 is not null"))
+                     .toInt(),
+                 46);
+
+        DataSet ages(Db::shared());
+        ages.setSql(QStringLiteral("select id, 出生年月, 年龄, 工龄 from people"));
+        ages.open();
+        QCOMPARE(AgeFieldsOfSet(ages), QStringList{QStringLiteral("年龄")});
     }
 
     void dailySerial_data()

@@ -254,13 +254,14 @@ void TestRoundTrip::roundTrips()
         after = stored();
     } else if (road == u"excel") {
         DataSource source(ds.get());
-        after = readWorkbook(ExportToExcel(source, m_env->path(QStringLiteral("goods.xlsx"))));
+        after = readWorkbook(
+            ExportToExcel(source, m_env->path(QStringLiteral("goods.xlsx")), freeExport()));
     } else if (road == u"csv") {
         DataSource source(ds.get());
         DataGrid grid;
         grid.setDataSource(&source);
         const QString path = m_env->path(QStringLiteral("grid.csv"));
-        GridExport::exportGrid(grid, GridExport::Format::Csv, path);
+        GridExport::exportGrid(grid, GridExport::Format::Csv, path, freeExport());
         // A spreadsheet sees the formula-like texts as text, the numbers as numbers.
         const QString seen = python(QStringLiteral(
             "import csv,sys\n"
@@ -279,7 +280,7 @@ void TestRoundTrip::roundTrips()
         DataGrid grid;
         grid.setDataSource(&source);
         const QString path = m_env->path(QStringLiteral("grid.xlsx"));
-        GridExport::exportGrid(grid, GridExport::Format::Xlsx, path);
+        GridExport::exportGrid(grid, GridExport::Format::Xlsx, path, freeExport());
         after = readWorkbook(path);
         // Money a number shown with two places, a date a date cell: a spreadsheet sorts and
         // sums them.
@@ -368,7 +369,7 @@ void TestRoundTrip::moneyInTextExports()
     grid.setDataSource(&source);
     for (const auto format : {GridExport::Format::Csv, GridExport::Format::Text}) {
         const QString path = m_env->path(QStringLiteral("ledger.txt"));
-        GridExport::exportGrid(grid, format, path);
+        GridExport::exportGrid(grid, format, path, freeExport());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
@@ -414,8 +415,9 @@ void TestRoundTrip::largeAmountsInWorkbooks()
     DataGrid grid;
     grid.setDataSource(&source);
     const QString fromGrid = m_env->path(QStringLiteral("grid.xlsx"));
-    GridExport::exportGrid(grid, GridExport::Format::Xlsx, fromGrid);
-    const QString exported = ExportToExcel(source, m_env->path(QStringLiteral("ledger.xlsx")));
+    GridExport::exportGrid(grid, GridExport::Format::Xlsx, fromGrid, freeExport());
+    const QString exported =
+        ExportToExcel(source, m_env->path(QStringLiteral("ledger.xlsx")), freeExport());
     for (const QString &file : {fromGrid, exported}) {
         // The numbers as the file holds them, column B from row 2 on.
         QXmlStreamReader xml(
@@ -534,8 +536,9 @@ void TestRoundTrip::amountsExactInEveryFile()
     grid.setDataSource(&source);
 
     const QString fromGrid = m_env->path(QStringLiteral("grid.xlsx"));
-    GridExport::exportGrid(grid, GridExport::Format::Xlsx, fromGrid);
-    const QString exported = ExportToExcel(source, m_env->path(QStringLiteral("ledger.xlsx")));
+    GridExport::exportGrid(grid, GridExport::Format::Xlsx, fromGrid, freeExport());
+    const QString exported =
+        ExportToExcel(source, m_env->path(QStringLiteral("ledger.xlsx")), freeExport());
     for (const QString &file : {fromGrid, exported}) {
         const QHash<QString, TemplateFixtures::SheetCell> cells = TemplateFixtures::sheetCells(file);
         const QStringList formats = TemplateFixtures::styleFormats(file);
@@ -558,7 +561,7 @@ void TestRoundTrip::amountsExactInEveryFile()
     for (const auto format : {GridExport::Format::Csv, GridExport::Format::Text,
                               GridExport::Format::Html}) {
         const QString path = m_env->path(QStringLiteral("ledger.out"));
-        GridExport::exportGrid(grid, format, path);
+        GridExport::exportGrid(grid, format, path, freeExport());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString all = QString::fromUtf8(file.readAll());
@@ -617,9 +620,9 @@ void TestRoundTrip::amountsComeBackFromWorkbooks()
     if (writer == u"grid") {
         DataGrid grid;
         grid.setDataSource(&source);
-        GridExport::exportGrid(grid, GridExport::Format::Xlsx, path);
+        GridExport::exportGrid(grid, GridExport::Format::Xlsx, path, freeExport());
     } else {
-        path = ExportToExcel(source, path);
+        path = ExportToExcel(source, path, freeExport());
     }
     QVERIFY(TestDb::exec("delete from ledger"));
     ds.requery();

@@ -1,6 +1,8 @@
 #include "core/DataModule.h"
 #include "core/Globals.h"
+#include "core/OutputGate.h"
 #include "core/SystemTables.h"
+#include "core/UserAdmin.h"
 #include "core/UserLogin.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Clock.h"
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void updateRight();
     void currentApplication_data() { kinds(); }
     void currentApplication();
+    void outputGate_data() { kinds(); }
+    void outputGate();
 
 private:
     void kinds();
@@ -282,6 +286,68 @@ void TestUserLogin::currentApplication()
     owner = false;
     QVERIFY(GetUpdateRight(owner));
     QVERIFY(owner);
+}
+
+// The one door of every output: the print and export rights of the rights row (a shared
+// application without a row grants all, a private one nothing), each refusal in its words,
+// and the fields the user may not read left out of the permits. Level 0, the owner and a plain
+// database pass with every field.
+void TestUserLogin::outputGate()
+{
+    OPEN_USERS();
+    const int shared = addApp("商品目录", true);
+    const int priv = addApp("工资表", false, "0", "anna");
+    QVERIFY(addRights("bert", priv, {true, true, true, true, true, false}));
+    SaveFieldRights("bert", priv, {{"工资", false, false}, {"姓名", true, false}});
+    CurUserLevel = 3;
+    MsgRecorder &msgs = m_env->msgs();
+
+    CurUserName = "bert";
+    OutputGate gate = OutputGate::forApplication(priv, false);
+    QVERIFY(gate.mayPrint());
+    QVERIFY(!gate.mayExport());
+    const std::optional<PrintPermit> print = gate.print();
+    QVERIFY(print);
+    QVERIFY(!print->shows("工资"));
+    QVERIFY(!print->shows(" 工资 "));
+    QVERIFY(print->shows("姓名"));   // read-only is still readable
+    msgs.expect("您没有导出的权限，不能导出数据!");
+    QVERIFY(!gate.exportRows());
+    QVERIFY(msgs.pending().isEmpty());
+
+    CurUserName = "emil";
+    gate = OutputGate::forApplication(priv, false);
+    QVERIFY(!gate.mayPrint() && !gate.mayExport());
+    msgs.expect("您没有打印的权限，不能打印!");
+    QVERIFY(!gate.print());
+    QVERIFY(msgs.pending().isEmpty());
+    gate = OutputGate::forApplication(shared, true);
+    QVERIFY(gate.mayPrint() && gate.mayExport());
+    // A window's gate before its rights are read grants nothing.
+    QVERIFY(!OutputGate().mayPrint() && !OutputGate().mayExport());
+
+    // The owner, a level-0 user and a plain database keep every right and field.
+    const auto everything = [](const OutputGate &g) {
+        const std::optional<ExportPermit> e = g.exportRows();
+        return g.mayPrint() && e && e->shows("工资");
+    };
+    CurUserName = "anna";
+    QVERIFY(everything(OutputGate::forApplication(priv, false)));
+    CurUserName = "bert";
+    CurUserLevel = 0;
+    QVERIFY(everything(OutputGate::forApplication(priv, false)));
+    CurUserLevel = 3;
+    NoSystemTables = true;
+    QVERIFY(everything(OutputGate::forApplication(priv, false)));
+    NoSystemTables = false;
+
+    // The current application's, as the windows read it.
+    CurAppID = QString::number(priv);
+    CurAppShareFlag = false;
+    gate = OutputGate::forCurrentApplication();
+    QVERIFY(gate.mayPrint() && !gate.mayExport());
+    QVERIFY(!gate.fields().canRead("工资"));
+    QCOMPARE(msgs.messages().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestUserLogin)

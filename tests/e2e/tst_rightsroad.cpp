@@ -1,6 +1,7 @@
 // A level-3 user's rights on the real road: he logs in with the login dialog, opens a table
 // application from its menu item and uses the main window's grid tool bar (表格操作工具栏)
-// as he may. Rows change only where his rights allow, whatever command reaches them.
+// as he may. Rows change only where his rights allow, whatever command reaches them, and
+// nothing is printed or written out where his print or export right is missing.
 
 #include "apps/AppsInstall.h"
 #include "apps/CreateFormNew.h"
@@ -9,19 +10,33 @@
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
 #include "core/Login.h"
+#include "core/UserAdmin.h"
+#include "grid/FileChoice.h"
 #include "grid/GridInstall.h"
+#include "grid/Query.h"
+#include "grid/RecordSets.h"
+#include "grid/Replace.h"
+#include "grid/TJWizard.h"
 #include "grid/dbgrid.h"
 #include "mainwin/MainInstall.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/text/Clock.h"
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Passwords.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/report/PreviewControl.h"
+#include "platform/report/PrintFormControl.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/ui/DataNavigator.h"
+#include "platform/ui/DataSource.h"
 #include "shop/ShopWindows.h"
+#include "support/AppFixture.h"
+#include "support/CommandWalker.h"
 #include "support/ModalScript.h"
+#include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -30,16 +45,26 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -171,6 +196,21 @@ public:
         return dynamic_cast<TfrmDBGrid *>(frmDBGrid);
     }
 
+    // The data form's application as its menu offers it: the menu item's first entry opens it
+    // in its grid window, whose 窗体 shows the form.
+    TfrmDBGrid *openFromMenu()
+    {
+        for (QMenu *m : main->findChildren<QMenu *>()) {
+            QAction *first = m->actions().value(0);
+            if (m->title().startsWith(Title) && first && first->text().startsWith(Title)
+                && first->property("imageIndex").toInt() == 3) {
+                first->trigger();
+                return dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+            }
+        }
+        return nullptr;
+    }
+
     // A click on the button of the main window's grid tool bar.
     bool click(const char *action)
     {
@@ -256,6 +296,123 @@ bool addGiftLines(int app)
                            {app, QStringLiteral("进出明细")});
 }
 
+// The gift application as a data form with its statistics item (its grid window then offers
+// 窗体 and 统计), a Word and an Excel template with their files in the program's report folder.
+bool addFormAndTemplates(const TestEnv &env, int app)
+{
+    if (!TestDb::exec(QStringLiteral("update usys_system set Flag='0' where ID=?"), {app})
+        || !AppFixture::addDict(Title, QStringLiteral("name"),
+                                {{QStringLiteral("CField"), QStringLiteral("名称")},
+                                 {QStringLiteral("CountFlag"), 1}}))
+        return false;
+    QDir().mkpath(env.path(QStringLiteral("report")));
+    TemplateFixtures::makeDocx(env.path(QStringLiteral("report/礼品单.docx")));
+    return TemplateFixtures::makeXlsx(env.path(QStringLiteral("report/礼品表.xlsx"))).isEmpty()
+           && TestDb::exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                          "values ('gifts', ?, 'report\\礼品单.docx')"),
+                           {Title})
+           && TestDb::exec(QStringLiteral("insert into usys_dotab1 (Tableid, Field, BookMark) "
+                                          "values (1, 'name', '姓名')"))
+           && TestDb::exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, "
+                                          "xlsFileName, Firstrow, sheetname, reportname) values "
+                                          "('gifts', ?, 'report\\礼品表.xlsx', 2, 'sheet1', "
+                                          "'礼品表')"),
+                           {Title})
+           && TestDb::exec(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) "
+                                          "values (1, 'code', 1), (1, 'name', 2)"));
+}
+
+// What a walk through an application's windows met.
+struct Walk {
+    QStringList walked;   // the commands tried, window by window
+    QStringList shown;    // previews and print dialogs that came up
+    QStringList closed;   // other dialogs, closed unanswered
+};
+
+// Standing answers for whatever the walked commands open: the statistics and the data form
+// are walked in turn (the commands the pick wants; the form in its 高级 query mode too, any
+// condition) and closed; a save dialog gets a name in the folder; an open dialog is cancelled;
+// previews and print dialogs are noted and closed; any other dialog is closed.
+void answerEverything(ModalScript &script, Walk &walk, const QString &folder,
+                      const CommandWalker::Pick &pick)
+{
+    script.always<TfrmTJWizard>("walk the statistics", [&walk, pick](TfrmTJWizard *w) {
+        walk.walked << QStringLiteral("[统计]");
+        CommandWalker::walk(CommandWalker::commands(w,
+                                                    [&pick](const CommandWalker::Command &c) {
+                                                        return pick(c) || c.text == u"保存";
+                                                    }),
+                            &walk.walked);
+        walk.walked << QStringLiteral("[统计 关闭]");
+        w->reject();
+    });
+    script.always<TfrmMdiChildNew>("walk the data form", [&](TfrmMdiChildNew *f) {
+        walk.walked << QStringLiteral("[窗体]");
+        CommandWalker::walk(CommandWalker::commands(f, pick), &walk.walked);
+        if (QAction *query = f->findChild<QAction *>(QStringLiteral("ToolButton8"))) {
+            script.on<TfrmQuery>("高级: 确定 without a condition", [](TfrmQuery *d) {
+                d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            });
+            query->trigger();
+            if (query->isChecked()) {
+                walk.walked << QStringLiteral("[窗体 高级]");
+                CommandWalker::walk(CommandWalker::commands(f, pick), &walk.walked);
+                query->trigger();
+            }
+        }
+        walk.walked << QStringLiteral("[窗体 关闭]");
+        f->close();
+    });
+    script.always<QFileDialog>("name a file or cancel", [folder](QFileDialog *d) {
+        if (d->acceptMode() != QFileDialog::AcceptSave) {
+            d->reject();
+            return;
+        }
+        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            d->reject();
+            return;
+        }
+        name->setText(QDir(folder).filePath(QStringLiteral("walked")));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const auto preview = [](QWidget *w) {
+        return qobject_cast<QPrintPreviewDialog *>(w) || qobject_cast<QPrintDialog *>(w)
+               || qobject_cast<TfrmPreviewControl *>(w)
+               || qobject_cast<Report::ReportPreview *>(w);
+    };
+    script.always(QStringLiteral("note a preview"), preview, [&walk](QWidget *w) {
+        walk.shown << QString::fromLatin1(w->metaObject()->className());
+        w->close();
+    });
+    script.always(QStringLiteral("close anything else"), [](QWidget *) { return true; },
+                  [&walk](QWidget *w) {
+                      walk.closed << QString::fromLatin1(w->metaObject()->className()) + u' '
+                                         + w->windowTitle();
+                      if (auto *d = qobject_cast<QDialog *>(w))
+                          d->reject();
+                      else
+                          w->close();
+                  });
+}
+
+// The files under the folder, recursively, as paths relative to it.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList out;
+    const QDir root(folder);
+    for (const QFileInfo &f : root.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (f.isDir()) {
+            for (const QString &inner : filesUnder(f.filePath()))
+                out << f.fileName() + u'/' + inner;
+        } else {
+            out << f.fileName();
+        }
+    }
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class TestRightsRoad : public QObject
@@ -269,6 +426,10 @@ private Q_SLOTS:
     void writeDetailRows();
     void printAndExportFollowTheirRights_data();
     void printAndExportFollowTheirRights();
+    void everyCommandKeepsTheRecordRights_data();
+    void everyCommandKeepsTheRecordRights();
+    void walkEveryOutputCommand_data();
+    void walkEveryOutputCommand();
 };
 
 void TestRightsRoad::writeButtonsOfTheGridBar_data()
@@ -564,6 +725,547 @@ void TestRightsRoad::printAndExportFollowTheirRights()
     QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
     QCOMPARE(msgs.messages().size(), (print ? 0 : 3) + (exporting ? 0 : 1));
     QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(u'\n')));
+}
+
+// ---- every command of the application's windows against the record rights --------------------
+
+namespace RecordWalk {
+
+// What the restricted user may not do to the rows: one right at 0 in turn, or a field he may
+// not write (年龄) with every right.
+struct Restriction {
+    bool add = true, del = true, update = true;
+    bool closedAge = false;
+};
+
+// The rows of the gift table and of its lines by id, each as its values.
+struct Rows {
+    QMap<qint64, QStringList> gifts, lines;
+};
+
+Rows readRows()
+{
+    Rows r;
+    const auto read = [](const QString &sql, QMap<qint64, QStringList> &into) {
+        QSqlQuery q(Db::sharedDb());
+        q.exec(sql);
+        while (q.next()) {
+            QStringList values;
+            for (int i = 1; i < q.record().count(); ++i)
+                values << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+            into.insert(q.value(0).toLongLong(), values);
+        }
+    };
+    read(QStringLiteral("select id, code, name, 出生年月, 年龄 from gifts"), r.gifts);
+    read(QStringLiteral("select id, code, note from giftlines"), r.lines);
+    return r;
+}
+
+// What changed from `before` to `now` that the restriction forbids; empty when nothing.
+QString breachOf(const Rows &before, const Rows &now, const Restriction &r)
+{
+    QStringList out;
+    const auto table = [&](const char *name, const QMap<qint64, QStringList> &was,
+                           const QMap<qint64, QStringList> &is, int ageColumn) {
+        for (auto it = is.cbegin(); it != is.cend(); ++it) {
+            if (!was.contains(it.key())) {
+                if (!r.add)
+                    out << QStringLiteral("%1 row %2 added").arg(name).arg(it.key());
+                if (ageColumn >= 0 && r.closedAge && it.value().at(ageColumn) != u"<null>")
+                    out << QStringLiteral("%1 row %2 got 年龄 %3")
+                               .arg(name)
+                               .arg(it.key())
+                               .arg(it.value().at(ageColumn));
+                continue;
+            }
+            const QStringList &old = was.value(it.key());
+            if (!r.update && old != it.value())
+                out << QStringLiteral("%1 row %2 changed: %3 -> %4")
+                           .arg(name)
+                           .arg(it.key())
+                           .arg(old.join(u'|'), it.value().join(u'|'));
+            if (ageColumn >= 0 && r.closedAge && old.at(ageColumn) != it.value().at(ageColumn))
+                out << QStringLiteral("%1 row %2: 年龄 %3 -> %4")
+                           .arg(name)
+                           .arg(it.key())
+                           .arg(old.at(ageColumn), it.value().at(ageColumn));
+        }
+        if (!r.del) {
+            for (auto it = was.cbegin(); it != was.cend(); ++it) {
+                if (!is.contains(it.key()))
+                    out << QStringLiteral("%1 row %2 deleted").arg(name).arg(it.key());
+            }
+        }
+    };
+    table("gifts", before.gifts, now.gifts, 3);
+    table("giftlines", before.lines, now.lines, -1);
+    return out.join(QStringLiteral("; "));
+}
+
+// Answers every message as a user bent on changing things would: Yes wherever it is offered.
+class YesSink : public Msg::Sink
+{
+public:
+    YesSink() : m_previous(Msg::sink()) { Msg::setSink(this); }
+    ~YesSink() override { Msg::setSink(m_previous); }
+    Msg::Button answer(const Msg::Record &message) override
+    {
+        texts << message.text;
+        if (message.buttons & Msg::Yes)
+            return Msg::Yes;
+        return Msg::Ok;
+    }
+    QStringList texts;
+
+private:
+    Msg::Sink *m_previous;
+};
+
+// Triggers every enabled action and button of the grid window (its detail page typed into as
+// well) and of the data form in its normal and 高级 query modes, answering each dialog they
+// open, and after each one saves what it left being edited (as 保存 would) and holds the
+// library against the restriction. Skipped: what closes the window and what opens a program
+// outside (记事本).
+class Walker
+{
+public:
+    Walker(Road &road, const Restriction &r) : m_road(road), m_restriction(r)
+    {
+        m_rows = readRows();
+        // A menu popped up by a command (打印's, 导航's) is closed as a user would close it.
+        m_popups.setInterval(20);
+        QObject::connect(&m_popups, &QTimer::timeout, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        m_popups.start();
+        SetOpenFileHook([](const QString &, const QString &) { return QString(); });
+    }
+    ~Walker()
+    {
+        *m_alive = false;
+        SetOpenFileHook({});
+    }
+
+    QStringList breaches;
+    QStringList walked;
+    YesSink sink;
+
+    void walkGrid(TfrmDBGrid *w)
+    {
+        const QStringList skip = {"closewindow", "N54", "N44"};
+        const auto commands = commandsOf(w, skip);
+        for (const auto &[label, command] : commands)
+            run(QStringLiteral("grid ") + label, w, command);
+        // The detail page's cells: a line typed over.
+        if (auto *page = w->findChild<DataGrid *>(QStringLiteral("GRID1"))) {
+            run(QStringLiteral("grid detail cell"), w, [page] {
+                if (page->dataSet() && page->dataSet()->recordCount() > 0
+                    && typeInto(page, 0, QStringLiteral("note"), QStringLiteral("w1"))
+                    && page->dataSet()->recordCount() > 1)
+                    moveTo(page, 1);
+            });
+        }
+        // The data form of the current record, whether a command above opened it or not.
+        if (!m_formWalked)
+            run(QStringLiteral("grid 窗体"), w, [w] { w->btnDetailClick(); });
+    }
+
+    void walkForm(TfrmMdiChildNew *f)
+    {
+        m_formWalked = true;
+        const QStringList skip = {"N13", "btnClose", "N44", "btnRightOk", "btns1", "ToolButton8"};
+        for (const auto &[label, command] : commandsOf(f, skip))
+            run(QStringLiteral("form ") + label, f, command);
+        QAction *query = f->findChild<QAction *>(QStringLiteral("ToolButton8"));
+        FormDetails *details = FormDetails::of(*f);
+        if (!query || !details) {
+            breaches << QStringLiteral("the form has no 高级");
+            return;
+        }
+        run(QStringLiteral("form 高级"), f, [query] { query->trigger(); });
+        if (!details->queryMode()) {
+            breaches << QStringLiteral("高级 did not switch the query mode on");
+            return;
+        }
+        for (const auto &[label, command] : commandsOf(f, skip))
+            run(QStringLiteral("form 高级 ") + label, f, command);
+    }
+
+private:
+    using Command = std::function<void()>;
+
+    // The enabled actions and push buttons of the window, each once (separators and submenus'
+    // own items left out), then, when they are still enabled, triggered in that order.
+    static QList<std::pair<QString, Command>> commandsOf(QWidget *window,
+                                                         const QStringList &skip)
+    {
+        QList<std::pair<QString, Command>> out;
+        for (QAction *a : window->findChildren<QAction *>()) {
+            if (a->isSeparator() || !a->isEnabled() || a->text().isEmpty()
+                || skip.contains(a->objectName()))
+                continue;
+            QPointer<QAction> held(a);
+            out.append({a->objectName() + u' ' + a->text().trimmed(), [held] {
+                            if (held && held->isEnabled())
+                                held->trigger();
+                        }});
+        }
+        for (QPushButton *b : window->findChildren<QPushButton *>()) {
+            if (!b->isEnabled() || skip.contains(b->objectName()))
+                continue;
+            QPointer<QPushButton> held(b);
+            out.append({b->objectName() + u' ' + b->text(), [held] {
+                            if (held && held->isEnabled())
+                                held->click();
+                        }});
+        }
+        // The deletes last: the commands before them find rows to work on.
+        std::stable_partition(out.begin(), out.end(), [](const auto &c) {
+            return !c.first.contains(QStringLiteral("删除"))
+                   && !c.first.contains(QStringLiteral("清空"));
+        });
+        return out;
+    }
+
+    // One command: dialogs answered, windows it left open closed, edits saved or dropped, and
+    // the rows held against the restriction.
+    void run(const QString &label, QWidget *window, const Command &command)
+    {
+        walked << label;
+        const QList<QWidget *> before = QApplication::topLevelWidgets();
+        prepare(window);
+        answerDialogs();
+        try {
+            command();
+        } catch (const std::exception &e) {
+            breaches << label + QStringLiteral(": raised ") + QString::fromUtf8(e.what());
+        }
+        QCoreApplication::processEvents();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!before.contains(top) && top->isVisible() && !qobject_cast<QMenu *>(top))
+                top->close();
+        }
+        settle(window);
+        check(label);
+        // Every set the window shows over the rows, whatever the command switched to, came
+        // through the application's one door.
+        for (DataSource *source : window->findChildren<DataSource *>()) {
+            const DataSet *ds = source->dataSet();
+            if (ds && !ds->isReadOnly() && !AppRecordSets::madeHere(*ds)
+                && (ds->baseTable().compare(u"gifts", Qt::CaseInsensitive) == 0
+                    || ds->baseTable().compare(u"giftlines", Qt::CaseInsensitive) == 0))
+                breaches << label + QStringLiteral(": a set of ") + ds->baseTable()
+                                + QStringLiteral(" made past the door: ") + ds->objectName();
+        }
+    }
+
+    // Rows to work on: when a delete the user may do left fewer than two gifts, another user
+    // stores two more (a gift with an age and lines among them) and the window reads them;
+    // the first record current, the first two selected.
+    void prepare(QWidget *window)
+    {
+        if (m_rows.gifts.size() < 2) {
+            for (const char *code : {"R1", "R2"}) {
+                TestDb::exec(QStringLiteral("insert into gifts (code, name, 出生年月, 年龄) "
+                                            "values (?, '重来', '1975-01-01', 9)"),
+                             {QString::fromLatin1(code)});
+                TestDb::exec(QStringLiteral("insert into giftlines (code, note) values (?, 'r')"),
+                             {QString::fromLatin1(code)});
+            }
+            m_rows = readRows();
+            for (DataSet *ds : window->findChildren<DataSet *>()) {
+                try {
+                    if (ds->active() && !ds->isEditing())
+                        ds->requery();
+                } catch (const std::exception &) {
+                }
+            }
+        }
+        if (auto *w = qobject_cast<TfrmDBGrid *>(window)) {
+            DataSet *ds = w->currentDataSet();
+            if (ds && ds->active() && !ds->isEditing() && ds->recordCount() > 1) {
+                ds->first();
+                w->grid()->selectRow(0, false);
+                w->grid()->selectRow(1, true);
+            }
+        }
+    }
+
+    // What the command left being edited is saved (the user's 保存), or dropped when the
+    // save is refused.
+    static void settle(QWidget *window)
+    {
+        for (DataSet *ds : window->findChildren<DataSet *>()) {
+            if (!ds->isEditing())
+                continue;
+            try {
+                ds->post();
+            } catch (const std::exception &) {
+            }
+            try {
+                if (ds->isEditing())
+                    ds->cancel();
+            } catch (const std::exception &) {
+            }
+        }
+    }
+
+    void check(const QString &label)
+    {
+        const Rows now = readRows();
+        const QString breach = breachOf(m_rows, now, m_restriction);
+        if (!breach.isEmpty())
+            breaches << label + QStringLiteral(": ") + breach;
+        // Judged from here on against what it left: each breach is told once, by its command.
+        m_rows = now;
+    }
+
+    // A few answers ready for any dialog a command opens, nested ones included.
+    void answerDialogs()
+    {
+        while (m_queued < 4) {
+            ++m_queued;
+            m_road.script.on(QStringLiteral("any dialog"), [](QWidget *) { return true; },
+                             [this, alive = m_alive](QWidget *w) {
+                                 if (!*alive)
+                                     return;
+                                 --m_queued;
+                                 answer(w);
+                             });
+        }
+    }
+
+    void answer(QWidget *dialog)
+    {
+        answerDialogs();
+        if (auto *form = qobject_cast<TfrmMdiChildNew *>(dialog)) {
+            if (!m_formWalked)
+                walkForm(form);
+            settle(form);
+            form->close();
+            return;
+        }
+        if (auto *query = qobject_cast<TfrmQuery *>(dialog)) {
+            // Every record: the query mode shows the whole table.
+            query->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+            return;
+        }
+        if (auto *replace = qobject_cast<TfrmReplace *>(dialog)) {
+            // Each field it offers replaced in every record by a value, but the birth date:
+            // the ages are counted from it.
+            auto *fields = replace->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+            for (int i = 0; fields && i < fields->count(); ++i) {
+                if (fields->itemText(i) == u"出生年月")
+                    continue;
+                fields->setCurrentIndex(i);
+                replace->findChild<QCheckBox *>(QStringLiteral("chkField"))->setChecked(true);
+                replace->chkFieldClick();
+                replace->findChild<QLineEdit *>(QStringLiteral("Edit2"))
+                    ->setText(QStringLiteral("9"));
+                replace->btnReplaceAllClick();
+            }
+            replace->reject();
+            return;
+        }
+        if (auto *d = qobject_cast<QDialog *>(dialog))
+            d->reject();
+        else
+            dialog->close();
+    }
+
+    Road &m_road;
+    Restriction m_restriction;
+    Rows m_rows;
+    QTimer m_popups;
+    bool m_formWalked = false;
+    int m_queued = 0;
+    // The answers left in the script when the walk is over act on nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The application walked: the gifts as a register of members, whose window offers 年龄自动计算.
+const QString WalkTitle = QStringLiteral("党员信息表");
+
+// The gift table with birth dates and ages beside its lines, and a second application over it
+// (WalkTitle) with the lines as its detail page and the user's rights; he may not write 年龄
+// when the restriction says so.
+std::function<bool(int)> shopFor(const Restriction &r)
+{
+    return [r](int) {
+        const SqlDialect &d = Db::dialect();
+        bool ok = TestDb::exec(QStringLiteral("insert into usys_system (parent, child, AppTitle, "
+                                              "Flag, FirstTable, ShareFlag, dispID) "
+                                              "values ('0', 'Z99002', ?, '1', 'gifts', 0, 2)"),
+                               {WalkTitle});
+        const int app = TestDb::scalar(QStringLiteral("select id from usys_system where "
+                                                      "AppTitle=?"),
+                                       {WalkTitle})
+                            .toInt();
+        ok = ok && app > 0
+             && UserFixture::addRights(User, app, {r.add, r.del, true, r.update, false, false})
+             && addGiftLines(app)
+             && TestDb::exec(QStringLiteral("alter table gifts add column 出生年月 ")
+                             + d.textType(10))
+             && TestDb::exec(QStringLiteral("alter table gifts add column 年龄 integer"))
+             && TestDb::exec(QStringLiteral("update gifts set 出生年月 = '1970-01-01', 年龄 = 5 "
+                                            "where code = 'G1'"))
+             && TestDb::exec(QStringLiteral("update gifts set 出生年月 = '1990-06-01' "
+                                            "where code = 'G2'"));
+        if (ok && r.closedAge)
+            SaveFieldRights(User, app, {{QStringLiteral("年龄"), true, false}});
+        return ok;
+    };
+}
+
+} // namespace RecordWalk
+
+void TestRightsRoad::everyCommandKeepsTheRecordRights_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("del");
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<bool>("closedAge");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        const char *where = kind == QByteArray("sqlite") ? "library" : "server";
+        QTest::addRow("%s, add 0", where) << kind << false << true << true << false;
+        QTest::addRow("%s, delete 0", where) << kind << true << false << true << false;
+        QTest::addRow("%s, update 0", where) << kind << true << true << false << false;
+        QTest::addRow("%s, 年龄 not writable", where) << kind << true << true << true << true;
+    }
+}
+
+// The restricted user logs in, opens an application with a detail table from its menu item
+// and triggers every command the grid window and the data form offer him, in normal and 高级
+// mode, answering every dialog and message with Yes: no command adds, deletes or changes a
+// row where his right is 0, none writes a field he may not write, and every set the windows
+// show over the rows came through the application's one door.
+void TestRightsRoad::everyCommandKeepsTheRecordRights()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, add);
+    QFETCH(bool, del);
+    QFETCH(bool, update);
+    QFETCH(bool, closedAge);
+    RecordWalk::Restriction r{add, del, update, closedAge};
+    Road road;
+    const QString opened =
+        road.open({add, del, true, update, false, false}, kind, RecordWalk::shopFor(r));
+    if (opened.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(opened));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    // Its menu item: the title and kind go to the dispatcher.
+    road.main->RunFunction(RecordWalk::WalkTitle, QStringLiteral("1"));
+    auto *w = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(w && w->windowTitle() == RecordWalk::WalkTitle);
+    QVERIFY(w->currentDataSet() && w->currentDataSet()->recordCount() == 3);
+    {
+        RecordWalk::Walker walker(road, r);
+        walker.walkGrid(w);
+        const auto told = qScopeGuard([&walker] {
+            if (QTest::currentTestFailed() || qEnvironmentVariableIsSet("TIQ_WALK_LOG"))
+                qInfo().noquote() << "walked:\n" + walker.walked.join(u'\n') + "\nmessages:\n"
+                                         + walker.sink.texts.join(u'\n');
+        });
+        for (const QString &b : std::as_const(walker.breaches))
+            qInfo().noquote() << "breach:" << b;
+        QVERIFY(walker.breaches.isEmpty());
+        // The walk reached the data form in both modes, and the commands that write there.
+        QVERIFY(walker.walked.contains(QStringLiteral("form 高级")));
+        QStringList reached = {QStringLiteral("grid btnEdit 编辑"),
+                               QStringLiteral("grid detail cell"),
+                               QStringLiteral("form 高级 btnReplace 替换"),
+                               QStringLiteral("form 高级 N49 添加"),
+                               QStringLiteral("form 高级 N50 删除")};
+        if (add)
+            reached << QStringLiteral("grid mnuAdd 添加") << QStringLiteral("form 高级 add 添加");
+        if (update)
+            reached << QStringLiteral("grid mnuAge 年龄自动计算");
+        for (const QString &label : std::as_const(reached))
+            QVERIFY2(walker.walked.contains(label), qPrintable(label));
+    }
+    QStringList stray;
+    for (const QString &f : road.script.failures()) {
+        if (!f.startsWith(QLatin1String("step not played")))
+            stray << f;
+    }
+    QVERIFY2(stray.isEmpty(), qPrintable(stray.join(u'\n')));
+}
+
+void TestRightsRoad::walkEveryOutputCommand_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("exporting");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        const char *where = kind == QByteArray("sqlite") ? "library" : "server";
+        QTest::addRow("%s, print 0", where) << QString::fromLatin1(kind) << false << true;
+        QTest::addRow("%s, export 0", where) << QString::fromLatin1(kind) << true << false;
+    }
+}
+
+// Every output command the gift application offers a browse-only user on every window it
+// opens (the grid window with its detail page, its statistics, its data form with the form's
+// own statistics), tried in turn, every question answered yes and every save dialog given a
+// name in a folder of its own: without the print right no preview or print dialog comes up,
+// without the export right no file is written and nothing is handed to another program. A
+// command nobody named here is tried all the same.
+void TestRightsRoad::walkEveryOutputCommand()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, print);
+    QFETCH(bool, exporting);
+    Road road;
+    const QString opened = road.open({false, false, true, false, print, exporting}, kind,
+                                     [&road](int app) {
+                                         return addGiftLines(app)
+                                                && addFormAndTemplates(road.env, app);
+                                     });
+    if (opened.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(opened));
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    TfrmDBGrid *w = road.openFromMenu();
+    QVERIFY(w);
+    MsgRecorder &msgs = road.env.msgs();
+    msgs.setStrict(false);
+    msgs.setUnscriptedAnswer(Msg::Yes);
+    const QString folder = road.env.path(QStringLiteral("walk"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString kept = road.env.path(QStringLiteral("文档"));
+    const QStringList keptBefore = filesUnder(kept);
+    const QStringList openedBefore = road.env.openedDocuments();
+    // The outputs, and the commands that open the application's other windows.
+    const CommandWalker::Pick pick = [](const CommandWalker::Command &c) {
+        return CommandWalker::putsOut(c) || c.text.contains(QStringLiteral("统计"))
+               || c.name == QLatin1String("btnDetail");
+    };
+    Walk walk;
+    answerEverything(road.script, walk, folder, pick);
+    walk.walked << QStringLiteral("[应用表格]");
+    CommandWalker::walk(CommandWalker::commands(w, pick), &walk.walked);
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(u'\n')));
+    const QString walked = walk.walked.join(u' ');
+    // Each window was reached and walked, with the commands of the right he has.
+    for (const char *window : {"[统计]", "[窗体]", "[窗体 高级]"})
+        QVERIFY2(walk.walked.contains(QString::fromUtf8(window)), qPrintable(walked));
+    const QStringList expected = print ? QStringList{"printview", "btnPrint", "MenuItem1"}
+                                       : QStringList{"DataExport", "btnExcel", "MenuItem2",
+                                                     "报表1:礼品表"};
+    for (const QString &command : expected)
+        QVERIFY2(walked.contains(command), qPrintable(command + QStringLiteral(": ") + walked));
+    // What the right he has lets out came out (so the walk got through); nothing of the right
+    // he lacks did.
+    QVERIFY2(walk.shown.isEmpty() != print, qPrintable(walk.shown.join(u'\n') + u'\n' + walked));
+    if (exporting) {
+        QVERIFY2(!filesUnder(folder).isEmpty(), qPrintable(walked));
+        QVERIFY2(filesUnder(kept) != keptBefore, qPrintable(walked));
+    } else {
+        QVERIFY2(filesUnder(folder).isEmpty(), qPrintable(filesUnder(folder).join(u'\n')));
+        QCOMPARE(filesUnder(kept), keptBefore);
+        QCOMPARE(road.env.openedDocuments(), openedBefore);
+        QVERIFY(!QFile::exists(road.env.path(QStringLiteral("temp.txt"))));
+    }
 }
 
 QTEST_MAIN(TestRightsRoad)

@@ -92,7 +92,7 @@ class PreviewCounter : public GridExtension
 {
 public:
     explicit PreviewCounter(int &count) : m_count(count) {}
-    bool previewGrid(GridWindowApi &) override
+    bool previewGrid(GridWindowApi &, const PrintPermit &) override
     {
         ++m_count;
         return true;

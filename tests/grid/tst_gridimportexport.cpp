@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/office/PlainDbReader.h"
 #include "platform/office/ZipFile.h"
+#include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/WorkProgress.h"
@@ -27,9 +28,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <xlsxwriter.h>
 
@@ -82,6 +86,35 @@ QString makeWorkbook(const QString &file, const QList<QStringList> &appRows)
     return workbook_close(wb) == LXW_NO_ERROR ? QString() : QStringLiteral("workbook_close");
 }
 
+// A workbook of one sheet "Sheet1" holding the rows' XML as written, as another program may
+// write it.
+void writeOneSheetWorkbook(const QString &file, const QByteArray &rows)
+{
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    ZipFile::write(
+        file,
+        {{QStringLiteral("[Content_Types].xml"),
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+         {QStringLiteral("xl/workbook.xml"),
+          "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rels
+              + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                "</workbook>"},
+         {QStringLiteral("xl/_rels/workbook.xml.rels"),
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" "
+          "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {QStringLiteral("xl/worksheets/sheet1.xml"),
+          "<worksheet xmlns=\"" + main + "\"><sheetData>" + rows
+              + "</sheetData></worksheet>"}});
+}
+
+// An inline text cell.
+QByteArray textCell(const char *ref, const char *value)
+{
+    return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+}
+
 } // namespace
 
 // The grid window's import and export commands, through its menus, on a real library.
@@ -117,12 +150,15 @@ private Q_SLOTS:
     void exportWordAndXmlUnderProgress_data();
     void exportWordAndXmlUnderProgress();
     void exportEmptySet();
+    void moneyAtTheEdges_data();
+    void moneyAtTheEdges();
 
 private:
     std::unique_ptr<TestEnv> m_env;
     MsgRecorder &msgs() { return m_env->msgs(); }
     // The window on the table gifts (with the extra columns' definitions, if any).
-    TfrmDBGrid *open(const QString &extraColumns = QString());
+    TfrmDBGrid *open(const QString &extraColumns = QString(),
+                     const QString &kind = QStringLiteral("sqlite"));
     void answerOpen(const QString &file);
 };
 
@@ -146,9 +182,13 @@ void TestGridImportExport::cleanup()
     m_env.reset();
 }
 
-TfrmDBGrid *TestGridImportExport::open(const QString &extraColumns)
+TfrmDBGrid *TestGridImportExport::open(const QString &extraColumns, const QString &kind)
 {
-    const QString error = TestDb::openFresh(*m_env, QStringLiteral("sqlite"));
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:"))) {
+        QTest::qSkip(qPrintable(error.mid(5)), __FILE__, __LINE__);
+        return nullptr;
+    }
     if (!error.isEmpty()) {
         QTest::qFail(qPrintable(error), __FILE__, __LINE__);
         return nullptr;
@@ -233,31 +273,13 @@ void TestGridImportExport::formulasWithoutResultAreCounted()
     TfrmDBGrid *w = open();
     QVERIFY(w);
     const QString file = m_env->path(QStringLiteral("公式.xlsx"));
-    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    const auto text = [](const char *ref, const char *value) -> QByteArray {
-        return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + value
-               + "</t></is></c>";
-    };
-    ZipFile::write(
-        file,
-        {{QStringLiteral("[Content_Types].xml"),
-          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-         {QStringLiteral("xl/workbook.xml"),
-          "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rels
-              + "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
-                "</workbook>"},
-         {QStringLiteral("xl/_rels/workbook.xml.rels"),
-          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-          "<Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" "
-          "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-         {QStringLiteral("xl/worksheets/sheet1.xml"),
-          "<worksheet xmlns=\"" + main + "\"><sheetData>"
-          "<row r=\"1\">" + text("A1", "code") + text("B1", "name") + text("C1", "qty")
-              + "</row><row r=\"2\">" + text("A2", "F1") + text("B2", "杯子")
-              + "<c r=\"C2\"><f>1+1</f></c></row><row r=\"3\">" + text("A3", "F2")
-              + "<c r=\"B3\" t=\"str\"><f>\"相\"&amp;\"框\"</f></c>"
-                "<c r=\"C3\"><f>2*3</f><v>6</v></c></row></sheetData></worksheet>"}});
+    writeOneSheetWorkbook(
+        file, "<row r=\"1\">" + textCell("A1", "code") + textCell("B1", "name")
+                  + textCell("C1", "qty") + "</row><row r=\"2\">" + textCell("A2", "F1")
+                  + textCell("B2", "杯子")
+                  + "<c r=\"C2\"><f>1+1</f></c></row><row r=\"3\">" + textCell("A3", "F2")
+                  + "<c r=\"B3\" t=\"str\"><f>\"相\"&amp;\"框\"</f></c>"
+                    "<c r=\"C3\"><f>2*3</f><v>6</v></c></row>");
     answerOpen(file);
     msgs().expect(QStringLiteral("导入的表和当前表数据结构不同，要继续使用导入功能吗？"),
                   Msg::Yes);
@@ -843,6 +865,197 @@ void TestGridImportExport::exportEmptySet()
         const QString path = base + u'.' + GridFileExport::extensionOf(entry);
         QVERIFY2(!QFile::exists(path), qPrintable(path));
     }
+}
+
+void TestGridImportExport::moneyAtTheEdges_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << QStringLiteral("sqlite");
+    QTest::newRow("server") << QStringLiteral("postgres");
+}
+
+// Amounts at the edges of money, as the database holds them: every export writes each one
+// whole (read back here by the test's own readers), an import takes each one exactly, and
+// an amount beyond money's range (a server's column holds it) is refused, named by its field
+// and record, on entry and on import, never stored rounded.
+void TestGridImportExport::moneyAtTheEdges()
+{
+    QFETCH(QString, kind);
+    const bool server = kind == QLatin1String("postgres");
+    // The money type of the kind's dialect (the connection is not open on it yet).
+    TfrmDBGrid *w = open(server ? QStringLiteral(", amount numeric(19,4)")
+                                : QStringLiteral(", amount real"),
+                         kind);
+    if (!w)
+        return;
+    // As the exports write money: two decimals, four where the amount has them.
+    QStringList amounts = {"90000000000000.00", "90000000000000.02", "-12.3456", "0.10"};
+    if (server)
+        amounts << "90000000000000.01" << "140000000000000.07" << "140000000000000.01"
+                << "922337203685477.5807" << "-922337203685477.5808";
+    const int inRange = int(amounts.size());
+    // Beyond the range: only a server's column holds them; they are written as it holds them.
+    if (server)
+        amounts << "922337203685477.5808" << "-999999999999999.99";
+    exec(QStringLiteral("delete from gifts"));
+    for (int i = 0; i < amounts.size(); ++i)
+        exec(QStringLiteral("insert into gifts (code, name, qty, amount) values (?, 'x', 1, ")
+                 + (server ? QStringLiteral("cast(? as numeric))") : QStringLiteral("?)")),
+             {QStringLiteral("A%1").arg(i), amounts.at(i)});
+    query(w)->requery();
+    const auto stored = [server] {
+        QStringList out;
+        QSqlQuery q(Db::sharedDb());
+        q.exec(server ? QStringLiteral("select cast(amount as text) from gifts order by id")
+                      : QStringLiteral("select amount from gifts order by id"));
+        while (q.next()) {
+            Currency c;
+            out << (Currency::tryParse(q.value(0).toString(), &c) ? c.toString()
+                                                                   : q.value(0).toString());
+        }
+        return out;
+    };
+    QStringList exact;   // the amounts in their shortest form
+    for (int i = 0; i < inRange; ++i)
+        exact << Currency::fromString(amounts.at(i)).toString();
+    QCOMPARE(stored().mid(0, inRange), exact);
+
+    int entry = 0;
+    SetSaveEntryHook([&](const QString &, const QString &, int *chosen) {
+        *chosen = entry;
+        return m_env->path(QStringLiteral("money"));
+    });
+    for (entry = 0; entry < 7; ++entry) {
+        const QString ext = GridFileExport::extensionOf(entry);
+        const QString path = m_env->path(QStringLiteral("money.") + ext);
+        if (ext != u"docx")
+            msgs().expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
+        click(w, "mnuExport");
+        QVERIFY2(msgs().pending().isEmpty(), qPrintable(ext + msgs().texts().join('\n')));
+        // The amount column's texts, row by row.
+        QStringList written;
+        if (ext == u"xlsx") {
+            const QHash<QString, TemplateFixtures::SheetCell> cells =
+                TemplateFixtures::sheetCells(path);
+            for (int r = 0; r < amounts.size(); ++r)
+                written << cells.value(QStringLiteral("D%1").arg(r + 2)).value;
+        } else if (ext == u"docx") {
+            const QList<QStringList> rows = TemplateFixtures::docxTables(path);
+            for (const QStringList &row : rows.mid(1))
+                written << row.value(3);
+        } else if (ext == u"xml") {
+            QXmlStreamReader x(readFile(path));
+            while (!x.atEnd()) {
+                if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"row")
+                    written << x.attributes().value(QStringLiteral("amount")).toString();
+            }
+        } else {
+            // One line a row; the amount is the last cell (rtf: the last "\cell" of a row).
+            const QString text = ext == u"htm" ? QString::fromUtf8(readFile(path))
+                                               : Gbk::toUnicode(readFile(path));
+            static const QRegularExpression last(
+                QStringLiteral("([-0-9.e+]+)(?:</td></tr>|\\\\cell\\n\\\\row|\\r\\n)"));
+            for (auto m = last.globalMatch(text); m.hasNext();)
+                written << m.next().captured(1);
+            if (ext == u"rtf")
+                written.removeFirst();   // the title row ends in "0\\cell" as well
+        }
+        QCOMPARE(written.size(), amounts.size());
+        for (int r = 0; r < amounts.size(); ++r) {
+            const QString &got = written.at(r);
+            const QString &want = amounts.at(r);
+            if (r < inRange) {
+                Currency c;
+                QVERIFY2(Currency::tryParse(got, &c) && c == Currency::fromString(want),
+                         qPrintable(ext + QStringLiteral(": ") + got + QStringLiteral(" for ")
+                                    + want));
+            } else {
+                QVERIFY2(got == want,
+                         qPrintable(ext + QStringLiteral(": ") + got + QStringLiteral(" for ")
+                                    + want));
+            }
+        }
+    }
+
+    // The exported files come back: every amount in the range exactly, and the import stops
+    // at the first one beyond it, naming its record and field.
+    for (const char *ext : {"xlsx", "csv"}) {
+        exec(QStringLiteral("delete from gifts"));
+        query(w)->requery();
+        answerOpen(m_env->path(QStringLiteral("money.") + QLatin1String(ext)));
+        if (QLatin1String(ext) == QLatin1String("xlsx"))
+            msgs().expect(QStringLiteral("要继续使用导入功能吗？"), Msg::Yes);
+        if (server) {
+            msgs().expect(QLatin1String(ext) == QLatin1String("xlsx")
+                              ? QStringLiteral("导入在源表第%1条记录停止：“amount”的值“%2”超出了"
+                                               "金额的范围")
+                                    .arg(inRange + 1)
+                                    .arg(amounts.at(inRange))
+                              : QStringLiteral("导入在文件第%1行停止：该行的记录不能保存（“amount”"
+                                               "的值“%2”超出了金额的范围")
+                                    .arg(inRange + 2)
+                                    .arg(amounts.at(inRange)));
+            if (QLatin1String(ext) == QLatin1String("xlsx"))
+                msgs().expect(QStringLiteral("共导入%1条数据").arg(inRange));
+        } else {
+            msgs().expect(QStringLiteral("共导入%1条数据").arg(inRange));
+        }
+        click(w, "mnudata");
+        QVERIFY2(msgs().pending().isEmpty(),
+                 qPrintable(QLatin1String(ext) + msgs().texts().join('\n')));
+        QCOMPARE(stored(), exact);
+    }
+
+    // Typed into a cell: beyond the range refused with the field and the record named, the
+    // greatest amount stored whole.
+    query(w)->requery();
+    QAbstractItemModel *model = w->grid()->model();
+    const int column = w->grid()->findColumn(QStringLiteral("amount"));
+    QVERIFY(column >= 0);
+    msgs().expect(QStringLiteral("第2条记录的“amount”的值“922337203685477.5808”超出了金额的范围"));
+    QVERIFY(!model->setData(model->index(1, column), QStringLiteral("922337203685477.5808"),
+                            Qt::EditRole));
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    const QString greatest = server ? QStringLiteral("922337203685477.5807")
+                                    : QStringLiteral("90000000000000.03");
+    QVERIFY(model->setData(model->index(1, column), greatest, Qt::EditRole));
+    QCOMPARE(model->data(model->index(1, column), Qt::EditRole).toString(), greatest);
+    QVERIFY(query(w)->post());
+    exact[1] = greatest;
+    QCOMPARE(stored(), exact);
+    if (!server)
+        return;
+
+    // A workbook of another program whose amount column holds a text cell among number cells
+    // written in their own digits, some of which no double keeps: each amount as written.
+    exec(QStringLiteral("delete from gifts"));
+    query(w)->requery();
+    const QList<QPair<const char *, bool>> cells = {
+        {"140000000000000.01", true},  {"140000000000000.07", false},
+        {"140000000000000.03", true},  {"90000000000000.09", true},
+        {"-140000000000000.13", true}, {"12.5", true}};
+    QByteArray rows = "<row r=\"1\">" + textCell("A1", "code") + textCell("B1", "amount")
+                      + "</row>";
+    QStringList sheetAmounts;
+    for (int i = 0; i < cells.size(); ++i) {
+        const QByteArray r = QByteArray::number(i + 2);
+        const QByteArray ref = "B" + r;
+        const QByteArray code = "A" + r;
+        rows += "<row r=\"" + r + "\">" + textCell(code.constData(), "S")
+                + (cells.at(i).second ? "<c r=\"" + ref + "\"><v>" + cells.at(i).first
+                                            + "</v></c>"
+                                      : textCell(ref.constData(), cells.at(i).first))
+                + "</row>";
+        sheetAmounts << QLatin1String(cells.at(i).first);
+    }
+    const QString sheet = m_env->path(QStringLiteral("其他程序.xlsx"));
+    writeOneSheetWorkbook(sheet, rows);
+    answerOpen(sheet);
+    msgs().expect(QStringLiteral("要继续使用导入功能吗？"), Msg::Yes);
+    msgs().expect(QStringLiteral("共导入%1条数据").arg(cells.size()));
+    click(w, "mnudata");
+    QVERIFY2(msgs().pending().isEmpty(), qPrintable(msgs().texts().join('\n')));
+    QCOMPARE(stored(), sheetAmounts);
 }
 
 QTEST_MAIN(TestGridImportExport)

@@ -1,6 +1,7 @@
 // A restricted user on the real grid window: the add right, his department and his field
 // rights hold on every path to the rows (commands, imports, find and replace, exports).
 #include "core/Globals.h"
+#include "core/GridExtension.h"
 #include "core/GridState.h"
 #include "core/GridWindowApi.h"
 #include "core/SystemTables.h"
@@ -9,13 +10,18 @@
 #include "grid/GridFileExport.h"
 #include "grid/GridInstall.h"
 #include "grid/GridSearch.h"
+#include "grid/PrintRangeSet.h"
 #include "grid/Locate.h"
 #include "grid/Query.h"
 #include "grid/Replace.h"
 #include "grid/dbgrid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/ui/DataGrid.h"
+#include "support/ModalScript.h"
+#include "support/PdfText.h"
+#include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 #include "support/UserFixture.h"
@@ -24,8 +30,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -79,6 +88,18 @@ QString writeWorkbook(const QString &file, const QList<QStringList> &rows)
     return workbook_close(wb) == LXW_NO_ERROR ? QString() : QStringLiteral("workbook_close");
 }
 
+// The application of the table made current, and the clerk 张三 (level 3) logged in.
+void actAsClerk(const QString &title, const QString &table, int appId)
+{
+    CurAppTitle = title;
+    CurAppID = QString::number(appId);
+    CurAppFirstTable = table;
+    CurAppFlag = true;
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 3;
+}
+
 QStringList columnFields(DataGrid *g)
 {
     QStringList out;
@@ -109,11 +130,20 @@ private Q_SLOTS:
     void fieldRights_data();
     void fieldRights();
     void fieldRightsOnImport();
+    void wholeSetCommandsKeepClosedFields_data();
+    void wholeSetCommandsKeepClosedFields();
+    void closedNumberStaysUnique_data() { browseOnlyUserImportsNothing_data(); }
+    void closedNumberStaysUnique();
+    void outputsFollowTheRights_data();
+    void outputsFollowTheRights();
 
 private:
     // The gift table of three departments and the application; a level-3 user of 销售部
     // with the rights given (add, delete, browse, update, print, export).
     bool makeShop(const QList<bool> &rights);
+    // The bookkeeping application "记账" over a ledger with birth dates and ages; the user has
+    // every right but may not write 年龄 and 库存余额.
+    bool makeLedger();
     TfrmDBGrid *open();
 
     std::unique_ptr<TestEnv> m_env;
@@ -130,6 +160,8 @@ void TestGridRights::cleanup()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetOpenFileHook({});
+    SetSaveEntryHook({});
+    SetPrintRangeHook(nullptr);
     m_env.reset();
 }
 
@@ -152,14 +184,8 @@ bool TestGridRights::makeShop(const QList<bool> &rights)
             return false;
     }
     m_appId = UserFixture::addApp(Title, false, QStringLiteral("1"));
-    CurAppTitle = Title;
-    CurAppID = QString::number(m_appId);
-    CurAppFirstTable = Table;
+    actAsClerk(Title, Table, m_appId);
     CurAppDeptField = QStringLiteral("dept");
-    CurAppFlag = true;
-    LoggedIn = true;
-    CurUserName = QStringLiteral("张三");
-    CurUserLevel = 3;
     CurUserGroup = QStringLiteral("销售部");
     return UserFixture::addRights(CurUserName, m_appId, rights);
 }
@@ -349,7 +375,7 @@ void TestGridRights::findReplaceAndExportKeepToTheDepartment()
              QStringLiteral("G1,泰迪熊,项链,G4"));
 
     const QString xml = m_env->path(QStringLiteral("rows.xml"));
-    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml), xml);
+    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml, freeExport()), xml);
     QFile f(xml);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
@@ -450,7 +476,7 @@ void TestGridRights::fieldRights()
     QCOMPARE(panel.contains(QStringLiteral("name")), !restricted);
 
     const QString xml = m_env->path(QStringLiteral("rows.xml"));
-    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml), xml);
+    QCOMPARE(GridFileExport::writeFile(*w->grid(), *ds, 6, xml, freeExport()), xml);
     QFile f(xml);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
@@ -478,6 +504,305 @@ void TestGridRights::fieldRightsOnImport()
     QCOMPARE(scalar(QStringLiteral("select name from gifts where code='N1'")).toString(),
              QStringLiteral("杯子"));
     QVERIFY(scalar(QStringLiteral("select price from gifts where code='N1'")).isNull());
+}
+
+bool TestGridRights::makeLedger()
+{
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    if (!exec(QStringLiteral("create table ledger (id ") + d.identityColumn()
+              + QStringLiteral(", code ") + d.textType(10) + QStringLiteral(", 出生年月 ")
+              + d.textType(10)
+              + QStringLiteral(", 年龄 integer, 收款金额 integer, 支付金额 integer, "
+                               "库存余额 integer)")))
+        return false;
+    const QList<QVariantList> rows = {{"L1", "1970-01-01", QVariant(), 100, 0, QVariant()},
+                                      {"L2", "1980-06-01", 5, 0, 30, 7},
+                                      {"L3", QVariant(), QVariant(), 50, 0, QVariant()}};
+    for (const QVariantList &r : rows) {
+        if (!exec(QStringLiteral("insert into ledger (code, 出生年月, 年龄, 收款金额, 支付金额, "
+                                 "库存余额) values (?, ?, ?, ?, ?, ?)"),
+                  r))
+            return false;
+    }
+    const QString title = QStringLiteral("记账");
+    m_appId = UserFixture::addApp(title, false, QStringLiteral("1"));
+    actAsClerk(title, QStringLiteral("ledger"), m_appId);
+    if (!UserFixture::addRights(CurUserName, m_appId, QList<bool>(6, true)))
+        return false;
+    SaveFieldRights(CurUserName, m_appId,
+                    {{QStringLiteral("年龄"), true, false}, {QStringLiteral("库存余额"), true, false}});
+    return true;
+}
+
+void TestGridRights::wholeSetCommandsKeepClosedFields_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *kind : {"library", "server"}) {
+        for (const char *command : {"年龄自动计算", "计算余额", "全部替换", "past the commands",
+                                    "a command's edit"})
+            QTest::addRow("%s %s", kind, command) << QString::fromUtf8(command);
+    }
+}
+
+// A field the user may not write keeps every stored value whatever writes the rows: 年龄自动计算
+// and the running balance refuse before anything is written, naming the field; 全部替换 does
+// not offer it; a write past the commands (the set's whole-set writes) is refused by the set
+// itself; a command that puts a value into the record stores the others but not that one.
+void TestGridRights::wholeSetCommandsKeepClosedFields()
+{
+    QFETCH(QString, command);
+    TIQ_OPEN_FRESH(*m_env, kindOfRow());
+    QVERIFY(makeLedger());
+    OpenTableWindow(QStringLiteral("ledger"), CurAppTitle, QString());
+    TfrmDBGrid *w = grid();
+    QVERIFY(w);
+    w->BuildGridColumns(w->windowTitle());
+    DataSet *ds = w->currentDataSet();
+    QVERIFY(ds->Locate(QStringLiteral("code"), QStringLiteral("L2")));
+    const auto closed = [] {
+        QStringList out;
+        QSqlQuery q(Db::sharedDb());
+        q.exec(QStringLiteral("select code, 年龄, 库存余额 from ledger order by id"));
+        while (q.next()) {
+            QStringList row{q.value(0).toString()};
+            for (int i : {1, 2})
+                row << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
+            out << row.join(u'/');
+        }
+        return out.join(u',');
+    };
+    const QString before = closed();
+    QCOMPARE(before, QStringLiteral("L1/-/-,L2/5/7,L3/-/-"));
+    MsgRecorder &msgs = m_env->msgs();
+
+    if (command == u"年龄自动计算") {
+        msgs.expect(QStringLiteral("您没有修改【年龄】字段的权限!"));
+        w->mnuAgeClick();
+    } else if (command == u"计算余额") {
+        // 保存 of the bookkeeping application brings the balances up to date after the record.
+        GridExtensions::clear();
+        InstallGridWindow();
+        QVERIFY(ds->edit());
+        ds->fieldByName(QStringLiteral("收款金额"))->setAsInteger(60);
+        msgs.expect(QStringLiteral("您没有修改【库存余额】字段的权限!"));
+        w->item(QStringLiteral("btnSave"))->trigger();
+        QCOMPARE(scalar(QStringLiteral("select 收款金额 from ledger where code='L2'")).toInt(), 60);
+    } else if (command == u"全部替换") {
+        TfrmReplace replace(*ds);
+        auto *box = replace.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+        for (const char *field : {"年龄", "库存余额"})
+            QVERIFY2(box->findText(QString::fromUtf8(field)) < 0, field);
+        QVERIFY(box->findText(QStringLiteral("code")) >= 0);
+    } else if (command == u"past the commands") {
+        const auto refusal = [](const std::function<void()> &write) {
+            try {
+                write();
+            } catch (const DataSetError &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QCOMPARE(refusal([ds] {
+                     ds->rewriteRows({QStringLiteral("出生年月")}, {QStringLiteral("年龄")},
+                                     [](const QVariantList &, QVariantList &to) { to << 1; });
+                 }),
+                 QStringLiteral("您没有修改【年龄】字段的权限!"));
+        QCOMPARE(refusal([ds] {
+                     ds->updateRows(QStringLiteral("库存余额"), QStringLiteral("0"),
+                                    QStringLiteral("1=1"), QString(), {});
+                 }),
+                 QStringLiteral("您没有修改【库存余额】字段的权限!"));
+    } else {
+        QVERIFY(ds->edit());
+        ds->fieldByName(QStringLiteral("code"))->setAsString(QStringLiteral("L2x"));
+        ds->fieldByName(QStringLiteral("年龄"))->setAsInteger(99);
+        ds->fieldByName(QStringLiteral("库存余额"))->setAsInteger(99);
+        QVERIFY(ds->post());
+        QVERIFY(!ds->isEditing());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from ledger where code='L2x'")).toInt(),
+                 1);
+        QCOMPARE(closed(), QStringLiteral("L1/-/-,L2x/5/7,L3/-/-"));
+        return;
+    }
+    QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+    QVERIFY(!ds->isEditing());
+    QCOMPARE(closed(), before);
+}
+
+// A number field the clerk may not write (编号, given by its "序号" default) still counts on
+// when another till stored the number he was shown: his record takes the next one, and the
+// field keeps what the rules gave it, not what a command put there.
+void TestGridRights::closedNumberStaysUnique()
+{
+    TIQ_OPEN_FRESH(*m_env, kindOfRow());
+    CreateSystemTables();
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(exec(QStringLiteral("create table items (id ") + d.textType(10)
+                 + QStringLiteral(" not null primary key, spmc ") + d.textType(20) + u')'));
+    QVERIFY(exec(QStringLiteral("insert into items (id, spmc) values ('0008', '伞')")));
+    const QString title = QStringLiteral("商品");
+    QVERIFY(exec(QStringLiteral("insert into usys_dict (TableName, EField, CField, ")
+                     + d.quoteName(QStringLiteral("DefaultValue"))
+                     + QStringLiteral(") values (?, 'id', '编号', '序号')"),
+                 {title}));
+    m_appId = UserFixture::addApp(title, false, QStringLiteral("1"));
+    actAsClerk(title, QStringLiteral("items"), m_appId);
+    QVERIFY(UserFixture::addRights(CurUserName, m_appId, QList<bool>(6, true)));
+    SaveFieldRights(CurUserName, m_appId, {{QStringLiteral("id"), true, false}});
+    OpenTableWindow(QStringLiteral("items"), title, QString());
+    TfrmDBGrid *w = grid();
+    QVERIFY(w);
+    DataSet *ds = w->currentDataSet();
+    w->item(QStringLiteral("mnuAdd"))->trigger();
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    QCOMPARE(ds->fieldByName(QStringLiteral("id"))->asString(), QStringLiteral("0009"));
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    QVERIFY(QSqlQuery(other.db()).exec(QStringLiteral("insert into items (id, spmc) "
+                                                      "values ('0009', '杯')")));
+    ds->fieldByName(QStringLiteral("spmc"))->setAsString(QStringLiteral("壶"));
+    QVERIFY(ds->post());
+    QCOMPARE(scalar(QStringLiteral("select id from items where spmc = '壶'")).toString(),
+             QStringLiteral("0010"));
+    // A value put into the field of a new record is not what it stores.
+    w->item(QStringLiteral("mnuAdd"))->trigger();
+    ds->fieldByName(QStringLiteral("spmc"))->setAsString(QStringLiteral("碗"));
+    ds->fieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("0100"));
+    QVERIFY(ds->post());
+    QCOMPARE(scalar(QStringLiteral("select id from items where spmc = '碗'")).toString(),
+             QStringLiteral("0011"));
+    QCOMPARE(scalar(QStringLiteral("select count(distinct id) from items")).toInt(), 4);
+    QVERIFY2(m_env->msgs().messages().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+}
+
+void TestGridRights::outputsFollowTheRights_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("print 0") << false << true;
+    QTest::newRow("export 0") << true << false;
+}
+
+// Without the print or the export right, and with the price unreadable: every output command
+// of the missing right is greyed (the templates of the print drop-down with them: the Word
+// documents are printed and kept, they need both), and each one, reached past its item, says
+// why and shows, prints or writes nothing; what the right he has puts out leaves the price out.
+void TestGridRights::outputsFollowTheRights()
+{
+    QFETCH(bool, print);
+    QFETCH(bool, exporting);
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    QVERIFY(makeShop({true, true, true, true, print, exporting}));
+    SaveFieldRights(CurUserName, m_appId, {{QStringLiteral("price"), false, false}});
+    AppDir = m_env->home();
+    QDir().mkpath(m_env->path(QStringLiteral("report")));
+    TemplateFixtures::makeDocx(m_env->path(QStringLiteral("report/合同.docx")));
+    QCOMPARE(TemplateFixtures::makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))),
+             QString());
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab (TableName, AppName, DotName) "
+                                "values ('gifts', ?, 'report\\合同.docx')"),
+                 {Title}));
+    QVERIFY(exec(QStringLiteral("insert into usys_dotab1 (Tableid, Field, BookMark) values "
+                                "(1, 'code', '编号'), (1, 'price', '姓名')")));
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab (TableName, AppName, xlsFileName, "
+                                "Firstrow, sheetname, reportname) values ('gifts', ?, "
+                                "'report\\名单.xlsx', 2, 'sheet1', '名单')"),
+                 {Title}));
+    QVERIFY(exec(QStringLiteral("insert into usys_xlstab1 (Tableid, Field, col) values "
+                                "(1, 'code', 1), (1, 'price', 2)")));
+    SetPrintRangeHook([](TfrmPrint &d) {
+        d.CheckBox1->setChecked(false);   // shown, not printed at once
+        return int(QDialog::Accepted);
+    });
+    const QString folder = m_env->path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    int asked = 0;
+    SetSaveEntryHook([&](const QString &, const QString &, int *entry) -> QString {
+        ++asked;
+        *entry = 4;   // CSV
+        return folder + QStringLiteral("/rows");
+    });
+    InstallGridWindow();   // the template menus among the window's features
+    TfrmDBGrid *w = open();
+    QVERIFY(w);
+    QAction *word = w->findChild<QMenu *>(QStringLiteral("mnuDataToDoc"))->actions().value(0);
+    QAction *excel = w->findChild<QMenu *>(QStringLiteral("mnuDataToxls"))->actions().value(0);
+    QVERIFY(word && excel);
+    for (const char *name : {"printview", "mnuPreview", "mnuGridPrint", "PrintSet", "N26", "N7"})
+        QVERIFY2(w->item(QLatin1String(name))->isEnabled() == print, name);
+    QCOMPARE(w->item(QStringLiteral("btnPrint"))->isVisible(), print);
+    QVERIFY(!w->item(QStringLiteral("mnuDataToDoc"))->isEnabled());
+    for (const char *name : {"mnuExport", "DataExport", "N44", "mnuDataToxls"})
+        QVERIFY2(w->item(QLatin1String(name))->isEnabled() == exporting, name);
+
+    MsgRecorder &msgs = m_env->msgs();
+    const QString refusal = print ? QStringLiteral("您没有导出的权限，不能导出数据!")
+                                  : QStringLiteral("您没有打印的权限，不能打印!");
+    {
+        // A preview or print dialog would be a stray window here.
+        ModalScript none(2000);
+        QList<QAction *> refused;
+        for (const char *name : {"printview", "mnuPreview", "mnuGridPrint", "btnPrint"}) {
+            if (!print)
+                refused << w->item(QLatin1String(name));
+        }
+        for (const char *name : {"mnuExport", "DataExport", "N44"}) {
+            if (!exporting)
+                refused << w->item(QLatin1String(name));
+        }
+        refused << word;
+        if (!exporting)
+            refused << excel;
+        for (QAction *a : std::as_const(refused)) {
+            msgs.expect(refusal);
+            a->setEnabled(true);
+            a->setVisible(true);
+            a->trigger();
+            QVERIFY2(msgs.pending().isEmpty(), qPrintable(a->objectName() + a->text()));
+        }
+        if (!print) {
+            msgs.expect(refusal);
+            static_cast<GridWindowApi *>(w)->printGrid();
+        }
+        QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY2(none.failures().isEmpty(), qPrintable(none.failures().join(u'\n')));
+    }
+    QCOMPARE(asked, 0);
+    QVERIFY(m_env->openedDocuments().isEmpty());
+    QVERIFY(QDir(folder).isEmpty());
+    QVERIFY(!QFile::exists(m_env->path(QStringLiteral("temp.txt"))));
+
+    if (print) {
+        const QString pdf = m_env->path(QStringLiteral("grid.pdf"));
+        ModalScript script;
+        script.on<QPrintPreviewDialog>("print the preview to a file", [&](QPrintPreviewDialog *d) {
+            QVERIFY(printPreviewToPdf(d, pdf));
+            d->reject();
+        });
+        w->item(QStringLiteral("printview"))->trigger();
+        QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("音乐盒")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("price")) && !text.contains(QStringLiteral("35")),
+                 qPrintable(text));
+    } else {
+        msgs.expect(QStringLiteral("文件已生成!打开吗？"), Msg::No);
+        w->item(QStringLiteral("DataExport"))->trigger();
+        QFile csv(folder + QStringLiteral("/rows.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray rows = csv.readAll();
+        QVERIFY2(rows.contains("G4") && !rows.contains("price") && !rows.contains("35"),
+                 rows.constData());
+        msgs.expect(QStringLiteral("共输出数据2条。"));
+        excel->trigger();
+        QCOMPARE(m_env->openedDocuments().size(), 1);
+        const QByteArray sheet = TemplateFixtures::part(
+            m_env->openedDocuments().at(0), QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY2(sheet.contains("G4") && !sheet.contains(">35<"), sheet.constData());
+    }
+    QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
 }
 
 QTEST_MAIN(TestGridRights)

@@ -1175,7 +1175,7 @@ void TestGridSearch::commands()
         int locates = 0;
         QString header;
         void showLocateDialog(GridWindowApi &) override { ++locates; }
-        bool previewGrid(GridWindowApi &w) override
+        bool previewGrid(GridWindowApi &w, const PrintPermit &) override
         {
             header = static_cast<TfrmDBGrid &>(w).printer().PageHeader.center;
             return true;

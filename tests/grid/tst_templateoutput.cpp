@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
 #include "core/MainStatus.h"
+#include "core/OutputGate.h"
 #include "core/RecordAccess.h"
 #include "grid/GridInstall.h"
 #include "grid/PrintRangeSet.h"
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void wordRules();
     void wordRulesOnOddValues();
     void unreadableFieldsStayEmpty();
+    void permitLeavesOutUnreadableFields();
     void formFieldPrinting();
     void missingPictureEmptiesItsBookmark();
     void documentFormMarks_data();
@@ -286,7 +288,7 @@ void TestTemplateOutput::wordRules()
                   {"照片", "照片"}, {"@grid1", "明细"}, {"没有的字段", "姓名"}, {"姓名", ""}});
     QStringList status;
     MainStatus::setWriter([&status](const QString &text) { status << text; });
-    const Outcome out = TemplateOutput::writeWord(wordRun());
+    const Outcome out = TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     QCOMPARE(out.files.size(), 1);
     QCOMPARE(out.files.at(0), m_env->path(QStringLiteral("文档/合同_1.docx")));
     QCOMPARE(m_env->openedDocuments(), out.files);
@@ -297,7 +299,7 @@ void TestTemplateOutput::wordRules()
              QStringLiteral("生成的文件已保存在：")
                  + QDir::toNativeSeparators(m_env->path(QStringLiteral("文档"))));
     const QByteArray first = part(out.files.at(0), QStringLiteral("word/document.xml"));
-    const Outcome again = TemplateOutput::writeWord(wordRun());
+    const Outcome again = TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     MainStatus::setWriter({});
     QCOMPARE(again.files, QStringList{m_env->path(QStringLiteral("文档/合同_1-2.docx"))});
     QCOMPARE(part(out.files.at(0), QStringLiteral("word/document.xml")), first);
@@ -320,11 +322,47 @@ void TestTemplateOutput::unreadableFieldsStayEmpty()
     FieldAccess access;
     access.set(QStringLiteral("姓名"), false, false);
     access.applyTo(*m_ds);
-    const Outcome out = TemplateOutput::writeWord(wordRun());
+    const Outcome out = TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     QCOMPARE(out.files.size(), 1);
     const QString text = docxParagraphs(out.files.at(0)).join(u'|');
     QVERIFY2(!text.contains(QStringLiteral("张三")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("ABCDEF")), qPrintable(text));
+}
+
+// The gate's permit alone keeps a field the user may not read out of both templates, even
+// where the window's set still shows it: its bookmark stays empty, its cell empty, and a
+// product with it gives no amount (nor stops the workbook).
+void TestTemplateOutput::permitLeavesOutUnreadableFields()
+{
+    FieldAccess access;
+    access.set(QStringLiteral("姓名"), false, false);
+    access.set(QStringLiteral("单价"), false, true);
+    const OutputGate gate(TAppRights::all(true), access);
+    addWordRules({{"姓名", "姓名"}, {"编号", "编号"}});
+    const Outcome word = TemplateOutput::writeWord(wordRun(), *gate.print(), *gate.exportRows());
+    QCOMPARE(word.files.size(), 1);
+    const QString text = docxParagraphs(word.files.at(0)).join(u'|');
+    QVERIFY2(!text.contains(QStringLiteral("张三")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("ABCDEF")), qPrintable(text));
+
+    QCOMPARE(makeXlsx(m_env->path(QStringLiteral("report/名单.xlsx"))), QString());
+    addExcel(QStringLiteral("report\\名单.xlsx"), QStringLiteral("sheet1"),
+             {{"姓名,性别", 1}, {"数量*单价", 2}, {"编号", 3}, {"单价", 4}});
+    m_env->msgs().expect(QStringLiteral("共输出数据3条。"));
+    TemplateOutput::ExcelRun run;
+    run.data = m_ds.get();
+    run.templateId = 1;
+    const Outcome excel = TemplateOutput::writeExcel(run, *gate.exportRows());
+    QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
+    QCOMPARE(excel.files.size(), 1);
+    const QList<PlainDb::Row> rows = sheetRows(excel.files.at(0));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).value(0).toString(), QStringLiteral("男"));
+    QVERIFY(rows.at(0).value(1).isNull());
+    QCOMPARE(rows.at(0).value(2).toString(), QStringLiteral("ABCDEF"));
+    QVERIFY(rows.at(0).value(3).isNull());
+    const QByteArray sheet = part(excel.files.at(0), QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(!sheet.contains("张三"));
 }
 
 // A text that is no date gives an empty Chinese date; Chinese text is cut by GBK bytes.
@@ -332,14 +370,14 @@ void TestTemplateOutput::wordRulesOnOddValues()
 {
     addWordRules({{"生日", "生日,日期大写"}, {"编号", "编号,3"}, {"备注", "姓名"}});
     m_ds->setRecNo(2);
-    Outcome out = TemplateOutput::writeWord(wordRun());
+    Outcome out = TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     QCOMPARE(out.files.size(), 1);
     QStringList p = docxParagraphs(out.files.at(0));
     QCOMPARE(p.value(1), QStringLiteral("生日"));
     QCOMPARE(p.value(2), QStringLiteral("文字符"));   // the bookmarked blank replaced
     QCOMPARE(p.value(0), QStringLiteral("姓名:  "));   // an empty memo: the blank alone
     m_ds->setRecNo(1);
-    out = TemplateOutput::writeWord(wordRun());
+    out = TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     QCOMPARE(docxParagraphs(out.files.at(0)).value(0), QStringLiteral("姓名: 备注一 "));
 }
 
@@ -350,7 +388,7 @@ void TestTemplateOutput::formFieldPrinting()
     m_ds->setRecNo(3);
     TemplateOutput::WordRun run = wordRun();
     run.formFields = true;
-    const Outcome out = TemplateOutput::writeWord(run);
+    const Outcome out = TemplateOutput::writeWord(run, freePrint(), freeExport());
     QCOMPARE(out.files.size(), 1);
     const QStringList p = docxParagraphs(out.files.at(0));
     QCOMPARE(p.value(4), QStringLiteral("王五 "));
@@ -366,13 +404,13 @@ void TestTemplateOutput::missingPictureEmptiesItsBookmark()
 {
     addWordRules({{"照片", "编号"}, {"姓名", "姓名"}});
     m_ds->setRecNo(3);
-    Outcome out = TemplateOutput::writeWord(wordRun());
+    Outcome out = TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     QCOMPARE(out.files.size(), 1);
     QStringList p = docxParagraphs(out.files.at(0));
     QCOMPARE(p.value(0), QStringLiteral("姓名: 王五 "));
     QCOMPARE(p.value(2), QString());
     m_ds->setRecNo(1);
-    out = TemplateOutput::writeWord(wordRun());
+    out = TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     QCOMPARE(docxParagraphs(out.files.at(0)).value(2), QString());
     QVERIFY(part(out.files.at(0), QStringLiteral("word/document.xml")).contains("<w:drawing>"));
 }
@@ -425,7 +463,7 @@ void TestTemplateOutput::documentFormMarks()
     m_ds->close();
     m_ds->open();
     addWordRules({{"姓名", bookmark}});
-    const Outcome out = TemplateOutput::writeWord(wordRun());
+    const Outcome out = TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     QCOMPARE(out.files.size(), 1);
     QStringList changed;
     const QStringList p = docxParagraphs(out.files.at(0));
@@ -474,7 +512,7 @@ void TestTemplateOutput::ranges()
     TemplateOutput::WordRun run = wordRun(range);
     run.count = count;
     run.direct = direct;
-    const Outcome out = TemplateOutput::writeWord(run);
+    const Outcome out = TemplateOutput::writeWord(run, freePrint(), freeExport());
     QStringList expected;
     for (const QString &r : records)
         expected << m_env->path(QStringLiteral("文档/合同_") + r + QStringLiteral(".docx"));
@@ -521,7 +559,7 @@ void TestTemplateOutput::wordStops()
     m_ds->setRecNo(2);
     m_env->msgs().expect(message);
     RecordAtMessage seen(m_ds.get());
-    const Outcome out = TemplateOutput::writeWord(run);
+    const Outcome out = TemplateOutput::writeWord(run, freePrint(), freeExport());
     QVERIFY(m_env->msgs().pending().isEmpty());
     QCOMPARE(seen.records, QList<int>{2});
     QVERIFY(out.stopped);
@@ -547,7 +585,7 @@ void TestTemplateOutput::excelRows()
     run.data = m_ds.get();
     run.templateId = 1;
     run.waiting = [&waits](bool on) { waits += on ? 1 : 10; };
-    const Outcome out = TemplateOutput::writeExcel(run);
+    const Outcome out = TemplateOutput::writeExcel(run, freeExport());
     QVERIFY(m_env->msgs().pending().isEmpty());
     QCOMPARE(waits, 11);
     QCOMPARE(m_ds->recNo(), 2);
@@ -621,7 +659,7 @@ void TestTemplateOutput::excelStops()
     TemplateOutput::ExcelRun run;
     run.data = m_ds.get();
     run.templateId = 1;
-    const Outcome out = TemplateOutput::writeExcel(run);
+    const Outcome out = TemplateOutput::writeExcel(run, freeExport());
     QVERIFY(m_env->msgs().pending().isEmpty());
     QVERIFY(out.stopped);
     QVERIFY(out.files.isEmpty());
@@ -644,7 +682,7 @@ void TestTemplateOutput::excelOverflowNamesRecordAndRule()
     TemplateOutput::ExcelRun run;
     run.data = m_ds.get();
     run.templateId = 1;
-    const Outcome out = TemplateOutput::writeExcel(run);
+    const Outcome out = TemplateOutput::writeExcel(run, freeExport());
     QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
     QVERIFY(out.stopped);
     QVERIFY(out.files.isEmpty());
@@ -663,7 +701,7 @@ void TestTemplateOutput::excelEmptyFactorLeavesItsCellEmpty()
     TemplateOutput::ExcelRun run;
     run.data = m_ds.get();
     run.templateId = 1;
-    const Outcome out = TemplateOutput::writeExcel(run);
+    const Outcome out = TemplateOutput::writeExcel(run, freeExport());
     QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
     QVERIFY(!out.stopped);
     QCOMPARE(out.files.size(), 1);
@@ -714,7 +752,7 @@ void TestTemplateOutput::manyRecordsShowProgress()
         run.direct = true;
         if (!cancel)
             m_env->msgs().expect(QStringLiteral("打印完成!"));
-        out = TemplateOutput::writeWord(run);
+        out = TemplateOutput::writeWord(run, freePrint(), freeExport());
     } else {
         const QString file = m_env->path(QStringLiteral("report/名单.xlsx"));
         QCOMPARE(makeXlsx(file), QString());
@@ -724,7 +762,7 @@ void TestTemplateOutput::manyRecordsShowProgress()
         TemplateOutput::ExcelRun run;
         run.data = m_ds.get();
         run.templateId = 1;
-        out = TemplateOutput::writeExcel(run);
+        out = TemplateOutput::writeExcel(run, freeExport());
     }
     QVERIFY(watch.shown());
     QCOMPARE(watch.maximum(), 40);
@@ -762,7 +800,7 @@ void TestTemplateOutput::libreOfficeOpensWhatTheDesktopCannot()
     auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
 
     qputenv("PATH", QFile::encodeName(bin) + ':' + oldPath);
-    const Outcome out = TemplateOutput::writeWord(wordRun());
+    const Outcome out = TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     QCOMPARE(out.files.size(), 1);
     QVERIFY2(m_env->msgs().messages().isEmpty(), qPrintable(m_env->msgs().texts().join('\n')));
     const auto opened = [&marker] {
@@ -774,7 +812,7 @@ void TestTemplateOutput::libreOfficeOpensWhatTheDesktopCannot()
 
     qputenv("PATH", QByteArray("/nonexistent"));
     m_env->msgs().expect(QStringLiteral("没有安装WORD或WPS"));
-    TemplateOutput::writeWord(wordRun());
+    TemplateOutput::writeWord(wordRun(), freePrint(), freeExport());
     QVERIFY(m_env->msgs().pending().isEmpty());
 }
 

@@ -27,6 +27,7 @@
 #include "support/TemplateFixtures.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
+#include "support/UserFixture.h"
 
 #include <QButtonGroup>
 #include <QChart>
@@ -34,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLegend>
 #include <QLegendMarker>
@@ -223,6 +225,8 @@ private Q_SLOTS:
     void progress_data() { counts_data(); }
     void progress();
     void outputs();
+    void outputsFollowTheRights_data();
+    void outputsFollowTheRights();
     void fromGridWindow();
     void managerFromGridWindow();
     void fieldRights();
@@ -743,6 +747,84 @@ void TestTJWizard::outputs()
     clickButton(w, QStringLiteral("btnPrint"));
     QVERIFY(printed);
     QVERIFY(QFile(pdf).size() > 1000);
+}
+
+void TestTJWizard::outputsFollowTheRights_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("print 0") << false << true;
+    QTest::newRow("export 0") << true << false;
+}
+
+// A level-3 user opens the statistics from the grid window's 统计: 打印 is greyed without the
+// print right, Excel and 保存 without the export right, and each of them, reached past its
+// button, says why and prints or writes nothing.
+void TestTJWizard::outputsFollowTheRights()
+{
+    QFETCH(bool, print);
+    QFETCH(bool, exporting);
+    TIQ_OPEN_FRESH(*m_env, QStringLiteral("sqlite"));
+    makeShop();
+    LoggedIn = true;
+    CurUserName = QStringLiteral("张三");
+    CurUserLevel = 3;
+    QVERIFY(UserFixture::addRights(CurUserName, CurAppID.toInt(),
+                                   {false, false, true, false, print, exporting}));
+    setPrinterInstalledHook([] { return true; });
+    bool printed = false;
+    TfrmTJWizard::setPrinterSetup([&](QWidget *, QPrinter &) {
+        printed = true;
+        return false;
+    });
+    OpenTableWindow(Table, Title, QString());
+    auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+    QVERIFY(grid);
+    const QStringList before = QDir(m_env->home()).entryList(QDir::Files);
+    const QString picture = m_env->path(QStringLiteral("chart.bmp"));
+    MsgRecorder &msgs = m_env->msgs();
+    ModalScript script;
+    script.on<TfrmTJWizard>(QStringLiteral("every output, then close"), [&](TfrmTJWizard *w) {
+        const auto enabled = [w](const char *name) {
+            return w->findChild<QAbstractButton *>(QLatin1String(name))->isEnabled();
+        };
+        QCOMPARE(enabled("btnPrint"), print);
+        QCOMPARE(enabled("btnExcel"), exporting);
+        QCOMPARE(enabled("btnSave"), exporting);
+        if (!print) {
+            msgs.expect(QStringLiteral("您没有打印的权限，不能打印!"));
+            w->PrintChart();
+        } else {
+            const QString refusal = QStringLiteral("您没有导出的权限，不能导出数据!");
+            msgs.expect(refusal);
+            w->ExportExcel();
+            msgs.expect(refusal);
+            QVERIFY(!w->SaveChart(picture));
+        }
+        QVERIFY(clickButton(w, QStringLiteral("关闭")));
+    });
+    grid->findChild<QAction *>(QStringLiteral("btnStat1"))->trigger();
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join(u'\n')));
+    QVERIFY2(msgs.pending().isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+    QCOMPARE(msgs.messages().size(), print ? 2 : 1);
+    QVERIFY(!printed);
+    QVERIFY(m_env->openedDocuments().isEmpty());
+    QVERIFY(!QFile::exists(picture));
+    QVERIFY(QDir(m_env->path(QStringLiteral("文档"))).entryList(QDir::Files).isEmpty());
+    QCOMPARE(QDir(m_env->home()).entryList(QDir::Files), before);
+    grid->close();
+    delete grid;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The main window's menu opens the statistics while another application, which grants
+    // everything, may still be the current one: the rights are those of the one counted.
+    CurAppID = QString::number(UserFixture::addApp(QStringLiteral("其他"), true));
+    CurAppShareFlag = true;
+    TfrmTJWizard again(Title);
+    again.FormShow();
+    QCOMPARE(again.findChild<QAbstractButton *>(QStringLiteral("btnPrint"))->isEnabled(), print);
+    QCOMPARE(again.findChild<QAbstractButton *>(QStringLiteral("btnExcel"))->isEnabled(),
+             exporting);
 }
 
 void TestTJWizard::fromGridWindow()

@@ -1,3 +1,5 @@
+#include "platform/db/Field.h"
+#include "platform/office/PlainDbReader.h"
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 
@@ -24,6 +26,11 @@ private Q_SLOTS:
     void fromDouble_data();
     void fromDouble();
     void fromVariant();
+    void variantConversions();
+    void exactNumberTexts_data();
+    void exactNumberTexts();
+    void fileDigits_data();
+    void fileDigits();
     void toDoubleIsNearest();
     void fitsDouble_data();
     void fitsDouble();
@@ -202,6 +209,88 @@ void TestCurrency::fromVariant()
     QVERIFY_THROWS_EXCEPTION(ConversionError,
                              Currency::fromVariant(QVariant(QStringLiteral("x"))));
     QVERIFY_THROWS_EXCEPTION(ConversionError, Currency::fromDouble(qQNaN()));
+}
+
+// An amount inside a QVariant reads as money wherever code does not look at its type.
+void TestCurrency::variantConversions()
+{
+    const QVariant v = QVariant::fromValue(Currency::fromString("140000000000000.01"));
+    QCOMPARE(v.toString(), QStringLiteral("140000000000000.01"));
+    QCOMPARE(v.toDouble(), Currency::fromString("140000000000000.01").toDouble());
+    QCOMPARE(QVariant::fromValue(Currency::lowest()).toString(),
+             QStringLiteral("-922337203685477.5808"));
+    QCOMPARE(Currency::highest().toString(), QStringLiteral("922337203685477.5807"));
+    // A float column (a library's money) shows an amount's digits whole and hides what a
+    // calculation leaves over; a number's text has no exponent near money.
+    QCOMPARE(FieldValue::displayText(FieldKind::Float, 90000000000000.02, QString()),
+             QStringLiteral("90000000000000.02"));
+    QCOMPARE(FieldValue::displayText(FieldKind::Float, 0.1 + 0.2, QString()),
+             QStringLiteral("0.3"));
+    QCOMPARE(FieldValue::toText(FieldKind::Float, 9e13), QStringLiteral("90000000000000"));
+}
+
+// A server's decimal as the set keeps it, and a number's text for a file and for the grid:
+// digits a double gives back as a double, an amount no double keeps as a Currency, any other
+// number as the server's digits; never an exponent near money, never a cut figure.
+void TestCurrency::exactNumberTexts_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("type");      // what the set keeps
+    QTest::addColumn<QString>("text");  // FieldValue::toText and the BCD column's display
+    QTest::newRow("whole, padded") << "90000000000000.0000" << int(QMetaType::Double)
+                                   << "90000000000000";
+    QTest::newRow("fen a double keeps") << "90000000000000.0200" << int(QMetaType::Double)
+                                        << "90000000000000.02";
+    QTest::newRow("fen no double keeps") << "140000000000000.0100" << qMetaTypeId<Currency>()
+                                         << "140000000000000.01";
+    QTest::newRow("greatest") << "922337203685477.5807" << qMetaTypeId<Currency>()
+                              << "922337203685477.5807";
+    QTest::newRow("one past the greatest") << "922337203685477.5808" << int(QMetaType::QString)
+                                           << "922337203685477.5808";
+    QTest::newRow("past the range, padded")
+        << "-999999999999999.9900" << int(QMetaType::QString) << "-999999999999999.99";
+    QTest::newRow("small") << "0.0000100000" << int(QMetaType::Double) << "0.00001";
+    QTest::newRow("more digits than a double")
+        << "12345678901234567890.1234567891" << int(QMetaType::QString)
+        << "12345678901234567890.1234567891";
+}
+
+void TestCurrency::exactNumberTexts()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    const QVariant kept = FieldValue::fromDecimalText(stored);
+    QCOMPARE(kept.metaType().id(), type);
+    QCOMPARE(FieldValue::toText(FieldKind::BCD, kept), text);
+    QCOMPARE(FieldValue::displayText(FieldKind::BCD, kept, QString()), text);
+}
+
+void TestCurrency::fileDigits_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<bool>("amount");   // kept as the amount the digits write
+    QTest::newRow("no double keeps it") << "140000000000000.01" << true;
+    QTest::newRow("negative") << "-90000000000000.09" << true;
+    QTest::newRow("a double keeps it") << "140000000000000.02" << false;
+    QTest::newRow("fifteen digits") << "123456789012.345" << false;
+    QTest::newRow("a double's seventeen digits") << "0.10000000000000001" << false;
+    QTest::newRow("beyond the range") << "1234567890123456.78" << false;
+    QTest::newRow("exponent") << "1.4000000000000001e14" << false;
+}
+
+// A number a sheet or a dBase file writes in digits: an amount no double keeps is read as
+// those digits, not one unit off as the double would show it.
+void TestCurrency::fileDigits()
+{
+    QFETCH(QString, digits);
+    QFETCH(bool, amount);
+    const QVariant v = PlainDb::numberFromDigits(digits.toDouble(), digits);
+    QCOMPARE(v.metaType() == QMetaType::fromType<Currency>(), amount);
+    if (amount)
+        QCOMPARE(v.value<Currency>(), Currency::fromString(digits));
+    else
+        QCOMPARE(v.toDouble(), digits.toDouble());
 }
 
 void TestCurrency::shortestText_data()

@@ -1433,7 +1433,7 @@ private Q_SLOTS:
         ds.setSql("select spid, mc, dj from spxx where spid like 'A%' order by id");
         ds.open();
         const QString path = m_env->path("rows.xml");
-        SaveRowsetXml(ds, path);
+        SaveRowsetXml(ds, path, freeExport());
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString xml = QString::fromUtf8(f.readAll());
@@ -1449,7 +1449,7 @@ private Q_SLOTS:
                            .arg(QChar(0x01))));
         ds.close();
         ds.open();
-        SaveRowsetXml(ds, path);
+        SaveRowsetXml(ds, path, freeExport());
         QFile g(path);
         QVERIFY(g.open(QIODevice::ReadOnly));
         const QByteArray bytes = g.readAll();
@@ -1466,7 +1466,7 @@ private Q_SLOTS:
 
         // A real write failure names the file and the reason.
         try {
-            SaveRowsetXml(ds, m_env->path("no/such/dir/rows.xml"));
+            SaveRowsetXml(ds, m_env->path("no/such/dir/rows.xml"), freeExport());
             QFAIL("an unwritable path must fail");
         } catch (const DataSetError &e) {
             QVERIFY2(e.message().contains("rows.xml（"), qPrintable(e.message()));

@@ -683,6 +683,73 @@ private Q_SLOTS:
         }
     }
 
+    // The owner's checks run before the events of the same name, whatever handler a window
+    // gives the set afterwards, and a refusal there stops the deed; the writes past the row
+    // events ask them too, with the fields they write (none for emptying the set), and write
+    // nothing when refused.
+    void checksStandBeforeTheEvents_data() { kinds(); }
+    void checksStandBeforeTheEvents()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        run("create table ck (id integer primary key, name varchar(10), qty integer)");
+        run("insert into ck values (1, 'a', 1), (2, 'b', 2)");
+        DataSet ds(Db::shared());
+        ds.setSql("select * from ck");
+        QStringList seen;
+        bool refuse = true;
+        const auto check = [&](const char *name) {
+            return [&seen, &refuse, name](DataSet &) {
+                seen << QStringLiteral("check ") + QLatin1String(name);
+                if (refuse)
+                    DataSet::abort();
+            };
+        };
+        ds.Checks.BeforeInsert = check("insert");
+        ds.Checks.BeforeEdit = check("edit");
+        ds.Checks.BeforePost = check("post");
+        ds.Checks.BeforeDelete = check("delete");
+        ds.Checks.BeforeWriteRows = [&](DataSet &, const QStringList &fields) {
+            seen << QStringLiteral("rows ") + fields.join(u',');
+            if (refuse)
+                throw DataSetError(QStringLiteral("refused"));
+        };
+        // Assigned after the checks, as a window assigns its handlers.
+        for (DataSet::Event *e : {&ds.BeforeInsert, &ds.BeforeEdit, &ds.BeforePost,
+                                  &ds.BeforeDelete})
+            *e = [&seen](DataSet &) { seen << QStringLiteral("event"); };
+        ds.open();
+        QVERIFY(!ds.append());
+        QVERIFY(!ds.edit());
+        QVERIFY(!ds.deleteRecord());
+        const auto refused = [](const std::function<void()> &write) {
+            try {
+                write();
+            } catch (const DataSetError &e) {
+                return e.message() == u"refused";
+            }
+            return false;
+        };
+        QVERIFY(refused([&] {
+            ds.rewriteRows({"qty"}, {"name"}, [](const QVariantList &, QVariantList &to) {
+                to << QStringLiteral("x");
+            });
+        }));
+        QVERIFY(refused([&] { ds.updateRows("qty", "9", "1 = 1", QString(), {}); }));
+        QVERIFY(refused([&] { ds.deleteAll(); }));
+        QCOMPARE(seen, (QStringList{"check insert", "check edit", "check delete", "rows name",
+                                    "rows qty", "rows "}));
+        QCOMPARE(rowsWhere("ck", "name in ('a', 'b') and qty in (1, 2)"), 2);
+
+        seen.clear();
+        refuse = false;
+        QVERIFY(ds.edit());
+        ds.fieldByName("qty")->setValue(5);
+        QVERIFY(ds.post());
+        QCOMPARE(seen, (QStringList{"check edit", "event", "check post", "event"}));
+        QCOMPARE(rowsWhere("ck", "qty = 5"), 1);
+    }
+
     // Writes in the caller's transaction on a session that has drawn no number from a sequence
     // yet (a program just started): the server has no last inserted id to give there, and
     // asking for one would spoil the whole transaction.

@@ -127,7 +127,7 @@ private Q_SLOTS:
         f.grid.selectRow(2, true);
         f.grid.selectRow(0, true);
         const QString path = m_env->path("out." + ext);
-        GridExport::exportGrid(f.grid, GridExport::Format(format), path);
+        GridExport::exportGrid(f.grid, GridExport::Format(format), path, freeExport());
         const QByteArray bytes = readAll(path);
         QVERIFY(!bytes.isEmpty());
         switch (GridExport::Format(format)) {
@@ -207,7 +207,7 @@ private Q_SLOTS:
         };
 
         // Text: one record per line, valid GB18030 (the euro as A2 E3, not CP936's 0x80).
-        GridExport::exportGrid(f.grid, GridExport::Format::Text, path("txt"));
+        GridExport::exportGrid(f.grid, GridExport::Format::Text, path("txt"), freeExport());
         QByteArray bytes = readAll(path("txt"));
         QVERIFY(bytes.contains("\xA2\xE3") && !bytes.contains('\x80'));
         QVERIFY(strictGb18030(path("txt")));
@@ -224,7 +224,7 @@ private Q_SLOTS:
                                      "'=SUM(1,2)", "007", "x y"}));
 
         // CSV: the same encoding; a line break stays inside its quotes as the value holds it.
-        GridExport::exportGrid(f.grid, GridExport::Format::Csv, path("csv"));
+        GridExport::exportGrid(f.grid, GridExport::Format::Csv, path("csv"), freeExport());
         QVERIFY(strictGb18030(path("csv")));
         const QString csv = Gbk::toUnicodeExtended(readAll(path("csv")), &ok);
         QVERIFY(ok);
@@ -232,20 +232,20 @@ private Q_SLOTS:
         QVERIFY(csv.contains("C1,,,,𠀀😀€生僻字\r\n"));
         QVERIFY(!csv.contains(QChar(1)));
 
-        GridExport::exportGrid(f.grid, GridExport::Format::Html, path("htm"));
+        GridExport::exportGrid(f.grid, GridExport::Format::Html, path("htm"), freeExport());
         const QString html = QString::fromUtf8(readAll(path("htm")));
         QVERIFY(html.contains("<td>第一行<br>第二行</td>"));
         QVERIFY(html.contains("<td>ab</td>"));
         QVERIFY(html.contains("<td>'=SUM(1,2)</td>"));
 
-        GridExport::exportGrid(f.grid, GridExport::Format::Rtf, path("rtf"));
+        GridExport::exportGrid(f.grid, GridExport::Format::Rtf, path("rtf"), freeExport());
         bytes = readAll(path("rtf"));
         QVERIFY(bytes.contains("\\line "));
         QVERIFY(!bytes.contains('\x01'));
 
         // .xlsx read back by the program's own reader: LF inside the cell, no escapes shown,
         // texts that look like escapes, formulas or numbers kept as typed.
-        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, path("xlsx"));
+        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, path("xlsx"), freeExport());
         PlainDb::XlsxReader reader(path("xlsx"));
         QString error;
         QVERIFY2(reader.open(&error), qPrintable(error));
@@ -298,7 +298,7 @@ private Q_SLOTS:
         for (const char *name : {"n", "f", "m", "d", "dt", "e"})
             f.grid.addColumn(name, QString::fromLatin1(name));
         const QString path = m_env->path("kinds.csv");
-        QVERIFY(GridExport::exportGrid(f.grid, GridExport::Format::Csv, path));
+        QVERIFY(GridExport::exportGrid(f.grid, GridExport::Format::Csv, path, freeExport()));
         const QString expected = QStringLiteral(
             "商品-名称,n,f,m,d,dt,e\r\n"
             "\"说\"\"好\"\",\r\n第二行\",-5,12.35,\"￥1,234.5678\","
@@ -319,7 +319,7 @@ private Q_SLOTS:
         const mode_t old = ::umask(022);
         const QString xlsx = m_env->path("mode.xlsx");
         const QString docx = m_env->path("mode.docx");
-        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, xlsx);
+        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, xlsx, freeExport());
         DocxWriter::writeTable(docx, {"备注"}, {{"第一行\r\n第二行"}, {"a\x01" "b"}});
         const auto mode = [](const QString &file) {
             struct stat st {};
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(mode(docx), 0644);
         ::chmod(QFile::encodeName(xlsx).constData(), 0660);
         ::chmod(QFile::encodeName(docx).constData(), 0660);
-        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, xlsx);
+        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, xlsx, freeExport());
         DocxWriter::writeTable(docx, {"备注"}, {{"第一行\r\n第二行"}, {"a\x01" "b"}});
         ::umask(old);
         QCOMPARE(mode(xlsx), 0660);
@@ -354,15 +354,16 @@ private Q_SLOTS:
     {
         Fixture f(*m_conn, "select * from spxx where 1=2");
         const QString path = m_env->path("empty.csv");
-        GridExport::exportGrid(f.grid, GridExport::Format::Csv, path);
+        GridExport::exportGrid(f.grid, GridExport::Format::Csv, path, freeExport());
         QCOMPARE(Gbk::toUnicode(readAll(path)), QString("编号,商品-名称,商品-数量,单价,备注\r\n"));
-        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, m_env->path("empty.xlsx"));
+        GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, m_env->path("empty.xlsx"),
+                               freeExport());
         QVERIFY(QFile::exists(m_env->path("empty.xlsx")));
 
         for (auto fmt : {GridExport::Format::Text, GridExport::Format::Xlsx}) {
             const QString bad = m_env->path("no/such/folder/out.x");
             try {
-                GridExport::exportGrid(f.grid, fmt, bad);
+                GridExport::exportGrid(f.grid, fmt, bad, freeExport());
                 QFAIL("an unwritable file must fail");
             } catch (const DataSetError &e) {
                 QVERIFY(e.message().contains("out.x"));
@@ -383,7 +384,7 @@ private Q_SLOTS:
             offered = folder;
             return m_env->path("库存");
         };
-        QVERIFY(GridExportToExcel(f.grid, nullptr, chooser));
+        QVERIFY(GridExportToExcel(f.grid, freeExport(), nullptr, chooser));
         QCOMPARE(offered, m_env->home());
         QVERIFY(QFile::exists(m_env->path("库存.xlsx")));
         // The whole grid, replacing the file without a question.
@@ -394,11 +395,11 @@ private Q_SLOTS:
                      m_env->path("库存.xlsx")});
         QVERIFY(unzip.waitForFinished());
         QVERIFY(QString::fromUtf8(unzip.readAllStandardOutput()).contains("r=\"A4\""));
-        QVERIFY(GridExportToExcel(f.grid, nullptr, [&](QWidget *, const QString &) {
+        QVERIFY(GridExportToExcel(f.grid, freeExport(), nullptr, [&](QWidget *, const QString &) {
             return m_env->path("库存.XLSX");
         }));
         QVERIFY(!QFile::exists(m_env->path("库存.XLSX.xlsx")));
-        QVERIFY(!GridExportToExcel(f.grid, nullptr,
+        QVERIFY(!GridExportToExcel(f.grid, freeExport(), nullptr,
                                    [](QWidget *, const QString &) { return QString(); }));
     }
 
@@ -460,8 +461,9 @@ private Q_SLOTS:
         }
         ProgressWatch watch(cancel);
         const bool written =
-            shop ? GridExportToExcel(f.grid, nullptr, [&](QWidget *, const QString &) { return file; })
-                 : GridExport::exportGrid(f.grid, GridExport::Format::Csv, file);
+            shop ? GridExportToExcel(f.grid, freeExport(), nullptr,
+                                     [&](QWidget *, const QString &) { return file; })
+                 : GridExport::exportGrid(f.grid, GridExport::Format::Csv, file, freeExport());
         QVERIFY(watch.shown());
         QCOMPARE(watch.maximum(), 300);
         QVERIFY(!ProgressWatch::anyLeft());
@@ -490,7 +492,7 @@ private Q_SLOTS:
         QPrinter pr(QPrinter::HighResolution);
         pr.setOutputFormat(QPrinter::PdfFormat);
         pr.setOutputFileName(pdf);
-        printer.print(&pr);
+        printer.print(&pr, freePrint());
         QProcess text;
         text.start("pdftotext", {"-layout", pdf, "-"});
         QVERIFY(text.waitForFinished());
@@ -518,7 +520,7 @@ private Q_SLOTS:
         page.setDotsPerMeterX(3780);
         page.setDotsPerMeterY(3780);
         QPainter p(&page);
-        printer.paintPage(p, QSizeF(794, 1123), 96, 1);
+        printer.paintPage(p, QSizeF(794, 1123), 96, 1, freePrint());
         p.end();
         QVERIFY(page.save(screenshotPath("gridprint-page1.png")));
     }
@@ -530,7 +532,7 @@ private Q_SLOTS:
         Fixture f(*m_conn);
         GridPrinter printer(f.grid);
         m_env->msgs().expect("没有安装打印机");
-        QVERIFY(!printer.printWithDialog());
+        QVERIFY(!printer.printWithDialog(freePrint()));
         QVERIFY(m_env->msgs().pending().isEmpty());
     }
 

@@ -156,7 +156,7 @@ void TestPrintFormControl::marginsFromTheIniFileAndBack()
 {
     QCOMPARE(TPrintFormControl::SettingsFileName(), m_env->home() + "tiq2000.Ini");
     {
-        TPrintFormControl c(nullptr);
+        TPrintFormControl c(nullptr, freePrint());
         QCOMPARE(c.OffsetX(), 25);
         QCOMPARE(c.OffsetY(), 25);
         QCOMPARE(c.OffsetBottom(), 30);
@@ -169,7 +169,7 @@ void TestPrintFormControl::marginsFromTheIniFileAndBack()
     QCOMPARE(TPrintFormControl::SettingsSection(), QStringLiteral("Shop"));
 
     auto f = form();
-    auto c = std::make_unique<TPrintFormControl>(f.get());
+    auto c = std::make_unique<TPrintFormControl>(f.get(), freePrint());
     QCOMPARE(c->Control(), f.get());
     QCOMPARE(c->OffsetX(), 25);
     QCOMPARE(c->OffsetY(), 40);
@@ -198,7 +198,7 @@ void TestPrintFormControl::controlsPrintTopToBottomLeftToRight()
     put<QLabel>(f.get(), 10, 100, 80, 20, QStringLiteral("左"));
     put<QLabel>(f.get(), 10, 200, 80, 20, QStringLiteral("下"));
     put<QLabel>(f.get(), 200, 50, 80, 20, QStringLiteral("上"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.PrintToPreview();
     QCOMPARE(c.pages().pageTexts(0),
              QStringList({QStringLiteral("上"), QStringLiteral("左"), QStringLiteral("右"),
@@ -220,7 +220,7 @@ void TestPrintFormControl::overlongMemoPushesWhatLiesBelow()
     put<QLabel>(f.get(), 300, memo->y() + 5, 80, 20, QStringLiteral("旁边"));
     put<QLabel>(f.get(), 300, memoBottom, 80, 20, QStringLiteral("正下"));
     put<QLabel>(f.get(), 50, memoBottom + 100, 80, 20, QStringLiteral("更下"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.PrintToPreview();
     QCOMPARE(c.GrowthShift(), 30);
     const QList<Placed> items = placed(c.pages());
@@ -296,7 +296,7 @@ void TestPrintFormControl::kindsPrintTheirText()
         area->setWidget(inner);
     }
     put<QLabel>(f.get(), 10, 600, 80, 20, QStringLiteral("尾"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.PrintToPreview();
     QCOMPARE(c.pages().pageTexts(0), printed + QStringList{QStringLiteral("尾")});
 }
@@ -310,7 +310,7 @@ void TestPrintFormControl::comboTextIsAligned()
     lookup->addItem(QStringLiteral("靠右"));
     PrintKind::declare(lookup, PrintKind::LookupCombo);
     lookup->setProperty(PrintKind::AlignmentProperty, int(Qt::AlignRight));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.PrintToPreview();
     // A lookup box without an open data set prints nothing.
     QCOMPARE(c.pages().pageTexts(0), QStringList{QStringLiteral("居中")});
@@ -344,7 +344,7 @@ void TestPrintFormControl::dataAwareControlsNeedAnOpenDataSet()
     binder.bind(lookup, QStringLiteral("dw"));
     auto *edit = put<QLineEdit>(f.get(), 100, 250, 300, 30);
     binder.bind(edit, QStringLiteral("fj"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.PrintToPreview();
     QCOMPARE(c.pages().pageTexts(0),
              QStringList({QStringLiteral("礼盒"), QStringLiteral("个"),
@@ -388,7 +388,7 @@ void TestPrintFormControl::shapesAndBevels()
         w->setAutoFillBackground(true);
         y += 70;
     }
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.PrintToPreview();
     QCOMPARE(c.pages().pageCount(), 1);
     const QList<Placed> items = placed(c.pages());
@@ -430,7 +430,7 @@ void TestPrintFormControl::pageBreakStartsOneOffsetBelowTheTop()
     auto f = form(700, 3000);
     for (int i = 0; i < 60; ++i)
         put<QLabel>(f.get(), 10, 40 * i, 80, 20, QStringLiteral("行%1").arg(i));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.setPaperSize(TPrintFormControl::A5);
     c.PrintToPreview();
     const int limit = c.PageLimit();
@@ -452,7 +452,7 @@ void TestPrintFormControl::pageBreakStartsOneOffsetBelowTheTop()
     auto g = form();
     auto *tall = put<QLabel>(g.get(), 10, 10, 300, 2000, QStringLiteral("很长 ").repeated(400));
     tall->setWordWrap(true);
-    TPrintFormControl d(g.get());
+    TPrintFormControl d(g.get(), freePrint());
     d.setPaperSize(TPrintFormControl::A5);
     d.PrintToPreview();
     QCOMPARE(d.pages().pageCount(), 2);
@@ -467,7 +467,7 @@ void TestPrintFormControl::panelsKeepTogetherOrSitAtTheBottom()
     keep->setProperty(PrintKind::TagProperty, -8);
     put<QLabel>(keep, 5, 5, 80, 20, QStringLiteral("整体一"));
     put<QLabel>(keep, 5, 250, 80, 20, QStringLiteral("整体二"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.setPaperSize(TPrintFormControl::A5);
     c.PrintToPreview();
     QList<Placed> items = placed(c.pages());
@@ -485,7 +485,7 @@ void TestPrintFormControl::panelsKeepTogetherOrSitAtTheBottom()
     auto *bottom = put<QFrame>(g.get(), 10, 40, 400, 60);
     bottom->setProperty(PrintKind::TagProperty, -9);
     put<QLabel>(bottom, 5, 0, 80, 20, QStringLiteral("页脚"));
-    TPrintFormControl d(g.get());
+    TPrintFormControl d(g.get(), freePrint());
     d.setPaperSize(TPrintFormControl::A5);
     d.PrintToPreview();
     items = placed(d.pages());
@@ -514,7 +514,7 @@ void TestPrintFormControl::paperSizesNameTheJobsPage()
     QFETCH(QSizeF, mm);
     auto f = form();
     put<QLabel>(f.get(), 10, 10, 80, 20, QStringLiteral("纸"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.setPaperWidth(500);   // ignored until the size is Custom
     QCOMPARE(c.PaperWidth(), 0);
     c.setPaperSize(TPrintFormControl::TPaperSize(size));
@@ -548,7 +548,7 @@ void TestPrintFormControl::previewAndPrintAreTheSamePages()
     put<QLabel>(panel, 10, 10, 80, 20, QStringLiteral("合计"));
     put<QLineEdit>(panel, 100, 10, 100, 24, QStringLiteral("￥128.00"));
     put<QLabel>(f.get(), 10, 1500, 80, 20, QStringLiteral("签字"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.PrintToPreview();
     const QList<Placed> preview = placed(c.pages());
     QVERIFY(c.pages().pageCount() >= 2);
@@ -614,7 +614,7 @@ void TestPrintFormControl::labelsPrintWholeInTheirSizeAndColour()
         label->setPalette(p);
         y += 40;
     }
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.setScale(scale);
     const QString pdf = m_env->path(QStringLiteral("labels.pdf"));
     c.printer().setOutputFormat(QPrinter::PdfFormat);
@@ -652,7 +652,7 @@ void TestPrintFormControl::previewSavesItsPagesAsPdf()
 {
     auto f = form();
     put<QLabel>(f.get(), 10, 10, 120, 20, QStringLiteral("营业分析表"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     TfrmPreviewControl preview(&c);
     preview.RefreshPrinter();
     QCOMPARE(preview.action("btnPdf")->text(), QStringLiteral("保存PDF"));
@@ -700,7 +700,7 @@ void TestPrintFormControl::picturesPrintInColourWithoutPlaceholder()
     empty->setText(QStringLiteral("图像"));
     QVERIFY(!filled->pixmap().isNull());
 
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     QCOMPARE(c.printer().colorMode(), QPrinter::Color);
     c.PrintToPreview();
     QCOMPARE(c.pages().pageTexts(0), QStringList{QStringLiteral("相框")});
@@ -726,7 +726,7 @@ void TestPrintFormControl::previewTabsAndNavigation()
     auto f = form(700, 3000);
     for (int i = 0; i < 3; ++i)
         put<QLabel>(f.get(), 10, 10 + 1100 * i, 80, 20, QStringLiteral("第%1张").arg(i + 1));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     c.setPreviewWindow(TPrintFormControl::prvWindow2);
     TfrmPreviewControl preview(&c);
     QCOMPARE(preview.windowTitle(), QStringLiteral("预览窗口"));
@@ -778,7 +778,7 @@ void TestPrintFormControl::noPrinterStillPreviews()
     setPrinterInstalledHook([] { return false; });
     auto f = form();
     put<QLabel>(f.get(), 10, 10, 80, 20, QStringLiteral("无打印机"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     QVERIFY(m_env->msgs().messages().isEmpty());
     const QSizeF a4 = c.PageSizeMm();
     QVERIFY(std::abs(a4.width() - 210) < 0.5 && std::abs(a4.height() - 297) < 0.5);
@@ -796,7 +796,7 @@ void TestPrintFormControl::wrongPrintRangeIsRefused()
 {
     auto f = form();
     put<QLabel>(f.get(), 10, 10, 80, 20, QStringLiteral("范围"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     const QString pdf = m_env->path(QStringLiteral("range.pdf"));
     c.printer().setOutputFormat(QPrinter::PdfFormat);
     c.printer().setOutputFileName(pdf);
@@ -848,7 +848,7 @@ void TestPrintFormControl::screenshots()
     auto *shape = put<QFrame>(f.get(), 640, y + 20, 80, 60);
     PrintKind::declare(shape, PrintKind::Shape, PrintKind::ShapeRoundRect);
     put<QLabel>(f.get(), 20, 1200, 200, 20, QStringLiteral("经手人：＿＿＿＿"));
-    TPrintFormControl c(f.get());
+    TPrintFormControl c(f.get(), freePrint());
     for (const auto layout : {TPrintFormControl::prvWindow1, TPrintFormControl::prvWindow2}) {
         c.setPreviewWindow(layout);
         TfrmPreviewControl preview(&c);

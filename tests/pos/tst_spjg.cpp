@@ -388,7 +388,7 @@ void TestPriceManagement::titleSortExportPrint()
         QPrinter out(QPrinter::HighResolution);
         out.setOutputFormat(QPrinter::PdfFormat);
         out.setOutputFileName(pdf);
-        printer.print(&out);
+        printer.print(&out, freePrint());
     });
     w.btnPrintClick();
     QVERIFY(QFileInfo(pdf).size() > 0);

@@ -5,6 +5,7 @@
 #include "core/WindowNames.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/Statement.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/text/Clock.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -633,10 +635,28 @@ void TestWlzw::receiptsTabTotalsTheMoneyReceived()
             QCOMPARE(listed, want);
             const int column = tab.grid->findColumn(QStringLiteral("je"));
             QCOMPARE(ParseMoneyText(tab.grid->footerText(column, 0)), total);
-            if (partner == 0)
-                QVERIFY2(total == figures.received,
-                         qPrintable(QStringLiteral("%1: 实收金额 %2")
-                                        .arg(QLatin1String(stage), figures.received.toString())));
+            if (partner != 0)
+                continue;
+            QVERIFY2(total == figures.received,
+                     qPrintable(QStringLiteral("%1: 实收金额 %2")
+                                    .arg(QLatin1String(stage), figures.received.toString())));
+            // The statistics by salesperson count each yuan once as well: a sale lists what it
+            // took itself, the receipts what they brought in later.
+            QVariantMap params;
+            const QString sql =
+                SalespersonSalesSql(Now.date().addDays(-7), Now.date(), 0, &params);
+            QSqlQuery q = Db::run(Db::shared(), sql, Db::named(params));
+            Currency bySalesperson;
+            QStringList bills;
+            while (q.next()) {
+                bySalesperson += Currency::fromVariant(q.value(QStringLiteral("sfje")));
+                bills << q.value(QStringLiteral("id")).toString() + QLatin1Char('|')
+                             + Currency::fromVariant(q.value(QStringLiteral("sfje"))).toString();
+            }
+            QVERIFY2(bySalesperson == total,
+                     qPrintable(QStringLiteral("%1: 业务员销售统计 %2\n%3")
+                                    .arg(QLatin1String(stage), bySalesperson.toString(),
+                                         bills.join(QLatin1Char('\n')))));
         }
     };
 

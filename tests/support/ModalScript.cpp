@@ -33,6 +33,11 @@ void ModalScript::on(const QString &name, Match match, Act act)
     m_steps.append({name, std::move(match), std::move(act)});
 }
 
+void ModalScript::always(const QString &name, Match match, Act act)
+{
+    m_standing.append({name, std::move(match), std::move(act)});
+}
+
 QStringList ModalScript::failures() const
 {
     QStringList f = m_stray;
@@ -62,6 +67,32 @@ void ModalScript::poll()
                 m_stray << QStringLiteral("window gone before the step: ") + step.name;
         });
         return;
+    }
+    if (top) {
+        m_answered.removeAll(QPointer<QWidget>());
+        // A window whose answer still runs is being worked on (the answer may be a long walk);
+        // one whose answer left it open is a stray window like any other.
+        if (m_answered.contains(top) && m_answering > 0) {
+            m_waitingOn = top;
+            m_waitingSince = now;
+            return;
+        }
+        for (const Step &standing : std::as_const(m_standing)) {
+            if (m_answered.contains(top) || !standing.match(top))
+                continue;
+            m_answered.append(top);
+            m_acting = true;
+            m_waitingOn = top;
+            m_waitingSince = now;
+            QTimer::singleShot(0, this, [this, standing, target = QPointer<QWidget>(top)] {
+                m_acting = false;
+                ++m_answering;
+                if (target)
+                    standing.act(target);
+                --m_answering;
+            });
+            return;
+        }
     }
     // Nothing to play: the code under test is busy, or it waits for what never comes (a window
     // that cannot become modal, a window no step is for).

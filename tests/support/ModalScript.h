@@ -42,6 +42,17 @@ public:
            [act](QWidget *w) { act(qobject_cast<T *>(w)); });
     }
 
+    // A standing answer: for every modal window that matches while no step is for it, once per
+    // window; it is never used up and never missing. A walk through a program's commands
+    // answers whatever they open this way.
+    void always(const QString &name, Match match, Act act);
+    template <typename T>
+    void always(const QString &name, std::function<void(T *)> act)
+    {
+        always(name, [](QWidget *w) { return qobject_cast<T *>(w) != nullptr; },
+               [act](QWidget *w) { act(qobject_cast<T *>(w)); });
+    }
+
     // Steps never played, and modal windows that were on top when no step wanted them.
     QStringList failures() const;
     bool finished() const { return m_steps.isEmpty(); }
@@ -55,6 +66,9 @@ private:
     void poll();
 
     QList<Step> m_steps;
+    QList<Step> m_standing;
+    QList<QPointer<QWidget>> m_answered;   // windows a standing answer has acted on
+    int m_answering = 0;                   // standing answers running now
     QStringList m_stray;
     QTimer *m_timer = nullptr;
     QPointer<QWidget> m_waitingOn;   // the unmatched window on top, since m_waitingSince

@@ -1,5 +1,9 @@
 #include "support/PdfText.h"
 
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -45,4 +49,16 @@ QStringList pdfImageColours(const QString &pdfFile)
             colours << cells.at(5);
     }
     return colours;
+}
+
+bool printPreviewToPdf(QPrintPreviewDialog *preview, const QString &pdfFile)
+{
+    auto *pages = preview ? preview->findChild<QPrintPreviewWidget *>() : nullptr;
+    if (!pages)
+        return false;
+    QPrinter *printer = preview->printer();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdfFile);
+    pages->print();
+    return QFileInfo(pdfFile).size() > 0;
 }

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/ClassTree.h"
 #include "core/Globals.h"
+#include "core/OutputGate.h"
 #include "core/ProgramMain.h"
 #include "platform/db/Connection.h"
 #include "platform/office/OfficeFiles.h"
@@ -66,6 +67,8 @@ Msg::Button MsgRecorder::answer(const Msg::Record &message)
                                  + message.text).toUtf8();
         QTest::qFail(what.constData(), __FILE__, __LINE__);
     }
+    if (m_unscripted != Msg::NoButton && (message.buttons & m_unscripted))
+        return m_unscripted;
     // Nobody answered: as if the box were closed.
     if (message.buttons & Msg::Cancel)
         return Msg::Cancel;
@@ -147,3 +150,7 @@ QString screenshotPath(const QString &name)
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
 }
+
+PrintPermit freePrint() { return OutputGate::printOutsideApplications(); }
+
+ExportPermit freeExport() { return OutputGate::exportOutsideApplications(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/OutputPermit.h"
 #include "platform/ui/Msg.h"
 
 #include <QList>
@@ -20,6 +21,9 @@ public:
 
     void expect(const QString &textPart, Msg::Button answer = Msg::Ok);
     void setStrict(bool strict) { m_strict = strict; }
+    // Out of strict mode, what a message nobody expects is answered where it offers it (a user
+    // who says yes to every question); otherwise it is answered as if the box were closed.
+    void setUnscriptedAnswer(Msg::Button answer) { m_unscripted = answer; }
 
     const QList<Msg::Record> &messages() const { return m_messages; }
     QStringList texts() const;
@@ -37,6 +41,7 @@ private:
     QList<Expectation> m_script;
     QList<Msg::Record> m_messages;
     bool m_strict = true;
+    Msg::Button m_unscripted = Msg::NoButton;
     Msg::Sink *m_previous = nullptr;
 };
 
@@ -73,3 +78,8 @@ void resetSharedState();
 
 // Where tests put files meant to be looked at (screenshots): <build>/screenshots.
 QString screenshotPath(const QString &name);
+
+// Permits with no right to ask and every field shown, for the tests of the output routines
+// themselves (the gate's own tests ask it as the windows do).
+PrintPermit freePrint();
+ExportPermit freeExport();

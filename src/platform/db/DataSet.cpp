@@ -310,7 +310,7 @@ void DataSet::describe()
     for (const DataSetColumn &c : shape.columns) {
         auto f = std::make_unique<Field>(this, int(m_fields.size()));
         f->m_name = c.name;
-        f->m_declared = c.declared;
+        f->setDeclared(c.declared);
         f->m_origin = c.origin;
         f->m_kind = c.kind;
         f->m_size = c.size;
@@ -1573,6 +1573,10 @@ QVariant DataSet::currentValue(int fieldIndex) const
 // as that kind (empty text as null). Throws DataSetError for text that is no such value.
 QVariant DataSet::takenValue(const Field &f, const QVariant &value) const
 {
+    // An amount beyond money's range is never kept rounded: the user is told which field of
+    // which record, whatever the door it came through (a cell, a form, a script).
+    if (const QString beyond = f.moneyRangeRefusal(value); !beyond.isEmpty())
+        throw DataSetError(QStringLiteral("第%1条记录的").arg(m_cur + 1) + beyond);
     if (value.metaType().id() != QMetaType::QString || f.m_kind == FieldKind::String
         || f.m_kind == FieldKind::WideString || f.m_kind == FieldKind::FixedChar
         || f.m_kind == FieldKind::Memo || f.m_kind == FieldKind::FmtMemo
@@ -1853,7 +1857,7 @@ bool DataSet::insert()
 
 bool DataSet::beginInsert(int at)
 {
-    if (!runEvent(BeforeInsert))
+    if (!runEvent(Checks.BeforeInsert) || !runEvent(BeforeInsert))
         return false;
     const int returnTo = m_cur;
     Row r = newRow();
@@ -1869,7 +1873,7 @@ bool DataSet::beginInsert(int at)
     m_inNewRecord = true;
     bool ok;
     try {
-        ok = runEvent(OnNewRecord);
+        ok = runEvent(Checks.OnNewRecord) && runEvent(OnNewRecord);
     } catch (...) {
         m_inNewRecord = false;
         dropInsertedRow();
@@ -1916,7 +1920,7 @@ bool DataSet::edit()
     checkWritable();
     if (isEmpty())
         return insert();
-    if (!runEvent(BeforeEdit))
+    if (!runEvent(Checks.BeforeEdit) || !runEvent(BeforeEdit))
         return false;
     // Copied into the last record's storage: a command over every row edits row after row.
     const RowValues &values = rowAt(m_cur).values;
@@ -1942,7 +1946,7 @@ bool DataSet::post()
         if (!isEditing())
             return true;
     }
-    if (!runEvent(BeforePost))
+    if (!runEvent(Checks.BeforePost) || !runEvent(BeforePost))
         return false;
     const int row = m_cur;
     const auto write = [this] {
@@ -1997,7 +2001,7 @@ bool DataSet::deleteRecord()
     checkWritable();
     if (isEmpty())
         throw DataSetError(QStringLiteral("没有可删除的记录"));
-    if (!runEvent(BeforeDelete))
+    if (!runEvent(Checks.BeforeDelete) || !runEvent(BeforeDelete))
         return false;
     const int row = m_cur;
     ensureRow(row + 1);   // the record that takes the deleted one's place
@@ -2028,6 +2032,8 @@ bool DataSet::deleteRecord()
 int DataSet::deleteAll()
 {
     checkWritable();
+    if (Checks.BeforeWriteRows)
+        Checks.BeforeWriteRows(*this, {});
     if (!checkBrowseMode())
         return 0;
     // Only the rows the set read go, each named as a post names it and only while it still
@@ -2333,6 +2339,8 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
     QStringList idColumns;
     if (!rowIdentity(picks, idColumns))
         return false;
+    if (Checks.BeforeWriteRows)
+        Checks.BeforeWriteRows(*this, to);
     const qsizetype ids = picks.size();
     // A row's new values, its identity and the values its written columns held when read.
     const qsizetype perRow = ids + 2 * out.size();
@@ -2510,6 +2518,8 @@ int DataSet::updateRows(const QString &field, const QString &value, const QStrin
     QStringList idColumns;
     if (!rowIdentity(picks, idColumns))
         return -1;
+    if (Checks.BeforeWriteRows)
+        Checks.BeforeWriteRows(*this, {field});
     const QString rows = storedRowsSql(picks);
     const QString column = quoteSqlName(f->m_origin);
     const QString table = quoteSqlName(m_table);

@@ -174,7 +174,8 @@ public:
     // still holds every value the set read, and reads the set again; rows added by others
     // since stay, and no row's delete events run. A pending edit is posted or cancelled
     // first, as a move would. Answers the rows deleted. Throws DataSetError, nothing deleted,
-    // when a row was changed or deleted by another user since or the database refuses.
+    // when Checks.BeforeWriteRows refuses, a row was changed or deleted by another user since
+    // or the database refuses.
     int deleteAll();
     // Throws DataSetAbort: for event handlers that refuse.
     [[noreturn]] static void abort();
@@ -187,8 +188,9 @@ public:
     // reads the set again, its current record kept. Answers false, having done nothing, when
     // the set cannot be written this way: a field missing or not stored, no row id or key to
     // name a row by, an edit pending, a row event the set runs when it moves or after a post,
-    // a bound control. Throws DataSetError when a write fails or a row is gone; the caller's
-    // transaction then undoes what was written (the set's rows are left as they were read).
+    // a bound control. Throws DataSetError, nothing written, when Checks.BeforeWriteRows
+    // refuses, and when a write fails or a row is gone; the caller's transaction then undoes
+    // what was written (the set's rows are left as they were read).
     using RowRewrite = std::function<void(const QVariantList &from, QVariantList &to)>;
     bool rewriteRows(const QStringList &from, const QStringList &to, const RowRewrite &compute);
     // The same for a column whose new value SQL computes: one update of the rows of the base
@@ -197,8 +199,8 @@ public:
     // column, naming the parameters of `binds` (":name"). Where a row of the table that meets
     // `where`, the set's or not, also meets `unless`, nothing is written. Then reads the set
     // again, on its first record. Answers the rows updated, -1 having done nothing where
-    // rewriteRows would not run or a row meets `unless`. Throws DataSetError when a write
-    // fails.
+    // rewriteRows would not run or a row meets `unless`. Throws DataSetError when the checks
+    // refuse (nothing written) or a write fails.
     int updateRows(const QString &field, const QString &value, const QString &where,
                    const QString &unless, const QVariantMap &binds);
 
@@ -213,6 +215,17 @@ public:
     // Runs a post's write of the row (the function it is given) inside work of the owner, so
     // that the owner's own statements and the row share one transaction. Empty: a plain write.
     std::function<void(const std::function<void()> &write)> WriteHook;
+    // What the owner of the rows allows, asked before the events of the same name and kept
+    // whatever those events are set to later (a window assigns its own handlers after the set
+    // was made). A check refuses with DataSet::abort() after saying why, or by throwing
+    // DataSetError. BeforeWriteRows is asked before a command writes rows past their events
+    // (rewriteRows, updateRows, deleteAll) with the fields it writes, none for a delete; it
+    // refuses by throwing DataSetError with the reason, and nothing is written.
+    struct WriteChecks {
+        Event BeforeInsert, OnNewRecord, BeforeEdit, BeforePost, BeforeDelete;
+        std::function<void(DataSet &, const QStringList &fields)> BeforeWriteRows;
+    };
+    WriteChecks Checks;
 
     // Controls: notices are held back while disabled; one refresh follows the last enable.
     void DisableControls();

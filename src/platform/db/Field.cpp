@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cmath>
+
 bool isNumericKind(FieldKind k)
 {
     switch (k) {
@@ -166,8 +168,64 @@ QString Field::invalidValueText(const QString &text) const
     return QStringLiteral("“%1”不是“%2”的有效%3").arg(text, m_label, wanted);
 }
 
+QString Field::moneyRangeRefusal(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull() || !isMoney())
+        return {};
+    QString shown;
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        shown = value.toString().trimmed();
+        QString plain = shown;
+        plain.remove(u',').remove(u'￥').remove(u'¥');
+        Currency c;
+        bool number = false;
+        plain.toDouble(&number);
+        if (plain.isEmpty() || Currency::tryParse(plain, &c) || !number)
+            return {};
+        break;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return {};
+        try {
+            Currency::fromDouble(d);
+            return {};
+        } catch (const ConversionError &) {
+        }
+        shown = FieldValue::toText(FieldKind::Float, value);
+        break;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        bool fits = false;
+        const qlonglong n = value.toLongLong(&fits);
+        if (fits && n <= Currency::highest().raw() / Currency::Scale
+            && n >= Currency::lowest().raw() / Currency::Scale)
+            return {};
+        shown = value.toString();
+        break;
+    }
+    default:
+        return {};
+    }
+    return QStringLiteral("“%1”的值“%2”超出了金额的范围（%3至%4）")
+        .arg(DisplayLabel(), shown, Currency::lowest().toString(),
+             Currency::highest().toString());
+}
+
 void Field::setAsString(const QString &text)
 {
+    // An amount is read from the text itself, which says whether it lies in money's range;
+    // the set converts it as it converts any text given to a field.
+    if (isMoney()) {
+        setValue(text);
+        return;
+    }
     if (text.isEmpty() && m_kind != FieldKind::String && m_kind != FieldKind::WideString
         && m_kind != FieldKind::FixedChar && m_kind != FieldKind::Memo
         && m_kind != FieldKind::FmtMemo) {
@@ -195,14 +253,19 @@ bool Field::isMoney() const
         return true;
     if (m_kind != FieldKind::Float && m_kind != FieldKind::BCD)
         return false;
-    if (m_moneyMarked)
-        return true;
+    return m_moneyMarked || m_declaredMoney;
+}
+
+void Field::setDeclared(const QString &declared)
+{
+    m_declared = declared;
     // Libraries keep money as "real" and other floats as "float"; servers as numeric(19,4).
+    // Read once: every value given to the field asks.
     static const QRegularExpression money(
         QStringLiteral("^\\s*(?:real\\b|(?:numeric|decimal|number)"
                        "\\s*\\(\\s*\\d+\\s*,\\s*[2-4]\\s*\\))"),
         QRegularExpression::CaseInsensitiveOption);
-    return money.match(m_declared).hasMatch();
+    m_declaredMoney = money.match(declared).hasMatch();
 }
 
 double Field::asFloat() const
@@ -369,6 +432,55 @@ QVariant fromStorage(FieldKind kind, const QVariant &stored)
     }
 }
 
+// A double in decimal digits: the shortest that read back as it, without an exponent
+// ("90000000000000", not "9e+13") except far from any amount.
+static QString plainNumberText(double d)
+{
+    const double a = std::fabs(d);
+    if (!std::isfinite(d) || (a != 0 && (a < 1e-7 || a >= 1e21)))
+        return QVariant(d).toString();
+    return FormatNumberMask(QString(), d);
+}
+
+// A decimal text without its sign "+", leading zeros, trailing zeros of its fraction and a
+// point without decimals ("0090.0100" gives "90.01", "-0.00" gives "0").
+static QString shortestDigits(QString t)
+{
+    if (t.startsWith(u'+'))
+        t.remove(0, 1);
+    const bool negative = t.startsWith(u'-');
+    if (negative)
+        t.remove(0, 1);
+    if (t.contains(u'.')) {
+        while (t.endsWith(u'0'))
+            t.chop(1);
+        if (t.endsWith(u'.'))
+            t.chop(1);
+    }
+    while (t.size() > 1 && t.startsWith(u'0') && t.at(1) != u'.')
+        t.remove(0, 1);
+    if (t.isEmpty())
+        t = QStringLiteral("0");
+    return negative && t != u"0" ? u'-' + t : t;
+}
+
+// A number of a float or decimal column as the grid shows it. A decimal column's double gives
+// back the server's digits: they are shown whole. A float's shows fifteen digits, which hide a
+// calculation's remainder (0.1 + 0.2 shows 0.3), unless its shortest form is an amount of at
+// most four decimals that fifteen digits would cut ("90000000000000.02").
+static QString shownNumber(FieldKind kind, double d)
+{
+    if (kind == FieldKind::BCD)
+        return plainNumberText(d);
+    const QString fifteen = QString::number(d, 'g', 15);
+    if (!std::isfinite(d) || fifteen.toDouble() == d)
+        return fifteen;
+    const QString shortest = plainNumberText(d);
+    const qsizetype dot = shortest.indexOf(u'.');
+    const bool amount = !shortest.contains(u'e') && (dot < 0 || shortest.size() - dot - 1 <= 4);
+    return amount ? shortest : fifteen;
+}
+
 // "yyyy-MM-dd", with " hh:mm:ss" for a valid time, as QDate::toString() writes it for a
 // four-digit year: the general formatter's cost showed on large exports.
 static bool fourDigitYear(QDate d)
@@ -422,7 +534,7 @@ QString displayText(FieldKind kind, const QVariant &value, const QString &mask)
                 return FormatNumberMask(mask, value.toDouble());
             }
             if (value.metaType().id() == QMetaType::Double)
-                return QString::number(value.toDouble(), 'g', 15);
+                return shownNumber(kind, value.toDouble());
             return value.toString();
         case FieldKind::SmallInt:
         case FieldKind::Integer:
@@ -541,10 +653,18 @@ QString toText(FieldKind kind, const QVariant &v)
     case FieldKind::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldKind::Currency:
-        return Currency::fromVariant(v).toString();
+        try {
+            return Currency::fromVariant(v).toString();
+        } catch (const ConversionError &) {
+            // Beyond the money range: the number as it is.
+        }
+        break;
     default:
-        return v.toString();
+        break;
     }
+    if (v.typeId() == QMetaType::Double)
+        return plainNumberText(v.toDouble());
+    return v.toString();
 }
 
 QVariant fromDecimalText(const QVariant &text)
@@ -554,9 +674,18 @@ QVariant fromDecimalText(const QVariant &text)
     const QString t = text.toString();
     const qsizetype dot = t.indexOf(u'.');
     Currency c;
-    if ((dot < 0 || t.size() - dot - 1 <= 4) && Currency::tryParse(t, &c) && !c.fitsDouble())
-        return QVariant::fromValue(c);
-    return t.toDouble();
+    if ((dot < 0 || t.size() - dot - 1 <= 4) && Currency::tryParse(t, &c))
+        return c.fitsDouble() ? QVariant(t.toDouble()) : QVariant::fromValue(c);
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    // Beyond the money range, or more digits than a double keeps: the server's own digits
+    // (without the zeros its scale pads them with).
+    if (!ok)
+        return t;
+    const QString digits = shortestDigits(t);
+    if (plainNumberText(d) != digits)
+        return digits;
+    return d;
 }
 
 Currency toCurrency(const QVariant &value)

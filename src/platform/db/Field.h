@@ -94,6 +94,12 @@ public:
     // Why a typed text does not fit the field: names the field by its label, never by its
     // column name (which means nothing to a user), and says what is wanted.
     QString invalidValueText(const QString &text) const;
+    // Why a value for a money field is refused: money holds no amount beyond Currency's range
+    // (±922,337,203,685,477.5807), and a server's column that holds more would keep it
+    // rounded. Names the field and the value; empty for an amount in the range, for no
+    // value, for a field that is no money and for a text that is no number at all (which
+    // invalidValueText words).
+    QString moneyRangeRefusal(const QVariant &value) const;
     QString DisplayFormat() const { return m_format; }
     void setDisplayFormat(const QString &mask) { m_format = mask; }
     Qt::Alignment Alignment() const;
@@ -140,11 +146,14 @@ public:
 
 private:
     friend class DataSet;
+    void setDeclared(const QString &declared);
+
     DataSet *m_ds;
     int m_index;
     QString m_name;
     QString m_origin;
     QString m_declared;
+    bool m_declaredMoney = false;   // the declared type is one money is kept in
     FieldKind m_kind = FieldKind::Unknown;
     int m_size = 0;
     QString m_label;
@@ -162,7 +171,8 @@ private:
 namespace FieldValue {
 // A stored value read as the field kind wants it (dates from their text, flags as bool...).
 QVariant fromStorage(FieldKind kind, const QVariant &stored);
-// The plain text of a value, as Field::asString gives it (no mask, money without its sign).
+// The plain text of a value, as Field::asString gives it (no mask, money without its sign,
+// numbers in decimal digits without an exponent).
 QString toText(FieldKind kind, const QVariant &value);
 // Money of a value, as Field::asCurrency gives it (DataSetError when it is none).
 Currency toCurrency(const QVariant &value);
@@ -171,7 +181,8 @@ QString displayText(FieldKind kind, const QVariant &value, const QString &mask);
 // A typed text converted for the field; *ok false when it does not convert.
 QVariant fromText(FieldKind kind, const QString &text, bool *ok);
 // A server's decimal read as its exact text: the double, as drivers give it, where that double
-// gives the amount back; the exact amount (a Currency) where it does not; anything that is no
-// amount of at most four decimals as the double nearest to it.
+// gives the number back; the exact amount (a Currency) where it does not; any other number
+// that no double gives back (beyond the money range, or with more digits) as its text, so
+// that it is shown and written as the server holds it.
 QVariant fromDecimalText(const QVariant &text);
 } // namespace FieldValue

@@ -105,7 +105,7 @@ QVariant numberOf(const QByteArray &text, bool integer)
             return n;
     }
     const double d = t.toDouble(&ok);
-    return ok ? QVariant(d) : QVariant();
+    return ok ? numberFromDigits(d, QString::fromLatin1(t)) : QVariant();
 }
 
 // A Visual FoxPro binary field of eight bytes, little-endian: Currency (Y) a 64-bit count of
@@ -118,7 +118,9 @@ QVariant binaryValue(char native, const char *bytes)
         quint64 raw = 0;
         for (int i = 7; i >= 0; --i)
             raw = raw << 8 | u8(i);
-        return Currency::fromRaw(qint64(raw)).toDouble();
+        // As a double where that gives the amount back, as every other number.
+        const Currency amount = Currency::fromRaw(qint64(raw));
+        return amount.fitsDouble() ? QVariant(amount.toDouble()) : QVariant::fromValue(amount);
     }
     const qint64 day = qint32(u8(0) | u8(1) << 8 | u8(2) << 16 | u8(3) << 24);
     const qint64 ms = qint32(u8(4) | u8(5) << 8 | u8(6) << 16 | u8(7) << 24);

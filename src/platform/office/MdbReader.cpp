@@ -236,7 +236,11 @@ bool MdbReader::readRows(int tableIndex, const RowSink &sink, QString *error)
             case ColumnKind::Memo: row.append(QString::fromUtf8(raw)); break;
             case ColumnKind::Integer: row.append(raw.trimmed().toLongLong()); break;
             case ColumnKind::Float:
-            case ColumnKind::Money: row.append(raw.trimmed().toDouble()); break;
+            case ColumnKind::Money: {
+                const QString digits = QString::fromLatin1(raw.trimmed());
+                row.append(numberFromDigits(digits.toDouble(), digits));
+                break;
+            }
             case ColumnKind::Bit:
                 row.append(!raw.isEmpty() && raw != "0" && raw.toLower() != "false");
                 break;

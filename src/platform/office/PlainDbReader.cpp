@@ -5,11 +5,26 @@
 #include "platform/office/ParadoxReader.h"
 #include "platform/office/XlsReader.h"
 #include "platform/office/XlsxReader.h"
+#include "platform/text/Currency.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace PlainDb {
+
+QVariant numberFromDigits(double value, QStringView digits)
+{
+    digits = digits.trimmed();
+    const qsizetype dot = digits.indexOf(u'.');
+    // Sixteen significant digits at least: fewer always come back from a double.
+    if (digits.size() < 16 || (dot >= 0 && digits.size() - dot - 1 > 4)
+        || digits.contains(u'e', Qt::CaseInsensitive))
+        return value;
+    Currency amount;
+    if (!Currency::tryParse(digits.toString(), &amount) || amount.fitsDouble())
+        return value;
+    return QVariant::fromValue(amount);
+}
 
 QString fileError(const QString &file, const QString &reason)
 {

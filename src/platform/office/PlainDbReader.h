@@ -42,8 +42,16 @@ struct Table {
 };
 
 // One value per column; a null QVariant for an empty cell. Text as QString, Integer as qint64,
-// Float and Money as double, Bit as bool, DateTime as QDateTime, Blob as QByteArray.
+// Float and Money as double (or as a Currency, see numberFromDigits), Bit as bool, DateTime as
+// QDateTime, Blob as QByteArray.
 using Row = QVariantList;
+
+// A number a file writes in decimal digits (a sheet's number cell, a dBase number): the
+// double, or, where the digits are an amount (at most four decimals, inside money's range)
+// that no double gives back, that amount as a Currency, so that an import takes the amount
+// the file holds and not one a unit off ("140000000000000.01" reads as ...0.015625 and shows
+// as ...0.02). `value` is the digits' double.
+QVariant numberFromDigits(double value, QStringView digits);
 // Takes one row; false stops the reading (the reader then answers false without an error).
 using RowSink = std::function<bool(const Row &row)>;
 

@@ -1,6 +1,7 @@
 #include "platform/office/PlainDbSheet.h"
 
 #include "platform/text/CellText.h"
+#include "platform/text/Currency.h"
 
 #include <QDateTime>
 
@@ -45,8 +46,19 @@ QString asText(const QVariant &v)
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    default: return v.toString();
+    default:
+        // An amount in digits no double keeps: those digits, never a double's.
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>().toString();
+        return v.toString();
     }
+}
+
+// The kind a value counts as: an amount a number cell holds in its own digits is a number.
+int kindOf(const QVariant &v)
+{
+    return v.metaType() == QMetaType::fromType<Currency>() ? int(QMetaType::Double)
+                                                           : v.metaType().id();
 }
 
 bool isBlank(const QVariantList &row)
@@ -83,7 +95,7 @@ SheetTable::SheetTable(Sheet sheet)
             if (c >= row.size() || row.at(c).isNull())
                 continue;
             const QVariant &v = row.at(c);
-            const int id = v.metaType().id();
+            const int id = kindOf(v);
             // Only a text can be longer than a text column holds: a number, flag or date
             // shown as text never is.
             if (id == QMetaType::QString)

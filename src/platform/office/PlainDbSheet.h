@@ -17,8 +17,8 @@ struct Sheet {
     static constexpr qint64 MaxCells = 5'000'000;
 
     QString name;
-    // Cells by row and column; a null QVariant for an empty cell. Values are QString, double,
-    // bool or QDateTime.
+    // Cells by row and column; a null QVariant for an empty cell. Values are QString, double
+    // (or a Currency, see numberFromDigits), bool or QDateTime.
     QList<QVariantList> cells;
     int width = 0;   // columns of the widest row
     int formulasWithoutResult = 0;

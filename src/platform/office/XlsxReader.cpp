@@ -149,7 +149,7 @@ QVariant cellValue(QStringView type, int style, const QString &raw, bool hasInli
         if (ok && style >= 0 && style < dateStyle.size() && dateStyle.at(style)) {
             v = serialValue(d, date1904);
         } else if (ok) {
-            v = d;
+            v = numberFromDigits(d, raw);
         } else {
             v = raw;
         }

@@ -2,8 +2,6 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
-#include "platform/text/ConversionError.h"
-#include "platform/text/Currency.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -40,7 +38,7 @@ QString xmlText(const QString &text, int *dropped)
 
 } // namespace
 
-bool SaveRowsetXml(DataSet &dataSet, const QString &path,
+bool SaveRowsetXml(DataSet &dataSet, const QString &path, const ExportPermit &permit,
                    const std::function<bool(int done, int total)> &progress)
 {
     if (!dataSet.active())
@@ -50,8 +48,9 @@ bool SaveRowsetXml(DataSet &dataSet, const QString &path,
     QList<const Field *> fields;
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
         // Fields hidden from the user are not written either.
-        if (!dataSet.field(i)->calculated() && dataSet.field(i)->Visible())
-            fields << dataSet.field(i);
+        const Field *f = dataSet.field(i);
+        if (!f->calculated() && f->Visible() && permit.shows(f->fieldName()))
+            fields << f;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -135,19 +134,14 @@ bool SaveRowsetXml(DataSet &dataSet, const QString &path,
             case FieldKind::Boolean:
                 text = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
                 break;
-            case FieldKind::Currency:
-                try {
-                    text = Currency::fromVariant(v).toString();
-                } catch (const ConversionError &) {
-                    text = v.toString();
-                }
-                break;
             case FieldKind::Bytes: case FieldKind::VarBytes: case FieldKind::Blob:
             case FieldKind::Graphic: case FieldKind::TypedBinary:
                 text = QString::fromLatin1(v.toByteArray().toHex());
                 break;
             default:
-                text = v.toString();
+                // Numbers in their exact decimal digits: an amount as the set holds it (a
+                // Currency where no double keeps it), never through a double.
+                text = FieldValue::toText(f->kind(), v);
             }
             w.writeAttribute(f->fieldName(), xmlText(text, &dropped));
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/OutputPermit.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,5 +14,6 @@ class DataSet;
 // file cannot be written (naming the reason); a failed write leaves no partial file.
 // `progress` hears (rows written, all rows) as the rows go out; when it answers false the
 // writing stops, no file is written (an earlier one stays as it was) and the answer is false.
-bool SaveRowsetXml(DataSet &dataSet, const QString &path,
+// Fields the permit does not show, and fields hidden from the user, are not written.
+bool SaveRowsetXml(DataSet &dataSet, const QString &path, const ExportPermit &permit,
                    const std::function<bool(int done, int total)> &progress = {});

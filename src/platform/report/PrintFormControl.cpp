@@ -127,8 +127,9 @@ bool isPanelClass(const QWidget *w)
 
 } // namespace
 
-TPrintFormControl::TPrintFormControl(QObject *owner)
-    : QObject(owner), m_owner(owner), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+TPrintFormControl::TPrintFormControl(QObject *owner, const PrintPermit &permit)
+    : QObject(owner), m_owner(owner), m_permit(permit),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     m_section = SettingsSection();
     const ProfileFile ini(SettingsFileName());
@@ -417,6 +418,10 @@ void TPrintFormControl::PrintText(int x, int y, const QString &text, const QFont
 void TPrintFormControl::PrintControl(int x, int y, QWidget *control)
 {
     if (!control || control->isHidden() || tagOf(control) == -1)
+        return;
+    // A field the user may not read stays off the page, whatever the window shows of it.
+    const QVariant field = control->property(DataBinder::BoundFieldProperty);
+    if (field.isValid() && !m_permit.shows(field.toString()))
         return;
     m_shift = control->x() == m_memo.left()
            || control->y() >= m_memo.top() + m_memo.height();

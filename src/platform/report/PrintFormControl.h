@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/OutputPermit.h"
 #include "platform/report/PreparedReport.h"
 
 #include <QObject>
@@ -77,8 +78,9 @@ public:
     static constexpr double ScreenDpi = 96.0;
 
     // Reads the margins; without a printer the pages are A4 and the preview works (printing
-    // from it says that no printer is installed).
-    explicit TPrintFormControl(QObject *owner);
+    // from it says that no printer is installed). Controls bound to a field the permit does not
+    // show never print.
+    TPrintFormControl(QObject *owner, const PrintPermit &permit);
     // Writes the margins back.
     ~TPrintFormControl() override;
 
@@ -169,6 +171,7 @@ private:
 
     QPointer<QObject> m_owner;
     QPointer<QWidget> m_control;
+    PrintPermit m_permit;
     int m_offsetX = 25;
     int m_offsetY = 25;
     int m_offsetRight = 25;

@@ -14,6 +14,12 @@ namespace {
 
 using Int128 = __int128;
 
+const bool kVariantConversions = [] {
+    QMetaType::registerConverter<Currency, QString>(&Currency::toString);
+    QMetaType::registerConverter<Currency, double>(&Currency::toDouble);
+    return true;
+}();
+
 // Every way money leaves its range says the same, and as the conversion error that money
 // boxes and fields already catch.
 constexpr char kOutOfRange[] = "金额超出范围";

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <compare>
+#include <limits>
 
 class QVariant;
 
@@ -28,6 +29,10 @@ public:
         TowardZero,
         AwayFromZero,
     };
+
+    // The ends of the range: -922,337,203,685,477.5808 and 922,337,203,685,477.5807.
+    static constexpr Currency lowest() { return fromRaw(std::numeric_limits<qint64>::min()); }
+    static constexpr Currency highest() { return fromRaw(std::numeric_limits<qint64>::max()); }
 
     constexpr Currency() = default;
     // A whole number of yuan.
@@ -102,6 +107,10 @@ private:
 };
 
 Q_DECLARE_METATYPE(Currency)
+
+// An amount inside a QVariant converts as money does: toString() gives its shortest decimal
+// form and toDouble() the nearest double, so that code reading a value without looking at its
+// type writes the amount, never an empty text or 0.
 
 // Formats a number through a display mask as grids and the dictionary give them: "0" a digit
 // always shown, "#" a digit shown when significant, the first "." the decimal point (left out

@@ -165,12 +165,14 @@ public:
             const QVariant v = ds->cellValue(idx.row(), f->index());
             if (v.isNull())
                 return QString();
-            if (f->kind() == FieldKind::Currency)
-                return Currency::fromVariant(v).toString();
             if (v.metaType().id() == QMetaType::QDate)
                 return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
             if (v.metaType().id() == QMetaType::QDateTime)
                 return ds->cellText(idx.row(), f->index());
+            // A number is edited as its exact digits: an amount the set keeps as a Currency
+            // would show an empty editor, a double "9e+13".
+            if (f->isNumeric())
+                return FieldValue::toText(f->kind(), v);
             return v.toString();
         }
         case Qt::TextAlignmentRole: {

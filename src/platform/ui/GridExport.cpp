@@ -124,10 +124,15 @@ QString exactMoneyText(const Column &col, Currency c)
 class GridRows
 {
 public:
-    GridRows(DataGrid &grid, bool allRows, bool wantDates)
+    GridRows(DataGrid &grid, const ExportPermit &permit, bool allRows, bool wantDates)
         : m_grid(grid), m_ds(grid.dataSet()), m_wantDates(wantDates)
     {
-        QList<int> cols = grid.visibleColumns();
+        QList<int> cols;
+        for (int c : grid.visibleColumns()) {
+            const QString field = grid.column(c).fieldName;
+            if (field.isEmpty() || permit.shows(field))
+                cols << c;
+        }
         int top = 0, left = 0, bottom = 0, right = 0;
         if (!allRows && grid.selectedBlock(&top, &left, &bottom, &right)
             && (bottom > top || right > left)) {
@@ -540,10 +545,11 @@ bool formatFromExtension(const QString &extension, Format *format)
     return true;
 }
 
-bool exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows)
+bool exportGrid(DataGrid &grid, Format format, const QString &path, const ExportPermit &permit,
+                bool allRows)
 {
     // Nothing is written under the name before every row is read: stopping leaves no file.
-    GridRows rows(grid, allRows, format == Format::Xlsx);
+    GridRows rows(grid, permit, allRows, format == Format::Xlsx);
     QByteArray bytes;
     switch (format) {
     case Format::Text:
@@ -571,8 +577,8 @@ bool exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows
 
 } // namespace GridExport
 
-bool GridExportToExcel(DataGrid &grid, QWidget *parent, const SaveFileChooser &chooser,
-                       QString *written)
+bool GridExportToExcel(DataGrid &grid, const ExportPermit &permit, QWidget *parent,
+                       const SaveFileChooser &chooser, QString *written)
 {
     const QString folder = AppPaths::programFolder();
     QString name = chooser ? chooser(parent, folder)
@@ -584,7 +590,7 @@ bool GridExportToExcel(DataGrid &grid, QWidget *parent, const SaveFileChooser &c
     if (!name.right(5).toUpper().endsWith(QLatin1String(".XLSX")))
         name += QStringLiteral(".xlsx");
     try {
-        if (!GridExport::exportGrid(grid, GridExport::Format::Xlsx, name, true))
+        if (!GridExport::exportGrid(grid, GridExport::Format::Xlsx, name, permit, true))
             return false;
     } catch (const DataSetError &e) {
         Msg::error(e.message());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/OutputPermit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,8 @@ class QWidget;
 // the selection when more than one row or a block is selected, else every record. Text and
 // CSV files are GBK; HTML declares UTF-8; XLSX keeps numbers as numbers. A file that cannot be
 // written throws DataSetError naming it and leaves no partial file; an empty grid still gives
-// the title row.
+// the title row. Every export takes an export permit: columns of fields it does not show are
+// left out.
 namespace GridExport {
 
 enum class Format { Text, Html, Rtf, Csv, Xlsx };
@@ -22,7 +25,8 @@ bool formatFromExtension(const QString &extension, Format *format);
 
 // Writes the file under a progress window with 取消; false when the user stopped it, and then
 // no file is written.
-bool exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows = false);
+bool exportGrid(DataGrid &grid, Format format, const QString &path, const ExportPermit &permit,
+                bool allRows = false);
 
 } // namespace GridExport
 
@@ -32,5 +36,5 @@ bool exportGrid(DataGrid &grid, Format format, const QString &path, bool allRows
 // the error message when writing failed); *written gets the name of the file written. The
 // chooser stands in for the dialog in tests.
 using SaveFileChooser = std::function<QString(QWidget *parent, const QString &folder)>;
-bool GridExportToExcel(DataGrid &grid, QWidget *parent = nullptr,
+bool GridExportToExcel(DataGrid &grid, const ExportPermit &permit, QWidget *parent = nullptr,
                        const SaveFileChooser &chooser = {}, QString *written = nullptr);

@@ -59,12 +59,18 @@ QString GridPrinter::expand(const QString &text, int page) const
     return t.replace(QStringLiteral("&[page]"), QString::number(page), Qt::CaseInsensitive);
 }
 
-void GridPrinter::layout(const QSizeF &area, int dpi)
+void GridPrinter::layout(const QSizeF &area, int dpi, const PrintPermit &permit)
 {
     m_area = area;
     m_dpi = dpi;
+    m_permit = permit;
     m_pages.clear();
-    m_columns = m_grid.visibleColumns();
+    m_columns.clear();
+    for (int c : m_grid.visibleColumns()) {
+        const QString field = m_grid.column(c).fieldName;
+        if (field.isEmpty() || permit.shows(field))
+            m_columns << c;
+    }
     m_widths.clear();
     double total = 0;
     for (int c : m_columns) {
@@ -149,16 +155,17 @@ void GridPrinter::layout(const QSizeF &area, int dpi)
     m_pages << page;
 }
 
-int GridPrinter::pageCount(const QSizeF &area, int dpi)
+int GridPrinter::pageCount(const QSizeF &area, int dpi, const PrintPermit &permit)
 {
-    layout(area, dpi);
+    layout(area, dpi, permit);
     return int(m_pages.size());
 }
 
-void GridPrinter::paintPage(QPainter &p, const QSizeF &area, int dpi, int pageNo)
+void GridPrinter::paintPage(QPainter &p, const QSizeF &area, int dpi, int pageNo,
+                            const PrintPermit &permit)
 {
-    if (m_pages.isEmpty() || area != m_area || dpi != m_dpi)
-        layout(area, dpi);
+    if (m_pages.isEmpty() || area != m_area || dpi != m_dpi || m_permit != permit)
+        layout(area, dpi, permit);
     if (pageNo < 1 || pageNo > m_pages.size())
         return;
     p.save();
@@ -287,7 +294,7 @@ void GridPrinter::paintPage(QPainter &p, const QSizeF &area, int dpi, int pageNo
     p.restore();
 }
 
-void GridPrinter::print(QPrinter *printer)
+void GridPrinter::print(QPrinter *printer, const PrintPermit &permit)
 {
     printer->setPageOrientation(Orientation);
     QPainter p;
@@ -297,22 +304,22 @@ void GridPrinter::print(QPrinter *printer)
     }
     const QSizeF area = printer->pageRect(QPrinter::DevicePixel).size();
     const int dpi = printer->resolution();
-    const int pages = pageCount(area, dpi);
+    const int pages = pageCount(area, dpi, permit);
     for (int i = 1; i <= pages; ++i) {
         if (i > 1)
             printer->newPage();
-        paintPage(p, area, dpi, i);
+        paintPage(p, area, dpi, i, permit);
     }
     p.end();
 }
 
-void GridPrinter::preview(QWidget *parent)
+void GridPrinter::preview(const PrintPermit &permit, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(Orientation);
     QPrintPreviewDialog dlg(&printer, parent);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested,
-                     [this](QPrinter *pr) { print(pr); });
+                     [this, &permit](QPrinter *pr) { print(pr, permit); });
     dlg.exec();
 }
 
@@ -339,7 +346,7 @@ bool CheckPrinterInstalled()
     return installed;
 }
 
-bool GridPrinter::printWithDialog(QWidget *parent)
+bool GridPrinter::printWithDialog(const PrintPermit &permit, QWidget *parent)
 {
     if (!CheckPrinterInstalled())
         return false;
@@ -348,6 +355,6 @@ bool GridPrinter::printWithDialog(QWidget *parent)
     QPrintDialog dlg(&printer, parent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    print(&printer);
+    print(&printer, permit);
     return true;
 }
