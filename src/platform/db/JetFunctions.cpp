@@ -575,6 +575,40 @@ void fnPyinitial(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_text(ctx, &initial, 1, SQLITE_TRANSIENT);
 }
 
+// jet_fsum(x): the sum of the values as sum() takes them (nulls skipped, texts read as
+// numbers), with Neumaier's compensation: the exact sum rounded once. SQLite's own sum()
+// (before 3.43) keeps the rounding of every addition, and a million 12.35 came to
+// 12349999.9997763.
+struct FloatSum {
+    double sum;
+    double compensation;
+    bool any;
+};
+
+void fsumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_NULL)
+        return;
+    auto *s = static_cast<FloatSum *>(sqlite3_aggregate_context(ctx, sizeof(FloatSum)));
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    const double d = sqlite3_value_double(argv[0]);
+    const double t = s->sum + d;
+    if (std::isfinite(t))
+        s->compensation += std::fabs(s->sum) >= std::fabs(d) ? (s->sum - t) + d
+                                                             : (d - t) + s->sum;
+    s->sum = t;
+    s->any = true;
+}
+
+void fsumFinal(sqlite3_context *ctx)
+{
+    const auto *s = static_cast<FloatSum *>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || !s->any)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, std::isfinite(s->sum) ? s->sum + s->compensation : s->sum);
+}
+
 using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
 struct Registration {
     const char *name;
@@ -620,17 +654,24 @@ QStringList names()
 
 bool registerOn(sqlite3 *db, QString *error)
 {
+    const auto failed = [db, error](const char *name) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QLatin1String(name),
+                                                  QString::fromUtf8(sqlite3_errmsg(db)));
+        return false;
+    };
     for (const Registration &r : registrations) {
         const int flags = SQLITE_UTF8 | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
         const int rc = sqlite3_create_function_v2(db, r.name, r.args, flags, nullptr, r.fn,
                                                   nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            if (error)
-                *error = QStringLiteral("%1: %2").arg(QLatin1String(r.name),
-                                                      QString::fromUtf8(sqlite3_errmsg(db)));
-            return false;
-        }
+        if (rc != SQLITE_OK)
+            return failed(r.name);
     }
+    // The footers' sum of a floating-point column (an aggregate: no filter calls it).
+    if (sqlite3_create_function_v2(db, "jet_fsum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, nullptr, fsumStep, fsumFinal, nullptr)
+        != SQLITE_OK)
+        return failed("jet_fsum");
     return true;
 }
 
