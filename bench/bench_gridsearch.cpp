@@ -336,15 +336,19 @@ void typeAndFilter(benchmark::State &state, const QString &field, const QString 
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
     BareView bare(w);
-    compare(
+    compareStep(
         state,
         [&] {
+            const qint64 start = benchCpuNs();
             type(typed);
             paintAndCount(state, w);
+            const qint64 spent = benchCpuNs() - start;
+            // The box emptied again, off the figures: all rows back and counted.
             state.PauseTiming();
             type(QString());
             waitForGridCount(w->grid());
             state.ResumeTiming();
+            return spent;
         },
         [&] { bare.showPage(s.plain, like, true); });
     closeWindow(w);

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cmath>
 
 namespace JetFunctions {
@@ -572,7 +573,14 @@ void fnPyinitial(sqlite3_context *ctx, int, sqlite3_value **argv)
     const char initial = found >= 'a' && found <= 'z' ? char(found - 'a' + 'A')
                          : QChar::isSpace(found)        ? ' '
                                                         : Pinyin::initialOf(found);
-    sqlite3_result_text(ctx, &initial, 1, SQLITE_TRANSIENT);
+    // Every one-byte text once, so that an answer a row costs no copy.
+    static const std::array<char, 128> texts = [] {
+        std::array<char, 128> t{};
+        for (int i = 0; i < 128; ++i)
+            t[i] = char(i);
+        return t;
+    }();
+    sqlite3_result_text(ctx, &texts[quint8(initial) & 0x7F], 1, SQLITE_STATIC);
 }
 
 // jet_fsum(x): the sum of the values as sum() takes them (nulls skipped, texts read as

@@ -41,29 +41,25 @@ char initialOfGbk(int h, int l)
     return '?';
 }
 
-bool isSurrogate(char32_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
+// GB2312's Chinese characters all lie in the CJK block (U+4E00..U+9FA0); every other
+// character but ASCII reads '?'.
+constexpr char32_t FirstHan = 0x4E00;
+constexpr char32_t LastHan = 0x9FFF;
 
-// Every character of the plane through GBK at once (one conversion, not 65,536): a character
-// GBK lacks comes out as one '?', any other as its bytes. Surrogates are no characters ('?').
+// The block through GBK at once (one conversion, not one a character): a character GBK lacks
+// comes out as one '?', any other as its two bytes.
 QByteArray buildTable()
 {
     QByteArray table(0x10000, '?');
     for (int c = 0; c < 0x80; ++c)
         table[c] = char(c);
-    QString all;
-    all.reserve(0x10000);
-    for (char32_t c = 0x80; c < 0x10000; ++c) {
-        if (!isSurrogate(c))
-            all.append(QChar(char16_t(c)));
-    }
-    const QByteArray gbk = Gbk::fromUnicode(all);
+    QString han;
+    han.reserve(LastHan - FirstHan + 1);
+    for (char32_t c = FirstHan; c <= LastHan; ++c)
+        han.append(QChar(char16_t(c)));
+    const QByteArray gbk = Gbk::fromUnicode(han);
     qsizetype at = 0;
-    for (char32_t c = 0x80; c < 0x10000 && at < gbk.size(); ++c) {
-        if (isSurrogate(c))
-            continue;
+    for (char32_t c = FirstHan; c <= LastHan && at < gbk.size(); ++c) {
         const int h = quint8(gbk.at(at));
         if (h < 0x81 || at + 1 >= gbk.size()) {
             ++at;
