@@ -278,7 +278,9 @@ private Q_SLOTS:
         DataGrid grid;
         grid.setDataSource(&src);
         grid.setFooter(1, 0, FooterCell::Sum);
-        grid.resize(90, 200);
+        grid.column(0).visible = false;
+        grid.columnsChanged();
+        grid.resize(100, 200);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         QTRY_COMPARE(grid.shownFooterText(1, 0), QString("￥1,234,500,001.50"));
