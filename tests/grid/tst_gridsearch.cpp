@@ -446,7 +446,9 @@ void TestGridSearch::pinyinRows()
         const QString &v = values.at(i);
         QVERIFY(exec(QStringLiteral("insert into pv (id, v, je) values (?, ?, ?)"),
                      {i + 1, v.isNull() ? QVariant() : QVariant(v), i * 10.5}));
-        if (!v.isNull() && (v.trimmed().isEmpty() || !FilterByPinyinInitials({v}, typed).isEmpty()))
+        const bool matches =
+            v.trimmed().isEmpty() || !FilterByPinyinInitials({v}, typed).isEmpty();
+        if (!v.isNull() && matches)
             expected << i + 1;
     }
     DataSet ds(Db::shared());
