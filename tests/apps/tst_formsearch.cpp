@@ -525,13 +525,13 @@ private Q_SLOTS:
         auto *box = form->findChild<QLineEdit *>(QStringLiteral("edtValue1"));
         auto *pause = form->findChild<QTimer *>(QStringLiteral("pinyinTimer"));
         QVERIFY(!pause);
-        QTest::keyClicks(box, QStringLiteral("yy"));
+        QTest::keyClicks(box, QStringLiteral("hk"));
         pause = form->findChild<QTimer *>(QStringLiteral("pinyinTimer"));
         QVERIFY(pause && pause->isActive());
         QCOMPARE(q->recordCount(), 4);   // not yet: the typing may go on
         QTRY_VERIFY(!pause->isActive());
-        QCOMPARE(box->text(), QStringLiteral("yy"));
-        QCOMPARE(column(q, "name"), QStringList({"音乐盒"}));
+        QCOMPARE(box->text(), QStringLiteral("hk"));
+        QCOMPARE(column(q, "name"), QStringList({"贺卡"}));
         box->clear();
         QTest::keyClicks(box, QStringLiteral("x"));
         QTRY_COMPARE(column(q, "name"), QStringList({"项链"}));
