@@ -1,10 +1,11 @@
 // The grid window's search tools over the movement journal of the bench shop (a million sales
 // lines and the other bills' lines), grouped by warehouse and month: building the grouping tree,
-// a click on a month node, a filter-panel filter and a find-panel query, each to the first
-// painted page and the rows counted (which the grid does after the first page, off the window's
-// thread for a large set), beside plain SQLite running the same conditions for the record count
-// the status line shows and the first page painted in a bare table view ("sqlite_ms"), and as
-// a ratio ("ratio" = our CPU time in every thread / SQLite's).
+// a click on a month node, a filter-panel filter, letters typed in its value box and a
+// find-panel query, each to the first painted page and the rows counted (which the grid does
+// after the first page, off the window's thread for a large set), beside plain SQLite running
+// the same conditions for the record count the status line shows and the first page painted in
+// a bare table view ("sqlite_ms"), and as a ratio ("ratio" = our CPU time in every thread /
+// SQLite's).
 // The shop keeps its dates as text, which a grid window groups by value like any text; the
 // application here reads a copy of the journal whose kdrq is a date column, so that its tree
 // splits the dates by month and a month's node selects the dates of its year and month.
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "BenchCompare.h"
@@ -313,6 +315,58 @@ void BM_FindPanel(benchmark::State &state)
     closeWindow(w);
 }
 BENCHMARK(BM_FindPanel)->Unit(benchmark::kMillisecond);
+
+// Typing in the filter panel's value box ("等于"): the letters' initials narrow the rows once
+// the typing pauses, beside plain SQLite selecting the same rows with a LIKE on the text they
+// begin with. The idle pause itself costs no CPU time.
+void typeAndFilter(benchmark::State &state, const QString &field, const QString &typed,
+                   const QByteArray &like)
+{
+    Shop &s = shop();
+    TfrmDBGrid *w = openWindow();
+    w->ShowClassTree();
+    auto *fields = w->findChild<QComboBox *>(QStringLiteral("FieldComboBox"));
+    fields->setCurrentIndex(fields->findText(field));
+    auto *edit = w->findChild<QLineEdit *>(QStringLiteral("edtValue"));
+    const auto type = [&](const QString &text) {
+        edit->setText(text);
+        Q_EMIT edit->textEdited(text);
+        auto *wait = w->findChild<QTimer *>(QStringLiteral("pinyinTimer"));
+        while (wait && wait->isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    BareView bare(w);
+    compareStep(
+        state,
+        [&] {
+            const qint64 start = benchCpuNs();
+            type(typed);
+            paintAndCount(state, w);
+            const qint64 spent = benchCpuNs() - start;
+            // The box emptied again, off the figures: all rows back and counted.
+            state.PauseTiming();
+            type(QString());
+            waitForGridCount(w->grid());
+            state.ResumeTiming();
+            return spent;
+        },
+        [&] { bare.showPage(s.plain, like, true); });
+    closeWindow(w);
+}
+
+// Goods names, Chinese: "sp2" finds 商品2, 商品20 ... (a tenth of the lines).
+void BM_PinyinFilterName(benchmark::State &state)
+{
+    typeAndFilter(state, QStringLiteral("spmc"), QStringLiteral("sp2"), "spmc like '商品2%'");
+}
+BENCHMARK(BM_PinyinFilterName)->Unit(benchmark::kMillisecond);
+
+// Bill numbers, one letter: "x" finds the sales lines (most of the journal).
+void BM_PinyinFilterCode(benchmark::State &state)
+{
+    typeAndFilter(state, QStringLiteral("djh"), QStringLiteral("x"), "djh like 'X%'");
+}
+BENCHMARK(BM_PinyinFilterCode)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

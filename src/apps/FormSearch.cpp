@@ -47,6 +47,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
+#include <QScopedValueRollback>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -634,6 +636,24 @@ void FormSearch::btnFindClick()
 
 void FormSearch::edtValue1Change()
 {
+    if (!m_pinyinTimer) {
+        m_pinyinTimer = new QTimer(this);
+        m_pinyinTimer->setObjectName(QStringLiteral("pinyinTimer"));
+        m_pinyinTimer->setSingleShot(true);
+        // As the grid window's filter box: long enough for the next key, short enough to
+        // follow each word.
+        m_pinyinTimer->setInterval(200);
+        connect(m_pinyinTimer, &QTimer::timeout, this, [this] { applyPinyinFilter(); });
+    }
+    m_pinyinTimer->start();
+}
+
+void FormSearch::applyPinyinFilter()
+{
+    if (m_pinyinApplying) {
+        m_pinyinTimer->start();
+        return;
+    }
     const int chosen = FieldComboBox1->currentIndex() - 1;
     const QStringList names = m_form.FindFieldNames();
     DataSet *ds = m_form.dataSource()->dataSet();
@@ -642,7 +662,7 @@ void FormSearch::edtValue1Change()
     Field *f = ds->findField(names.at(chosen));
     if (!f || GridSearch::isPanelNumber(f->kind()) || f->kind() == FieldKind::Date)
         return;
-    const QString field = f->fieldName();
+    const QScopedValueRollback applying(m_pinyinApplying, true);
     const QString value = edtValue1->text();
     try {
         if (value.isEmpty()) {
@@ -650,15 +670,12 @@ void FormSearch::edtValue1Change()
             ds->setFiltered(!CurAppFilter.isEmpty());
             return;
         }
-        if (FilterValuesField != field) {
-            FilterValues.clear();
-            GetDistinctValues(CurDataFormTable, field, FilterValues);
-            FilterValuesField = field;
-        }
-        const QString cond = GridSearch::PinyinCondition(field, FilterValues, value);
-        ds->setFilter(cond.isEmpty() ? CurAppFilter : GridSearch::JoinFilters(CurAppFilter, cond));
+        // The database tests the rows: no list of the table's values is read.
+        ds->setFilter(GridSearch::PinyinFilter(*ds, CurDataFormTable, CurAppFilter,
+                                               f->fieldName(), value));
         ds->setFiltered(true);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        Msg::error(e.message());
     }
 }
 

@@ -19,6 +19,7 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QWidget;
 class TfrmMdiChildNew;
@@ -69,7 +70,9 @@ public:
     // ---- find and query panels ----
     void ToolButton7Click();
     void btnFindClick();
+    // Each key restarts the wait; the filter follows the text once the typing pauses.
     void edtValue1Change();
+    void applyPinyinFilter();
     void edtValue1Enter();
     void mnuQueryClick();
     void mnuQuerysetClick();
@@ -174,8 +177,9 @@ private:
     std::unique_ptr<GridPrinter> m_printer;
     DataSet *LocateQuery = nullptr;
     QString TreeLevelField1, TreeLevelField2, TreeLevelField3;
-    QStringList FilterValues;
-    QString FilterValuesField;
+    // The as-you-type filter waits for a pause in the typing and never runs inside itself.
+    QTimer *m_pinyinTimer = nullptr;
+    bool m_pinyinApplying = false;
     QList<DetailEntry> m_details;
     QPointer<DataGrid> m_menuGrid;   // the detail grid whose pop-up is open
     QString m_layoutName;   // the keyboard layout a detail cell click brings back

@@ -1,10 +1,10 @@
 // Text, number and date routines of Globals (declared in Globals.h).
 #include "core/Globals.h"
 
-#include "core/PinyinTable.h"
 #include "platform/text/Clock.h"
 #include "platform/text/ConversionError.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Pinyin.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -51,20 +51,6 @@ QStringList characters(const QString &text)
     }
     return out;
 }
-
-struct Level1Range {
-    int last;
-    char initial;
-};
-
-// GB2312 level-1 characters (zone-position numbers 1601..5589) are in pinyin order: the last
-// number of each initial.
-constexpr Level1Range kLevel1[] = {
-    {1636, 'A'}, {1832, 'B'}, {2077, 'C'}, {2273, 'D'}, {2301, 'E'}, {2432, 'F'},
-    {2593, 'G'}, {2786, 'H'}, {3105, 'J'}, {3211, 'K'}, {3471, 'L'}, {3634, 'M'},
-    {3721, 'N'}, {3729, 'O'}, {3857, 'P'}, {4026, 'Q'}, {4085, 'R'}, {4389, 'S'},
-    {4557, 'T'}, {4683, 'W'}, {4924, 'X'}, {5248, 'Y'}, {5589, 'Z'},
-};
 
 } // namespace
 
@@ -184,33 +170,15 @@ QString QuoteSqlText(const QString &text)
 
 QString GetHanziInitial(const QString &character)
 {
-    static const QString unknown = QStringLiteral("?");
     if (character.isEmpty())
-        return unknown;
+        return QStringLiteral("?");
     const QString first = characters(character).constFirst();
+    // A one-byte character is its own initial, whatever case.
     if (first.size() == 1 && first[0].unicode() < 0x80)
         return first;
-    bool ok = false;
-    const QByteArray bytes = Gbk::fromUnicode(first, &ok);
-    if (!ok || bytes.size() != 2)
-        return unknown;
-    const int h = quint8(bytes[0]);
-    const int l = quint8(bytes[1]);
-    // Only GB2312 (both bytes from 0xA1) has the two orders; the other GBK characters share
-    // lead bytes with it and would read a wrong letter.
-    if (h < 0xA1 || l < 0xA1 || l > 0xFE)
-        return unknown;
-    const int q = (h - 160) * 100 + (l - 160);
-    if (q >= 1601 && q <= 5589) {
-        for (const Level1Range &r : kLevel1) {
-            if (q <= r.last)
-                return QString(QLatin1Char(r.initial));
-        }
-    }
-    const int index = h * 94 + l - 20464;
-    if (index >= 1 && index <= PinyinLevel2Count)
-        return QString(QLatin1Char(PinyinLevel2Initials[index - 1]));
-    return unknown;
+    // Two units are a character beyond GBK's plane (or a broken pair): no initial.
+    const char initial = first.size() == 1 ? Pinyin::initialOf(first[0].unicode()) : '?';
+    return QString(QLatin1Char(initial));
 }
 
 QString FilterByPinyinInitials(const QStringList &items, const QString &abbreviation)

@@ -7,7 +7,9 @@
 #include "grid/GridRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetFilter.h"
 #include "platform/db/SqlDialect.h"
+#include "platform/db/Statement.h"
 #include "platform/settings/ProfileFile.h"
 
 #include <QDate>
@@ -101,6 +103,47 @@ QString GridSearch::PinyinCondition(const QString &field, const QStringList &val
     if (terms.isEmpty())
         return {};
     return u'(' + terms.join(QStringLiteral(" or ")) + u')';
+}
+
+QString GridSearch::PinyinRowCondition(const QString &field, const QString &typed)
+{
+    if (typed.isEmpty())
+        return {};
+    const QString ref = u'[' + field + u']';
+    // What a text of white space only gives (such a value matches whatever is typed).
+    const QString blank = QStringLiteral("pyinitial(") + ref + QStringLiteral(",1)=''");
+    QStringList letters;
+    for (qsizetype j = 0; j < typed.size(); ++j) {
+        const QChar c = typed.at(j);
+        if (c == u'?' || c == u' ')
+            continue;
+        // Initials are one-byte characters: a typed character that is none in upper case
+        // matches no value but a blank one.
+        const QChar upper = c.toUpper();
+        if (upper.unicode() >= 0x80)
+            return blank;
+        letters << QStringLiteral("pyinitial(%1,%2)='%3'")
+                       .arg(ref, QString::number(j + 1), QuoteSqlText(QString(upper)));
+    }
+    // Only wildcards: every value matches.
+    if (letters.isEmpty())
+        return ref + QStringLiteral(" is not null");
+    return u'(' + letters.join(QStringLiteral(" and ")) + QStringLiteral(" or ") + blank + u')';
+}
+
+QString GridSearch::PinyinFilter(const DataSet &ds, const QString &table, const QString &base,
+                                 const QString &field, const QString &typed)
+{
+    const QString cond = PinyinRowCondition(field, typed);
+    if (cond.isEmpty() || !ds.connection())
+        return base;
+    // Whether any row of the table matches, asked of the database with the values bound: it
+    // stops at the first such row.
+    const SqlCondition sql =
+        translateFilter(cond, [&ds](const QString &name) { return ds.findField(name); });
+    if (!Db::exists(*ds.connection(), Db::unbracketed(table), sql.sql, Db::named(sql.params)))
+        return base;
+    return JoinFilters(base, cond);
 }
 
 QString GridSearch::JoinFilters(const QString &base, const QString &condition)

@@ -30,8 +30,22 @@ bool isPanelNumber(FieldKind kind);
 QString FilterCondition(const QString &field, FieldKind kind, int relation, const QString &value);
 
 // The filter of the values whose pinyin initials match what the user types ("rm?b": r, m,
-// any character, b), as "([F]='v1' or [F]='v2')"; empty when none matches.
+// any character, b), as "([F]='v1' or [F]='v2')"; empty when none matches. One term a value:
+// for a few values a window holds, never for a table's (PinyinFilter tests rows in the
+// database).
 QString PinyinCondition(const QString &field, const QStringList &values, const QString &typed);
+
+// The rows whose field's pinyin initials match what the user types, as the pick lists match a
+// value (FilterByPinyinInitials: "?" and " " any character, a blank field always, a null one
+// never), for the database to test row by row with its pyinitial(): one term a typed
+// character, whatever the size of the table. Empty for an empty text.
+QString PinyinRowCondition(const QString &field, const QString &typed);
+
+// The filter of the value box as the user types: the base filter joined with the rows of the
+// set whose field matches the text; the base filter alone for an empty text or when no row of
+// the table matches (nothing to narrow to). Throws DbError when the database refuses.
+QString PinyinFilter(const DataSet &ds, const QString &table, const QString &base,
+                     const QString &field, const QString &typed);
 
 // The window's base filter joined with a panel's condition, each side in its own parentheses,
 // so a base filter with " or " keeps restricting the rows.

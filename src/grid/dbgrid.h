@@ -40,6 +40,7 @@ class QPainter;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
+class QTimer;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
@@ -270,8 +271,11 @@ private:
     QString DeptTreeTable, DeptTreeFields, CategoryTreeTable, CategoryTreeFields;
     QStringList FilterList1, FilterList2;   // the filter panel's lists
     bool FilterOff = true;                  // the filter panel's filter is not applied
-    QStringList FilterValues;               // the distinct values of FilterValuesField
-    QString FilterValuesField;
+    // The value box whose typed text waits to filter the rows (the filter panel's or the find
+    // panel's), the pause it waits for, and whether a filter is being applied.
+    QPointer<QLineEdit> m_pinyinBox;
+    QTimer *m_pinyinTimer = nullptr;
+    bool m_pinyinApplying = false;
     QString ADOTable1CommandText;           // the table of the window
     QList<DetailEntry> DetailEntries;
     QString LastCellField;
@@ -372,6 +376,10 @@ private:
     void runBatch(const std::function<void()> &work);
     // The field the filter panel's field combo names, and its kind; false when none.
     bool panelField(QString *name, FieldKind *kind) const;
+    // A key typed in a value box: its text filters the rows once the typing pauses, so that
+    // the keys typed meanwhile go on into the box and only the last text is applied.
+    void schedulePinyinFilter(QLineEdit *box);
+    void applyPinyinFilter();
     // The rows whose field's pinyin initials match the typed letters, within the base filter.
     void filterByPinyin(const QString &field, FieldKind kind, const QString &value);
     // Reads the window's statement again narrowed by the condition (none: the whole table),

@@ -3,7 +3,6 @@
 
 #include "grid/dbgrid.h"
 
-#include "core/ClassTree.h"
 #include "core/Globals.h"
 #include "core/GridState.h"
 #include "grid/GridRules.h"
@@ -15,6 +14,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
 
 bool TfrmDBGrid::panelField(QString *name, FieldKind *kind) const
 {
@@ -96,20 +97,59 @@ void TfrmDBGrid::SpeedButton5Click()
 
 void TfrmDBGrid::edtValueChange()
 {
-    QString field;
-    FieldKind kind = FieldKind::Unknown;
-    if (panelField(&field, &kind))
-        filterByPinyin(field, kind, edtValue->text());
+    schedulePinyinFilter(edtValue);
 }
 
 void TfrmDBGrid::edtValue1Change()
 {
     // Over every field ("全部") the text only feeds the find.
     const int chosen = FieldComboBox1->currentIndex() - 1;
-    if (chosen < 0 || chosen >= FindFieldNames.size())
+    if (chosen >= 0 && chosen < FindFieldNames.size())
+        schedulePinyinFilter(edtValue1);
+}
+
+void TfrmDBGrid::schedulePinyinFilter(QLineEdit *box)
+{
+    if (!m_pinyinTimer) {
+        m_pinyinTimer = new QTimer(this);
+        m_pinyinTimer->setObjectName(QStringLiteral("pinyinTimer"));
+        m_pinyinTimer->setSingleShot(true);
+        // Long enough for the next key of someone typing, short enough to follow each word.
+        m_pinyinTimer->setInterval(200);
+        connect(m_pinyinTimer, &QTimer::timeout, this, [this] { applyPinyinFilter(); });
+    }
+    m_pinyinBox = box;
+    m_pinyinTimer->start();
+}
+
+void TfrmDBGrid::applyPinyinFilter()
+{
+    // A filter still being applied (behind its message, say) takes the newer text after it.
+    if (m_pinyinApplying) {
+        m_pinyinTimer->start();
         return;
-    if (Field *f = ADOQuery->findField(FindFieldNames.at(chosen)))
-        filterByPinyin(f->fieldName(), f->kind(), edtValue1->text());
+    }
+    QLineEdit *box = m_pinyinBox;
+    m_pinyinBox = nullptr;
+    if (!box)
+        return;
+    QString field;
+    FieldKind kind = FieldKind::Unknown;
+    if (box == edtValue) {
+        if (!panelField(&field, &kind))
+            return;
+    } else {
+        const int chosen = FieldComboBox1->currentIndex() - 1;
+        Field *f = chosen >= 0 && chosen < FindFieldNames.size()
+                       ? ADOQuery->findField(FindFieldNames.at(chosen))
+                       : nullptr;
+        if (!f)
+            return;
+        field = f->fieldName();
+        kind = f->kind();
+    }
+    const QScopedValueRollback applying(m_pinyinApplying, true);
+    filterByPinyin(field, kind, box->text());
 }
 
 void TfrmDBGrid::filterByPinyin(const QString &field, FieldKind kind, const QString &value)
@@ -125,14 +165,8 @@ void TfrmDBGrid::filterByPinyin(const QString &field, FieldKind kind, const QStr
             ds->setFilter(GridOpenFilter);
             return;
         }
-        if (FilterValuesField != field) {
-            FilterValues.clear();
-            GetDistinctValues(GridTableName, field, FilterValues);
-            FilterValuesField = field;
-        }
-        const QString cond = GridSearch::PinyinCondition(field, FilterValues, value);
-        ds->setFilter(cond.isEmpty() ? GridOpenFilter
-                                     : GridSearch::JoinFilters(GridOpenFilter, cond));
+        // The database tests the rows: no list of the table's values is read.
+        ds->setFilter(GridSearch::PinyinFilter(*ds, GridTableName, GridOpenFilter, field, value));
         ds->setFiltered(true);
     } catch (const DbError &e) {
         Msg::error(e.message());

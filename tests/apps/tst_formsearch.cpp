@@ -48,6 +48,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -495,6 +496,56 @@ private Q_SLOTS:
         t->tree()->setCurrentItem(root);
         t->TreeView1Click();
         QCOMPARE(column(q, "dept"), QStringList({"销售部", "销售部"}));
+    }
+
+    void typedFilterMatchesInitials_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("library") << "sqlite";
+        QTest::newRow("server") << "postgres";
+    }
+    // The find panel's value box filters the form's rows by the pinyin initials typed, once the
+    // typing pauses: no key is lost, nothing is filtered between keys, and a table with
+    // thousands of matching values is narrowed by the database without a complaint.
+    void typedFilterMatchesInitials()
+    {
+        QFETCH(QString, kind);
+        if (kind != QLatin1String("sqlite")) {
+            TIQ_OPEN_FRESH(*m_env, kind);
+            QVERIFY(AppFixture::makeGiftApp(Title));
+        }
+        auto form = openForm("gifts");
+        QVERIFY(form);
+        FormSearch *t = tools(*form);
+        DataSet *q = form->query();
+        t->ToolButton7Click();
+        auto *fields = form->findChild<QComboBox *>(QStringLiteral("FieldComboBox1"));
+        fields->setCurrentIndex(fields->findText(QStringLiteral("name")));
+        QVERIFY(fields->currentIndex() > 0);
+        auto *box = form->findChild<QLineEdit *>(QStringLiteral("edtValue1"));
+        auto *pause = form->findChild<QTimer *>(QStringLiteral("pinyinTimer"));
+        QVERIFY(!pause);
+        QTest::keyClicks(box, QStringLiteral("hk"));
+        pause = form->findChild<QTimer *>(QStringLiteral("pinyinTimer"));
+        QVERIFY(pause && pause->isActive());
+        QCOMPARE(q->recordCount(), 4);   // not yet: the typing may go on
+        QTRY_VERIFY(!pause->isActive());
+        QCOMPARE(box->text(), QStringLiteral("hk"));
+        QCOMPARE(column(q, "name"), QStringList({"贺卡"}));
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("x"));
+        QTRY_COMPARE(column(q, "name"), QStringList({"项链"}));
+
+        // Far more matching values than one condition could list.
+        QVERIFY(TestDb::exec(QStringLiteral(
+            "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000) "
+            "insert into gifts (code, name) select 'B' || i, '白' || i from k")));
+        q->requery();
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("b"));
+        QTRY_VERIFY(!pause->isActive());
+        QTRY_COMPARE(q->recordCount(), 3000);
+        QVERIFY2(m_env->msgs().messages().isEmpty(), qPrintable(m_env->msgs().texts().join(u'\n')));
     }
 
     void apostrophesAreValuesNotSql()

@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -94,7 +95,12 @@ private Q_SLOTS:
     void filterPanel_data();
     void filterPanel();
     void findPanelSearch();
+    void pinyinFilter_data();
     void pinyinFilter();
+    void pinyinRows_data();
+    void pinyinRows();
+    void pinyinFilterOnALargeTable_data();
+    void pinyinFilterOnALargeTable();
     void findPanel_data();
     void findPanel();
     void screenshot();
@@ -134,6 +140,8 @@ private:
     // Chooses the field, relation and value of the filter panel.
     void choose(TfrmDBGrid *w, const QString &field, int relation, const QString &value);
     QString codes(TfrmDBGrid *w);
+    // Waits until the text typed into a value box has filtered the rows.
+    void typed(TfrmDBGrid *w);
 };
 
 void TestGridSearch::cleanup()
@@ -251,6 +259,13 @@ QString TestGridSearch::codes(TfrmDBGrid *w)
     return out.join(u',');
 }
 
+void TestGridSearch::typed(TfrmDBGrid *w)
+{
+    auto *wait = w->findChild<QTimer *>(QStringLiteral("pinyinTimer"));
+    QVERIFY(wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!wait->isActive(), 60000);
+}
+
 void TestGridSearch::filterPanel_data()
 {
     QTest::addColumn<QString>("kind");
@@ -341,38 +356,163 @@ void TestGridSearch::findPanelSearch()
 }
 
 // Typing in the value box narrows the rows to the values whose initials match, within the
-// base filter; no match shows the base filter's rows.
+// base filter, once the typing pauses; no match shows the base filter's rows.
+void TestGridSearch::pinyinFilter_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << "sqlite";
+    QTest::newRow("server") << "postgres";
+}
+
 void TestGridSearch::pinyinFilter()
 {
-    TfrmDBGrid *w = open(QStringLiteral("sqlite"), 2);
-    QVERIFY(w);
-    exec(QStringLiteral("insert into gifts (code, name, dept, qty) values ('G6', '人民大币', '销售部', 1), "
-                        "('G7', '人民大币', '采购部', 1)"));
+    QFETCH(QString, kind);
+    TfrmDBGrid *w = open(kind, 2);
+    if (!w)
+        return;
+    exec(QStringLiteral("insert into gifts (code, name, dept, qty) values "
+                        "('G6', '人民大币', '销售部', 1), ('G7', '人民大币', '采购部', 1)"));
     auto *edit = w->findChild<QLineEdit *>(QStringLiteral("edtValue"));
     query(w)->requery();
     const QString before = codes(w);
     choose(w, QStringLiteral("name"), 0, QString());
-    const auto type = [&](const QString &text) {
-        edit->setText(QString());
-        QTest::keyClicks(edit, text);
+    int rereads = 0;
+    connect(query(w), &DataSet::dataSetChanged, this, [&rereads] { ++rereads; });
+    const auto type = [&](QLineEdit *box, const QString &text) {
+        box->setText(QString());
+        rereads = 0;
+        QTest::keyClicks(box, text);
+        // Each key only restarts the wait: nothing is read while the user types on.
+        QCOMPARE(rereads, 0);
+        typed(w);
+        QCOMPARE(box->text(), text);   // no key lost
     };
-    type(QStringLiteral("rm?b"));
+    type(edit, QStringLiteral("rm?b"));
     QCOMPARE(codes(w), QStringLiteral("G6"));   // not the other department's G7
-    type(QStringLiteral("o'"));
+    QCOMPARE(rereads, 1);                       // the last text only
+    type(edit, QStringLiteral("o'"));
     QCOMPARE(codes(w), QStringLiteral("G2"));
-    type(QStringLiteral("qq"));
+    type(edit, QStringLiteral("qq"));
     QCOMPARE(query(w)->Filter(), GridOpenFilter);
     QCOMPARE(codes(w), before);
 
     // The find panel's text box narrows the same way once one field is chosen, not over "全部".
     auto *text = w->findChild<QLineEdit *>(QStringLiteral("edtValue1"));
     auto *range = w->findChild<QComboBox *>(QStringLiteral("FieldComboBox1"));
-    QTest::keyClicks(text, QStringLiteral("rm"));
+    type(text, QStringLiteral("rm"));
     QCOMPARE(codes(w), before);
-    text->clear();
     range->setCurrentIndex(range->findText(QStringLiteral("name")));
-    QTest::keyClicks(text, QStringLiteral("rm?b"));
+    type(text, QStringLiteral("rm?b"));
     QCOMPARE(codes(w), QStringLiteral("G6"));
+}
+
+// The rows the database picks by their initials are those the pick lists keep of their values
+// (FilterByPinyinInitials): letters, digits and signs as they are, Chinese by their initial,
+// "?" and " " any character, a blank value always, a null one never; characters without an
+// initial (outside GB2312, full-width letters) match no typed letter.
+void TestGridSearch::pinyinRows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    const char *texts[] = {"z", "Z", "zd", "zds", "z?s", "z s", "zdsx", "?", "? ?", "a4z", "A4",
+                           "rm?b", "o'", "[", "qq", "b-", "1", "12.", "%", "_", "'", "ı", "ｚ",
+                           "中", "x?y", "  d"};
+    for (const char *kind : {"sqlite", "postgres"}) {
+        for (const char *t : texts) {
+            QTest::addRow("%s %s", kind == QByteArray("sqlite") ? "library" : "server", t)
+                << QString::fromLatin1(kind) << QString::fromUtf8(t);
+        }
+    }
+}
+
+void TestGridSearch::pinyinRows()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const SqlDialect &d = Db::dialect();
+    QVERIFY(exec(QStringLiteral("create table pv (id integer primary key, v ") + d.textType(40)
+                 + QStringLiteral(", je ") + d.moneyType() + QStringLiteral(")")));
+    // A null QString stands for a null value.
+    const QStringList values = {
+        "折叠伞", "中国", "A4纸", "纸", "Zoo", "zebra", "", "  ", QString(), "\u3000", "\t",
+        " 折叠", "O'Neil", "亻", "𠀀", "Ａ", "漢字", "人民大币", "b-1", "abc?d", "12.5", "%d",
+        "_x", "x_y", "Ｚ字", "ıi", "iİ", "xay"};
+    QList<int> expected;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString &v = values.at(i);
+        QVERIFY(exec(QStringLiteral("insert into pv (id, v, je) values (?, ?, ?)"),
+                     {i + 1, v.isNull() ? QVariant() : QVariant(v), i * 10.5}));
+        const bool matches =
+            v.trimmed().isEmpty() || !FilterByPinyinInitials({v}, typed).isEmpty();
+        if (!v.isNull() && matches)
+            expected << i + 1;
+    }
+    DataSet ds(Db::shared());
+    ds.setSql(QStringLiteral("select * from pv order by id"));
+    ds.open();
+    const QString filter = GridSearch::PinyinFilter(ds, QStringLiteral("pv"), QString(),
+                                                    QStringLiteral("v"), typed);
+    // No row to narrow to: the base filter (none) stays.
+    QCOMPARE(filter.isEmpty(), expected.isEmpty());
+    ds.setFilter(filter);
+    ds.setFiltered(true);
+    QList<int> got;
+    for (ds.first(); !ds.eof(); ds.next())
+        got << ds.fieldByName(QStringLiteral("id"))->asInteger();
+    if (!expected.isEmpty())
+        QCOMPARE(got, expected);
+
+    // A column of another type is read as its text: the amounts 10.5, 21 ... 283.5.
+    ds.setFilter(GridSearch::PinyinFilter(ds, QStringLiteral("pv"), QString(),
+                                          QStringLiteral("je"), QStringLiteral("2?")));
+    QList<int> amounts;
+    for (ds.first(); !ds.eof(); ds.next())
+        amounts << ds.fieldByName(QStringLiteral("id"))->asInteger();
+    QCOMPARE(amounts, QList<int>({3, 21, 22, 23, 24, 25, 26, 27, 28}));
+}
+
+// A large table: one typed letter that matches tens of thousands of values is one condition
+// for the database, never a term a value (which a library refused as too complex), and the
+// grid shows the rows without a message.
+void TestGridSearch::pinyinFilterOnALargeTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("library") << "sqlite";
+    QTest::newRow("server") << "postgres";
+}
+
+void TestGridSearch::pinyinFilterOnALargeTable()
+{
+    QFETCH(QString, kind);
+    TfrmDBGrid *w = open(kind, 0, QString());
+    if (!w)
+        return;
+    // 50,000 distinct codes, B00001 and on, each with a name of its own.
+    QVERIFY(exec(kind == QLatin1String("sqlite")
+                     ? QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 "
+                                      "from n where i < 50000) insert into gifts "
+                                      "(code, name, dept, qty) select printf('B%05d', i), "
+                                      "'笔' || i, '销售部', i % 7 from n")
+                     : QStringLiteral("insert into gifts (code, name, dept, qty) "
+                                      "select 'B' || lpad(i::text, 5, '0'), '笔' || i, "
+                                      "'销售部', i % 7 from generate_series(1, 50000) i")));
+    query(w)->requery();
+    choose(w, QStringLiteral("code"), 0, QString());
+    auto *edit = w->findChild<QLineEdit *>(QStringLiteral("edtValue"));
+    QTest::keyClicks(edit, QStringLiteral("B"));
+    typed(w);
+    QCOMPARE(query(w)->recordCount(), 50000);
+    QCOMPARE(edit->text(), QStringLiteral("B"));
+    edit->clear();
+    choose(w, QStringLiteral("name"), 0, QString());
+    QTest::keyClicks(edit, QStringLiteral("b1"));
+    typed(w);
+    QCOMPARE(query(w)->recordCount(), 11111);   // 笔1, 笔10..笔19, ... 笔10000..笔19999
+    QVERIFY(m_env->msgs().messages().isEmpty());
 }
 
 void TestGridSearch::findPanel_data()

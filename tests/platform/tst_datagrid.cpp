@@ -22,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 #include <sqlite3.h>
@@ -180,6 +182,132 @@ private Q_SLOTS:
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
         QVERIFY(g.grab().save(screenshotPath("datagrid.png")));
+    }
+
+    // A footer figure is shown whole: its column widens to it, never cut to other digits; a
+    // column narrowed below it afterwards shows it cut with an ellipsis and the whole figure
+    // in the tool tip. A floating-point sum shows the digits its values show (the rounding of
+    // a million additions stays out), through the column's display format where it has one.
+    // Small tables sum the rows held, large ones ask the database.
+    void footerFiguresWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("type");     // of the summed column
+        QTest::addColumn<QString>("value");    // of every row
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("sum");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const QString k = QString::fromLatin1(kind);
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::addRow("%s %s", kind == QByteArray("sqlite") ? "library" : "server",
+                                     name);
+            };
+            row("integer") << k << "bigint" << "10800090" << 1000 << "" << "10800090000";
+            row("money") << k << "money" << "1234500" << 1000 << "￥#,##0.00"
+                         << "￥1,234,500,000.00";
+            row("money large") << k << "money" << "6172.5" << 200000 << "￥#,##0.00"
+                               << "￥1,234,500,000.00";
+            row("float") << k << "float" << "49799.5563" << 1000 << "" << "49799556.3";
+            row("float rounded") << k << "float" << "12.35" << 1000 << "" << "12350";
+            row("float large") << k << "float" << "12.35" << 200000 << "" << "2470000";
+            row("float large, no decimals shown") << k << "float" << "61.75" << 200000
+                                                  << "#,##0" << "12,350,000";
+        }
+    }
+    void footerFiguresWhole()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, type);
+        QFETCH(QString, value);
+        QFETCH(int, rows);
+        QFETCH(QString, mask);
+        QFETCH(QString, sum);
+        Db::Connection conn("sums");
+        const QString opened = TestDb::openFresh(*m_env, kind, conn);
+        if (opened.startsWith("SKIP:"))
+            QSKIP(qPrintable(opened.mid(5)));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QSqlDatabase db = conn.db();
+        // A library's "money" column holds amounts as Currency; the dialect's own is "real".
+        const QString column = type == "money" && kind != "sqlite" ? conn.dialect().moneyType()
+                               : type == "float" ? conn.dialect().floatType()
+                                                 : type;
+        exec(db, "create table t (id integer primary key, x " + column + ")");
+        exec(db, kind == "sqlite"
+                     ? QString("with recursive k(i) as (select 1 union all select i + 1 from k "
+                               "where i < %1) insert into t select i, %2 from k")
+                           .arg(rows).arg(value)
+                     : QString("insert into t select i, %2 from generate_series(1, %1) as i")
+                           .arg(rows).arg(value));
+        DataSet ds(conn);
+        ds.setSql("select * from t");
+        ds.open();
+        ds.fieldByName("x")->setDisplayFormat(mask);
+        DataSource src(&ds);
+        DataGrid grid;
+        grid.setDataSource(&src);
+        grid.setFooter(0, 0, FooterCell::Static, "合计");
+        grid.setFooter(1, 0, FooterCell::Sum);
+        grid.column(1).width = 40;   // as a layout kept from a narrower figure has it
+        grid.columnsChanged();
+        grid.resize(640, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTRY_COMPARE_WITH_TIMEOUT(grid.shownFooterText(1, 0), sum, 60000);
+        QCOMPARE(grid.drawnFooterText(1, 0), sum);
+        QCOMPARE(grid.footerToolTip(1, 0), QString());
+        QVERIFY(grid.column(1).width > 40);
+        QCOMPARE(grid.view()->columnWidth(1), grid.column(1).width);
+
+        // Narrowed by hand: cut where it shows, whole in the tip, never other digits.
+        grid.view()->setColumnWidth(1, 40);
+        const QString drawn = grid.drawnFooterText(1, 0);
+        QVERIFY2(drawn.endsWith(u'…'), qPrintable(drawn));
+        QVERIFY(sum.startsWith(drawn.chopped(1)));
+        QCOMPARE(grid.footerToolTip(1, 0), sum);
+        QWidget *footer = grid.findChild<QWidget *>("GridFooter");
+        const int x = grid.view()->verticalHeader()->width() + grid.view()->frameWidth()
+                      + grid.view()->horizontalHeader()->sectionViewportPosition(1) + 20;
+        QHelpEvent help(QEvent::ToolTip, QPoint(x, 5), footer->mapToGlobal(QPoint(x, 5)));
+        QApplication::sendEvent(footer, &help);
+        QCOMPARE(QToolTip::text(), sum);
+        QToolTip::hideText();
+    }
+
+    // A figure wider than the whole view: the column takes the view's width and shows the figure
+    // cut, its whole text in the tool tip.
+    void footerWiderThanTheView()
+    {
+        exec(m_db, "create table big (id integer primary key, je money)");
+        exec(m_db, "insert into big values (1, 1234500000), (2, 1.5)");
+        DataSet ds(*m_conn);
+        ds.setSql("select * from big");
+        ds.open();
+        DataSource src(&ds);
+        DataGrid grid;
+        grid.setDataSource(&src);
+        grid.setFooter(1, 0, FooterCell::Sum);
+        grid.column(0).visible = false;
+        grid.columnsChanged();
+        grid.resize(100, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTRY_COMPARE(grid.shownFooterText(1, 0), QString("￥1,234,500,001.50"));
+        const int room = grid.view()->width() - 2 * grid.view()->frameWidth()
+                         - grid.view()->verticalHeader()->width()
+                         - (grid.view()->verticalScrollBar()->isVisible()
+                                ? grid.view()->verticalScrollBar()->width() : 0);
+        QCOMPARE(grid.column(1).width, room);
+        QVERIFY(grid.drawnFooterText(1, 0).endsWith(u'…'));
+        QCOMPARE(grid.footerToolTip(1, 0), QString("￥1,234,500,001.50"));
+        QVERIFY(grid.grab().save(screenshotPath("datagrid_footer_cut.png")));
+
+        // Room enough again: the figure whole.
+        grid.resize(400, 200);
+        QCOMPARE(grid.drawnFooterText(1, 0), QString("￥1,234,500,001.50"));
+        QCOMPARE(grid.footerToolTip(1, 0), QString());
+        QVERIFY(grid.grab().save(screenshotPath("datagrid_footer_whole.png")));
     }
 
     void titleClicksCarryModifiers()

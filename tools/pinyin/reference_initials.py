@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Pinyin initials of GB2312 characters from the mainland's 2013 standard dictionary, as test
-data for the program's initials (src/core/PinyinTable.cpp and the level-1 ranges).
+data for the program's initials (src/platform/text/PinyinTable.cpp and the level-1 ranges).
 
 Reads Unihan's kTGHZ2013 field (Debian's unicode-data package,
 /usr/share/unicode/Unihan_Readings.txt.bz2) and keeps the GB2312 characters it gives exactly one

@@ -2948,6 +2948,24 @@ bool DataSet::Locate(const QString &keyFields, const QVariant &values, LocateOpt
 // ---------------------------------------------------------------------------------------------
 // Footers
 
+namespace {
+
+// A sum of numbers that each show at most 15 significant digits, to the last digit the largest
+// of them shows: the digits below are the arithmetic's, not the values' (0.1 + 0.2 - 0.3 shows
+// 0, not 5.55111512312578e-17).
+double toShownDigits(double sum, double largest)
+{
+    if (!std::isfinite(sum) || !std::isfinite(largest) || !(largest > 0))
+        return sum;
+    const int decimals = 14 - int(std::floor(std::log10(largest)));
+    // Beyond 15 integer digits the text shows the value's leading digits anyway.
+    if (decimals < 0 || decimals > 340)
+        return sum;
+    return QString::number(sum, 'f', decimals).toDouble();
+}
+
+} // namespace
+
 // The footer from the rows held, when every row of the set is held and none is being edited:
 // a grid's footers then cost no statement. False leaves it to the database, also where the
 // database's own arithmetic would differ (texts, whole sums beyond 64 bits). Money is summed
@@ -2984,11 +3002,12 @@ bool DataSet::sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant 
     // with compensation as the library does.
     qint64 whole = 0;
     bool fraction = false;
-    double sum = 0, compensation = 0;
+    double sum = 0, compensation = 0, largest = 0;
     auto add = [&](double d) {
         const double t = sum + d;
         compensation += std::abs(sum) >= std::abs(d) ? (sum - t) + d : (d - t) + sum;
         sum = t;
+        largest = std::max(largest, std::abs(d));
     };
     for (const Row &r : m_rows) {
         const QVariant &v = r.values.at(fieldIndex);
@@ -3001,6 +3020,7 @@ bool DataSet::sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant 
                 add(double(v.toLongLong()));
             else if (__builtin_add_overflow(whole, v.toLongLong(), &whole))
                 return false;   // the database says so
+            largest = std::max(largest, std::abs(double(v.toLongLong())));
             break;
         case QMetaType::Double: case QMetaType::Float:
             if (!fraction) {
@@ -3014,7 +3034,9 @@ bool DataSet::sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant 
         }
         ++n;
     }
-    const QVariant total = fraction ? QVariant(sum + compensation) : QVariant(whole);
+    // A fraction's sum to the digits the values show, as the database's sums are.
+    const QVariant total = fraction ? QVariant(toShownDigits(sum + compensation, largest))
+                                    : QVariant(whole);
     if (kind == FooterKind::Sum)
         *result = n == 0 ? QVariant(0) : total;
     else
@@ -3029,18 +3051,31 @@ bool isMoneyKind(FieldKind k)
     return k == FieldKind::Currency || k == FieldKind::BCD;
 }
 
+// How many columns a footer's statement reads for a field (see aggregateColumns).
+int aggregateWidth(FieldKind k)
+{
+    return isMoneyKind(k) || k == FieldKind::Float ? 3 : 2;
+}
+
 } // namespace
 
-// What a footer's statement reads for one field: the sum of its values (money exactly), their
-// count and, beside a money sum, the largest amount: a value beyond the range would otherwise
-// be capped to the limit on its way into the exact sum, and the footer would show the limit.
+// What a footer's statement reads for one field: the sum of its values (money exactly,
+// floating point rounded once), their count and, beside a money or floating-point sum, the
+// largest value: an amount beyond the range would otherwise be capped to the limit on its way
+// into the exact sum, and the footer would show the limit; a floating-point sum is shown to the
+// digits its largest value shows.
 QString DataSet::aggregateColumns(const Field *f) const
 {
     const QString col = quoteSqlName(f->m_name);
-    const bool money = isMoneyKind(f->m_kind);
-    QString columns = money ? backend().exactMoneySum(col) : QStringLiteral("sum(%1)").arg(col);
+    QString columns;
+    if (isMoneyKind(f->m_kind))
+        columns = backend().exactMoneySum(col);
+    else if (f->m_kind == FieldKind::Float)
+        columns = backend().floatSum(col);
+    else
+        columns = QStringLiteral("sum(%1)").arg(col);
     columns += QStringLiteral(", count(") + col + u')';
-    if (money)
+    if (aggregateWidth(f->m_kind) == 3)
         columns += QStringLiteral(", max(abs(") + col + QStringLiteral("))");
     return columns;
 }
@@ -3064,11 +3099,14 @@ QVariant DataSet::aggregateResult(const Field *f, FooterKind kind, const QVarian
             return {};
         return QVariant::fromValue(total / n);
     }
+    QVariant total = sum.isNull() ? QVariant(0) : sum;
+    if (f->m_kind == FieldKind::Float && !sum.isNull())
+        total = toShownDigits(sum.toDouble(), row.value(at + 2).toDouble());
     if (kind == FooterKind::Sum)
-        return sum.isNull() ? QVariant(0) : sum;
+        return total;
     if (n == 0)
         return {};
-    return sum.toDouble() / double(n);
+    return total.toDouble() / double(n);
 }
 
 // Whether the footer is asked of the database: a sum or an average of a column the statement
@@ -3150,7 +3188,7 @@ DataSet::FooterPlan DataSet::planFooters(const QList<QPair<int, FooterKind>> &wa
             continue;
         const Field *f = field(fieldIndex);
         plan.columnOf.insert(fieldIndex, nextColumn);
-        nextColumn += isMoneyKind(f->m_kind) ? 3 : 2;
+        nextColumn += aggregateWidth(f->m_kind);
         if (!columns.isEmpty())
             columns += QStringLiteral(", ");
         columns += aggregateColumns(f);

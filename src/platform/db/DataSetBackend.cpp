@@ -562,6 +562,12 @@ public:
         return QStringLiteral("sum(cast(round(%1 * 10000) as integer))").arg(column);
     }
 
+    // The library's own compensated sum (JetFunctions).
+    QString floatSum(const QString &column) const override
+    {
+        return QStringLiteral("jet_fsum(%1)").arg(column);
+    }
+
     // A value comes back as it went in, whatever its type: one null-safe test for every
     // column, the same text for every row. Letter case counts: a name corrected by another
     // user only in its case is his change too.
@@ -876,6 +882,12 @@ public:
 
     bool nullsSortHigh() const override { return true; }
 
+    // Each value as its 15 digits show it, added exactly.
+    QString floatSum(const QString &column) const override
+    {
+        return QStringLiteral("sum(%1::numeric)::float8").arg(column);
+    }
+
     QString sameAsStored(FieldKind kind, const QString &column, bool) const override
     {
         switch (kind) {
@@ -1154,4 +1166,9 @@ QString DataSetBackend::sameAsStored(FieldKind kind, const QString &column, bool
 QString DataSetBackend::exactMoneySum(const QString &column) const
 {
     return QStringLiteral("sum(round(%1 * 10000))").arg(column);
+}
+
+QString DataSetBackend::floatSum(const QString &column) const
+{
+    return QStringLiteral("sum(%1)").arg(column);
 }

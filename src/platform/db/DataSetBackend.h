@@ -175,6 +175,9 @@ public:
 
     // The sum of a money column in ten-thousandths, exactly, as an SQL expression.
     virtual QString exactMoneySum(const QString &quotedColumn) const;
+    // The sum of a floating-point column as an SQL expression, rounded once where the kind can
+    // (a million additions, each rounded, leave their error in the digits a footer shows).
+    virtual QString floatSum(const QString &quotedColumn) const;
 
     // A value as this kind stores it in a column of `kind` (money, dates, flags); texts, nulls
     // and flags of integer columns are already taken care of.

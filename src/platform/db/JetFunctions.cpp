@@ -2,12 +2,14 @@
 
 #include "platform/db/SqlDialect.h"
 #include "platform/text/Clock.h"
+#include "platform/text/Pinyin.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cmath>
 
 namespace JetFunctions {
@@ -502,6 +504,119 @@ void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultText(ctx, out.toString());
 }
 
+// The character that starts at p (n > 0 bytes left) and its length in bytes; a byte that starts
+// no well-formed character is one character of its own, which no letter matches.
+char32_t utf8At(const unsigned char *p, int n, int *length)
+{
+    const unsigned char b = p[0];
+    int more = 0;
+    char32_t c = 0;
+    if (b < 0x80) {
+        *length = 1;
+        return b;
+    }
+    if ((b & 0xE0) == 0xC0) {
+        more = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        more = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        more = 3;
+        c = b & 0x07;
+    } else {
+        *length = 1;
+        return 0xFFFD;
+    }
+    if (more >= n) {
+        *length = 1;
+        return 0xFFFD;
+    }
+    for (int i = 1; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            *length = 1;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    *length = more + 1;
+    return c;
+}
+
+// pyinitial(text, n): the pinyin initial of the text's n-th character as the pick lists read
+// it (Pinyin::initialOf), upper case, white space as ' '; '' past the end, and for a text of
+// white space only (which matches whatever is typed); NULL for NULL. Numbers are read as their
+// text.
+void fnPyinitial(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]))
+        return sqlite3_result_null(ctx);
+    const sqlite3_int64 wanted = sqlite3_value_int64(argv[1]);
+    const unsigned char *p = sqlite3_value_text(argv[0]);
+    const int n = p ? sqlite3_value_bytes(argv[0]) : 0;
+    char32_t found = 0;
+    bool have = false;
+    bool blank = true;
+    sqlite3_int64 k = 0;
+    for (int i = 0; i < n && (blank || (!have && k < wanted));) {
+        int length = 1;
+        const char32_t c = utf8At(p + i, n - i, &length);
+        i += length;
+        if (++k == wanted) {
+            found = c;
+            have = true;
+        }
+        blank = blank && QChar::isSpace(c);
+    }
+    if (!have || blank)
+        return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+    const char initial = found >= 'a' && found <= 'z' ? char(found - 'a' + 'A')
+                         : QChar::isSpace(found)        ? ' '
+                                                        : Pinyin::initialOf(found);
+    // Every one-byte text once, so that an answer a row costs no copy.
+    static const std::array<char, 128> texts = [] {
+        std::array<char, 128> t{};
+        for (int i = 0; i < 128; ++i)
+            t[i] = char(i);
+        return t;
+    }();
+    sqlite3_result_text(ctx, &texts[quint8(initial) & 0x7F], 1, SQLITE_STATIC);
+}
+
+// jet_fsum(x): the sum of the values as sum() takes them (nulls skipped, texts read as
+// numbers), with Neumaier's compensation: the exact sum rounded once. SQLite's own sum()
+// (before 3.43) keeps the rounding of every addition, and a million 12.35 came to
+// 12349999.9997763.
+struct FloatSum {
+    double sum;
+    double compensation;
+    bool any;
+};
+
+void fsumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_NULL)
+        return;
+    auto *s = static_cast<FloatSum *>(sqlite3_aggregate_context(ctx, sizeof(FloatSum)));
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    const double d = sqlite3_value_double(argv[0]);
+    const double t = s->sum + d;
+    if (std::isfinite(t))
+        s->compensation += std::fabs(s->sum) >= std::fabs(d) ? (s->sum - t) + d
+                                                             : (d - t) + s->sum;
+    s->sum = t;
+    s->any = true;
+}
+
+void fsumFinal(sqlite3_context *ctx)
+{
+    const auto *s = static_cast<FloatSum *>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || !s->any)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, std::isfinite(s->sum) ? s->sum + s->compensation : s->sum);
+}
+
 using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
 struct Registration {
     const char *name;
@@ -529,6 +644,7 @@ const Registration registrations[] = {
     // SQLite's own format() is printf; Jet's takes a mask.
     {"format", 2, fnFormat, true},
     {"jet_format", 2, fnFormat, true},
+    {"pyinitial", 2, fnPyinitial, true},
 };
 
 } // namespace
@@ -546,17 +662,24 @@ QStringList names()
 
 bool registerOn(sqlite3 *db, QString *error)
 {
+    const auto failed = [db, error](const char *name) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QLatin1String(name),
+                                                  QString::fromUtf8(sqlite3_errmsg(db)));
+        return false;
+    };
     for (const Registration &r : registrations) {
         const int flags = SQLITE_UTF8 | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
         const int rc = sqlite3_create_function_v2(db, r.name, r.args, flags, nullptr, r.fn,
                                                   nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            if (error)
-                *error = QStringLiteral("%1: %2").arg(QLatin1String(r.name),
-                                                      QString::fromUtf8(sqlite3_errmsg(db)));
-            return false;
-        }
+        if (rc != SQLITE_OK)
+            return failed(r.name);
     }
+    // The footers' sum of a floating-point column (an aggregate: no filter calls it).
+    if (sqlite3_create_function_v2(db, "jet_fsum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, nullptr, fsumStep, fsumFinal, nullptr)
+        != SQLITE_OK)
+        return failed("jet_fsum");
     return true;
 }
 

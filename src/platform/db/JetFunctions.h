@@ -12,6 +12,9 @@ struct sqlite3;
 // len, now, year, month, day, DateDiff, str, mid, left, right, val, format (iif is built into
 // SQLite). Text lengths and positions count characters. A NULL, empty or non-date argument
 // of a date function gives NULL. now() follows the program's Clock.
+// Besides them pyinitial(text, n), the upper-case pinyin initial of the n-th character as the
+// pick lists read it (white space as ' '; '' past the end and for a text of white space only),
+// with which a filter box narrows a table of any size in the database.
 namespace JetFunctions {
 
 // Registers them on an SQLite connection. Each connection needs its own registration.

@@ -3,6 +3,8 @@
 // format() to jet_format(), since PostgreSQL has its own functions of those names.
 #include "platform/db/JetFunctions.h"
 
+#include "platform/text/Pinyin.h"
+
 #include <QStringList>
 
 namespace JetFunctions {
@@ -11,7 +13,7 @@ namespace {
 
 // Raised whenever a statement below changes: a database holding an older set gets the new one
 // at its next connection.
-constexpr int PostgresVersion = 4;
+constexpr int PostgresVersion = 5;
 
 // The program's own forms, 'yyyy-mm-dd hh:nn:ss' and 'yyyy-mm-dd', whose parts can be taken by
 // position once these hold. Written with the cheapest tests PostgreSQL has, as SQL that the
@@ -87,6 +89,52 @@ QStringList datePart(const char *name)
     return sql;
 }
 
+// pyinitial(text, n) as on a library: the n-th character's initial looked up by its code point
+// in one constant table (a character beyond it has none: '?'), written as one expression that
+// the planner inlines, so that a filter box costs a few operations a row on a table of any
+// size. White space reads ' ', which also tells at the first character whether the text may be
+// blank before it is trimmed. Other column types are read as their text.
+QStringList pinyinInitial()
+{
+    const QByteArray &initials = Pinyin::bmpInitials();
+    int last = 0x7F;
+    for (int c = 0x80; c < initials.size(); ++c) {
+        if (initials.at(c) != '?')
+            last = c;
+    }
+    // Code point 0 (the empty text past the end) has none; letters are read in upper case.
+    QByteArray table(last + 2, '?');
+    table[0] = 0;
+    QString spaces;
+    for (int c = 1; c < initials.size(); ++c) {
+        const bool space = QChar::isSpace(char32_t(c));
+        if (space)
+            spaces += QStringLiteral("\\u%1").arg(c, 4, 16, QLatin1Char('0'));
+        if (c > last)
+            continue;
+        const char i = initials.at(c);
+        table[c] = space ? ' ' : i >= 'a' && i <= 'z' ? char(i - 'a' + 'A') : i;
+    }
+    const QString lookup = QStringLiteral("get_byte('\\x%1'::bytea, least(ascii(%2), %3))")
+                               .arg(QString::fromLatin1(table.toHex()), QStringLiteral("%1"),
+                                    QString::number(last + 1));
+    QStringList sql;
+    sql << QStringLiteral("CREATE OR REPLACE FUNCTION pyinitial(text, integer) RETURNS text "
+                          "LANGUAGE sql IMMUTABLE AS $f$ select case "
+                          "when $1 is null or $2 is null then null "
+                          "when %1 = 32 and btrim($1, E'%2') = '' then '' "
+                          "else coalesce(chr(nullif(%3, 0)), '') end $f$")
+               .arg(lookup.arg(QStringLiteral("$1")), spaces,
+                    lookup.arg(QStringLiteral("substr($1, $2, 1)")));
+    for (const char *type : {"double precision", "boolean", "date", "time", "timestamp",
+                             "timestamptz"}) {
+        sql << QStringLiteral("CREATE OR REPLACE FUNCTION pyinitial(%1, integer) RETURNS text "
+                              "LANGUAGE sql STABLE AS 'select pyinitial($1::text, $2)'")
+                   .arg(QLatin1String(type));
+    }
+    return sql;
+}
+
 } // namespace
 
 QStringList postgresFunctionNames()
@@ -98,7 +146,7 @@ QStringList postgresFunctionNames()
             QStringLiteral("str"),       QStringLiteral("mid"),
             QStringLiteral("val"),       QStringLiteral("iif"),
             QStringLiteral("jet_format"), QStringLiteral("round"),
-            QStringLiteral("jet_functions_version")};
+            QStringLiteral("pyinitial"), QStringLiteral("jet_functions_version")};
 }
 
 int postgresFunctionsVersion()
@@ -352,6 +400,7 @@ $f$)SQL"),
                    .arg(QLatin1String(type));
     }
     sql << datePart("year") << datePart("month") << datePart("day");
+    sql << pinyinInitial();
     sql << QStringLiteral("CREATE OR REPLACE FUNCTION jet_functions_version() RETURNS integer "
                           "LANGUAGE sql IMMUTABLE AS 'select %1'")
                .arg(PostgresVersion);

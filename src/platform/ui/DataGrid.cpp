@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -443,14 +445,37 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Footer rows under the columns, kept in step with scrolling, sizes and moves
 
+// The room a footer's text leaves on each side of its cell.
+constexpr int FooterPadding = 3;
+
 class GridFooter : public QWidget
 {
 public:
     explicit GridFooter(DataGrid *grid) : QWidget(grid), m_grid(grid) {}
 
     int rowHeight() const { return fontMetrics().height() + 6; }
+    // The width a cell needs to show the text whole.
+    int widthFor(const QString &text) const
+    {
+        return fontMetrics().horizontalAdvance(text) + 2 * FooterPadding;
+    }
 
 protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::ToolTip)
+            return QWidget::event(e);
+        auto *help = static_cast<QHelpEvent *>(e);
+        const QString whole = toolTipAt(help->pos());
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+            e->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), whole, this);
+        }
+        return true;
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         // Shows what the footers hold: a sum not in yet is asked, never summed here.
@@ -481,7 +506,8 @@ protected:
                     p.setPen(Qt::red);
                 const Qt::Alignment align =
                     FooterAlignment(fc.type == FooterCell::Static, text, a);
-                p.drawText(cell.adjusted(3, 0, -3, 0), int(align | Qt::AlignVCenter), text);
+                p.drawText(cell.adjusted(FooterPadding, 0, -FooterPadding, 0),
+                           int(align | Qt::AlignVCenter), m_grid->drawnFooterText(c, r));
                 p.setPen(line);
                 p.drawRect(cell.adjusted(0, 0, -1, -1));
             }
@@ -507,6 +533,30 @@ protected:
     }
 
 private:
+    // The whole text of the footer under the point where it is drawn cut, as paintEvent lays
+    // the cells out (frozen columns over the scrolled ones).
+    QString toolTipAt(const QPoint &pos) const
+    {
+        QTableView *v = m_grid->m_view;
+        QHeaderView *h = v->horizontalHeader();
+        const int x0 = v->frameWidth() + (v->verticalHeader()->isHidden()
+                                              ? 0 : v->verticalHeader()->width());
+        const int row = pos.y() / rowHeight();
+        if (pos.x() < x0 || row >= m_grid->m_footerRows)
+            return {};
+        int x = x0;
+        for (int vis = 0; vis < h->count() && vis < m_grid->m_frozen; ++vis) {
+            const int c = h->logicalIndex(vis);
+            if (h->isSectionHidden(c))
+                continue;
+            x += h->sectionSize(c);
+            if (pos.x() < x)
+                return m_grid->footerToolTip(c, row);
+        }
+        const int c = h->logicalIndexAt(pos.x() - x0);
+        return c < 0 ? QString() : m_grid->footerToolTip(c, row);
+    }
+
     DataGrid *m_grid;
 };
 
@@ -1200,6 +1250,54 @@ void DataGrid::fillFooters(const QList<QPair<int, int>> &cells, const QStringLis
         }
         m_footerCache << column;
     }
+    if (!placeholders)
+        widenForFooters();
+}
+
+// A footer wider than its column widens the column, as far as the view's width, so that a
+// figure is never cut to other digits; what still does not fit is drawn cut, its whole text in
+// the tool tip. Columns only grow here: a column the user narrowed shows its footer cut until
+// the footer changes.
+void DataGrid::widenForFooters()
+{
+    if (m_footerRows == 0)
+        return;
+    int most = m_view->width() - 2 * m_view->frameWidth()
+               - (m_view->verticalHeader()->isHidden() ? 0 : m_view->verticalHeader()->width());
+    if (m_view->verticalScrollBar()->isVisible())
+        most -= m_view->verticalScrollBar()->width();
+    bool widened = false;
+    for (int c = 0; c < m_columns.size() && c < m_footerCache.size(); ++c) {
+        GridColumn &col = m_columns[c];
+        if (!col.visible)
+            continue;
+        int needed = 0;
+        for (const QString &text : m_footerCache.at(c))
+            needed = qMax(needed, m_footer->widthFor(text));
+        const int width = qMin(needed, most);
+        if (width > col.width) {
+            col.width = width;
+            widened = true;
+        }
+    }
+    if (widened)
+        applyColumnSizes();
+}
+
+QString DataGrid::drawnFooterText(int column, int row) const
+{
+    const QString text = shownFooterText(column, row);
+    const int room = m_view->horizontalHeader()->sectionSize(column) - 2 * FooterPadding;
+    const QFontMetrics fm = m_footer->fontMetrics();
+    if (fm.horizontalAdvance(text) <= room)
+        return text;
+    return fm.elidedText(text, Qt::ElideRight, qMax(room, 0));
+}
+
+QString DataGrid::footerToolTip(int column, int row) const
+{
+    const QString text = shownFooterText(column, row);
+    return drawnFooterText(column, row) == text ? QString() : text;
 }
 
 void DataGrid::refreshFooters()
@@ -1284,6 +1382,7 @@ void DataGrid::refreshCountFooters()
                 column[r] = computeFooter(c, r);
         }
     }
+    widenForFooters();
     m_footer->update();
 }
 
@@ -1310,6 +1409,7 @@ void DataGrid::setFooterText(int column, int row, const QString &text)
     if (fc.type == FooterCell::Static || fc.type == FooterCell::None)
         fc.text = text;
     m_footerCache[column][row] = text;
+    widenForFooters();
     m_footer->update();
 }
 
@@ -1716,6 +1816,9 @@ void DataGrid::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     placeFooter();
+    // A wider view has room for a footer that was drawn cut.
+    if (m_footersValid)
+        widenForFooters();
 }
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)

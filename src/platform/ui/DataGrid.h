@@ -104,6 +104,12 @@ public:
     QString footerText(int column, int row) const;
     // What the footer shows: a sum or an average still being asked shows nothing.
     QString shownFooterText(int column, int row) const;
+    // The footer's text as the footer draws it at its column's width: whole (a column widens
+    // to its footers, as far as the view's width), or cut with an ellipsis where even that
+    // cannot hold it; never other digits.
+    QString drawnFooterText(int column, int row) const;
+    // The whole text of a footer drawn cut, which its tool tip shows; empty where it is whole.
+    QString footerToolTip(int column, int row) const;
     // Whether the footers show their figures for the rows as they are now.
     bool footersShownNow() const { return m_footersValid || m_footerRows == 0; }
     void setFooterText(int column, int row, const QString &text);
@@ -242,6 +248,7 @@ private:
     void fillFooters(const QList<QPair<int, int>> &cells, const QStringList &texts,
                      bool placeholders = false);
     void invalidateFooters();
+    void widenForFooters();
     void scheduleFooters();
     void askFooters();
     void refreshCountFooters();
