@@ -324,13 +324,32 @@ int DataSet::keyRowOf(const QVariant &key, const QVariantList &values)
     if (m_allFetched || values.size() < m_dataColumns || !sameConnection())
         return -1;
     const KeyPages &k = *m_keys;
+    // A statement over the rows still unread; `what` its columns.
+    const auto ask = [&](const QString &what, QVariantMap binds,
+                         const QString &also) -> std::unique_ptr<QSqlQuery> {
+        QStringList where;
+        if (!m_filterSql.isEmpty())
+            where << u'(' + m_filterSql + u')';
+        if (const QString window = keyWindow(k, &binds); !window.isEmpty())
+            where << window;
+        if (!also.isEmpty())
+            where << also;
+        QString sql = QStringLiteral("select ") + what + QStringLiteral(" from (") + baseSql()
+            + QStringLiteral(") as tiq_q");
+        if (!where.isEmpty())
+            sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+        try {
+            auto q = execSelect(sql, binds);
+            if (q->next())
+                return q;
+        } catch (const DataSetError &e) {
+            qWarning("DataSet: %s", qPrintable(e.message()));
+        }
+        return {};
+    };
+    // Whether it is still there at all, asked by its key (which the key's index answers): a
+    // filter typed letter by letter leaves the record out more often than not.
     QVariantMap binds = m_filterParams;
-    QStringList where;
-    if (!m_filterSql.isEmpty())
-        where << u'(' + m_filterSql + u')';
-    if (const QString window = keyWindow(k, &binds); !window.isEmpty())
-        where << window;
-    const QString before = keyBeyond(k, keyOf(k, values.constData()), true, &binds);
     QStringList same;
     for (int i : k.key) {
         const QString name = QStringLiteral("tiq_k%1").arg(binds.size());
@@ -338,27 +357,20 @@ int DataSet::keyRowOf(const QVariant &key, const QVariantList &values)
                      backend().keyOrderValue(m_fields[i]->m_kind, toStorage(i, values.at(i))));
         same << quoteSqlName(m_fields[i]->m_name) + QStringLiteral(" = :") + name;
     }
-    QString sql = QStringLiteral("select count(*), sum(case when ") + before
-        + QStringLiteral(" then 1 else 0 end), sum(case when ")
-        + same.join(QStringLiteral(" and ")) + QStringLiteral(" then 1 else 0 end) from (")
-        + baseSql() + QStringLiteral(") as tiq_q");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    std::unique_ptr<QSqlQuery> q;
-    try {
-        q = execSelect(sql, binds);
-    } catch (const DataSetError &e) {
-        qWarning("DataSet: %s", qPrintable(e.message()));
+    const auto there = ask(QStringLiteral("count(*)"), binds, same.join(QStringLiteral(" and ")));
+    if (!there || there->value(0).toLongLong() == 0)
         return -1;
-    }
-    if (!q->next())
+    // Its place, and the set counted by the way.
+    binds = m_filterParams;
+    const QString before = keyBeyond(k, keyOf(k, values.constData()), true, &binds);
+    const auto place = ask(QStringLiteral("count(*), sum(case when ") + before
+                               + QStringLiteral(" then 1 else 0 end)"),
+                           binds, QString());
+    if (!place)
         return -1;
-    // The set is counted by the way.
-    m_unreadRows = size_t(q->value(0).toLongLong());
+    m_unreadRows = size_t(place->value(0).toLongLong());
     m_countPending = false;
-    if (q->value(2).toLongLong() == 0)
-        return -1;
-    const int row = int(m_rows.size()) + int(q->value(1).toLongLong());
+    const int row = int(m_rows.size()) + int(place->value(1).toLongLong());
     return ensureRow(row) && rowKey(row) == key ? row : -1;
 }
 
