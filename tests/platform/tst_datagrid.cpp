@@ -1,3 +1,4 @@
+#include "support/PdfText.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
 
@@ -6,6 +7,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/GridFooterAlign.h"
+#include "platform/ui/GridPrinter.h"
 #include "platform/ui/MoneyEdit.h"
 
 #include <QApplication>
@@ -14,7 +16,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -273,6 +277,30 @@ private Q_SLOTS:
         QApplication::sendEvent(footer, &help);
         QCOMPARE(QToolTip::text(), sum);
         QToolTip::hideText();
+
+        // Printed from the narrowed column: cut with the mark as on screen. (A clipped figure
+        // would still be whole in the PDF's text, but on paper its left digits are gone.)
+        grid.view()->setColumnWidth(1, 20);
+        GridPrinter printer(grid);
+        const QString pdf = m_env->path(QStringLiteral("footer.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            writer.setResolution(96);
+            QPainter painter(&writer);
+            const QSizeF area(700, 1000);
+            printer.paintPage(painter, area, 96, printer.pageCount(area, 96, freePrint()),
+                              freePrint());
+        }
+        const QString printed = pdfText(pdf);
+        QVERIFY2(printed.contains(QStringLiteral("合计")), qPrintable(printed));
+        QVERIFY2(!printed.contains(sum), qPrintable(printed));
+        // The footer's figure is there cut with the mark, its kept digits the sum's first ones.
+        bool cut = false;
+        for (const QString &word : printed.split(QRegularExpression(QStringLiteral("\\s+")))) {
+            if (word.endsWith(u'…') && sum.startsWith(word.chopped(1)))
+                cut = true;
+        }
+        QVERIFY2(cut, qPrintable(printed.right(300)));
     }
 
     // A figure wider than the whole view: the column takes the view's width and shows the figure

@@ -511,7 +511,14 @@ private Q_SLOTS:
         QString last = pages.at(pages.size() - 1).trimmed().isEmpty() ? pages.at(pages.size() - 2)
                                                                        : pages.last();
         QVERIFY(last.contains("合计"));
-        QVERIFY(last.contains("￥1,366.85"));
+        // The sum's column is squeezed by the wide one: its figure is cut with the mark, never
+        // clipped to other digits.
+        bool cut = false;
+        for (const QString &word : last.split(QRegularExpression("\\s+"))) {
+            if (word.endsWith(u'…') && QStringLiteral("￥1,366.85").startsWith(word.chopped(1)))
+                cut = true;
+        }
+        QVERIFY2(cut || last.contains("￥1,366.85"), qPrintable(last));
         QVERIFY(last.contains("打印后的说明"));
 
         // The first page as a picture.

@@ -272,6 +272,11 @@ void GridPrinter::paintPage(QPainter &p, const QSizeF &area, int dpi, int pageNo
         }
         case Item::Footers: {
             p.setFont(content);
+            // Measured as the layout measures, at the page's resolution.
+            QImage probe(1, 1, QImage::Format_RGB32);
+            probe.setDotsPerMeterX(int(dpi / 0.0254));
+            probe.setDotsPerMeterY(int(dpi / 0.0254));
+            const QFontMetricsF contentMetrics(content, &probe);
             for (int fr = 0; fr < it.count; ++fr) {
                 double x = 0;
                 for (int i = 0; i < m_columns.size(); ++i) {
@@ -281,7 +286,12 @@ void GridPrinter::paintPage(QPainter &p, const QSizeF &area, int dpi, int pageNo
                     const QString text = m_grid.footerText(c, fr);
                     const Qt::Alignment a = FooterAlignment(fc.type == FooterCell::Static, text,
                                                             f ? f->Alignment() : Qt::AlignLeft);
-                    cellBox(x, m_widths.at(i), y, m_rowHeight, text, a, GridColors::Fixed);
+                    // A figure wider than its cell is cut visibly, as the screen cuts it: a
+                    // clipped one would read on paper as other digits.
+                    const double room = m_widths.at(i) - 2 * (dpi / 48.0);
+                    const QString shown =
+                        contentMetrics.elidedText(text, Qt::ElideRight, qMax(room, 0.0));
+                    cellBox(x, m_widths.at(i), y, m_rowHeight, shown, a, GridColors::Fixed);
                     x += m_widths.at(i);
                 }
                 y += m_rowHeight;
