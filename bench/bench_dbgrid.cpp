@@ -284,6 +284,30 @@ struct WindowShape {
     }
 };
 
+// A bare QTableView over the model, shown alone in a plain window or, with a shape, inside a
+// bare main window with the grid window's controls; the view to wait for a paint on.
+std::pair<std::unique_ptr<QWidget>, QTableView *> showBareView(QAbstractItemModel *model,
+                                                               const WindowShape *shape)
+{
+    auto view = std::make_unique<QTableView>();
+    model->setParent(view.get());
+    view->setModel(model);
+    QTableView *shown = view.get();
+    std::unique_ptr<QWidget> window;
+    if (shape) {
+        window = shape->build(view.release());
+    } else {
+        window = std::make_unique<QWidget>();
+        view->setParent(window.get());
+        view.release();
+    }
+    window->resize(1000, 700);
+    if (!shape)
+        shown->setGeometry(window->rect());
+    window->show();
+    return {std::move(window), shown};
+}
+
 // The window thread's part of an opening beside a bare QTableView with its row header doing the
 // same reads, in turns: the first page as the record set reads it (256 rows, the calculated
 // column with them), painted; the rows counted in another thread as ours are, then shown.
@@ -305,25 +329,10 @@ void BM_OpenBesideBareView(benchmark::State &state)
     // counted in another thread and shown; false when something was not shown.
     const auto bareOpening = [&](bool inWindow, qint64 &pageNs) {
         const qint64 start = benchThreadCpuNs();
-        auto view = std::make_unique<QTableView>();
         auto *model = new PlainRowsModel(sqlite3_column_count(page));
-        model->setParent(view.get());
         model->read(page, 256);
         sqlite3_reset(page);
-        view->setModel(model);
-        QTableView *shown = view.get();
-        std::unique_ptr<QWidget> window;
-        if (inWindow) {
-            window = shape->build(view.release());
-        } else {
-            window = std::make_unique<QWidget>();
-            view->setParent(window.get());
-            view.release();
-        }
-        window->resize(1000, 700);
-        if (!inWindow)
-            shown->setGeometry(window->rect());
-        window->show();
+        auto [window, shown] = showBareView(model, inWindow ? &*shape : nullptr);
         const bool painted = waitForPaint(shown->viewport());
         pageNs += benchThreadCpuNs() - start;
         int rows = 0;
@@ -735,24 +744,9 @@ void BM_ServerOpenBesideBareView(benchmark::State &state)
     const auto bareOpening = [&](bool inWindow, qint64 &pageNs) {
         const double before = idleResidentMb();
         const qint64 start = benchThreadCpuNs();
-        auto view = std::make_unique<QTableView>();
         auto *model = new PlainRowsModel(7);
-        model->setParent(view.get());
         model->setRows(plainServerPage(s.plainName, pageSql));
-        view->setModel(model);
-        QTableView *shown = view.get();
-        std::unique_ptr<QWidget> window;
-        if (inWindow) {
-            window = shape->build(view.release());
-        } else {
-            window = std::make_unique<QWidget>();
-            view->setParent(window.get());
-            view.release();
-        }
-        window->resize(1000, 700);
-        if (!inWindow)
-            shown->setGeometry(window->rect());
-        window->show();
+        auto [window, shown] = showBareView(model, inWindow ? &*shape : nullptr);
         const bool painted = waitForPaint(shown->viewport());
         pageNs += benchThreadCpuNs() - start;
         model->showRows(plainServerCount(Db::shared().target()));
