@@ -74,8 +74,8 @@ void LockTableNumbers(const QString &table, Db::Connection &connection);
 // transaction, under the table's lock: the number itself while no stored row of its scope
 // holds it, else next() (the number the field's rule gives now), counted on while that one is
 // held too. The scope is the rows whose key column holds the key value (and the extra
-// condition, SQL text), or the whole table without a key. A number column is compared as
-// text. Raises DbError.
+// condition, SQL text), or the whole table without a key. A text column's number is compared
+// as text, a number column's as a number (textColumn). Raises DbError.
 struct NumberScope {
     QString keyColumn;
     QString keyValue;

@@ -55,6 +55,10 @@ void GridWindowApi::ShowGroupPanel(const QString &caption)
 
 OutputGate GridWindowApi::outputGate() const { return OutputGate::forCurrentApplication(); }
 
+bool GridWindowApi::printAllowed() const { return outputGate().mayPrint(); }
+
+bool GridWindowApi::exportAllowed() const { return outputGate().mayExport(); }
+
 void GridWindowApi::OpenRelation() { GridExtensions::openRelation(*this); }
 
 void GridWindowApi::ImportData(int mode) { GridExtensions::importData(*this, mode); }

@@ -83,8 +83,8 @@ public:
     virtual OutputGate outputGate() const;
     // The user's print and export rights on the window's application: the main window greys
     // its own print commands by them, and the window refuses its output without them.
-    virtual bool printAllowed() const { return true; }
-    virtual bool exportAllowed() const { return true; }
+    bool printAllowed() const;
+    bool exportAllowed() const;
     // The group panel with the caption, the master/detail dialog followed by the detail pages,
     // and the import of rows (mode 1 append, 0 insert): the window's features
     // (GridExtension) do them; nothing happens while none does.

@@ -18,7 +18,16 @@ OutputGate OutputGate::forApplication(const QVariant &appId, bool shared)
     } catch (const std::exception &) {
         rights = TAppRights();
     }
-    return OutputGate(rights, FieldAccess::forCurrentUser(appId));
+    // The owner was asked above: the field rights are read straight, not through
+    // FieldAccess::forCurrentUser, which would ask again.
+    FieldAccess fields;
+    if (!appId.toString().trimmed().isEmpty()) {
+        try {
+            fields = FieldAccess::read(CurUserName, appId);
+        } catch (const std::exception &) {
+        }
+    }
+    return OutputGate(rights, fields);
 }
 
 OutputGate OutputGate::forCurrentApplication()

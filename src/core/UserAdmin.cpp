@@ -54,12 +54,6 @@ bool hasTable(const QString &name)
     return SystemTablesSql::tableExists(Db::shared(), name);
 }
 
-void refuseLongPassword(const QString &password)
-{
-    if (const QString refusal = PasswordLengthRefusal(password); !refusal.isEmpty())
-        throw DbError(refusal, DbFailure::TooLong);
-}
-
 QString levelCaption(int level)
 {
     return level >= 0 && level < UserLevelCaptions.size() ? UserLevelCaptions.at(level) : QString();
@@ -80,7 +74,7 @@ bool UserNameTaken(const QString &name, const QVariant &excludeId)
 
 void AddUser(const UserRecord &user)
 {
-    refuseLongPassword(user.password);
+    RefuseLongPassword(user.password);
     run(Db::shared(), QStringLiteral("insert into  usys_users(uid,pwd,uLevel,state,descrip,ugroup) "
                        "values(:uid,:upassword,:uLevel,:state,:descrip,:UGroup)"),
         {{QStringLiteral(":uid"), user.name},
@@ -95,7 +89,7 @@ void ModifyUser(const QVariant &id, const QString &oldName, const UserRecord &us
                 bool keepPassword)
 {
     if (!keepPassword)
-        refuseLongPassword(user.password);
+        RefuseLongPassword(user.password);
     Transaction t;
     begin(t);
     QString sql = QStringLiteral("update usys_users set ");

@@ -180,10 +180,15 @@ QString PasswordLengthRefusal(const QString &password)
     return QStringLiteral("密码最长为%1个字符，请重新输入!").arg(PasswordMaxLength());
 }
 
+void RefuseLongPassword(const QString &password)
+{
+    if (const QString refusal = PasswordLengthRefusal(password); !refusal.isEmpty())
+        throw DbError(refusal, DbFailure::TooLong);
+}
+
 void StorePassword(const QString &UserId, const QString &NewPassword)
 {
-    if (const QString refusal = PasswordLengthRefusal(NewPassword); !refusal.isEmpty())
-        throw DbError(refusal, DbFailure::TooLong);
+    RefuseLongPassword(NewPassword);
     run(Db::shared(), QStringLiteral("update usys_users  set pwd=:hostPwd where uid =:hostUId "),
         {{QStringLiteral(":hostPwd"), XorPassword(NewPassword)},
          {QStringLiteral(":hostUId"), UserId}});

@@ -56,6 +56,8 @@ int PasswordMaxLength();
 // "密码最长为8个字符，请重新输入!" for a password longer than PasswordMaxLength(), else empty.
 // Every box a password is typed into refuses a longer entry with it: never cut short.
 QString PasswordLengthRefusal(const QString &password);
+// Raises DbError with that text for a password too long to be stored.
+void RefuseLongPassword(const QString &password);
 
 // Stores a new password of the user in form B. Raises DbError, with PasswordLengthRefusal's
 // text for a password that is too long (nothing stored).

@@ -13,7 +13,6 @@
 #include "platform/settings/ProfileFile.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -89,20 +88,6 @@ QString GridSearch::FilterCondition(const QString &field, FieldKind kind, int re
     if (pattern)
         return name + QStringLiteral(" like '") + QuoteSqlText(value) + QStringLiteral("*'");
     return name + op + u'\'' + QuoteSqlText(value) + u'\'';
-}
-
-QString GridSearch::PinyinCondition(const QString &field, const QStringList &values,
-                                    const QString &typed)
-{
-    const QStringList matches = FilterByPinyinInitials(values, typed)
-                                    .split(QRegularExpression(QStringLiteral("[\r\n]+")),
-                                           Qt::SkipEmptyParts);
-    QStringList terms;
-    for (const QString &m : matches)
-        terms << u'[' + field + QStringLiteral("]='") + QuoteSqlText(m) + u'\'';
-    if (terms.isEmpty())
-        return {};
-    return u'(' + terms.join(QStringLiteral(" or ")) + u')';
 }
 
 QString GridSearch::PinyinRowCondition(const QString &field, const QString &typed)

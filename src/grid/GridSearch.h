@@ -29,12 +29,6 @@ bool isPanelNumber(FieldKind kind);
 // between apostrophes with theirs doubled, numbers are written only from a number.
 QString FilterCondition(const QString &field, FieldKind kind, int relation, const QString &value);
 
-// The filter of the values whose pinyin initials match what the user types ("rm?b": r, m,
-// any character, b), as "([F]='v1' or [F]='v2')"; empty when none matches. One term a value:
-// for a few values a window holds, never for a table's (PinyinFilter tests rows in the
-// database).
-QString PinyinCondition(const QString &field, const QStringList &values, const QString &typed);
-
 // The rows whose field's pinyin initials match what the user types, as the pick lists match a
 // value (FilterByPinyinInitials: "?" and " " any character, a blank field always, a null one
 // never), for the database to test row by row with its pyinitial(): one term a typed

@@ -90,8 +90,6 @@ public:
     void setPrintHeader(const QString &text) override;
     void previewGrid() override { printviewClick(); }
     OutputGate outputGate() const override { return m_output; }
-    bool printAllowed() const override { return m_output.mayPrint(); }
-    bool exportAllowed() const override { return m_output.mayExport(); }
     // Rows from another file into the window's set: mode 1 appends, 0 inserts them before the
     // current record.
     void ImportData(int mode) override;

@@ -354,8 +354,8 @@ void TfrmDBGrid::mnuAgeClick()
     DataSet *ds = DataSource1->dataSet();
     // Every age the set has a date for is written, or none: a field the user may not write
     // stops the command before it starts.
-    if (!ds || !ds->active() || !mayWrite(&TAppRights::updateRight, QStringLiteral("修改记录"))
-        || !m_sets->mayRewrite(*ds, AgeFieldsOfSet(*ds)))
+    if (!ds || !ds->active()
+        || !m_sets->mayRewrite(*ds, AgeFieldsOfSet(*ds), QStringLiteral("修改记录")))
         return;
     QString refusal;
     runBatch([&] {

@@ -280,13 +280,11 @@ void Tfrmposxssf::btnOKClick()
     PayAmounts.kind = PayKind;
     LastPosPayment->AmountDue = m_due;
     LastPosPayment->AmountPaid = m_due;
-    const std::optional<Currency> paid = ReadAmountText(edtPaid->text());
     if (PayKind == PayCash) {
-        LastPosPayment->AmountPaid = paid.value_or(Currency());
-        LastPosPayment->Change = LastPosPayment->AmountPaid - m_due;
-    }
-    if (PayKind == PayCash) {
+        const std::optional<Currency> paid = ReadAmountText(edtPaid->text());
         const Currency change = paid.value_or(Currency()) - m_due;
+        LastPosPayment->AmountPaid = paid.value_or(Currency());
+        LastPosPayment->Change = change;
         if (!paid || change < Currency()) {
             // The shortfall itself: a "相差" is never negative, and an empty box owes all.
             Msg::info(QStringLiteral("实收金额小于应收金额,相差：")
@@ -296,13 +294,8 @@ void Tfrmposxssf::btnOKClick()
         showResult(*paid, change);
         return;
     }
-    if (PayKind != PayCombined) {
-        // Taken as it is booked: the amount due, no change.
-        if (PayKind == PayCard)
-            CardAmount = m_due;
-        showResult(m_due, Currency());
-        return;
-    }
+    // Every other kind is taken as it is booked: a single kind's part is the amount due (no
+    // change), a combined payment's parts are held to it as they are typed.
     const Currency rest = m_due - (PayAmounts.cash + PayAmounts.card + PayAmounts.credit
                                    + PayAmounts.voucher);
     if (rest > Currency()) {
