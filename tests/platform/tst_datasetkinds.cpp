@@ -965,6 +965,29 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DataSetError, ds.rewriteRows({"born"}, {"age"}, text));
         QCOMPARE(rowsWhere("rw", "age is null"), 12);
 
+        // An amount beyond money's range: refused naming the field, not the current record
+        // (the row refused is another), and nothing is written.
+        run(QString("create table rm (id %1, amount %2)").arg(d.identityColumn(), d.moneyType()));
+        run("insert into rm (amount) values (1)");
+        run("insert into rm (amount) values (2)");
+        DataSet money(Db::shared());
+        money.setSql("select * from rm order by id");
+        money.open();
+        if (money.fieldByName("amount")->isMoney()) {
+            const auto huge = [](const QVariantList &, QVariantList &out) {
+                out << QStringLiteral("1000000000000000");
+            };
+            QString refusal;
+            try {
+                money.rewriteRows({"id"}, {"amount"}, huge);
+            } catch (const DataSetError &e) {
+                refusal = e.message();
+            }
+            QVERIFY2(refusal.contains("amount") && !refusal.startsWith(u'第'),
+                     qPrintable(refusal));
+            QCOMPARE(rowsWhere("rm", "amount > 2"), 0);
+        }
+
         // Nothing done where a row is being edited, a row event watches, or a field is missing
         // or calculated.
         QVERIFY(ds.edit());

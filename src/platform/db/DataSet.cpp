@@ -1571,12 +1571,14 @@ QVariant DataSet::currentValue(int fieldIndex) const
 
 // A value given to a field as the field takes it: text for a field of another kind is read
 // as that kind (empty text as null). Throws DataSetError for text that is no such value.
-QVariant DataSet::takenValue(const Field &f, const QVariant &value) const
+QVariant DataSet::takenValue(const Field &f, const QVariant &value, bool nameRecord) const
 {
     // An amount beyond money's range is never kept rounded: the user is told which field of
     // which record, whatever the door it came through (a cell, a form, a script).
-    if (const QString beyond = f.moneyRangeRefusal(value); !beyond.isEmpty())
-        throw DataSetError(QStringLiteral("第%1条记录的").arg(m_cur + 1) + beyond);
+    if (const QString beyond = f.moneyRangeRefusal(value); !beyond.isEmpty()) {
+        throw DataSetError(nameRecord ? QStringLiteral("第%1条记录的").arg(m_cur + 1) + beyond
+                                      : beyond);
+    }
     if (value.metaType().id() != QMetaType::QString || f.m_kind == FieldKind::String
         || f.m_kind == FieldKind::WideString || f.m_kind == FieldKind::FixedChar
         || f.m_kind == FieldKind::Memo || f.m_kind == FieldKind::FmtMemo
@@ -2387,7 +2389,7 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
             if (!results.at(k).isValid())
                 continue;
             const Field *f = m_fields[out.at(k)].get();
-            const QVariant v = takenValue(*f, results.at(k));
+            const QVariant v = takenValue(*f, results.at(k), false);
             const QVariant &stored = row.at(ids + in.size() + k);
             if (sameValue(FieldValue::fromStorage(f->m_kind, stored),
                           FieldValue::fromStorage(f->m_kind, v)))

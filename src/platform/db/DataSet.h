@@ -419,7 +419,9 @@ private:
     // The value of one of the statement's columns as the set keeps it.
     QVariant cellRead(const QSqlQuery &q, int column, int offset) const;
     void releaseCells(Row &r) const;
-    QVariant takenValue(const Field &f, const QVariant &value) const;
+    // nameRecord: the refusal names the current record (false where the value is for another
+    // row, as a whole-set write's are).
+    QVariant takenValue(const Field &f, const QVariant &value, bool nameRecord = true) const;
     QList<int> keyFields() const;
     void readRows(const QString &sql, const QVariantMap &extra,
                   const std::shared_ptr<void> &compiled,
