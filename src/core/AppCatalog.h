@@ -34,6 +34,8 @@ QString GetLocalIP();
 bool DeleteFiles(const QString &folder);
 // The plain text of a rich-text field of the source's current record; other texts unchanged.
 QString GetRichText(const QString &fieldName, DataSource *source);
+// The same of a memo's value.
+QString RichTextOfValue(const QVariant &value);
 // The plain text of a rich text ("{\rtf..."); any other text comes back unchanged.
 QString RtfToPlainText(const QString &text);
 // The plain text of stored or file bytes: rich text read as such, any other bytes as the

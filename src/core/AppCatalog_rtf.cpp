@@ -174,7 +174,11 @@ QString GetRichText(const QString &fieldName, DataSource *source)
     DataSet *ds = source ? source->dataSet() : nullptr;
     if (!ds)
         return QString();
-    const QVariant value = ds->fieldByName(fieldName)->value();
+    return RichTextOfValue(ds->fieldByName(fieldName)->value());
+}
+
+QString RichTextOfValue(const QVariant &value)
+{
     if (value.typeId() == QMetaType::QByteArray)
         return PlainTextOfBytes(value.toByteArray());
     return RtfToPlainText(value.toString());

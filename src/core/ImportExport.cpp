@@ -47,10 +47,10 @@ bool isPictureKind(FieldKind k)
 
 // The text of a field in a spreadsheet or document: memos may hold rich text, of which the
 // plain text is shown. `value` is the field's value, read once by the caller.
-QString exportText(const Field *f, const QVariant &value, DataSource &source)
+QString exportText(const Field *f, const QVariant &value)
 {
     if (f->kind() == FieldKind::Memo || f->kind() == FieldKind::FmtMemo)
-        return GetRichText(f->fieldName(), &source);
+        return RichTextOfValue(value);
     return FieldValue::toText(f->kind(), value);
 }
 
@@ -241,16 +241,16 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
         WorkProgress progress(QStringLiteral("正在导出数据"), ds->recordCount(),
                               WorkProgress::Cancel::Yes);
         int done = 0;
-        ds->first();
-        while (!ds->eof()) {
+        // The records are read as they are written: a large set is never held whole.
+        const bool written = ds->forEachRow([&](int r) {
             if (!progress.step(done++))
-                return QString();
+                return false;
             for (int c = 0; c < fields.size(); ++c) {
                 const Field *f = fields.at(c);
                 if (isPictureKind(f->kind()))
                     continue;
                 // Read once: converting a stored value (a date's text) is the costly part.
-                const QVariant v = f->value();
+                const QVariant v = ds->cellValue(r, f->index());
                 if (!v.isValid() || v.isNull())
                     continue;
                 if (!allText && f->isNumeric()) {
@@ -273,13 +273,14 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
                     else
                         book.number(row, c, v.toDouble());
                 } else {
-                    book.text(row, c, exportText(f, v, source));
+                    book.text(row, c, exportText(f, v));
                 }
             }
             ++row;
-            if (!ds->next())
-                break;
-        }
+            return true;
+        });
+        if (!written)
+            return QString();
         progress.finish();
         book.commit();
     }
@@ -307,42 +308,42 @@ bool ExportToWord(DataGrid &grid, const ExportPermit &permit, const QStringList 
         titles << QString(grid.column(c).title).replace(u'|', u'-');
         widths << grid.column(c).width;
     }
-    QList<QStringList> rows;
     DataSet *ds = grid.dataSet();
-    if (ds && ds->active()) {
-        DataSource source(ds);
-        ImportExportWalk walk(*ds);
-        // The document is written only after the last row: stopping leaves no file behind.
-        WorkProgress progress(QStringLiteral("正在导出数据"), ds->recordCount(),
-                              WorkProgress::Cancel::Yes);
-        int done = 0;
-        ds->first();
-        while (!ds->eof()) {
-            if (!progress.step(done++))
-                return false;
-            QStringList line;
-            for (int c : columns) {
-                const Field *f = grid.columnField(c);
-                if (!f || skipFields.contains(f->fieldName(), Qt::CaseInsensitive))
-                    line << QString();
-                else if (isPictureKind(f->kind()))
-                    // What the grid shows there ("包含附件:(.txt)", "无附件"), as every other
-                    // export writes it.
-                    line << CellTextForExport(grid.cellText(ds->currentRow(), c));
-                else
-                    line << exportText(f, f->value(), source);
-            }
-            rows << line;
-            if (!ds->next())
-                break;
-        }
-    }
     QString path;
     try {
         path = fileName.isEmpty()
                    ? tempFileName(QStringLiteral("导出文档"), QStringLiteral(".docx"))
                    : fileName;
-        DocxWriter::writeTable(path, titles, rows, widths);
+        // Rows go into the document as they are read: a large set is never held whole, and
+        // the document is under its name only after the last row.
+        DocxWriter::TableWriter doc(path, titles, widths);
+        if (ds && ds->active()) {
+            ImportExportWalk walk(*ds);
+            WorkProgress progress(QStringLiteral("正在导出数据"), ds->recordCount(),
+                                  WorkProgress::Cancel::Yes);
+            int done = 0;
+            const bool read = ds->forEachRow([&](int r) {
+                if (!progress.step(done++))
+                    return false;
+                QStringList line;
+                for (int c : columns) {
+                    const Field *f = grid.columnField(c);
+                    if (!f || skipFields.contains(f->fieldName(), Qt::CaseInsensitive))
+                        line << QString();
+                    else if (isPictureKind(f->kind()))
+                        // What the grid shows there ("包含附件:(.txt)", "无附件"), as every
+                        // other export writes it.
+                        line << CellTextForExport(grid.cellText(r, c));
+                    else
+                        line << exportText(f, ds->cellValue(r, f->index()));
+                }
+                doc.row(line);
+                return true;
+            });
+            if (!read)
+                return false;
+        }
+        doc.commit();
     } catch (const DataSetError &e) {
         Msg::error(e.message());
         return false;

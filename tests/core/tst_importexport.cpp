@@ -4,7 +4,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/office/XmlRowset.h"
 #include "platform/office/ZipFile.h"
+#include "platform/ui/GridExport.h"
 #include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataGrid.h"
@@ -169,6 +171,8 @@ private Q_SLOTS:
     void excel();
     void excelFailures();
     void word();
+    void largeExportsInBoundedMemory_data();
+    void largeExportsInBoundedMemory();
 
     void pictures();
     void blobFallback();
@@ -923,6 +927,136 @@ void TestImportExport::word()
     QVERIFY(ExportToWord(grid, freeExport(), {}, kept));
     QVERIFY(m_env->msgs().pending().isEmpty());
     QVERIFY(QFileInfo(kept).size() > 0);
+}
+
+namespace {
+
+// A line of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); -1 when not there.
+qint64 statusKb(const char *key)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts the peak resident size again from the present one.
+bool resetPeak()
+{
+    QFile f("/proc/self/clear_refs");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+} // namespace
+
+// An export of a table far larger than a page holds no more than a page or so of its rows,
+// in every format and on both kinds, sorted or in table order, and gives its memory back:
+// read whole, this table's rows take some 45 MB. Every row is in the file.
+void TestImportExport::largeExportsInBoundedMemory_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("sort");
+    for (const char *kind : {"sqlite", "postgres"}) {
+        QTest::addRow("%s csv", kind) << kind << "csv" << "";
+        QTest::addRow("%s csv sorted", kind) << kind << "csv" << "n desc";
+    }
+    for (const char *format : {"txt", "htm", "rtf", "xlsx", "docx", "xml", "excel"})
+        QTest::addRow("sqlite %s", format) << "sqlite" << format << "n";
+}
+
+void TestImportExport::largeExportsInBoundedMemory()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, format);
+    QFETCH(QString, sort);
+    const QString error = TestDb::openFresh(*m_env, kind);
+    if (error.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(error.mid(5)));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (!resetPeak() || statusKb("VmHWM") < 0)
+        QSKIP("the process's peak memory cannot be read here");
+    const int rows = 30000;
+    exec("create table big (id integer primary key, n integer, a varchar(80), b varchar(80), "
+         "c varchar(80), d varchar(80), e varchar(80), f varchar(80))");
+    // Every text of its own, as a table's are: equal texts would share their storage.
+    exec(kind == "sqlite"
+             ? QString("with recursive k(i) as (select 1 union all select i + 1 from k where i < 30000)"
+               " insert into big select i, i % 97, printf('%06d', i) || a, a || 'b', a || 'c', "
+               "a || 'd', a || 'e', a || 'f' from k, (select '" + QString(60, u'货') + "' as a)")
+             : QString("insert into big select i, i % 97, lpad(cast(i as text), 6, '0') || a, a || 'b', "
+               "a || 'c', a || 'd', a || 'e', a || 'f' from generate_series(1, 30000) as i, "
+               "(select '" + QString(60, u'货') + "' as a) as t"));
+    auto ds = goods("select * from big");
+    if (!sort.isEmpty())
+        ds->setSort(sort);
+    QVERIFY(ds->fetchedRows() < 2000);
+    DataSource src(ds.get());
+    DataGrid grid;
+    grid.setDataSource(&src);
+    grid.clearColumns();
+    for (const char *name : {"id", "n", "a", "b", "c", "d", "e", "f"})
+        grid.addColumn(name, QString::fromLatin1(name));
+    const int held = ds->fetchedRows();
+    const QString path = m_env->path("big." + (format == "excel" ? QString("xlsx") : format));
+
+    // The database's own page cache, filled by one pass over the table, is part of idle.
+    {
+        QSqlQuery q(Db::sharedDb());
+        QVERIFY(q.exec("select count(*), max(a || b || c || d || e || f) from big") && q.next());
+    }
+    resetPeak();
+    const qint64 before = statusKb("VmRSS");
+    if (format == "docx") {
+        QVERIFY(ExportToWord(grid, freeExport(), {}, path));
+    } else if (format == "xml") {
+        QVERIFY(SaveRowsetXml(*ds, path, freeExport()));
+    } else if (format == "excel") {
+        QCOMPARE(ExportToExcel(src, path, freeExport()), path);
+    } else {
+        GridExport::Format f;
+        QVERIFY(GridExport::formatFromExtension(format, &f));
+        QVERIFY(GridExport::exportGrid(grid, f, path, freeExport()));
+    }
+    const qint64 peak = statusKb("VmHWM") - before;
+    const qint64 after = statusKb("VmRSS") - before;
+    QVERIFY2(peak < 20 * 1024, qPrintable(QString("peak +%1 kB").arg(peak)));
+    QVERIFY2(after < 10 * 1024, qPrintable(QString("kept +%1 kB").arg(after)));
+    QCOMPARE(ds->fetchedRows(), held);
+    QCOMPARE(ds->recordCount(), rows);
+
+    // Every row in the file, in the set's order.
+    if (format == "csv" || format == "txt") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            Gbk::toUnicodeExtended(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), rows + 1);
+        // The order of the same set read whole.
+        ds.reset();
+        auto whole = goods("select * from big");
+        whole->setSort(sort);
+        whole->fetchAll();
+        QCOMPARE(whole->recordCount(), rows);
+        const QChar sep = format == "csv" ? u',' : u'\t';
+        for (int r = 0; r < rows; ++r)
+            QCOMPARE(lines.at(r + 1).section(sep, 0, 0), whole->cellValue(r, 0).toString());
+    } else if (format == "docx") {
+        QByteArray xml;
+        QVERIFY(ZipFile::readEntry(path, "word/document.xml", &xml));
+        QCOMPARE(QString::fromUtf8(xml).count("<w:tr>"), rows + 1);
+    } else if (format == "xml") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().count("<z:row "), rows);
+    } else {
+        QVERIFY(QFileInfo(path).size() > rows * 20);
+    }
 }
 
 // ---- pictures ------------------------------------------------------------------------------

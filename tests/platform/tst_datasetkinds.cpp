@@ -205,6 +205,96 @@ private Q_SLOTS:
         QCOMPARE(ds.fieldByName("id")->asInteger(), lastId);
     }
 
+    // Going through a large set reads the rows not held a page at a time and lets them go:
+    // every row in the set's order (the rows held, those read from the end and a record
+    // added after the unread ones among them), the set holding afterwards what it held, its
+    // record, count and further reading unchanged; stopped midway, the same.
+    void forEachRowLetsThePagesGo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("filter");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            QTest::addRow("%s table order", kind) << QString(kind) << "" << "";
+            QTest::addRow("%s sorted", kind) << QString(kind) << "n desc" << "";
+            QTest::addRow("%s filtered", kind) << QString(kind) << "" << "n <> 3";
+        }
+    }
+    void forEachRowLetsThePagesGo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sort);
+        QFETCH(QString, filter);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        run("create table big (id integer primary key, n integer)");
+        run(kind == "sqlite"
+                ? "with recursive k(i) as (select 1 union all select i + 1 from k where i < 50000)"
+                  " insert into big select i, i % 7 from k"
+                : "insert into big select i, i % 7 from generate_series(1, 50000) as i");
+        const auto open = [&](DataSet &ds) {
+            ds.setSql("select * from big");
+            ds.setSort(sort);
+            ds.setFilter(filter);
+            ds.setFiltered(!filter.isEmpty());
+            ds.open();
+        };
+        // The rows as a set read whole has them.
+        DataSet whole(Db::shared());
+        open(whole);
+        whole.fetchAll();
+        QList<int> expected;
+        for (int r = 0; r < whole.recordCount(); ++r)
+            expected << whole.cellValue(r, 0).toInt();
+        whole.close();
+        expected << 90001;
+
+        DataSet ds(Db::shared());
+        open(ds);
+        QVERIFY(ds.last());
+        QVERIFY(ds.append());
+        ds.fieldByName("id")->setAsInteger(90001);
+        ds.fieldByName("n")->setAsInteger(-1);
+        QVERIFY(ds.post());
+        QVERIFY(ds.first());
+        QVERIFY(ds.next());
+        const int held = ds.fetchedRows();
+        const int count = ds.recordCount();
+        QCOMPARE(count, expected.size());
+        QVERIFY(held < 10000);
+
+        QList<int> seen;
+        int most = 0;
+        QVERIFY(ds.forEachRow([&](int r) {
+            seen << ds.cellValue(r, 0).toInt();
+            most = qMax(most, ds.fetchedRows());
+            return true;
+        }));
+        QCOMPARE(seen, expected);
+        QVERIFY2(most - held <= 16384, qPrintable(QString::number(most - held)));
+        QCOMPARE(ds.fetchedRows(), held);
+        QCOMPARE(ds.recordCount(), count);
+        QCOMPARE(ds.recNo(), 2);
+        QCOMPARE(ds.fieldByName("id")->asInteger(), expected.at(1));
+
+        // Stopped in the middle of a page.
+        seen.clear();
+        QVERIFY(!ds.forEachRow([&](int r) {
+            seen << ds.cellValue(r, 0).toInt();
+            return seen.size() < 30000;
+        }));
+        QCOMPARE(seen, expected.mid(0, 30000));
+        QCOMPARE(ds.fetchedRows(), held);
+        QCOMPARE(ds.recordCount(), count);
+
+        // Read on as before.
+        ds.fetchAll();
+        QCOMPARE(ds.recordCount(), count);
+        for (int r = 0; r < count; ++r)
+            QCOMPARE(ds.cellValue(r, 0).toInt(), expected.at(r));
+        QVERIFY(ds.last());
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 90001);
+    }
+
     // A large table is read a page at a time in the order of its sort (nulls first, a
     // column falling, ties by the key), while another till adds and deletes rows and the set
     // itself moves a row it read past the rows still unread: every row there at the open and

@@ -7,6 +7,9 @@
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QDataStream>
 #include <QHash>
 #include <QMutex>
@@ -729,6 +732,10 @@ bool DataSet::ensureRow(int row) const
         return false;
     if (row < int(m_rows.size()))
         return true;
+    if (m_passing) {
+        const int end = tailStart();
+        return row >= end && row < end + int(m_tail.size());
+    }
     // Rows added after unread ones need the count, so a set not counted yet has none.
     if (!m_allFetched && countKnown()) {
         const int end = tailStart();
@@ -1403,6 +1410,112 @@ bool DataSet::readFromEnd(size_t take) const
 void DataSet::fetchAll()
 {
     fetchMore(INT_MAX);
+}
+
+DataSet::CellMark DataSet::cellMark() const
+{
+    CellMark m;
+    m.blocks = m_cellBlocks.size();
+    m.used = m_cellBlocks.empty() ? 0 : m_cellBlocks.back().used;
+    m.free = m_freeCells;
+    m.blockRows = m_blockRows;
+    return m;
+}
+
+// The rows from `from` on leave m_rows, and every cell taken after the mark with them (they
+// were the last taken: nothing else takes cells while they are held).
+void DataSet::dropRowsFrom(size_t from, const CellMark &mark) const
+{
+    if (m_rows.size() > from)
+        m_rows.erase(m_rows.begin() + qsizetype(from), m_rows.end());
+    while (m_cellBlocks.size() > mark.blocks)
+        m_cellBlocks.pop_back();
+    if (!m_cellBlocks.empty()) {
+        CellBlock &b = m_cellBlocks.back();
+        std::destroy(b.cells + mark.used, b.cells + b.used);
+        b.used = mark.used;
+    }
+    m_freeCells = mark.free;
+    m_blockRows = mark.blockRows;
+}
+
+bool DataSet::forEachRow(const std::function<bool(int row)> &visit) const
+{
+    if (!active())
+        return true;
+    // The rows held, also those a grid reads meanwhile.
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        if (!visit(r))
+            return false;
+    }
+    // Counted now (the pages below must not meet a count landing between them), and the
+    // rows added after the unread ones found where they stay.
+    if (!m_allFetched && unreadRows() > 0 && sameConnection()) {
+        // Large enough that a statement a page costs little beside reading its rows, small
+        // enough that a page of a wide table stays a few megabytes.
+        const size_t take = qBound<size_t>(1024, (size_t(1) << 15) / size_t(qMax(1, m_dataColumns)),
+                                           16384);
+        const size_t held = m_rows.size();
+        const CellMark mark = cellMark();
+        // The boundary of the rows read, as held, and as the pages moved it on.
+        struct Boundary {
+            qint64 afterRowid;
+            size_t nextPending;
+            size_t unread;
+            QVariantList keyAfter;
+        };
+        const auto boundary = [this] {
+            return Boundary{m_afterRowid, m_nextPending, m_unreadRows,
+                            m_keys ? m_keys->after : QVariantList()};
+        };
+        const auto setBoundary = [this](const Boundary &b) {
+            m_afterRowid = b.afterRowid;
+            m_nextPending = b.nextPending;
+            m_unreadRows = b.unread;
+            if (m_keys)
+                m_keys->after = b.keyAfter;
+        };
+        const Boundary start = boundary();
+        Boundary moved = start;
+        // Whatever ends the walk, the set is left as it was.
+        struct Restore {
+            const DataSet *ds;
+            size_t held;
+            CellMark mark;
+            Boundary start;
+            std::function<void(const Boundary &)> set;
+            ~Restore()
+            {
+                ds->dropRowsFrom(held, mark);
+                set(start);
+                ds->m_passing = false;
+#ifdef __GLIBC__
+                // The pages' values were many small blocks: the allocator keeps the memory
+                // they took unless told to give it back.
+                malloc_trim(0);
+#endif
+            }
+        } restore{this, held, mark, start, setBoundary};
+        m_passing = true;
+        bool more = true;
+        while (more) {
+            setBoundary(moved);
+            more = fetchPage(take);
+            moved = boundary();
+            const int end = int(m_rows.size());
+            for (int r = int(held); r < end; ++r) {
+                if (!visit(r))
+                    return false;
+            }
+            dropRowsFrom(held, mark);
+            setBoundary(start);
+        }
+    }
+    for (size_t i = 0; i < m_tail.size(); ++i) {
+        if (!visit(tailStart() + int(i)))
+            return false;
+    }
+    return true;
 }
 
 int DataSet::recordCount() const

@@ -272,6 +272,13 @@ public:
     // recordCount() then counts at once as before.
     bool countInBackground(QObject *context, std::function<void()> done);
     void fetchAll();
+    // Hands every row, as filtered and sorted, to `visit` by its row number, in order, until
+    // visit answers false (the answer is then false). Rows not read yet are read a page at a
+    // time and let go after their page: going through a large set (an export) holds a page
+    // more than the set held, and leaves it holding what it held. While a page is handed
+    // over, its rows are rows of the set like any other; visit may read the set (values,
+    // texts, a grid's cells) and take events, but not move or change it.
+    bool forEachRow(const std::function<bool(int row)> &visit) const;
 
     // Footers over every row as filtered: sum and average of the non-null values (money
     // exactly), count of all rows.
@@ -510,6 +517,17 @@ private:
     mutable std::vector<CellBlock> m_cellBlocks;
     mutable size_t m_freeCells = 0;
     mutable size_t m_blockRows = 0;
+    // Where the cells end: the rows a passing read takes after it give them back.
+    struct CellMark {
+        size_t blocks = 0;
+        size_t used = 0;
+        size_t free = 0;
+        size_t blockRows = 0;
+    };
+    CellMark cellMark() const;
+    void dropRowsFrom(size_t from, const CellMark &mark) const;
+    // forEachRow() is reading past the rows held: rows beyond them are not read otherwise.
+    mutable bool m_passing = false;
     // Rows added while rows of the set were still unread: they follow the unread ones, so
     // that adding to a large set reads nothing, and join m_rows once every row is read.
     mutable std::vector<Row> m_tail;

@@ -1,8 +1,10 @@
 #include "platform/office/DocxWriter.h"
 
 #include "platform/office/ZipFile.h"
+#include "platform/office/OfficeFiles.h"
 #include "platform/office/OfficeXml.h"
 
+#include <QTemporaryFile>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -75,10 +77,10 @@ void cell(QXmlStreamWriter &x, const QString &text, bool bold, int width)
     x.writeEndElement();
 }
 
-// The table: a bold title row and borders for a printed list (`list`); plain cells for a
-// template's detail table, which takes the document's own look.
-void table(QXmlStreamWriter &x, const QStringList &titles, const QList<QStringList> &rows,
-           const QList<int> &widths, bool list)
+// The table's start up to its title row: a bold title row and borders for a printed list
+// (`list`); plain cells for a template's detail table, which takes the document's own look.
+void tableStart(QXmlStreamWriter &x, const QStringList &titles, const QList<int> &widths,
+                bool list)
 {
     x.writeStartElement(W, "tbl");
     x.writeStartElement(W, "tblPr");
@@ -104,54 +106,93 @@ void table(QXmlStreamWriter &x, const QStringList &titles, const QList<QStringLi
             x.writeAttribute(W, "w", QString::number(widths.value(i) * TwipsPerPixel));
     }
     x.writeEndElement();
-    auto row = [&](const QStringList &cells, bool header) {
-        x.writeStartElement(W, "tr");
-        if (header && list) {
-            x.writeStartElement(W, "trPr");
-            x.writeEmptyElement(W, "tblHeader");
-            x.writeEndElement();
-        }
-        for (int i = 0; i < titles.size(); ++i)
-            cell(x, cells.value(i), header && list, widths.value(i));
+    x.writeStartElement(W, "tr");
+    if (list) {
+        x.writeStartElement(W, "trPr");
+        x.writeEmptyElement(W, "tblHeader");
         x.writeEndElement();
-    };
-    row(titles, true);
-    for (const QStringList &r : rows)
-        row(r, false);
-    x.writeEndElement();   // tbl
+    }
+    for (int i = 0; i < titles.size(); ++i)
+        cell(x, titles.at(i), list, widths.value(i));
+    x.writeEndElement();
 }
 
-QByteArray document(const QStringList &titles, const QList<QStringList> &rows,
-                    const QList<int> &widths)
+void tableRow(QXmlStreamWriter &x, const QStringList &cells, qsizetype columns,
+              const QList<int> &widths)
 {
-    QByteArray out;
-    QXmlStreamWriter x(&out);
+    x.writeStartElement(W, "tr");
+    for (int i = 0; i < columns; ++i)
+        cell(x, cells.value(i), false, widths.value(i));
+    x.writeEndElement();
+}
+
+void documentStart(QXmlStreamWriter &x)
+{
     x.writeStartDocument(QStringLiteral("1.0"), true);
     x.writeNamespace(W, QStringLiteral("w"));
     x.writeStartElement(W, "document");
     x.writeStartElement(W, "body");
-    table(x, titles, rows, widths, true);
+}
+
+void documentEnd(QXmlStreamWriter &x)
+{
+    x.writeEndElement();   // tbl
     // A document ends with a paragraph after its last table.
     x.writeEmptyElement(W, "p");
     x.writeEndElement();   // body
     x.writeEndElement();   // document
     x.writeEndDocument();
-    return out;
 }
 
 } // namespace
 
 namespace DocxWriter {
 
+struct TableWriter::Private {
+    QString path;
+    QStringList titles;
+    QList<int> widths;
+    QTemporaryFile file;
+    QXmlStreamWriter x;
+};
+
+TableWriter::TableWriter(const QString &path, const QStringList &titles, const QList<int> &widths)
+    : d(std::make_unique<Private>())
+{
+    d->path = path;
+    d->titles = titles;
+    d->widths = widths;
+    if (!d->file.open())
+        OfficeFiles::cannotWrite(path);
+    d->x.setDevice(&d->file);
+    documentStart(d->x);
+    tableStart(d->x, titles, widths, true);
+}
+
+TableWriter::~TableWriter() = default;
+
+void TableWriter::row(const QStringList &cells)
+{
+    tableRow(d->x, cells, d->titles.size(), d->widths);
+}
+
+void TableWriter::commit()
+{
+    documentEnd(d->x);
+    if (d->x.hasError() || !d->file.flush())
+        OfficeFiles::cannotWrite(d->path);
+    ZipFile::writeEntries(d->path, {{QStringLiteral("[Content_Types].xml"), contentTypes()},
+                             {QStringLiteral("_rels/.rels"), packageRels()},
+                             {QStringLiteral("word/document.xml"), {}, -1, d->file.fileName()}});
+}
+
 void writeTable(const QString &path, const QStringList &titles, const QList<QStringList> &rows,
                 const QList<int> &widths)
 {
-    const QByteArray types = contentTypes();
-    const QByteArray rels = packageRels();
-    const QByteArray doc = document(titles, rows, widths);
-    ZipFile::write(path, {{QStringLiteral("[Content_Types].xml"), types},
-                          {QStringLiteral("_rels/.rels"), rels},
-                          {QStringLiteral("word/document.xml"), doc}});
+    TableWriter doc(path, titles, widths);
+    for (const QStringList &r : rows)
+        doc.row(r);
+    doc.commit();
 }
 
 QByteArray plainTable(const QStringList &titles, const QList<QStringList> &rows)
@@ -159,8 +200,10 @@ QByteArray plainTable(const QStringList &titles, const QList<QStringList> &rows)
     QByteArray out;
     QXmlStreamWriter x(&out);
     x.writeNamespace(W, QStringLiteral("w"));
-    table(x, titles, rows, {}, false);
+    tableStart(x, titles, {}, false);
+    for (const QStringList &r : rows)
+        tableRow(x, r, titles.size(), {});
+    x.writeEndElement();   // tbl
     return out;
 }
-
 } // namespace DocxWriter

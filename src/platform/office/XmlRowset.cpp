@@ -43,7 +43,6 @@ bool SaveRowsetXml(DataSet &dataSet, const QString &path, const ExportPermit &pe
 {
     if (!dataSet.active())
         throw DataSetError(QStringLiteral("数据集没有打开"));
-    dataSet.fetchAll();
     // The statement's columns: calculated fields follow them and are not written.
     QList<const Field *> fields;
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
@@ -112,12 +111,12 @@ bool SaveRowsetXml(DataSet &dataSet, const QString &path, const ExportPermit &pe
     w.writeEndElement();   // ElementType
     w.writeEndElement();   // Schema
     w.writeStartElement(rs, QStringLiteral("data"));
-    const int rows = dataSet.fetchedRows();
-    for (int r = 0; r < rows; ++r) {
-        if (progress && !progress(r, rows)) {
-            file.cancelWriting();
+    // The rows are read as they are written: a large set is never held whole.
+    const int rows = dataSet.recordCount();
+    int done = 0;
+    const bool written = dataSet.forEachRow([&](int r) {
+        if (progress && !progress(done++, rows))
             return false;
-        }
         w.writeStartElement(QStringLiteral("#RowsetSchema"), QStringLiteral("row"));
         for (const Field *f : fields) {
             const QVariant v = dataSet.cellValue(r, f->index());
@@ -146,6 +145,11 @@ bool SaveRowsetXml(DataSet &dataSet, const QString &path, const ExportPermit &pe
             w.writeAttribute(f->fieldName(), xmlText(text, &dropped));
         }
         w.writeEndElement();
+        return true;
+    });
+    if (!written) {
+        file.cancelWriting();
+        return false;
     }
     w.writeEndElement();   // data
     if (dropped > 0)

@@ -13,7 +13,8 @@
 
 #define ZIP_FUNCTIONS(F) F(zip_close) F(zip_discard) F(zip_fclose) F(zip_file_add) \
     F(zip_fopen_index) F(zip_fread) F(zip_get_name) F(zip_get_num_entries) F(zip_name_locate) \
-    F(zip_open) F(zip_source_buffer) F(zip_source_free) F(zip_source_zip) F(zip_stat_index) \
+    F(zip_open) F(zip_source_buffer) F(zip_source_file) F(zip_source_free) F(zip_source_zip) \
+    F(zip_stat_index) \
     F(zip_stat_init)
 TIQ_LAZY_LIBRARY(ZipLib, "zip", "4", ZIP_FUNCTIONS)
 
@@ -44,6 +45,8 @@ void writeEntries(const QString &path, const QList<Entry> &entries, zip_t *sourc
         zip_source_t *src =
             e.sourceIndex >= 0 && source
                 ? zipLib().zip_source_zip(z, source, zip_uint64_t(e.sourceIndex), 0, 0, -1)
+            : !e.file.isEmpty()
+                ? zipLib().zip_source_file(z, QFile::encodeName(e.file).constData(), 0, -1)
                 : zipLib().zip_source_buffer(z, e.bytes.constData(),
                                              zip_uint64_t(e.bytes.size()), 0);
         if (!src || zipLib().zip_file_add(z, e.name.toUtf8().constData(), src,
@@ -77,6 +80,11 @@ void write(const QString &path, const QList<QPair<QString, QByteArray>> &entries
 void write(const QString &path, const QList<Entry> &entries, const Archive &source)
 {
     writeEntries(path, entries, source.m_zip);
+}
+
+void writeEntries(const QString &path, const QList<Entry> &entries)
+{
+    writeEntries(path, entries, nullptr);
 }
 
 namespace {

@@ -26,13 +26,17 @@ void write(const QString &path, const QList<QPair<QString, QByteArray>> &entries
 class Archive;
 
 // An entry of a new archive: its bytes, or the entry at `sourceIndex` of the source archive,
-// copied as it is stored there (never unpacked).
+// copied as it is stored there (never unpacked), or the bytes of the file `file` (read while
+// the archive is written, never whole in memory).
 struct Entry {
     QString name;
     QByteArray bytes;
     qint64 sourceIndex = -1;
+    QString file = QString();
 };
 void write(const QString &path, const QList<Entry> &entries, const Archive &source);
+// The same without a source archive.
+void writeEntries(const QString &path, const QList<Entry> &entries);
 
 // One entry read as a stream (sequential), never more than the archive's bound. libzip stops
 // at the size the archive declares; an entry whose data does not end there, or does not match

@@ -4,7 +4,6 @@
 #include "platform/office/OfficeFiles.h"
 #include "platform/office/XlsxWriter.h"
 #include "platform/settings/AppPaths.h"
-#include "platform/settings/SafeFile.h"
 #include "platform/text/CellText.h"
 #include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
@@ -16,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -152,10 +152,8 @@ public:
             }
             std::sort(m_rows.begin(), m_rows.end());
         } else if (m_ds && m_ds->active()) {
-            m_ds->fetchAll();
-            m_rows.reserve(m_ds->recordCount());
-            for (int r = 0; r < m_ds->recordCount(); ++r)
-                m_rows << r;
+            // Every record, read as the file is written: a large table is never held whole.
+            m_everyRow = true;
         }
         const DataGrid &shown = grid;
         for (int c : cols) {
@@ -183,11 +181,12 @@ public:
     // Hands every row to `write`; false when the user stopped it through the progress window.
     bool run(const std::function<void(const QList<Cell> &)> &write)
     {
-        WorkProgress progress(QStringLiteral("正在导出数据"), int(m_rows.size()),
+        WorkProgress progress(QStringLiteral("正在导出数据"),
+                              m_everyRow ? m_ds->recordCount() : int(m_rows.size()),
                               WorkProgress::Cancel::Yes);
         QList<Cell> line(m_columns.size());
         int done = 0;
-        for (int r : std::as_const(m_rows)) {
+        const auto row = [&](int r) {
             if (!progress.step(done++))
                 return false;
             if (m_fieldsRebuilt)
@@ -197,6 +196,13 @@ public:
             for (qsizetype i = 0; i < m_columns.size(); ++i)
                 readCell(r, m_columns[i], rowShown, line[i]);
             write(line);
+            return true;
+        };
+        if (m_everyRow)
+            return m_ds->forEachRow(row);
+        for (int r : std::as_const(m_rows)) {
+            if (!row(r))
+                return false;
         }
         return true;
     }
@@ -297,16 +303,44 @@ private:
     DataSet *m_ds;
     bool m_wantDates;
     QList<int> m_rows;
+    bool m_everyRow = false;
     QList<Column> m_columns;
     bool m_fieldsRebuilt = false;
     QMetaObject::Connection m_fieldsChanged;
 };
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+// The file under its name only once complete: stopped or failed, an older file of the name
+// stays as it was and no part of the new one is left. Written a piece at a time as the rows
+// come.
+class ExportFile
 {
-    if (!WriteFileAtomically(path, bytes))
-        OfficeFiles::cannotWrite(path);
-}
+public:
+    explicit ExportFile(const QString &path) : m_path(path), m_file(path)
+    {
+        // Unbuffered: a buffer would hide a short write and commit half a file.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            OfficeFiles::cannotWrite(m_path);
+    }
+    void write(const QByteArray &bytes)
+    {
+        if (m_file.write(bytes) != bytes.size()) {
+            m_file.cancelWriting();
+            OfficeFiles::cannotWrite(m_path);
+        }
+    }
+    void commit()
+    {
+        if (!m_file.commit())
+            OfficeFiles::cannotWrite(m_path);
+    }
+
+private:
+    QString m_path;
+    QSaveFile m_file;
+};
+
+// Text gathered into pieces of this size before it is encoded and written.
+constexpr qsizetype PieceSize = 65536;
 
 // The value as a CSV field: quoted where a reader would cut or trim it.
 void appendCsvField(QString &out, const QString &s)
@@ -334,12 +368,11 @@ QString guardedText(const Cell &c)
     return c.numeric ? c.text : CsvTextForFile(c.text);
 }
 
-// The text and CSV files, a line a record. The text goes to GBK a piece at a time as the
-// lines come, not all at once at the end.
+// The text and CSV files, a line a record, going to GBK and to the file a piece at a time.
 class DelimitedFile
 {
 public:
-    explicit DelimitedFile(bool csv) : m_csv(csv) {}
+    DelimitedFile(bool csv, ExportFile &file) : m_csv(csv), m_file(file) {}
 
     void add(const QString &value)
     {
@@ -361,41 +394,26 @@ public:
         m_text += QLatin1String("\r\n");
         m_lineStart = true;
         if (m_text.size() >= PieceSize)
-            convert();
+            flush();
     }
-    QByteArray finish()
-    {
-        convert();
-        qsizetype size = 0;
-        for (const QByteArray &piece : std::as_const(m_pieces))
-            size += piece.size();
-        QByteArray bytes;
-        bytes.reserve(size);
-        for (const QByteArray &piece : std::as_const(m_pieces))
-            bytes += piece;
-        return bytes;
-    }
-
-private:
-    static constexpr qsizetype PieceSize = 32768;
-
-    void convert()
+    void flush()
     {
         // Characters GBK lacks go out in their GB18030 form, as the program's own text export
         // writes them, instead of as "?". Pieces end with a line: no character is cut.
-        m_pieces << Gbk::fromUnicodeExtended(m_text);
+        m_file.write(Gbk::fromUnicodeExtended(m_text));
         m_text.resize(0);
     }
 
+private:
     bool m_csv;
+    ExportFile &m_file;
     bool m_lineStart = true;
     QString m_text;
-    QList<QByteArray> m_pieces;
 };
 
-bool delimited(GridRows &rows, bool csv, QByteArray *bytes)
+bool delimited(GridRows &rows, bool csv, ExportFile &out)
 {
-    DelimitedFile file(csv);
+    DelimitedFile file(csv, out);
     for (const QString &title : std::as_const(rows.titles))
         file.add(CsvTextForFile(title));
     file.endLine();
@@ -409,11 +427,11 @@ bool delimited(GridRows &rows, bool csv, QByteArray *bytes)
         file.endLine();
     });
     if (done)
-        *bytes = file.finish();
+        file.flush();
     return done;
 }
 
-bool html(GridRows &rows, QByteArray *bytes)
+bool html(GridRows &rows, ExportFile &out)
 {
     QString s = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
                                "content=\"text/html; charset=utf-8\">\n</head>\n<body>\n"
@@ -435,11 +453,15 @@ bool html(GridRows &rows, QByteArray *bytes)
             s += QStringLiteral("</td>");
         }
         s += QStringLiteral("</tr>\n");
+        if (s.size() >= PieceSize) {
+            out.write(s.toUtf8());
+            s.resize(0);
+        }
     });
     if (!done)
         return false;
     s += QStringLiteral("</table>\n</body>\n</html>\n");
-    *bytes = s.toUtf8();
+    out.write(s.toUtf8());
     return true;
 }
 
@@ -460,7 +482,7 @@ QString rtfText(const QString &s)
     return out;
 }
 
-bool rtf(GridRows &rows, QByteArray *bytes)
+bool rtf(GridRows &rows, ExportFile &out)
 {
     QString s = QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
                                "SimSun;}}\\uc1\\f0\\fs20\n");
@@ -481,6 +503,10 @@ bool rtf(GridRows &rows, QByteArray *bytes)
             s += bold ? QStringLiteral("\\b0\\cell\n") : QStringLiteral("\\cell\n");
         }
         s += QStringLiteral("\\row\n");
+        if (s.size() >= PieceSize) {
+            out.write(s.toLatin1());
+            s.resize(0);
+        }
     };
     row(rows.titles, true);
     const bool done = rows.run([&](const QList<Cell> &r) {
@@ -492,7 +518,7 @@ bool rtf(GridRows &rows, QByteArray *bytes)
     if (!done)
         return false;
     s += QStringLiteral("}\n");
-    *bytes = s.toLatin1();
+    out.write(s.toLatin1());
     return true;
 }
 
@@ -548,31 +574,31 @@ bool formatFromExtension(const QString &extension, Format *format)
 bool exportGrid(DataGrid &grid, Format format, const QString &path, const ExportPermit &permit,
                 bool allRows)
 {
-    // Nothing is written under the name before every row is read: stopping leaves no file.
     GridRows rows(grid, permit, allRows, format == Format::Xlsx);
-    QByteArray bytes;
+    if (format == Format::Xlsx)
+        return xlsx(rows, path);
+    // Nothing is under the name before every row is written: stopping leaves no file.
+    ExportFile file(path);
+    bool done = false;
     switch (format) {
     case Format::Text:
-        if (!delimited(rows, false, &bytes))
-            return false;
+        done = delimited(rows, false, file);
         break;
     case Format::Csv:
-        if (!delimited(rows, true, &bytes))
-            return false;
+        done = delimited(rows, true, file);
         break;
     case Format::Html:
-        if (!html(rows, &bytes))
-            return false;
+        done = html(rows, file);
         break;
     case Format::Rtf:
-        if (!rtf(rows, &bytes))
-            return false;
+        done = rtf(rows, file);
         break;
     case Format::Xlsx:
-        return xlsx(rows, path);
+        break;
     }
-    writeBytes(path, bytes);
-    return true;
+    if (done)
+        file.commit();
+    return done;
 }
 
 } // namespace GridExport
