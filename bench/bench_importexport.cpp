@@ -35,6 +35,7 @@
 #include "platform/office/OfficeFiles.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataSource.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +43,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -159,14 +161,16 @@ void appendPlainValue(QByteArray &out, const char *utf8, int size)
 // Every value read and written as the text export writes it, GBK through the same converter;
 // `guardFormulas`: a text that a spreadsheet would run as a formula written behind an
 // apostrophe, as the grid's CSV writes it.
-double writePlainText(sqlite3 *db, const QString &path, bool guardFormulas = false)
+double writePlainText(sqlite3 *db, const QString &path, bool guardFormulas = false,
+                      const char *table = "goods")
 {
     const qint64 started = benchCpuNs();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "select * from goods", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, QByteArray(QByteArray("select * from ") + table).constData(), -1, &st,
+                       nullptr);
     QByteArray text;
     for (int c = 0; c < 7; ++c) {
         if (c)
@@ -776,6 +780,120 @@ void BM_GridExportCsv100k(benchmark::State &state)
 }
 BENCHMARK(BM_GridExportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+qint64 statusKb(const char *key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::strlen(key)));
+    }
+    return 0;
+}
+
+// A grid's CSV export of every row of a 1,000,000-row table (nothing selected), with its
+// progress window up, beside `sqlite3 -csv` piped into `iconv` writing the same rows as GBK
+// ("cli_ms": the CPU time of both; "ratio" ours over it), and beside the plain writer above in
+// this process ("plain_ms", "plain_ratio"). "peak_rss_mb": how far the resident memory rose
+// above its idle during the export; "kept_rss_mb": what it still held after;
+// "longest_stall_ms": the longest time the window thread went without taking events.
+void BM_GridExportCsv1M(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    constexpr int Copies = 10;
+    static const bool made = [&] {
+        QSqlQuery q(Db::shared().db());
+        q.exec(QString::fromLatin1(CreateGoods).replace(QStringLiteral("%s"),
+                                                         QStringLiteral("goods1m")));
+        for (int i = 0; i < Copies; ++i)
+            q.exec(QStringLiteral("insert into goods1m select * from goods"));
+        return true;
+    }();
+    benchmark::DoNotOptimize(made);
+    sqlite3 *db = Db::shared().sqliteHandle();
+    const QString ours = f.dir.filePath(QStringLiteral("grid1m.csv"));
+    const QString cli = f.dir.filePath(QStringLiteral("cli1m.csv"));
+    const QByteArray command = "sqlite3 -csv '" + QFile::encodeName(f.library)
+                               + "' 'select * from goods1m' | iconv -f UTF-8 -t GB18030 > '"
+                               + QFile::encodeName(cli) + "'";
+    WorkProgress::setShowAfter(0);
+    qint64 oursNs = 0, cliNs = 0, plainNs = 0, peakKb = 0, keptKb = 0, stallNs = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            DataSet ds(Db::shared());
+            ds.setSql(QStringLiteral("select * from goods1m"));
+            ds.open();
+            DataSource source(&ds);
+            DataGrid grid;
+            grid.setDataSource(&source);
+            grid.buildDefaultColumns();
+            grid.show();
+            QCoreApplication::processEvents();
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const qint64 idleKb = statusKb("VmRSS:");
+            // A timer of no interval fires whenever the thread takes events.
+            QElapsedTimer clock;
+            qint64 last = 0;
+            QTimer turn;
+            turn.setInterval(0);
+            QObject::connect(&turn, &QTimer::timeout, [&] {
+                stallNs = qMax(stallNs, clock.nsecsElapsed() - last);
+                last = clock.nsecsElapsed();
+            });
+            turn.start();
+            state.ResumeTiming();
+            clock.start();
+            oursNs += benchCpuNsOf([&] {
+                GridExport::exportGrid(grid, GridExport::Format::Csv, ours,
+                                       OutputGate::exportOutsideApplications());
+            });
+            stallNs = qMax(stallNs, clock.nsecsElapsed() - last);
+            state.PauseTiming();
+            turn.stop();
+            peakKb = qMax(peakKb, statusKb("VmHWM:") - idleKb);
+            keptKb = qMax(keptKb, statusKb("VmRSS:") - idleKb);
+        }
+        rusage before{}, after{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        if (std::system(command.constData()) != 0)
+            state.SkipWithError("sqlite3 | iconv failed");
+        getrusage(RUSAGE_CHILDREN, &after);
+        const auto ns = [](const rusage &u) {
+            return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000000
+                   + qint64(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1000;
+        };
+        cliNs += ns(after) - ns(before);
+        plainNs += qint64(writePlainText(db, f.dir.filePath(QStringLiteral("plain1m.csv")), true,
+                                         "goods1m") * 1e9);
+        state.ResumeTiming();
+        ++n;
+    }
+    QFile written(ours);
+    qint64 lines = 0;
+    if (written.open(QIODevice::ReadOnly)) {
+        while (!written.atEnd()) {
+            const QByteArray piece = written.read(1 << 20);
+            lines += piece.count('\n');
+        }
+    }
+    // Line breaks inside the memo's quoted values count too: one more per tenth row.
+    if (lines != 1 + qint64(Rows) * Copies + qint64(Rows) * Copies / 10)
+        state.SkipWithError("not every row written");
+    const double runs = double(qMax<int64_t>(1, n));
+    state.counters["rows"] = Rows * Copies;
+    state.counters["ours_ms"] = double(oursNs) / runs / 1e6;
+    state.counters["cli_ms"] = double(cliNs) / runs / 1e6;
+    state.counters["plain_ms"] = double(plainNs) / runs / 1e6;
+    state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, cliNs));
+    state.counters["plain_ratio"] = double(oursNs) / double(qMax<qint64>(1, plainNs));
+    state.counters["peak_rss_mb"] = peakKb / 1024.0;
+    state.counters["kept_rss_mb"] = keptKb / 1024.0;
+    state.counters["longest_stall_ms"] = stallNs / 1e6;
+}
+BENCHMARK(BM_GridExportCsv1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // ---- the grid's CSV import beside sqlite3 ------------------------------------------------
 
 const char *const CreateCsvTable =
@@ -819,16 +937,6 @@ void makeCsvTable(const char *name)
     QSqlQuery(Db::shared().db()).exec(QStringLiteral("delete from ") + QLatin1String(name));
 }
 
-qint64 statusKb(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(std::strlen(key)));
-    }
-    return 0;
-}
 
 // sqlite3 importing the file into the table, in CPU seconds of the child; -1 when it fails.
 double sqlite3Import(const QString &library, const QString &file, const char *table)

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTest>
+
+#include <cmath>
 #include <QVariant>
 
 #include <cstdlib>
@@ -227,6 +229,22 @@ void TestCurrency::variantConversions()
     QCOMPARE(FieldValue::displayText(FieldKind::Float, 0.1 + 0.2, QString()),
              QStringLiteral("0.3"));
     QCOMPARE(FieldValue::toText(FieldKind::Float, 9e13), QStringLiteral("90000000000000"));
+    // Wherever fifteen digits give the double back, the grid shows those fifteen digits as
+    // written in full: at every magnitude from the small to the exponent's, of numbers drawn
+    // at random and of short decimals.
+    QRandomGenerator random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const int exponent = int(random.bounded(-8, 17));
+        double d = random.generateDouble() * std::pow(10.0, exponent);
+        if (i % 2)
+            d = std::round(d * 100) / 100;
+        if (i % 3 == 0)
+            d = -d;
+        const QString fifteen = QString::number(d, 'g', 15);
+        if (fifteen.toDouble() != d)
+            continue;
+        QCOMPARE(FieldValue::displayText(FieldKind::Float, d, QString()), fifteen);
+    }
 }
 
 // A server's decimal as the set keeps it, and a number's text for a file and for the grid:

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 
 bool isNumericKind(FieldKind k)
@@ -472,6 +473,27 @@ static QString shownNumber(FieldKind kind, double d)
 {
     if (kind == FieldKind::BCD)
         return plainNumberText(d);
+    // Where fifteen digits are written without an exponent and the shortest digits that read
+    // back as the double are no more than fifteen, the two are the same text: the shortest
+    // are found without writing fifteen and reading them back, which large exports felt.
+    const double a = std::fabs(d);
+    if (a >= 1e-4 && a < 1e15) {
+        char digits[64];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, d,
+                                                std::chars_format::fixed);
+        if (error == std::errc()) {
+            int significant = 0;
+            bool leading = true;
+            for (const char *p = digits; p != end; ++p) {
+                if (*p < '0' || *p > '9' || (leading && *p == '0'))
+                    continue;
+                leading = false;
+                ++significant;
+            }
+            if (significant <= 15)
+                return QString::fromLatin1(digits, end - digits);
+        }
+    }
     const QString fifteen = QString::number(d, 'g', 15);
     if (!std::isfinite(d) || fifteen.toDouble() == d)
         return fifteen;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <iconv.h>
@@ -98,8 +99,68 @@ QByteArray fromUnicode(const QString &text, bool *ok)
     return convert("GBK", "UTF-32LE", ucs4Bytes(text), 4, fixed("?"), ok);
 }
 
+namespace {
+
+QByteArray extendedByIconv(const QString &text, bool *ok);
+
+// The bytes of each character of the Basic Multilingual Plane as extendedByIconv gives them,
+// kept as they are first met: exports of large tables meet the same few thousand characters
+// again and again, and iconv's work per character was a good part of their time. An entry
+// packs the bytes (the first in the low byte), their count from bit 32, whether they are exact
+// (bit 35) and that the entry is filled (bit 36). Threads may fill an entry at once: they
+// write the same value.
+std::atomic<quint64> s_extended[0x10000];
+constexpr quint64 ExactBit = quint64(1) << 35;
+constexpr quint64 FilledBit = quint64(1) << 36;
+
+quint64 extendedEntry(char16_t c)
+{
+    quint64 e = s_extended[c].load(std::memory_order_relaxed);
+    if (e)
+        return e;
+    bool exact = true;
+    const QByteArray bytes = extendedByIconv(QString(QChar(c)), &exact);
+    if (bytes.isEmpty() || bytes.size() > 4)
+        return 0;
+    e = FilledBit | (exact ? ExactBit : 0) | (quint64(bytes.size()) << 32);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        e |= quint64(uchar(bytes.at(i))) << (8 * i);
+    s_extended[c].store(e, std::memory_order_relaxed);
+    return e;
+}
+
+} // namespace
+
 // GB18030 throughout: byte-identical to GBK on every GBK character but the euro.
 QByteArray fromUnicodeExtended(const QString &text, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    QByteArray out(text.size() * 4, Qt::Uninitialized);
+    char *to = out.data();
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            *to++ = char(c);
+            continue;
+        }
+        // A character beyond the plane, or half of one: the whole text goes through iconv.
+        const quint64 e = QChar::isSurrogate(c) ? 0 : extendedEntry(c);
+        if (!e)
+            return extendedByIconv(text, ok);
+        if (!(e & ExactBit) && ok)
+            *ok = false;
+        const int n = int((e >> 32) & 7);
+        for (int i = 0; i < n; ++i)
+            *to++ = char(uchar(e >> (8 * i)));
+    }
+    out.truncate(to - out.data());
+    return out;
+}
+
+namespace {
+
+QByteArray extendedByIconv(const QString &text, bool *ok)
 {
     // GB18030 agrees with GBK byte for byte on every GBK character; only the characters GBK
     // lacks take its four-byte form.
@@ -132,6 +193,8 @@ QByteArray fromUnicodeExtended(const QString &text, bool *ok)
     }
     return out;
 }
+
+} // namespace
 
 QString toUnicodeExtended(const QByteArray &bytes, bool *ok)
 {

@@ -244,6 +244,25 @@ private:
             return value;
         };
         const bool own = col.ownText && rowShown;
+        // An amount of the column's own text goes out exactly (below) whatever the screen
+        // shows of it: its screen text is not made only to be replaced.
+        if (own && col.money && col.numeric && m_ds) {
+            const QVariant &v = cellValue();
+            if (v.isNull())
+                return;
+            if (col.kind != FieldKind::Currency || col.format.isEmpty()) {
+                try {
+                    const Currency amount = Currency::fromVariant(v);
+                    cell.text = col.kind != FieldKind::Currency ? exactMoneyText(col, amount)
+                                                                : exactMoneyText(amount);
+                    cell.numeric = true;
+                    cell.money = true;
+                    cell.amount = amount;
+                    return;
+                } catch (...) {
+                }
+            }
+        }
         const QString shown = own ? FieldValue::displayText(col.kind, cellValue(), col.format)
                                   : m_grid.cellText(r, col.index);
         cell.text = CellTextForExport(shown);
