@@ -342,7 +342,8 @@ void TestTemplate::defaultRowsOnlyWhatTheOutputFills()
     f.TreeView1DblClick(node(f, QStringLiteral("档案")));
     f.btnAddClick();
     f.btnProperClick();
-    const QString rules = kind == 0 ? QStringLiteral("usys_dotab1") : QStringLiteral("usys_xlstab1");
+    const QString rules =
+        kind == 0 ? QStringLiteral("usys_dotab1") : QStringLiteral("usys_xlstab1");
     const QString second = kind == 0 ? QStringLiteral("BookMark")
                                      : QStringLiteral("cast(col as varchar(10))");
     QCOMPARE(column(QStringLiteral("select Field || '|' || ") + second + QStringLiteral(" from ")
