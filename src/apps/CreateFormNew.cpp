@@ -1192,7 +1192,8 @@ void TfrmMdiChildNew::BuildFormControls()
         }
         advance(i, control, blobLike(fk));
 
-        QString text = kind == int(Kind::Image) ? name : caption;
+        // A picture is named as the dictionary names it, as every other field is.
+        QString text = caption;
         if (CurAppShortCut) {
             const QString d = i <= 8 ? QString::number(i + 1) : QString(QChar(i + 56));
             text += QStringLiteral("(&") + d + u')';
@@ -2427,6 +2428,9 @@ void TfrmMdiChildNew::Design4Click()
         owner->setDesigning(true);
     m_selectedControlName.clear();
     m_layoutChanged = true;
+    // Nothing is selected now: neither the status line nor the tools describe what was.
+    statusBar()->clearMessage();
+    showToolsFor(nullptr);
 }
 
 void TfrmMdiChildNew::FontNameChange()

@@ -182,13 +182,14 @@ void AddTemplateButtons(TfrmMdiChildNew &form)
     auto *bar = form.findChild<QToolBar *>(QStringLiteral("ToolBar1"));
     if (!bar || form.findChild<QAction *>(QStringLiteral("btnExcelOut")))
         return;
-    // The Excel templates are listed under the print drop-down; this button's own menu is
-    // empty, so it tells where templates are defined.
+    // The button offers the application's Excel templates, as 打印 → Excel模板 does; only
+    // an application without one is told where templates are defined.
     QAction *excel = bar->addAction(QStringLiteral("Excel"));
     excel->setObjectName(QStringLiteral("btnExcelOut"));
     excel->setToolTip(QStringLiteral("输出数据到Excel模板"));
     auto *own = new QMenu(&form);
     own->setObjectName(QStringLiteral("PopupMenuExcel"));
+    fill(form, own, TemplateOutput::excelMenu(CurAppTitle), ExcelTemplateItemClick);
     QObject::connect(excel, &QAction::triggered, &form, [own, bar, excel] {
         if (!own->isEmpty()) {
             if (QWidget *b = bar->widgetForAction(excel))

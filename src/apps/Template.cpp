@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -540,13 +539,17 @@ void TfrmTemplate::btnProperClick()
                 {{QStringLiteral(":HostTitle"), TemplateTable}});
             if (!list.toString().trimmed().isEmpty())
                 SplitString(list.toString(), u',', wanted);
-            QSqlQuery q = Db::run(Db::shared(), QStringLiteral("select * from ")
-                                       + CoreSql::quotedName(TemplateTable)
-                                       + QStringLiteral(" where 1=0"));
-            const QSqlRecord rec = q.record();
+            DataSet table(Db::shared());
+            table.setSql(QStringLiteral("select * from ") + CoreSql::quotedName(TemplateTable)
+                         + QStringLiteral(" where 1=0"));
+            table.open();
             QStringList columns;
-            for (int i = 0; i < rec.count(); ++i) {
-                const QString name = rec.fieldName(i);
+            for (int i = 0; i < table.fieldCount(); ++i) {
+                const QString name = table.field(i)->fieldName();
+                // Only what the output can fill: an attachment's extension, a key or a
+                // picture in a workbook cell would be a rule that writes nonsense or nothing.
+                if (!TemplateOutput::offersField(table, name, m_kind == Excel))
+                    continue;
                 bool listed = wanted.isEmpty();
                 for (const QString &w : std::as_const(wanted))
                     listed = listed || w.trimmed().compare(name, Qt::CaseInsensitive) == 0;

@@ -36,8 +36,9 @@ public:
     void BuildAppTree();
     // Whether the template already has field rows.
     bool HasFieldRows(int templateId) const;
-    // Default field rows: one per column of the table (only those of the field list when it
-    // is not empty): bookmark = field (Word); columns 1, 2, 3 ... (Excel).
+    // Default field rows: one per column of the table that the output can fill (only those
+    // of the field list when it is not empty): bookmark = field (Word); columns 1, 2, 3 ...
+    // (Excel).
     void CreateBookmarkRows(int templateId, const QStringList &columns);
     void CreateColumnRows(int templateId, const QStringList &columns);
 

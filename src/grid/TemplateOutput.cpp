@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/ImportExport.h"
 #include "core/MainStatus.h"
+#include "grid/GridRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlDialect.h"
@@ -325,6 +326,19 @@ void applyWordRule(DocxTemplate::Document &doc, DataSet &ds, const Rule &rule,
 }
 
 } // namespace
+
+bool offersField(const DataSet &ds, const QString &name, bool excel)
+{
+    const Field *f = ds.findField(name);
+    if (!f || f->calculated() || f->kind() == FieldKind::AutoInc
+        || f->kind() == FieldKind::Bytes || f->kind() == FieldKind::VarBytes
+        || GridRules::IsAttachmentExtension(ds, name))
+        return false;
+    if (!isPicture(f))
+        return true;
+    const bool attachment = ds.findField(name + QStringLiteral("kzm")) != nullptr;
+    return !excel && !attachment;
+}
 
 Menu wordMenu(const QString &appTitle)
 {

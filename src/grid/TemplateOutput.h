@@ -87,6 +87,12 @@ struct ExcelRun {
 // does not show is as absent as one the set lacks.
 Outcome writeExcel(const ExcelRun &run, const ExportPermit &permit);
 
+// Whether the template definition offers a field of the set as a default rule: only what the
+// output can fill. Neither kind fills an attachment's extension (it goes with its attachment)
+// or an auto-increment key the user never entered; a workbook cell holds no picture or file;
+// a Word bookmark takes a picture but not an attached file.
+bool offersField(const DataSet &ds, const QString &name, bool excel);
+
 // ---- seams -------------------------------------------------------------------------------------
 
 // Prints the finished documents on the default printer; false when nothing can print them.

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString DefinitionTable = QStringLiteral("usys_mastdetail");
@@ -327,7 +329,10 @@ int TfrmRelation::nextDetailId() const
 
 void TfrmRelation::updateStatus()
 {
-    const int n = ADOTable3->active() ? ADOTable3->recordCount() : 0;
+    // The details the library holds: a row still being added (or refused) is not one yet.
+    int n = ADOTable3->active() ? ADOTable3->recordCount() : 0;
+    if (ADOTable3->active() && ADOTable3->state() == DataSetState::Insert)
+        n = std::max(0, n - 1);
     StatusBar1->setText(QLatin1Char('[') + m_title + QStringLiteral("]子表个数：")
                         + QString::number(n));
 }

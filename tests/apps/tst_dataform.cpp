@@ -180,6 +180,17 @@ private Q_SLOTS:
         QVERIFY(control<QPlainTextEdit>(form.get(), "DBMemo0"));
     }
 
+    // A picture is labelled as the dictionary names it, like every other field.
+    void pictureLabelFromTheDictionary()
+    {
+        QVERIFY(AppFixture::makeApp(Title, "t", {{"name", "text:20"}, {"zp", "blob"}}));
+        QVERIFY(AppFixture::addDict(Title, "zp", {{"CField", "照片"}}));
+        auto form = openForm("t");
+        QVERIFY(form);
+        QVERIFY(control<QWidget>(form.get(), "DBImage0"));
+        QCOMPARE(control<QLabel>(form.get(), "DynaLabel1")->text(), QString("照片"));
+    }
+
     // An attachment's edit takes a row of its own in every layout the form makes, and a layout
     // saved with the next field over it opens with the two apart, the edit's label in place.
     void attachmentKeepsItsOwnRow_data()

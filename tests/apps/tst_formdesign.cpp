@@ -582,14 +582,24 @@ private Q_SLOTS:
         action(*form, "Design2")->trigger();
         QWidget *label = child(*form, "UserDefineLabel2");
         designClick(label);
+        auto *caption = child<QLineEdit>(*form, "Label_Caption");
+        QVERIFY(form->statusBar()->currentMessage().startsWith(QStringLiteral("标签 左部:")));
+        QCOMPARE(caption->text(), QStringLiteral("标签"));
         m_env->msgs().expect(QStringLiteral("确定要删除吗?"), Msg::No);
         action(*form, "Design4")->trigger();
         QVERIFY(child(*form, "UserDefineLabel2"));
+        QVERIFY(form->statusBar()->currentMessage().startsWith(QStringLiteral("标签 左部:")));
         m_env->msgs().expect(QStringLiteral("确定要删除吗?"), Msg::Yes);
         action(*form, "Design4")->trigger();
         QVERIFY(m_env->msgs().pending().isEmpty());
         QVERIFY(!child(*form, "UserDefineLabel2"));
         QVERIFY(form->SelectedControlName().isEmpty());
+        // Neither the status line nor the caption box describes the label that is gone.
+        QCOMPARE(form->statusBar()->currentMessage(), QString());
+        QCOMPARE(caption->text(), QString());
+        QVERIFY(!caption->isEnabled());
+        form->RefreshDesignTools();
+        QCOMPARE(form->statusBar()->currentMessage(), QString());
         // The surface designs on without it.
         QVERIFY(form->PageSurfaces().at(0)->Designing());
         designClick(child(*form, "DBEdit0"));

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void clickAndName();
     void defaultFieldRows_data();
     void defaultFieldRows();
+    void defaultRowsOnlyWhatTheOutputFills_data();
+    void defaultRowsOnlyWhatTheOutputFills();
     void chooseFile();
     void missingTables();
     void screenshots();
@@ -245,11 +247,11 @@ void TestTemplate::defaultFieldRows_data()
     QTest::addColumn<QString>("firstFields");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("word, every column") << 0 << QString()
-                                        << QStringList{"id|id", "姓名|姓名", "电话|电话", "生日|生日"};
+                                        << QStringList{"姓名|姓名", "电话|电话", "生日|生日"};
     QTest::newRow("word, the field list") << 0 << QStringLiteral("生日, 姓名")
                                           << QStringList{"姓名|姓名", "生日|生日"};
     QTest::newRow("excel, every column") << 1 << QString()
-                                         << QStringList{"id|1", "姓名|2", "电话|3", "生日|4"};
+                                         << QStringList{"姓名|1", "电话|2", "生日|3"};
     QTest::newRow("excel, the field list") << 1 << QStringLiteral("电话")
                                            << QStringList{"电话|1"};
 }
@@ -308,6 +310,46 @@ void TestTemplate::defaultFieldRows()
     f.btnProperClick();
     QCOMPARE(scalar(QStringLiteral("select count(*) from ") + rules).toInt(), 0);
     QVERIFY(!child<QTabWidget>(&f, "PageControl1")->isTabVisible(1));
+}
+
+void TestTemplate::defaultRowsOnlyWhatTheOutputFills_data()
+{
+    QTest::addColumn<QString>("db");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("rows");
+    for (const char *db : {"sqlite", "postgres"}) {
+        QTest::addRow("%s, word", db) << QString::fromLatin1(db) << 0
+                                      << QStringList{"姓名|姓名", "照片|照片", "备注|备注"};
+        QTest::addRow("%s, excel", db) << QString::fromLatin1(db) << 1
+                                       << QStringList{"姓名|1", "备注|2"};
+    }
+}
+
+// 属性定义 offers only what the output fills: never the key the library numbers nor an
+// attachment's extension (".txt" in the workbook), and for a workbook no picture or file; a
+// Word bookmark takes the picture but not the attached file.
+void TestTemplate::defaultRowsOnlyWhatTheOutputFills()
+{
+    QFETCH(QString, db);
+    QFETCH(int, kind);
+    QFETCH(QStringList, rows);
+    TIQ_OPEN_FRESH(*m_env, db);
+    QVERIFY(AppFixture::makeApp(QStringLiteral("档案"), QStringLiteral("files"),
+                                {{"ID", "identity"}, {"姓名", "text:20"}, {"照片", "blob"},
+                                 {"附件", "blob"}, {"附件kzm", "text:10"}, {"备注", "memo"}}));
+    TfrmTemplate f;
+    f.PageControl2Change(kind);
+    f.TreeView1DblClick(node(f, QStringLiteral("档案")));
+    f.btnAddClick();
+    f.btnProperClick();
+    const QString rules =
+        kind == 0 ? QStringLiteral("usys_dotab1") : QStringLiteral("usys_xlstab1");
+    const QString second = kind == 0 ? QStringLiteral("BookMark")
+                                     : QStringLiteral("cast(col as varchar(10))");
+    QCOMPARE(column(QStringLiteral("select Field || '|' || ") + second + QStringLiteral(" from ")
+                    + rules + QStringLiteral(" order by Field = '备注', Field = '照片'")),
+             rows);
+    QCOMPARE(f.fieldRows()->recordCount(), rows.size());
 }
 
 // A file below the program folder is stored relative to it with "\"; elsewhere in full.
@@ -423,19 +465,40 @@ void TestTemplate::dataFormMenus()
     QVERIFY(sheet.contains("1 张三"));
     QVERIFY(sheet.contains("2 李四"));
 
-    // The tool button of its own has no templates and says where they are defined; the Word
-    // exchange button does nothing.
+    // The tool button offers the same templates as 打印 → Excel模板 and fills them alike;
+    // the Word exchange button does nothing.
     QAction *excel = form.findChild<QAction *>(QStringLiteral("btnExcelOut"));
     QAction *word = form.findChild<QAction *>(QStringLiteral("btnWordExchange"));
     QVERIFY(excel && word);
     QCOMPARE(excel->toolTip(), QStringLiteral("输出数据到Excel模板"));
     QCOMPARE(word->toolTip(), QStringLiteral("Word模板交换数据"));
-    m_env->msgs().expect(QStringLiteral("Excel模板没定义。定义方法：\n"
-                                        "选择菜单：系统->模板定义:Excel模板"));
+    form.show();
     excel->trigger();
     word->trigger();
+    QCOMPARE(m_env->msgs().messages().size(), 2);
+    auto *own = form.findChild<QMenu *>(QStringLiteral("PopupMenuExcel"));
+    QVERIFY(own);
+    QVERIFY(own->isVisible());
+    QCOMPARE(own->actions().size(), 1);
+    QCOMPARE(own->actions().at(0)->text(), QStringLiteral("报表1:客户名单"));
+    own->hide();
+    m_env->msgs().expect(QStringLiteral("共输出数据2条。"));
+    own->actions().at(0)->trigger();
     QVERIFY(m_env->msgs().pending().isEmpty());
-    QCOMPARE(m_env->msgs().messages().size(), 3);
+    QCOMPARE(m_env->openedDocuments().size(), 2);
+    QVERIFY(TemplateFixtures::part(m_env->openedDocuments().at(1),
+                                   QStringLiteral("xl/worksheets/sheet1.xml"))
+                .contains("2 李四"));
+
+    // An application without an Excel template is told where they are defined.
+    CurAppTitle = QStringLiteral("O'Neil 的表");
+    CurDataFormTable = QStringLiteral("other");
+    TfrmMdiChildNew bare(QStringLiteral("edit"));
+    QVERIFY(bare.OpenForm(CurAppTitle, nullptr, QString()));
+    m_env->msgs().expect(QStringLiteral("Excel模板没定义。定义方法：\n"
+                                        "选择菜单：系统->模板定义:Excel模板"));
+    bare.findChild<QAction *>(QStringLiteral("btnExcelOut"))->trigger();
+    QVERIFY(m_env->msgs().pending().isEmpty());
 }
 
 void TestTemplate::dataFormTemplatesFollowTheRights_data()

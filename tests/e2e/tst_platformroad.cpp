@@ -12,6 +12,7 @@
 #include "core/ProgramSettings.h"
 #include "apps/CreateFormNew.h"
 #include "apps/Template.h"
+#include "grid/FileChoice.h"
 #include "grid/GridInstall.h"
 #include "grid/calcfield.h"
 #include "grid/dbgrid.h"
@@ -26,23 +27,29 @@
 #include "platform/settings/ProfileFile.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataNavigator.h"
 #include "platform/ui/OutlookBar.h"
 #include "shop/ShopWindows.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
+#include "support/TemplateFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
@@ -304,6 +311,7 @@ private Q_SLOTS:
     void definitionsOfAGridApplication();
     void pickerOfADataForm();
     void attachmentOfADataForm();
+    void excelTemplateOfADataForm();
     void tillStartsOnItsServer();
     void gridWindowComesAndGoes();
     void renameAndNewApplications();
@@ -438,10 +446,20 @@ void TestPlatformRoad::definitionsOfAGridApplication()
         shown = shown || grid->grid()->column(c).title == u"毛利";
     QVERIFY(shown);
 
-    // 主子表 on the grid tool bar.
+    // 主子表 on the grid tool bar. A detail being added, and one whose save is refused, is
+    // not counted in the status line: the library holds none.
     bool relation = false;
-    road.script.on<TfrmRelation>("the master/detail definition", [&relation](TfrmRelation *d) {
+    QStringList counts;
+    road.script.on<TfrmRelation>("the master/detail definition", [&](TfrmRelation *d) {
         relation = true;
+        auto *status = d->findChild<QLabel *>(QStringLiteral("StatusBar1"));
+        counts << status->text();
+        d->navigator()->click(DataNavigator::Insert);
+        counts << status->text();
+        road.env.msgs().expect(QStringLiteral("输入子表名称！"));
+        d->navigator()->click(DataNavigator::Post);
+        counts << status->text();
+        d->navigator()->click(DataNavigator::Cancel);
         d->reject();
     });
     auto *bar = road.main->findChild<QToolBar *>(QStringLiteral("ActionToolBar2"));
@@ -451,6 +469,9 @@ void TestPlatformRoad::definitionsOfAGridApplication()
     QVERIFY(button && button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY2(relation, qPrintable(road.script.failures().join(';')));
+    QCOMPARE(counts, QStringList(3, QStringLiteral("[创建数据窗口]子表个数：0")));
+    QVERIFY(road.env.msgs().pending().isEmpty());
+    QCOMPARE(TestDb::scalar(QStringLiteral("select count(*) from usys_mastdetail")).toInt(), 0);
 
     // 模板定义 in the administrator's 系统 menu.
     bool templates = false;
@@ -634,6 +655,119 @@ void TestPlatformRoad::attachmentOfADataForm()
     QCOMPARE(reached, QStringLiteral("附件"));
     QVERIFY(printMenuShown);
     QVERIFY2(overlapping.isEmpty(), qPrintable(overlapping.join(u',')));
+}
+
+// An Excel template defined for a data form over staff records with a key, a photo and an
+// attachment, all as a user does it: 系统 → 模板定义 offers only the fields a workbook cell
+// takes, and the form's own Excel button lists the template and fills it without the
+// attachment's extension. The photo's label is the dictionary's name for it.
+void TestPlatformRoad::excelTemplateOfADataForm()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    QVERIFY(TestDb::exec(QStringLiteral("create table rygl (ID integer primary key "
+                                        "autoincrement, 姓名 varchar(20), zp blob, 附件 blob, "
+                                        "附件kzm varchar(10))")));
+    QVERIFY(TestDb::exec(QStringLiteral("insert into rygl (姓名, 附件, 附件kzm) "
+                                        "values ('张三', ?, '.txt')"),
+                         {QByteArray("notes")}));
+    const QString form = road.newDataForm(QStringLiteral("rygl"));
+    QVERIFY(!form.isEmpty());
+    QVERIFY(TestDb::exec(QStringLiteral("delete from usys_dict where TableName=? and EField='zp'"),
+                         {form}));
+    QVERIFY(TestDb::exec(QStringLiteral("insert into usys_dict (TableName, EField, CField) "
+                                        "values (?, 'zp', '照片')"),
+                         {form}));
+    const QString workbook = road.env.path(QStringLiteral("report/人员.xlsx"));
+    QDir().mkpath(road.env.path(QStringLiteral("report")));
+    QCOMPARE(TemplateFixtures::makeXlsx(workbook), QString());
+    SetOpenFileHook([&](const QString &, const QString &) { return workbook; });
+    const auto unhook = qScopeGuard([] { SetOpenFileHook({}); });
+
+    QStringList offered;
+    road.script.on<TfrmTemplate>("an Excel template for the form", [&](TfrmTemplate *d) {
+        auto *apps = d->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        QTreeWidgetItem *app = Road::node(apps, form);
+        if (!app) {
+            d->reject();
+            return;
+        }
+        Road::click(apps, app);
+        auto *kinds = d->findChild<QTabBar *>(QStringLiteral("PageControl2"));
+        QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+        for (const char *button : {"btnAdd", "btnChoose", "btnProper"})
+            QTest::mouseClick(d->findChild<QPushButton *>(QLatin1String(button)),
+                              Qt::LeftButton);
+        DataSet *rows = d->fieldRows();
+        for (rows->first(); !rows->eof(); rows->next())
+            offered << rows->fieldByName(QStringLiteral("Field"))->asString() + u'|'
+                           + rows->fieldByName(QStringLiteral("col"))->asString();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnClose")),
+                          Qt::LeftButton);
+    });
+    QVERIFY(road.pickSystemItem(QStringLiteral("模板定义(&M)...")));
+    QVERIFY2(road.script.finished(), qPrintable(road.script.failures().join(';')));
+    QCOMPARE(offered, QStringList{QStringLiteral("姓名|1")});
+
+    // The form from its button in the navigator, its grid window and 窗体.
+    QTreeWidget *resources = road.tree("TreeView1");
+    QVERIFY(road.treeMenu(resources->topLevelItem(0), QString(), QStringLiteral("刷新")));
+    if (road.paneInFront() == resources)
+        QVERIFY(road.pickFileItem(QStringLiteral("树型窗口")));
+    auto *bar = road.main->findChild<OutlookBar *>();
+    QVERIFY(bar);
+    OutlookButton *button = nullptr;
+    for (OutlookHeader *h : bar->headers()) {
+        for (OutlookButton *b : h->buttons()) {
+            if (b->caption() != form)
+                continue;
+            if (!h->isOpen())
+                QTest::mouseClick(h->title(), Qt::LeftButton);
+            button = b;
+        }
+    }
+    QVERIFY2(button, qPrintable(form));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(frmDBGrid);
+    QWidget *grid = frmDBGrid->window();
+
+    QStringList labels, listed;
+    road.script.on<TfrmMdiChildNew>("the Excel button of the form", [&](TfrmMdiChildNew *f) {
+        const QRegularExpression fieldLabel(QStringLiteral("^DynaLabel"));
+        for (QLabel *l : f->findChildren<QLabel *>(fieldLabel))
+            labels << l->text();
+        auto *tools = f->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+        QAction *excel = f->findChild<QAction *>(QStringLiteral("btnExcelOut"));
+        QWidget *excelButton = tools && excel ? tools->widgetForAction(excel) : nullptr;
+        auto *own = f->findChild<QMenu *>(QStringLiteral("PopupMenuExcel"));
+        if (excelButton && own) {
+            QTest::mouseClick(excelButton, Qt::LeftButton);
+            if (own->isVisible()) {
+                for (QAction *a : own->actions())
+                    listed << a->text();
+                own->hide();
+                if (!own->actions().isEmpty()) {
+                    road.env.msgs().expect(QStringLiteral("共输出数据1条。"));
+                    own->actions().at(0)->trigger();
+                }
+            }
+        }
+        f->close();
+    });
+    QVERIFY(clickButton(grid, QStringLiteral("窗体")));
+    QVERIFY2(road.script.finished(), qPrintable(road.script.failures().join(';')));
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(';')));
+    QVERIFY2(labels.contains(QStringLiteral("照片")), qPrintable(labels.join(u',')));
+    QVERIFY2(!labels.contains(QStringLiteral("zp")), qPrintable(labels.join(u',')));
+    QCOMPARE(listed, QStringList{QStringLiteral("报表1:人员")});
+    QVERIFY2(road.env.msgs().pending().isEmpty(), qPrintable(road.env.msgs().texts().join(';')));
+    QCOMPARE(road.env.openedDocuments().size(), 1);
+    const QHash<QString, TemplateFixtures::SheetCell> cells =
+        TemplateFixtures::sheetCells(road.env.openedDocuments().at(0));
+    QCOMPARE(cells.value(QStringLiteral("A2")).value, QStringLiteral("张三"));
+    for (auto c = cells.cbegin(); c != cells.cend(); ++c)
+        QVERIFY2(!c.value().value.contains(QStringLiteral(".txt")), qPrintable(c.key()));
 }
 
 // A till whose last connection was the server's starts on the server; opening a library ends

@@ -135,8 +135,11 @@ void TestRelation::requiredFields()
     QFETCH(QString, message);
     QFETCH(QString, focus);
     TfrmRelation w(QStringLiteral("订单"));
+    auto *status = child<QLabel>(w, "StatusBar1");
     w.navigator()->click(DataNavigator::Insert);
     QVERIFY(w.definitions()->isEditing());
+    // A row being added is not a detail yet, nor one whose save was refused.
+    QCOMPARE(status->text(), QStringLiteral("[订单]子表个数：0"));
     if (!table.isEmpty())
         type(w, "cmbTable", table);
     if (!title.isEmpty())
@@ -148,6 +151,9 @@ void TestRelation::requiredFields()
              focus == QLatin1String("cmbTable") ? QStringLiteral("cmbTable") : focus);
     QVERIFY(w.definitions()->isEditing());
     QCOMPARE(definitionCount(m_app), 0);
+    QCOMPARE(status->text(), QStringLiteral("[订单]子表个数：0"));
+    w.navigator()->click(DataNavigator::Cancel);
+    QCOMPARE(status->text(), QStringLiteral("[订单]子表个数：0"));
 }
 
 void TestRelation::deleteQuestion()
@@ -180,6 +186,7 @@ void TestRelation::otherApplication()
     w.navigator()->click(DataNavigator::Insert);
     type(w, "cmbTable", QStringLiteral("lines"));
     type(w, "edtDetailTitle", QStringLiteral("丁"));
+    QCOMPARE(child<QLabel>(w, "StatusBar1")->text(), QStringLiteral("[订单]子表个数：1"));
     w.navigator()->click(DataNavigator::Post);
     QCOMPARE(definitionCount(m_app), 2);
     QCOMPARE(definitionCount(first), 2);
