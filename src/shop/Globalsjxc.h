@@ -191,15 +191,15 @@ int GetCustomerIdByName(const QString &name, Db::Connection &c = Db::shared());
 
 // The partner's opening row (fkfs "期初应付") in ghsfk / khfk gets fkje = amount; it is made
 // when missing and removed when the amount is 0. A supplier's new row is handled by the
-// logged-in user (GetUserEmployeeId of CurUserName).
+// logged-in user's employee (FindUserEmployeeId of CurUserName), else by nobody (jbr null).
 void SetSupplierOpeningPayable(int supplierId, Currency amount, Db::Connection &c = Db::shared());
 void SetCustomerOpeningBalance(int customerId, Currency amount, Db::Connection &c = Db::shared());
 // The employee row without a name (the "nobody" handler), made when missing.
 int GetBlankEmployeeId(Db::Connection &c = Db::shared());
 // The employee who stands for a logged-in user where a row needs a handler and no window names
-// one (a supplier's opening row): the first bearing the user's name, made when missing; the
-// blank employee when nobody is logged in.
-int GetUserEmployeeId(const QString &userName, Db::Connection &c = Db::shared());
+// one (a supplier's opening row): the first bearing the user's name; none when no employee
+// does or nobody is logged in. Never makes one.
+std::optional<int> FindUserEmployeeId(const QString &userName, Db::Connection &c = Db::shared());
 
 // ---- goods -----------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
+#include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopWindows.h"
 #include "shop/ck.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void supplierDeletedWithItsOpeningRow();
     void openingRowsFromTwoEditors_data() { addKinds(); }
     void openingRowsFromTwoEditors();
+    void supplierEditorWaitsForNumberLock();
     void employees_data();
     void employees();
     void namelessRecordsRefused_data();
@@ -336,10 +338,10 @@ void TestShopMasters::newSupplierOpeningPayable()
     QCOMPARE(TestDb::scalar("select fkfs from ghsfk where ghs=?", {owed}).toString(),
              QStringLiteral("期初应付"));
     QCOMPARE(money("select fkje from ghsfk where ghs=?", {owed}), Currency(-500));
-    // Handled by the logged-in user, never by a nameless employee no list shows.
-    QCOMPARE(TestDb::scalar("select y.ygmc from ghsfk f join ygxx y on y.id=f.jbr where f.ghs=?",
-                            {owed}).toString(),
-             QStringLiteral("admin"));
+    // No employee bears the user's name: the row names no handler, and no employee is made
+    // up for it (one would show in every handler list).
+    QVERIFY(TestDb::scalar("select jbr from ghsfk where ghs=?", {owed}).isNull());
+    QCOMPARE(count("select count(*) from ygxx"), 2);
     // The list shows what the shop owes, summed in its footer.
     QCOMPARE(list.query()->fieldByName("lwje1")->asCurrency(), Currency(500));
     const int column = list.grid()->findColumn("lwje1");
@@ -508,8 +510,8 @@ void TestShopMasters::supplierDeletedWithItsOpeningRow()
 
 // Two copies of the program each add a supplier with an opening payable: the second saves
 // while the first still edits (and holds no transaction), the first saves after. Each opening
-// row gets a number of its own, and both are handled by one employee standing for the
-// logged-in user, made once; a user named like an employee is that employee.
+// row gets a number of its own. A user who is no employee handles neither and no employee is
+// made for him; a user named like an employee is that employee.
 void TestShopMasters::openingRowsFromTwoEditors()
 {
     QFETCH(QString, kind);
@@ -546,10 +548,10 @@ void TestShopMasters::openingRowsFromTwoEditors()
                             q.value(3).toString()}
                     .join(QLatin1Char('|'));
     }
-    QCOMPARE(rows, (QStringList{"店主|-300|店主", "店主|-200|店主"}));
+    QCOMPARE(rows, (QStringList{"|-300|店主", "|-200|店主"}));
     QCOMPARE(numbers.size(), 2);
-    QCOMPARE(count("select count(*) from ygxx where ygmc='店主'"), 1);
-    QCOMPARE(count("select count(*) from ygxx where ygmc is null"), 0);
+    QCOMPARE(count("select count(*) from ghsfk where jbr is not null"), 0);
+    QCOMPARE(count("select count(*) from ygxx"), 2);
 
     // A user who is one of the employees handles as that employee.
     CurUserName = QStringLiteral("李四");
@@ -558,6 +560,44 @@ void TestShopMasters::openingRowsFromTwoEditors()
     QCOMPARE(SaveSupplierRecord(third, false, true, Currency(50)), QString());
     QCOMPARE(count("select f.jbr from ghsfk f join ghsxx s on s.id=f.ghs where s.ghsmc='丙礼品厂'"),
              TestShop::SecondEmployee);
+}
+
+// Another copy stopped inside a save holds the number lock that the opening row's number
+// needs: the supplier editor waits the lock timeout, says why in its own words (no till is
+// involved) and writes nothing; the edit stays open and saves once the lock is free.
+void TestShopMasters::supplierEditorWaitsForNumberLock()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "postgres");
+    CurUserName = QStringLiteral("admin");
+    Db::Target target = Db::shared().target();
+    target.lockTimeoutMs = 300;
+    QString error;
+    QVERIFY2(Db::shared().open(target, &error), qPrintable(error));
+    Db::Connection &frozen = Db::second();
+    QVERIFY2(frozen.open(target, &error), qPrintable(error));
+    QVERIFY(frozen.beginTransaction(&error));
+    LockBillNumbers(frozen);
+
+    const QString before = snapshot();
+    Tfrmghsxx list;
+    list.setEditorRunner([&] {
+        Tfrmghsxxdetail editor(list.dataSource());
+        type(editor.box("ghsmc"), QStringLiteral("等待厂"));
+        editor.openingAmount()->setValue(Currency(120));
+        env.msgs().expect(QStringLiteral("另一台电脑正在保存单据，供货商信息没有保存，请稍后再试"));
+        QVERIFY(!editor.btnSaveClick());
+        QVERIFY(editor.record()->state() == DataSetState::Insert);
+        QCOMPARE(snapshot(), before);
+
+        QVERIFY(frozen.rollbackTransaction(&error));
+        QVERIFY(editor.btnSaveClick());
+    });
+    list.btnAddClick();
+    frozen.close();
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(money("select fkje from ghsfk f join ghsxx s on s.id=f.ghs where s.ghsmc='等待厂'"),
+             Currency(-120));
 }
 
 void TestShopMasters::employees_data()
