@@ -120,6 +120,10 @@ private Q_SLOTS:
     void employees();
     void namelessRecordsRefused_data();
     void namelessRecordsRefused();
+    void namesInUseRefused_data() { addKinds(); }
+    void namesInUseRefused();
+    void oneNameFromTwoEditors_data() { addKinds(); }
+    void oneNameFromTwoEditors();
     void openingStock_data() { addKinds(); }
     void openingStock();
     void openingStockRefusals_data();
@@ -718,6 +722,110 @@ void TestShopMasters::namelessRecordsRefused()
                                                 QStringLiteral("请输入供货商名称!"));
     saveWithoutName<Tfrmkhxx, Tfrmkhxxdetail>(env, "khmc", QStringLiteral("请输入客户名称!"));
     QCOMPARE(partnerSnapshot(), before);
+}
+
+namespace {
+
+// Saves the name another record holds (with blanks around it), on a new record and on another
+// one, through the editor's save button: each is refused with the message, the editor keeps
+// what was typed, and the list holds what it held.
+template <typename List, typename Editor>
+void saveTakenName(TestEnv &env, const char *field, const QString &taken, const QString &what,
+                   int other)
+{
+    List list;
+    const int listed = list.query()->recordCount();
+    for (const bool adding : {true, false}) {
+        if (!adding)
+            QVERIFY(list.query()->Locate("id", other));
+        list.setEditorRunner([&] {
+            Editor editor(list.dataSource());
+            type(editor.box(field), QStringLiteral(" ") + taken + QStringLiteral(" "));
+            type(editor.box("lxdh"), QStringLiteral("5551234"));
+            env.msgs().expect(what + QStringLiteral("“") + taken
+                              + QStringLiteral("”已存在，请重新输入!"));
+            editor.template findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+            QCOMPARE(editor.result(), 0);
+            QVERIFY(editor.record()->isEditing());
+            QCOMPARE(editor.box("lxdh")->text(), QStringLiteral("5551234"));
+            editor.btnExitClick();
+        });
+        if (adding)
+            list.btnAddClick();
+        else
+            list.btnModiClick();
+        QVERIFY(env.msgs().pending().isEmpty());
+    }
+    QCOMPARE(list.query()->recordCount(), listed);
+}
+
+} // namespace
+
+// The choosers list warehouses, suppliers and customers by name, once each: a second record
+// of a name could never be chosen, so its save is refused and nothing is stored. A record
+// keeps its own name when saved again (the other tests save such records).
+void TestShopMasters::namesInUseRefused()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    CurUserName = QStringLiteral("admin");
+    const QString before = snapshot() + partnerSnapshot();
+    saveTakenName<Tfrmck, Tfrmckdetail>(env, "ckmc", QStringLiteral("主仓库"),
+                                        QStringLiteral("仓库名称"), TestShop::SecondWarehouse);
+    saveTakenName<Tfrmghsxx, Tfrmghsxxdetail>(env, "ghsmc", QStringLiteral("华美礼品厂"),
+                                              QStringLiteral("供货商名称"),
+                                              TestShop::SecondSupplier);
+    saveTakenName<Tfrmkhxx, Tfrmkhxxdetail>(env, "khmc", QStringLiteral("散客"),
+                                            QStringLiteral("客户名称"), TestShop::Customer);
+    QCOMPARE(snapshot() + partnerSnapshot(), before);
+
+    // Letter case does not tell two names apart either.
+    QVERIFY(TestDb::exec("update ghsxx set ghsmc='ABC Gifts' where id=2"));
+    DataSet record(Db::shared());
+    record.setSql(QStringLiteral("select * from ghsxx where 1=0"));
+    record.open();
+    QVERIFY(record.append());
+    record.fieldByName(QStringLiteral("ghsmc"))->setAsString(QStringLiteral("abc gifts"));
+    QCOMPARE(SaveSupplierRecord(record, false, true, Currency(100)),
+             QStringLiteral("供货商名称“abc gifts”已存在，请重新输入!"));
+    QCOMPARE(count("select count(*) from ghsxx"), 2);
+    QCOMPARE(count("select count(*) from ghsfk"), 0);
+}
+
+// Two copies of the program each add a warehouse of one name: the second saves while the
+// first still edits (and holds no transaction). The first's save is refused and stays open
+// with what was typed; under another name it saves.
+void TestShopMasters::oneNameFromTwoEditors()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    const auto newWarehouse = [](DataSet &record) {
+        record.setSql(QStringLiteral("select * from ckxx where 1=0"));
+        record.open();
+        QVERIFY(record.append());
+        record.fieldByName(QStringLiteral("ckmc"))->setAsString(QStringLiteral("三号仓库"));
+        record.fieldByName(QStringLiteral("fzr"))->setAsString(QStringLiteral("王五"));
+    };
+    DataSet mine(Db::shared());
+    DataSet theirs(other);
+    newWarehouse(mine);
+    newWarehouse(theirs);
+    QCOMPARE(SaveWarehouseRecord(theirs, false, other), QString());
+    QCOMPARE(SaveWarehouseRecord(mine, false),
+             QStringLiteral("仓库名称“三号仓库”已存在，请重新输入!"));
+    other.close();
+    QVERIFY(!Db::shared().inTransaction());
+    QCOMPARE(count("select count(*) from ckxx where ckmc='三号仓库'"), 1);
+    QVERIFY(mine.state() == DataSetState::Insert);
+    QCOMPARE(mine.fieldByName(QStringLiteral("fzr"))->asString(), QStringLiteral("王五"));
+    mine.fieldByName(QStringLiteral("ckmc"))->setAsString(QStringLiteral("四号仓库"));
+    QCOMPARE(SaveWarehouseRecord(mine, false), QString());
+    QCOMPARE(count("select count(*) from ckxx"), 4);
 }
 
 void TestShopMasters::openingStock()
