@@ -1,5 +1,6 @@
 #include "shop/ShopMasters.h"
 
+#include "shop/BillBooking.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 
@@ -368,7 +369,8 @@ QString SaveOpeningStock(const OpeningStock &e, Db::Connection &c)
                                   " values (:spbh, :ckid, :sl, :cbj, 0)"),
                 CoreSql::Binds{{":cbj", money(e.cost)}, {":sl", e.quantity}} + stockKey);
         has.finish();
-        const int total = GetTotalStock(e.spid, c);
+        const qint64 total = GetTotalStock(e.spid, c);
+        CheckStockFigure(e.spid, total, c);
 
         QSqlQuery goods = run(c, QStringLiteral("select jm, dw, ggxh, ys from spxx where id=:id"),
                               {{":id", e.spid}});
