@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 using namespace BillValues;
 using Db::Binds;
 
@@ -192,13 +194,42 @@ std::optional<StockRow> ReadStockRow(const QString &spid, int warehouseId, Db::C
     if (!q.next())
         return std::nullopt;
     StockRow row;
-    row.quantity = q.value(0).toInt();
+    row.quantity = q.value(0).toLongLong();
     row.cost = Currency::fromVariant(q.value(1));
     q.finish();   // the row is about to be written
     return row;
 }
 
+void CheckStockFigure(const QString &spid, qint64 figure, Db::Connection &c)
+{
+    if (figure >= std::numeric_limits<qint32>::min()
+        && figure <= std::numeric_limits<qint32>::max())
+        return;
+    BillLine goods;
+    goods.spid = spid;
+    if (QSqlQuery q = RunBookingStatement(c, QStringLiteral("select spmc from spxx where id=:spid"),
+                                          {{":spid", text(spid)}});
+        q.next())
+        goods.spmc = q.value(0).toString();
+    throw DbError(StockLimitRefusal(goods.label(), figure));
+}
+
 namespace {
+
+// The goods' total stock changed by delta (an empty total counts 0). Only a rise can pass the
+// limit where the bookings keep it; a fall is not read first.
+void changeGoodsTotal(const QString &spid, qint64 delta, Db::Connection &c)
+{
+    if (delta > 0) {
+        QSqlQuery q = RunBookingStatement(c, QStringLiteral("select kc from spxx where id=:spid"),
+                                          {{":spid", text(spid)}});
+        const qint64 total = q.next() ? q.value(0).toLongLong() : 0;
+        q.finish();   // the row is about to be written
+        CheckStockFigure(spid, total + delta, c);
+    }
+    RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)+:sl where id=:spid"),
+        {{":sl", delta}, {":spid", text(spid)}});
+}
 
 // The warehouse's row takes the quantity at the price; its cost becomes the moving average over
 // the row as read, a missing row is made at the price.
@@ -207,6 +238,7 @@ void receive(const QString &spid, int warehouseId, int quantity, Currency price,
 {
     const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c);
     if (row) {
+        CheckStockFigure(spid, row->quantity + quantity, c);
         RunBookingStatement(c,
             QStringLiteral("update kc set sl=coalesce(sl,0)+:sl, cbj=:cbj"
                            " where spid=:spid and ck=:ck"),
@@ -231,8 +263,7 @@ void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
 {
     receive(spid, warehouseId, quantity, price, c);
     // Only this goods item: other goods' empty totals stay empty.
-    RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)+:sl where id=:spid"),
-        {{":sl", quantity}, {":spid", text(spid)}});
+    changeGoodsTotal(spid, quantity, c);
 }
 
 void StockMovedIn(const QString &spid, int warehouseId, int quantity, Currency cost,
@@ -258,13 +289,14 @@ void StockOutOfRow(const QString &spid, int warehouseId, int quantity, Db::Conne
                        " where spid=:spid and ck=:ck"),
         {{":sl", quantity}, {":sl1", quantity}, {":spid", text(spid)}, {":ck", warehouseId}});
     // A goods item without a total yet ends at minus what went out.
-    RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)-:sl where id=:spid"),
-        {{":sl", quantity}, {":spid", text(spid)}});
+    changeGoodsTotal(spid, -qint64(quantity), c);
 }
 
 void StockSentBack(const QString &spid, int warehouseId, int quantity, Db::Connection &c)
 {
-    if (ReadStockRow(spid, warehouseId, c)) {
+    // A negative quantity (an overflow bill's) adds to the stock.
+    if (const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c)) {
+        CheckStockFigure(spid, row->quantity - quantity, c);
         RunBookingStatement(c,
             QStringLiteral("update kc set sl=coalesce(sl,0)-:sl where spid=:spid and ck=:ck"),
             {{":sl", quantity}, {":spid", text(spid)}, {":ck", warehouseId}});
@@ -274,13 +306,13 @@ void StockSentBack(const QString &spid, int warehouseId, int quantity, Db::Conne
             {{":spid", text(spid)}, {":sl", -quantity}, {":cbj", money(Currency())},
              {":ck", warehouseId}});
     }
-    RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)-:sl where id=:spid"),
-        {{":sl", quantity}, {":spid", text(spid)}});
+    changeGoodsTotal(spid, -qint64(quantity), c);
 }
 
 void StockTakenBack(const QString &spid, int warehouseId, int quantity, Db::Connection &c)
 {
-    if (ReadStockRow(spid, warehouseId, c)) {
+    if (const std::optional<StockRow> row = ReadStockRow(spid, warehouseId, c)) {
+        CheckStockFigure(spid, row->quantity + quantity, c);
         RunBookingStatement(c,
             QStringLiteral("update kc set sl=coalesce(sl,0)+:sl, xssl=coalesce(xssl,0)-:sl1"
                            " where spid=:spid and ck=:ck"),
@@ -289,8 +321,7 @@ void StockTakenBack(const QString &spid, int warehouseId, int quantity, Db::Conn
         RunBookingStatement(c, QStringLiteral("insert into kc(spid,sl,ck) values(:spid,:sl,:ck)"),
             {{":spid", text(spid)}, {":sl", quantity}, {":ck", warehouseId}});
     }
-    RunBookingStatement(c, QStringLiteral("update spxx set kc=coalesce(kc,0)+:sl where id=:spid"),
-        {{":sl", quantity}, {":spid", text(spid)}});
+    changeGoodsTotal(spid, quantity, c);
 }
 
 // ---- journals --------------------------------------------------------------------------------

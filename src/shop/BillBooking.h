@@ -118,17 +118,23 @@ QString OpenBooking(const BillRules &rules, const QString &billNo, int partnerId
 
 // ---- stock -----------------------------------------------------------------------------------
 
-// A goods item's stock row in one warehouse, read once by its index.
+// A goods item's stock row in one warehouse, read once by its index. The quantity is read
+// whole: a library holds 64 bits where a server's column holds 32.
 struct StockRow {
-    int quantity = 0;
+    qint64 quantity = 0;
     Currency cost;
 };
 std::optional<StockRow> ReadStockRow(const QString &spid, int warehouseId,
                                      Db::Connection &c = Db::shared());
 
+// Every stock figure (a warehouse's quantity, a goods item's total) fits a server's quantity
+// column: a booking that would carry one past is refused, naming the goods, rather than failing
+// in the database or being read back wrong. Raises DbError with StockLimitRefusal otherwise.
+void CheckStockFigure(const QString &spid, qint64 figure, Db::Connection &c);
+
 // Goods into a warehouse at a price: the row gets the quantity and the moving-average cost
 // (MovingAverageCost over the row as read); a missing row is made at the price. The goods'
-// total stock rises (an empty total counts 0).
+// total stock rises (an empty total counts 0). Both are checked (CheckStockFigure).
 void StockIn(const QString &spid, int warehouseId, int quantity, Currency price,
              Db::Connection &c);
 

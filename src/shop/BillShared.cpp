@@ -8,7 +8,7 @@
 
 #include <QVariant>
 
-void LockBillNumbers(Db::Connection &c)
+void LockBillNumbers(Db::Connection &c, const QString &refusal)
 {
     if (c.kind() != Db::Kind::PostgreSql)
         return;
@@ -16,7 +16,7 @@ void LockBillNumbers(Db::Connection &c)
         Db::run(c, QStringLiteral("select pg_advisory_xact_lock(74210019)"));
     } catch (const DbError &e) {
         if (e.failure() == DbFailure::LockTimeout)
-            throw DbError(BillLockRefusal, DbFailure::LockTimeout);
+            throw DbError(refusal, DbFailure::LockTimeout);
         throw;
     }
 }

@@ -19,10 +19,13 @@
 // Serialises the number checks of bill saves and first lines. Libraries hold the write lock
 // from BEGIN IMMEDIATE on; a server transaction takes none, so there every such check queues on
 // one lock. Call first inside the transaction. A server lock not granted within the
-// connection's lock timeout (another till stopped inside its save) raises DbError with
-// BillLockRefusal, so that the booking returns it and the bill stays in its window.
-void LockBillNumbers(Db::Connection &c = Db::shared());
+// connection's lock timeout (another till stopped inside its save) raises DbError with the
+// refusal, so that the save returns it and the bill or record stays in its window.
 inline const QString BillLockRefusal = QStringLiteral("另一台收银机正在保存单据，请稍后再试");
+void LockBillNumbers(Db::Connection &c = Db::shared(), const QString &refusal = BillLockRefusal);
+// The refusal of a supplier's save with an opening payable, which draws a payment number.
+inline const QString SupplierLockRefusal =
+    QStringLiteral("另一台电脑正在保存单据，供货商信息没有保存，请稍后再试");
 
 // A table and the column in which it keeps a document's number.
 struct NumberHolder {

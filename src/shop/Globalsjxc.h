@@ -109,13 +109,14 @@ Currency GetCostPrice(const QString &spid, int warehouseId, Db::Connection &c = 
 // The moving-average cost after receiving quantity at price onto stock of stockQty at
 // stockCost, rounded to the fen (ties to the even fen). Over stock that is zero or negative the
 // receipt's price is the new cost: the goods already sold must not weigh in.
-Currency MovingAverageCost(int stockQty, Currency stockCost, int quantity, Currency price);
+Currency MovingAverageCost(qint64 stockQty, Currency stockCost, int quantity, Currency price);
 // The same on the stored kc row (none counts as 0 at 0); call it before posting the new sl.
 Currency ComputeAverageCost(const QString &spid, int warehouseId, int quantity, Currency price,
                             Db::Connection &c = Db::shared());
-// Sum of kc.sl of the goods; throws ConversionError when the goods has no stock row.
-int GetTotalStock(const QString &spid, Db::Connection &c = Db::shared());
-void SetGoodsStock(const QString &spid, int quantity, Db::Connection &c = Db::shared());
+// Sum of kc.sl of the goods, whole (it may pass what one quantity holds); throws
+// ConversionError when the goods has no stock row.
+qint64 GetTotalStock(const QString &spid, Db::Connection &c = Db::shared());
+void SetGoodsStock(const QString &spid, qint64 quantity, Db::Connection &c = Db::shared());
 // The same cost in every warehouse.
 void SetCostPrice(const QString &spid, Currency cost, Db::Connection &c = Db::shared());
 void MarkStocktakeDone(const QString &stocktakeId, Db::Connection &c = Db::shared());
@@ -191,15 +192,15 @@ int GetCustomerIdByName(const QString &name, Db::Connection &c = Db::shared());
 
 // The partner's opening row (fkfs "期初应付") in ghsfk / khfk gets fkje = amount; it is made
 // when missing and removed when the amount is 0. A supplier's new row is handled by the
-// logged-in user (GetUserEmployeeId of CurUserName).
+// logged-in user's employee (FindUserEmployeeId of CurUserName), else by nobody (jbr null).
 void SetSupplierOpeningPayable(int supplierId, Currency amount, Db::Connection &c = Db::shared());
 void SetCustomerOpeningBalance(int customerId, Currency amount, Db::Connection &c = Db::shared());
 // The employee row without a name (the "nobody" handler), made when missing.
 int GetBlankEmployeeId(Db::Connection &c = Db::shared());
 // The employee who stands for a logged-in user where a row needs a handler and no window names
-// one (a supplier's opening row): the first bearing the user's name, made when missing; the
-// blank employee when nobody is logged in.
-int GetUserEmployeeId(const QString &userName, Db::Connection &c = Db::shared());
+// one (a supplier's opening row): the first bearing the user's name; none when no employee
+// does or nobody is logged in. Never makes one.
+std::optional<int> FindUserEmployeeId(const QString &userName, Db::Connection &c = Db::shared());
 
 // ---- goods -----------------------------------------------------------------------------------
 

@@ -239,11 +239,14 @@ int GetCustomerIdByName(const QString &customerName, Db::Connection &c)
 void SetSupplierOpeningPayable(int supplierId, Currency amount, Db::Connection &c)
 {
     setOpening(c, "ghsfk", "ghs", supplierId, amount, [&] {
-        // Two editors saving at once on a server draw one number and one user's employee each
-        // in turn (a library's write lock does the same).
-        LockBillNumbers(c);
+        // Two editors saving at once on a server draw one number each in turn (a library's
+        // write lock does the same).
+        LockBillNumbers(c, SupplierLockRefusal);
         const QString id = GetBillNoLen14(QStringLiteral("GF"), QStringLiteral("ghsfk"), c);
-        const int handler = GetUserEmployeeId(CurUserName, c);
+        // Nobody chose a handler: the user's own employee record if he has one, else none. An
+        // employee made up here would show in every handler list.
+        const std::optional<int> employee = FindUserEmployeeId(CurUserName, c);
+        const QVariant handler = employee ? QVariant(*employee) : QVariant(QMetaType::fromType<int>());
         run(c, QStringLiteral("insert into ghsfk (id, fkrq, fkfs, ghs, jbr, czy, je, yhje, fkje)"
                               " values (:id, :fkrq, :fkfs, :ghs, :jbr, :czy, 0, 0, :fkje)"),
             {{":id", id},
@@ -271,47 +274,33 @@ void SetCustomerOpeningBalance(int customerId, Currency amount, Db::Connection &
     });
 }
 
-namespace {
-
-// The employee of the name, or with an empty name the nameless one, made when none is there yet.
-int FindOrAddEmployee(const QString &name, Db::Connection &c)
+std::optional<int> FindUserEmployeeId(const QString &userName, Db::Connection &c)
 {
-    const bool nameless = name.isEmpty();
-    const QString find = nameless
-                             ? QStringLiteral("select min(id) from ygxx where ygmc is null")
-                             : QStringLiteral("select min(id) from ygxx where ygmc=:ygmc");
-    Binds binds;
-    if (!nameless)
-        binds = {{":ygmc", name}};
-    const QVariant id = scalar(c, find, binds);
+    // ygxx.ygmc holds 20 characters.
+    const QString name = userName.trimmed().left(20);
+    if (name.isEmpty())
+        return std::nullopt;
+    const QVariant id =
+        scalar(c, QStringLiteral("select min(id) from ygxx where ygmc=:ygmc"), {{":ygmc", name}});
+    if (id.isNull())
+        return std::nullopt;
+    return id.toInt();
+}
+
+int GetBlankEmployeeId(Db::Connection &c)
+{
+    const QString find = QStringLiteral("select min(id) from ygxx where ygmc is null");
+    const QVariant id = scalar(c, find);
     if (!id.isNull())
         return id.toInt();
     if (c.dialect().programSuppliesIdentity()) {
         const QVariant next = scalar(c, c.dialect().nextIdSql(QStringLiteral("ygxx")));
-        Binds row = binds;
-        row.prepend({QStringLiteral(":id"), next});
-        run(c,
-            nameless ? QStringLiteral("insert into ygxx (id, xss) values (:id, 0)")
-                     : QStringLiteral("insert into ygxx (id, ygmc, xss) values (:id, :ygmc, 0)"),
-            row);
+        run(c, QStringLiteral("insert into ygxx (id, xss) values (:id, 0)"), {{":id", next}});
         return next.toInt();
     }
-    run(c,
-        nameless ? QStringLiteral("insert into ygxx (xss) values (0)")
-                 : QStringLiteral("insert into ygxx (ygmc, xss) values (:ygmc, 0)"),
-        binds);
-    return scalar(c, find, binds).toInt();
+    run(c, QStringLiteral("insert into ygxx (xss) values (0)"));
+    return scalar(c, find).toInt();
 }
-
-} // namespace
-
-int GetUserEmployeeId(const QString &userName, Db::Connection &c)
-{
-    // ygxx.ygmc holds 20 characters.
-    return FindOrAddEmployee(userName.trimmed().left(20), c);
-}
-
-int GetBlankEmployeeId(Db::Connection &c) { return FindOrAddEmployee(QString(), c); }
 
 // ---- goods -----------------------------------------------------------------------------------
 

@@ -67,12 +67,12 @@ Currency GetCostPrice(const QString &spid, int warehouseId, Db::Connection &c)
                {{":id", text(spid)}, {":ckid", warehouseId}}));
 }
 
-Currency MovingAverageCost(int stockQty, Currency stockCost, int quantity, Currency price)
+Currency MovingAverageCost(qint64 stockQty, Currency stockCost, int quantity, Currency price)
 {
     // Over no stock, or stock already oversold, the old cost would price goods that are gone.
     if (stockQty <= 0)
         return price;
-    const qint64 total = qint64(stockQty) + quantity;
+    const qint64 total = stockQty + quantity;
     if (total == 0)
         return stockCost;
     // Exact: the stock's value over the quantity, rounded once to the fen, half to even.
@@ -87,16 +87,16 @@ Currency ComputeAverageCost(const QString &spid, int warehouseId, int quantity, 
     return MovingAverageCost(row.quantity, row.cost, quantity, price);
 }
 
-int GetTotalStock(const QString &spid, Db::Connection &c)
+qint64 GetTotalStock(const QString &spid, Db::Connection &c)
 {
     const QVariant sum = scalar(c, QStringLiteral("select sum(sl) from kc where spid=:spid"),
                                 {{":spid", text(spid)}});
     if (sum.isNull())
         throw ConversionError(QStringLiteral("商品“%1”没有库存记录").arg(spid));
-    return sum.toInt();
+    return sum.toLongLong();
 }
 
-void SetGoodsStock(const QString &spid, int quantity, Db::Connection &c)
+void SetGoodsStock(const QString &spid, qint64 quantity, Db::Connection &c)
 {
     run(c, QStringLiteral("update spxx set kc=:sl where id=:spid"),
         {{":sl", quantity}, {":spid", text(spid)}});

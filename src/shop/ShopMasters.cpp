@@ -1,9 +1,11 @@
 #include "shop/ShopMasters.h"
 
+#include "shop/BillBooking.h"
 #include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 
 #include "core/CoreSql.h"
+#include "core/DictRules.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
@@ -80,6 +82,22 @@ void reopenEdit(DataSet &record, const RecordValues &v)
     } catch (const DataSetError &) {
         // The list is reread when the editor closes; nothing more to keep.
     }
+}
+
+// Refuses the record's name when another record of the table holds it: the pickers list each
+// name once and choose by it, so the second of two could never be chosen. Blanks around a name
+// and letter case do not tell two apart on screen, so they do not here either. Called after the
+// post inside the save's transaction, behind the table's lock: of two saves at once the second
+// sees the first's record.
+void refuseNameInUse(Db::Connection &c, const QString &table, const QString &field,
+                     const QString &what, const DataSet &record, int id)
+{
+    LockTableNumbers(table, c);
+    const QString name = record.fieldByName(field)->asString().trimmed();
+    if (Db::exists(c, table,
+                   QStringLiteral("lower(trim(%1))=lower(:name) and id<>:id").arg(field),
+                   {{":name", name}, {":id", id}}))
+        throw DbError(QStringLiteral("%1“%2”已存在，请重新输入!").arg(what, name));
 }
 
 } // namespace
@@ -229,6 +247,8 @@ QString SaveWarehouseRecord(DataSet &record, bool isDefault, Db::Connection &c)
     return PostRecordWith(
         record,
         [&](int id) {
+            refuseNameInUse(c, QStringLiteral("ckxx"), QStringLiteral("ckmc"),
+                            QStringLiteral("仓库名称"), record, id);
             if (isDefault)
                 SetDefaultWarehouse(id, true, c);
         },
@@ -254,6 +274,8 @@ QString SaveSupplierRecord(DataSet &record, bool isDefault, bool openingShown,
     return PostRecordWith(
         record,
         [&](int id) {
+            refuseNameInUse(c, QStringLiteral("ghsxx"), QStringLiteral("ghsmc"),
+                            QStringLiteral("供货商名称"), record, id);
             if (openingShown)
                 SetSupplierOpeningPayable(id, -openingPayable, c);
             if (isDefault)
@@ -281,6 +303,8 @@ QString SaveCustomerRecord(DataSet &record, bool isDefault, bool openingShown,
     return PostRecordWith(
         record,
         [&](int id) {
+            refuseNameInUse(c, QStringLiteral("khxx"), QStringLiteral("khmc"),
+                            QStringLiteral("客户名称"), record, id);
             if (openingShown)
                 SetCustomerOpeningBalance(id, -openingReceivable, c);
             if (isDefault)
@@ -345,7 +369,8 @@ QString SaveOpeningStock(const OpeningStock &e, Db::Connection &c)
                                   " values (:spbh, :ckid, :sl, :cbj, 0)"),
                 CoreSql::Binds{{":cbj", money(e.cost)}, {":sl", e.quantity}} + stockKey);
         has.finish();
-        const int total = GetTotalStock(e.spid, c);
+        const qint64 total = GetTotalStock(e.spid, c);
+        CheckStockFigure(e.spid, total, c);
 
         QSqlQuery goods = run(c, QStringLiteral("select jm, dw, ggxh, ys from spxx where id=:id"),
                               {{":id", e.spid}});

@@ -68,20 +68,23 @@ QString PostRecordWith(DataSet &record, const std::function<void(int id)> &then,
 QString NameRefusal(const DataSet &record, const QString &field, const QString &what);
 
 // The warehouse record: mrck from the box; a default becomes the only one. A record without a
-// name is refused ("请输入仓库名称!") and nothing is written.
+// name is refused ("请输入仓库名称!"), and so is a name another warehouse holds ("仓库名称“主仓库”
+// 已存在，请重新输入!"; blanks around it and letter case aside): nothing is written.
 QString SaveWarehouseRecord(DataSet &record, bool isDefault, Db::Connection &c = Db::shared());
 
 // The employee record; one without a name is refused ("请输入员工姓名!").
 QString SaveEmployeeRecord(DataSet &record, Db::Connection &c = Db::shared());
 
-// The supplier record (refused without a name, "请输入供货商名称!"): its pinyin initials,
+// The supplier record (refused without a name, "请输入供货商名称!", or with one another supplier
+// holds, as a warehouse's): its pinyin initials,
 // mrghs from the box (a default becomes the only one) and, while the supplier has no business
 // (openingShown), the opening payable: lwje = −amount and the opening row in ghsfk (none for
 // 0).
 QString SaveSupplierRecord(DataSet &record, bool isDefault, bool openingShown,
                            Currency openingPayable, Db::Connection &c = Db::shared());
 
-// The customer record (refused without a name, "请输入客户名称!"): its pinyin initials, mrkh
+// The customer record (refused without a name, "请输入客户名称!", or with one another customer
+// holds, as a warehouse's): its pinyin initials, mrkh
 // from the box (a default becomes the only one) and, while the customer has no business
 // (openingShown), the opening receivable: lwje = amount and the opening row in khfk with
 // fkje = −amount (none for 0).

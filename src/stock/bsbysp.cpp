@@ -43,7 +43,7 @@ bool mayExceedStock(const StockLineTarget &line, int quantity)
 {
     if (line.kind == StockBillKind::Overflow)
         return true;
-    int stock = 0;
+    qint64 stock = 0;
     try {
         if (const std::optional<StockRow> row = ReadStockRow(line.spid, line.warehouseId))
             stock = row->quantity;

@@ -102,6 +102,23 @@ QString refuseApplied(const QString &stocktakeNo, Db::Connection &c)
     return QString();
 }
 
+// The first goods item whose figure (the statement's second column, over :id) is past what a
+// quantity holds refuses the apply, naming it (CheckStockFigure).
+void checkStocktakeFigures(const QString &figures, const QString &stocktakeNo,
+                           Db::Connection &c)
+{
+    QSqlQuery q = RunBookingStatement(
+        c, QStringLiteral("select spid, s from (") + figures
+               + QStringLiteral(") f where s not between -2147483648 and 2147483647"),
+        {{":id", text(stocktakeNo)}});
+    if (!q.next())
+        return;
+    const QString spid = q.value(0).toString();
+    const qint64 figure = q.value(1).toLongLong();
+    q.finish();
+    CheckStockFigure(spid, figure, c);
+}
+
 } // namespace
 
 DraftLineWrite CountStocktakeLine(const QString &stocktakeNo, bool firstLine, const QString &spid,
@@ -232,6 +249,9 @@ StocktakeResult ApplyStocktake(const StocktakeApply &a, Db::Connection &c)
         if (state.value(0).toInt() == 1)
             return QStringLiteral("该盘点已生效!");
         state.finish();
+        checkStocktakeFigures(QStringLiteral("select spid, sum(pdsum) as s from kcpdmx"
+                                             " where pdid=:id group by spid, ckid"),
+                              a.stocktakeNo, c);
         // One read of the counts with their goods and stock rows; nothing below loops over
         // anything but these lines.
         std::deque<CountedLine> lines;   // each in place: the bills below point at them
@@ -289,6 +309,10 @@ StocktakeResult ApplyStocktake(const StocktakeApply &a, Db::Connection &c)
                 surpluses[l.warehouseId] << &l;
         }
         // Each counted goods item's total is the sum of its rows over all warehouses.
+        checkStocktakeFigures(QStringLiteral("select spid, sum(sl) as s from kc where spid in"
+                                             " (select spid from kcpdmx where pdid=:id)"
+                                             " group by spid"),
+                              a.stocktakeNo, c);
         RunBookingStatement(c,
             QStringLiteral("update spxx set kc=(select coalesce(sum(k.sl),0) from kc k"
                            " where k.spid=spxx.id) where id in (select spid from kcpdmx"

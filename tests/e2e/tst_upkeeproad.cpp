@@ -24,6 +24,8 @@
 #include "shop/ReportDesign.h"
 #include "shop/ShopWindows.h"
 #include "shop/bfhf.h"
+#include "shop/ck.h"
+#include "shop/ckdetail.h"
 #include "shop/jxcsetup.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
@@ -190,6 +192,7 @@ private Q_SLOTS:
     void restoredBesideALargeGridWindow();
     void compactedAtTheEndBesideALargeGridWindow();
     void businessDataEmptied();
+    void secondWarehouseOfOneNameRefused();
 };
 
 void TestUpkeepRoad::colourAddedInTheSettingsHub()
@@ -399,6 +402,41 @@ void TestUpkeepRoad::businessDataEmptied()
     QCOMPARE(count("select count(*) from kc"), 0);
     QCOMPARE(count("select count(*) from spxx where kc<>0"), 0);
     QCOMPARE(count("select count(*) from spxx"), goods);
+}
+
+// 仓库管理 from the main window: a new warehouse named like the main one is refused with a
+// word, the editor stays open with what was typed, and leaving it adds nothing; the choosers
+// keep one warehouse of each name.
+void TestUpkeepRoad::secondWarehouseOfOneNameRefused()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    ModalScript &s = road.script;
+    s.on<Tfrmck>("add a warehouse", [](Tfrmck *w) {
+        QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("btnAdd")), Qt::LeftButton);
+    });
+    QString kept;
+    s.on<Tfrmckdetail>("name it like the main one", [](Tfrmckdetail *d) {
+        d->box(QStringLiteral("ckmc"))->setFocus();
+        typeText(d->box(QStringLiteral("ckmc")), QStringLiteral("主仓库"));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
+    });
+    road.env.msgs().expect(QStringLiteral("仓库名称“主仓库”已存在，请重新输入!"));
+    s.on<Tfrmckdetail>("still open: leave it", [&kept](Tfrmckdetail *d) {
+        kept = d->box(QStringLiteral("ckmc"))->text();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnExit")), Qt::LeftButton);
+    });
+    s.on<Tfrmck>("close the list", [](Tfrmck *w) {
+        QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("btnClose")),
+                          Qt::LeftButton);
+    });
+    road.main->RunFunction(QStringLiteral("仓库管理"), QStringLiteral("3"));
+    QVERIFY2(s.failures().isEmpty(), qPrintable(road.failures()));
+    QVERIFY(road.env.msgs().pending().isEmpty());
+    QCOMPARE(kept, QStringLiteral("主仓库"));
+    QCOMPARE(count("select count(*) from ckxx where ckmc='主仓库'"), 1);
+    QCOMPARE(count("select count(*) from ckxx"), 2);
 }
 
 QTEST_MAIN(TestUpkeepRoad)

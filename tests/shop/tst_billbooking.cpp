@@ -1,6 +1,8 @@
 #include "shop/BillBooking.h"
 #include "shop/cgjh_booking.h"
 #include "shop/xs_booking.h"
+#include "shop/xsth_booking.h"
+#include "shop/ShopMasters.h"
 
 #include "shop/Globalsjxc.h"
 #include "platform/db/Connection.h"
@@ -120,6 +122,10 @@ class TestBillBooking : public QObject
 private Q_SLOTS:
     void commonRefusals_data();
     void commonRefusals();
+    void stockLimit_data();
+    void stockLimit();
+    void stockLimitFromTwoTills_data();
+    void stockLimitFromTwoTills();
 };
 
 void TestBillBooking::commonRefusals_data()
@@ -203,6 +209,207 @@ void TestBillBooking::commonRefusals()
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(r.lines, 2);
     QCOMPARE(r.discountGranted, Currency(10));
+}
+
+// Where a booking puts goods into a warehouse: each gets the music box's stock rows set as the
+// case says, then one line of the quantity into the warehouse.
+namespace {
+
+enum class Into { Purchase, SalesReturn, OpeningStock };
+
+QString bookInto(Into into, int warehouseId, int quantity)
+{
+    const QString warehouseName = warehouseId == TestShop::MainWarehouse
+                                      ? QStringLiteral("主仓库")
+                                      : QStringLiteral("分店仓库");
+    switch (into) {
+    case Into::Purchase: {
+        const QString no = QStringLiteral("CJ070105010001");
+        const PurchaseLineWrite w = WritePurchaseLine(no, true, TestShop::MusicBox, quantity,
+                                                      Currency(1), BillDate);
+        if (!w.ok)
+            return QStringLiteral("line: ") + w.error;
+        PurchaseBill b;
+        b.billNo = no;
+        b.date = Day;
+        b.warehouseId = warehouseId;
+        b.warehouseName = warehouseName;
+        b.supplierId = TestShop::Supplier;
+        b.supplierName = QStringLiteral("华美礼品厂");
+        b.handlerId = TestShop::Employee;
+        b.operatorName = QStringLiteral("admin");
+        b.due = b.paid = Currency(quantity);
+        return BookPurchaseBill(b).error;
+    }
+    case Into::SalesReturn: {
+        const QString no = QStringLiteral("XT070105010001");
+        const DraftLineWrite w = WriteSalesReturnLine(no, true, TestShop::MusicBox, quantity,
+                                                      Currency(1), BillDate);
+        if (!w.ok)
+            return QStringLiteral("line: ") + w.error;
+        SalesReturn b;
+        b.billNo = no;
+        b.date = Day;
+        b.warehouseId = warehouseId;
+        b.warehouseName = warehouseName;
+        b.customerId = TestShop::Customer;
+        b.customerName = QStringLiteral("星光商贸");
+        b.handlerId = TestShop::Employee;
+        b.operatorName = QStringLiteral("admin");
+        b.due = b.paid = Currency(quantity);
+        return BookSalesReturn(b).error;
+    }
+    case Into::OpeningStock: {
+        OpeningStock e;
+        e.spid = TestShop::MusicBox;
+        e.spmc = QStringLiteral("音乐盒");
+        e.warehouseId = warehouseId;
+        e.warehouseName = warehouseName;
+        e.quantity = quantity;
+        e.cost = Currency(1);
+        e.czy = QStringLiteral("admin");
+        return SaveOpeningStock(e);
+    }
+    }
+    return QString();
+}
+
+} // namespace
+
+void TestBillBooking::stockLimit_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("into");
+    QTest::addColumn<qint64>("mainStock");     // the music box's row in the main warehouse
+    QTest::addColumn<int>("warehouse");        // where the line goes
+    QTest::addColumn<int>("quantity");
+    QTest::addColumn<bool>("booked");
+    const qint64 max = 2147483647;
+    const int main = TestShop::MainWarehouse;
+    const int second = TestShop::SecondWarehouse;
+    for (const char *engine : {"sqlite", "postgres"}) {
+        const QString e = QString::fromLatin1(engine);
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s %s", engine, name);
+        };
+        row("purchase up to the limit") << e << int(Into::Purchase) << max - 1000 << main << 1000
+                                        << true;
+        row("purchase past it") << e << int(Into::Purchase) << max - 1000 << main << 1001
+                                << false;
+        // Each warehouse's row fits, the goods' total would not.
+        row("purchase, total past it") << e << int(Into::Purchase) << max - 1000 << second
+                                       << 1001 << false;
+        row("sales return past it") << e << int(Into::SalesReturn) << max << main << 1 << false;
+        row("sales return, total past it") << e << int(Into::SalesReturn) << max << second << 1
+                                           << false;
+        row("opening stock, total past it") << e << int(Into::OpeningStock) << max << second
+                                            << 1 << false;
+        row("opening stock up to the limit") << e << int(Into::OpeningStock) << max - 5
+                                             << second << 5 << true;
+    }
+    // A library row already past the limit (from before it was kept) is read whole and refused,
+    // never taken for a negative stock.
+    QTest::newRow("sqlite purchase onto a row past it")
+        << QStringLiteral("sqlite") << int(Into::Purchase) << qint64(6742550955) << main << 1
+        << false;
+}
+
+// A stock figure past what a quantity holds (32 bits on a server, 2,147,483,647) is refused
+// with a message naming the goods, on both engines alike; nothing of the bill is written.
+// Up to the limit it books.
+void TestBillBooking::stockLimit()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, into);
+    QFETCH(qint64, mainStock);
+    QFETCH(int, warehouse);
+    QFETCH(int, quantity);
+    QFETCH(bool, booked);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, engine);
+    BillDate = QDateTime(Day, QTime(10, 0));
+    QVERIFY(TestDb::exec(QStringLiteral("update kc set sl=%1 where spid='%2' and ck=1")
+                             .arg(mainStock).arg(TestShop::MusicBox)));
+    // A server's column cannot hold the row already past the limit, nor its total.
+    if (mainStock <= 2147483647)
+        QVERIFY(TestDb::exec(QStringLiteral("update spxx set kc=%1 where id='%2'")
+                                 .arg(mainStock).arg(TestShop::MusicBox)));
+    // The second warehouse holds a row of nothing, so the opening stock replaces it.
+    QVERIFY(TestDb::exec(QStringLiteral("insert into kc (spid, ck, sl, cbj) values ('%1', 2, 0,"
+                                        " 1)").arg(TestShop::MusicBox)));
+    const auto stock = [] {
+        return TestDb::snapshot({"select spid, ck, sl, cbj, xssl from kc order by spid, ck",
+                                 "select id, kc from spxx order by id",
+                                 "select djh, spid, sl from tempxsph order by djh, spid",
+                                 "select id from jhd union all select id from xsthd",
+                                 "select id, lwje from ghsxx order by id",
+                                 "select id, lwje from khxx order by id"});
+    };
+    const QString before = stock();
+    const QString error = bookInto(Into(into), warehouse, quantity);
+    if (booked) {
+        QCOMPARE(error, QString());
+        QCOMPARE(TestDb::scalar("select kc from spxx where id=?", {TestShop::MusicBox})
+                     .toLongLong(),
+                 qint64(2147483647));
+        return;
+    }
+    QCOMPARE(error, QStringLiteral("商品音乐盒（0101001）的库存数量将超过2147483647，无法保存!"));
+    QCOMPARE(stock(), before);
+}
+
+void TestBillBooking::stockLimitFromTwoTills_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+// Two copies each enter a purchase that would fit alone; together they pass the limit. The
+// second to book reads the stock the first left inside its lock and is refused.
+void TestBillBooking::stockLimitFromTwoTills()
+{
+    QFETCH(QString, engine);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, engine);
+    BillDate = QDateTime(Day, QTime(10, 0));
+    QVERIFY(TestDb::exec(QStringLiteral("update kc set sl=2147482647 where spid='%1' and ck=1")
+                             .arg(TestShop::MusicBox)));
+    QVERIFY(TestDb::exec(QStringLiteral("update spxx set kc=2147482647 where id='%1'")
+                             .arg(TestShop::MusicBox)));
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    const auto bill = [](const QString &no) {
+        PurchaseBill b;
+        b.billNo = no;
+        b.date = Day;
+        b.warehouseId = TestShop::MainWarehouse;
+        b.warehouseName = QStringLiteral("主仓库");
+        b.supplierId = TestShop::Supplier;
+        b.supplierName = QStringLiteral("华美礼品厂");
+        b.handlerId = TestShop::Employee;
+        b.operatorName = QStringLiteral("admin");
+        b.due = b.paid = Currency(600);
+        return b;
+    };
+    const QString mine = QStringLiteral("CJ070105010001");
+    const QString theirs = QStringLiteral("CJ070105010002");
+    QVERIFY(WritePurchaseLine(mine, true, TestShop::MusicBox, 600, Currency(1), BillDate).ok);
+    QVERIFY(WritePurchaseLine(theirs, true, TestShop::MusicBox, 600, Currency(1), BillDate,
+                              other).ok);
+    const BillBooking booked = BookPurchaseBill(bill(theirs), other);
+    QVERIFY2(booked.ok, qPrintable(booked.error));
+    const BillBooking refused = BookPurchaseBill(bill(mine));
+    other.close();
+    QCOMPARE(refused.error,
+             QStringLiteral("商品音乐盒（0101001）的库存数量将超过2147483647，无法保存!"));
+    QCOMPARE(TestDb::scalar("select sl from kc where spid=? and ck=1", {TestShop::MusicBox})
+                 .toLongLong(),
+             qint64(2147483247));
+    QCOMPARE(TestDb::scalar("select kc from spxx where id=?", {TestShop::MusicBox}).toLongLong(),
+             qint64(2147483247));
+    QCOMPARE(TestDb::scalar("select count(*) from jhd").toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestBillBooking)

@@ -538,10 +538,9 @@ void TestGlobalsjxc::openingRows()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("GF260302010001"));
     QCOMPARE(q.value(1).toString(), QStringLiteral("2026-03-02"));
-    // Handled by the logged-in user's employee, made for it.
-    QCOMPARE(value("select ygmc from ygxx where id=:id", {{":id", q.value(2)}}).toString(),
-             QStringLiteral("admin"));
-    QCOMPARE(q.value(2).toInt(), GetUserEmployeeId(QStringLiteral("ADMIN ")));
+    // No employee bears the user's name: the row names no handler, and none is made up.
+    QVERIFY(q.value(2).isNull());
+    QCOMPARE(count("select count(*) from ygxx where ygmc='admin' or ygmc is null"), 0);
     QCOMPARE(q.value(3).toString(), QStringLiteral("admin"));
     QCOMPARE(Currency::fromVariant(q.value(6)), yuan("-500"));
     QVERIFY(!q.next());
@@ -567,9 +566,15 @@ void TestGlobalsjxc::openingRows()
     QCOMPARE(GetBlankEmployeeId(), blank);
     QCOMPARE(count("select count(*) from ygxx where ygmc is null"), 1);
     QVERIFY(blank != TestShop::Employee && blank != TestShop::SecondEmployee);
-    // Nobody logged in: the blank employee; an employee's own name: that employee.
-    QCOMPARE(GetUserEmployeeId(QString()), blank);
-    QCOMPARE(GetUserEmployeeId(QStringLiteral("张三")), TestShop::Employee);
+    // Nobody logged in, or a user who is no employee: none; an employee's own name, in any
+    // letter case and with blanks around it: that employee.
+    QCOMPARE(FindUserEmployeeId(QString()), std::nullopt);
+    QCOMPARE(FindUserEmployeeId(QStringLiteral("admin")), std::nullopt);
+    QCOMPARE(FindUserEmployeeId(QStringLiteral(" 张三 ")), std::optional<int>(TestShop::Employee));
+    EXEC("update ygxx set ygmc='Boss' where id=:id", {{":id", TestShop::SecondEmployee}});
+    QCOMPARE(FindUserEmployeeId(QStringLiteral("BOSS")),
+             std::optional<int>(TestShop::SecondEmployee));
+    QCOMPARE(count("select count(*) from ygxx"), 3);
 }
 
 void TestGlobalsjxc::goodsLookups()

@@ -5,6 +5,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
+#include "shop/BillShared.h"
 #include "shop/Globalsjxc.h"
 #include "shop/ShopWindows.h"
 #include "shop/ck.h"
@@ -114,10 +115,15 @@ private Q_SLOTS:
     void supplierDeletedWithItsOpeningRow();
     void openingRowsFromTwoEditors_data() { addKinds(); }
     void openingRowsFromTwoEditors();
+    void supplierEditorWaitsForNumberLock();
     void employees_data();
     void employees();
     void namelessRecordsRefused_data();
     void namelessRecordsRefused();
+    void namesInUseRefused_data() { addKinds(); }
+    void namesInUseRefused();
+    void oneNameFromTwoEditors_data() { addKinds(); }
+    void oneNameFromTwoEditors();
     void openingStock_data() { addKinds(); }
     void openingStock();
     void openingStockRefusals_data();
@@ -336,10 +342,10 @@ void TestShopMasters::newSupplierOpeningPayable()
     QCOMPARE(TestDb::scalar("select fkfs from ghsfk where ghs=?", {owed}).toString(),
              QStringLiteral("期初应付"));
     QCOMPARE(money("select fkje from ghsfk where ghs=?", {owed}), Currency(-500));
-    // Handled by the logged-in user, never by a nameless employee no list shows.
-    QCOMPARE(TestDb::scalar("select y.ygmc from ghsfk f join ygxx y on y.id=f.jbr where f.ghs=?",
-                            {owed}).toString(),
-             QStringLiteral("admin"));
+    // No employee bears the user's name: the row names no handler, and no employee is made
+    // up for it (one would show in every handler list).
+    QVERIFY(TestDb::scalar("select jbr from ghsfk where ghs=?", {owed}).isNull());
+    QCOMPARE(count("select count(*) from ygxx"), 2);
     // The list shows what the shop owes, summed in its footer.
     QCOMPARE(list.query()->fieldByName("lwje1")->asCurrency(), Currency(500));
     const int column = list.grid()->findColumn("lwje1");
@@ -508,8 +514,8 @@ void TestShopMasters::supplierDeletedWithItsOpeningRow()
 
 // Two copies of the program each add a supplier with an opening payable: the second saves
 // while the first still edits (and holds no transaction), the first saves after. Each opening
-// row gets a number of its own, and both are handled by one employee standing for the
-// logged-in user, made once; a user named like an employee is that employee.
+// row gets a number of its own. A user who is no employee handles neither and no employee is
+// made for him; a user named like an employee is that employee.
 void TestShopMasters::openingRowsFromTwoEditors()
 {
     QFETCH(QString, kind);
@@ -546,10 +552,10 @@ void TestShopMasters::openingRowsFromTwoEditors()
                             q.value(3).toString()}
                     .join(QLatin1Char('|'));
     }
-    QCOMPARE(rows, (QStringList{"店主|-300|店主", "店主|-200|店主"}));
+    QCOMPARE(rows, (QStringList{"|-300|店主", "|-200|店主"}));
     QCOMPARE(numbers.size(), 2);
-    QCOMPARE(count("select count(*) from ygxx where ygmc='店主'"), 1);
-    QCOMPARE(count("select count(*) from ygxx where ygmc is null"), 0);
+    QCOMPARE(count("select count(*) from ghsfk where jbr is not null"), 0);
+    QCOMPARE(count("select count(*) from ygxx"), 2);
 
     // A user who is one of the employees handles as that employee.
     CurUserName = QStringLiteral("李四");
@@ -558,6 +564,44 @@ void TestShopMasters::openingRowsFromTwoEditors()
     QCOMPARE(SaveSupplierRecord(third, false, true, Currency(50)), QString());
     QCOMPARE(count("select f.jbr from ghsfk f join ghsxx s on s.id=f.ghs where s.ghsmc='丙礼品厂'"),
              TestShop::SecondEmployee);
+}
+
+// Another copy stopped inside a save holds the number lock that the opening row's number
+// needs: the supplier editor waits the lock timeout, says why in its own words (no till is
+// involved) and writes nothing; the edit stays open and saves once the lock is free.
+void TestShopMasters::supplierEditorWaitsForNumberLock()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, "postgres");
+    CurUserName = QStringLiteral("admin");
+    Db::Target target = Db::shared().target();
+    target.lockTimeoutMs = 300;
+    QString error;
+    QVERIFY2(Db::shared().open(target, &error), qPrintable(error));
+    Db::Connection &frozen = Db::second();
+    QVERIFY2(frozen.open(target, &error), qPrintable(error));
+    QVERIFY(frozen.beginTransaction(&error));
+    LockBillNumbers(frozen);
+
+    const QString before = snapshot();
+    Tfrmghsxx list;
+    list.setEditorRunner([&] {
+        Tfrmghsxxdetail editor(list.dataSource());
+        type(editor.box("ghsmc"), QStringLiteral("等待厂"));
+        editor.openingAmount()->setValue(Currency(120));
+        env.msgs().expect(QStringLiteral("另一台电脑正在保存单据，供货商信息没有保存，请稍后再试"));
+        QVERIFY(!editor.btnSaveClick());
+        QVERIFY(editor.record()->state() == DataSetState::Insert);
+        QCOMPARE(snapshot(), before);
+
+        QVERIFY(frozen.rollbackTransaction(&error));
+        QVERIFY(editor.btnSaveClick());
+    });
+    list.btnAddClick();
+    frozen.close();
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(money("select fkje from ghsfk f join ghsxx s on s.id=f.ghs where s.ghsmc='等待厂'"),
+             Currency(-120));
 }
 
 void TestShopMasters::employees_data()
@@ -678,6 +722,110 @@ void TestShopMasters::namelessRecordsRefused()
                                                 QStringLiteral("请输入供货商名称!"));
     saveWithoutName<Tfrmkhxx, Tfrmkhxxdetail>(env, "khmc", QStringLiteral("请输入客户名称!"));
     QCOMPARE(partnerSnapshot(), before);
+}
+
+namespace {
+
+// Saves the name another record holds (with blanks around it), on a new record and on another
+// one, through the editor's save button: each is refused with the message, the editor keeps
+// what was typed, and the list holds what it held.
+template <typename List, typename Editor>
+void saveTakenName(TestEnv &env, const char *field, const QString &taken, const QString &what,
+                   int other)
+{
+    List list;
+    const int listed = list.query()->recordCount();
+    for (const bool adding : {true, false}) {
+        if (!adding)
+            QVERIFY(list.query()->Locate("id", other));
+        list.setEditorRunner([&] {
+            Editor editor(list.dataSource());
+            type(editor.box(field), QStringLiteral(" ") + taken + QStringLiteral(" "));
+            type(editor.box("lxdh"), QStringLiteral("5551234"));
+            env.msgs().expect(what + QStringLiteral("“") + taken
+                              + QStringLiteral("”已存在，请重新输入!"));
+            editor.template findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+            QCOMPARE(editor.result(), 0);
+            QVERIFY(editor.record()->isEditing());
+            QCOMPARE(editor.box("lxdh")->text(), QStringLiteral("5551234"));
+            editor.btnExitClick();
+        });
+        if (adding)
+            list.btnAddClick();
+        else
+            list.btnModiClick();
+        QVERIFY(env.msgs().pending().isEmpty());
+    }
+    QCOMPARE(list.query()->recordCount(), listed);
+}
+
+} // namespace
+
+// The choosers list warehouses, suppliers and customers by name, once each: a second record
+// of a name could never be chosen, so its save is refused and nothing is stored. A record
+// keeps its own name when saved again (the other tests save such records).
+void TestShopMasters::namesInUseRefused()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    CurUserName = QStringLiteral("admin");
+    const QString before = snapshot() + partnerSnapshot();
+    saveTakenName<Tfrmck, Tfrmckdetail>(env, "ckmc", QStringLiteral("主仓库"),
+                                        QStringLiteral("仓库名称"), TestShop::SecondWarehouse);
+    saveTakenName<Tfrmghsxx, Tfrmghsxxdetail>(env, "ghsmc", QStringLiteral("华美礼品厂"),
+                                              QStringLiteral("供货商名称"),
+                                              TestShop::SecondSupplier);
+    saveTakenName<Tfrmkhxx, Tfrmkhxxdetail>(env, "khmc", QStringLiteral("散客"),
+                                            QStringLiteral("客户名称"), TestShop::Customer);
+    QCOMPARE(snapshot() + partnerSnapshot(), before);
+
+    // Letter case does not tell two names apart either.
+    QVERIFY(TestDb::exec("update ghsxx set ghsmc='ABC Gifts' where id=2"));
+    DataSet record(Db::shared());
+    record.setSql(QStringLiteral("select * from ghsxx where 1=0"));
+    record.open();
+    QVERIFY(record.append());
+    record.fieldByName(QStringLiteral("ghsmc"))->setAsString(QStringLiteral("abc gifts"));
+    QCOMPARE(SaveSupplierRecord(record, false, true, Currency(100)),
+             QStringLiteral("供货商名称“abc gifts”已存在，请重新输入!"));
+    QCOMPARE(count("select count(*) from ghsxx"), 2);
+    QCOMPARE(count("select count(*) from ghsfk"), 0);
+}
+
+// Two copies of the program each add a warehouse of one name: the second saves while the
+// first still edits (and holds no transaction). The first's save is refused and stays open
+// with what was typed; under another name it saves.
+void TestShopMasters::oneNameFromTwoEditors()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, kind);
+    Db::Connection &other = Db::second();
+    QString error;
+    QVERIFY2(other.open(Db::shared().target(), &error), qPrintable(error));
+    const auto newWarehouse = [](DataSet &record) {
+        record.setSql(QStringLiteral("select * from ckxx where 1=0"));
+        record.open();
+        QVERIFY(record.append());
+        record.fieldByName(QStringLiteral("ckmc"))->setAsString(QStringLiteral("三号仓库"));
+        record.fieldByName(QStringLiteral("fzr"))->setAsString(QStringLiteral("王五"));
+    };
+    DataSet mine(Db::shared());
+    DataSet theirs(other);
+    newWarehouse(mine);
+    newWarehouse(theirs);
+    QCOMPARE(SaveWarehouseRecord(theirs, false, other), QString());
+    QCOMPARE(SaveWarehouseRecord(mine, false),
+             QStringLiteral("仓库名称“三号仓库”已存在，请重新输入!"));
+    other.close();
+    QVERIFY(!Db::shared().inTransaction());
+    QCOMPARE(count("select count(*) from ckxx where ckmc='三号仓库'"), 1);
+    QVERIFY(mine.state() == DataSetState::Insert);
+    QCOMPARE(mine.fieldByName(QStringLiteral("fzr"))->asString(), QStringLiteral("王五"));
+    mine.fieldByName(QStringLiteral("ckmc"))->setAsString(QStringLiteral("四号仓库"));
+    QCOMPARE(SaveWarehouseRecord(mine, false), QString());
+    QCOMPARE(count("select count(*) from ckxx"), 4);
 }
 
 void TestShopMasters::openingStock()

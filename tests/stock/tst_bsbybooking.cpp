@@ -139,6 +139,8 @@ private Q_SLOTS:
     void failedSaveKeepsLines_data();
     void failedSaveKeepsLines();
     void savedBillsSurviveReopen();
+    void stockLimit_data() { addKinds(); }
+    void stockLimit();
 };
 
 void TestBsbyBooking::lossAndOverflow()
@@ -662,6 +664,39 @@ void TestBsbyBooking::savedBillsSurviveReopen()
     QCOMPARE(snapshot(), expected);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 5);
     QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::TeddyBear}), 7);
+    QVERIFY(totalsAgree());
+}
+
+// An overflow or a transfer that would carry a warehouse's stock past what a quantity holds
+// (2,147,483,647 on a server) is refused naming the goods, on both engines; nothing is written.
+void TestBsbyBooking::stockLimit()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    const QString refusal =
+        QStringLiteral("商品音乐盒（0101001）的库存数量将超过2147483647，无法保存!");
+    // The main warehouse holds 10, the second all but 10 of the limit: the total is the limit.
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 2, 2147483637, 20)",
+                         {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update spxx set kc=2147483647 where id=?", {TestShop::MusicBox}));
+    const QString by = NextLossOverflowNo(false, Now);
+    QVERIFY(enter(StockBillKind::Overflow, by, {{TestShop::MusicBox, 1}}));
+    const QString db = NextTransferNo(Now);
+    QVERIFY(enter(StockBillKind::Transfer, db, {{TestShop::MusicBox, 11}}));
+    const QString before = snapshot();
+
+    QCOMPARE(BookLossOverflowBill(lossBill(false, by)).error, refusal);
+    QCOMPARE(BookStockTransfer(transfer(db, 1, 2)).error, refusal);
+    QCOMPARE(snapshot(), before);
+
+    // Up to the limit the move books.
+    QVERIFY(TestDb::exec("update dbsp set sl=10 where dbid=?", {db}));
+    const StockBillResult moved = BookStockTransfer(transfer(db, 1, 2));
+    QVERIFY2(moved.ok, qPrintable(moved.error));
+    QCOMPARE(TestDb::scalar("select sl from kc where spid=? and ck=2", {TestShop::MusicBox})
+                 .toLongLong(),
+             qint64(2147483647));
     QVERIFY(totalsAgree());
 }
 

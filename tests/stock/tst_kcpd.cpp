@@ -226,6 +226,8 @@ private Q_SLOTS:
     void previewPricesAsTheBills_data() { addKinds(); }
     void previewPricesAsTheBills();
     void countDialog();
+    void stockLimit_data() { addKinds(); }
+    void stockLimit();
 };
 
 void TestKcpd::counting()
@@ -932,6 +934,37 @@ void TestKcpd::countDialog()
     QVERIFY(d.btnSaveClick());
     QCOMPARE(count("select pdsum from kcpdmx where oldsum=10"), 0);
     QCOMPARE(count("select count(*) from kcpdmx"), 1);
+}
+
+// A count that would carry the goods' total past what a quantity holds (2,147,483,647 on a
+// server) refuses the apply naming the goods, on both engines; nothing is written and the
+// stock-take stays pending. Counted up to the limit it applies.
+void TestKcpd::stockLimit()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    QVERIFY(TestDb::exec("insert into kc(spid, ck, sl, cbj) values(?, 2, 1, 20)",
+                         {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update spxx set kc=11 where id=?", {TestShop::MusicBox}));
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 2147483647}}));
+    const auto stock = [] {
+        return TestDb::snapshot({"select spid, ck, sl, cbj from kc order by spid, ck",
+                                 "select id, kc from spxx order by id",
+                                 "select id, state from kcpdnew order by id",
+                                 "select id from bsd union all select id from byd",
+                                 "select djh, spid, sl from tempxsph order by djh, spid"});
+    };
+    const QString before = stock();
+    QCOMPARE(apply(Pd).error,
+             QStringLiteral("商品音乐盒（0101001）的库存数量将超过2147483647，无法保存!"));
+    QCOMPARE(stock(), before);
+
+    QVERIFY(TestDb::exec("update kc set sl=0 where spid=? and ck=2", {TestShop::MusicBox}));
+    const StocktakeResult r = apply(Pd);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(TestDb::scalar("select kc from spxx where id=?", {TestShop::MusicBox}).toLongLong(),
+             qint64(2147483647));
 }
 
 QTEST_MAIN(TestKcpd)

@@ -501,11 +501,11 @@ void TestWlzw::paymentTabsListMoneyOnly()
             QCOMPARE(ParseMoneyText(t.tab->grid->footerText(column, 0)), t.paid);
         }
     }
-    // The first tab lists the supplier's opening row under the user who entered it.
+    // The first tab lists the supplier's opening row; the user who entered it is no employee,
+    // so it names no handler.
     suppliers.btnQuery1Click();
     QVERIFY(suppliers.ADOQuery1->Locate(QStringLiteral("fkfs"), QStringLiteral("期初应付")));
-    QCOMPARE(suppliers.ADOQuery1->fieldByName(QStringLiteral("ygmc"))->asString(),
-             QStringLiteral("admin"));
+    QCOMPARE(suppliers.ADOQuery1->fieldByName(QStringLiteral("ygmc"))->asString(), QString());
 }
 
 // Money given back on a return is money the other way: the supplier's refund on a purchase
