@@ -12,6 +12,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/WorkProgress.h"
 #include "shop/BillFrame.h"
@@ -103,6 +104,8 @@ Tfrmkcpdspxz::Tfrmkcpdspxz(const StocktakeLineTarget &line, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(form);
     outer->addLayout(buttons);
+    // The caption names the warehouse: the title bar shows it whole.
+    setMinimumWidth(CaptionWidth(this));
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     KeyPreview::install(this, [this](QKeyEvent *e) {

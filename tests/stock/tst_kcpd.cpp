@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -928,6 +930,20 @@ void TestKcpd::countDialog()
     }
     QCOMPARE(count("select count(*) from kcpdmx"), 0);
     QVERIFY(d.grab().save(screenshotPath(QStringLiteral("kcpdspxz.png"))));
+
+    // The caption names the warehouse whole in the title bar, whose face is larger and bold,
+    // beside the window's icon and its three buttons.
+    for (const char *warehouse : {"主仓库", "城东二号分仓库（礼品专用）"}) {
+        StocktakeLineTarget named = t;
+        named.warehouseName = QString::fromUtf8(warehouse);
+        Tfrmkcpdspxz shown(named);
+        shown.show();
+        QFont bar = shown.font();
+        bar.setBold(true);
+        bar.setPointSizeF(bar.pointSizeF() * 1.25);
+        QVERIFY2(shown.width() >= QFontMetrics(bar).horizontalAdvance(shown.windowTitle()) + 4 * 24,
+                 warehouse);
+    }
     edit->setText(QStringLiteral("0"));
     QVERIFY(d.btnSaveClick());
     QCOMPARE(count("select pdsum from kcpdmx where oldsum=10"), 0);
