@@ -306,7 +306,11 @@ void Tfrmposth::SpeedButton1Click()
 {
     if (Edit1->text().trimmed().isEmpty())
         return;
-    const QString no = PosSaleNumber(Edit1->text());
+    loadSale(PosSaleNumber(Edit1->text()), true);
+}
+
+bool Tfrmposth::loadSale(const QString &no, bool tellAllReturned)
+{
     m_saleNo.clear();
     m_sale.reset();
     ClearReturnLines();
@@ -315,11 +319,11 @@ void Tfrmposth::SpeedButton1Click()
         sale = LoadPosReturnSale(no);
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
-        return;
+        return false;
     }
     if (!sale) {
         Msg::info(QStringLiteral("输入的销售单号不存在，请确认!"));
-        return;
+        return false;
     }
     BillDate = Clock::now();
     CurCustomerId = sale->customerId;
@@ -346,8 +350,21 @@ void Tfrmposth::SpeedButton1Click()
     m_sale = sale;
     m_lines = sale->lines;
     refreshLines();
-    if (m_lines.isEmpty())
+    if (m_lines.isEmpty() && tellAllReturned)
         Msg::info(QStringLiteral("销售单%1的商品已全部退货，没有可退的商品!").arg(no));
+    return true;
+}
+
+void Tfrmposth::saleReturnedMeanwhile(const QString &refusal)
+{
+    PanelQuantity->hide();
+    const QString no = m_saleNo;   // a copy: the load starts by forgetting the sale
+    const bool loaded = loadSale(no, false);
+    Msg::warning(refusal + QLatin1Char('\n')
+                 + (!loaded ? QString()
+                    : m_lines.isEmpty()
+                        ? QStringLiteral("该销售单的商品已全部退货，没有可退的商品了。")
+                        : QStringLiteral("已重新读取该销售单，请确认要退的商品和数量。")));
 }
 
 void Tfrmposth::btnslClick()
@@ -383,14 +400,25 @@ void Tfrmposth::quantityEntered()
         if (i != row && m_lines.at(i).spid == line.spid)
             others += m_lines.at(i).quantity;
     }
-    int most = 0;
+    int left = 0;
+    int returned = 0;
     try {
-        most = GetSoldQuantity(m_saleNo, line.spid) - others;
+        left = GetSoldQuantity(m_saleNo, line.spid);
+        returned = ReturnedQuantities(m_saleNo).value(line.spid);
     } catch (const std::exception &e) {
         Msg::error(Db::ErrorText(e));
         return;
     }
-    if (*q < 0 || *q > most) {
+    const int most = left - others;
+    if (*q > most) {
+        // Within what was left when the sale was read: another till returned some meanwhile.
+        int loaded = 0;
+        for (const PosReturnLine &l : m_sale->lines)
+            loaded += l.spid == line.spid ? l.quantity : 0;
+        if (left < loaded && *q <= loaded - others) {
+            saleReturnedMeanwhile(PosReturnTakenText(m_saleNo, line.spmc, returned, left));
+            return;
+        }
         Msg::warning(PosReturnBoundText(qMax(0, most)));
         return;
     }
@@ -433,6 +461,10 @@ void Tfrmposth::btnthClick()
     r.handlerId = m_sale->handlerId;
     r.operatorName = CurUserName;
     const PosReturnBooking b = BookPosReturn(r);
+    if (b.returnedMeanwhile) {
+        saleReturnedMeanwhile(b.error);
+        return;
+    }
     if (!b.ok) {
         // The lines, the sale's number and the return number stay for another try.
         Msg::error(b.error);

@@ -53,6 +53,12 @@ private:
     void refreshLines(int keepRow = 0);
     void linePosition();
     void quantityEntered();
+    // Reads the sale (what is left of it to return) into the lines; false when it is not
+    // there. tellAllReturned: says so when nothing is left.
+    bool loadSale(const QString &no, bool tellAllReturned);
+    // Another till returned goods of the loaded sale meanwhile: names them with the refusal
+    // and reads the sale again.
+    void saleReturnedMeanwhile(const QString &refusal);
     void printReturn(const QString &billNo, Currency due, Currency refunded);
     bool keyUp(QKeyEvent *k);
 

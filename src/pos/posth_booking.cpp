@@ -46,9 +46,12 @@ QString partnerName(const PosReturn &r, Db::Connection &c)
         .toString();
 }
 
-QString checkBound(const PosReturn &r, Db::Connection &c)
+// *returnedMeanwhile tells that the refusal is for goods that returns booked since the window
+// read the sale took back: the window reads the sale again.
+QString checkBound(const PosReturn &r, Db::Connection &c, bool *returnedMeanwhile)
 {
     const QHash<QString, int> left = ReturnableQuantities(r.saleNo, c);
+    const QHash<QString, int> returned = ReturnedQuantities(r.saleNo, c);
     QHash<QString, int> taken;
     for (const PosReturnLine &l : r.lines)
         taken[l.spid] += l.quantity;
@@ -56,8 +59,16 @@ QString checkBound(const PosReturn &r, Db::Connection &c)
         if (l.quantity <= 0)
             return QuantityRefusal(l.quantity);
         const int most = left.value(l.spid) - (taken.value(l.spid) - l.quantity);
-        if (l.quantity > most)
-            return PosReturnBoundText(qMax(0, most));
+        if (l.quantity <= most)
+            continue;
+        // The window bounds each quantity by what was left when it read the sale: beyond it,
+        // returns of the sale took the goods back meanwhile, on another till or window.
+        if (returned.value(l.spid) > 0) {
+            *returnedMeanwhile = true;
+            return PosReturnTakenText(r.saleNo, l.spmc.isEmpty() ? l.spid : l.spmc,
+                                      returned.value(l.spid), left.value(l.spid));
+        }
+        return PosReturnBoundText(qMax(0, most));
     }
     return QString();
 }
@@ -77,7 +88,7 @@ QString book(const PosReturn &r, Db::Connection &c, PosReturnBooking &out)
     if (!sale.next())
         return NoSale;
     // Another till may have returned the same goods since this window loaded the sale.
-    if (const QString refusal = checkBound(r, c); !refusal.isEmpty())
+    if (const QString refusal = checkBound(r, c, &out.returnedMeanwhile); !refusal.isEmpty())
         return refusal;
     Currency due;
     for (const PosReturnLine &l : r.lines)
@@ -205,15 +216,19 @@ QString PosSaleNumber(const QString &typed)
     return no.contains(QLatin1String("XS")) ? no : QStringLiteral("XS") + no;
 }
 
+QHash<QString, int> ReturnedQuantities(const QString &saleNo, Db::Connection &c)
+{
+    return sums(c,
+                QStringLiteral("select b.spid, b.sl from xsthd a, xsthsp b"
+                               " where a.id=b.xsid and a.yxsid=:xsid"),
+                saleNo);
+}
+
 QHash<QString, int> ReturnableQuantities(const QString &saleNo, Db::Connection &c)
 {
     QHash<QString, int> left =
         sums(c, QStringLiteral("select spid, sl from lsxssp where xsid=:xsid"), saleNo);
-    const QHash<QString, int> returned =
-        sums(c,
-             QStringLiteral("select b.spid, b.sl from xsthd a, xsthsp b"
-                            " where a.id=b.xsid and a.yxsid=:xsid"),
-             saleNo);
+    const QHash<QString, int> returned = ReturnedQuantities(saleNo, c);
     for (auto it = returned.begin(); it != returned.end(); ++it)
         left[it.key()] -= it.value();
     return left;
@@ -268,8 +283,10 @@ PosReturnBooking BookPosReturn(const PosReturn &r, Db::Connection &c)
     PosReturnBooking out;
     const BillBooking b = RunBooking(c, [&](BillBooking &) { return book(r, c, out); });
     if (!b.ok) {
+        const bool meanwhile = out.returnedMeanwhile;
         out = PosReturnBooking();
         out.error = b.error;
+        out.returnedMeanwhile = meanwhile;
         return out;
     }
     out.ok = true;
@@ -291,4 +308,16 @@ QString PosCardRefundText(Currency due)
 QString PosReturnBoundText(int most)
 {
     return QStringLiteral("输入退货数量错误,退货数量最大为:") + QString::number(most);
+}
+
+QString PosReturnTakenText(const QString &saleNo, const QString &goods, int returned, int left)
+{
+    if (left <= 0)
+        return QStringLiteral("销售单%1的商品【%2】已经退货(已退%3)，没有可退的数量了，本单未保存!")
+            .arg(saleNo, goods)
+            .arg(returned);
+    return QStringLiteral("销售单%1的商品【%2】已经退货%3，最多还可退%4，本单未保存!")
+        .arg(saleNo, goods)
+        .arg(returned)
+        .arg(left);
 }

@@ -51,6 +51,8 @@ std::optional<PosReturnSale> LoadPosReturnSale(const QString &saleNo,
 
 // Per goods item, what the sale sold less what its booked returns took back.
 QHash<QString, int> ReturnableQuantities(const QString &saleNo, Db::Connection &c = Db::shared());
+// Per goods item, what the sale's booked returns took back.
+QHash<QString, int> ReturnedQuantities(const QString &saleNo, Db::Connection &c = Db::shared());
 
 // What the return window hands to the booking.
 struct PosReturn {
@@ -74,6 +76,9 @@ struct PosReturnBooking {
     QString error;             // why nothing was written
     QString billNo;            // the number booked (the next free one when the given was taken)
     int lines = 0;
+    // Refused because returns booked since the sale was read (on another till) took goods of
+    // it back: the sale is to be read again.
+    bool returnedMeanwhile = false;
 };
 
 // Books the return or writes nothing.
@@ -87,3 +92,7 @@ QString PosCardRefundText(Currency due);
 
 // The refusal of a quantity beyond what may still be returned.
 QString PosReturnBoundText(int most);
+
+// The refusal of goods that returns of the sale already took back (returned in all), with
+// what is left of them to return.
+QString PosReturnTakenText(const QString &saleNo, const QString &goods, int returned, int left);

@@ -12,6 +12,7 @@
 #include "platform/ui/DataSource.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/WorkProgress.h"
 #include "shop/BillFrame.h"
@@ -103,6 +104,8 @@ Tfrmkcpdspxz::Tfrmkcpdspxz(const StocktakeLineTarget &line, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(form);
     outer->addLayout(buttons);
+    // The caption names the warehouse: the title bar shows it whole.
+    setMinimumWidth(CaptionWidth(this));
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     KeyPreview::install(this, [this](QKeyEvent *e) {
@@ -234,15 +237,18 @@ Tfrmkcpd::Tfrmkcpd(QWidget *parent) : QDialog(parent)
     AddShopGridColumns(*DBGridEh3, {{"id", "盘点单号"}, {"pddate", "盘点日期"},
                                     {"state1", "盘点状态"}, {"jbr", "经办人"}, {"czy", "操作人"}});
     DBGridEh4 = grid(m_listLines, this);
+    // The difference shown is the one the apply books: against the stock now while pending
+    // (beside the stock seen when counting), as its bills booked it once applied.
     AddShopGridColumns(*DBGridEh4, {{"id", "商品编号"}, {"spmc", "商品名称"}, {"dw", "单位"},
-                                    {"jj", "单价"}, {"ckmc", "仓库"}, {"oldsum", "库存数量"},
-                                    {"pdsum", "盘点数量"}, {"yksl", "盈亏数量"},
-                                    {"yqje", "盈亏金额"}});
+                                    {"jj", "单价"}, {"ckmc", "仓库"}, {"oldsum", "盘点时库存"},
+                                    {"kcsl", "库存数量"}, {"pdsum", "盘点数量"},
+                                    {"yksl", "盈亏数量"}, {"yqje", "盈亏金额"}});
     DBGridEh4->setFooter(5, 0, FooterCell::Sum);
+    DBGridEh4->setFooter(6, 0, FooterCell::Sum);
     // The apply overwrites whatever moved since the count: the user must know before choosing it.
     auto *applyHint = new QLabel(QStringLiteral(
         "提示：修正库存将盘点仓库中各盘点商品的库存改为盘点数量，盘点后发生的进货、销售等库存变动"
-        "也被覆盖；与修正前库存的差额按成本价记入报损单和报溢单。"));
+        "也被覆盖；与修正前库存（库存数量）的差额按成本价记入报损单和报溢单。"));
     applyHint->setObjectName(QStringLiteral("lblApplyHint"));
     applyHint->setWordWrap(true);
     BitBtn1->setToolTip(applyHint->text());
@@ -548,23 +554,14 @@ void Tfrmkcpd::reloadList()
 
 void Tfrmkcpd::reloadListLines()
 {
-    const QString id = m_list->active() && !m_list->isEmpty()
-                           ? m_list->fieldByName(QStringLiteral("id"))->asString()
-                           : QString();
+    const bool chosen = m_list->active() && !m_list->isEmpty();
+    const QString id = chosen ? m_list->fieldByName(QStringLiteral("id"))->asString() : QString();
+    const bool applied =
+        chosen && m_list->fieldByName(QStringLiteral("state"))->value().toInt() == 1;
     try {
-        OpenDataSet(m_listLines,
-                    // Priced at the warehouse's cost, as the loss and overflow bills of the
-                    // apply book the differences.
-                    QStringLiteral("select a.id, a.spmc, coalesce(k.cbj,0) as jj, a.dw, b.oldsum,"
-                                   " b.pdsum, b.pdsum-b.oldsum as yksl,"
-                                   " coalesce(k.cbj,0)*(b.pdsum-b.oldsum) as yqje,"
-                                   " b.ckid, ckxx.ckmc from spxx a join (select spid, ckid,"
-                                   " sum(oldsum) as oldsum, sum(pdsum) as pdsum from kcpdmx"
-                                   " where pdid=:pdid group by spid, ckid) b on a.id=b.spid"
-                                   " join ckxx on ckxx.id=b.ckid"
-                                   " left join kc k on k.spid=b.spid and k.ck=b.ckid"
-                                   " order by b.ckid, a.id"),
-                    {{QStringLiteral("pdid"), id}});
+        QVariantMap params;
+        const QString sql = StocktakeLinesSql(id, applied, &params);
+        OpenDataSet(m_listLines, sql, params);
         SetMoneyFormat(m_listLines, QStringLiteral("yqje"));
     } catch (...) {
     }
@@ -619,9 +616,18 @@ bool Tfrmkcpd::BitBtn1Click()
         Msg::show(QStringLiteral("该盘点已生效!"), Msg::DefaultCaption, Msg::Icon::Information, Msg::Ok);
         return false;
     }
-    if (!Msg::confirm(QStringLiteral("确认使用该盘点数据吗?")))
-        return false;
     const QString no = m_list->fieldByName(QStringLiteral("id"))->asString();
+    // Stock moved since the count changes what the apply books: the question says so.
+    QList<StocktakeMove> moves;
+    try {
+        moves = StocktakeMovedSinceCount(no);
+    } catch (const std::exception &e) {
+        Msg::error(Db::ErrorText(e));
+        return false;
+    }
+    reloadListLines();
+    if (!Msg::confirm(StocktakeApplyQuestion(moves)))
+        return false;
     CurWarehouseId = m_list->fieldByName(QStringLiteral("ckid"))->value().toInt();
     BillDate = Clock::now();
     StocktakeApply a;

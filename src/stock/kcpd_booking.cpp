@@ -15,6 +15,22 @@ namespace {
 
 using Db::text;
 
+// The remarks the apply's loss and overflow bills carry: how their lines are found again.
+QString lossRemark(const QString &stocktakeNo)
+{
+    return QStringLiteral("盘点库存报损,盘点单:") + stocktakeNo;
+}
+
+QString overflowRemark(const QString &stocktakeNo)
+{
+    return QStringLiteral("盘点库存报溢,盘点单:") + stocktakeNo;
+}
+
+// Per goods item and warehouse of the stock-take: its count and the stock seen when counting.
+const char *const CountedSql =
+    "(select spid, ckid, sum(oldsum) as oldsum, sum(pdsum) as pdsum from kcpdmx"
+    " where pdid=:pdid group by spid, ckid) b";
+
 // A counted goods item of one warehouse as the apply books it: the count, the stock the row
 // holds now (and its cost), and the goods' details for the journal.
 struct CountedLine {
@@ -35,9 +51,7 @@ void bookDifferenceBill(bool loss, const QString &stocktakeNo, int warehouseId,
     if (lines.isEmpty())
         return;
     const QString no = NextLossOverflowNo(loss, a.moment, c);
-    const QString remark = (loss ? QStringLiteral("盘点库存报损,盘点单:")
-                                 : QStringLiteral("盘点库存报溢,盘点单:"))
-                           + stocktakeNo;
+    const QString remark = loss ? lossRemark(stocktakeNo) : overflowRemark(stocktakeNo);
     RunBookingStatement(c,
         loss ? QStringLiteral("insert into bsd(id,ck,bsrq,jbr,czy,bz) values(:id,:ck,:rq,:jbr,:czy,:bz)")
              : QStringLiteral("insert into byd(id,ck,byrq,jbr,czy,bz) values(:id,:ck,:rq,:jbr,:czy,:bz)"),
@@ -233,6 +247,81 @@ int StocktakeHandlerId(const QString &stocktakeNo, int fallback, Db::Connection 
         QStringLiteral("select min(y.id) from ygxx y, kcpdnew p where p.id=:id and y.ygmc=p.jbr"),
         {{":id", text(stocktakeNo)}});
     return id.isNull() ? fallback : id.toInt();
+}
+
+QString StocktakeLinesSql(const QString &stocktakeNo, bool applied, QVariantMap *params)
+{
+    params->clear();
+    params->insert(QStringLiteral("pdid"), stocktakeNo);
+    const QString counted = QLatin1String(CountedSql);
+    if (!applied) {
+        return QStringLiteral("select a.id, a.spmc, coalesce(k.cbj,0) as jj, a.dw, b.oldsum,"
+                              " coalesce(k.sl,0) as kcsl, b.pdsum,"
+                              " b.pdsum-coalesce(k.sl,0) as yksl,"
+                              " coalesce(k.cbj,0)*(b.pdsum-coalesce(k.sl,0)) as yqje,"
+                              " b.ckid, ckxx.ckmc from spxx a join ")
+               + counted
+               + QStringLiteral(" on a.id=b.spid join ckxx on ckxx.id=b.ckid"
+                                " left join kc k on k.spid=b.spid and k.ck=b.ckid"
+                                " order by b.ckid, a.id");
+    }
+    params->insert(QStringLiteral("loss"), lossRemark(stocktakeNo));
+    params->insert(QStringLiteral("overflow"), overflowRemark(stocktakeNo));
+    return QStringLiteral("select a.id, a.spmc, coalesce(d.dj,0) as jj, a.dw, b.oldsum,"
+                          " b.pdsum-coalesce(d.sl,0) as kcsl, b.pdsum,"
+                          " coalesce(d.sl,0) as yksl, coalesce(d.zje,0) as yqje,"
+                          " b.ckid, ckxx.ckmc from spxx a join ")
+           + counted
+           + QStringLiteral(" on a.id=b.spid join ckxx on ckxx.id=b.ckid left join"
+                            " (select h.ck, l.spid, max(l.dj) as dj, sum(l.sl) as sl,"
+                            " sum(l.zje) as zje from byd h join bysp l on l.byid=h.id"
+                            " where h.bz=:overflow group by h.ck, l.spid"
+                            " union all select h.ck, l.spid, max(l.dj), -sum(l.sl), -sum(l.zje)"
+                            " from bsd h join bssp l on l.bsid=h.id where h.bz=:loss"
+                            " group by h.ck, l.spid) d on d.spid=b.spid and d.ck=b.ckid"
+                            " order by b.ckid, a.id");
+}
+
+QList<StocktakeMove> StocktakeMovedSinceCount(const QString &stocktakeNo, Db::Connection &c)
+{
+    QSqlQuery q = Db::run(c,
+        QStringLiteral("select a.spmc, ckxx.ckmc, b.oldsum, coalesce(k.sl,0), b.pdsum"
+                       " from spxx a join ") + QLatin1String(CountedSql)
+            + QStringLiteral(" on a.id=b.spid join ckxx on ckxx.id=b.ckid"
+                             " left join kc k on k.spid=b.spid and k.ck=b.ckid"
+                             " where coalesce(k.sl,0)<>b.oldsum order by b.ckid, a.id"),
+        {{":pdid", text(stocktakeNo)}});
+    QList<StocktakeMove> moves;
+    while (q.next())
+        moves.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(),
+                      q.value(3).toInt(), q.value(4).toInt()});
+    return moves;
+}
+
+QString StocktakeApplyQuestion(const QList<StocktakeMove> &moves)
+{
+    const QString question = QStringLiteral("确认使用该盘点数据吗?");
+    if (moves.isEmpty())
+        return question;
+    const auto signedNumber = [](int n) {
+        return n > 0 ? QStringLiteral("+%1").arg(n) : QString::number(n);
+    };
+    // A long list is cut: the grid below shows every line.
+    constexpr int Shown = 10;
+    QStringList lines{QStringLiteral("盘点后以下商品的库存已有变动，修正库存按现在的库存计算盈亏：")};
+    for (int i = 0; i < moves.size() && i < Shown; ++i) {
+        const StocktakeMove &m = moves.at(i);
+        lines << QStringLiteral("%1(%2)：盘点时库存%3，现在%4（%5），盈亏%6（盘点时为%7）")
+                     .arg(m.spmc, m.warehouseName)
+                     .arg(m.seen)
+                     .arg(m.now)
+                     .arg(signedNumber(m.now - m.seen), signedNumber(m.counted - m.now),
+                          signedNumber(m.counted - m.seen));
+    }
+    if (moves.size() > Shown)
+        lines << QStringLiteral("……共%1种商品的库存有变动。").arg(moves.size());
+    lines << question;
+    return lines.join(QLatin1Char('\n'));
 }
 
 StocktakeResult ApplyStocktake(const StocktakeApply &a, Db::Connection &c)

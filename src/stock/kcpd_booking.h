@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -57,6 +59,29 @@ QString DiscardStocktakeDraft(const QString &stocktakeNo, Db::Connection &c = Db
 // The id of the employee whose name the stock-take stores as its counting person (the first
 // such employee), else the fallback.
 int StocktakeHandlerId(const QString &stocktakeNo, int fallback, Db::Connection &c = Db::shared());
+
+// The statement of a stock-take's lines as its list shows them (parameter :pdid, and :loss and
+// :overflow once applied, all in *params), one row per goods item and warehouse: the count
+// (pdsum), the stock seen when counting (oldsum), the stock the apply corrects from (kcsl),
+// the difference (yksl) and its amount (yqje) at the cost price (jj). While pending these are
+// what the apply would book now, against the stock the row holds now, whatever moved since
+// the count; once applied, what its loss and overflow bills booked.
+QString StocktakeLinesSql(const QString &stocktakeNo, bool applied, QVariantMap *params);
+
+// A counted goods item whose stock moved between its count and now.
+struct StocktakeMove {
+    QString spmc;
+    QString warehouseName;
+    int seen = 0;              // the stock when it was counted
+    int now = 0;               // the stock the apply corrects from
+    int counted = 0;
+};
+// The pending stock-take's counted goods whose stock moved since they were counted.
+QList<StocktakeMove> StocktakeMovedSinceCount(const QString &stocktakeNo,
+                                              Db::Connection &c = Db::shared());
+// The apply's question: plain when nothing moved, else naming each move and the difference the
+// apply books instead of the one seen when counting.
+QString StocktakeApplyQuestion(const QList<StocktakeMove> &moves);
 
 struct StocktakeApply {
     QString stocktakeNo;

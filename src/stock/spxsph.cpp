@@ -18,7 +18,8 @@ Tfrmspxsph::Tfrmspxsph(QWidget *parent)
     resize(814, 595);
     setMinimumSize(814, 595);
     setFooters({"kc", "zsl", "xse", "zlr"}, {"xsjj", "mll"});
-    setMoneyColumns({"zlr", "mll", "xse", "xsjj"});
+    setMoneyColumns({"zlr", "xse", "xsjj"}, {"mll"});
+    setTextColumns({"spmc", "dw", "ggxh", "ys"});
     btnQueryClick();
 }
 

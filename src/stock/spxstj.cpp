@@ -2,6 +2,7 @@
 
 #include "core/OutputGate.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridExport.h"
@@ -48,7 +49,7 @@ GoodsSalesWindow::GoodsSalesWindow(const QString &caption, ColumnList columns, b
     AddShopGridColumns(*DBGridEh1, columns);
     DBGridEh1->setFooterRowCount(1);
     // Many columns: they share the window's width, the figures at the right end included.
-    ShareGridWidth(*DBGridEh1);
+    ShareGridWidth(*DBGridEh1, m_textFields);
 
     auto *v = new QVBoxLayout(this);
     v->addLayout(tools);
@@ -89,15 +90,41 @@ void GoodsSalesWindow::setFooters(std::initializer_list<const char *> sums,
         m_averages << QString::fromLatin1(f);
 }
 
-void GoodsSalesWindow::setMoneyColumns(std::initializer_list<const char *> fields)
+void GoodsSalesWindow::setMoneyColumns(std::initializer_list<const char *> fields,
+                                       std::initializer_list<const char *> rates)
 {
-    QStringList names;
+    QStringList money, rate;
     for (const char *f : fields)
-        names << QString::fromLatin1(f);
-    ADOQuery1->AfterOpen = [names](DataSet &ds) {
-        for (const QString &f : names)
+        money << QString::fromLatin1(f);
+    for (const char *f : rates)
+        rate << QString::fromLatin1(f);
+    ADOQuery1->AfterOpen = [money, rate](DataSet &ds) {
+        for (const QString &f : money)
             SetMoneyFormat(&ds, f);
+        for (const QString &f : rate) {
+            if (Field *field = ds.findField(f))
+                field->setDisplayFormat(QStringLiteral("0.00"));
+        }
     };
+}
+
+void GoodsSalesWindow::setTextColumns(std::initializer_list<const char *> fields)
+{
+    m_textFields.clear();
+    for (const char *f : fields)
+        m_textFields << QString::fromLatin1(f);
+    ShareGridWidth(*DBGridEh1, m_textFields);
+}
+
+void GoodsSalesWindow::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (!visible || m_fitted)
+        return;
+    m_fitted = true;
+    // Opened wide enough for today's bill numbers, dates and figures whole and every column in
+    // view, as far as the screen allows: only names give way.
+    WidenForGrid(this, *DBGridEh1);
 }
 
 void GoodsSalesWindow::btnQueryClick()
@@ -112,7 +139,7 @@ void GoodsSalesWindow::btnQueryClick()
     FillFootersFromRows(*DBGridEh1, *ADOQuery1, m_sums, m_averages, &progress);
     progress.finish();
     DBGridEh1->refreshFooters();
-    ShareGridWidth(*DBGridEh1);
+    ShareGridWidth(*DBGridEh1, m_textFields);
 }
 
 void GoodsSalesWindow::btnExportClick()
@@ -138,7 +165,8 @@ Tfrmspxstj::Tfrmspxstj(QWidget *parent)
     resize(819, 567);
     setMinimumSize(819, 567);
     setFooters({"sl", "zje"}, {"mll"});
-    setMoneyColumns({"lr", "mll", "zje"});
+    setMoneyColumns({"lr", "zje"}, {"mll"});
+    setTextColumns({"spmc", "dw", "ggxh", "ys", "ygmc"});
     btnQueryClick();
 }
 

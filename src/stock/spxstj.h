@@ -34,6 +34,7 @@ public:
 
     void btnQueryClick();
     void btnExportClick();
+    void setVisible(bool visible) override;
     // Stands in for the export's save dialog in tests.
     std::function<QString(QWidget *, const QString &)> exportChooser;
 
@@ -42,13 +43,18 @@ protected:
     GoodsSalesWindow(const QString &caption, ColumnList columns, bool striped, QWidget *parent);
     // The statement for the pickers' period and the text; its values into *params.
     virtual QString statement(QVariantMap *params) const = 0;
-    // Sum and average footers, and the money columns.
+    // Sum and average footers; the money columns and the rates (a margin in per cent, shown
+    // as a plain figure, its average too); the columns of names and free text, the only ones
+    // that give way when the columns do not fit.
     void setFooters(std::initializer_list<const char *> sums,
                     std::initializer_list<const char *> averages);
-    void setMoneyColumns(std::initializer_list<const char *> fields);
+    void setMoneyColumns(std::initializer_list<const char *> fields,
+                         std::initializer_list<const char *> rates);
+    void setTextColumns(std::initializer_list<const char *> fields);
 
 private:
-    QStringList m_sums, m_averages;
+    QStringList m_sums, m_averages, m_textFields;
+    bool m_fitted = false;
 };
 
 // "商品销售统计": the sales and return lines of a period with their profit and margin.

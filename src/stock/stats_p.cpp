@@ -9,6 +9,7 @@
 #include "platform/ui/ChineseDates.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/TiqApplication.h"
 #include "platform/ui/WorkProgress.h"
 #include "shop/BillWidgets.h"
@@ -57,7 +58,8 @@ namespace {
 class WidthSharer : public QObject
 {
 public:
-    explicit WidthSharer(DataGrid &grid) : QObject(&grid), m_grid(grid)
+    WidthSharer(DataGrid &grid, const QStringList &textFields)
+        : QObject(&grid), m_grid(grid), m_textFields(textFields)
     {
         setObjectName(QStringLiteral("WidthSharer"));
         connect(grid.model(), &QAbstractItemModel::modelReset, this, [this] { share(); });
@@ -65,6 +67,8 @@ public:
     }
 
     void share();
+    void setTextFields(const QStringList &fields) { m_textFields = fields; }
+    int shortfall() const { return m_shortfall; }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -76,6 +80,8 @@ protected:
 
 private:
     DataGrid &m_grid;
+    QStringList m_textFields;
+    int m_shortfall = 0;
     bool m_sharing = false;
 };
 
@@ -131,22 +137,24 @@ void WidthSharer::share()
         // A sum outgrows the values it adds up.
         for (int r = 0; r < m_grid.footerRowCount(); ++r)
             text = std::max(text, cells.horizontalAdvance(m_grid.footerText(c, r)) + 9);
-        // Amounts and quantities (right-aligned) read only whole; names, numbers, codes and
-        // dates still tell their row apart when cut.
-        const QVariant align = rows > 0
-            ? m_grid.model()->index(0, c).data(Qt::TextAlignmentRole)
-            : QVariant();
-        const bool figures = align.isValid() && (align.toInt() & Qt::AlignRight);
+        // Only names and free text still tell their row apart when cut; amounts, quantities,
+        // bill numbers, codes and dates read only whole.
+        const bool cuttable = m_textFields.contains(m_grid.column(c).fieldName,
+                                                    Qt::CaseInsensitive);
         shown << c;
         title << t;
         whole << std::min(std::max(t, text), WidestColumn);
         natural << std::min(std::max(t, text + 2), WidestColumn);
-        least << (figures ? whole.constLast() : t);
+        least << (cuttable ? t : whole.constLast());
     }
     QList<int> widths = natural;
     int total = 0;
     for (int w : natural)
         total += w;
+    int floor = 0;
+    for (int w : least)
+        floor += w;
+    m_shortfall = std::max(0, floor - room);
     if (total > 0 && total <= room) {
         for (int i = 0; i < widths.size(); ++i)
             widths[i] += int(qint64(room - total) * natural.at(i) / total);
@@ -155,10 +163,9 @@ void WidthSharer::share()
             sum += w;
         *std::max_element(widths.begin(), widths.end()) += room - sum;
     } else if (total > room) {
-        // First the margins, then the texts down to their titles, figures last.
-        int excess = giveWay(widths, whole, total - room);
-        excess = giveWay(widths, least, excess);
-        giveWay(widths, title, excess);
+        // First the margins, then the names down to their titles; what still does not fit
+        // scrolls sideways, nothing whole-only is cut.
+        giveWay(widths, least, giveWay(widths, whole, total - room));
     }
     for (int i = 0; i < shown.size(); ++i) {
         m_grid.column(shown.at(i)).width = widths.at(i);
@@ -169,13 +176,36 @@ void WidthSharer::share()
 
 } // namespace
 
-void ShareGridWidth(DataGrid &grid)
+void ShareGridWidth(DataGrid &grid, const QStringList &textFields)
 {
     if (auto *sharer = grid.findChild<QObject *>(QStringLiteral("WidthSharer"),
-                                                 Qt::FindDirectChildrenOnly))
+                                                 Qt::FindDirectChildrenOnly)) {
+        static_cast<WidthSharer *>(sharer)->setTextFields(textFields);
         static_cast<WidthSharer *>(sharer)->share();
-    else
-        new WidthSharer(grid);
+    } else {
+        new WidthSharer(grid, textFields);
+    }
+}
+
+int GridWidthShortfall(DataGrid &grid)
+{
+    auto *sharer = grid.findChild<QObject *>(QStringLiteral("WidthSharer"),
+                                             Qt::FindDirectChildrenOnly);
+    return sharer ? static_cast<WidthSharer *>(sharer)->shortfall() : 0;
+}
+
+void WidenForGrid(QWidget *window, DataGrid &grid)
+{
+    const int more = GridWidthShortfall(grid);
+    if (more <= 0 || !window->isVisible()
+        || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect before = window->geometry();
+    window->setGeometry(before.adjusted(-more / 2, 0, more - more / 2, 0));
+    FitOnScreen(window);
+    // A screen too small for the window as it was: the window stays, the grid scrolls.
+    if (window->width() < before.width())
+        window->setGeometry(before);
 }
 
 void CloseOnEscape(QWidget *window)

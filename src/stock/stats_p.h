@@ -25,10 +25,18 @@ DataGrid *MakeStatsGrid(QObject *owner, DataSet **set, bool striped = true);
 bool OpenStatsQuery(DataSet *set, const QString &sql, const QVariantMap &params = {});
 // Lets the grid's columns share its width, so that the last of them (profit, margin, handler)
 // are in view without scrolling sideways: each column as wide as its title and values where
-// all fit; where they do not, the columns with the longest values give way first, none below
-// its title; room left over goes to every column in proportion. Done again whenever rows
-// arrive and whenever the grid's width changes; call again once footers are filled.
-void ShareGridWidth(DataGrid &grid);
+// all fit; where they do not, the named text fields (names, free text) give way, the longest
+// first, none below its title, and every other column (amounts, quantities, numbers, codes,
+// dates) keeps its values whole, scrolling sideways where even that does not fit; room left
+// over goes to every column in proportion. Done again whenever rows arrive and whenever the
+// grid's width changes; call again once footers are filled.
+void ShareGridWidth(DataGrid &grid, const QStringList &textFields);
+// The pixels the grid's columns lacked at the last sharing to show every whole-only value and
+// every title without scrolling sideways; 0 when they fitted.
+int GridWidthShortfall(DataGrid &grid);
+// Widens the shown window by the grid's shortfall, as far as the screen allows (a maximised
+// window stays as it is).
+void WidenForGrid(QWidget *window, DataGrid &grid);
 // Esc closes the window.
 void CloseOnEscape(QWidget *window);
 // A flat text button appended to a tool bar row.

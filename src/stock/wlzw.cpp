@@ -25,6 +25,7 @@
 #include "shop/ShopGrid.h"
 #include "core/QuickPeriod.h"
 #include "stock/QuickPeriodGroup.h"
+#include "stock/stats_p.h"
 #include "stock/ghsfk.h"
 #include "stock/wlzw_sql.h"
 
@@ -165,11 +166,17 @@ LedgerWindow::LedgerWindow(PaymentSide side, QWidget *parent) : QDialog(parent),
                                         {"fkfs", "内容摘要"}, {"yfje", "应收金额"},
                                         {"sfje", "实收金额"}, {"yhje", "优惠金额"},
                                         {"qkje", "欠款金额"}, {"jbr", "经办人"}, {"czy", "操作员"}});
-    SetShopGridWidths(*DBGridEh2, {{"fkrq", 130}, {"id", 110}});
     DBGridEh2->setFooterRowCount(1);
     for (int c = 4; c <= 7; ++c)
         DBGridEh2->setFooter(c, 0, FooterCell::Sum);
     showRowCount(*DBGridEh2, *ADOQuery1);
+    // Ten columns in the window's width, the handler and operator at the right end included:
+    // the partner's name gives way first, dates, numbers and amounts stay whole.
+    m_listTextFields = {supplier ? QStringLiteral("ghsmc") : QStringLiteral("khmc"),
+                        QStringLiteral("fkfs"),
+                        supplier ? QStringLiteral("ygmc") : QStringLiteral("jbr"),
+                        QStringLiteral("czy")};
+    ShareGridWidth(*DBGridEh2, m_listTextFields);
     gv->addWidget(DBGridEh2);
     pv->addWidget(GroupBox1, 3);
 
@@ -679,6 +686,8 @@ void LedgerWindow::btnQuery1Click()
     }
     DBGridEh2->refreshFooters();
     showRowCount(*DBGridEh2, *ADOQuery1);
+    ShareGridWidth(*DBGridEh2, m_listTextFields);   // the sums too
+    WidenForGrid(this, *DBGridEh2);
     loadLines();
     ShowBalance();
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -101,6 +102,7 @@ private:
     PaymentSide m_side;
     DataSource *m_listSource = nullptr;
     DataSource *m_linesSource = nullptr;
+    QStringList m_listTextFields;   // the list's columns that may give way to the others
 };
 
 class Tfrmghswlzw : public LedgerWindow

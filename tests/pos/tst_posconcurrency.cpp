@@ -111,6 +111,8 @@ private Q_SLOTS:
     void oneCardAtTwoTills();
     void returnBesideASale_data() { kinds_data(); }
     void returnBesideASale();
+    void oneSaleReturnedAtTwoTills_data() { kinds_data(); }
+    void oneSaleReturnedAtTwoTills();
 };
 
 void TestPosConcurrency::kinds_data()
@@ -336,6 +338,90 @@ void TestPosConcurrency::returnBesideASale()
     QCOMPARE(money("select sum(lr) from tempxsph where djh in (?, ?)", {No, booked.billNo}),
              Currency());
     QCOMPARE(count("select sl from kc where ck=1 and spid=?", {TestShop::MusicBox}), 9);
+}
+
+
+// Tills A and B both read a sale of two music boxes and a teddy bear back for a return. B takes
+// one music box back, then the other: A's return of what it read is refused each time, naming
+// the goods already returned and what is left, and writes nothing; read again, A returns what
+// is left.
+void TestPosConcurrency::oneSaleReturnedAtTwoTills()
+{
+    OPEN_TILLS();
+    QVERIFY(AddPosGoods(bill(No, true), TestShop::MusicBox, a).ok);
+    QVERIFY(SetPosQuantity(No, TestShop::MusicBox, 2, a).ok);
+    QVERIFY(AddPosGoods(bill(No, false), TestShop::TeddyBear, a).ok);
+    QVERIFY(BookPosSale(cashSale(No, yuan("128")), a).ok);
+
+    const auto returnOf = [](const PosReturnSale &sale, const QString &no, int boxes) {
+        PosReturn r;
+        r.billNo = no;
+        r.saleNo = sale.saleNo;
+        r.date = Now.date();
+        for (PosReturnLine l : sale.lines) {
+            if (l.spid == TestShop::MusicBox)
+                l.quantity = boxes;
+            if (l.quantity > 0)
+                r.lines << l;
+        }
+        for (const PosReturnLine &l : std::as_const(r.lines))
+            r.due += l.amount();
+        r.refunded = r.due;
+        r.customerId = sale.customerId;
+        r.warehouseId = sale.warehouseId;
+        r.handlerId = sale.handlerId;
+        r.operatorName = QStringLiteral("admin");
+        r.payment = TPayAmounts{PayCash, r.due, Currency(), Currency(), Currency()};
+        r.kindText = QStringLiteral("现金");
+        return r;
+    };
+    const std::optional<PosReturnSale> atA = LoadPosReturnSale(No, a);
+    const std::optional<PosReturnSale> atB = LoadPosReturnSale(No, b);
+    QVERIFY(atA && atB);
+    const QStringList written{QStringLiteral("select id from xsthd order by id"),
+                              QStringLiteral("select xsid, spid, sl from xsthsp order by xsid"),
+                              QStringLiteral("select count(*) from xjyh"),
+                              QStringLiteral("select spid, ck, sl from kc order by spid, ck")};
+    struct Step {
+        const char *name;
+        int boxesAtB;          // B's return of music boxes before A books
+        QString refusal;       // A's, returning the two boxes and the bear it read
+    } steps[] = {
+        {"one of two back", 1,
+         QStringLiteral("销售单%1的商品【音乐盒】已经退货1，最多还可退1，本单未保存!").arg(No)},
+        {"the other back", 1,
+         QStringLiteral("销售单%1的商品【音乐盒】已经退货(已退2)，没有可退的数量了，本单未保存!")
+             .arg(No)},
+    };
+    int n = 1;
+    for (const Step &step : steps) {
+        const std::optional<PosReturnSale> now = LoadPosReturnSale(No, b);
+        QVERIFY(now);
+        PosReturn atTillB = returnOf(*now, QStringLiteral("XT26061001000%1").arg(n++), step.boxesAtB);
+        atTillB.lines.removeIf([](const PosReturnLine &l) { return l.spid != TestShop::MusicBox; });
+        atTillB.due = atTillB.refunded = atTillB.lines.first().amount();
+        atTillB.payment.cash = atTillB.due;
+        const PosReturnBooking byB = BookPosReturn(atTillB, b);
+        QVERIFY2(byB.ok, qPrintable(byB.error));
+
+        const QString before = TestDb::snapshot(written);
+        const PosReturnBooking byA =
+            BookPosReturn(returnOf(*atA, QStringLiteral("XT260610010009"), 2), a);
+        QVERIFY2(!byA.ok, step.name);
+        QCOMPARE(byA.error, step.refusal);
+        QVERIFY(byA.returnedMeanwhile);
+        QCOMPARE(TestDb::snapshot(written), before);
+    }
+    // Read again: the bear alone is left, and A returns it.
+    const std::optional<PosReturnSale> again = LoadPosReturnSale(No, a);
+    QVERIFY(again);
+    QCOMPARE(again->lines.size(), 1);
+    QCOMPARE(again->lines.first().spid, TestShop::TeddyBear);
+    const PosReturnBooking rest =
+        BookPosReturn(returnOf(*again, QStringLiteral("XT260610010009"), 0), a);
+    QVERIFY2(rest.ok, qPrintable(rest.error));
+    QVERIFY(!rest.returnedMeanwhile);
+    QCOMPARE(count("select sl from kc where ck=1 and spid=?", {TestShop::MusicBox}), 10);
 }
 
 QTEST_GUILESS_MAIN(TestPosConcurrency)

@@ -1,7 +1,9 @@
 #include "pos/posth.h"
+#include "pos/posth_booking.h"
 
 #include "core/AppServices.h"
 #include "core/Globals.h"
+#include "platform/db/Connection.h"
 #include "core/WindowNames.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportPreview.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -162,6 +165,7 @@ private Q_SLOTS:
     void booksFromTheMenu();
     void failedBookingKeepsTheReturn();
     void twoWindows();
+    void returnedAtAnotherTill();
     void screenshots();
 
 private:
@@ -486,6 +490,80 @@ void TestPosReturnWindow::twoWindows()
     QCOMPARE(a->w.lines().size(), 3);
     QCOMPARE(a->footer(), QStringLiteral("￥46.00"));
     QCOMPARE(child<DataGrid>(a->w, "DBGridEh1")->cellText(2, 0), TestShop::TeddyBear);
+}
+
+// Another till, on its own connection, returns goods of the sale this window has read. The
+// window's return of them, or a quantity typed within what it read, is refused naming the
+// goods already returned, never as a quantity typed wrong, and the sale is read again.
+void TestPosReturnWindow::returnedAtAnotherTill()
+{
+    Db::Connection &other = Db::second();
+    QString openError;
+    QVERIFY2(other.open(Db::shared().target(), &openError), qPrintable(openError));
+    const auto closeOther = qScopeGuard([&other] { other.close(); });
+    const auto returnAtTheOtherTill = [&other](const QString &spid, int quantity,
+                                               const QString &no) {
+        const std::optional<PosReturnSale> sale = LoadPosReturnSale(Sale, other);
+        PosReturn r;
+        r.billNo = no;
+        r.saleNo = Sale;
+        r.date = Now.date();
+        int rest = quantity;
+        for (PosReturnLine l : sale->lines) {
+            if (l.spid != spid || rest == 0)
+                continue;
+            l.quantity = qMin(l.quantity, rest);
+            rest -= l.quantity;
+            r.lines << l;
+            r.due += l.amount();
+        }
+        r.refunded = r.due;
+        r.customerId = sale->customerId;
+        r.warehouseId = sale->warehouseId;
+        r.handlerId = sale->handlerId;
+        r.operatorName = QStringLiteral("admin");
+        r.payment = TPayAmounts{PayCash, r.due, Currency(), Currency(), Currency()};
+        r.kindText = QStringLiteral("现金");
+        return BookPosReturn(r, other).ok;
+    };
+
+    Window t;
+    t.load(Sale);
+    QCOMPARE(t.quantities(), (QList<int>{2, 1, 2}));
+    // The other till takes the three music boxes back; this one returns all it read.
+    QVERIFY(returnAtTheOtherTill(TestShop::MusicBox, 3, QStringLiteral("XT260610010101")));
+    t.refund = refundWith("46", "现金");
+    m_env->msgs().expect(QStringLiteral("销售单XS260610010001的商品【音乐盒】已经退货(已退3)，"
+                                        "没有可退的数量了，本单未保存!\n"
+                                        "已重新读取该销售单，请确认要退的商品和数量。"));
+    child<QPushButton>(t.w, "btnth")->click();
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(count("select count(*) from xsthd where yxsid=?", {Sale}), 1);
+    QCOMPARE(t.w.lines().size(), 1);
+    QCOMPARE(t.w.lines().at(0).spid, TestShop::TeddyBear);
+    QCOMPARE(t.footer(), QStringLiteral("￥16.00"));
+
+    // One bear goes back at the other till; 2 typed here, within what was read, is refused as
+    // returned there, and the sale read again leaves one.
+    QVERIFY(returnAtTheOtherTill(TestShop::TeddyBear, 1, QStringLiteral("XT260610010102")));
+    m_env->msgs().expect(QStringLiteral("销售单XS260610010001的商品【泰迪熊】已经退货1，"
+                                        "最多还可退1，本单未保存!\n"
+                                        "已重新读取该销售单，请确认要退的商品和数量。"));
+    t.quantity(0, QStringLiteral("2"));
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QCOMPARE(t.quantities(), QList<int>{1});
+    QVERIFY(!t.panel()->isVisible());
+
+    // The last bear goes back there too: nothing is left here.
+    QVERIFY(returnAtTheOtherTill(TestShop::TeddyBear, 1, QStringLiteral("XT260610010103")));
+    t.refund = refundWith("8", "现金");
+    m_env->msgs().expect(QStringLiteral("销售单XS260610010001的商品【泰迪熊】已经退货(已退2)，"
+                                        "没有可退的数量了，本单未保存!\n"
+                                        "该销售单的商品已全部退货，没有可退的商品了。"));
+    child<QPushButton>(t.w, "btnth")->click();
+    QVERIFY(m_env->msgs().pending().isEmpty());
+    QVERIFY(t.w.lines().isEmpty());
+    QCOMPARE(count("select count(*) from xsthd where yxsid=?", {Sale}), 3);
 }
 
 void TestPosReturnWindow::screenshots()

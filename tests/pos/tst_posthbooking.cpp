@@ -412,8 +412,8 @@ void TestPosReturnBooking::boundOverEarlierReturns()
         const char *name;
         QList<int> quantities;   // of the goods' lines in the return
         QString error;
-    } cases[] = {{"2 of 1", {2}, PosReturnBoundText(1)},
-                 {"1 and 1 of 1", {1, 1}, PosReturnBoundText(0)},
+    } cases[] = {{"2 of 1", {2}, PosReturnTakenText(Sale, QStringLiteral("音乐盒"), 2, 1)},
+                 {"1 and 1 of 1", {1, 1}, PosReturnTakenText(Sale, QStringLiteral("音乐盒"), 2, 1)},
                  {"negative", {-1}, QStringLiteral("数量必须大于0，请确认!")}};
     const QString before = TestDb::snapshot(Written);
     for (const Case &c : cases) {
@@ -455,7 +455,11 @@ void TestPosReturnBooking::anotherTillMeanwhile()
     const QString before = TestDb::snapshot(Written);
     const PosReturnBooking second = BookPosReturn(b);
     QVERIFY(!second.ok);
-    QCOMPARE(second.error, PosReturnBoundText(0));
+    // Named as what it is: the goods went back already, nothing of them is left.
+    QCOMPARE(second.error,
+             QStringLiteral("销售单XS260610010001的商品【音乐盒】已经退货(已退2)，"
+                            "没有可退的数量了，本单未保存!"));
+    QVERIFY(second.returnedMeanwhile);
     QCOMPARE(TestDb::snapshot(Written), before);
 }
 

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -225,6 +227,8 @@ private Q_SLOTS:
     void windowListActions();
     void previewPricesAsTheBills_data() { addKinds(); }
     void previewPricesAsTheBills();
+    void stockMovedSinceTheCount_data() { addKinds(); }
+    void stockMovedSinceTheCount();
     void countDialog();
     void stockLimit_data() { addKinds(); }
     void stockLimit();
@@ -907,6 +911,76 @@ void TestKcpd::previewPricesAsTheBills()
     dropNotices();
 }
 
+// Counted 15 against 13, then another till books a loss of 1 before the apply: the list shows
+// the difference the apply books (+3, ￥13.14 against the 12 left), beside the 13 seen when
+// counting, the question names the move, and once applied the list shows what the bills
+// booked, whatever moves afterwards.
+void TestKcpd::stockMovedSinceTheCount()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    OPEN(env, kind);
+    OPEN_OTHER(other);
+    QVERIFY(TestDb::exec("update kc set sl=13, cbj=4.38 where spid=? and ck=1",
+                         {TestShop::MusicBox}));
+    QVERIFY(TestDb::exec("update spxx set jj=99 where id=?", {TestShop::MusicBox}));
+    QVERIFY(countAndSave(Pd, {{TestShop::MusicBox, 1, 15}}));
+    const auto lossOnTheOtherTill = [&other](int quantity) {
+        LossOverflowBill b;
+        b.billNo = NextLossOverflowNo(true, Now, other);
+        const DraftLineWrite line = WriteStockBillLine(StockBillKind::Loss, b.billNo, true, Now,
+                                                       TestShop::MusicBox, quantity, 1, "admin",
+                                                       other);
+        if (!line.ok)
+            return false;
+        b.billNo = line.billNo;
+        b.warehouseId = TestShop::MainWarehouse;
+        b.warehouseName = QStringLiteral("主仓库");
+        b.handlerId = TestShop::Employee;
+        b.operatorName = QStringLiteral("admin");
+        b.moment = Now;
+        return BookLossOverflowBill(b, other).ok;
+    };
+    QVERIFY(lossOnTheOtherTill(1));
+
+    Tfrmkcpd w;
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    QVERIFY(selectStocktake(w, Pd));
+    DataSet *lines = w.stocktakeLines();
+    const auto shown = [lines](const char *field) { return lines->fieldByName(field)->value(); };
+    const auto check = [&](int seen, int stock, int difference, const char *amount) {
+        QCOMPARE(lines->recordCount(), 1);
+        QCOMPARE(shown("oldsum").toInt(), seen);
+        QCOMPARE(shown("kcsl").toInt(), stock);
+        QCOMPARE(shown("pdsum").toInt(), 15);
+        QCOMPARE(shown("yksl").toInt(), difference);
+        QCOMPARE(Currency::fromVariant(shown("yqje")), Currency::fromString(amount));
+        QCOMPARE(Currency::fromVariant(shown("jj")), Currency::fromString("4.38"));
+    };
+    check(13, 12, 3, "13.14");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(StocktakeMovedSinceCount(Pd).size(), 1);
+
+    env.msgs().expect(QStringLiteral("盘点后以下商品的库存已有变动，修正库存按现在的库存计算盈亏：\n"
+                                     "音乐盒(主仓库)：盘点时库存13，现在12（-1），盈亏+3（盘点时为+2）\n"
+                                     "确认使用该盘点数据吗?"),
+                      Msg::Yes);
+    QVERIFY(w.BitBtn1Click());
+    dropNotices();
+    QVERIFY(env.msgs().pending().isEmpty());
+    QCOMPARE(money("select zje from bysp where spid=?", {TestShop::MusicBox}),
+             Currency::fromString("13.14"));
+    QCOMPARE(count("select sl from kc where spid=? and ck=1", {TestShop::MusicBox}), 15);
+
+    // Applied: the list keeps what the bills booked, also after the stock moved again.
+    QVERIFY(lossOnTheOtherTill(2));
+    w.findChildren<QRadioButton *>().at(0)->click();   // 所有盘点单
+    QVERIFY(selectStocktake(w, Pd));
+    check(13, 12, 3, "13.14");
+    other.close();
+}
+
 void TestKcpd::countDialog()
 {
     TestEnv env;
@@ -930,6 +1004,20 @@ void TestKcpd::countDialog()
     }
     QCOMPARE(count("select count(*) from kcpdmx"), 0);
     QVERIFY(d.grab().save(screenshotPath(QStringLiteral("kcpdspxz.png"))));
+
+    // The caption names the warehouse whole in the title bar, whose face is larger and bold,
+    // beside the window's icon and its three buttons.
+    for (const char *warehouse : {"主仓库", "城东二号分仓库（礼品专用）"}) {
+        StocktakeLineTarget named = t;
+        named.warehouseName = QString::fromUtf8(warehouse);
+        Tfrmkcpdspxz shown(named);
+        shown.show();
+        QFont bar = shown.font();
+        bar.setBold(true);
+        bar.setPointSizeF(bar.pointSizeF() * 1.25);
+        QVERIFY2(shown.width() >= QFontMetrics(bar).horizontalAdvance(shown.windowTitle()) + 4 * 24,
+                 warehouse);
+    }
     edit->setText(QStringLiteral("0"));
     QVERIFY(d.btnSaveClick());
     QCOMPARE(count("select pdsum from kcpdmx where oldsum=10"), 0);

@@ -21,6 +21,7 @@
 #include "stock/StockWindows.h"
 #include "BillQueryFixture.h"
 #include "StatsFixture.h"
+#include "support/LargeScreen.h"
 #include "support/ProgressWatch.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -45,6 +46,7 @@
 using namespace StatsFixture;
 
 namespace {
+
 
 QStringList listed(DataSet *set, const char *field)
 {
@@ -208,12 +210,16 @@ void TestStatsWindows::statistics()
     QVERIFY(journal());
     Tfrmspxstj w;
     w.show();
-    QCOMPARE(w.size(), QSize(819, 567));
+    // Wider where the day's bill numbers, dates and figures need it.
+    QVERIFY(w.width() >= 819);
+    QCOMPARE(w.height(), 567);
     QCOMPARE(listed(w.ADOQuery1, "djh").size(), 4);
     QCOMPARE(footer(w.DBGridEh1, "sl"), QStringLiteral("3"));
     QCOMPARE(footer(w.DBGridEh1, "zje"), QStringLiteral("￥116.00"));
-    // The average of 30, 48.28, 0 and 30.
-    QCOMPARE(footer(w.DBGridEh1, "mll"), QStringLiteral("￥27.07"));
+    // The average of 30, 48.28, 0 and 30: a rate in per cent, not money, as each line's.
+    QCOMPARE(footer(w.DBGridEh1, "mll"), QStringLiteral("27.07"));
+    QCOMPARE(w.DBGridEh1->cellText(0, w.DBGridEh1->findColumn(QStringLiteral("mll"))),
+             QStringLiteral("30.00"));
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("spxstj.png"))));
     w.dhorghs->setText(QStringLiteral("泰迪"));
     QTest::keyClick(w.dhorghs, Qt::Key_Return);
@@ -227,18 +233,21 @@ void TestStatsWindows::statistics()
 void TestStatsWindows::columnsShareTheWindow_data()
 {
     QTest::addColumn<QString>("window");
-    QTest::addColumn<QStringList>("figures");   // read only whole
+    QTest::addColumn<QStringList>("figures");   // numbers, codes, dates: read only whole
     QTest::addColumn<QStringList>("last");      // the columns a user scrolled right for
     QTest::newRow("statistics") << "spxstj"
-                                << QStringList{"dj", "cbdj", "sl", "zje", "lr", "mll"}
+                                << QStringList{"djh", "kdrq", "spid", "dj", "cbdj", "sl", "zje",
+                                               "lr", "mll"}
                                 << QStringList{"lr", "mll", "ygmc"};
-    QTest::newRow("ranking") << "spxsph" << QStringList{"kc", "zsl", "xsjj", "xse", "zlr", "mll"}
+    QTest::newRow("ranking") << "spxsph"
+                             << QStringList{"spid", "kc", "zsl", "xsjj", "xse", "zlr", "mll"}
                              << QStringList{"zlr", "mll"};
 }
 
 // Every column in view without scrolling sideways, at the window's own size with more than a
-// screenful of long names and four-figure amounts, and again when the window is made wider: the titles and the
-// figures read whole, and a wider window's columns take the room.
+// screenful of long names, bill numbers as the bookings draw them and four-figure amounts, and
+// again when the window is made wider: the titles, the figures, the bill numbers, codes and
+// dates read whole, and a wider window's columns take the room.
 void TestStatsWindows::columnsShareTheWindow()
 {
     QFETCH(QString, window);
@@ -251,7 +260,7 @@ void TestStatsWindows::columnsShareTheWindow()
     QVERIFY(exec("update spxx set spmc='精美水晶八音盒（大号礼盒装）' where id='0101001'"));
     QVERIFY(exec("insert into tempxsph(bz,djh,kdrq,spid,spmc,dw,dj,sl,zje,lr,jbr,ck)"
                  " with recursive n(i) as (select 1 union all select i + 1 from n where i < 30)"
-                 " select 'xs', 'XS' || (20070105100 + i), '2007-01-05', '0101001',"
+                 " select 'xs', 'XS0' || (70105010100 + i), '2007-01-05', '0101001',"
                  " '精美水晶八音盒（大号礼盒装）', '个', 268, 8, 2144, 655.2,"
                  " '王大力', '主仓库' from n"));
     std::unique_ptr<GoodsSalesWindow> w;

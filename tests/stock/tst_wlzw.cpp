@@ -22,6 +22,7 @@
 #include "stock/ShopStats.h"
 #include "stock/StockWindows.h"
 #include "stock/fk_booking.h"
+#include "support/LargeScreen.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
 #include "support/TestSupport.h"
@@ -34,6 +35,9 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableView>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -208,6 +212,7 @@ private Q_SLOTS:
     void receiptsTabTotalsTheMoneyReceived();
     void receiptsFromTwoTills_data() { paymentTabsListMoneyOnly_data(); }
     void receiptsFromTwoTills();
+    void listFitsTheWindow();
     void picker();
     void partnerFromTheBoxList();
     void registered();
@@ -312,6 +317,49 @@ void TestWlzw::supplierLedger()
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("ghswlzw_tab1.png"))));
     w.btnexit->click();
     QCOMPARE(w.result(), int(QDialog::Rejected));
+}
+
+// At the window's opening size the list shows all ten columns without scrolling sideways, the
+// handler and operator at the right end included, with a long supplier name, bill numbers as
+// the bookings draw them and five-figure amounts: the name gives way, the dates, numbers and
+// amounts read whole.
+void TestWlzw::listFitsTheWindow()
+{
+    TestEnv env;
+    TIQ_OPEN_SHOP(env, QStringLiteral("sqlite"));
+    Clock::set(Now);
+    QVERIFY(TestDb::exec("update ghsxx set ghsmc='义乌市小商品城礼品工艺品批发有限公司' where id=1"));
+    QVERIFY(TestDb::exec("insert into jhd(id,ghs,jhrq,ck,jbr,czy,yfje,sfje,yhje) values"
+                         " ('CJ070105010001',1,'2007-01-05',1,1,'admin',12505.5,10000,0),"
+                         " ('CJ070105010002',1,'2007-01-05',1,1,'admin',98765.43,0,1234.56)"));
+    Tfrmghswlzw w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.btnQuery1Click();
+    QCOMPARE(w.ADOQuery1->recordCount(), 2);
+    DataGrid *grid = w.DBGridEh2;
+    QTableView *view = grid->view();
+    // The window widens where the columns lack a few pixels.
+    QTRY_VERIFY_WITH_TIMEOUT(view->horizontalHeader()->length() <= view->viewport()->width(),
+                             30000);
+    const int room = view->viewport()->width();
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    const QFontMetrics cells(grid->contentFont());
+    for (const char *f : {"fkrq", "id", "yfje", "sfje", "yhje", "qkje"}) {
+        const int c = grid->findColumn(QString::fromLatin1(f));
+        QStringList texts{grid->footerText(c, 0)};
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            texts << grid->cellText(r, c);
+        for (const QString &shown : texts)
+            QVERIFY2(cells.horizontalAdvance(shown) + 7 <= view->columnWidth(c),
+                     qPrintable(QString::fromLatin1(f) + u' ' + shown));
+    }
+    for (const char *f : {"ygmc", "czy"}) {
+        const int c = grid->findColumn(QString::fromLatin1(f));
+        const int at = view->horizontalHeader()->sectionViewportPosition(c);
+        QVERIFY2(at >= 0 && at + view->columnWidth(c) <= room, f);
+    }
+    QVERIFY(w.grab().save(screenshotPath(QStringLiteral("ghswlzw_fit.png"))));
 }
 
 void TestWlzw::customerReceiptRefusedForAll()

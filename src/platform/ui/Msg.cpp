@@ -1,7 +1,7 @@
 #include "platform/ui/Msg.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -57,15 +57,13 @@ public:
 };
 
 // A box whose text is shorter than its caption is widened, so that the title bar has room for
-// the whole caption beside its buttons: a window manager cuts it to "系… 示" otherwise. Title
-// bars draw a larger, often bold face than the box's own: half as wide again, plus the window
-// icon and the close, maximise and minimise buttons.
+// the whole caption beside its buttons: a window manager cuts it to "系… 示" otherwise.
 void fitCaption(QMessageBox &box)
 {
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!grid)
         return;
-    const int width = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) * 3 / 2 + 160;
+    const int width = CaptionWidth(&box);
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }

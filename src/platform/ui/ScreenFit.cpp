@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -63,6 +64,11 @@ void FitOnScreen(QWidget *window)
     const int y = qMax(area.top(), qMin(window->y(), area.bottom() + 1 - frame.height()));
     if (QPoint(x, y) != window->pos())
         window->move(x, y);
+}
+
+int CaptionWidth(const QWidget *window)
+{
+    return QFontMetrics(window->font()).horizontalAdvance(window->windowTitle()) * 3 / 2 + 160;
 }
 
 WindowPlacer::WindowPlacer(QWidget *anchor)

@@ -45,7 +45,7 @@ bool raceRefusal(const QString &error)
         return false;
     for (const char *expected : {"该单据已被其他收银机结账", "已被修改", "储值卡内余额不足",
                                  "已被其他单据使用", "已经是结账的销售单", "已被其他收银机解挂",
-                                 "不在本单中", "没有商品", "退货数量最大为", "已被使用"})
+                                 "不在本单中", "没有商品", "退货数量最大为", "已经退货", "已被使用"})
         if (error.contains(QString::fromUtf8(expected)))
             return true;
     return false;
