@@ -19,6 +19,7 @@
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/Msg.h"
 #include "platform/ui/WorkProgress.h"
@@ -52,6 +53,20 @@ QString exportText(const Field *f, const QVariant &value)
     if (f->kind() == FieldKind::Memo || f->kind() == FieldKind::FmtMemo)
         return RichTextOfValue(value);
     return FieldValue::toText(f->kind(), value);
+}
+
+// A value in a word-processor table: an amount as the grid and the other exports show it.
+QString wordText(const Field *f, const QVariant &value)
+{
+    if ((f->isMoney() || f->kind() == FieldKind::Currency) && f->isNumeric()
+        && !value.isNull()) {
+        try {
+            return GridExport::amountText(*f, Currency::fromVariant(value));
+        } catch (const ConversionError &) {
+            // Beyond money's range: the digits as stored.
+        }
+    }
+    return exportText(f, value);
 }
 
 // Hourglass while an export runs; pending messages run first, as the window asked.
@@ -335,7 +350,7 @@ bool ExportToWord(DataGrid &grid, const ExportPermit &permit, const QStringList 
                         // other export writes it.
                         line << CellTextForExport(grid.cellText(r, c));
                     else
-                        line << exportText(f, ds->cellValue(r, f->index()));
+                        line << wordText(f, ds->cellValue(r, f->index()));
                 }
                 doc.row(line);
                 return true;

@@ -880,12 +880,13 @@ void TestImportExport::word()
     OPEN_GOODS("sqlite");
     QSqlQuery q(Db::sharedDb());
     QVERIFY(Db::shared().beginTransaction());
-    QVERIFY(q.prepare("insert into goods (编号, 名称, 备注, 图片) values (?, ?, ?, ?)"));
+    QVERIFY(q.prepare("insert into goods (编号, 名称, 备注, 图片, 金额) values (?, ?, ?, ?, ?)"));
     for (int i = 0; i < 3000; ++i) {
         q.addBindValue(QString("G%1").arg(i, 4, 10, QChar('0')));
         q.addBindValue(QString("商品%1").arg(i));
         q.addBindValue("不导出");
         q.addBindValue(i == 0 ? QVariant(QByteArray("\x89PNG")) : QVariant());
+        q.addBindValue(i == 0 ? QVariant(1250.5) : i == 1 ? QVariant(0.1234) : QVariant());
         QVERIFY(q.exec());
     }
     QVERIFY(Db::shared().commitTransaction());
@@ -898,6 +899,7 @@ void TestImportExport::word()
     grid.addColumn("名称", "名称");
     grid.addColumn("备注", "备注");
     grid.addColumn("图片", "图片");
+    grid.addColumn("金额", "金额");
     grid.column(0).width = 120;
 
     QVERIFY(ExportToWord(grid, freeExport(), {"备注"}));
@@ -915,6 +917,11 @@ void TestImportExport::word()
     QVERIFY(!text.contains("图象"));
     QCOMPARE(grid.cellText(0, 3), QString());
     QVERIFY(!text.contains("不导出"));
+    // Amounts as the grid and the other exports show them, never a bare number.
+    QCOMPARE(grid.cellText(0, 4), QStringLiteral("￥1,250.50"));
+    QVERIFY(text.contains(">￥1,250.50<"));
+    QVERIFY(text.contains(">￥0.1234<"));
+    QVERIFY(!text.contains(">1250.5<"));
     QVERIFY(ZipFile::entryNames(doc).contains("[Content_Types].xml"));
     // The grid's column widths, so numbers do not wrap inside narrow equal columns.
     QVERIFY(text.contains("<w:gridCol w:w=\"1800\"/>"));

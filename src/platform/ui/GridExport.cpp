@@ -111,15 +111,6 @@ QString exactMoneyText(Currency c)
     return s.left(s.size() - 2) + digits.mid(digits.indexOf(u'.') + 1);
 }
 
-// A money column kept as a number shows at most fifteen digits on the screen; the file gets
-// the amount itself with two decimals (four where it has them), as the money type holds it.
-QString exactMoneyText(const Column &col, Currency c)
-{
-    if (!col.format.isEmpty())
-        return CellTextForExport(c.format(col.format));
-    return plainMoneyText(c);
-}
-
 // The rows and columns an export writes, read a row at a time.
 class GridRows
 {
@@ -253,8 +244,7 @@ private:
             if (col.kind != FieldKind::Currency || col.format.isEmpty()) {
                 try {
                     const Currency amount = Currency::fromVariant(v);
-                    cell.text = col.kind != FieldKind::Currency ? exactMoneyText(col, amount)
-                                                                : exactMoneyText(amount);
+                    cell.text = GridExport::amountText(*col.field, amount);
                     cell.numeric = true;
                     cell.money = true;
                     cell.amount = amount;
@@ -300,9 +290,9 @@ private:
             try {
                 if (col.kind != FieldKind::Currency) {
                     if (col.money && amount && textOfValue(col.format))
-                        cell.text = exactMoneyText(col, *amount);
+                        cell.text = GridExport::amountText(*col.field, *amount);
                 } else if (col.format.isEmpty() && amount && textOfValue(QString())) {
-                    cell.text = exactMoneyText(*amount);
+                    cell.text = GridExport::amountText(*col.field, *amount);
                 }
             } catch (...) {
             }
@@ -571,6 +561,19 @@ bool xlsx(GridRows &rows, const QString &path)
 } // namespace
 
 namespace GridExport {
+
+QString amountText(const Field &field, Currency amount)
+{
+    const QString format = field.DisplayFormat();
+    // A money column kept as a number shows at most fifteen digits on the screen; the file
+    // gets the amount itself with two decimals (four where it has them), as money holds it.
+    if (field.kind() != FieldKind::Currency) {
+        if (!format.isEmpty())
+            return CellTextForExport(amount.format(format));
+        return plainMoneyText(amount);
+    }
+    return format.isEmpty() ? exactMoneyText(amount) : CellTextForExport(amount.format(format));
+}
 
 bool formatFromExtension(const QString &extension, Format *format)
 {

@@ -7,7 +7,9 @@
 
 #include <functional>
 
+class Currency;
 class DataGrid;
+class Field;
 class QWidget;
 
 // Exports of a grid: the visible columns with their titles and display texts. The rows are
@@ -22,6 +24,11 @@ enum class Format { Text, Html, Rtf, Csv, Xlsx };
 
 // "txt", "htm"/"html", "rtf", "csv", "xls"/"xlsx" (no case); false for anything else.
 bool formatFromExtension(const QString &extension, Format *format);
+
+// The text every export gives an amount of a money field whose own text the grid shows: in
+// the field's display mask as the grid shows it ("￥1,250.50"; without a mask "1250.50"),
+// with the ten-thousandths the amount has beyond the fen, which the screen rounds away.
+QString amountText(const Field &field, Currency amount);
 
 // Writes the file under a progress window with 取消; false when the user stopped it, and then
 // no file is written.
