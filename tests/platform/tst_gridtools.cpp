@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
@@ -309,6 +310,32 @@ private Q_SLOTS:
         QCOMPARE(Gbk::toUnicodeExtended(bytes), expected);
         QCOMPARE(bytes, Gbk::fromUnicodeExtended(expected));
         QCOMPARE(f.grid.column(0).title, QStringLiteral("商品|名称"));
+    }
+
+    // The hidden temporaries an export killed midway left beside its target go at the next
+    // export into the folder; one newer than this process (another copy's, at work) stays.
+    void staleExportTemporariesRemoved()
+    {
+        Fixture f(*m_conn);
+        const auto make = [&](const QString &name, const QDateTime &when) {
+            QFile file(m_env->path(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        };
+        const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+        make(".export-a1B2c3.xlsx", old);
+        make(".export-Zz9Yy8.zip", old);
+        make(".export-Qq1Ww2.zip.AbCdEf", old);
+        make(".export-live01.xlsx", QDateTime::currentDateTime().addSecs(5));
+        make(".other-kept.xlsx", old);
+        QVERIFY(GridExport::exportGrid(f.grid, GridExport::Format::Xlsx, m_env->path("a.xlsx"),
+                                       freeExport()));
+        const QStringList left = QDir(m_env->path("")).entryList(
+            {QStringLiteral(".*-*")}, QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(left, QStringList({".export-live01.xlsx", ".other-kept.xlsx"}));
+        QVERIFY(QFileInfo::exists(m_env->path("a.xlsx")));
     }
 
     // Office files are readable by whoever may read the folder: a new one as the umask says,

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,21 @@ OfficeFiles::OpenHook &hook()
 {
     static OfficeFiles::OpenHook h;
     return h;
+}
+
+// When this process began: a temporary older than that was left by one that ended.
+const QDateTime s_processStart = QDateTime::currentDateTimeUtc();
+
+// The temporaries of exports into the folder that ended without removing them (the program
+// was killed or the machine went down midway): hidden files nobody sees or removes.
+void removeStaleTemporaries(const QDir &folder)
+{
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral(".export-*")},
+                                                     QDir::Files | QDir::Hidden);
+    for (const QFileInfo &info : files) {
+        if (info.lastModified().toUTC() < s_processStart)
+            QFile::remove(info.absoluteFilePath());
+    }
 }
 
 } // namespace
@@ -62,6 +78,7 @@ QString createTemporaryBeside(const QString &target, const QString &suffix)
     const QFileInfo info(target);
     if (info.fileName().isEmpty() || !info.absoluteDir().exists() || info.isDir())
         cannotWrite(target);
+    removeStaleTemporaries(info.absoluteDir());
     QTemporaryFile tmp(info.absoluteDir().filePath(QStringLiteral(".export-XXXXXX") + suffix));
     if (!tmp.open())
         cannotWrite(target);

@@ -19,7 +19,8 @@ namespace OfficeFiles {
 void replaceFile(const QString &temporary, const QString &target);
 
 // A temporary name in the target's folder, created empty; throws when the folder cannot be
-// written. The caller removes it when it gives up.
+// written. The caller removes it when it gives up; those that processes ended before removing
+// (older than this process) are removed here, at the next export into the folder.
 QString createTemporaryBeside(const QString &target, const QString &suffix);
 
 // Asks the desktop to open the file with its default program; false when nothing opens it.
