@@ -17,7 +17,7 @@ struct IniKey {
 namespace Ini {
 
 // [Control]
-inline constexpr IniKey Mutex{"Control", "Mutex"};             // main routine 0; settings 1
+inline constexpr IniKey Mutex{"Control", "Mutex"};             // main routine 0; settings 0
 inline constexpr IniKey LoginCount{"Control", "LoginCount"};   // login 3; settings 3
 inline constexpr IniKey UserCancel{"Control", "UserCancel"};   // login 0; settings 0
 inline constexpr IniKey UserList{"Control", "UserList"};       // login 1; settings 1
