@@ -162,6 +162,8 @@ std::unique_ptr<QLockFile> TakeOnlineSession(const Db::Connection &c, const QStr
     return lock;
 }
 
+void ForgetOnlineSession() { ownOnlineSession().reset(); }
+
 bool OnlineSessionHeld(const Db::Connection &c, const QString &user, const QLockFile *own)
 {
     const QString prefix = onlineSessionPrefix(c, user);

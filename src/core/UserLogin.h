@@ -64,6 +64,9 @@ void SetOffline();
 // the temporary folder, released when the copy ends, crashed or not. Null when it cannot be
 // made (the record of who is online then goes by the database alone).
 std::unique_ptr<QLockFile> TakeOnlineSession(const Db::Connection &c, const QString &user);
+// Ends this copy's online session without writing anything (ResetGlobals: a program that has
+// just started holds none).
+void ForgetOnlineSession();
 // Whether a session of the user on the database is held other than by `own` (null: any).
 bool OnlineSessionHeld(const Db::Connection &c, const QString &user, const QLockFile *own);
 
