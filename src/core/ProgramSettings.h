@@ -55,7 +55,7 @@ inline constexpr IniKey SplashUserName{"Splash", "UserName"};  // login 1; setti
 // [Application]
 inline constexpr IniKey BackgroundPict{"Application", "BackgroundPict"};   // all ""
 inline constexpr IniKey BackgroundColor{"Application", "BackgroundColor"}; // clBtnFace
-inline constexpr IniKey Help{"Application", "help"};           // help "岚拓用户手册.doc"
+inline constexpr IniKey Help{"Application", "help"};           // help "岚拓用户手册.htm"
 inline constexpr IniKey Everyday{"Application", "everyday"};   // main window 1; tip window 1
 
 // [DATABASE]
