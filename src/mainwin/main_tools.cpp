@@ -190,9 +190,11 @@ void TfrmMain::HelpDocExecute()
     const QString name = HelpDocumentPath(
         AppPaths::fromWindows(iniRead(*ProgramIni2, Ini::Help, QStringLiteral("岚拓用户手册.htm"))),
         AppPaths::programFolder(), QCoreApplication::applicationDirPath() + u'/');
-    if (QFileInfo(name).isFile())
-        Launcher::openUrl(QUrl::fromLocalFile(name));
-    else
+    if (QFileInfo(name).isFile()) {
+        // A desktop without a program for pages still shows the manual: in the web panel.
+        if (!Launcher::openUrl(QUrl::fromLocalFile(name)))
+            showLocalPage(name);
+    } else
         error(QStringLiteral("帮助文件\"") + name + QStringLiteral("\"不存在！"));
 }
 

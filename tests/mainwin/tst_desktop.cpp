@@ -474,6 +474,14 @@ void TestDesktop::deliveredManual()
     for (const char *chapter : {"启动程序与登录", "开店第一天", "采购进货", "收银台", "自定义应用",
                                 "数据备份与恢复"})
         QVERIFY2(text.contains(QString::fromUtf8(chapter)), chapter);
+
+    // A desktop without a program for pages: the manual shows in the window's web panel.
+    Launcher::setHooks([](const QUrl &) { return false; }, {});
+    entry->trigger();
+    QVERIFY(d.env.msgs().pending().isEmpty());
+    QVERIFY(peek(*d.w).WebPanel()->isVisibleTo(d.w));
+    QCOMPARE(peek(*d.w).WebBrowser1()->source().toLocalFile(), d.env.path("岚拓用户手册.htm"));
+    QVERIFY(peek(*d.w).WebBrowser1()->toPlainText().contains(QStringLiteral("收银台")));
 }
 
 void TestDesktop::passwordButton()
