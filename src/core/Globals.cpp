@@ -1,5 +1,7 @@
 #include "core/Globals.h"
 
+#include "core/UserLogin.h"
+
 #include <QList>
 
 namespace {
@@ -64,6 +66,7 @@ QString PictureFileName;
 
 void ResetGlobals()
 {
+    ForgetOnlineSession();
     CurUserName.clear();
     CurUserLevel = 3;
     CurUserGroup.clear();

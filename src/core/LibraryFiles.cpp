@@ -6,6 +6,7 @@
 #include "core/ProgramSettings.h"
 #include "core/SystemTables.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/settings/AppPaths.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/Msg.h"
@@ -208,6 +209,13 @@ QString BackupFileName(const QString &libraryFile, const QDateTime &moment)
 namespace {
 // A few megabytes at a time with the usual page sizes.
 constexpr int CopyPagesPerStep = 1024;
+
+// What the engine reported, in the words the bookings use where they explain it (a full
+// disk, a damaged or read-only file); the engine's own text only where nothing does.
+QString engineFailure(int code, const char *engineText)
+{
+    return DbErrorMessage(QString::fromUtf8(engineText), QString::number(code));
+}
 } // namespace
 
 bool CopyLibraryOnline(const QString &source, const QString &target, QString *error)
@@ -229,23 +237,25 @@ bool CopyLibraryOnline(const QString &source, const QString &target, QString *er
             err = message;
         return false;
     };
-    bool ok = sqlite3_open_v2(QFile::encodeName(source).constData(), &src,
-                              SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        || fail(QString::fromUtf8(src ? sqlite3_errmsg(src) : "out of memory"));
-    ok = ok
-        && (sqlite3_open_v2(QFile::encodeName(part).constData(), &dst,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
-            || fail(QString::fromUtf8(dst ? sqlite3_errmsg(dst) : "out of memory")));
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY,
+                             nullptr);
+    bool ok = rc == SQLITE_OK
+        || fail(engineFailure(rc, src ? sqlite3_errmsg(src) : sqlite3_errstr(rc)));
+    if (ok) {
+        rc = sqlite3_open_v2(QFile::encodeName(part).constData(), &dst,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        ok = rc == SQLITE_OK
+            || fail(engineFailure(rc, dst ? sqlite3_errmsg(dst) : sqlite3_errstr(rc)));
+    }
     if (ok) {
         sqlite3_busy_timeout(src, 5000);
         sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
         if (!b) {
-            ok = fail(QString::fromUtf8(sqlite3_errmsg(dst)));
+            ok = fail(engineFailure(sqlite3_extended_errcode(dst), sqlite3_errmsg(dst)));
         } else {
             // In pieces, so that a large library shows how far the copy has come. Stopping
             // halfway would leave no copy at all: the window offers no 取消.
             WorkProgress progress(QStringLiteral("正在复制数据库文件"), 0);
-            int rc;
             int waits = 0;
             for (;;) {
                 rc = sqlite3_backup_step(b, CopyPagesPerStep);
@@ -262,8 +272,10 @@ bool CopyLibraryOnline(const QString &source, const QString &target, QString *er
                 QThread::msleep(50);
             }
             const int finish = sqlite3_backup_finish(b);
-            if (rc != SQLITE_DONE || finish != SQLITE_OK)
-                ok = fail(QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finish)));
+            if (rc != SQLITE_DONE || finish != SQLITE_OK) {
+                const int code = rc != SQLITE_DONE ? rc : finish;
+                ok = fail(engineFailure(code, sqlite3_errstr(code)));
+            }
         }
     }
     if (ok) {

@@ -17,7 +17,7 @@ struct IniKey {
 namespace Ini {
 
 // [Control]
-inline constexpr IniKey Mutex{"Control", "Mutex"};             // main routine 0; settings 1
+inline constexpr IniKey Mutex{"Control", "Mutex"};             // main routine 0; settings 0
 inline constexpr IniKey LoginCount{"Control", "LoginCount"};   // login 3; settings 3
 inline constexpr IniKey UserCancel{"Control", "UserCancel"};   // login 0; settings 0
 inline constexpr IniKey UserList{"Control", "UserList"};       // login 1; settings 1
@@ -55,7 +55,7 @@ inline constexpr IniKey SplashUserName{"Splash", "UserName"};  // login 1; setti
 // [Application]
 inline constexpr IniKey BackgroundPict{"Application", "BackgroundPict"};   // all ""
 inline constexpr IniKey BackgroundColor{"Application", "BackgroundColor"}; // clBtnFace
-inline constexpr IniKey Help{"Application", "help"};           // help "岚拓用户手册.doc"
+inline constexpr IniKey Help{"Application", "help"};           // help "岚拓用户手册.htm"
 inline constexpr IniKey Everyday{"Application", "everyday"};   // main window 1; tip window 1
 
 // [DATABASE]

@@ -10,8 +10,13 @@
 #include "platform/text/Clock.h"
 #include "platform/text/Passwords.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSqlRecord>
 #include <QSysInfo>
+#include <QUuid>
 
 using Db::run;
 
@@ -116,8 +121,76 @@ QString LocalComputerName()
     return QSysInfo::machineHostName().left(15);
 }
 
+namespace {
+
+// The online session this copy of the program holds for its logged-in user.
+std::unique_ptr<QLockFile> &ownOnlineSession()
+{
+    static std::unique_ptr<QLockFile> session;
+    return session;
+}
+
+// The name every session of the user on the database starts with. User names compare without
+// regard to case, as the online row's does; a library by its real path.
+QString onlineSessionPrefix(const Db::Connection &c, const QString &user)
+{
+    QString database = c.target().describe();
+    if (c.kind() == Db::Kind::Library) {
+        const QString real = QFileInfo(c.target().file).canonicalFilePath();
+        if (!real.isEmpty())
+            database = real;
+    }
+    const QByteArray key = (database + u'\n' + user.trimmed().toCaseFolded()).toUtf8();
+    return QStringLiteral("TIQ2000_online_")
+        + QString::fromLatin1(
+               QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16))
+        + u'_';
+}
+
+} // namespace
+
+std::unique_ptr<QLockFile> TakeOnlineSession(const Db::Connection &c, const QString &user)
+{
+    const QString name = QDir::temp().filePath(
+        onlineSessionPrefix(c, user) + QUuid::createUuid().toString(QUuid::Id128).left(12)
+        + QStringLiteral(".lock"));
+    auto lock = std::make_unique<QLockFile>(name);
+    // Held as long as the copy runs; a crashed copy's file is stale by its dead process.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+void ForgetOnlineSession() { ownOnlineSession().reset(); }
+
+bool OnlineSessionHeld(const Db::Connection &c, const QString &user, const QLockFile *own)
+{
+    const QString prefix = onlineSessionPrefix(c, user);
+    const QDir temp = QDir::temp();
+    const QString ownName = own ? QFileInfo(own->fileName()).fileName() : QString();
+    const QStringList files =
+        temp.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &file : files) {
+        if (file == ownName || !file.endsWith(QLatin1String(".lock")))
+            continue;
+        QLockFile probe(temp.filePath(file));
+        probe.setStaleLockTime(0);
+        // Taken: its copy has ended without a word (the stale file goes with the probe).
+        if (probe.tryLock(0)) {
+            probe.unlock();
+            continue;
+        }
+        if (probe.error() == QLockFile::LockFailedError)
+            return true;
+    }
+    return false;
+}
+
 void SetOnline()
 {
+    // This copy's session of the user who logs in now; a previous one of it ends.
+    ownOnlineSession() = TakeOnlineSession(Db::shared(), CurUserName);
     try {
         const QString computer = LocalComputerName();
         const QString where = QStringLiteral("where 用户 =:UserName and 计算机名称=:computer");
@@ -153,6 +226,11 @@ void SetOnline()
 
 void SetOffline()
 {
+    const std::unique_ptr<QLockFile> own = std::move(ownOnlineSession());
+    // Another copy of the program on this computer still works as the user: the computer's
+    // one row keeps him online, and that copy's logout marks him offline.
+    if (OnlineSessionHeld(Db::shared(), CurUserName, own.get()))
+        return;
     run(Db::shared(), QStringLiteral("Update usys_online set 在线情况 =:state,最后一次在线时间=:LastDate\n"
                        "where 用户 =:UserName and 计算机名称=:computer "),
         {{QStringLiteral(":state"), 0},

@@ -3,6 +3,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
+class QLockFile;
+namespace Db {
+class Connection;
+}
+
 // Who may work with the system: the check of a name and password against usys_users, the
 // list of active users, the record of logins in usys_online and the lookup of one user's
 // rights on one application. The windows (login, change password) call these.
@@ -46,9 +53,22 @@ void GetActiveUsers(QString &Names);
 QString LocalComputerName();
 
 // Records the login of CurUserName on this computer. Never raises: a login goes on without it.
+// The program keeps an online session of its own for him until SetOffline.
 void SetOnline();
-// Records the logout of CurUserName on this computer. Raises DbError.
+// Records the logout of CurUserName on this computer, unless another copy of the program on
+// this computer still holds his online session on the same database: the computer's one row
+// stays online then. Raises DbError.
 void SetOffline();
+
+// The online session of a user on a database, held by one copy of the program: a lock file in
+// the temporary folder, released when the copy ends, crashed or not. Null when it cannot be
+// made (the record of who is online then goes by the database alone).
+std::unique_ptr<QLockFile> TakeOnlineSession(const Db::Connection &c, const QString &user);
+// Ends this copy's online session without writing anything (ResetGlobals: a program that has
+// just started holds none).
+void ForgetOnlineSession();
+// Whether a session of the user on the database is held other than by `own` (null: any).
+bool OnlineSessionHeld(const Db::Connection &c, const QString &user, const QLockFile *own);
 
 // The longest password: both stored forms keep a password's length, so it is the width of
 // usys_users.pwd, which servers that hold a column to its width (SQL Server, Oracle) enforce.

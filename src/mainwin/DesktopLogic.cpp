@@ -4,6 +4,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -240,10 +241,14 @@ QList<QStringList> ToolPrograms(int index)
     }
 }
 
-QString HelpDocumentPath(const QString &setting, const QString &programFolder)
+QString HelpDocumentPath(const QString &setting, const QString &programFolder,
+                         const QString &installFolder)
 {
-    const QString name = setting;
-    if (name.contains(u'/') || name.contains(u'\\'))
-        return name;
-    return programFolder + name;
+    if (QDir::isAbsolutePath(setting))
+        return setting;
+    const QString here = programFolder + setting;
+    if (installFolder.isEmpty() || QFileInfo::exists(here))
+        return here;
+    const QString installed = installFolder + setting;
+    return QFileInfo::exists(installed) ? installed : here;
 }

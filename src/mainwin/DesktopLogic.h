@@ -71,5 +71,8 @@ QString FavoriteCaption(const QString &fileName);
 // program followed by its arguments, in the order they are tried. Empty where nothing stands in.
 QList<QStringList> ToolPrograms(int index);
 
-// The help document: a name without a folder lies in the program folder.
-QString HelpDocumentPath(const QString &setting, const QString &programFolder);
+// The help document: a full name as it stands; any other name under the program folder, or,
+// when that holds no such file, under the folder the program is installed in (a program folder
+// of its own, TIQ2000_HOME, need not carry a copy of the manual). Folders end with "/".
+QString HelpDocumentPath(const QString &setting, const QString &programFolder,
+                         const QString &installFolder = QString());

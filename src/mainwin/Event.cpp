@@ -98,7 +98,7 @@ TfrmEvent::TfrmEvent(QWidget *parent) : QDialog(parent)
     resize(860, 520);
 
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this](int) { RadioGroup1Click(); });
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { RadioGroup1Click(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) { queryPeriod(i); });
     connect(CheckBox1, &QCheckBox::toggled, this, [](bool on) {
         ProfileFile ini = ProgramIni();
         iniWriteBool(ini, Ini::Event, on);
@@ -317,7 +317,13 @@ void TfrmEvent::setCaption(int index)
 
 void TfrmEvent::RadioGroup1Click()
 {
-    const int index = PageControl1->currentIndex();
+    // Every page's caption counts its records of the chosen period, not only the front one's.
+    for (int i = 0; i < int(m_pages.size()); ++i)
+        queryPeriod(i);
+}
+
+void TfrmEvent::queryPeriod(int index)
+{
     const int period = RadioGroup1->checkedId();
     if (index < 0 || index >= m_pages.size() || period < 0)
         return;

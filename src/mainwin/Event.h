@@ -59,6 +59,8 @@ private:
     };
     void FormCreate();
     bool openPage(Page &page, ReminderQuery q);
+    // Shows the page's records of the chosen period and counts them in its caption.
+    void queryPeriod(int index);
     void SetupColumns(Page &page);
     // Widens the page's date columns to the dates it shows.
     void fitDateColumns(Page &page);

@@ -4,7 +4,6 @@
 #include "core/OutputGate.h"
 #include "core/ProgramSettings.h"
 #include "mainwin/LogLogic.h"
-#include "mainwin/Message.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
@@ -253,8 +252,7 @@ void TfrmLog::ClearClick()
 
 void TfrmLog::PrintClick()
 {
-    if (!PrinterInstalled())
-        return;
+    // A preview needs no printer.
     GridPrinter printer(*DBGrid1);
     printer.PageHeader.center = QStringLiteral("系统操作日志");
     printer.preview(OutputGate::printOutsideApplications(), this);

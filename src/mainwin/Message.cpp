@@ -43,16 +43,6 @@ QLineEdit *readOnlyEdit(const char *name, QWidget *parent)
 }
 } // namespace
 
-bool PrinterInstalled()
-{
-    if (PrinterAvailable())
-        return true;
-    Msg::show(QStringLiteral("打印之前必须已经安装打印机。\n"
-                             "要安装打印机，请选择控制面板中的打印机，然后进行“添加”。"),
-              Msg::DefaultCaption, Msg::Icon::Warning, Msg::Ok);
-    return false;
-}
-
 TfrmMessage::TfrmMessage(bool history, QWidget *parent)
     : QWidget(parent, Qt::Window), m_history(history)
 {
@@ -408,8 +398,8 @@ void TfrmMessage::DeleteCurrent()
 
 void TfrmMessage::PrintClick()
 {
-    if (!PrinterInstalled())
-        return;
+    // The preview needs no printer, as the data forms' does; its print button says what is
+    // missing.
     if (PageControl2->currentWidget() == DBGrid1) {
         GridPrinter printer(*DBGrid1);
         printer.preview(OutputGate::printOutsideApplications(), this);

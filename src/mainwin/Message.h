@@ -83,6 +83,3 @@ private:
 
 // A new message window in the mode, modeless, freed when closed.
 TfrmMessage *ShowMessageInbox(bool history);
-
-// True when a printer is installed; else the warning that one must be, and false.
-bool PrinterInstalled();

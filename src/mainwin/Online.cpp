@@ -3,7 +3,6 @@
 #include "core/Globals.h"
 #include "core/OutputGate.h"
 #include "mainwin/LogLogic.h"
-#include "mainwin/Message.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
@@ -100,8 +99,7 @@ void TfrmOnline::GetOnline()
 
 void TfrmOnline::PrintClick()
 {
-    if (!PrinterInstalled())
-        return;
+    // A preview needs no printer.
     GridPrinter printer(*m_grids.at(PageControl1->currentIndex()));
     printer.PageHeader.center = QStringLiteral("系统在线用户");
     printer.preview(OutputGate::printOutsideApplications(), this);

@@ -314,7 +314,9 @@ void TfrmSysSet::FormCreate(int mode)
     ChkPass->setChecked(iniReadBool(ini, Ini::ModifyPass, true));
     chkSplash->setChecked(iniReadBool(ini, Ini::SplashDisplay, true));
     chkWeb->setChecked(iniReadBool(ini, Ini::WebOpen, true));
-    chkUser->setChecked(iniReadBool(ini, Ini::Mutex, true));
+    // As the start applies it: ticked while nothing is written would say one copy only
+    // where two may run, and one 确定 would turn it on unasked.
+    chkUser->setChecked(iniReadBool(ini, Ini::Mutex, false));
     chkExit->setChecked(iniReadBool(ini, Ini::Exit, true));
     chkStartMusic->setChecked(iniReadBool(ini, Ini::StartMusic, false));
     chkMusic->setChecked(iniReadBool(ini, Ini::RepeatMusic, false));

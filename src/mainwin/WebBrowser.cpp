@@ -3,8 +3,12 @@
 #include "platform/text/Gbk.h"
 
 #include <QFile>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QUrl>
 
 WebBrowser::WebBrowser(QWidget *parent)
@@ -42,4 +46,19 @@ QVariant WebBrowser::loadResource(int type, const QUrl &name)
         return QString(QStringLiteral("<pre>") + decodePage(bytes).toHtmlEscaped()
                        + QStringLiteral("</pre>"));
     return decodePage(bytes);
+}
+
+void WebBrowser::paintEvent(QPaintEvent *event)
+{
+    // The page's background covers the whole panel only when a repaint reaches the page's
+    // text: a spot below its last line (where a panel over the page was just hidden) showed
+    // the browser's own white. The spot gets the page's background first.
+    const QBrush page = document()->rootFrame()->frameFormat().background();
+    if (page.style() != Qt::NoBrush) {
+        QPainter p(viewport());
+        // A picture lies where the page draws it, scrolled with it.
+        p.setBrushOrigin(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        p.fillRect(event->rect(), page);
+    }
+    QTextBrowser::paintEvent(event);
 }

@@ -475,6 +475,8 @@ private:
     void createDesktopCommands();
     QString chooseFile(const QString &title, const QString &filter);
     void navigatePanel(const QString &url);
+    // Shows a page file in the web panel, its name in the address bar.
+    void showLocalPage(const QString &file);
     void setWebState(const QString &appId);
     QUrl pageUrl(const QString &address) const;
     bool m_homeAsked = false;     // the home page was asked for by the user ("主页面")

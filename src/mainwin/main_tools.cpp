@@ -17,6 +17,7 @@
 #include "platform/ui/Msg.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QMenu>
@@ -185,12 +186,15 @@ void TfrmMain::OpenExcelExecute()
 
 void TfrmMain::HelpDocExecute()
 {
+    // The manual delivered with the program is a page the desktop's browser shows.
     const QString name = HelpDocumentPath(
-        AppPaths::fromWindows(iniRead(*ProgramIni2, Ini::Help, QStringLiteral("岚拓用户手册.doc"))),
-        AppPaths::programFolder());
-    if (QFileInfo(name).isFile())
-        Launcher::openUrl(QUrl::fromLocalFile(name));
-    else
+        AppPaths::fromWindows(iniRead(*ProgramIni2, Ini::Help, QStringLiteral("岚拓用户手册.htm"))),
+        AppPaths::programFolder(), QCoreApplication::applicationDirPath() + u'/');
+    if (QFileInfo(name).isFile()) {
+        // A desktop without a program for pages still shows the manual: in the web panel.
+        if (!Launcher::openUrl(QUrl::fromLocalFile(name)))
+            showLocalPage(name);
+    } else
         error(QStringLiteral("帮助文件\"") + name + QStringLiteral("\"不存在！"));
 }
 

@@ -383,8 +383,12 @@ void TfrmMain::ToolButton4Click()
                                            this, QStringLiteral("选择网页文件"), QString(),
                                            QtNameFilters(OpenDialogWebFilter).join(
                                                QStringLiteral(";;")));
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        showLocalPage(file);
+}
+
+void TfrmMain::showLocalPage(const QString &file)
+{
     URLs->setEditText(file);
     CurrentWebAddress = file;
     NavigateWeb();

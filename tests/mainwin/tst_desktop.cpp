@@ -12,6 +12,8 @@
 
 #include <QColorDialog>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QImage>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void tools();
     void help_data();
     void help();
+    void deliveredManual();
     void passwordButton();
     void dictionaryRereadsCatalogue();
 };
@@ -436,6 +439,49 @@ void TestDesktop::help()
     d.w->RunFunction(QStringLiteral("系统帮助"), QStringLiteral("1"));
     QCOMPARE(d.urls, exists ? QList<QUrl>{QUrl::fromLocalFile(full)} : QList<QUrl>{});
     QVERIFY(d.env.msgs().pending().isEmpty());
+}
+
+// 帮助 → 帮助 without a setting opens the manual delivered beside the program: a page the
+// desktop shows, about this system.
+void TestDesktop::deliveredManual()
+{
+    const QString delivered =
+        qEnvironmentVariable("TIQ_BUILD_DIR") + QStringLiteral("/岚拓用户手册.htm");
+    QVERIFY2(QFileInfo(delivered).isFile(), qPrintable(delivered));
+    Desk d;
+    QVERIFY(d.start());
+    QVERIFY(QFile::copy(delivered, d.env.path("岚拓用户手册.htm")));
+    // The menu bar the window shows.
+    auto *bar = d.w->findChild<QMenuBar *>(QStringLiteral("ActionMainMenuBar1"));
+    QVERIFY(bar);
+    QMenu *help = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->menu() && a->text() == u"帮助(&H)")
+            help = a->menu();
+    QVERIFY(help);
+    QAction *entry = nullptr;
+    for (QAction *a : help->actions())
+        if (a->text() == u"帮助(&H)")
+            entry = a;
+    QVERIFY(entry);
+    entry->trigger();
+    QVERIFY(d.env.msgs().pending().isEmpty());
+    QCOMPARE(d.urls, QList<QUrl>{QUrl::fromLocalFile(d.env.path("岚拓用户手册.htm"))});
+    QFile page(d.urls.first().toLocalFile());
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY(text.contains(QStringLiteral("charset=utf-8")));
+    for (const char *chapter : {"启动程序与登录", "开店第一天", "采购进货", "收银台", "自定义应用",
+                                "数据备份与恢复"})
+        QVERIFY2(text.contains(QString::fromUtf8(chapter)), chapter);
+
+    // A desktop without a program for pages: the manual shows in the window's web panel.
+    Launcher::setHooks([](const QUrl &) { return false; }, {});
+    entry->trigger();
+    QVERIFY(d.env.msgs().pending().isEmpty());
+    QVERIFY(peek(*d.w).WebPanel()->isVisibleTo(d.w));
+    QCOMPARE(peek(*d.w).WebBrowser1()->source().toLocalFile(), d.env.path("岚拓用户手册.htm"));
+    QVERIFY(peek(*d.w).WebBrowser1()->toPlainText().contains(QStringLiteral("收银台")));
 }
 
 void TestDesktop::passwordButton()

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QSet>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(LinkDecision::Kind)
@@ -231,6 +233,23 @@ void TestDesktopLogic::paths()
              QStringLiteral("/shop/手册.pdf"));
     QCOMPARE(HelpDocumentPath(QStringLiteral("/docs/手册.pdf"), QStringLiteral("/shop/")),
              QStringLiteral("/docs/手册.pdf"));
+    // A name with a folder of its own lies under the program folder too.
+    QCOMPARE(HelpDocumentPath(QStringLiteral("help/手册.htm"), QStringLiteral("/shop/")),
+             QStringLiteral("/shop/help/手册.htm"));
+    // A program folder of its own (TIQ2000_HOME) without the manual finds the one installed
+    // beside the program; the program folder's copy wins, and a missing one is named there.
+    {
+        QTemporaryDir home;
+        QTemporaryDir installed;
+        const QString homeFolder = home.path() + u'/';
+        const QString installFolder = installed.path() + u'/';
+        const QString name = QStringLiteral("手册.htm");
+        QCOMPARE(HelpDocumentPath(name, homeFolder, installFolder), homeFolder + name);
+        QVERIFY(QFile(installFolder + name).open(QIODevice::WriteOnly));
+        QCOMPARE(HelpDocumentPath(name, homeFolder, installFolder), installFolder + name);
+        QVERIFY(QFile(homeFolder + name).open(QIODevice::WriteOnly));
+        QCOMPARE(HelpDocumentPath(name, homeFolder, installFolder), homeFolder + name);
+    }
     QCOMPARE(StoredProgramPath(QStringLiteral("/shop/pict/a.jpg"), QStringLiteral("/shop/")),
              QStringLiteral("pict/a.jpg"));
     QCOMPARE(StoredProgramPath(QStringLiteral("/SHOP/a.jpg"), QStringLiteral("/shop/")),

@@ -14,6 +14,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DataNavigator.h"
 #include "platform/ui/DataSource.h"
+#include "platform/ui/GridPrinter.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestSupport.h"
@@ -22,8 +23,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QPrinterInfo>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -84,7 +86,7 @@ private Q_SLOTS:
     void titleClicksToggle();
     void onlinePages_data();
     void onlinePages();
-    void printNeedsPrinter();
+    void printPreviewsWithoutPrinter();
     void registryOpensTheWindows();
 
 private:
@@ -282,19 +284,27 @@ void TestLogViewer::onlinePages()
     }
 }
 
-void TestLogViewer::printNeedsPrinter()
+// Without a printer both lists open in the preview all the same.
+void TestLogViewer::printPreviewsWithoutPrinter()
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        QSKIP("a printer is installed here");
+    setPrinterInstalledHook([] { return false; });
+    const auto printersAgain = qScopeGuard([] { setPrinterInstalledHook(nullptr); });
     QVERIFY(openLibrary());
     login(QStringLiteral("甲"), 0);
+    QStringList headers;
+    ModalScript script;
+    for (const char *name : {"the log's preview", "the online list's preview"})
+        script.on<QPrintPreviewDialog>(QString::fromUtf8(name), [&](QPrintPreviewDialog *d) {
+            headers << d->windowTitle();
+            d->reject();
+        });
     TfrmLog log;
-    m_env->msgs().expect(QStringLiteral("打印之前必须已经安装打印机。"));
     log.mnuPrint->trigger();
     TfrmOnline online;
-    m_env->msgs().expect(QStringLiteral("打印之前必须已经安装打印机。"));
     online.btnPrint->click();
-    QCOMPARE(m_env->msgs().pending(), QStringList());
+    QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    QCOMPARE(headers.size(), 2);
+    QCOMPARE(m_env->msgs().texts(), QStringList());
 }
 
 void TestLogViewer::registryOpensTheWindows()

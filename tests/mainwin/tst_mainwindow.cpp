@@ -4,6 +4,7 @@
 #include "core/LibraryFiles.h"
 #include "core/Login.h"
 #include "core/ProgramMain.h"
+#include "core/UserLogin.h"
 #include "MainScript.h"
 #include "mainwin/MainLogic.h"
 #include "mainwin/main.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QSqlDatabase>
@@ -196,6 +199,9 @@ private Q_SLOTS:
     void enabling();
     void closeWithLibraryUser_data();
     void closeWithLibraryUser();
+    void twoCopiesOfOneUser_data();
+    void twoCopiesOfOneUser();
+    void otherCopy();
     void exitWindowAnswers();
     void closeInServerMode();
     void closeWithPlainDatabase();
@@ -731,6 +737,102 @@ void TestMainWindow::closeWithLibraryUser()
     QCOMPARE(count("select count(*) from usys_system"), shopRows().size());
     QCOMPARE(count("select count(*) from usys_online where 用户=? and 在线情况=0", {"admin"}), 1);
     QCOMPARE(count("select count(*) from usys_log"), 1);   // only the login's
+}
+
+namespace {
+
+// Another copy of the program, logged in as the user on the library: this test program run
+// again for otherCopy(). It says "online" once logged in, and logs out when its input closes.
+struct OtherCopy {
+    QProcess process;
+    bool start(const QString &library, const QString &user)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TIQ_OTHER_COPY_LIBRARY"), library);
+        env.insert(QStringLiteral("TIQ_OTHER_COPY_USER"), user);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("otherCopy")});
+        while (!process.readAll().contains("online"))
+            if (!process.waitForReadyRead(-1))
+                return false;
+        return true;
+    }
+    bool logOut()
+    {
+        process.closeWriteChannel();
+        return process.waitForFinished(-1) && process.exitCode() == 0;
+    }
+};
+
+int onlineRows(const QString &library, const QString &user)
+{
+    if (!Db::shared().open(Db::Target::library(library)))
+        return -1;
+    const int n = count("select count(*) from usys_online where 用户=? and 在线情况=1", {user});
+    Db::shared().close();
+    return n;
+}
+
+} // namespace
+
+// Two copies of the program on one computer, one user logged in to both: the first to leave
+// keeps him in the online list while the other still works, and the last one takes him out.
+// A copy that crashed, or another user's copy, keeps nobody online.
+void TestMainWindow::twoCopiesOfOneUser_data()
+{
+    QTest::addColumn<bool>("crashes");
+    QTest::newRow("the other copy leaves last") << false;
+    QTest::newRow("the other copy crashed") << true;
+}
+
+void TestMainWindow::twoCopiesOfOneUser()
+{
+    QFETCH(bool, crashes);
+    Session s;
+    QVERIFY(makeLibrary(s.library, shopRows()));
+    TfrmMain w;
+    w.FormActivate();
+    QVERIFY(LoggedIn);
+    OtherCopy other;
+    QVERIFY(other.start(s.library, "ADMIN"));   // names compare without regard to case
+    OtherCopy clerk;
+    QVERIFY(clerk.start(s.library, "zhang"));
+    if (crashes) {
+        other.process.kill();
+        QVERIFY(other.process.waitForFinished(-1));
+    }
+    s.env.msgs().expect("您确认要退出吗?", Msg::Yes);
+    QVERIFY(w.close());
+    QCOMPARE(onlineRows(s.library, "admin"), crashes ? 0 : 1);
+    if (!crashes) {
+        QVERIFY(other.logOut());
+        QCOMPARE(onlineRows(s.library, "admin"), 0);
+    }
+    QCOMPARE(onlineRows(s.library, "zhang"), 1);
+    QVERIFY(clerk.logOut());
+    QCOMPARE(onlineRows(s.library, "zhang"), 0);
+}
+
+// The body of OtherCopy: a logged-in copy of the program, run only as the child of
+// twoCopiesOfOneUser().
+void TestMainWindow::otherCopy()
+{
+    const QString library = qEnvironmentVariable("TIQ_OTHER_COPY_LIBRARY");
+    if (library.isEmpty())
+        QSKIP("the other copy of twoCopiesOfOneUser only");
+    QVERIFY(Db::shared().open(Db::Target::library(library)));
+    CurUserName = qEnvironmentVariable("TIQ_OTHER_COPY_USER");
+    SetOnline();
+    QFile out;
+    QVERIFY(out.open(stdout, QIODevice::WriteOnly));
+    out.write("online\n");
+    out.flush();
+    QFile in;
+    QVERIFY(in.open(stdin, QIODevice::ReadOnly));
+    in.readAll();   // until the test closes it
+    SetOffline();
+    Db::shared().close();
 }
 
 void TestMainWindow::exitWindowAnswers()

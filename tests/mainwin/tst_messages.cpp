@@ -12,6 +12,7 @@
 #include "platform/report/PreviewControl.h"
 #include "platform/report/PrintFormControl.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/DataNavigator.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Launcher.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -143,7 +145,7 @@ private Q_SLOTS:
     void unreadWindowMarksRead();
     void administratorDeletesMessage();
     void attachmentOpens();
-    void printNeedsPrinter();
+    void printPreviewsWithoutPrinter();
     void cardPrintsThroughThePreview();
 
 private:
@@ -470,16 +472,38 @@ void TestMessages::attachmentOpens()
     QVERIFY(w.grab().save(screenshotPath(QStringLiteral("message_card.png"))));
 }
 
-void TestMessages::printNeedsPrinter()
+// Without a printer the list and the card still open in the preview, as the data forms do,
+// instead of the Windows advice to add a printer.
+void TestMessages::printPreviewsWithoutPrinter()
 {
     setPrinterInstalledHook([] { return false; });
     OPEN_USERS({"甲", ""});
+    QCOMPARE(SendMessage(draft(QStringLiteral("盘点通知")), Db::shared()), QString());
     login(QStringLiteral("甲"), 0);
     TfrmMessage w(true);
     w.LoadMessages();
-    m_env->msgs().expect(QStringLiteral("打印之前必须已经安装打印机。\n要安装打印机"));
+    int listPreviews = 0;
+    {
+        ModalScript script;
+        script.on<QPrintPreviewDialog>("the list's preview", [&](QPrintPreviewDialog *d) {
+            ++listPreviews;
+            d->reject();
+        });
+        w.PageControl2->setCurrentWidget(w.DBGrid1);
+        w.btnPrint->click();
+        QVERIFY2(script.failures().isEmpty(), qPrintable(script.failures().join('\n')));
+    }
+    QCOMPARE(listPreviews, 1);
+    QString cardPreview;
+    Modal::setSink([&](QDialog &d) {
+        if (auto *preview = qobject_cast<TfrmPreviewControl *>(&d))
+            cardPreview = preview->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    w.PageControl2->setCurrentWidget(w.CardPanel);
     w.btnPrint->click();
-    QCOMPARE(m_env->msgs().messages().last().icon, Msg::Icon::Warning);
+    QCOMPARE(cardPreview, QStringLiteral("预览窗口"));
+    QCOMPARE(m_env->msgs().texts(), QStringList());
 }
 
 void TestMessages::cardPrintsThroughThePreview()

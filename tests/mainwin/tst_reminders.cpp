@@ -224,9 +224,10 @@ void TestReminders::windowOnCreation()
     QCOMPARE(w.pageCount(), 3);   // the application the user may not open has no page
     QVERIFY(w.Panel1->isHidden());
     QCOMPARE(w.PageControl1->currentIndex(), 0);
-    // The first page shows this month, the second still today's birthdays.
+    // Each page counts this month's records, the ones behind the first too (not today's).
     QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("到货提醒(8)"));
-    QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("生日(1)"));
+    QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("生日(2)"));
+    QCOMPARE(w.pageSet(1)->recordCount(), 2);
     QCOMPARE(w.PageControl1->tabText(2), QStringLiteral("合同列表(1)"));
     QVERIFY(w.pageGrid(1)->property("tag").toInt() == -1);
     // Columns: no identity, memo as plain text, widths within 32..64 but for the dates'.
@@ -243,8 +244,11 @@ void TestReminders::windowOnCreation()
 
     w.PageControl1->setCurrentIndex(1);
     QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("生日(2)"));
+    // Another period counts again on every page, the one in front and those behind it.
     w.choosePeriod(QStringLiteral("下周"));
     QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("生日(1)"));
+    QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("到货提醒(2)"));
+    QCOMPARE(w.pageSet(0)->recordCount(), 2);
 
     // A list page is never re-queried by period.
     w.PageControl1->setCurrentIndex(2);
@@ -363,15 +367,17 @@ void TestReminders::loginOpensDueRemindersOnly()
         QString department;
         QStringList captions;   // sorted; none: no window
     };
+    // The window opens on this month's records.
     const Case cases[] = {
-        // March deliveries of 甲; no birthday on the 20th.
+        // March deliveries of 甲; two birthdays in March.
         {"department's records", QDate(2026, 3, 20), QStringLiteral("甲"),
-         {"到货提醒(4)", "生日(0)"}},
-        {"another department's only", QDate(2026, 3, 20), QStringLiteral("丙"), {}},
-        // Nobody's delivery in June; a birthday today, in the table without a department.
+         {"到货提醒(4)", "生日(2)"}},
+        {"another department's only", QDate(2026, 3, 20), QStringLiteral("丙"),
+         {"到货提醒(0)", "生日(2)"}},
+        // Nobody's delivery in June; a birthday this month, in the table without a department.
         {"birthday of a table without department", QDate(2026, 6, 1), QStringLiteral("丙"),
          {"到货提醒(0)", "生日(1)"}},
-        {"nothing due", QDate(2026, 6, 15), QStringLiteral("甲"), {}},
+        {"nothing due", QDate(2026, 7, 15), QStringLiteral("甲"), {}},
     };
     for (const Case &k : cases) {
         Clock::set(QDateTime(k.today, QTime(8, 0)));

@@ -2,6 +2,7 @@
 #include "MainProbe.h"
 
 #include "core/DataModule.h"
+#include "core/ProgramMain.h"
 #include "core/ProgramSettings.h"
 #include "core/SystemLibrary.h"
 #include "mainwin/AdminDialogs.h"
@@ -21,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -108,7 +110,8 @@ private Q_SLOTS:
         click(&dialog, "btnOk");
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         // The dialog's own defaults, which differ from the start-up's.
-        QCOMPARE(ini(Ini::Mutex), QStringLiteral("1"));
+        // 单个实例 as the start applies it: off unless the file says so.
+        QCOMPARE(ini(Ini::Mutex), QStringLiteral("0"));
         QCOMPARE(ini(Ini::StartMusic), QStringLiteral("0"));
         QCOMPARE(ini(Ini::SplashWidth), QStringLiteral("345"));
         QCOMPARE(ini(Ini::SplashHeight), QStringLiteral("233"));
@@ -120,6 +123,39 @@ private Q_SLOTS:
         QCOMPARE(ini(Ini::Navigator), QStringLiteral("0"));
         // The main window's default, or the next start on the reduced desktop has no menu bar.
         QCOMPARE(ini(Ini::Menu), QStringLiteral("1"));
+    }
+
+    // 单个实例 is ticked exactly when the start takes the single-instance lock; one 确定
+    // writes back what was shown.
+    void singleInstanceAsTheStartSees_data()
+    {
+        QTest::addColumn<QString>("stored");   // empty: no key
+        QTest::newRow("no key") << QString();
+        QTest::newRow("on") << QStringLiteral("1");
+        QTest::newRow("off") << QStringLiteral("0");
+    }
+    void singleInstanceAsTheStartSees()
+    {
+        QFETCH(QString, stored);
+        Session s;
+        QVERIFY(s.makeLibrary());
+        if (!stored.isEmpty())
+            ProgramIni().writeString(QStringLiteral("Control"), QStringLiteral("Mutex"), stored);
+        std::unique_ptr<QLockFile> lock;
+        QVERIFY(AcquireSingleInstance(ProgramIni(), &lock));
+        const bool inEffect = lock != nullptr;
+        lock.reset();
+        QCOMPARE(inEffect, stored == u"1");
+        TfrmMain &w = s.open();
+        bool ticked = !inEffect;
+        Modal::setSink([&](QDialog &d) {
+            ticked = named<QCheckBox>(&d, "chkUser")->isChecked();
+            click(&d, "btnOk");
+            return d.result();
+        });
+        w.action(QStringLiteral("SystemSet"))->trigger();
+        QCOMPARE(ticked, inEffect);
+        QCOMPARE(ini(Ini::Mutex), inEffect ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
     void titleAndStepS_data()

@@ -4,11 +4,14 @@
 #include "MainProbe.h"
 
 #include "core/Globals.h"
+#include "core/ProgramMain.h"
 #include "platform/settings/Registry.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/ModalRun.h"
 
 #include <QFile>
+#include <QImage>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
@@ -77,6 +80,7 @@ private Q_SLOTS:
     void gbkPage();
     void panelUnderDataWindow();
     void printing();
+    void waitPanelLeavesNoMark();
 };
 
 void TestWebPanel::startPageLinks()
@@ -312,6 +316,35 @@ void TestWebPanel::printing()
     w.action(QStringLiteral("printset"))->trigger();
     Modal::setSink(nullptr);
     QCOMPARE(asked, QStringList{"print"});
+}
+
+
+// The reduced desktop's start page keeps its colour where the wait panel of the login stood:
+// repainting only that spot, below the page's text, drew the browser's white instead.
+void TestWebPanel::waitPanelLeavesNoMark()
+{
+    QFile delivered(qEnvironmentVariable("TIQ_SOURCE_DIR") + QStringLiteral("/resources/index.htm"));
+    QVERIFY(delivered.open(QIODevice::ReadOnly));
+    SetProgramArguments(QStringList{"/WEB"});
+    const auto fullDesktopAgain = qScopeGuard([] { SetProgramArguments(std::nullopt); });
+    Panel p;
+    QVERIFY(p.start(delivered.readAll()));
+    TfrmMain &w = *p.w;
+    w.resize(1018, 780);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The user logs in again on the shown window (系统 → 重新登录).
+    w.action(QStringLiteral("ReLogin"))->trigger();
+    QVERIFY(LoggedIn);
+    QFrame *wait = peek(w).Panel_wait();
+    QVERIFY(wait && wait->isHidden());
+    const QRect spot(wait->mapTo(&w, QPoint(0, 0)), wait->size());
+    // Below the page's last line.
+    QVERIFY(wait->y() > peek(w).WebBrowser1()->document()->size().height());
+    QImage repainted(w.size(), QImage::Format_RGB32);
+    repainted.fill(Qt::red);
+    w.render(&repainted, spot.topLeft(), QRegion(spot));
+    QCOMPARE(repainted.pixelColor(spot.center()), QColor(0xf4, 0xf7, 0xfb));
 }
 
 QTEST_MAIN(TestWebPanel)

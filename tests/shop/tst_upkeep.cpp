@@ -13,6 +13,7 @@
 #include "platform/text/Clock.h"
 #include "shop/Globalsjxc.h"
 #include "platform/ui/WorkProgress.h"
+#include "support/FullDisk.h"
 #include "support/ProgressWatch.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
@@ -22,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QScopeGuard>
@@ -99,6 +102,7 @@ private Q_SLOTS:
     void restoreRefusesWhatIsNotASoundLibrary();
     void restoreDoesNothingWithoutFileOrYes();
     void restoreFailedCopyKeepsLibraryOpen();
+    void fullDiskSaysSoInChinese();
     void serverHasNoLibraryFile();
 };
 
@@ -419,6 +423,59 @@ void TestUpkeep::restoreFailedCopyKeepsLibraryOpen()
     QCOMPARE(count("spxx"), goods);
     QVERIFY(TestDb::exec("insert into spxx(id, spmc) values ('9900002', '又一件')"));
     QCOMPARE(QDir(env.path("data")).entryList({QStringLiteral("~*")}, QDir::Files),
+             QStringList());
+}
+
+// A backup or a restore that finds no room on the disk says so in the words the bookings use,
+// leaves no part of its copy behind and keeps the library as it was.
+void TestUpkeep::fullDiskSaysSoInChinese()
+{
+    TestEnv env;
+    QVERIFY(TestShop::openLibrary(env).isEmpty());
+    CurDBFileName = QStringLiteral("data/vazudez.tiq");
+    const QString diskFull = QStringLiteral("磁盘已满，数据没有写入。请清理磁盘空间后再试。");
+    Tfrmbfhf w;
+    const auto button = [&w](const char *text) {
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            if (b->text() == QString::fromUtf8(text))
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    QVERIFY(QDir().mkpath(env.path("backup")));
+    {
+        FullDisk full(env.path("backup/"));
+        QVERIFY(full.active());
+        env.msgs().expect(QStringLiteral("备份失败！\n") + diskFull);
+        button("开始备份")->click();
+        QVERIFY(full.refusals() > 0);
+    }
+    QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(env.msgs().pending().join('|')));
+    QCOMPARE(env.msgs().messages().last().icon, Msg::Icon::Error);
+    QCOMPARE(QDir(env.path("backup")).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    env.msgs().expect(QStringLiteral("备份成功"));
+    QVERIFY(BackupToFolder());
+    const int goods = count("spxx");
+    QVERIFY(TestDb::exec("insert into spxx(id, spmc) values ('9900001', '新商品')"));
+    int quits = 0;
+    SetLoginQuitHook([&] { ++quits; });
+    w.findChild<QLineEdit *>(QStringLiteral("Edit2"))
+        ->setText(env.path("backup/") + backups(env).value(0));
+    {
+        FullDisk full(env.path("data/~"));
+        env.msgs().expect(RestoreQuestion, Msg::Yes);
+        env.msgs().expect(QStringLiteral("数据库文件恢复失败！\n") + diskFull);
+        button("开始恢复")->click();
+        QVERIFY(full.refusals() > 0);
+    }
+    SetLoginQuitHook(nullptr);
+    QVERIFY2(env.msgs().pending().isEmpty(), qPrintable(env.msgs().pending().join('|')));
+    for (const QString &text : env.msgs().texts())
+        QVERIFY2(!text.contains(QStringLiteral("full")), qPrintable(text));
+    QCOMPARE(quits, 0);
+    QVERIFY(Db::shared().isOpen());
+    QCOMPARE(count("spxx"), goods + 1);
+    QCOMPARE(QDir(env.path("data")).entryList({QStringLiteral("~*")}, QDir::Files | QDir::Hidden),
              QStringList());
 }
 
