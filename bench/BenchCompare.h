@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <functional>
@@ -133,6 +134,27 @@ inline void compareInTurns(benchmark::State &state, const std::function<qint64()
     state.counters["ours_ms"] = double(oursNs) / runs / 1e6;
     state.counters[baseCounter] = double(baseNs) / runs / 1e6;
     state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, baseNs));
+}
+
+// Several repetitions of a bench that times ours and its baseline in turns, each repetition's
+// figures (the ratio among them) summed up across them by the least ("_min"), the median
+// ("_median") and the greatest ("_max"): on a shared machine one repetition's ratio says
+// little, the spread of several says whether a figure holds in every run. Use as
+// BENCHMARK(BM_x)->Apply(repeatedInTurns).
+constexpr int BenchRepetitions = 5;
+
+inline void repeatedInTurns(benchmark::internal::Benchmark *b)
+{
+    b->Repetitions(BenchRepetitions)
+        ->ComputeStatistics("min",
+                            [](const std::vector<double> &v) {
+                                return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+                            })
+        ->ComputeStatistics("max",
+                            [](const std::vector<double> &v) {
+                                return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+                            })
+        ->DisplayAggregatesOnly(true);
 }
 
 // Reads every column of the statement's current row in its stored type, as the record set

@@ -32,6 +32,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "BenchCompare.h"
 #include "BenchGrid.h"
@@ -264,8 +265,8 @@ struct WindowShape {
         }
     }
 
-    // A bare main window with these controls around a table view.
-    std::unique_ptr<QMainWindow> build(QTableView *view) const
+    // A bare main window with these controls around a page (a table view and its footer).
+    std::unique_ptr<QMainWindow> build(QWidget *page) const
     {
         auto window = std::make_unique<QMainWindow>();
         for (const Menu &m : menus)
@@ -279,44 +280,76 @@ struct WindowShape {
             l->setMinimumWidth(width);
             window->statusBar()->addWidget(l);
         }
-        window->setCentralWidget(view);
+        window->setCentralWidget(page);
         return window;
     }
 };
 
-// A bare QTableView over the model, shown alone in a plain window or, with a shape, inside a
-// bare main window with the grid window's controls; the view to wait for a paint on.
-std::pair<std::unique_ptr<QWidget>, QTableView *> showBareView(QAbstractItemModel *model,
-                                                               const WindowShape *shape)
-{
-    auto view = std::make_unique<QTableView>();
-    model->setParent(view.get());
-    view->setModel(model);
-    QTableView *shown = view.get();
+// A bare QTableView over the model with a line under it for the sums of its number columns,
+// shown alone in a plain window or, with a shape, inside a bare main window with the grid
+// window's controls.
+struct BareView {
     std::unique_ptr<QWidget> window;
+    QTableView *view = nullptr;   // the view to wait for a paint on
+    QLabel *footer = nullptr;
+};
+
+BareView showBareView(QAbstractItemModel *model, const WindowShape *shape)
+{
+    BareView bare;
+    auto page = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(page.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bare.view = new QTableView;
+    model->setParent(bare.view);
+    bare.view->setModel(model);
+    layout->addWidget(bare.view);
+    // Of a fixed height, as the grid's footer: the sums landing repaint the line, not the page.
+    bare.footer = new QLabel;
+    bare.footer->setFixedHeight(bare.footer->fontMetrics().height() + 6);
+    layout->addWidget(bare.footer);
     if (shape) {
-        window = shape->build(view.release());
+        bare.window = shape->build(page.release());
     } else {
-        window = std::make_unique<QWidget>();
-        view->setParent(window.get());
-        view.release();
+        bare.window = std::move(page);
     }
-    window->resize(1000, 700);
-    if (!shape)
-        shown->setGeometry(window->rect());
-    window->show();
-    return {std::move(window), shown};
+    bare.window->resize(1000, 700);
+    bare.window->show();
+    return bare;
+}
+
+// The footer's texts of the sums a plain statement answered: each figure as text.
+QString footerLine(const QList<QVariant> &sums)
+{
+    QStringList texts;
+    for (const QVariant &v : sums)
+        texts << v.toString();
+    return texts.join(QStringLiteral("    "));
+}
+
+// Runs `work` in another thread and waits for it, as a window that sums in the background
+// takes the answer in when it lands: only the taking in is the window thread's.
+template <class T>
+T inAnotherThread(const std::function<T()> &work)
+{
+    T answer{};
+    std::thread worker([&] { answer = work(); });
+    worker.join();
+    return answer;
 }
 
 // The window thread's part of an opening beside a bare QTableView with its row header doing the
 // same reads, in turns: the first page as the record set reads it (256 rows, the calculated
-// column with them), painted; the rows counted in another thread as ours are, then shown.
+// column with them), painted; the rows counted in another thread as ours are, then shown; the
+// sums of the number columns taken in another thread, then shown under the view and painted.
 // "window_ms" / "bare_ms": the window thread's CPU time from the open request to the counted
-// rows shown ("window_ratio" = ours / bare); "page_ms" / "bare_page_ms": to the first painted
-// page. Ours also builds its menus, tool bars and status line and paints its titles and
-// footers; the bare view has none of them. The fair baseline of the window is a bare Qt main
-// window with the same menus, tool buttons and status panels around the same bare view, doing
-// the same reads: "window_base_ms", and "window_base_ratio" = ours / it.
+// rows and the footers' sums shown ("window_ratio" = ours / bare); "page_ms" / "bare_page_ms":
+// to the first painted page. Ours also builds its menus, tool bars and status line and paints
+// its titles; the bare view has none of them. The fair baseline of the window is a bare Qt
+// main window with the same menus, tool buttons and status panels around the same bare view,
+// doing the same reads: "window_base_ms", and "window_base_ratio" = ours / it. Repeated: the
+// ratios' least, median and greatest show as "_min", "_median" and "_max".
 void BM_OpenBesideBareView(benchmark::State &state)
 {
     Shop &s = shop();
@@ -326,30 +359,35 @@ void BM_OpenBesideBareView(benchmark::State &state)
     sqlite3_prepare_v2(s.plain, "select *, price*qty from gifts", -1, &page, nullptr);
     std::optional<WindowShape> shape;
     // The bare view, alone or inside the bare window: the page read and painted, the rows
-    // counted in another thread and shown; false when something was not shown.
+    // counted in another thread and shown, the sums taken in another thread and shown; false
+    // when something was not shown.
     const auto bareOpening = [&](bool inWindow, qint64 &pageNs) {
         const qint64 start = benchThreadCpuNs();
         auto *model = new PlainRowsModel(sqlite3_column_count(page));
         model->read(page, 256);
         sqlite3_reset(page);
-        auto [window, shown] = showBareView(model, inWindow ? &*shape : nullptr);
-        const bool painted = waitForPaint(shown->viewport());
+        BareView bare = showBareView(model, inWindow ? &*shape : nullptr);
+        const bool painted = waitForPaint(bare.view->viewport());
         pageNs += benchThreadCpuNs() - start;
-        int rows = 0;
-        std::thread counter([&] {
+        model->showRows(inAnotherThread<int>([&] {
+            int rows = 0;
             sqlite3_stmt *count = nullptr;
             sqlite3_prepare_v2(s.plain, "select count(*) from gifts", -1, &count, nullptr);
             if (sqlite3_step(count) == SQLITE_ROW)
                 rows = sqlite3_column_int(count, 0);
             sqlite3_finalize(count);
-        });
-        counter.join();
-        model->showRows(rows);
+            return rows;
+        }));
+        QCoreApplication::processEvents();
+        bare.footer->setText(footerLine(inAnotherThread<QList<QVariant>>([&] {
+            return plainSqlitePage(s.plain, PlainFooters).value(0);
+        })));
         QCoreApplication::processEvents();
         const qint64 ns = benchThreadCpuNs() - start;
         state.PauseTiming();
-        const bool ok = painted && shown->verticalHeader()->count() == Rows;
-        window.reset();
+        const bool ok = painted && bare.view->verticalHeader()->count() == Rows
+                        && !bare.footer->text().isEmpty();
+        bare.window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
         return ok ? ns : qint64(-1);
@@ -362,12 +400,17 @@ void BM_OpenBesideBareView(benchmark::State &state)
             const bool painted = waitForGridPaint(w->grid());
             oursPageNs += benchThreadCpuNs() - start;
             const bool counted = waitForGridCount(w->grid());
+            const bool summed = waitForGridFooters(w->grid())
+                                && !w->grid()->shownFooterText(
+                                        w->grid()->findColumn(QStringLiteral("qty")), 0)
+                                        .isEmpty();
             QCoreApplication::processEvents();
             oursNs += benchThreadCpuNs() - start;
             state.PauseTiming();
-            waitForGridFooters(w->grid());   // off the window's thread, and not the bare's
-            if (!painted || !counted)
-                state.SkipWithError("no page painted or the rows not counted");
+            if (!painted || !counted || !summed)
+                state.SkipWithError(!painted ? "no page painted"
+                                    : !counted ? "the rows were not counted"
+                                               : "the footers were not filled");
             if (!shape)
                 shape.emplace(*w);
             closeWindow(w);
@@ -377,7 +420,7 @@ void BM_OpenBesideBareView(benchmark::State &state)
         const qint64 bare = bareOpening(false, barePageNs);
         const qint64 base = bareOpening(true, unused);
         if (bare < 0 || base < 0)
-            state.SkipWithError("a bare view painted no page or showed too few rows");
+            state.SkipWithError("a bare view painted no page or showed too few rows or sums");
         bareNs += bare;
         baseNs += base;
         ++n;
@@ -392,7 +435,7 @@ void BM_OpenBesideBareView(benchmark::State &state)
     state.counters["page_ms"] = double(oursPageNs) / runs / 1e6;
     state.counters["bare_page_ms"] = double(barePageNs) / runs / 1e6;
 }
-BENCHMARK(BM_OpenBesideBareView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBesideBareView)->Unit(benchmark::kMillisecond)->Apply(repeatedInTurns);
 
 // Resident memory of the process in MB.
 double residentMb();
@@ -691,12 +734,12 @@ QList<QList<QVariant>> plainServerPage(const QString &connection, const QString 
     return rows;
 }
 
-// The rows of the table counted on a connection of its own in another thread, as a window
-// that counts in the background does.
-int plainServerCount(const Db::Target &t)
+// The first row of a statement read on a connection of its own in another thread, as a
+// window that counts and sums in the background reads it.
+QList<QVariant> plainServerRow(const Db::Target &t, const QString &sql)
 {
-    int rows = 0;
-    std::thread counter([&] {
+    return inAnotherThread<QList<QVariant>>([&] {
+        QList<QVariant> row;
         const QString name = QStringLiteral("bench_dbgrid_count");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
@@ -707,25 +750,29 @@ int plainServerCount(const Db::Target &t)
             db.setPassword(t.password);
             if (db.open()) {
                 QSqlQuery q(db);
-                if (q.exec(QStringLiteral("select count(*) from gifts")) && q.next())
-                    rows = q.value(0).toInt();
+                if (q.exec(sql) && q.next()) {
+                    for (int c = 0; c < q.record().count(); ++c)
+                        row << q.value(c);
+                }
             }
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
+        return row;
     });
-    counter.join();
-    return rows;
 }
 
 // The grid window over the server's table opened as the data-table tree opens it, beside a
 // bare QTableView (and a bare main window with the window's menus, tool buttons and status
 // panels around one) over a plain read of the table's first page through Qt's PostgreSQL
-// driver, in turns. "window_ms" / "bare_ms" / "window_base_ms": the window thread's CPU time
-// from the open request to the first page painted and the counted rows shown ("window_ratio",
-// "window_base_ratio" = ours / them); "page_ms" / "bare_page_ms": to the first painted page.
-// "rss_mb": what the open window holds in resident memory above the process before it opened
-// (its rows counted and its footers filled), "bare_rss_mb" the same of the bare view.
+// driver, in turns, the bare ones counting and summing on connections of their own in another
+// thread as ours does. "window_ms" / "bare_ms" / "window_base_ms": the window thread's CPU time
+// from the open request to the first page painted and the counted rows and the footers' sums
+// shown ("window_ratio", "window_base_ratio" = ours / them); "page_ms" / "bare_page_ms": to
+// the first painted page. "rss_mb": what the open window holds in resident memory above the
+// process before it opened (its rows counted and its footers filled), "bare_rss_mb" the same
+// of the bare view. Repeated: the figures' least, median and greatest show as "_min",
+// "_median" and "_max".
 void BM_ServerOpenBesideBareView(benchmark::State &state)
 {
     ServerShop &s = serverShop();
@@ -746,16 +793,23 @@ void BM_ServerOpenBesideBareView(benchmark::State &state)
         const qint64 start = benchThreadCpuNs();
         auto *model = new PlainRowsModel(7);
         model->setRows(plainServerPage(s.plainName, pageSql));
-        auto [window, shown] = showBareView(model, inWindow ? &*shape : nullptr);
-        const bool painted = waitForPaint(shown->viewport());
+        BareView bare = showBareView(model, inWindow ? &*shape : nullptr);
+        const bool painted = waitForPaint(bare.view->viewport());
         pageNs += benchThreadCpuNs() - start;
-        model->showRows(plainServerCount(Db::shared().target()));
+        const Db::Target target = Db::shared().target();
+        model->showRows(
+            plainServerRow(target, QStringLiteral("select count(*) from gifts")).value(0).toInt());
+        QCoreApplication::processEvents();
+        bare.footer->setText(footerLine(plainServerRow(
+            target, QStringLiteral("select sum(price), count(price), max(abs(price)), sum(qty), "
+                                   "count(qty) from gifts"))));
         QCoreApplication::processEvents();
         const qint64 ns = benchThreadCpuNs() - start;
         state.PauseTiming();
         bareRss = qMax(bareRss, residentMb() - before);
-        const bool ok = painted && shown->verticalHeader()->count() == Rows;
-        window.reset();
+        const bool ok = painted && bare.view->verticalHeader()->count() == Rows
+                        && !bare.footer->text().isEmpty();
+        bare.window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
         return ok ? ns : qint64(-1);
@@ -772,10 +826,10 @@ void BM_ServerOpenBesideBareView(benchmark::State &state)
             oursPageNs += benchThreadCpuNs() - start;
             const bool counted = waitForGridCount(w->grid())
                                  && w->grid()->model()->rowCount() == Rows;
+            const bool summed = waitForGridFooters(w->grid());
             QCoreApplication::processEvents();
             oursNs += benchThreadCpuNs() - start;
             state.PauseTiming();
-            const bool summed = waitForGridFooters(w->grid());
             rss = qMax(rss, residentMb() - before);
             if (!painted || !counted || !summed)
                 state.SkipWithError(!painted ? "no page painted"
@@ -806,7 +860,7 @@ void BM_ServerOpenBesideBareView(benchmark::State &state)
     state.counters["rss_mb"] = rss;
     state.counters["bare_rss_mb"] = bareRss;
 }
-BENCHMARK(BM_ServerOpenBesideBareView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerOpenBesideBareView)->Unit(benchmark::kMillisecond)->Apply(repeatedInTurns);
 
 } // namespace
 

@@ -3,7 +3,9 @@
 // selected rows, "年龄自动计算" over 10,000 rows and the first "添加" on the window over every
 // row, each beside plain SQLite doing the same work ("sqlite_ms"; the "添加" beside a bare
 // table view doing it, "bare_ms") and as a ratio ("ratio" = our time / the other's); each
-// times its step alone, not the window's open and close.
+// times its step alone, not the window's open and close. "添加复制" and "年龄自动计算" run in
+// turns with their baseline and are repeated: their ratio's least, median and greatest show
+// as "_min", "_median" and "_max".
 // Run from the build folder: bench/bench_gridrecords
 #include "core/Globals.h"
 #include "core/GridWindowApi.h"
@@ -318,7 +320,8 @@ void BM_DeleteAll10k(benchmark::State &state)
 }
 BENCHMARK(BM_DeleteAll10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// "添加复制" of 1,000 selected rows.
+// "添加复制" of 1,000 selected rows, in turns with plain SQLite storing the same copies in one
+// transaction, as the command does.
 void BM_AddCopies1000(benchmark::State &state)
 {
     Shop &s = shop();
@@ -329,7 +332,7 @@ void BM_AddCopies1000(benchmark::State &state)
     const qint64 oursBefore = rows("gifts");
     const qint64 plainBefore = rows("plain_gifts");
     int64_t runs = 0;
-    compareStep(
+    compareInTurns(
         state,
         [&] {
             state.PauseTiming();
@@ -352,16 +355,17 @@ void BM_AddCopies1000(benchmark::State &state)
                 query(w)->post();
             });
         },
-        // The command stores its copies in one transaction: so does plain.
         [&] {
-            s.plainExec("begin");
-            for (int i = 1; i <= 1000; ++i) {
-                const QByteArray sql = "insert into plain_gifts (code, name, 类别, 出生年月) "
-                                       "select code, name, 类别, 出生年月 from gifts where id = "
-                                       + QByteArray::number(i);
-                s.plainExec(sql.constData());
-            }
-            s.plainExec("commit");
+            return benchCpuNsOf([&] {
+                s.plainExec("begin");
+                for (int i = 1; i <= 1000; ++i) {
+                    const QByteArray sql = "insert into plain_gifts (code, name, 类别, 出生年月) "
+                                           "select code, name, 类别, 出生年月 from gifts where "
+                                           "id = " + QByteArray::number(i);
+                    s.plainExec(sql.constData());
+                }
+                s.plainExec("commit");
+            });
         });
     const qint64 ours = rows("gifts") - oursBefore;
     const qint64 plain = rows("plain_gifts") - plainBefore;
@@ -372,11 +376,12 @@ void BM_AddCopies1000(benchmark::State &state)
         state.SkipWithError(why.c_str());
     }
 }
-BENCHMARK(BM_AddCopies1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AddCopies1000)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(repeatedInTurns);
 
-// "年龄自动计算" over 10,000 rows of the table with a key (range 0) or without one (range 1).
-// The ages are cleared before each run of either side, off both clocks, so that every run
-// writes every row: a second run over ages already stored would write nothing.
+// "年龄自动计算" over 10,000 rows of the table with a key (range 0) or without one (range 1), in
+// turns with plain SQLite computing the same ages in one update. The ages are cleared before
+// each turn of either side, off both clocks, so that every turn writes every row: a second
+// run over ages already stored would write nothing.
 void BM_AgeFill10k(benchmark::State &state)
 {
     Shop &s = shop();
@@ -393,32 +398,37 @@ void BM_AgeFill10k(benchmark::State &state)
         QSqlQuery(Db::sharedDb())
             .exec(QStringLiteral("update %1 set 年龄 = null where id <= 10000").arg(table));
     };
-    qint64 oursNs = 0;
-    int64_t n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        clearAges();
-        TfrmDBGrid *w = openWindow(QStringLiteral("id<=10000"), table);
-        state.ResumeTiming();
-        oursNs += timed(state, w, [&] { w->item(QStringLiteral("mnuAge"))->trigger(); });
-        ++n;
-    }
-    if (Db::scalar(Db::shared(), QStringLiteral("select count(*) from %1 where id <= 10000 "
-                                                "and 年龄 is null").arg(table)).toInt() != 0)
-        state.SkipWithError("ages not filled");
-    qint64 plainNs = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        clearAges();
-        const qint64 start = benchCpuNs();
-        s.plainExec("begin");
-        s.plainExec(update.constData());
-        s.plainExec("commit");
-        plainNs += benchCpuNs() - start;
-    }
-    state.counters["sqlite_ms"] = double(plainNs) / double(qMax<int64_t>(1, n)) / 1e6;
-    state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, plainNs));
+    const auto unfilled = [&] {
+        return Db::scalar(Db::shared(), QStringLiteral("select count(*) from %1 where id <= "
+                                                       "10000 and 年龄 is null").arg(table))
+            .toInt();
+    };
+    compareInTurns(
+        state,
+        [&] {
+            state.PauseTiming();
+            clearAges();
+            TfrmDBGrid *w = openWindow(QStringLiteral("id<=10000"), table);
+            state.ResumeTiming();
+            const qint64 ns =
+                timed(state, w, [&] { w->item(QStringLiteral("mnuAge"))->trigger(); });
+            state.PauseTiming();
+            if (unfilled() != 0)
+                state.SkipWithError("ages not filled");
+            state.ResumeTiming();
+            return ns;
+        },
+        [&] {
+            clearAges();
+            return benchCpuNsOf([&] {
+                s.plainExec("begin");
+                s.plainExec(update.constData());
+                s.plainExec("commit");
+            });
+        });
 }
-BENCHMARK(BM_AgeFill10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AgeFill10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)
+    ->Apply(repeatedInTurns);
 
 // A bare table view's rows: the first page of a table read in their types and its count, and
 // the last page read back from the end once a row is added there.

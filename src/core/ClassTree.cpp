@@ -904,9 +904,14 @@ void GetDistinctValues(const QString &table, const QString &field, QStringList &
 
 int YearsSince(const QDate &date)
 {
+    return YearsSince(date, Clock::today());
+}
+
+int YearsSince(const QDate &date, const QDate &today)
+{
     // Each date taken apart once: it is asked for every record of a set.
     int year = 0, month = 0, day = 0, bornYear = 0, bornMonth = 0, bornDay = 0;
-    Clock::today().getDate(&year, &month, &day);
+    today.getDate(&year, &month, &day);
     date.getDate(&bornYear, &bornMonth, &bornDay);
     int years = year - bornYear;
     if (month < bornMonth || (month == bornMonth && day < bornDay))

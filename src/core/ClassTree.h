@@ -147,8 +147,10 @@ void GetDistinctValues(const QString &table, const QString &field, QStringList &
 
 // ---- small routines --------------------------------------------------------------------------
 
-// Completed years since the date (周岁), by Clock.
+// Completed years since the date (周岁), by Clock; as of `today` where the caller asks it of
+// many dates at once.
 int YearsSince(const QDate &date);
+int YearsSince(const QDate &date, const QDate &today);
 // The caption without a trailing count "(digits)" while ShowNodeCounts is set.
 QString StripCaptionSuffix(const QString &caption);
 // The captions of an application's classification fields (usys_system.grouptext), one a line;

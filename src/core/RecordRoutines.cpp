@@ -305,10 +305,12 @@ bool FillAgeFieldsOfSet(DataSet &ds)
     QStringList from;
     QStringList to;
     agePairs(ds, from, to);
-    return ds.rewriteRows(from, to, [](const QVariantList &dates, QVariantList &ages) {
+    // Every age as of one day, as the walk's are under its held clock.
+    const QDate today = Clock::today();
+    return ds.rewriteRows(from, to, [today](const QVariantList &dates, QVariantList &ages) {
         for (const QVariant &v : dates) {
             const QDate d = Field::dateOf(v);
-            ages << (d.isValid() ? QVariant(YearsSince(d)) : QVariant());
+            ages << (d.isValid() ? QVariant(YearsSince(d, today)) : QVariant());
         }
     });
 }

@@ -1102,6 +1102,85 @@ private Q_SLOTS:
         QCOMPARE(rowsWhere("nk", "age = 10"), kind == "sqlite" ? 1 : 0);
     }
 
+    // Inside a transaction, as the commands run it, one column is rewritten as outside (a
+    // library does it in one update of its own): only the rows under the set's statement and
+    // filter, a value not given left as it is, a row whose value does not change not written
+    // again, the set's rows shown as stored with its current record kept; an answer the column
+    // cannot take refused and what the computation throws passed on, nothing written either way.
+    void rewriteRowsInTransaction_data() { kinds(); }
+    void rewriteRowsInTransaction()
+    {
+        QFETCH(QString, kind);
+        TIQ_OPEN_FRESH(*m_env, kind);
+        const SqlDialect &d = Db::dialect();
+        run(QString("create table rw (id %1, born %2, age integer)")
+                .arg(d.identityColumn(), d.textType(10)));
+        {
+            Transaction fill;
+            QSqlQuery q(Db::sharedDb());
+            QVERIFY(q.prepare("insert into rw (born) values (?)"));
+            for (int i = 1; i <= 450; ++i) {
+                q.addBindValue(i % 7 ? QVariant(QString("19%1-05-01").arg(50 + i % 40))
+                                     : QVariant(QMetaType::fromType<QString>()));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+            QVERIFY(fill.commit());
+        }
+        int calls = 0;
+        const auto yearsTo2000 = [&calls](const QVariantList &dates, QVariantList &out) {
+            ++calls;
+            const QVariant &v = dates.at(0);
+            out << (v.isNull() ? QVariant() : QVariant(2000 - v.toString().left(4).toInt()));
+        };
+        DataSet ds(Db::shared());
+        ds.setSql("select * from rw where id <= 440 order by id");
+        ds.open();
+        ds.setFilter("id > 2");
+        ds.setFiltered(true);
+        QVERIFY(ds.setRecNo(4));
+        const auto changesSoFar = [&] {
+            QSqlQuery q(Db::sharedDb());
+            return kind == "sqlite" && q.exec("select total_changes()") && q.next()
+                       ? q.value(0).toInt()
+                       : 0;
+        };
+        const auto rewrite = [&](const DataSet::RowRewrite &compute) {
+            Transaction t;
+            const bool done = ds.rewriteRows({"born"}, {"age"}, compute);
+            return done && t.commit();
+        };
+        QVERIFY(rewrite(yearsTo2000));
+        QCOMPARE(calls, 438);
+        QCOMPARE(ds.recNo(), 4);
+        QCOMPARE(ds.fieldByName("id")->asInteger(), 6);
+        QCOMPARE(ds.fieldByName("age")->asInteger(), 2000 - (1950 + 6 % 40));
+        const QString written = "id > 2 and id <= 440 and id % 7 <> 0";
+        QCOMPARE(rowsWhere("rw", "age is not null"), rowsWhere("rw", written));
+        QCOMPARE(rowsWhere("rw", written + " and age = 2000 - (1950 + id % 40)"),
+                 rowsWhere("rw", written));
+
+        // Once more: every age is already stored, no row is written.
+        const int before = changesSoFar();
+        QVERIFY(rewrite(yearsTo2000));
+        QCOMPARE(changesSoFar(), before);
+
+        // An answer the column cannot take, and a failure of the computation: nothing written.
+        run("update rw set age = null where id = 20");
+        const auto text = [](const QVariantList &, QVariantList &out) { out << "x"; };
+        QVERIFY_THROWS_EXCEPTION(DataSetError, rewrite(text));
+        struct Stop {};
+        int met = 0;
+        const auto stop = [&met](const QVariantList &dates, QVariantList &out) {
+            if (++met == 100)
+                throw Stop();
+            out << (dates.at(0).isNull() ? QVariant() : QVariant(1));
+        };
+        QVERIFY_THROWS_EXCEPTION(Stop, rewrite(stop));
+        QCOMPARE(rowsWhere("rw", "age = 1"), 0);
+        QCOMPARE(rowsWhere("rw", "id = 20 and age is null"), 1);
+        QCOMPARE(rowsWhere("rw", "age is not null"), rowsWhere("rw", written) - 1);
+    }
+
     // Another till deletes a row between the reading and the writing: the write says so, and
     // the caller's transaction undoes the rows written before. A library's transaction would
     // keep the other till waiting until it ends, so there the test has none, and the one

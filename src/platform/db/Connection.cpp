@@ -428,6 +428,15 @@ bool Connection::tableNames(QStringList *names, QString *error) const
 
 bool Connection::execRaw(const QString &sql, QString *error)
 {
+    // A library takes its transaction statements straight: a command that gives each of a
+    // thousand records its own savepoint paid more for Qt's query around each statement than
+    // for the statement.
+    if (sqlite3 *h = sqliteHandle()) {
+        const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && error)
+            *error = DbErrorMessage(QString::fromUtf8(sqlite3_errmsg(h)), QString::number(rc));
+        return rc == SQLITE_OK;
+    }
     return exec(db(), sql, error);
 }
 

@@ -2484,36 +2484,84 @@ bool DataSet::rewriteRows(const QStringList &from, const QStringList &to,
         const Field *f = m_fields[out.at(k)].get();
         return backend().sameAsStored(f->m_kind, column, null);
     };
+    QVariantList values;
+    QVariantList results;
+    // What `compute` answers for a row whose `from` values and held `to` values stand in `row`
+    // from `at` on: a bit for each `to` field that changes, its value as stored in `stored`
+    // (an invalid value for one that does not).
+    const auto newValues = [&](const QVariantList &row, qsizetype at, QVariantList &stored) {
+        values.clear();
+        for (qsizetype k = 0; k < in.size(); ++k)
+            values << FieldValue::fromStorage(m_fields[in.at(k)]->m_kind, row.value(at + k));
+        results.clear();
+        compute(values, results);
+        stored.clear();
+        quint32 columns = 0;
+        for (qsizetype k = 0; k < out.size(); ++k) {
+            stored << QVariant();
+            if (k >= results.size() || !results.at(k).isValid())
+                continue;
+            const Field *f = m_fields[out.at(k)].get();
+            const QVariant v = takenValue(*f, results.at(k), false);
+            if (sameValue(FieldValue::fromStorage(f->m_kind, row.value(at + in.size() + k)),
+                          FieldValue::fromStorage(f->m_kind, v)))
+                continue;
+            stored[k] = toStorage(out.at(k), v);
+            columns |= 1u << k;
+        }
+        return columns;
+    };
+
+    // One column of a table with row ids whose `from` fields are its own columns, where no
+    // held value needs checking (a library's transaction): the library rewrites the rows in
+    // one update of its own, handing each row's values to `compute` as it meets the row; a row
+    // is written only where its value changes, as below. Reading every row first and writing
+    // the changed ones back as lists of values costs about twice that.
+    if (out.size() == 1 && m_hasRowid && m_conn && !heldChecked) {
+        QStringList fromColumns;
+        for (int i : std::as_const(in)) {
+            if (!m_fields[i]->m_origin.isEmpty())
+                fromColumns << quoteSqlName(m_fields[i]->m_origin);
+        }
+        QVariantList stored;
+        const int written = fromColumns.size() != in.size()
+            ? -1
+            : backend().rewriteInPlace(
+                  *m_conn, quoteSqlName(m_table), quoteSqlName(m_fields[out.first()]->m_origin),
+                  fromColumns, storedRowsSql({RowidColumn}), m_filterParams, m_params,
+                  [&](const QVariantList &row, QVariant &value) {
+                      if (!newValues(row, 0, stored))
+                          return false;
+                      value = stored.first();
+                      return true;
+                  });
+        if (written >= 0) {
+            requery();
+            if (m_disableCount == 0)
+                Q_EMIT dataChanged();
+            return true;
+        }
+    }
+
     std::vector<Change> changes;
     // Sized once where the count is in; asking for it would count the set here.
     if (countKnown())
         changes.reserve(size_t(qMax(0, recordCount())));
-    QVariantList values;
-    QVariantList results;
+    QVariantList stored;
     const auto take = [&](QVariantList &row) {
-        values.clear();
-        for (qsizetype k = 0; k < in.size(); ++k)
-            values << FieldValue::fromStorage(m_fields[in.at(k)]->m_kind, row.value(ids + k));
-        results.clear();
-        compute(values, results);
         Change c;
-        c.binds.reserve(perRow);
-        for (qsizetype k = 0; k < out.size() && k < results.size(); ++k) {
-            if (!results.at(k).isValid())
-                continue;
-            const Field *f = m_fields[out.at(k)].get();
-            const QVariant v = takenValue(*f, results.at(k), false);
-            const QVariant &stored = row.at(ids + in.size() + k);
-            if (sameValue(FieldValue::fromStorage(f->m_kind, stored),
-                          FieldValue::fromStorage(f->m_kind, v)))
-                continue;
-            c.binds << toStorage(out.at(k), v);
-            c.columns |= 1u << k;
-            if (!stored.isValid() || stored.isNull())
-                c.nulls |= 1u << k;
-        }
+        c.columns = newValues(row, ids, stored);
         if (!c.columns)
             return;
+        c.binds.reserve(perRow);
+        for (qsizetype k = 0; k < out.size(); ++k) {
+            if (!(c.columns & (1u << k)))
+                continue;
+            c.binds << stored.at(k);
+            const QVariant &held = row.at(ids + in.size() + k);
+            if (!held.isValid() || held.isNull())
+                c.nulls |= 1u << k;
+        }
         for (qsizetype k = 0; k < ids; ++k)
             c.binds << row.at(k);
         for (qsizetype k = 0; heldChecked && k < out.size(); ++k) {

@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 // libpq is in the process with Qt's PostgreSQL driver; the few functions that cancel a
@@ -612,6 +613,53 @@ public:
         return true;
     }
 
+    int rewriteInPlace(const Db::Connection &conn, const QString &table, const QString &column,
+                       const QStringList &from, const QString &idsSql, const QVariantMap &extra,
+                       const QVariantMap &params, const InPlaceRow &row) const override
+    {
+        sqlite3 *h = conn.sqliteHandle();
+        if (!h || InPlaceRun::current)
+            return -1;
+        // The functions stay on the connection: they answer an error outside a rewrite.
+        // Registering them again while another statement steps is refused; those of an
+        // earlier rewrite then serve, or the statement below does not compile.
+        sqlite3_create_function_v2(h, "tiq_rewrite_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   nullptr, InPlaceRun::rowFunction, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(h, "tiq_rewritten", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   nullptr, InPlaceRun::valueFunction, nullptr, nullptr,
+                                   nullptr);
+        // The row's function in the condition, which a row that does not change fails: the
+        // update may meet every row before it writes one, so the new values wait by row id.
+        const QString sql = QStringLiteral("update ") + table + QStringLiteral(" set ") + column
+            + QStringLiteral(" = tiq_rewritten(rowid, ") + column
+            + QStringLiteral(") where rowid in (") + idsSql
+            + QStringLiteral(") and tiq_rewrite_row(rowid, ") + from.join(QStringLiteral(", "))
+            + QStringLiteral(", ") + column + u')';
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &stmt, nullptr)
+            != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return -1;
+        }
+        const std::shared_ptr<void> kept = keepStatement(stmt);
+        InPlaceRun run(row);
+        int rc = bindParameters(stmt, extra, params);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        const int written = sqlite3_changes(h);
+        if (rc != SQLITE_DONE) {
+            const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+            const int reset = sqlite3_reset(stmt);
+            if (run.failed)
+                std::rethrow_exception(run.failed);
+            const QString code = QString::number(rc == SQLITE_ERROR ? reset : rc);
+            throw DataSetError(DbErrorMessage(text, code, QStringLiteral("保存失败")),
+                               ClassifyDbFailure(text, code));
+        }
+        return written;
+    }
+
     QVariant toStorage(FieldKind, const QVariant &v) const override
     {
         switch (v.metaType().id()) {
@@ -631,59 +679,199 @@ public:
     }
 
 private:
+    // The rewrite an update of rewriteInPlace runs, for the functions it calls; one at a time
+    // on a thread.
+    struct InPlaceRun {
+        static inline thread_local InPlaceRun *current = nullptr;
+        const InPlaceRow &row;
+        // The rows that change with their new values, in the order the update met them: it
+        // writes them in that order, each right after it met it or all after meeting every
+        // row, so the next one to write is the next one here.
+        std::vector<std::pair<qint64, QVariant>> written;
+        size_t next = 0;
+        QHash<qint64, QVariant> byId;   // should the update ever write in another order
+        size_t indexed = 0;
+        QVariantList values;
+        std::exception_ptr failed;
+
+        explicit InPlaceRun(const InPlaceRow &r) : row(r) { current = this; }
+        ~InPlaceRun() { current = nullptr; }
+        InPlaceRun(const InPlaceRun &) = delete;
+        InPlaceRun &operator=(const InPlaceRun &) = delete;
+
+        // A value as readRows delivers it.
+        static QVariant valueOf(sqlite3_value *v)
+        {
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER:
+                return QVariant(qlonglong(sqlite3_value_int64(v)));
+            case SQLITE_FLOAT:
+                return QVariant(sqlite3_value_double(v));
+            case SQLITE_NULL:
+                return QVariant(QMetaType::fromType<QString>());
+            case SQLITE_BLOB:
+                return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)),
+                                           sqlite3_value_bytes(v)));
+            default:
+                return QVariant(QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                    sqlite3_value_bytes(v)));
+            }
+        }
+
+        // tiq_rewrite_row(rowid, from..., column): 1 where the row changes.
+        static void rowFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+        {
+            InPlaceRun *run = current;
+            if (!run || argc < 2 || run->failed) {
+                sqlite3_result_error(ctx, "tiq_rewrite_row: no rewrite running", -1);
+                return;
+            }
+            try {
+                run->values.clear();
+                for (int i = 1; i < argc; ++i)
+                    run->values << valueOf(argv[i]);
+                QVariant value;
+                const bool changes = run->row(run->values, value);
+                if (changes)
+                    run->written.emplace_back(sqlite3_value_int64(argv[0]), std::move(value));
+                sqlite3_result_int(ctx, changes ? 1 : 0);
+            } catch (...) {
+                run->failed = std::current_exception();
+                sqlite3_result_error(ctx, "tiq_rewrite_row: the rewrite failed", -1);
+            }
+        }
+
+        // tiq_rewritten(rowid, column): the row's new value, else the one it holds.
+        static void valueFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+        {
+            InPlaceRun *run = current;
+            if (!run) {
+                sqlite3_result_error(ctx, "tiq_rewritten: no rewrite running", -1);
+                return;
+            }
+            const QVariant *value = run->take(sqlite3_value_int64(argv[0]));
+            if (value)
+                putAsQt(ResultSlot{ctx}, *value);
+            else
+                sqlite3_result_value(ctx, argv[1]);
+        }
+
+        const QVariant *take(qint64 id)
+        {
+            if (next < written.size() && written[next].first == id)
+                return &written[next++].second;
+            for (; indexed < written.size(); ++indexed)
+                byId.insert(written[indexed].first, written[indexed].second);
+            const auto it = byId.constFind(id);
+            return it == byId.cend() ? nullptr : &*it;
+        }
+    };
+
+    // Where a value goes: a statement's parameter, or the answer of a function that a
+    // statement calls. In place: the caller keeps the bytes until the statement is reset.
+    struct ParameterSlot {
+        sqlite3_stmt *stmt;
+        int i;
+        int null() const { return sqlite3_bind_null(stmt, i); }
+        int utf8(const char *t, int n) const
+        {
+            return sqlite3_bind_text(stmt, i, t, n, SQLITE_TRANSIENT);
+        }
+        int utf16(const QString &t, bool inPlace) const
+        {
+            return sqlite3_bind_text16(stmt, i, t.utf16(), int(t.size() * sizeof(QChar)),
+                                       inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT);
+        }
+        int blob(const QByteArray &b) const
+        {
+            return sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_STATIC);
+        }
+        int int32(int v) const { return sqlite3_bind_int(stmt, i, v); }
+        int int64(qint64 v) const { return sqlite3_bind_int64(stmt, i, v); }
+        int real(double v) const { return sqlite3_bind_double(stmt, i, v); }
+    };
+    struct ResultSlot {
+        sqlite3_context *ctx;
+        int null() const { return sqlite3_result_null(ctx), SQLITE_OK; }
+        int utf8(const char *t, int n) const
+        {
+            return sqlite3_result_text(ctx, t, n, SQLITE_TRANSIENT), SQLITE_OK;
+        }
+        int utf16(const QString &t, bool) const
+        {
+            sqlite3_result_text16(ctx, t.utf16(), int(t.size() * sizeof(QChar)),
+                                  SQLITE_TRANSIENT);
+            return SQLITE_OK;
+        }
+        int blob(const QByteArray &b) const
+        {
+            return sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT),
+                   SQLITE_OK;
+        }
+        int int32(int v) const { return sqlite3_result_int(ctx, v), SQLITE_OK; }
+        int int64(qint64 v) const { return sqlite3_result_int64(ctx, v), SQLITE_OK; }
+        int real(double v) const { return sqlite3_result_double(ctx, v), SQLITE_OK; }
+    };
+
     // A value bound the way Qt's driver binds it, so that a row written either way is stored
     // alike: null strings, bytes and dates are null, numbers of other types go as text. Texts
     // and bytes are bound in place: the caller keeps them until the statement is reset.
     static int bindAsQt(sqlite3_stmt *stmt, int i, const QVariant &v)
     {
+        return putAsQt(ParameterSlot{stmt, i}, v);
+    }
+
+    template <class Slot>
+    static int putAsQt(const Slot &slot, const QVariant &v)
+    {
         if (v.isNull())
-            return sqlite3_bind_null(stmt, i);
+            return slot.null();
         switch (v.metaType().id()) {
         case QMetaType::QString: {
             const auto *t = static_cast<const QString *>(v.constData());
             if (t->isNull())
-                return sqlite3_bind_null(stmt, i);
+                return slot.null();
             // A short text without surrogates goes in as the UTF-8 the library would make of
             // it: its own conversion allocates afresh on every run, a copy into the
             // statement's buffer does not.
             char utf8[256];
             if (int n = shortUtf8(*t, utf8, sizeof utf8); n >= 0)
-                return sqlite3_bind_text(stmt, i, utf8, n, SQLITE_TRANSIENT);
-            return sqlite3_bind_text16(stmt, i, t->utf16(), int(t->size() * sizeof(QChar)),
-                                       SQLITE_STATIC);
+                return slot.utf8(utf8, n);
+            return slot.utf16(*t, true);
         }
         case QMetaType::QByteArray: {
             const auto *b = static_cast<const QByteArray *>(v.constData());
             if (b->isNull())
-                return sqlite3_bind_null(stmt, i);
-            return sqlite3_bind_blob(stmt, i, b->constData(), int(b->size()), SQLITE_STATIC);
+                return slot.null();
+            return slot.blob(*b);
         }
         case QMetaType::Bool: case QMetaType::Int:
-            return sqlite3_bind_int(stmt, i, v.toInt());
+            return slot.int32(v.toInt());
         case QMetaType::UInt: case QMetaType::LongLong:
-            return sqlite3_bind_int64(stmt, i, v.toLongLong());
+            return slot.int64(v.toLongLong());
         case QMetaType::Double:
-            return sqlite3_bind_double(stmt, i, v.toDouble());
+            return slot.real(v.toDouble());
         case QMetaType::QDate:
             if (v.toDate().isNull())
-                return sqlite3_bind_null(stmt, i);
+                return slot.null();
             break;
         case QMetaType::QTime: {
             const QTime t = v.toTime();
             if (t.isNull())
-                return sqlite3_bind_null(stmt, i);
-            return bindText(stmt, i, t.toString(QStringLiteral("hh:mm:ss.zzz")));
+                return slot.null();
+            return slot.utf16(t.toString(QStringLiteral("hh:mm:ss.zzz")), false);
         }
         case QMetaType::QDateTime: {
             const QDateTime t = v.toDateTime();
             if (t.isNull())
-                return sqlite3_bind_null(stmt, i);
-            return bindText(stmt, i, t.toString(Qt::ISODateWithMs));
+                return slot.null();
+            return slot.utf16(t.toString(Qt::ISODateWithMs), false);
         }
         default:
             break;
         }
-        return bindText(stmt, i, v.toString());
+        return slot.utf16(v.toString(), false);
     }
 
     // `t` as UTF-8 into `out`, its length; -1 when it does not fit or holds a surrogate (where
@@ -713,12 +901,6 @@ private:
             }
         }
         return n;
-    }
-
-    static int bindText(sqlite3_stmt *stmt, int i, const QString &t)
-    {
-        return sqlite3_bind_text16(stmt, i, t.utf16(), int(t.size() * sizeof(QChar)),
-                                   SQLITE_TRANSIENT);
     }
 
     static int bind(sqlite3_stmt *stmt, int i, const QVariant &v)
@@ -1140,6 +1322,13 @@ bool DataSetBackend::runWrite(QSqlQuery &, const QVariantList &, const QString &
                               QVariant *) const
 {
     return false;
+}
+
+int DataSetBackend::rewriteInPlace(const Db::Connection &, const QString &, const QString &,
+                                   const QStringList &, const QString &, const QVariantMap &,
+                                   const QVariantMap &, const InPlaceRow &) const
+{
+    return -1;
 }
 
 DataSetTableWrites DataSetBackend::tableWrites(const Db::Connection &, const QString &) const

@@ -153,6 +153,19 @@ public:
     // *rowid the id of a row it inserted. Throws DataSetError with `failure`.
     virtual bool runWrite(QSqlQuery &q, const QVariantList &binds, const QString &failure,
                           int *changed, QVariant *rowid) const;
+    // For a command that sets one column of every row of a set from other columns of the same
+    // row: one update of `table` (quoted) over the rows whose row ids `idsSql` selects (bound
+    // from `extra` and `params`), in which the kind hands `row` each row's values of the
+    // `from` columns and then of `column` (all quoted names of `table`), as readRows delivers
+    // them, as it meets the row. `row` answers whether the row changes, and its new value for
+    // `column` as toStorage gives it; a row that does not change is not written. Answers the
+    // rows written, -1 having done nothing where the kind cannot call the program from inside
+    // a statement. Throws DataSetError when the update fails, and what `row` throws.
+    using InPlaceRow = std::function<bool(const QVariantList &values, QVariant &value)>;
+    virtual int rewriteInPlace(const Db::Connection &conn, const QString &table,
+                               const QString &column, const QStringList &from,
+                               const QString &idsSql, const QVariantMap &extra,
+                               const QVariantMap &params, const InPlaceRow &row) const;
     // Runs `q` as runWrite does, through Qt where the kind cannot step it; the rows changed.
     // *rowid, where asked (an insert), gets the new row's id. Throws DataSetError.
     int runWriteStatement(QSqlQuery &q, const QVariantList &binds, const QString &failure,
