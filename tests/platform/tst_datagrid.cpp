@@ -217,6 +217,15 @@ private Q_SLOTS:
             row("float large") << k << "float" << "12.35" << 200000 << "" << "2470000";
             row("float large, no decimals shown") << k << "float" << "61.75" << 200000
                                                   << "#,##0" << "12,350,000";
+            // Money in the dialect's own column (a library's "real"): summed as money, never
+            // shown through fifteen digits of a double, whether the rows held or the
+            // database sum it.
+            row("own money below 2^46 yuan") << k << "own money" << "35184372088831.99" << 2
+                                             << "" << "70368744177663.98";
+            row("own money beside 10^12") << k << "own money" << "1234567890123.41" << 257
+                                          << "" << "317283947761716.37";
+            row("own money average") << k << "own money average" << "1234567890123.41" << 257
+                                     << "" << "1234567890123.41";
         }
     }
     void footerFiguresWhole()
@@ -234,7 +243,9 @@ private Q_SLOTS:
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         QSqlDatabase db = conn.db();
         // A library's "money" column holds amounts as Currency; the dialect's own is "real".
-        const QString column = type == "money" && kind != "sqlite" ? conn.dialect().moneyType()
+        const bool ownMoney = type.startsWith("own money");
+        const QString column = ownMoney || (type == "money" && kind != "sqlite")
+                                   ? conn.dialect().moneyType()
                                : type == "float" ? conn.dialect().floatType()
                                                  : type;
         exec(db, "create table t (id integer primary key, x " + column + ")");
@@ -252,12 +263,14 @@ private Q_SLOTS:
         DataGrid grid;
         grid.setDataSource(&src);
         grid.setFooter(0, 0, FooterCell::Static, "合计");
-        grid.setFooter(1, 0, FooterCell::Sum);
+        grid.setFooter(1, 0, type.endsWith("average") ? FooterCell::Average : FooterCell::Sum);
         grid.column(1).width = 40;   // as a layout kept from a narrower figure has it
         grid.columnsChanged();
         grid.resize(640, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        if (ownMoney)
+            QCOMPARE(grid.cellText(0, 1), value);
         QTRY_COMPARE_WITH_TIMEOUT(grid.shownFooterText(1, 0), sum, 60000);
         QCOMPARE(grid.drawnFooterText(1, 0), sum);
         QCOMPARE(grid.footerToolTip(1, 0), QString());
@@ -278,6 +291,9 @@ private Q_SLOTS:
         QCOMPARE(QToolTip::text(), sum);
         QToolTip::hideText();
 
+        // (An average of equal amounts is every row's amount, printed whole in the rows.)
+        if (sum == value)
+            return;
         // Printed from the narrowed column: cut with the mark as on screen. (A clipped figure
         // would still be whole in the PDF's text, but on paper its left digits are gone.)
         grid.view()->setColumnWidth(1, 20);

@@ -3048,15 +3048,17 @@ bool DataSet::sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant 
 
 namespace {
 
-bool isMoneyKind(FieldKind k)
+// Money is summed exactly, as Currency: a library keeps it in a double column ("real"), whose
+// floating-point sum would show 15 digits and lose the fen from 10^13 yuan.
+bool isMoneyField(const Field *f)
 {
-    return k == FieldKind::Currency || k == FieldKind::BCD;
+    return f->kind() == FieldKind::Currency || f->kind() == FieldKind::BCD || f->isMoney();
 }
 
 // How many columns a footer's statement reads for a field (see aggregateColumns).
-int aggregateWidth(FieldKind k)
+int aggregateWidth(const Field *f)
 {
-    return isMoneyKind(k) || k == FieldKind::Float ? 3 : 2;
+    return isMoneyField(f) || f->kind() == FieldKind::Float ? 3 : 2;
 }
 
 } // namespace
@@ -3070,14 +3072,14 @@ QString DataSet::aggregateColumns(const Field *f) const
 {
     const QString col = quoteSqlName(f->m_name);
     QString columns;
-    if (isMoneyKind(f->m_kind))
+    if (isMoneyField(f))
         columns = backend().exactMoneySum(col);
     else if (f->m_kind == FieldKind::Float)
         columns = backend().floatSum(col);
     else
         columns = QStringLiteral("sum(%1)").arg(col);
     columns += QStringLiteral(", count(") + col + u')';
-    if (aggregateWidth(f->m_kind) == 3)
+    if (aggregateWidth(f) == 3)
         columns += QStringLiteral(", max(abs(") + col + QStringLiteral("))");
     return columns;
 }
@@ -3088,7 +3090,7 @@ QVariant DataSet::aggregateResult(const Field *f, FooterKind kind, const QVarian
 {
     const QVariant sum = row.value(at);
     const qint64 n = row.value(at + 1).toLongLong();
-    if (isMoneyKind(f->m_kind)) {
+    if (isMoneyField(f)) {
         bool exact = true;
         const qint64 raw = sum.isNull() ? 0 : sum.toLongLong(&exact);
         if (!exact || std::abs(sum.toDouble()) >= 0x1p63
@@ -3131,7 +3133,7 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
             return {};
         return recordCount();
     }
-    const bool money = isMoneyKind(f->m_kind);
+    const bool money = isMoneyField(f);
     QVariant held;
     if (sumHeldRows(fieldIndex, money, kind, &held))
         return held;
@@ -3190,7 +3192,7 @@ DataSet::FooterPlan DataSet::planFooters(const QList<QPair<int, FooterKind>> &wa
             continue;
         const Field *f = field(fieldIndex);
         plan.columnOf.insert(fieldIndex, nextColumn);
-        nextColumn += aggregateWidth(f->m_kind);
+        nextColumn += aggregateWidth(f);
         if (!columns.isEmpty())
             columns += QStringLiteral(", ");
         columns += aggregateColumns(f);
@@ -3260,8 +3262,10 @@ QString DataSet::aggregateTextOf(const Field *f, FooterKind kind, const QVariant
     FieldKind k = f->m_kind;
     if (kind == FooterKind::Average && k != FieldKind::Currency && k != FieldKind::BCD) {
         // An average of whole numbers is shown with two decimals unless the column says.
-        return FormatNumberMask(f->m_format.isEmpty() ? QStringLiteral("0.00") : f->m_format,
-                                v.toDouble());
+        const QString mask = f->m_format.isEmpty() ? QStringLiteral("0.00") : f->m_format;
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return FormatNumberMask(mask, v.value<Currency>());
+        return FormatNumberMask(mask, v.toDouble());
     }
     if (k == FieldKind::BCD && v.metaType() == QMetaType::fromType<Currency>()) {
         const Currency c = v.value<Currency>();
