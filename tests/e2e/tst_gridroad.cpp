@@ -348,6 +348,15 @@ private Q_SLOTS:
         QVERIFY(grid);
         QCOMPARE(grid->moduleTitle(), QStringLiteral("xsd"));
         QVERIFY(QTest::qWaitForWindowExposed(grid));
+        // The cells show each date as the tree reads it, whatever its form in the table.
+        QStringList dates;
+        for (int c = 0; c < grid->grid()->columnCount(); ++c) {
+            if (grid->grid()->columnField(c)->fieldName() != QLatin1String("rq"))
+                continue;
+            for (int r = 0; r < 4; ++r)
+                dates << grid->grid()->cellText(r, c);
+        }
+        QCOMPARE(dates, QStringList({"2026-01-05", "2026-03-07", "2026-01-05", "2025-12-31"}));
 
         QMenu *view = grid->findChild<QMenu *>(QStringLiteral("mnuViewMenu"));
         QVERIFY(view);

@@ -321,6 +321,47 @@ private Q_SLOTS:
 
     // A figure wider than the whole view: the column takes the view's width and shows the figure
     // cut, its whole text in the tool tip.
+    // A date a library holds in another form than the program writes shows in the program's
+    // form, as the class tree reads it: never an empty cell. A text that is no date shows as
+    // it stands.
+    void datesStoredInOtherForms_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("date");       // a date column's cell
+        QTest::addColumn<QString>("dateTime");   // a datetime column's cell
+        QTest::newRow("program's form") << "2026-01-05" << "2026-01-05" << "2026-01-05";
+        QTest::newRow("one-digit month and day") << "2026-1-5" << "2026-01-05" << "2026-01-05";
+        QTest::newRow("slashes") << "2026/03/07" << "2026-03-07" << "2026-03-07";
+        QTest::newRow("one-digit, with time") << "2026-1-5 9:30:00" << "2026-01-05"
+                                              << "2026-01-05 09:30:00";
+        QTest::newRow("time without seconds") << "2026-01-05 09:30" << "2026-01-05"
+                                              << "2026-01-05 09:30:00";
+        QTest::newRow("month first") << "3/7/2026" << "2026-03-07" << "2026-03-07";
+        QTest::newRow("no such day") << "2026-2-30" << "2026-2-30" << "2026-2-30";
+        QTest::newRow("no date") << "下周一" << "下周一" << "下周一";
+    }
+    void datesStoredInOtherForms()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, date);
+        QFETCH(QString, dateTime);
+        exec(m_db, "create table d (id integer primary key, rq date, sj datetime)");
+        QSqlQuery q(m_db);
+        QVERIFY(q.prepare("insert into d values (1, ?, ?)"));
+        q.addBindValue(stored);
+        q.addBindValue(stored);
+        QVERIFY(q.exec());
+        DataSet ds(*m_conn);
+        ds.setSql("select * from d");
+        ds.open();
+        DataSource src(&ds);
+        DataGrid grid;
+        grid.setDataSource(&src);
+        QCOMPARE(grid.cellText(0, 1), date);
+        QCOMPARE(grid.cellText(0, 2), dateTime);
+        QCOMPARE(ds.fieldByName("sj")->displayText(), dateTime);
+    }
+
     void footerWiderThanTheView()
     {
         exec(m_db, "create table big (id integer primary key, je money)");
