@@ -150,8 +150,6 @@ public:
     QFont contentFont() const;
     void setContentColor(const QColor &color);
     QColor contentColor() const { return m_contentColor; }
-    void setRowsFitText(bool fit);
-    bool rowsFitText() const { return m_fitRows; }
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     void setDragRowsEnabled(bool enabled);
@@ -239,7 +237,6 @@ private:
     void syncCurrentFromDataSet();
     void onViewSelectionChanged();
     void reapplySelection();
-    void fitVisibleRows();
     void applyColumnSizes();
     void queueCount();
     void countLater();
@@ -288,7 +285,6 @@ private:
     QColor m_titleColor;
     QColor m_fixedColor = GridColors::Fixed;
     QColor m_contentColor;
-    bool m_fitRows = false;
     bool m_readOnly = false;
     bool m_syncing = false;
     int m_columnBatch = 0;
