@@ -9,6 +9,7 @@
 #include "platform/ui/GridFooterAlign.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Msg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -445,6 +446,53 @@ private Q_SLOTS:
         QCOMPARE(f.grid.model()->headerData(0, Qt::Vertical).toString(), QString("▶"));
     }
 
+    // A record whose post is refused keeps the highlight as it keeps the marker: Down from it
+    // leaves the set, the current cell and the selection on the refused record.
+    void refusedPostKeepsTheHighlight_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("thrown");   // refused by DataSetError, not by abort()
+        QTest::newRow("rows, required field") << int(DataGrid::SelectionKind::MultiRow) << false;
+        QTest::newRow("rows, unique value") << int(DataGrid::SelectionKind::MultiRow) << true;
+        QTest::newRow("one row, required field") << int(DataGrid::SelectionKind::Row) << false;
+    }
+    void refusedPostKeepsTheHighlight()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, thrown);
+        Fixture f(*m_conn);
+        f.grid.setSelectionKind(DataGrid::SelectionKind(kind));
+        f.ds.Checks.BeforePost = [thrown](DataSet &ds) {
+            if (!ds.fieldByName("mc")->asString().isEmpty())
+                return;
+            if (thrown)
+                throw DataSetError(QStringLiteral("【名称】字段值重复,请检查!"));
+            Msg::warning(QStringLiteral("【名称】字段不能为空,请检查!"));
+            DataSet::abort();
+        };
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        QTableView *view = f.grid.view();
+        view->setFocus();
+        view->setCurrentIndex(f.grid.model()->index(1, 1));
+        QCOMPARE(f.ds.recNo(), 2);
+        QVERIFY(f.ds.edit());
+        f.ds.fieldByName("mc")->setAsString(QString());
+        m_env->msgs().expect(thrown ? QStringLiteral("【名称】字段值重复,请检查!")
+                                    : QStringLiteral("【名称】字段不能为空,请检查!"));
+        QTest::keyClick(view, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('|')));
+        QCOMPARE(f.ds.state(), DataSetState::Edit);
+        QCOMPARE(f.ds.recNo(), 2);
+        QCOMPARE(view->currentIndex().row(), 1);
+        QList<int> highlighted;
+        for (const QModelIndex &i : view->selectionModel()->selectedRows())
+            highlighted << i.row();
+        QCOMPARE(highlighted, QList<int>{1});
+        QCOMPARE(f.grid.selectedBookmarks(), QList<Bookmark>{f.ds.bookmark()});
+        f.ds.cancel();
+    }
     void selectionKeepsItsOrderAndSurvivesDeletes()
     {
         Fixture f(*m_conn);

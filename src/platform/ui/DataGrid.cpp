@@ -795,10 +795,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
                     return;
                 try {
                     if (!ds->setRecNo(current.row() + 1))
-                        syncCurrentFromDataSet();
+                        returnToDataSetRecord();
                 } catch (const DataSetError &e) {
                     Msg::error(e.message());
-                    syncCurrentFromDataSet();
+                    returnToDataSetRecord();
                 }
             });
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -1551,7 +1551,7 @@ void DataGrid::reapplySelection()
     m_syncing = false;
 }
 
-void DataGrid::syncCurrentFromDataSet()
+void DataGrid::syncCurrentFromDataSet(bool selectRecord)
 {
     DataSet *ds = dataSet();
     if (!ds || !ds->active() || ds->currentRow() < 0)
@@ -1561,17 +1561,29 @@ void DataGrid::syncCurrentFromDataSet()
     if (!idx.isValid())
         return;
     m_syncing = true;
+    const bool rows = m_selectionKind != SelectionKind::Block;
     QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
-    if (m_selectionKind == SelectionKind::Row) {
-        flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    if (m_selectionKind == SelectionKind::Row || selectRecord) {
+        flags = QItemSelectionModel::ClearAndSelect
+            | (rows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
     }
     m_view->selectionModel()->setCurrentIndex(idx, flags);
-    if (m_selectionKind == SelectionKind::Row) {
+    if (flags != QItemSelectionModel::NoUpdate && rows) {
         m_selected.clear();
         m_selected << ds->bookmark();
     }
     m_syncing = false;
     refreshRowMarkers();
+}
+
+// The view moved its cursor, and selects the row it moved to once this returns; the data set
+// stayed (a post was refused). The cursor goes back now, the highlight after the view's own
+// selection: the refused record keeps both, as it keeps the marker.
+void DataGrid::returnToDataSetRecord()
+{
+    syncCurrentFromDataSet();
+    QMetaObject::invokeMethod(this, [this] { syncCurrentFromDataSet(true); },
+                              Qt::QueuedConnection);
 }
 
 // Only the current row carries a marker and only rows on screen are painted: repainting the

@@ -234,7 +234,10 @@ private:
     void refreshRowMarkers();
     static void setRowHeight(QTableView *view, int height);
     void placeFrozen();
-    void syncCurrentFromDataSet();
+    // The view's current cell on the data set's record; selectRecord also makes that record
+    // the whole selection (the row kinds' selections take its row).
+    void syncCurrentFromDataSet(bool selectRecord = false);
+    void returnToDataSetRecord();
     void onViewSelectionChanged();
     void reapplySelection();
     void applyColumnSizes();
