@@ -1950,6 +1950,7 @@ bool DataSet::post()
     }
     if (!runEvent(Checks.BeforePost) || !runEvent(BeforePost))
         return false;
+    checkTextSizes();
     const int row = m_cur;
     const auto write = [this] {
         if (m_state == DataSetState::Insert)
@@ -2221,6 +2222,19 @@ static void checkOneRow(QSqlDatabase db, const QString &table, const QString &wh
     if (n > 1)
         throw DataSetError(QStringLiteral("找到 %1 条相同的记录，无法确定要修改哪一条，未保存")
                                .arg(n));
+}
+
+// Every text the post writes fits its column, on a library as on a server (which would refuse
+// it in its own words): a value the record held already is not asked again.
+void DataSet::checkTextSizes() const
+{
+    for (int i = 0; i < m_dataColumns && i < m_buffer.size(); ++i) {
+        const Field *f = m_fields[i].get();
+        if (f->m_origin.isEmpty() || (m_state != DataSetState::Insert && !m_changed.value(i)))
+            continue;
+        if (const QString refusal = f->textSizeRefusal(m_buffer.at(i)); !refusal.isEmpty())
+            throw DataSetError(refusal);
+    }
 }
 
 // A kept write statement run with `binds` in order: stepped by the back end where it

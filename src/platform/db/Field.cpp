@@ -219,6 +219,19 @@ QString Field::moneyRangeRefusal(const QVariant &value) const
              Currency::highest().toString());
 }
 
+QString Field::textSizeRefusal(const QVariant &value) const
+{
+    if (m_size <= 0 || value.typeId() != QMetaType::QString
+        || (m_kind != FieldKind::String && m_kind != FieldKind::WideString
+            && m_kind != FieldKind::FixedChar))
+        return {};
+    const QString text = value.toString();
+    // Characters as a server counts them: a pair of UTF-16 units is one.
+    if (text.size() <= m_size || text.toUcs4().size() <= m_size)
+        return {};
+    return QStringLiteral("【%1】字段最多%2个字符,请检查!").arg(DisplayLabel()).arg(m_size);
+}
+
 void Field::setAsString(const QString &text)
 {
     // An amount is read from the text itself, which says whether it lies in money's range;
