@@ -277,6 +277,8 @@ private Q_SLOTS:
         QCOMPARE(grid.footerToolTip(1, 0), QString());
         QVERIFY(grid.column(1).width > 40);
         QCOMPARE(grid.view()->columnWidth(1), grid.column(1).width);
+        if (ownMoney && rows == 2)
+            QVERIFY(grid.grab().save(screenshotPath("datagrid_money_footer_" + kind + ".png")));
 
         // Narrowed by hand: cut where it shows, whole in the tip, never other digits.
         grid.view()->setColumnWidth(1, 40);
