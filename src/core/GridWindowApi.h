@@ -74,6 +74,9 @@ public:
     // The centre text of the printed page header.
     virtual void setPrintHeader(const QString &text) = 0;
 
+    // Reads the window's rows again as its 刷新 does: something outside the window changed its
+    // table (the shop's initialisation emptied it).
+    virtual void refreshRecords() {}
     // The grid's print preview, and printing it through the print dialog.
     virtual void previewGrid() {}
     virtual void printGrid() {}

@@ -536,7 +536,10 @@ void TfrmDBGrid::createMenus()
         EditModeClick();
     });
     makeItem(QStringLiteral("mnudbComboboxLine"), QString(), set)->setSeparator(true);
-    makeItem(QStringLiteral("mnudbCombobox"), QStringLiteral("列表维护"), set);
+    // The record menu's two commands, the same actions: enabled and barred as they are there.
+    QMenu *lists = menu(set, "mnudbCombobox", QStringLiteral("列表维护"));
+    lists->addAction(code1);
+    lists->addAction(code);
 
     // 打印
     QMenu *print = menu(nullptr, "mnuPrintMenu", QStringLiteral("打印(&P)"));

@@ -88,6 +88,7 @@ public:
     bool alternateRows() const override;
     void setAlternateRows(bool on) override;
     void setPrintHeader(const QString &text) override;
+    void refreshRecords() override { refreshClick(); }
     void previewGrid() override { printviewClick(); }
     OutputGate outputGate() const override { return m_output; }
     // Rows from another file into the window's set: mode 1 appends, 0 inserts them before the

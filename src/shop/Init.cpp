@@ -4,6 +4,7 @@
 #include "core/AppCatalog.h"
 #include "core/AppServices.h"
 #include "core/DataModule.h"
+#include "core/GridWindowApi.h"
 #include "core/LibraryFiles.h"
 #include "core/WindowNames.h"
 #include "platform/db/Statement.h"
@@ -223,6 +224,9 @@ void TfrmInit::btnOkClick()
     if (!done)
         return;
     accept();
+    // An open grid window shows what is left, not the rows just deleted.
+    if (frmDBGrid)
+        frmDBGrid->refreshRecords();
     // With everything gone the base lists are entered again first.
     if (chosen == InitScope::Everything)
         AppServices::showWindow(WindowNames::ShowShopSettings, QStringLiteral("系统设置"));

@@ -263,12 +263,15 @@ void TestGridImport::refusedRecordStops_data()
             << QString::fromLatin1(kind) << badNumber << 1
             << QStringList{"第2条", "数量", "12abc"};
     }
-    // The server refuses a text longer than its column without naming the column: the message
-    // names the record and the field, not a search condition.
-    QTest::newRow("postgres text too long")
-        << QStringLiteral("postgres")
-        << QList<PlainDb::Row>{{QStringLiteral("C1"), 1}, {QStringLiteral("礼品盒C1234567"), 2}}
-        << 1 << QStringList{"第2条", "编号", "11个字", "10个字"};
+    // A text longer than its column: a library would keep it whole, a server refuses it
+    // without naming the column. The message names the record, the field and its size.
+    for (const char *kind : {"sqlite", "postgres"}) {
+        QTest::addRow("%s text too long", kind)
+            << QString::fromLatin1(kind)
+            << QList<PlainDb::Row>{{QStringLiteral("C1"), 1},
+                                   {QStringLiteral("礼品盒C1234567"), 2}}
+            << 1 << QStringList{"第2条", "【编号】字段最多10个字符"};
+    }
 }
 
 // Each record is checked as it is stored: the first refusal stops the import, the records

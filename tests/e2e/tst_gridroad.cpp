@@ -3,6 +3,8 @@
 #include "mainwin/MainFixture.h"
 
 #include "apps/AppsInstall.h"
+#include "apps/code.h"
+#include "apps/code1.h"
 #include "apps/CreateFormNew.h"
 #include "core/AppServices.h"
 #include "core/GridExtension.h"
@@ -22,6 +24,7 @@
 #include "platform/text/Passwords.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Msg.h"
+#include "support/AppFixture.h"
 #include "support/ModalScript.h"
 #include "support/TestDb.h"
 #include "support/TestShop.h"
@@ -348,6 +351,15 @@ private Q_SLOTS:
         QVERIFY(grid);
         QCOMPARE(grid->moduleTitle(), QStringLiteral("xsd"));
         QVERIFY(QTest::qWaitForWindowExposed(grid));
+        // The cells show each date as the tree reads it, whatever its form in the table.
+        QStringList dates;
+        for (int c = 0; c < grid->grid()->columnCount(); ++c) {
+            if (grid->grid()->columnField(c)->fieldName() != QLatin1String("rq"))
+                continue;
+            for (int r = 0; r < 4; ++r)
+                dates << grid->grid()->cellText(r, c);
+        }
+        QCOMPARE(dates, QStringList({"2026-01-05", "2026-03-07", "2026-01-05", "2025-12-31"}));
 
         QMenu *view = grid->findChild<QMenu *>(QStringLiteral("mnuViewMenu"));
         QVERIFY(view);
@@ -1024,6 +1036,50 @@ private Q_SLOTS:
         QCOMPARE(rowsIn(road.library, QStringLiteral("select name from gifts where code='G1'")),
                  QStringList{"新音乐盒"});
         QCOMPARE(rowsIn(road.library, exits), QStringList{"礼品登记|admin"});
+    }
+
+    // 设置 → 列表维护 of an application's grid window opened from the main window holds the
+    // record menu's two commands, and each opens its window for the application.
+    void listMaintenanceFromTheSettingsMenu()
+    {
+        SessionRoad road;
+        const QString opened = road.open(QStringLiteral("sqlite"), [] {
+            const bool ok = AppFixture::addDict(GiftTitle, QStringLiteral("name"),
+                                                {{"Type", "C"}, {"Range", "音乐盒\r\n泰迪熊"}})
+                && AppFixture::addDict(GiftTitle, QStringLiteral("code"),
+                                       {{"Type", "C"}, {"FromTable", "gifts"}});
+            return ok ? QString() : QStringLiteral("the dictionary rows");
+        });
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        road.main->RunFunction(GiftTitle, QStringLiteral("1"));
+        auto *grid = dynamic_cast<TfrmDBGrid *>(frmDBGrid);
+        QVERIFY(grid);
+        auto *settings = grid->findChild<QMenu *>(QStringLiteral("mnuSetMenu"));
+        QVERIFY(settings);
+        QAction *lists = menuItem(settings, QStringLiteral("mnudbCombobox"));
+        QVERIFY(lists && lists->isVisible() && lists->isEnabled() && lists->menu());
+        QStringList captions;
+        for (QAction *a : lists->menu()->actions())
+            captions << a->text();
+        QCOMPARE(captions, QStringList({"代码维护", "数据表"}));
+
+        QString listTitle, tablesTitle;
+        road.script.on<TfrmCode1>("list maintenance", [&](TfrmCode1 *w) {
+            listTitle = w->windowTitle();
+            w->BitBtn2->click();
+        });
+        road.script.on<TfrmCode>("code tables", [&](TfrmCode *w) {
+            tablesTitle = w->windowTitle();
+            w->btnClose->click();
+        });
+        for (QAction *a : lists->menu()->actions()) {
+            QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+            a->trigger();
+        }
+        QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.script.failures().join(u'\n')));
+        QCOMPARE(listTitle, GiftTitle + QStringLiteral("-下拉列表维护"));
+        QCOMPARE(tablesTitle, GiftTitle + QStringLiteral("-代码表维护"));
+        QVERIFY2(road.env.msgs().texts().isEmpty(), qPrintable(road.env.msgs().texts().join(u'\n')));
     }
 
     // A level-3 user with the browse right alone: the main window's edit mode and import reach

@@ -11,6 +11,7 @@
 #include "core/Login.h"
 #include "grid/GridInstall.h"
 #include "mainwin/MainInstall.h"
+#include "mainwin/MainProbe.h"
 #include "mainwin/main.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -193,6 +194,7 @@ private Q_SLOTS:
     void compactedAtTheEndBesideALargeGridWindow();
     void businessDataEmptied();
     void secondWarehouseOfOneNameRefused();
+    void businessDataEmptiedBesideAnOpenGridWindow();
 };
 
 void TestUpkeepRoad::colourAddedInTheSettingsHub()
@@ -437,6 +439,45 @@ void TestUpkeepRoad::secondWarehouseOfOneNameRefused()
     QCOMPARE(kept, QStringLiteral("主仓库"));
     QCOMPARE(count("select count(*) from ckxx where ckmc='主仓库'"), 1);
     QCOMPARE(count("select count(*) from ckxx"), 2);
+}
+
+// A grid window opened from the main window's table list over the stock rows shows none of
+// them once the initialisation emptied the table, without being refreshed by hand.
+void TestUpkeepRoad::businessDataEmptiedBesideAnOpenGridWindow()
+{
+    Road road;
+    const QString opened = road.open();
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    const int stock = count("select count(*) from kc");
+    QVERIFY(stock > 0);
+    InstallGridWindow();
+    road.main->action(QStringLiteral("usys_DataTable"))->trigger();
+    QTreeWidget *tables = peek(*road.main).TreeView2();
+    QTreeWidgetItem *kc = tables->findItems(QStringLiteral("kc"),
+                                            Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(kc);
+    tables->setCurrentItem(kc);
+    road.main->TreeView2Click();
+    QPointer<QWidget> window = frmDBGrid ? frmDBGrid->window() : nullptr;
+    QVERIFY(window);
+    GridWindowApi *grid = frmDBGrid;
+    QCOMPARE(grid->grid()->model()->rowCount(), stock);
+
+    road.script.on<TfrmInit>("item 0, F5", [](TfrmInit *w) {
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w, Qt::Key_F5);
+    });
+    road.env.msgs().expect(QStringLiteral("确定要删除业务数据吗?"), Msg::Yes);
+    road.env.msgs().expect(QStringLiteral("备份成功"));
+    road.env.msgs().expect(QStringLiteral("确定要删除业务数据吗?"), Msg::Yes);
+    road.main->RunFunction(QStringLiteral("系统初始化"), QStringLiteral("3"));
+    QVERIFY2(road.script.failures().isEmpty(), qPrintable(road.failures()));
+    QVERIFY2(road.env.msgs().pending().isEmpty(), qPrintable(road.env.msgs().pending().join('|')));
+    QCOMPARE(count("select count(*) from kc"), 0);
+    QVERIFY(window && frmDBGrid == grid);
+    QCOMPARE(grid->currentDataSet()->recordCount(), 0);
+    QCOMPARE(grid->grid()->model()->rowCount(), 0);
+    delete window.data();
 }
 
 QTEST_MAIN(TestUpkeepRoad)

@@ -9,6 +9,7 @@
 #include "platform/ui/GridFooterAlign.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Msg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -217,6 +218,15 @@ private Q_SLOTS:
             row("float large") << k << "float" << "12.35" << 200000 << "" << "2470000";
             row("float large, no decimals shown") << k << "float" << "61.75" << 200000
                                                   << "#,##0" << "12,350,000";
+            // Money in the dialect's own column (a library's "real"): summed as money, never
+            // shown through fifteen digits of a double, whether the rows held or the
+            // database sum it.
+            row("own money below 2^46 yuan") << k << "own money" << "35184372088831.99" << 2
+                                             << "" << "70368744177663.98";
+            row("own money beside 10^12") << k << "own money" << "1234567890123.41" << 257
+                                          << "" << "317283947761716.37";
+            row("own money average") << k << "own money average" << "1234567890123.41" << 257
+                                     << "" << "1234567890123.41";
         }
     }
     void footerFiguresWhole()
@@ -234,7 +244,9 @@ private Q_SLOTS:
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         QSqlDatabase db = conn.db();
         // A library's "money" column holds amounts as Currency; the dialect's own is "real".
-        const QString column = type == "money" && kind != "sqlite" ? conn.dialect().moneyType()
+        const bool ownMoney = type.startsWith("own money");
+        const QString column = ownMoney || (type == "money" && kind != "sqlite")
+                                   ? conn.dialect().moneyType()
                                : type == "float" ? conn.dialect().floatType()
                                                  : type;
         exec(db, "create table t (id integer primary key, x " + column + ")");
@@ -252,17 +264,21 @@ private Q_SLOTS:
         DataGrid grid;
         grid.setDataSource(&src);
         grid.setFooter(0, 0, FooterCell::Static, "合计");
-        grid.setFooter(1, 0, FooterCell::Sum);
+        grid.setFooter(1, 0, type.endsWith("average") ? FooterCell::Average : FooterCell::Sum);
         grid.column(1).width = 40;   // as a layout kept from a narrower figure has it
         grid.columnsChanged();
         grid.resize(640, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        if (ownMoney)
+            QCOMPARE(grid.cellText(0, 1), value);
         QTRY_COMPARE_WITH_TIMEOUT(grid.shownFooterText(1, 0), sum, 60000);
         QCOMPARE(grid.drawnFooterText(1, 0), sum);
         QCOMPARE(grid.footerToolTip(1, 0), QString());
         QVERIFY(grid.column(1).width > 40);
         QCOMPARE(grid.view()->columnWidth(1), grid.column(1).width);
+        if (ownMoney && rows == 2)
+            QVERIFY(grid.grab().save(screenshotPath("datagrid_money_footer_" + kind + ".png")));
 
         // Narrowed by hand: cut where it shows, whole in the tip, never other digits.
         grid.view()->setColumnWidth(1, 40);
@@ -278,6 +294,9 @@ private Q_SLOTS:
         QCOMPARE(QToolTip::text(), sum);
         QToolTip::hideText();
 
+        // (An average of equal amounts is every row's amount, printed whole in the rows.)
+        if (sum == value)
+            return;
         // Printed from the narrowed column: cut with the mark as on screen. (A clipped figure
         // would still be whole in the PDF's text, but on paper its left digits are gone.)
         grid.view()->setColumnWidth(1, 20);
@@ -305,6 +324,47 @@ private Q_SLOTS:
 
     // A figure wider than the whole view: the column takes the view's width and shows the figure
     // cut, its whole text in the tool tip.
+    // A date a library holds in another form than the program writes shows in the program's
+    // form, as the class tree reads it: never an empty cell. A text that is no date shows as
+    // it stands.
+    void datesStoredInOtherForms_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("date");       // a date column's cell
+        QTest::addColumn<QString>("dateTime");   // a datetime column's cell
+        QTest::newRow("program's form") << "2026-01-05" << "2026-01-05" << "2026-01-05";
+        QTest::newRow("one-digit month and day") << "2026-1-5" << "2026-01-05" << "2026-01-05";
+        QTest::newRow("slashes") << "2026/03/07" << "2026-03-07" << "2026-03-07";
+        QTest::newRow("one-digit, with time") << "2026-1-5 9:30:00" << "2026-01-05"
+                                              << "2026-01-05 09:30:00";
+        QTest::newRow("time without seconds") << "2026-01-05 09:30" << "2026-01-05"
+                                              << "2026-01-05 09:30:00";
+        QTest::newRow("month first") << "3/7/2026" << "2026-03-07" << "2026-03-07";
+        QTest::newRow("no such day") << "2026-2-30" << "2026-2-30" << "2026-2-30";
+        QTest::newRow("no date") << "下周一" << "下周一" << "下周一";
+    }
+    void datesStoredInOtherForms()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, date);
+        QFETCH(QString, dateTime);
+        exec(m_db, "create table d (id integer primary key, rq date, sj datetime)");
+        QSqlQuery q(m_db);
+        QVERIFY(q.prepare("insert into d values (1, ?, ?)"));
+        q.addBindValue(stored);
+        q.addBindValue(stored);
+        QVERIFY(q.exec());
+        DataSet ds(*m_conn);
+        ds.setSql("select * from d");
+        ds.open();
+        DataSource src(&ds);
+        DataGrid grid;
+        grid.setDataSource(&src);
+        QCOMPARE(grid.cellText(0, 1), date);
+        QCOMPARE(grid.cellText(0, 2), dateTime);
+        QCOMPARE(ds.fieldByName("sj")->displayText(), dateTime);
+    }
+
     void footerWiderThanTheView()
     {
         exec(m_db, "create table big (id integer primary key, je money)");
@@ -388,6 +448,53 @@ private Q_SLOTS:
         QCOMPARE(f.grid.model()->headerData(0, Qt::Vertical).toString(), QString("▶"));
     }
 
+    // A record whose post is refused keeps the highlight as it keeps the marker: Down from it
+    // leaves the set, the current cell and the selection on the refused record.
+    void refusedPostKeepsTheHighlight_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("thrown");   // refused by DataSetError, not by abort()
+        QTest::newRow("rows, required field") << int(DataGrid::SelectionKind::MultiRow) << false;
+        QTest::newRow("rows, unique value") << int(DataGrid::SelectionKind::MultiRow) << true;
+        QTest::newRow("one row, required field") << int(DataGrid::SelectionKind::Row) << false;
+    }
+    void refusedPostKeepsTheHighlight()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, thrown);
+        Fixture f(*m_conn);
+        f.grid.setSelectionKind(DataGrid::SelectionKind(kind));
+        f.ds.Checks.BeforePost = [thrown](DataSet &ds) {
+            if (!ds.fieldByName("mc")->asString().isEmpty())
+                return;
+            if (thrown)
+                throw DataSetError(QStringLiteral("【名称】字段值重复,请检查!"));
+            Msg::warning(QStringLiteral("【名称】字段不能为空,请检查!"));
+            DataSet::abort();
+        };
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        QTableView *view = f.grid.view();
+        view->setFocus();
+        view->setCurrentIndex(f.grid.model()->index(1, 1));
+        QCOMPARE(f.ds.recNo(), 2);
+        QVERIFY(f.ds.edit());
+        f.ds.fieldByName("mc")->setAsString(QString());
+        m_env->msgs().expect(thrown ? QStringLiteral("【名称】字段值重复,请检查!")
+                                    : QStringLiteral("【名称】字段不能为空,请检查!"));
+        QTest::keyClick(view, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QVERIFY2(m_env->msgs().pending().isEmpty(), qPrintable(m_env->msgs().texts().join('|')));
+        QCOMPARE(f.ds.state(), DataSetState::Edit);
+        QCOMPARE(f.ds.recNo(), 2);
+        QCOMPARE(view->currentIndex().row(), 1);
+        QList<int> highlighted;
+        for (const QModelIndex &i : view->selectionModel()->selectedRows())
+            highlighted << i.row();
+        QCOMPARE(highlighted, QList<int>{1});
+        QCOMPARE(f.grid.selectedBookmarks(), QList<Bookmark>{f.ds.bookmark()});
+        f.ds.cancel();
+    }
     void selectionKeepsItsOrderAndSurvivesDeletes()
     {
         Fixture f(*m_conn);

@@ -423,6 +423,85 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), QString("a1,b2"));
     }
 
+    // A text longer than its column is refused by the post, naming the field and its size,
+    // on a library (which would keep it whole) as on a server (which would refuse it in its own
+    // words); characters are counted as the server counts them. A text the row held already is
+    // not asked again when another field changes.
+    void textLongerThanItsColumn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stored");
+        const QString ten = QStringLiteral("音乐盒泰迪熊相框茶杯");
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const QString k = QString::fromLatin1(kind);
+            const QByteArray tag = k == "sqlite" ? "library" : "server";
+            QTest::addRow("%s, 36 characters", tag.constData())
+                << k << QStringLiteral("礼品").repeated(18) << false;
+            QTest::addRow("%s, eleven", tag.constData()) << k << ten + u'盘' << false;
+            QTest::addRow("%s, ten", tag.constData()) << k << ten << true;
+            QTest::addRow("%s, ten with a pair of units", tag.constData())
+                << k << ten.left(9) + QStringLiteral("😀") << true;
+        }
+    }
+    void textLongerThanItsColumn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, stored);
+        Db::Connection conn("sizes");
+        const QString opened = TestDb::openFresh(*m_env, kind, conn);
+        if (opened.startsWith("SKIP:"))
+            QSKIP(qPrintable(opened.mid(5)));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QSqlDatabase db = conn.db();
+        exec(db, "create table tl (id integer primary key, mc varchar(10), bz varchar(40))");
+        DataSet ds(conn);
+        ds.setSql("select * from tl order by id");
+        ds.open();
+        ds.fieldByName("mc")->setDisplayLabel(QStringLiteral("名称"));
+        const auto postSays = [&ds] {
+            try {
+                ds.post();
+            } catch (const DataSetError &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QVERIFY(ds.append());
+        ds.fieldByName("id")->setValue(1);
+        ds.fieldByName("mc")->setValue(text);
+        QCOMPARE(postSays(), stored ? QString() : QStringLiteral("【名称】字段最多10个字符,请检查!"));
+        QCOMPARE(ds.isEditing(), !stored);
+        QSqlQuery q(db);
+        QVERIFY(q.exec("select mc from tl"));
+        QCOMPARE(q.next(), stored);
+        if (stored)
+            QCOMPARE(q.value(0).toString(), text);
+        if (ds.isEditing())
+            ds.cancel();
+
+        // Changed to a text too long: refused, the stored one kept; a field without a label
+        // is named by its column.
+        if (!stored) {
+            exec(db, "insert into tl (id, mc) values (1, 'G1')");
+            ds.requery();
+        }
+        QVERIFY(ds.edit());
+        ds.fieldByName("bz")->setValue(QStringLiteral("说").repeated(41));
+        QCOMPARE(postSays(), QStringLiteral("【bz】字段最多40个字符,请检查!"));
+        ds.cancel();
+        if (kind != "sqlite")
+            return;
+        // A library's row that holds a longer text already keeps it through a change of
+        // another field.
+        exec(db, "update tl set mc = '" + QStringLiteral("礼品").repeated(18) + "'");
+        ds.requery();
+        QVERIFY(ds.edit());
+        ds.fieldByName("bz")->setValue(QStringLiteral("备注"));
+        QCOMPARE(postSays(), QString());
+    }
+
     void insertContract()
     {
         DataSet ds(*m_conn);

@@ -2063,6 +2063,7 @@ bool DataSet::post()
     }
     if (!runEvent(Checks.BeforePost) || !runEvent(BeforePost))
         return false;
+    checkTextSizes();
     const int row = m_cur;
     const auto write = [this] {
         if (m_state == DataSetState::Insert)
@@ -2334,6 +2335,19 @@ static void checkOneRow(QSqlDatabase db, const QString &table, const QString &wh
     if (n > 1)
         throw DataSetError(QStringLiteral("找到 %1 条相同的记录，无法确定要修改哪一条，未保存")
                                .arg(n));
+}
+
+// Every text the post writes fits its column, on a library as on a server (which would refuse
+// it in its own words): a value the record held already is not asked again.
+void DataSet::checkTextSizes() const
+{
+    for (int i = 0; i < m_dataColumns && i < m_buffer.size(); ++i) {
+        const Field *f = m_fields[i].get();
+        if (f->m_origin.isEmpty() || (m_state != DataSetState::Insert && !m_changed.value(i)))
+            continue;
+        if (const QString refusal = f->textSizeRefusal(m_buffer.at(i)); !refusal.isEmpty())
+            throw DataSetError(refusal);
+    }
 }
 
 // A kept write statement run with `binds` in order: stepped by the back end where it
@@ -3209,15 +3223,17 @@ bool DataSet::sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant 
 
 namespace {
 
-bool isMoneyKind(FieldKind k)
+// Money is summed exactly, as Currency: a library keeps it in a double column ("real"), whose
+// floating-point sum would show 15 digits and lose the fen from 10^13 yuan.
+bool isMoneyField(const Field *f)
 {
-    return k == FieldKind::Currency || k == FieldKind::BCD;
+    return f->kind() == FieldKind::Currency || f->kind() == FieldKind::BCD || f->isMoney();
 }
 
 // How many columns a footer's statement reads for a field (see aggregateColumns).
-int aggregateWidth(FieldKind k)
+int aggregateWidth(const Field *f)
 {
-    return isMoneyKind(k) || k == FieldKind::Float ? 3 : 2;
+    return isMoneyField(f) || f->kind() == FieldKind::Float ? 3 : 2;
 }
 
 } // namespace
@@ -3231,14 +3247,14 @@ QString DataSet::aggregateColumns(const Field *f) const
 {
     const QString col = quoteSqlName(f->m_name);
     QString columns;
-    if (isMoneyKind(f->m_kind))
+    if (isMoneyField(f))
         columns = backend().exactMoneySum(col);
     else if (f->m_kind == FieldKind::Float)
         columns = backend().floatSum(col);
     else
         columns = QStringLiteral("sum(%1)").arg(col);
     columns += QStringLiteral(", count(") + col + u')';
-    if (aggregateWidth(f->m_kind) == 3)
+    if (aggregateWidth(f) == 3)
         columns += QStringLiteral(", max(abs(") + col + QStringLiteral("))");
     return columns;
 }
@@ -3249,7 +3265,7 @@ QVariant DataSet::aggregateResult(const Field *f, FooterKind kind, const QVarian
 {
     const QVariant sum = row.value(at);
     const qint64 n = row.value(at + 1).toLongLong();
-    if (isMoneyKind(f->m_kind)) {
+    if (isMoneyField(f)) {
         bool exact = true;
         const qint64 raw = sum.isNull() ? 0 : sum.toLongLong(&exact);
         if (!exact || std::abs(sum.toDouble()) >= 0x1p63
@@ -3292,7 +3308,7 @@ QVariant DataSet::aggregate(int fieldIndex, FooterKind kind) const
             return {};
         return recordCount();
     }
-    const bool money = isMoneyKind(f->m_kind);
+    const bool money = isMoneyField(f);
     QVariant held;
     if (sumHeldRows(fieldIndex, money, kind, &held))
         return held;
@@ -3351,7 +3367,7 @@ DataSet::FooterPlan DataSet::planFooters(const QList<QPair<int, FooterKind>> &wa
             continue;
         const Field *f = field(fieldIndex);
         plan.columnOf.insert(fieldIndex, nextColumn);
-        nextColumn += aggregateWidth(f->m_kind);
+        nextColumn += aggregateWidth(f);
         if (!columns.isEmpty())
             columns += QStringLiteral(", ");
         columns += aggregateColumns(f);
@@ -3421,8 +3437,10 @@ QString DataSet::aggregateTextOf(const Field *f, FooterKind kind, const QVariant
     FieldKind k = f->m_kind;
     if (kind == FooterKind::Average && k != FieldKind::Currency && k != FieldKind::BCD) {
         // An average of whole numbers is shown with two decimals unless the column says.
-        return FormatNumberMask(f->m_format.isEmpty() ? QStringLiteral("0.00") : f->m_format,
-                                v.toDouble());
+        const QString mask = f->m_format.isEmpty() ? QStringLiteral("0.00") : f->m_format;
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return FormatNumberMask(mask, v.value<Currency>());
+        return FormatNumberMask(mask, v.toDouble());
     }
     if (k == FieldKind::BCD && v.metaType() == QMetaType::fromType<Currency>()) {
         const Currency c = v.value<Currency>();

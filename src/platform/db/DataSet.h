@@ -449,6 +449,9 @@ private:
     void notifyScroll();
     void writeInsert();
     void writeUpdate();
+    // Throws DataSetError (Field::textSizeRefusal) for a text the post would write past its
+    // column's size.
+    void checkTextSizes() const;
     void writeDelete(int row);
     QString identityWhere(int row, QVariantList &binds) const;
     // The set's columns and the table's that name a row for a command over the whole set

@@ -558,9 +558,10 @@ public:
         return q.lastInsertId();
     }
 
+    // Money's doubles summed by their digits (JetFunctions).
     QString exactMoneySum(const QString &column) const override
     {
-        return QStringLiteral("sum(cast(round(%1 * 10000) as integer))").arg(column);
+        return QStringLiteral("jet_msum(%1)").arg(column);
     }
 
     // The library's own compensated sum (JetFunctions).

@@ -1,6 +1,7 @@
 #include "platform/db/Field.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/settings/SafeFile.h"
 #include "platform/text/ConversionError.h"
 #include "platform/text/Currency.h"
@@ -219,6 +220,19 @@ QString Field::moneyRangeRefusal(const QVariant &value) const
              Currency::highest().toString());
 }
 
+QString Field::textSizeRefusal(const QVariant &value) const
+{
+    if (m_size <= 0 || value.typeId() != QMetaType::QString
+        || (m_kind != FieldKind::String && m_kind != FieldKind::WideString
+            && m_kind != FieldKind::FixedChar))
+        return {};
+    const QString text = value.toString();
+    // Characters as a server counts them: a pair of UTF-16 units is one.
+    if (text.size() <= m_size || text.toUcs4().size() <= m_size)
+        return {};
+    return QStringLiteral("【%1】字段最多%2个字符,请检查!").arg(DisplayLabel()).arg(m_size);
+}
+
 void Field::setAsString(const QString &text)
 {
     // An amount is read from the text itself, which says whether it lies in money's range;
@@ -364,7 +378,15 @@ static QDateTime parseDateTimeForms(const QString &s)
     if (d.isValid())
         return d.startOfDay();
     const QDate d2 = QDate::fromString(s, QStringLiteral("yyyy/M/d"));
-    return d2.isValid() ? d2.startOfDay() : QDateTime();
+    if (d2.isValid())
+        return d2.startOfDay();
+    // The other forms a library may hold ("2026-1-5", "3/7/2026 9:30"), read as the class
+    // tree and the Jet date functions read them.
+    QDate date;
+    QTime time;
+    if (StoredDate::parse(Db::jetDateToIso(s), &date, &time))
+        return QDateTime(date, time);
+    return QDateTime();
 }
 
 // The stored forms first: most values are one of them, and a date needs no local time.
@@ -567,12 +589,27 @@ QString displayText(FieldKind kind, const QVariant &value, const QString &mask)
                 return FormatNumberMask(mask, value.toDouble());
             return value.toString();
         case FieldKind::Date: {
-            const QDate d = value.toDate();
+            QDate d;
+            if (value.metaType().id() == QMetaType::QString) {
+                // A text no form of a date reads is shown as it stands, not as an empty cell.
+                d = parseDate(value.toString());
+                if (!d.isValid())
+                    return value.toString();
+            } else {
+                d = value.toDate();
+            }
             return fourDigitYear(d) ? isoText(d, QTime())
                                     : d.toString(QStringLiteral("yyyy-MM-dd"));
         }
         case FieldKind::DateTime: {
-            const QDateTime d = value.toDateTime();
+            QDateTime d;
+            if (value.metaType().id() == QMetaType::QString) {
+                d = parseDateTime(value.toString());
+                if (!d.isValid())
+                    return value.toString();
+            } else {
+                d = value.toDateTime();
+            }
             const QTime t = d.time();
             if (d.isValid() && fourDigitYear(d.date()))
                 return isoText(d.date(), t == QTime(0, 0) ? QTime() : t);

@@ -100,6 +100,11 @@ public:
     // value, for a field that is no money and for a text that is no number at all (which
     // invalidValueText words).
     QString moneyRangeRefusal(const QVariant &value) const;
+    // Why a text is refused for a text column of a declared size: it holds more characters
+    // (a server refuses it in its own words, a library would keep it whole). Names the field
+    // and the size: "【名称】字段最多10个字符,请检查!". Empty when it fits, for no text and for
+    // a column without a size.
+    QString textSizeRefusal(const QVariant &value) const;
     QString DisplayFormat() const { return m_format; }
     void setDisplayFormat(const QString &mask) { m_format = mask; }
     Qt::Alignment Alignment() const;

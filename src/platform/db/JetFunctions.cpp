@@ -2,6 +2,7 @@
 
 #include "platform/db/SqlDialect.h"
 #include "platform/text/Clock.h"
+#include "platform/text/Currency.h"
 #include "platform/text/Pinyin.h"
 
 #include <QLocale>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace JetFunctions {
 
@@ -617,6 +619,55 @@ void fsumFinal(sqlite3_context *ctx)
     sqlite3_result_double(ctx, std::isfinite(s->sum) ? s->sum + s->compensation : s->sum);
 }
 
+// jet_msum(x): the exact sum of amounts, in ten-thousandths of a yuan, as the sum of a server's
+// decimal column gives it. A library keeps money as doubles: each is taken by its shortest
+// digits (what was stored), never multiplied as a double, which beyond about 10^12 yuan lands
+// on another ten-thousandth. Nulls and texts that are no number are skipped as sum() skips
+// them; a total beyond 64 bits is sum()'s own "integer overflow".
+struct MoneySum {
+    __int128 raw;
+    bool any;
+    bool overflow;
+};
+
+void msumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *s = static_cast<MoneySum *>(sqlite3_aggregate_context(ctx, sizeof(MoneySum)));
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    s->any = true;
+    __int128 raw = 0;
+    switch (sqlite3_value_numeric_type(argv[0])) {
+    case SQLITE_INTEGER:
+        raw = __int128(sqlite3_value_int64(argv[0])) * Currency::Scale;
+        break;
+    case SQLITE_FLOAT:
+        try {
+            raw = Currency::fromDouble(sqlite3_value_double(argv[0])).raw();
+        } catch (const ConversionError &) {
+            s->overflow = true;
+        }
+        break;
+    default:
+        return;
+    }
+    s->raw += raw;
+    // Far beyond any sum of 64-bit parts: no wrap of the 128 bits either.
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    if (s->raw > most || s->raw < -__int128(most) - 1)
+        s->overflow = true;
+}
+
+void msumFinal(sqlite3_context *ctx)
+{
+    const auto *s = static_cast<MoneySum *>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || !s->any)
+        return sqlite3_result_null(ctx);
+    if (s->overflow)
+        return sqlite3_result_error(ctx, "integer overflow", -1);
+    sqlite3_result_int64(ctx, qint64(s->raw));
+}
+
 using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
 struct Registration {
     const char *name;
@@ -680,6 +731,10 @@ bool registerOn(sqlite3 *db, QString *error)
                                    nullptr, nullptr, fsumStep, fsumFinal, nullptr)
         != SQLITE_OK)
         return failed("jet_fsum");
+    if (sqlite3_create_function_v2(db, "jet_msum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, nullptr, msumStep, msumFinal, nullptr)
+        != SQLITE_OK)
+        return failed("jet_msum");
     return true;
 }
 

@@ -629,9 +629,8 @@ public:
         const int align = idx.data(Qt::TextAlignmentRole).toInt();
         const QRect r = rect.adjusted(3, 1, -3, -1);
         const QFontMetrics fm(font);
-        // A row fitted to its text (and two lines high at least) shows the text's lines.
-        const bool wrap = m_grid->m_fitRows
-            || (m_grid->m_view->wordWrap() && r.height() >= 2 * fm.lineSpacing());
+        // A row two lines high at least shows the text's lines.
+        const bool wrap = m_grid->m_view->wordWrap() && r.height() >= 2 * fm.lineSpacing();
         if (wrap) {
             int flags = align | Qt::TextWordWrap;
             QRect shown = r;
@@ -645,17 +644,6 @@ public:
             const QString one = QString(text).replace(u'\n', u' ');
             p->drawText(r, align, QFontMetrics(font).elidedText(one, Qt::ElideRight, r.width()));
         }
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &idx) const override
-    {
-        if (!m_grid->m_fitRows)
-            return QStyledItemDelegate::sizeHint(option, idx);
-        const int w = m_grid->m_view->columnWidth(idx.column()) - 6;
-        const QRect r = QFontMetrics(option.font).boundingRect(
-            QRect(0, 0, qMax(10, w), 10000), Qt::TextWordWrap,
-            idx.data(Qt::DisplayRole).toString());
-        return QSize(w, r.height() + 4);
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -788,8 +776,6 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             GridHeader::relayout(this, Qt::QueuedConnection);
         placeFrozen();
         m_footer->update();
-        if (m_fitRows)
-            fitVisibleRows();
     });
     connect(m_header, &QHeaderView::sectionMoved, this, [this] {
         m_footer->update();
@@ -797,10 +783,6 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
             qOverload<>(&QWidget::update));
-    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (m_fitRows)
-            fitVisibleRows();
-    });
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         Q_EMIT cellDoubleClicked(i.row(), i.column());
     });
@@ -813,10 +795,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
                     return;
                 try {
                     if (!ds->setRecNo(current.row() + 1))
-                        syncCurrentFromDataSet();
+                        returnToDataSetRecord();
                 } catch (const DataSetError &e) {
                     Msg::error(e.message());
-                    syncCurrentFromDataSet();
+                    returnToDataSetRecord();
                 }
             });
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -963,8 +945,6 @@ void DataGrid::setDataSource(DataSource *source)
             reapplySelection();
             syncCurrentFromDataSet();
             m_footer->update();
-            if (m_fitRows)
-                fitVisibleRows();
         });
         connect(source, &DataSource::recordChanged, this,
                 [this](int row) { m_model->rowChanged(row); });
@@ -1571,7 +1551,7 @@ void DataGrid::reapplySelection()
     m_syncing = false;
 }
 
-void DataGrid::syncCurrentFromDataSet()
+void DataGrid::syncCurrentFromDataSet(bool selectRecord)
 {
     DataSet *ds = dataSet();
     if (!ds || !ds->active() || ds->currentRow() < 0)
@@ -1581,17 +1561,29 @@ void DataGrid::syncCurrentFromDataSet()
     if (!idx.isValid())
         return;
     m_syncing = true;
+    const bool rows = m_selectionKind != SelectionKind::Block;
     QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
-    if (m_selectionKind == SelectionKind::Row) {
-        flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    if (m_selectionKind == SelectionKind::Row || selectRecord) {
+        flags = QItemSelectionModel::ClearAndSelect
+            | (rows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
     }
     m_view->selectionModel()->setCurrentIndex(idx, flags);
-    if (m_selectionKind == SelectionKind::Row) {
+    if (flags != QItemSelectionModel::NoUpdate && rows) {
         m_selected.clear();
         m_selected << ds->bookmark();
     }
     m_syncing = false;
     refreshRowMarkers();
+}
+
+// The view moved its cursor, and selects the row it moved to once this returns; the data set
+// stayed (a post was refused). The cursor goes back now, the highlight after the view's own
+// selection: the refused record keeps both, as it keeps the marker.
+void DataGrid::returnToDataSetRecord()
+{
+    syncCurrentFromDataSet();
+    QMetaObject::invokeMethod(this, [this] { syncCurrentFromDataSet(true); },
+                              Qt::QueuedConnection);
 }
 
 // Only the current row carries a marker and only rows on screen are painted: repainting the
@@ -1766,27 +1758,6 @@ void DataGrid::setContentColor(const QColor &color)
 {
     m_contentColor = color;
     m_view->viewport()->update();
-}
-
-void DataGrid::setRowsFitText(bool fit)
-{
-    m_fitRows = fit;
-    m_view->setWordWrap(fit);
-    if (fit)
-        fitVisibleRows();
-}
-
-void DataGrid::fitVisibleRows()
-{
-    // Only the rows on screen: measuring every row would read the whole table.
-    const int first = m_view->rowAt(0);
-    if (first < 0)
-        return;
-    int last = m_view->rowAt(m_view->viewport()->height() - 1);
-    if (last < 0)
-        last = m_model->rowCount() - 1;
-    for (int r = first; r <= last; ++r)
-        m_view->resizeRowToContents(r);
 }
 
 void DataGrid::setReadOnly(bool readOnly)

@@ -150,8 +150,6 @@ public:
     QFont contentFont() const;
     void setContentColor(const QColor &color);
     QColor contentColor() const { return m_contentColor; }
-    void setRowsFitText(bool fit);
-    bool rowsFitText() const { return m_fitRows; }
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     void setDragRowsEnabled(bool enabled);
@@ -236,10 +234,12 @@ private:
     void refreshRowMarkers();
     static void setRowHeight(QTableView *view, int height);
     void placeFrozen();
-    void syncCurrentFromDataSet();
+    // The view's current cell on the data set's record; selectRecord also makes that record
+    // the whole selection (the row kinds' selections take its row).
+    void syncCurrentFromDataSet(bool selectRecord = false);
+    void returnToDataSetRecord();
     void onViewSelectionChanged();
     void reapplySelection();
-    void fitVisibleRows();
     void applyColumnSizes();
     void queueCount();
     void countLater();
@@ -288,7 +288,6 @@ private:
     QColor m_titleColor;
     QColor m_fixedColor = GridColors::Fixed;
     QColor m_contentColor;
-    bool m_fitRows = false;
     bool m_readOnly = false;
     bool m_syncing = false;
     int m_columnBatch = 0;
