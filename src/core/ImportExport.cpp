@@ -296,8 +296,9 @@ QString ExportToExcel(DataSource &source, const QString &fileName, const QString
         });
         if (!written)
             return QString();
+        // A large sheet takes seconds to pack: the window goes on meanwhile.
+        progress.runInBackground([&] { book.commit(); });
         progress.finish();
-        book.commit();
     }
     if (!OfficeFiles::openDocument(path))
         throw DataSetError(QStringLiteral("数据已保存到%1，但没有可以打开它的程序")
@@ -357,8 +358,10 @@ bool ExportToWord(DataGrid &grid, const ExportPermit &permit, const QStringList 
             });
             if (!read)
                 return false;
+            progress.runInBackground([&] { doc.commit(); });
+        } else {
+            doc.commit();
         }
-        doc.commit();
     } catch (const DataSetError &e) {
         Msg::error(e.message());
         return false;

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/text/Currency.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/DataBinder.h"
 #include "platform/ui/DataGrid.h"
@@ -10,6 +11,8 @@
 #include "platform/ui/DataSource.h"
 #include "platform/office/DocxWriter.h"
 #include "platform/office/XlsxReader.h"
+#include "platform/office/XlsxWriter.h"
+#include "platform/office/ZipFile.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/MoneyEdit.h"
@@ -310,6 +313,47 @@ private Q_SLOTS:
         QCOMPARE(Gbk::toUnicodeExtended(bytes), expected);
         QCOMPARE(bytes, Gbk::fromUnicodeExtended(expected));
         QCOMPARE(f.grid.column(0).title, QStringLiteral("商品|名称"));
+    }
+
+    // Amounts whose sixteen digits are not their own are put right in the sheet at commit: a
+    // sheet of several pieces is rewritten as it is read, every amount exact, every other cell
+    // as written.
+    void largeSheetKeepsEveryAmountExact()
+    {
+        const QString path = m_env->path("exact.xlsx");
+        const int rows = 40000;
+        {
+            XlsxWriter book(path);
+            for (int r = 0; r < rows; ++r) {
+                book.amount(r, 0, Currency::fromString(QString("%1.95").arg(8314 + r)));
+                book.amount(r, 1, Currency::fromString("985716140394.31"));
+                book.number(r, 2, r);
+                book.text(r, 3, QString("第%1行").arg(r));
+            }
+            book.commit();
+        }
+        QByteArray xml;
+        QVERIFY(ZipFile::readEntry(path, "xl/worksheets/sheet1.xml", &xml));
+        QVERIFY(xml.size() > 3 * (1 << 20));
+        static const QRegularExpression cell(
+            QStringLiteral("<c r=\"([A-D])([0-9]+)\"[^>]*>(?:<v>([^<]*)</v>)?"));
+        int amounts = 0, numbers = 0;
+        for (auto m = cell.globalMatch(QString::fromUtf8(xml)); m.hasNext();) {
+            const auto hit = m.next();
+            const int r = hit.captured(2).toInt() - 1;
+            if (hit.captured(1) == "A") {
+                QCOMPARE(hit.captured(3), QString("%1.95").arg(8314 + r));
+                ++amounts;
+            } else if (hit.captured(1) == "B") {
+                QCOMPARE(hit.captured(3), QString("985716140394.31"));
+                ++amounts;
+            } else if (hit.captured(1) == "C") {
+                QCOMPARE(hit.captured(3), QString::number(r));
+                ++numbers;
+            }
+        }
+        QCOMPARE(amounts, 2 * rows);
+        QCOMPARE(numbers, rows);
     }
 
     // The hidden temporaries an export killed midway left beside its target go at the next

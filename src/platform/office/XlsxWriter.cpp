@@ -8,10 +8,12 @@
 #include "platform/text/Currency.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include <xlsxwriter.h>
@@ -37,31 +39,70 @@ QByteArray cellName(int row, int column)
     return XlsxWorkbook::columnName(column).toLatin1() + QByteArray::number(row + 1);
 }
 
-// The sheet with the values of the listed number cells replaced by their exact texts. The
-// cells come in the sheet's order (by row, then column); false when one is not found as a
-// plain number cell.
+// The sheet read from `in` into `out` with the values of the listed number cells replaced by
+// their exact texts, a piece at a time: a sheet of a million rows is some hundreds of
+// megabytes. The cells come in the sheet's order (by row, then column); false when one is not
+// found as a plain number cell, or the sheet cannot be read or written.
 template<typename List>
-bool withExactNumbers(const QByteArray &sheet, const List &cells, QByteArray *out)
+bool withExactNumbers(QIODevice &in, const List &cells, QIODevice &out)
 {
-    out->reserve(sheet.size() + cells.size() * 4);
+    constexpr qint64 Piece = 1 << 20;
+    QByteArray buffer;
     qsizetype from = 0;
+    bool ended = false;
+    // More of the sheet behind what is held; false at its end (or when it cannot be read).
+    const auto readMore = [&] {
+        if (ended)
+            return false;
+        // What was already copied out leaves the buffer first.
+        if (from > 0) {
+            buffer.remove(0, from);
+            from = 0;
+        }
+        const QByteArray more = in.read(Piece);
+        if (more.isEmpty())
+            ended = true;
+        buffer.append(more);
+        return !more.isEmpty();
+    };
+    const auto write = [&](QByteArrayView bytes) {
+        return out.write(bytes.data(), bytes.size()) == bytes.size();
+    };
     for (const auto &cell : cells) {
         const QByteArray opening = "<c r=\"" + cellName(cell.row, cell.column) + '"';
-        const qsizetype at = sheet.indexOf(opening, from);
-        if (at < 0)
-            return false;
-        const qsizetype close = sheet.indexOf('>', at);
-        const qsizetype value = sheet.indexOf("<v>", at);
-        const qsizetype end = sheet.indexOf("</v>", at);
+        qsizetype at = -1, close = -1, value = -1, end = -1;
+        for (;;) {
+            at = buffer.indexOf(opening, from);
+            if (at >= 0) {
+                close = buffer.indexOf('>', at);
+                value = buffer.indexOf("<v>", at);
+                end = buffer.indexOf("</v>", at);
+                if (close >= 0 && value >= 0 && end >= 0)
+                    break;
+            } else if (buffer.size() - from > opening.size()) {
+                // Nothing of the cell in what is held but its opening's start: the rest goes.
+                const qsizetype keep = buffer.size() - opening.size();
+                if (!write(QByteArrayView(buffer).sliced(from, keep - from)))
+                    return false;
+                from = keep;
+            }
+            if (!readMore())
+                return false;
+        }
         // A number cell: no type attribute, its value right after the opening tag.
-        if (close < 0 || value != close + 1 || end < value
-            || QByteArrayView(sheet).sliced(at, close - at).contains(" t=\""))
+        if (value != close + 1 || end < value
+            || QByteArrayView(buffer).sliced(at, close - at).contains(" t=\""))
             return false;
-        out->append(QByteArrayView(sheet).sliced(from, value + 3 - from));
-        out->append(cell.text);
+        if (!write(QByteArrayView(buffer).sliced(from, value + 3 - from))
+            || !write(cell.amount.toString().toLatin1()))
+            return false;
         from = end;
     }
-    out->append(QByteArrayView(sheet).sliced(from));
+    do {
+        if (!write(QByteArrayView(buffer).sliced(from)))
+            return false;
+        from = buffer.size();
+    } while (readMore());
     return true;
 }
 
@@ -168,7 +209,7 @@ void XlsxWriter::amount(int row, int column, Currency value)
     char written[32];
     std::snprintf(written, sizeof written, "%.16G", d);
     if (exact != written)
-        m_exact.append({row, column, exact});
+        m_exact.append({row, column, value});
 }
 
 void XlsxWriter::dateTime(int row, int column, const QDateTime &value, DateStyle style)
@@ -221,17 +262,20 @@ void XlsxWriter::putExactNumbers()
     std::sort(m_exact.begin(), m_exact.end(), [](const ExactNumber &a, const ExactNumber &b) {
         return std::pair(a.row, a.column) < std::pair(b.row, b.column);
     });
-    const ZipFile::Archive written(m_temporary);
-    QByteArray sheet;
-    QByteArray exact;
-    if (!written.isOpen() || !written.read(sheetPart, &sheet)
-        || !withExactNumbers(sheet, m_exact, &exact))
+    const ZipFile::Archive written(m_temporary, ZipFile::MaxWrittenEntryBytes);
+    // The sheet goes through a temporary file of its own, never whole in memory.
+    QTemporaryFile sheet;
+    std::unique_ptr<ZipFile::EntryStream> in = written.isOpen() ? written.stream(sheetPart)
+                                                                : nullptr;
+    if (!in || !sheet.open() || !withExactNumbers(*in, m_exact, sheet) || !sheet.flush()
+        || !in->failure().isEmpty())
         OfficeFiles::cannotWrite(m_path);
+    in.reset();
     QList<ZipFile::Entry> entries;
     const QStringList names = written.names();
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (names.at(i) == sheetPart)
-            entries.append({names.at(i), exact, -1});
+            entries.append({names.at(i), QByteArray(), -1, sheet.fileName()});
         else
             entries.append({names.at(i), QByteArray(), i});
     }

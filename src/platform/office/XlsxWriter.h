@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/Currency.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -56,7 +58,7 @@ private:
     struct ExactNumber {
         int row;
         int column;
-        QByteArray text;
+        Currency amount;
     };
     QList<ExactNumber> m_exact;
     lxw_format *m_dates[3] = {};

@@ -18,6 +18,9 @@ namespace ZipFile {
 // gigabytes, so an entry that declares more is refused before it is read, and one that turns
 // out larger while it is read (the declared size can lie) is refused when it passes the bound.
 inline constexpr qint64 MaxEntryBytes = qint64(256) << 20;
+// An archive this program has just written itself (a large export's sheet) holds no such
+// surprise: its entries are read as large as they are.
+inline constexpr qint64 MaxWrittenEntryBytes = qint64(1) << 40;
 
 // Writes the entries (name, bytes) into a new zip file in their order, under a temporary name
 // that replaces path only when the archive is complete. Throws DataSetError naming the file.

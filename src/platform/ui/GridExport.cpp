@@ -170,7 +170,10 @@ public:
     QList<bool> rightAligned;
 
     // Hands every row to `write`; false when the user stopped it through the progress window.
-    bool run(const std::function<void(const QList<Cell> &)> &write)
+    // `finish`, when given, runs after the last row under the same window, in another thread
+    // (packing the file).
+    bool run(const std::function<void(const QList<Cell> &)> &write,
+             const std::function<void()> &finish = {})
     {
         WorkProgress progress(QStringLiteral("正在导出数据"),
                               m_everyRow ? m_ds->recordCount() : int(m_rows.size()),
@@ -189,12 +192,17 @@ public:
             write(line);
             return true;
         };
-        if (m_everyRow)
-            return m_ds->forEachRow(row);
-        for (int r : std::as_const(m_rows)) {
-            if (!row(r))
+        if (m_everyRow) {
+            if (!m_ds->forEachRow(row))
                 return false;
+        } else {
+            for (int r : std::as_const(m_rows)) {
+                if (!row(r))
+                    return false;
+            }
         }
+        if (finish)
+            progress.runInBackground(finish);
         return true;
     }
 
@@ -539,23 +547,23 @@ bool xlsx(GridRows &rows, const QString &path)
     for (int c = 0; c < rows.titles.size(); ++c)
         book.text(0, c, rows.titles.at(c), XlsxWriter::Bold);
     int r = 0;
-    const bool done = rows.run([&](const QList<Cell> &row) {
-        ++r;
-        for (int c = 0; c < row.size(); ++c) {
-            const Cell &cell = row.at(c);
-            if (cell.numeric && cell.money)
-                book.amount(r, c, cell.amount);
-            else if (cell.numeric)
-                book.number(r, c, cell.number);
-            else if (cell.when.isValid())
-                book.dateTime(r, c, cell.when, cell.dateStyle);
-            else
-                book.text(r, c, cell.text);
-        }
-    });
-    if (done)
-        book.commit();
-    return done;
+    return rows.run(
+        [&](const QList<Cell> &row) {
+            ++r;
+            for (int c = 0; c < row.size(); ++c) {
+                const Cell &cell = row.at(c);
+                if (cell.numeric && cell.money)
+                    book.amount(r, c, cell.amount);
+                else if (cell.numeric)
+                    book.number(r, c, cell.number);
+                else if (cell.when.isValid())
+                    book.dateTime(r, c, cell.when, cell.dateStyle);
+                else
+                    book.text(r, c, cell.text);
+            }
+        },
+        // A large sheet takes seconds to pack: the window goes on meanwhile.
+        [&] { book.commit(); });
 }
 
 } // namespace

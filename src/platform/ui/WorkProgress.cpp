@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <QThread>
 #include <QWidget>
+
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace {
 int &showAfterMs()
@@ -56,6 +61,36 @@ WorkProgress::~WorkProgress()
 void WorkProgress::finish()
 {
     delete m_dialog.data();
+}
+
+void WorkProgress::runInBackground(const std::function<void()> &step)
+{
+    std::exception_ptr failure;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        try {
+            step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    if (m_dialog) {
+        m_dialog->setCancelButton(nullptr);
+        m_dialog->setMaximum(0);
+    }
+    QElapsedTimer since;
+    since.start();
+    while (!done) {
+        if (m_dialog && !m_dialog->isVisible() && since.elapsed() >= showAfterMs())
+            m_dialog->show();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!done)
+            QThread::msleep(10);
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void WorkProgress::setTotal(int total)

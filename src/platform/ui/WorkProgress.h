@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QProgressDialog;
 
 // The progress bar of a command that can run for more than a moment, in a small window over
@@ -33,6 +35,11 @@ public:
     // up while it runs, so the window shows at once (a busy bar while the total is 0) when the
     // rows the statement reads promise to take longer than showAfter().
     void expectRows(qint64 rows);
+
+    // Runs one long step that cannot tell how far it has come (packing a large file) in another
+    // thread while this one goes on taking events, the window showing a busy bar without
+    // 取消; rethrows what the step threw. The step must not touch windows.
+    void runInBackground(const std::function<void()> &step);
 
     // How long work runs before its window shows; tests set 0 to see it at once.
     static int showAfter();
