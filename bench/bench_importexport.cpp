@@ -207,7 +207,7 @@ double writePlainText(sqlite3 *db, const QString &path, bool guardFormulas = fal
 
 // Every value read and written into an .xlsx with libxlsxwriter as the export writes it:
 // numbers as number cells, texts as text cells, names in bold.
-double writePlainXlsx(sqlite3 *db, const QString &path)
+double writePlainXlsx(sqlite3 *db, const QString &path, const char *table = "goods")
 {
     const qint64 started = benchCpuNs();
     lxw_workbook_options options = {};
@@ -219,7 +219,8 @@ double writePlainXlsx(sqlite3 *db, const QString &path)
     lxw_format *money = workbook_add_format(book);
     format_set_num_format(money, "#,##0.00");
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "select * from goods", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, QByteArray(QByteArray("select * from ") + table).constData(), -1, &st,
+                       nullptr);
     for (int c = 0; c < 7; ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), sqlite3_column_name(st, c), bold);
     lxw_row_t row = 1;
@@ -767,7 +768,8 @@ void gridExport(benchmark::State &state, GridExport::Format format, const QStrin
 
 void BM_GridExportXlsx100k(benchmark::State &state)
 {
-    gridExport(state, GridExport::Format::Xlsx, QStringLiteral("grid.xlsx"), writePlainXlsx);
+    gridExport(state, GridExport::Format::Xlsx, QStringLiteral("grid.xlsx"),
+               [](sqlite3 *db, const QString &path) { return writePlainXlsx(db, path); });
 }
 BENCHMARK(BM_GridExportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -791,13 +793,13 @@ qint64 statusKb(const char *key)
     return 0;
 }
 
-// A grid's CSV export of every row of a 1,000,000-row table (nothing selected), with its
+// A grid's export of every row of a 1,000,000-row table (nothing selected), with its
 // progress window up, beside `sqlite3 -csv` piped into `iconv` writing the same rows as GBK
 // ("cli_ms": the CPU time of both; "ratio" ours over it), and beside the plain writer above in
 // this process ("plain_ms", "plain_ratio"). "peak_rss_mb": how far the resident memory rose
 // above its idle during the export; "kept_rss_mb": what it still held after;
 // "longest_stall_ms": the longest time the window thread went without taking events.
-void BM_GridExportCsv1M(benchmark::State &state)
+void gridExport1M(benchmark::State &state, GridExport::Format format, const char *extension)
 {
     Fixture &f = fixture();
     constexpr int Copies = 10;
@@ -811,7 +813,8 @@ void BM_GridExportCsv1M(benchmark::State &state)
     }();
     benchmark::DoNotOptimize(made);
     sqlite3 *db = Db::shared().sqliteHandle();
-    const QString ours = f.dir.filePath(QStringLiteral("grid1m.csv"));
+    const bool csv = format == GridExport::Format::Csv;
+    const QString ours = f.dir.filePath(QStringLiteral("grid1m.") + QLatin1String(extension));
     const QString cli = f.dir.filePath(QStringLiteral("cli1m.csv"));
     const QByteArray command = "sqlite3 -csv '" + QFile::encodeName(f.library)
                                + "' 'select * from goods1m' | iconv -f UTF-8 -t GB18030 > '"
@@ -846,8 +849,9 @@ void BM_GridExportCsv1M(benchmark::State &state)
             state.ResumeTiming();
             clock.start();
             oursNs += benchCpuNsOf([&] {
-                GridExport::exportGrid(grid, GridExport::Format::Csv, ours,
-                                       OutputGate::exportOutsideApplications());
+                if (!GridExport::exportGrid(grid, format, ours,
+                                            OutputGate::exportOutsideApplications()))
+                    state.SkipWithError("the export failed");
             });
             stallNs = qMax(stallNs, clock.nsecsElapsed() - last);
             state.PauseTiming();
@@ -855,22 +859,30 @@ void BM_GridExportCsv1M(benchmark::State &state)
             peakKb = qMax(peakKb, statusKb("VmHWM:") - idleKb);
             keptKb = qMax(keptKb, statusKb("VmRSS:") - idleKb);
         }
-        rusage before{}, after{};
-        getrusage(RUSAGE_CHILDREN, &before);
-        if (std::system(command.constData()) != 0)
-            state.SkipWithError("sqlite3 | iconv failed");
-        getrusage(RUSAGE_CHILDREN, &after);
-        const auto ns = [](const rusage &u) {
-            return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000000
-                   + qint64(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1000;
-        };
-        cliNs += ns(after) - ns(before);
-        plainNs += qint64(writePlainText(db, f.dir.filePath(QStringLiteral("plain1m.csv")), true,
-                                         "goods1m") * 1e9);
+        if (csv) {
+            rusage before{}, after{};
+            getrusage(RUSAGE_CHILDREN, &before);
+            if (std::system(command.constData()) != 0)
+                state.SkipWithError("sqlite3 | iconv failed");
+            getrusage(RUSAGE_CHILDREN, &after);
+            const auto ns = [](const rusage &u) {
+                return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000000
+                       + qint64(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1000;
+            };
+            cliNs += ns(after) - ns(before);
+            plainNs += qint64(writePlainText(db, f.dir.filePath(QStringLiteral("plain1m.csv")),
+                                             true, "goods1m") * 1e9);
+        } else {
+            plainNs += qint64(
+                writePlainXlsx(db, f.dir.filePath(QStringLiteral("plain1m.xlsx")), "goods1m")
+                * 1e9);
+        }
         state.ResumeTiming();
         ++n;
     }
     QFile written(ours);
+    if (!csv && written.size() < 1000000)
+        state.SkipWithError("no sheet written");
     qint64 lines = 0;
     if (written.open(QIODevice::ReadOnly)) {
         while (!written.atEnd()) {
@@ -879,20 +891,34 @@ void BM_GridExportCsv1M(benchmark::State &state)
         }
     }
     // Line breaks inside the memo's quoted values count too: one more per tenth row.
-    if (lines != 1 + qint64(Rows) * Copies + qint64(Rows) * Copies / 10)
+    if (csv && lines != 1 + qint64(Rows) * Copies + qint64(Rows) * Copies / 10)
         state.SkipWithError("not every row written");
     const double runs = double(qMax<int64_t>(1, n));
     state.counters["rows"] = Rows * Copies;
     state.counters["ours_ms"] = double(oursNs) / runs / 1e6;
-    state.counters["cli_ms"] = double(cliNs) / runs / 1e6;
+    if (csv) {
+        state.counters["cli_ms"] = double(cliNs) / runs / 1e6;
+        state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, cliNs));
+    }
     state.counters["plain_ms"] = double(plainNs) / runs / 1e6;
-    state.counters["ratio"] = double(oursNs) / double(qMax<qint64>(1, cliNs));
     state.counters["plain_ratio"] = double(oursNs) / double(qMax<qint64>(1, plainNs));
     state.counters["peak_rss_mb"] = peakKb / 1024.0;
     state.counters["kept_rss_mb"] = keptKb / 1024.0;
     state.counters["longest_stall_ms"] = stallNs / 1e6;
 }
+void BM_GridExportCsv1M(benchmark::State &state)
+{
+    gridExport1M(state, GridExport::Format::Csv, "csv");
+}
 BENCHMARK(BM_GridExportCsv1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same rows into an .xlsx beside the plain writer of a sheet above ("plain_ms"): the
+// sheet's exact amounts put in and the file packed with the window taking events.
+void BM_GridExportXlsx1M(benchmark::State &state)
+{
+    gridExport1M(state, GridExport::Format::Xlsx, "xlsx");
+}
+BENCHMARK(BM_GridExportXlsx1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- the grid's CSV import beside sqlite3 ------------------------------------------------
 

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void doubleMasks();
     void arithmetic();
     void longSumIsExact();
+    void totalPassesTheRangeOnItsWay();
     void rounding_data();
     void rounding();
     void divisionRoundsOnce();
@@ -746,3 +747,21 @@ void TestCurrency::moneyToChineseRejects()
 
 QTEST_GUILESS_MAIN(TestCurrency)
 #include "tst_currency.moc"
+
+// A sum's running total may pass the money range on its way, as the database's sums do: only
+// the total and the average must lie in it.
+void TestCurrency::totalPassesTheRangeOnItsWay()
+{
+    CurrencyTotal total;
+    for (const Currency c : {Currency::highest(), Currency(1), Currency::lowest()})
+        total.add(c);
+    QCOMPARE(total.sum().toString(), QStringLiteral("0.9999"));
+    QCOMPARE(total.average().toString(), QStringLiteral("0.3333"));
+    QCOMPARE(total.count(), 3);
+    CurrencyTotal beyond;
+    beyond.add(Currency::highest());
+    beyond.add(Currency(1));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, beyond.sum());
+    QCOMPARE(beyond.average(), Currency::fromRaw(4611686018427392904));
+    QCOMPARE(CurrencyTotal().average(), Currency());
+}

@@ -3153,7 +3153,7 @@ bool DataSet::sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant 
         return false;
     qint64 n = 0;
     if (money) {
-        Currency total;
+        CurrencyTotal total;
         for (const Row &r : m_rows) {
             const QVariant &v = r.values.at(fieldIndex);
             if (v.isNull())
@@ -3166,13 +3166,12 @@ bool DataSet::sumHeldRows(int fieldIndex, bool money, FooterKind kind, QVariant 
                     return false;
             }
             // Beyond the money range: ConversionError, as the database's exact sum says.
-            total += Currency::fromVariant(v);
-            ++n;
+            total.add(Currency::fromVariant(v));
         }
         if (kind == FooterKind::Sum)
-            *result = QVariant::fromValue(total);
+            *result = QVariant::fromValue(total.sum());
         else
-            *result = n == 0 ? QVariant() : QVariant::fromValue(total / n);
+            *result = total.count() == 0 ? QVariant() : QVariant::fromValue(total.average());
         return true;
     }
     // Whole numbers sum to a whole number; one fraction makes the sum a fraction, summed

@@ -587,6 +587,16 @@ QString displayText(FieldKind kind, const QVariant &value, const QString &mask)
         case FieldKind::AutoInc:
             if (!mask.isEmpty())
                 return FormatNumberMask(mask, value.toDouble());
+            // The general conversion goes through the locale's number writer, which large
+            // exports felt; a whole number's digits are the same.
+            if (value.metaType().id() == QMetaType::LongLong
+                || value.metaType().id() == QMetaType::Int) {
+                char digits[24];
+                const auto [end, error] = std::to_chars(digits, digits + sizeof digits,
+                                                        value.toLongLong());
+                if (error == std::errc())
+                    return QString::fromLatin1(digits, end - digits);
+            }
             return value.toString();
         case FieldKind::Date: {
             QDate d;

@@ -690,6 +690,17 @@ Currency operator/(Currency a, qint64 divisor)
     return Currency::fromRaw(checked(divideRounded(a.m_raw, divisor, HalfEven)));
 }
 
+Currency CurrencyTotal::sum() const
+{
+    return Currency::fromRaw(checked(m_raw));
+}
+
+Currency CurrencyTotal::average() const
+{
+    return m_count == 0 ? Currency()
+                        : Currency::fromRaw(checked(divideRounded(m_raw, m_count, HalfEven)));
+}
+
 Currency Currency::rounded(Unit unit, Rounding mode) const
 {
     return dividedBy(1, unit, mode);

@@ -106,6 +106,26 @@ private:
     qint64 m_raw = 0;
 };
 
+// An exact sum of amounts, as a database sums them: the running total may pass the money range
+// on its way; only the total (or the average) has to lie in it, else ConversionError.
+class CurrencyTotal
+{
+public:
+    void add(Currency c)
+    {
+        m_raw += c.raw();
+        ++m_count;
+    }
+    qint64 count() const { return m_count; }
+    Currency sum() const;
+    // Rounded half to even to 1/10000, as Currency's division; zero amounts give zero.
+    Currency average() const;
+
+private:
+    __int128 m_raw = 0;
+    qint64 m_count = 0;
+};
+
 Q_DECLARE_METATYPE(Currency)
 
 // An amount inside a QVariant converts as money does: toString() gives its shortest decimal

@@ -264,7 +264,8 @@ private:
         const QString shown = own ? FieldValue::displayText(col.kind, cellValue(), col.format)
                                   : m_grid.cellText(r, col.index);
         cell.text = CellTextForExport(shown);
-        if (shown.contains(u'\r'))
+        // A text that goes out as it is holds no CR.
+        if (!cell.text.isSharedWith(shown) && shown.contains(u'\r'))
             cell.csvText = CellTextForCsv(shown);
         // Whether the text is the value's own in `mask`: else a text the grid's own handler
         // gave, which stays as it is.
@@ -363,9 +364,12 @@ constexpr qsizetype PieceSize = 65536;
 void appendCsvField(QString &out, const QString &s)
 {
     // Blanks at the edges are quoted too: some readers trim them from a bare value.
-    const bool edgeBlank = !s.isEmpty() && (s.front().isSpace() || s.back().isSpace());
-    if (!edgeBlank && !s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n')
-        && !s.contains(u'\r')) {
+    bool quoted = !s.isEmpty() && (s.front().isSpace() || s.back().isSpace());
+    for (qsizetype i = 0; !quoted && i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        quoted = c == u',' || c == u'"' || c == u'\n' || c == u'\r';
+    }
+    if (!quoted) {
         out += s;
         return;
     }
