@@ -844,7 +844,12 @@ void TfrmDBGrid::createStatusBar()
         auto *l = new QLabel(QString::fromUtf16(text), StatusBar);
         StatusPanels.append(l);
         if (StatusPanels.size() < int(std::size(panels))) {
-            l->setFixedWidth(width);
+            // The record count widens with its digits: "1000000/1000000" cut to its 80 pixels
+            // would read as another count.
+            if (StatusPanels.size() == 3)
+                l->setMinimumWidth(width);
+            else
+                l->setFixedWidth(width);
             StatusBar->addWidget(l);
             continue;
         }

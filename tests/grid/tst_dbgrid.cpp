@@ -942,6 +942,17 @@ void TestDbGrid::reportTitlePanel()
     // The panels before it keep their widths.
     QCOMPARE(w->statusBar()->findChildren<QLabel *>().first()->width(), 300);
     QVERIFY(w->grab().save(screenshotPath(QStringLiteral("grid_report_title.png"))));
+
+    // The place and count of a million-row table read whole, the title still beside them.
+    auto *count = w->statusBar()->findChildren<QLabel *>().at(2);
+    QCOMPARE(count->text(), w->statusText(2));
+    w->setStatusText(2, QStringLiteral("1000000/1000000"));
+    QApplication::processEvents();
+    QVERIFY2(count->width() >= count->fontMetrics().horizontalAdvance(count->text()),
+             qPrintable(QStringLiteral("%1 < %2").arg(count->width()).arg(
+                 count->fontMetrics().horizontalAdvance(count->text()))));
+    QVERIFY(count->geometry().right() < title->geometry().left());
+    QVERIFY(title->geometry().right() <= w->statusBar()->contentsRect().right());
 }
 
 QTEST_MAIN(TestDbGrid)
