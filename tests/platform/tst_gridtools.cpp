@@ -356,6 +356,27 @@ private Q_SLOTS:
         QCOMPARE(numbers, rows);
     }
 
+    // A sheet given up midway leaves nothing: no file under its name or beside it, and no file
+    // of its rows held open.
+    void sheetGivenUpLeavesNothing()
+    {
+        const auto openFiles = [] { return QDir("/proc/self/fd").count(); };
+        const qsizetype before = openFiles();
+        const QString path = m_env->path("given-up.xlsx");
+        {
+            XlsxWriter book(path);
+            for (int r = 0; r < 20000; ++r) {
+                book.amount(r, 0, Currency::fromString("8314.95"));
+                book.text(r, 1, QString("第%1行").arg(r));
+            }
+        }
+        QCOMPARE(openFiles(), before);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QDir(m_env->path("")).entryList({QStringLiteral(".export-*")},
+                                                 QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
     // The hidden temporaries an export killed midway left beside its target go at the next
     // export into the folder; one newer than this process (another copy's, at work) stays.
     void staleExportTemporariesRemoved()

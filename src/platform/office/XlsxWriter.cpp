@@ -19,7 +19,8 @@
 #include <xlsxwriter.h>
 
 #define XLSXWRITER_FUNCTIONS(F) F(format_set_align) F(format_set_bold) F(format_set_num_format) \
-    F(workbook_add_format) F(workbook_add_worksheet) F(workbook_close) F(workbook_new_opt) \
+    F(lxw_workbook_free) F(workbook_add_format) F(workbook_add_worksheet) F(workbook_close) \
+    F(workbook_new_opt) \
     F(worksheet_write_datetime) F(worksheet_write_number) F(worksheet_write_string)
 TIQ_LAZY_LIBRARY(XlsxWriterLib, "xlsxwriter", "4", XLSXWRITER_FUNCTIONS)
 
@@ -138,10 +139,18 @@ XlsxWriter::XlsxWriter(const QString &path)
 
 XlsxWriter::~XlsxWriter()
 {
-    if (m_book) {
-        xlsxLib().workbook_close(m_book);
-        QFile::remove(m_temporary);
+    if (!m_book)
+        return;
+    // Given up: the rows written so far are let go, not packed into a file nobody wants (a
+    // large sheet took seconds). The library frees a sheet without closing the file its rows
+    // went to, so that is closed here (the system removes such a file once it is closed).
+    if (m_sheet && m_sheet->optimize_tmpfile) {
+        std::fclose(m_sheet->optimize_tmpfile);
+        m_sheet->optimize_tmpfile = nullptr;
+        m_sheet->file = nullptr;
     }
+    xlsxLib().lxw_workbook_free(m_book);
+    QFile::remove(m_temporary);
 }
 
 lxw_format *XlsxWriter::format(Style style) const
