@@ -40,7 +40,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QScopeGuard>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -519,6 +524,45 @@ private Q_SLOTS:
             WorkProgress progress(QStringLiteral("正在统计数据"), 0);
             progress.expectRows(rows);
             QCOMPARE(ProgressWatch::anyLeft(), shown);
+        }
+        QVERIFY(!ProgressWatch::anyLeft());
+    }
+
+    // A step that cannot be stopped runs beside the window: the window stays up through Esc
+    // and a close, takes events meanwhile, and what the step threw comes back to the caller.
+    void stepBesideTheWindow()
+    {
+        const int was = WorkProgress::showAfter();
+        WorkProgress::setShowAfter(0);
+        const auto restore = qScopeGuard([was] { WorkProgress::setShowAfter(was); });
+        std::atomic<bool> release = false;
+        bool stayed = false;
+        int turns = 0;
+        {
+            WorkProgress progress(QStringLiteral("正在保存文件"), 10, WorkProgress::Cancel::Yes);
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                ++turns;
+                auto *dialog = qobject_cast<QProgressDialog *>(
+                    QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible())
+                    return;
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                dialog->close();
+                stayed = dialog->isVisible() && !dialog->wasCanceled();
+                release = true;
+            });
+            tick.start(10);
+            progress.runInBackground([&] {
+                while (!release)
+                    QThread::msleep(5);
+            });
+            QVERIFY(stayed);
+            QVERIFY(turns > 0);
+            QVERIFY(!progress.cancelled());
+            QVERIFY_THROWS_EXCEPTION(DataSetError, progress.runInBackground([] {
+                throw DataSetError(QStringLiteral("无法写入文件：x"));
+            }));
         }
         QVERIFY(!ProgressWatch::anyLeft());
     }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QThread>
 #include <QWidget>
@@ -75,9 +76,23 @@ void WorkProgress::runInBackground(const std::function<void()> &step)
         }
         done = true;
     });
+    // The step cannot be stopped: Esc and the window's close are not taken meanwhile, which
+    // would only hide the window while the work goes on.
+    struct Holder : QObject {
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Close) {
+                e->ignore();
+                return true;
+            }
+            return e->type() == QEvent::KeyPress
+                   && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape;
+        }
+    } holder;
     if (m_dialog) {
         m_dialog->setCancelButton(nullptr);
         m_dialog->setMaximum(0);
+        m_dialog->installEventFilter(&holder);
     }
     QElapsedTimer since;
     since.start();
@@ -89,6 +104,8 @@ void WorkProgress::runInBackground(const std::function<void()> &step)
             QThread::msleep(10);
     }
     worker.join();
+    if (m_dialog)
+        m_dialog->removeEventFilter(&holder);
     if (failure)
         std::rethrow_exception(failure);
 }
