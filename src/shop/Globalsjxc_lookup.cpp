@@ -246,7 +246,8 @@ void SetSupplierOpeningPayable(int supplierId, Currency amount, Db::Connection &
         // Nobody chose a handler: the user's own employee record if he has one, else none. An
         // employee made up here would show in every handler list.
         const std::optional<int> employee = FindUserEmployeeId(CurUserName, c);
-        const QVariant handler = employee ? QVariant(*employee) : QVariant(QMetaType::fromType<int>());
+        const QVariant handler =
+            employee ? QVariant(*employee) : QVariant(QMetaType::fromType<int>());
         run(c, QStringLiteral("insert into ghsfk (id, fkrq, fkfs, ghs, jbr, czy, je, yhje, fkje)"
                               " values (:id, :fkrq, :fkfs, :ghs, :jbr, :czy, 0, 0, :fkje)"),
             {{":id", id},

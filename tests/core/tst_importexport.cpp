@@ -992,13 +992,16 @@ void TestImportExport::largeExportsInBoundedMemory()
     exec("create table big (id integer primary key, n integer, a varchar(80), b varchar(80), "
          "c varchar(80), d varchar(80), e varchar(80), f varchar(80))");
     // Every text of its own, as a table's are: equal texts would share their storage.
+    const QString text = QString(60, u'货');
     exec(kind == "sqlite"
-             ? QString("with recursive k(i) as (select 1 union all select i + 1 from k where i < 30000)"
-               " insert into big select i, i % 97, printf('%06d', i) || a, a || 'b', a || 'c', "
-               "a || 'd', a || 'e', a || 'f' from k, (select '" + QString(60, u'货') + "' as a)")
-             : QString("insert into big select i, i % 97, lpad(cast(i as text), 6, '0') || a, a || 'b', "
-               "a || 'c', a || 'd', a || 'e', a || 'f' from generate_series(1, 30000) as i, "
-               "(select '" + QString(60, u'货') + "' as a) as t"));
+             ? QString("with recursive k(i) as (select 1 union all select i + 1 from k"
+                       " where i < 30000) insert into big select i, i % 97,"
+                       " printf('%06d', i) || a, a || 'b', a || 'c', a || 'd', a || 'e',"
+                       " a || 'f' from k, (select '") + text + "' as a)"
+             : QString("insert into big select i, i % 97, lpad(cast(i as text), 6, '0') || a,"
+                       " a || 'b', a || 'c', a || 'd', a || 'e', a || 'f'"
+                       " from generate_series(1, 30000) as i, (select '%1' as a) as t")
+                   .arg(text));
     auto ds = goods("select * from big");
     if (!sort.isEmpty())
         ds->setSort(sort);
