@@ -350,6 +350,52 @@ T inAnotherThread(const std::function<T()> &work)
 // main window with the same menus, tool buttons and status panels around the same bare view,
 // doing the same reads: "window_base_ms", and "window_base_ratio" = ours / it. Repeated: the
 // ratios' least, median and greatest show as "_min", "_median" and "_max".
+// The grid window opened over the table until its first page is painted (added to pageNs),
+// its rows counted and its footers' sums landed and shown: the window thread's CPU time.
+// `measured` runs right after, outside the timing; the window's shape is kept for the bare
+// window the first time.
+qint64 timeWindowOpening(benchmark::State &state, std::optional<WindowShape> &shape,
+                         qint64 &pageNs, const std::function<void()> &measured = {})
+{
+    const qint64 start = benchThreadCpuNs();
+    TfrmDBGrid *w = openWindow();
+    w->resize(1000, 700);
+    const bool painted = waitForGridPaint(w->grid());
+    pageNs += benchThreadCpuNs() - start;
+    const bool counted = waitForGridCount(w->grid()) && w->grid()->model()->rowCount() == Rows;
+    const bool summed =
+        waitForGridFooters(w->grid())
+        && !w->grid()->shownFooterText(w->grid()->findColumn(QStringLiteral("qty")), 0).isEmpty();
+    QCoreApplication::processEvents();
+    const qint64 ns = benchThreadCpuNs() - start;
+    state.PauseTiming();
+    if (measured)
+        measured();
+    if (!painted || !counted || !summed)
+        state.SkipWithError(!painted ? "no page painted"
+                            : !counted ? "the rows were not counted"
+                                       : "the footers were not filled");
+    if (!shape)
+        shape.emplace(*w);
+    closeWindow(w);
+    state.ResumeTiming();
+    return ns;
+}
+
+// The figures of an opening beside the bare view and the bare window, per run.
+void reportOpening(benchmark::State &state, int64_t n, qint64 oursNs, qint64 bareNs,
+                   qint64 baseNs, qint64 oursPageNs, qint64 barePageNs)
+{
+    const double runs = double(qMax<int64_t>(1, n));
+    state.counters["window_ms"] = double(oursNs) / runs / 1e6;
+    state.counters["bare_ms"] = double(bareNs) / runs / 1e6;
+    state.counters["window_ratio"] = double(oursNs) / double(qMax<qint64>(1, bareNs));
+    state.counters["window_base_ms"] = double(baseNs) / runs / 1e6;
+    state.counters["window_base_ratio"] = double(oursNs) / double(qMax<qint64>(1, baseNs));
+    state.counters["page_ms"] = double(oursPageNs) / runs / 1e6;
+    state.counters["bare_page_ms"] = double(barePageNs) / runs / 1e6;
+}
+
 void BM_OpenBesideBareView(benchmark::State &state)
 {
     Shop &s = shop();
@@ -393,29 +439,7 @@ void BM_OpenBesideBareView(benchmark::State &state)
         return ok ? ns : qint64(-1);
     };
     for (auto _ : state) {
-        {
-            const qint64 start = benchThreadCpuNs();
-            TfrmDBGrid *w = openWindow();
-            w->resize(1000, 700);
-            const bool painted = waitForGridPaint(w->grid());
-            oursPageNs += benchThreadCpuNs() - start;
-            const bool counted = waitForGridCount(w->grid());
-            const bool summed = waitForGridFooters(w->grid())
-                                && !w->grid()->shownFooterText(
-                                        w->grid()->findColumn(QStringLiteral("qty")), 0)
-                                        .isEmpty();
-            QCoreApplication::processEvents();
-            oursNs += benchThreadCpuNs() - start;
-            state.PauseTiming();
-            if (!painted || !counted || !summed)
-                state.SkipWithError(!painted ? "no page painted"
-                                    : !counted ? "the rows were not counted"
-                                               : "the footers were not filled");
-            if (!shape)
-                shape.emplace(*w);
-            closeWindow(w);
-            state.ResumeTiming();
-        }
+        oursNs += timeWindowOpening(state, shape, oursPageNs);
         qint64 unused = 0;
         const qint64 bare = bareOpening(false, barePageNs);
         const qint64 base = bareOpening(true, unused);
@@ -426,14 +450,7 @@ void BM_OpenBesideBareView(benchmark::State &state)
         ++n;
     }
     sqlite3_finalize(page);
-    const double runs = double(qMax<int64_t>(1, n));
-    state.counters["window_ms"] = double(oursNs) / runs / 1e6;
-    state.counters["bare_ms"] = double(bareNs) / runs / 1e6;
-    state.counters["window_ratio"] = double(oursNs) / double(qMax<qint64>(1, bareNs));
-    state.counters["window_base_ms"] = double(baseNs) / runs / 1e6;
-    state.counters["window_base_ratio"] = double(oursNs) / double(qMax<qint64>(1, baseNs));
-    state.counters["page_ms"] = double(oursPageNs) / runs / 1e6;
-    state.counters["bare_page_ms"] = double(barePageNs) / runs / 1e6;
+    reportOpening(state, n, oursNs, bareNs, baseNs, oursPageNs, barePageNs);
 }
 BENCHMARK(BM_OpenBesideBareView)->Unit(benchmark::kMillisecond)->Apply(repeatedInTurns);
 
@@ -815,31 +832,11 @@ void BM_ServerOpenBesideBareView(benchmark::State &state)
         return ok ? ns : qint64(-1);
     };
     for (auto _ : state) {
-        {
-            state.PauseTiming();
-            const double before = idleResidentMb();
-            state.ResumeTiming();
-            const qint64 start = benchThreadCpuNs();
-            TfrmDBGrid *w = openWindow();
-            w->resize(1000, 700);
-            const bool painted = waitForGridPaint(w->grid());
-            oursPageNs += benchThreadCpuNs() - start;
-            const bool counted = waitForGridCount(w->grid())
-                                 && w->grid()->model()->rowCount() == Rows;
-            const bool summed = waitForGridFooters(w->grid());
-            QCoreApplication::processEvents();
-            oursNs += benchThreadCpuNs() - start;
-            state.PauseTiming();
-            rss = qMax(rss, residentMb() - before);
-            if (!painted || !counted || !summed)
-                state.SkipWithError(!painted ? "no page painted"
-                                    : !counted ? "the rows were not counted"
-                                               : "the footers were not filled");
-            if (!shape)
-                shape.emplace(*w);
-            closeWindow(w);
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        const double before = idleResidentMb();
+        state.ResumeTiming();
+        oursNs += timeWindowOpening(state, shape, oursPageNs,
+                                    [&] { rss = qMax(rss, residentMb() - before); });
         qint64 unused = 0;
         const qint64 bare = bareOpening(false, barePageNs);
         const qint64 base = bareOpening(true, unused);
@@ -849,14 +846,7 @@ void BM_ServerOpenBesideBareView(benchmark::State &state)
         baseNs += base;
         ++n;
     }
-    const double runs = double(qMax<int64_t>(1, n));
-    state.counters["window_ms"] = double(oursNs) / runs / 1e6;
-    state.counters["bare_ms"] = double(bareNs) / runs / 1e6;
-    state.counters["window_ratio"] = double(oursNs) / double(qMax<qint64>(1, bareNs));
-    state.counters["window_base_ms"] = double(baseNs) / runs / 1e6;
-    state.counters["window_base_ratio"] = double(oursNs) / double(qMax<qint64>(1, baseNs));
-    state.counters["page_ms"] = double(oursPageNs) / runs / 1e6;
-    state.counters["bare_page_ms"] = double(barePageNs) / runs / 1e6;
+    reportOpening(state, n, oursNs, bareNs, baseNs, oursPageNs, barePageNs);
     state.counters["rss_mb"] = rss;
     state.counters["bare_rss_mb"] = bareRss;
 }
